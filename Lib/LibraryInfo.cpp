@@ -1,0 +1,9 @@
+#include "Lib/LibraryInfo.h"
+
+namespace lib {
+
+std::string LibraryInfo::name() { return "TSYHKV_H__301Lib"; }
+
+std::string LibraryInfo::version() { return "0.1.0"; }
+
+}  // namespace lib

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace lib {
+
+/// Name and version of the business-object library, as the frame host prints them.
+struct LibraryInfo {
+    static std::string name();
+    static std::string version();
+};
+
+}  // namespace lib

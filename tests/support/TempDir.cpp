@@ -1,0 +1,32 @@
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace testsupport {
+
+std::filesystem::path makeTempDir(const std::string& name) {
+    std::string scope = "tsy";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        scope += std::string("_") + info->test_suite_name() + "_" + info->name();
+    for (auto& c : scope)
+        if (c == '/')
+            c = '_';
+    const auto dir = std::filesystem::path(::testing::TempDir()) / scope / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::filesystem::path writeFile(const std::filesystem::path& path, const std::string& contents) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << contents;
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+    return path;
+}
+
+}  // namespace testsupport

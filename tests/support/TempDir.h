@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+/// A fresh, empty folder under GoogleTest's temporary folder, named after `name` and the running
+/// test, so that tests never touch the user's files and never see each other's.
+std::filesystem::path makeTempDir(const std::string& name);
+
+/// Writes `contents` to `path` (creating its folder) and answers the path.
+std::filesystem::path writeFile(const std::filesystem::path& path, const std::string& contents);
+
+}  // namespace testsupport
