@@ -77,14 +77,16 @@ void Dispatcher::runFor(std::chrono::milliseconds span) {
 
 bool Dispatcher::runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto end = m_clock.now() + timeout;
+    if (done())
+        return true;
     for (;;) {
-        if (done())
-            return true;
         runToolkitHook();
         deliverDue();
+        if (done())
+            return true;
         const auto now = m_clock.now();
         if (now >= end)
-            return done();
+            return false;
         m_clock.sleep(std::min(kStepPause, end - now));
     }
 }

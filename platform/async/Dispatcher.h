@@ -84,8 +84,9 @@ public:
     /// returns at once, having advanced the clock by `span`.
     void runFor(std::chrono::milliseconds span);
 
-    /// Turns as in runFor() until `done` answers true (asked before every turn) or `timeout` of
-    /// clock time has passed; answers whether `done` became true.
+    /// Turns as in runFor() until `done` answers true (asked first and after every turn) or
+    /// `timeout` of clock time has passed; answers whether `done` became true. The clock stops
+    /// at the turn that made `done` true, or at the timeout.
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     /// Installs what a UI toolkit runs at the start of each DispatchStep() and each turn of
