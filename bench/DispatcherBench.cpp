@@ -50,8 +50,8 @@ void DispatchStepWithTimersAndASignal(benchmark::State& state) {
         loop.clock.sleep(10ms);
     }
     benchmark::DoNotOptimize(loop.events);
-    state.counters["events/step"] =
-        benchmark::Counter(static_cast<double>(loop.events) / static_cast<double>(state.iterations()));
+    state.counters["events/step"] = benchmark::Counter(static_cast<double>(loop.events) /
+                                                       static_cast<double>(state.iterations()));
 }
 BENCHMARK(DispatchStepWithTimersAndASignal)->Arg(0)->Arg(10)->Arg(100)->Arg(1000);
 
@@ -64,4 +64,4 @@ void DispatchStepWithIdleTimers(benchmark::State& state) {
 }
 BENCHMARK(DispatchStepWithIdleTimers)->Arg(0)->Arg(100)->Arg(1000);
 
-}  // namespace
+} // namespace

@@ -20,7 +20,7 @@ struct Handlers {
     std::function<void(const Variant&)> onSignal;
 };
 
-}  // namespace
+} // namespace
 
 /// The part the dispatcher's queues point at (weakly): it dies with the Asynchronizer, so
 /// entries still queued for it are skipped. A handler set is shared with each call in progress,
@@ -83,7 +83,9 @@ private:
 
 Asynchronizer::Asynchronizer() : m_core(std::make_shared<Core>()) {}
 
-Asynchronizer::~Asynchronizer() { m_core->detach(); }
+Asynchronizer::~Asynchronizer() {
+    m_core->detach();
+}
 
 void Asynchronizer::Start(std::int32_t intervalMs) {
     // A zero interval would fall due in every step and never let the loop rest.
@@ -93,20 +95,25 @@ void Asynchronizer::Start(std::int32_t intervalMs) {
     m_core->start(std::chrono::milliseconds(intervalMs));
 }
 
-void Asynchronizer::Stop() { m_core->stop(); }
+void Asynchronizer::Stop() {
+    m_core->stop();
+}
 
-void Asynchronizer::Signal(const Variant& value) { m_core->signal(value); }
+void Asynchronizer::Signal(const Variant& value) {
+    m_core->signal(value);
+}
 
 void Asynchronizer::setSink(std::weak_ptr<AsynchronizerEvents> sink) {
-    m_core->setHandlers(std::make_shared<const Handlers>(Handlers{
-        [sink] {
-            if (const auto events = sink.lock())
-                events->TimerEvent();
-        },
-        [sink](const Variant& value) {
-            if (const auto events = sink.lock())
-                events->SignalEvent(value);
-        }}));
+    auto onTimer = [sink] {
+        if (const auto events = sink.lock())
+            events->TimerEvent();
+    };
+    auto onSignal = [sink](const Variant& value) {
+        if (const auto events = sink.lock())
+            events->SignalEvent(value);
+    };
+    m_core->setHandlers(
+        std::make_shared<const Handlers>(Handlers{std::move(onTimer), std::move(onSignal)}));
 }
 
 void Asynchronizer::setHandlers(std::function<void()> onTimer,
@@ -115,4 +122,4 @@ void Asynchronizer::setHandlers(std::function<void()> onTimer,
         std::make_shared<const Handlers>(Handlers{std::move(onTimer), std::move(onSignal)}));
 }
 
-}  // namespace platform::async
+} // namespace platform::async

@@ -57,4 +57,4 @@ private:
     std::shared_ptr<Core> m_core;
 };
 
-}  // namespace platform::async
+} // namespace platform::async

@@ -17,4 +17,4 @@ public:
     virtual void SignalEvent(const platform::com::Variant& /*value*/) {}
 };
 
-}  // namespace platform::async
+} // namespace platform::async

@@ -28,4 +28,4 @@ public:
     virtual double localNow() const = 0;
 };
 
-}  // namespace platform::async
+} // namespace platform::async

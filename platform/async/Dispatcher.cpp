@@ -23,7 +23,7 @@ public:
     ModalStep& operator=(const ModalStep&) = delete;
 };
 
-}  // namespace
+} // namespace
 
 Dispatcher::Dispatcher(Clock& clock) : m_clock(clock) {}
 
@@ -59,9 +59,13 @@ void Dispatcher::DispatchStep() {
     deliverDue();
 }
 
-std::int32_t Dispatcher::ModalLevel() const { return t_modalLevel; }
+std::int32_t Dispatcher::ModalLevel() const {
+    return t_modalLevel;
+}
 
-void Dispatcher::processDue() { deliverDue(); }
+void Dispatcher::processDue() {
+    deliverDue();
+}
 
 void Dispatcher::runFor(std::chrono::milliseconds span) {
     const auto end = m_clock.now() + span;
@@ -101,11 +105,10 @@ void Dispatcher::postSignal(std::weak_ptr<Target> target, const platform::com::V
 
 namespace {
 // Heap order: the entry due first (and, among equals, scheduled first) on top.
-template <class Entry>
-bool fallsDueLater(const Entry& a, const Entry& b) {
+template <class Entry> bool fallsDueLater(const Entry& a, const Entry& b) {
     return a.due != b.due ? a.due > b.due : a.sequence > b.sequence;
 }
-}  // namespace
+} // namespace
 
 void Dispatcher::scheduleTimer(std::weak_ptr<Target> target, std::chrono::milliseconds due,
                                std::uint64_t generation) {
@@ -142,4 +145,4 @@ void Dispatcher::deliverDue() {
     }
 }
 
-}  // namespace platform::async
+} // namespace platform::async

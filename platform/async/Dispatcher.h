@@ -114,7 +114,7 @@ private:
     };
     struct TimerEntry {
         std::chrono::milliseconds due;
-        std::uint64_t sequence;  // orders timers due at the same time by scheduling
+        std::uint64_t sequence; // orders timers due at the same time by scheduling
         std::weak_ptr<Target> target;
         std::uint64_t generation;
     };
@@ -127,10 +127,10 @@ private:
 
     Clock& m_clock;
     std::deque<SignalEntry> m_signals;
-    std::vector<TimerEntry> m_timers;  // a min-heap on (due, sequence)
+    std::vector<TimerEntry> m_timers; // a min-heap on (due, sequence)
     std::uint64_t m_nextSignal = 0;
     std::uint64_t m_nextTimer = 0;
     std::function<void()> m_toolkitHook;
 };
 
-}  // namespace platform::async
+} // namespace platform::async

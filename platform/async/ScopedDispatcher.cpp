@@ -7,6 +7,8 @@ namespace platform::async {
 ScopedDispatcher::ScopedDispatcher(Dispatcher& dispatcher) noexcept
     : m_previous(Dispatcher::install(&dispatcher)) {}
 
-ScopedDispatcher::~ScopedDispatcher() { Dispatcher::install(m_previous); }
+ScopedDispatcher::~ScopedDispatcher() {
+    Dispatcher::install(m_previous);
+}
 
-}  // namespace platform::async
+} // namespace platform::async

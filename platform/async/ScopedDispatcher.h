@@ -18,4 +18,4 @@ private:
     Dispatcher* m_previous;
 };
 
-}  // namespace platform::async
+} // namespace platform::async

@@ -21,11 +21,12 @@ double SystemClock::localNow() const {
     const std::time_t wall = system_clock::to_time_t(system_clock::now());
     std::tm local{};
     localtime_r(&wall, &local);
-    const year_month_day date{year{local.tm_year + 1900}, month(static_cast<unsigned>(local.tm_mon + 1)),
+    const year_month_day date{year{local.tm_year + 1900},
+                              month(static_cast<unsigned>(local.tm_mon + 1)),
                               day(static_cast<unsigned>(local.tm_mday))};
     const auto days = (sys_days{date} - sys_days{year{1899} / December / 30}).count();
     const int seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
     return static_cast<double>(days) + seconds / 86400.0;
 }
 
-}  // namespace platform::async
+} // namespace platform::async

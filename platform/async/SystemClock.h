@@ -14,4 +14,4 @@ public:
     double localNow() const override;
 };
 
-}  // namespace platform::async
+} // namespace platform::async

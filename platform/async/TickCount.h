@@ -17,4 +17,4 @@ constexpr bool intervalElapsed(std::uint32_t start, std::uint32_t now,
     return ticksSince(start, now) >= intervalMs;
 }
 
-}  // namespace platform::async
+} // namespace platform::async

@@ -32,4 +32,4 @@ void VirtualClock::setLocalNow(double serial) {
     m_localMark = m_now;
 }
 
-}  // namespace platform::async
+} // namespace platform::async

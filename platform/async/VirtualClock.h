@@ -48,4 +48,4 @@ private:
     std::chrono::milliseconds m_localMark = kStart;
 };
 
-}  // namespace platform::async
+} // namespace platform::async

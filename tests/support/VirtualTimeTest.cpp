@@ -13,4 +13,4 @@ VirtualTimeTest::~VirtualTimeTest() {
     platform::async::Dispatcher::resetThreadState();
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -32,4 +32,4 @@ private:
     std::optional<platform::async::ScopedDispatcher> m_installation;
 };
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -18,7 +19,9 @@ using platform::com::Variant;
 
 namespace {
 
-int asInt(const Variant& value) { return std::get<std::int32_t>(value.storage()); }
+int asInt(const Variant& value) {
+    return std::get<std::int32_t>(value.storage());
+}
 
 /// Keeps what the asynchronizer told it.
 class RecordingSink : public AsynchronizerEvents {
@@ -54,7 +57,7 @@ TEST_F(AsynchronizerTest, TimerFiresEachIntervalUntilStoppedAndRestarts) {
 TEST_F(AsynchronizerTest, RestartBeginsANewIntervalFromNow) {
     async.Start(300);
     runFor(200ms);
-    async.Start(300);  // the event due at 300 ms is dropped, the next comes at 500 ms
+    async.Start(300); // the event due at 300 ms is dropped, the next comes at 500 ms
     runFor(290ms);
     EXPECT_EQ(sink->timerEvents, 0);
     runFor(10ms);
@@ -65,7 +68,7 @@ TEST_F(AsynchronizerTest, StopDropsAnEventThatIsAlreadyDue) {
     Asynchronizer first;
     first.setHandlers([&] { async.Stop(); }, nullptr);
     first.Start(100);
-    async.Start(100);  // due in the same step, after `first`
+    async.Start(100); // due in the same step, after `first`
     runFor(100ms);
     EXPECT_EQ(sink->timerEvents, 0);
 }
@@ -77,7 +80,7 @@ TEST_F(AsynchronizerTest, LongHandlerGetsOneLateEventNotABurst) {
         [&] {
             ++events;
             if (std::exchange(longRun, false))
-                clock.sleep(1000ms);  // ten intervals pass inside the handler
+                clock.sleep(1000ms); // ten intervals pass inside the handler
         },
         nullptr);
     async.Start(100);
@@ -87,6 +90,21 @@ TEST_F(AsynchronizerTest, LongHandlerGetsOneLateEventNotABurst) {
     dispatcher.DispatchStep();
     EXPECT_EQ(events, 2);
     runFor(100ms);
+    EXPECT_EQ(events, 3);
+}
+
+TEST_F(AsynchronizerTest, TimerKeepsRunningAfterItsHandlerThrows) {
+    int events = 0;
+    async.setHandlers(
+        [&] {
+            if (++events == 1)
+                throw std::runtime_error("first tick fails");
+        },
+        nullptr);
+    async.Start(100);
+    clock.advance(100ms);
+    EXPECT_THROW(dispatcher.DispatchStep(), std::runtime_error);
+    runFor(200ms);
     EXPECT_EQ(events, 3);
 }
 
@@ -112,7 +130,7 @@ TEST_F(AsynchronizerTest, SignalsComeBackLaterInPostingOrder) {
     other.Signal(2);
     async.Signal(3);
     async.Signal(4);
-    EXPECT_TRUE(order.empty());  // never inside the posting call
+    EXPECT_TRUE(order.empty()); // never inside the posting call
     dispatcher.DispatchStep();
     EXPECT_EQ(order, (std::vector<int>{1, -2, 3, 4}));
 }
@@ -121,7 +139,7 @@ TEST_F(AsynchronizerTest, SignalPostedByAHandlerWaitsForTheNextStep) {
     int delivered = 0;
     async.setHandlers(nullptr, [&](const Variant&) {
         ++delivered;
-        async.Signal(0);  // a handler that always re-posts must not keep one step going
+        async.Signal(0); // a handler that always re-posts must not keep one step going
     });
     async.Signal(0);
     dispatcher.DispatchStep();
@@ -148,7 +166,7 @@ TEST_F(AsynchronizerTest, EventsArriveInsideNestedWaits) {
             if (std::exchange(waited, true))
                 return;
             async.Signal(5);
-            for (int i = 0; i < 50; ++i) {  // 500 ms of "step, sleep 10 ms"
+            for (int i = 0; i < 50; ++i) { // 500 ms of "step, sleep 10 ms"
                 dispatcher.DispatchStep();
                 clock.sleep(10ms);
             }
@@ -156,9 +174,9 @@ TEST_F(AsynchronizerTest, EventsArriveInsideNestedWaits) {
         nullptr);
     waiter.Start(1000);
     async.Start(200);
-    runFor(1000ms);  // the wait runs from 1000 to 1500 ms
+    runFor(1000ms); // the wait runs from 1000 to 1500 ms
     EXPECT_EQ(sink->signals, (std::vector<int>{5}));
-    EXPECT_EQ(sink->timerEvents, 7);  // at 200, 400, 600, 800, 1000, then 1200, 1400 in the wait
+    EXPECT_EQ(sink->timerEvents, 7); // at 200, 400, 600, 800, 1000, then 1200, 1400 in the wait
 }
 
 TEST_F(AsynchronizerTest, DestroyedAsynchronizerNeverCallsItsHandlers) {
@@ -178,9 +196,9 @@ TEST_F(AsynchronizerTest, GoneSinkIsNeverCalled) {
     async.Start(100);
     async.Signal(1);
     const std::weak_ptr<RecordingSink> watch = sink;
-    sink.reset();  // the owner goes away: only a weak hold may be left
+    sink.reset(); // the owner goes away: only a weak hold may be left
     EXPECT_TRUE(watch.expired());
-    runFor(500ms);  // and delivering to it must not touch freed memory
+    runFor(500ms); // and delivering to it must not touch freed memory
 }
 
 TEST_F(AsynchronizerTest, DestroyedInsideItsOwnHandlerDeliversNothingMore) {
@@ -188,8 +206,8 @@ TEST_F(AsynchronizerTest, DestroyedInsideItsOwnHandlerDeliversNothingMore) {
     std::vector<int> seen;
     doomed->setHandlers(nullptr, [&](const Variant& value) {
         seen.push_back(asInt(value));
-        doomed.reset();             // the owner ends in its own event...
-        dispatcher.DispatchStep();  // ...and a nested step follows before it returns
+        doomed.reset();            // the owner ends in its own event...
+        dispatcher.DispatchStep(); // ...and a nested step follows before it returns
     });
     doomed->Signal(1);
     doomed->Signal(2);
@@ -199,4 +217,4 @@ TEST_F(AsynchronizerTest, DestroyedInsideItsOwnHandlerDeliversNothingMore) {
     EXPECT_EQ(seen, (std::vector<int>{1}));
 }
 
-}  // namespace
+} // namespace

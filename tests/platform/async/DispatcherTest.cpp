@@ -29,7 +29,7 @@ TEST_F(DispatcherTest, NestedStepsCountInModalLevel) {
     outer.setHandlers(nullptr, [&](const Variant&) {
         levels.push_back(dispatcher.ModalLevel());
         inner.Signal(1);
-        dispatcher.DispatchStep();  // a synchronous wait inside an event
+        dispatcher.DispatchStep(); // a synchronous wait inside an event
         levels.push_back(dispatcher.ModalLevel());
     });
 
@@ -64,7 +64,7 @@ TEST_F(DispatcherTest, ModalLevelDropsBackWhenAStepRaisesAndNothingIsLost) {
         if (n == 1) {
             thrower.Signal(0);
             async.Signal(2);
-            dispatcher.DispatchStep();  // raises before it reaches 2
+            dispatcher.DispatchStep(); // raises before it reaches 2
         }
     });
     async.Signal(1);
@@ -91,7 +91,7 @@ TEST_F(DispatcherTest, ToolkitHookRunsInStepsAndLoopTurnsButNotInProcessDue) {
     EXPECT_EQ(toolkitTurns, 1);
     dispatcher.processDue();
     EXPECT_EQ(toolkitTurns, 1);
-    runFor(30ms);  // turns at 0, 10, 20 and 30 ms
+    runFor(30ms); // turns at 0, 10, 20 and 30 ms
     EXPECT_EQ(toolkitTurns, 5);
     dispatcher.setToolkitHook(nullptr);
     dispatcher.DispatchStep();
@@ -115,7 +115,7 @@ TEST_F(DispatcherTest, TwentySecondWaitRunsInstantlyAndDeterministically) {
 
     EXPECT_EQ(steps, 2000);
     EXPECT_EQ(clock.now() - start, 20s);
-    ASSERT_EQ(sweeps.size(), 9u);  // at 2 s, 4 s, ... 18 s; the one at 20 s is after the loop
+    ASSERT_EQ(sweeps.size(), 9u); // at 2 s, 4 s, ... 18 s; the one at 20 s is after the loop
     for (std::size_t i = 0; i < sweeps.size(); ++i)
         EXPECT_EQ(sweeps[i] - start, std::chrono::seconds(2 * (i + 1)));
 }
@@ -152,4 +152,4 @@ TEST(DispatcherCurrent, FailsLoudlyWithoutAnInstalledDispatcherAndRestoresNested
     EXPECT_THROW(Dispatcher::current(), platform::com::ComError);
 }
 
-}  // namespace
+} // namespace

@@ -15,10 +15,10 @@ TEST(TickCount, IntervalElapsedSurvivesTheWrap) {
         {1000, 1400, 500, false},
         {1000, 1500, 500, true},
         {1000, 1000, 500, false},
-        {0xFFFFFF00u, 0xFFFFFFFFu, 500, false},  // 255 ms before the wrap
-        {0xFFFFFF00u, 0x00000010u, 500, false},  // 272 ms, across the wrap
-        {0xFFFFFF00u, 0x00000100u, 500, true},   // 512 ms, across the wrap
-        {0x7FFFFF00u, 0x80000100u, 500, true},   // across the signed limit
+        {0xFFFFFF00u, 0xFFFFFFFFu, 500, false}, // 255 ms before the wrap
+        {0xFFFFFF00u, 0x00000010u, 500, false}, // 272 ms, across the wrap
+        {0xFFFFFF00u, 0x00000100u, 500, true},  // 512 ms, across the wrap
+        {0x7FFFFF00u, 0x80000100u, 500, true},  // across the signed limit
         {0x7FFFFF00u, 0x80000000u, 500, false},
     };
     for (const auto& c : cases) {

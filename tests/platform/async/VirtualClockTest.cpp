@@ -50,7 +50,7 @@ TEST(VirtualClock, LocalNowRunsWithTheClockInWholeSeconds) {
     clock.advance(24h);
     EXPECT_DOUBLE_EQ(clock.localNow(), VirtualClock::kDefaultLocalNow + 1 + 1.0 / 86400);
 
-    clock.setLocalNow(40000.25);  // 06:00:00
+    clock.setLocalNow(40000.25); // 06:00:00
     clock.advance(61s);
     EXPECT_DOUBLE_EQ(clock.localNow(), 40000.25 + 61.0 / 86400);
 }
