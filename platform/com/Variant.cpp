@@ -895,6 +895,14 @@ std::optional<int> compareVariants(const Variant& a, const Variant& b) {
     if (xk == kText && yk == kEmpty)
         return compareTexts(std::get<std::string>(x), "");
 
+    // A text against a date reads as a date when it is one ("2024-01-01" = that day).
+    if ((xk == kText && yk == kDate) || (xk == kDate && yk == kText)) {
+        const std::string& text = std::get<std::string>(xk == kText ? x : y);
+        if (const auto serial = parseDateText(text, locale)) {
+            const double other = std::get<Variant::DateValue>(xk == kDate ? x : y).serial;
+            return xk == kText ? compareDoubles(*serial, other) : compareDoubles(other, *serial);
+        }
+    }
     const bool xNumber = comparesAsNumber(xk) || xk == kEmpty || xk == kText;
     const bool yNumber = comparesAsNumber(yk) || yk == kEmpty || yk == kText;
     if (!xNumber || !yNumber)
@@ -1002,16 +1010,16 @@ double leadingNumber(std::string_view text) noexcept {
     };
     skipBlanks();
     if (i < text.size() && text[i] == '&') {
-        std::string compact;
-        for (; i < text.size(); ++i)
+        // The longest prefix that reads as a radix number (no 32-bit one needs 24 characters).
+        char compact[24];
+        std::size_t length = 0;
+        for (; i < text.size() && length < sizeof compact; ++i)
             if (!isBlank(text[i]))
-                compact += text[i];
-        // The longest prefix that reads as a radix number.
-        while (compact.size() > 2) {
-            const ParsedNumber parsed = parseRadixNumber(compact);
+                compact[length++] = text[i];
+        for (; length > 2; --length) {
+            const ParsedNumber parsed = parseRadixNumber(std::string_view(compact, length));
             if (parsed.status == ParseStatus::kOk)
                 return parsed.value;
-            compact.pop_back();
         }
         return 0;
     }
@@ -1090,8 +1098,9 @@ double timeSerial(int hour, int minute, int second) {
 
 DateParts dateParts(double serial) {
     DateParts parts;
-    if (!std::isfinite(serial))
-        return parts;
+    // Only the days the runtime's dates can hold have calendar parts.
+    if (!(serial > kMinDateSerial - 1 && serial < kMaxDateSerial + 1))
+        raise(kOverflow);
     double dayPart = std::trunc(serial);
     const double fraction = std::fabs(serial - dayPart);
     auto seconds = static_cast<std::int64_t>(std::llround(fraction * 86400.0));
