@@ -91,7 +91,7 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string foldCase(std::string_view text) {
     std::string folded;
@@ -99,7 +99,7 @@ std::string foldCase(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         const CodePoint cp = decode(text, pos);
         if (cp.value >= 0x110000u)
-            folded += text[pos];  // an invalid byte stays as it is
+            folded += text[pos]; // an invalid byte stays as it is
         else
             appendUtf8(folded, foldCodePoint(cp.value));
         pos += cp.length;
@@ -156,4 +156,4 @@ std::size_t hashIgnoringCase(std::string_view text) noexcept {
     return static_cast<std::size_t>(hash);
 }
 
-}  // namespace platform::com
+} // namespace platform::com

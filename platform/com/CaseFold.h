@@ -36,4 +36,4 @@ struct IgnoreCaseEqual {
     }
 };
 
-}  // namespace platform::com
+} // namespace platform::com

@@ -24,8 +24,7 @@ namespace platform::com {
 /// kInvalidProcedureCall (5). find() and contains() answer absence without raising.
 /// Lookup by key takes constant time; adding or removing in the middle moves only pointers.
 /// Iterators (in position order) are invalidated by every change.
-template <class T>
-class Collection {
+template <class T> class Collection {
     struct Node {
         T value;
         std::string key;
@@ -34,8 +33,7 @@ class Collection {
     using Nodes = std::vector<std::unique_ptr<Node>>;
 
 public:
-    template <class NodeIterator, class Value>
-    class Iterator {
+    template <class NodeIterator, class Value> class Iterator {
     public:
         using iterator_category = std::random_access_iterator_tag;
         using value_type = T;
@@ -200,7 +198,7 @@ private:
         for (std::size_t slot = 0; slot < m_items.size(); ++slot)
             if (m_items[slot].get() == node)
                 return slot;
-        throw ComError(kInvalidProcedureCall);  // not reached: every keyed node is listed
+        throw ComError(kInvalidProcedureCall); // not reached: every keyed node is listed
     }
 
     void insertAt(std::size_t slot, T&& item, std::optional<std::string_view> key) {
@@ -240,4 +238,4 @@ private:
     std::unordered_map<std::string_view, Node*, IgnoreCaseHash, IgnoreCaseEqual> m_keys;
 };
 
-}  // namespace platform::com
+} // namespace platform::com

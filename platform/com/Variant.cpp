@@ -39,9 +39,13 @@ enum Kind : std::size_t {
 constexpr double kMinDateSerial = -657434.0;
 constexpr double kMaxDateSerial = 2958465.99999999;
 
-[[noreturn]] void raise(HRESULT number) { throw ComError(number); }
+[[noreturn]] void raise(HRESULT number) {
+    throw ComError(number);
+}
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && isBlank(text.front()))
@@ -51,9 +55,13 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -133,7 +141,7 @@ ParsedNumber parseDecimalNumber(std::string_view text, const Locale& locale) {
         ++i;
     }
     int integerDigits = 0;
-    int groupRun = -1;  // digits since the last group separator; -1 when there was none
+    int groupRun = -1; // digits since the last group separator; -1 when there was none
     int leadingZeroDigits = 0;
     bool significantSeen = false;
     for (; i < text.size(); ++i) {
@@ -254,7 +262,9 @@ void civilFromDays(std::int64_t z, int& year, int& month, int& day) {
 
 const std::int64_t kSerialEpoch = daysFromCivil(1899, 12, 30);
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int daysInMonth(int year, int month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -263,11 +273,14 @@ int daysInMonth(int year, int month) {
 
 // A day serial and a time of day combine with the time counted away from day 0, so that the
 // fraction of a date before 1899-12-30 still reads as the time of that day.
-double combineDayAndTime(double day, double time) { return day < 0 ? day - time : day + time; }
+double combineDayAndTime(double day, double time) {
+    return day < 0 ? day - time : day + time;
+}
 
 void appendPadded(std::string& out, int value, int width) {
     char buffer[16];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value < 0 ? -value : value);
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value < 0 ? -value : value);
     (void)ec;
     if (value < 0)
         out += '-';
@@ -451,8 +464,7 @@ std::int64_t currencyUnits(std::int64_t scaled) {
     return units;
 }
 
-template <class T>
-T integralFromDouble(double value) {
+template <class T> T integralFromDouble(double value) {
     // Bounds as powers of two are exact doubles, so the test never rounds the wrong way.
     constexpr int kBits = std::numeric_limits<T>::digits;
     const double upperExclusive = std::ldexp(1.0, kBits);
@@ -463,72 +475,104 @@ T integralFromDouble(double value) {
     return static_cast<T>(rounded);
 }
 
-template <class T>
-T integralFromSigned(std::int64_t value) {
+template <class T> T integralFromSigned(std::int64_t value) {
     if (!std::in_range<T>(value))
         raise(kOverflow);
     return static_cast<T>(value);
 }
 
-template <class T>
-T integralFromUnsigned(std::uint64_t value) {
+template <class T> T integralFromUnsigned(std::uint64_t value) {
     if (!std::in_range<T>(value))
         raise(kOverflow);
     return static_cast<T>(value);
 }
 
-template <class T>
-T toIntegral(const Variant::Storage& value, const Locale& locale) {
+template <class T> T toIntegral(const Variant::Storage& value, const Locale& locale) {
     switch (value.index()) {
-    case kEmpty: return 0;
-    case kNull: raise(kInvalidUseOfNull);
-    case kBool: return integralFromSigned<T>(std::get<bool>(value) ? -1 : 0);
-    case kI1: return integralFromSigned<T>(std::get<std::int8_t>(value));
-    case kI2: return integralFromSigned<T>(std::get<std::int16_t>(value));
-    case kI4: return integralFromSigned<T>(std::get<std::int32_t>(value));
-    case kI8: return integralFromSigned<T>(std::get<std::int64_t>(value));
-    case kUI1: return integralFromUnsigned<T>(std::get<std::uint8_t>(value));
-    case kUI2: return integralFromUnsigned<T>(std::get<std::uint16_t>(value));
-    case kUI4: return integralFromUnsigned<T>(std::get<std::uint32_t>(value));
-    case kUI8: return integralFromUnsigned<T>(std::get<std::uint64_t>(value));
+    case kEmpty:
+        return 0;
+    case kNull:
+        raise(kInvalidUseOfNull);
+    case kBool:
+        return integralFromSigned<T>(std::get<bool>(value) ? -1 : 0);
+    case kI1:
+        return integralFromSigned<T>(std::get<std::int8_t>(value));
+    case kI2:
+        return integralFromSigned<T>(std::get<std::int16_t>(value));
+    case kI4:
+        return integralFromSigned<T>(std::get<std::int32_t>(value));
+    case kI8:
+        return integralFromSigned<T>(std::get<std::int64_t>(value));
+    case kUI1:
+        return integralFromUnsigned<T>(std::get<std::uint8_t>(value));
+    case kUI2:
+        return integralFromUnsigned<T>(std::get<std::uint16_t>(value));
+    case kUI4:
+        return integralFromUnsigned<T>(std::get<std::uint32_t>(value));
+    case kUI8:
+        return integralFromUnsigned<T>(std::get<std::uint64_t>(value));
     case kCurrency:
         return integralFromSigned<T>(currencyUnits(std::get<Variant::CurrencyValue>(value).scaled));
-    case kR4: return integralFromDouble<T>(std::get<float>(value));
-    case kR8: return integralFromDouble<T>(std::get<double>(value));
-    case kDate: return integralFromDouble<T>(std::get<Variant::DateValue>(value).serial);
-    case kDecimal: return integralFromDouble<T>(std::get<Variant::DecimalValue>(value).value);
-    case kText: return integralFromDouble<T>(numberFromText(std::get<std::string>(value), locale));
-    default: raise(kTypeMismatch);
+    case kR4:
+        return integralFromDouble<T>(std::get<float>(value));
+    case kR8:
+        return integralFromDouble<T>(std::get<double>(value));
+    case kDate:
+        return integralFromDouble<T>(std::get<Variant::DateValue>(value).serial);
+    case kDecimal:
+        return integralFromDouble<T>(std::get<Variant::DecimalValue>(value).value);
+    case kText:
+        return integralFromDouble<T>(numberFromText(std::get<std::string>(value), locale));
+    default:
+        raise(kTypeMismatch);
     }
 }
 
 double toDoubleValue(const Variant::Storage& value, const Locale& locale) {
     switch (value.index()) {
-    case kEmpty: return 0;
-    case kNull: raise(kInvalidUseOfNull);
-    case kBool: return std::get<bool>(value) ? -1.0 : 0.0;
-    case kI1: return std::get<std::int8_t>(value);
-    case kI2: return std::get<std::int16_t>(value);
-    case kI4: return std::get<std::int32_t>(value);
-    case kI8: return static_cast<double>(std::get<std::int64_t>(value));
-    case kUI1: return std::get<std::uint8_t>(value);
-    case kUI2: return std::get<std::uint16_t>(value);
-    case kUI4: return std::get<std::uint32_t>(value);
-    case kUI8: return static_cast<double>(std::get<std::uint64_t>(value));
+    case kEmpty:
+        return 0;
+    case kNull:
+        raise(kInvalidUseOfNull);
+    case kBool:
+        return std::get<bool>(value) ? -1.0 : 0.0;
+    case kI1:
+        return std::get<std::int8_t>(value);
+    case kI2:
+        return std::get<std::int16_t>(value);
+    case kI4:
+        return std::get<std::int32_t>(value);
+    case kI8:
+        return static_cast<double>(std::get<std::int64_t>(value));
+    case kUI1:
+        return std::get<std::uint8_t>(value);
+    case kUI2:
+        return std::get<std::uint16_t>(value);
+    case kUI4:
+        return std::get<std::uint32_t>(value);
+    case kUI8:
+        return static_cast<double>(std::get<std::uint64_t>(value));
     case kCurrency:
         return static_cast<double>(std::get<Variant::CurrencyValue>(value).scaled) / 10000.0;
-    case kR4: return std::get<float>(value);
-    case kR8: return std::get<double>(value);
-    case kDate: return std::get<Variant::DateValue>(value).serial;
-    case kDecimal: return std::get<Variant::DecimalValue>(value).value;
-    case kText: return numberFromText(std::get<std::string>(value), locale);
-    default: raise(kTypeMismatch);
+    case kR4:
+        return std::get<float>(value);
+    case kR8:
+        return std::get<double>(value);
+    case kDate:
+        return std::get<Variant::DateValue>(value).serial;
+    case kDecimal:
+        return std::get<Variant::DecimalValue>(value).value;
+    case kText:
+        return numberFromText(std::get<std::string>(value), locale);
+    default:
+        raise(kTypeMismatch);
     }
 }
 
 bool toBoolValue(const Variant::Storage& value, const Locale& locale) {
     switch (value.index()) {
-    case kBool: return std::get<bool>(value);
+    case kBool:
+        return std::get<bool>(value);
     case kText: {
         const std::string_view text = trimBlanks(std::get<std::string>(value));
         if (equalsNoCase(text, "True"))
@@ -537,8 +581,10 @@ bool toBoolValue(const Variant::Storage& value, const Locale& locale) {
             return false;
         return numberFromText(std::get<std::string>(value), locale) != 0;
     }
-    case kCurrency: return std::get<Variant::CurrencyValue>(value).scaled != 0;
-    default: return toDoubleValue(value, locale) != 0;
+    case kCurrency:
+        return std::get<Variant::CurrencyValue>(value).scaled != 0;
+    default:
+        return toDoubleValue(value, locale) != 0;
     }
 }
 
@@ -573,8 +619,20 @@ std::string currencyText(std::int64_t scaled, char decimalSeparator) {
 // Kinds that compare by number: every number type, booleans and dates.
 bool comparesAsNumber(std::size_t kind) {
     switch (kind) {
-    case kI1: case kI2: case kI4: case kI8: case kUI1: case kUI2: case kUI4: case kUI8:
-    case kR4: case kR8: case kCurrency: case kDate: case kDecimal: case kBool:
+    case kI1:
+    case kI2:
+    case kI4:
+    case kI8:
+    case kUI1:
+    case kUI2:
+    case kUI4:
+    case kUI8:
+    case kR4:
+    case kR8:
+    case kCurrency:
+    case kDate:
+    case kDecimal:
+    case kBool:
         return true;
     default:
         return false;
@@ -583,7 +641,15 @@ bool comparesAsNumber(std::size_t kind) {
 
 bool isIntegerKind(std::size_t kind) {
     switch (kind) {
-    case kI1: case kI2: case kI4: case kI8: case kUI1: case kUI2: case kUI4: case kUI8: case kBool:
+    case kI1:
+    case kI2:
+    case kI4:
+    case kI8:
+    case kUI1:
+    case kUI2:
+    case kUI4:
+    case kUI8:
+    case kBool:
         return true;
     default:
         return false;
@@ -599,18 +665,27 @@ struct WideInteger {
 WideInteger wideInteger(const Variant::Storage& value) {
     const auto fromSigned = [](std::int64_t v) {
         return WideInteger{v < 0, v < 0 ? 0 - static_cast<std::uint64_t>(v)
-                                         : static_cast<std::uint64_t>(v)};
+                                        : static_cast<std::uint64_t>(v)};
     };
     switch (value.index()) {
-    case kBool: return fromSigned(std::get<bool>(value) ? -1 : 0);
-    case kI1: return fromSigned(std::get<std::int8_t>(value));
-    case kI2: return fromSigned(std::get<std::int16_t>(value));
-    case kI4: return fromSigned(std::get<std::int32_t>(value));
-    case kI8: return fromSigned(std::get<std::int64_t>(value));
-    case kUI1: return {false, std::get<std::uint8_t>(value)};
-    case kUI2: return {false, std::get<std::uint16_t>(value)};
-    case kUI4: return {false, std::get<std::uint32_t>(value)};
-    default: return {false, std::get<std::uint64_t>(value)};
+    case kBool:
+        return fromSigned(std::get<bool>(value) ? -1 : 0);
+    case kI1:
+        return fromSigned(std::get<std::int8_t>(value));
+    case kI2:
+        return fromSigned(std::get<std::int16_t>(value));
+    case kI4:
+        return fromSigned(std::get<std::int32_t>(value));
+    case kI8:
+        return fromSigned(std::get<std::int64_t>(value));
+    case kUI1:
+        return {false, std::get<std::uint8_t>(value)};
+    case kUI2:
+        return {false, std::get<std::uint16_t>(value)};
+    case kUI4:
+        return {false, std::get<std::uint32_t>(value)};
+    default:
+        return {false, std::get<std::uint64_t>(value)};
     }
 }
 
@@ -636,7 +711,7 @@ int compareTexts(std::string_view a, std::string_view b) {
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
-}  // namespace
+} // namespace
 
 // ---- VariantArray ----
 
@@ -682,25 +757,44 @@ Variant Variant::bytes(const std::vector<std::uint8_t>& bytes, std::int32_t lowe
 
 VarType Variant::vt() const noexcept {
     switch (m_value.index()) {
-    case kEmpty: return VT_EMPTY;
-    case kNull: return VT_NULL;
-    case kI2: return VT_I2;
-    case kI4: return VT_I4;
-    case kR4: return VT_R4;
-    case kR8: return VT_R8;
-    case kCurrency: return VT_CY;
-    case kDate: return VT_DATE;
-    case kText: return VT_BSTR;
-    case kObject: return VT_DISPATCH;
-    case kError: return VT_ERROR;
-    case kBool: return VT_BOOL;
-    case kDecimal: return VT_DECIMAL;
-    case kI1: return VT_I1;
-    case kUI1: return VT_UI1;
-    case kUI2: return VT_UI2;
-    case kUI4: return VT_UI4;
-    case kI8: return VT_I8;
-    case kUI8: return VT_UI8;
+    case kEmpty:
+        return VT_EMPTY;
+    case kNull:
+        return VT_NULL;
+    case kI2:
+        return VT_I2;
+    case kI4:
+        return VT_I4;
+    case kR4:
+        return VT_R4;
+    case kR8:
+        return VT_R8;
+    case kCurrency:
+        return VT_CY;
+    case kDate:
+        return VT_DATE;
+    case kText:
+        return VT_BSTR;
+    case kObject:
+        return VT_DISPATCH;
+    case kError:
+        return VT_ERROR;
+    case kBool:
+        return VT_BOOL;
+    case kDecimal:
+        return VT_DECIMAL;
+    case kI1:
+        return VT_I1;
+    case kUI1:
+        return VT_UI1;
+    case kUI2:
+        return VT_UI2;
+    case kUI4:
+        return VT_UI4;
+    case kI8:
+        return VT_I8;
+    case kUI8:
+        return VT_UI8;
     default:
         return static_cast<VarType>(VT_ARRAY | std::get<ArrayPtr>(m_value)->elementType);
     }
@@ -731,12 +825,22 @@ bool Variant::isDate() const {
     return false;
 }
 
-bool Variant::toBool() const { return toBoolValue(m_value, Locale::user()); }
+bool Variant::toBool() const {
+    return toBoolValue(m_value, Locale::user());
+}
 
-std::uint8_t Variant::toByte() const { return toIntegral<std::uint8_t>(m_value, Locale::user()); }
-std::int16_t Variant::toInt16() const { return toIntegral<std::int16_t>(m_value, Locale::user()); }
-std::int32_t Variant::toInt32() const { return toIntegral<std::int32_t>(m_value, Locale::user()); }
-std::int64_t Variant::toInt64() const { return toIntegral<std::int64_t>(m_value, Locale::user()); }
+std::uint8_t Variant::toByte() const {
+    return toIntegral<std::uint8_t>(m_value, Locale::user());
+}
+std::int16_t Variant::toInt16() const {
+    return toIntegral<std::int16_t>(m_value, Locale::user());
+}
+std::int32_t Variant::toInt32() const {
+    return toIntegral<std::int32_t>(m_value, Locale::user());
+}
+std::int64_t Variant::toInt64() const {
+    return toIntegral<std::int64_t>(m_value, Locale::user());
+}
 
 float Variant::toFloat() const {
     if (const auto* value = std::get_if<float>(&m_value))
@@ -747,48 +851,74 @@ float Variant::toFloat() const {
     return static_cast<float>(value);
 }
 
-double Variant::toDouble() const { return toDoubleValue(m_value, Locale::user()); }
+double Variant::toDouble() const {
+    return toDoubleValue(m_value, Locale::user());
+}
 
-double Variant::toDouble(const Locale& locale) const { return toDoubleValue(m_value, locale); }
+double Variant::toDouble(const Locale& locale) const {
+    return toDoubleValue(m_value, locale);
+}
 
 double Variant::toDate() const {
     switch (m_value.index()) {
-    case kDate: return std::get<DateValue>(m_value).serial;
+    case kDate:
+        return std::get<DateValue>(m_value).serial;
     case kText: {
         const auto serial = parseDateText(std::get<std::string>(m_value), Locale::user());
         if (!serial)
             raise(kTypeMismatch);
         return *serial;
     }
-    default: return checkedDate(toDoubleValue(m_value, Locale::user()));
+    default:
+        return checkedDate(toDoubleValue(m_value, Locale::user()));
     }
 }
 
-std::string Variant::toString() const { return toString(Locale::user()); }
+std::string Variant::toString() const {
+    return toString(Locale::user());
+}
 
 std::string Variant::toString(const Locale& locale) const {
     switch (m_value.index()) {
-    case kEmpty: return std::string();
-    case kNull: raise(kInvalidUseOfNull);
-    case kBool: return std::get<bool>(m_value) ? "True" : "False";
-    case kI1: return integerText(static_cast<int>(std::get<std::int8_t>(m_value)));
-    case kI2: return integerText(std::get<std::int16_t>(m_value));
-    case kI4: return integerText(std::get<std::int32_t>(m_value));
-    case kI8: return integerText(std::get<std::int64_t>(m_value));
-    case kUI1: return integerText(static_cast<unsigned>(std::get<std::uint8_t>(m_value)));
-    case kUI2: return integerText(std::get<std::uint16_t>(m_value));
-    case kUI4: return integerText(std::get<std::uint32_t>(m_value));
-    case kUI8: return integerText(std::get<std::uint64_t>(m_value));
-    case kR4: return formatGeneralNumber(std::get<float>(m_value), 7, locale.decimalSeparator);
-    case kR8: return formatGeneralNumber(std::get<double>(m_value), 15, locale.decimalSeparator);
+    case kEmpty:
+        return std::string();
+    case kNull:
+        raise(kInvalidUseOfNull);
+    case kBool:
+        return std::get<bool>(m_value) ? "True" : "False";
+    case kI1:
+        return integerText(static_cast<int>(std::get<std::int8_t>(m_value)));
+    case kI2:
+        return integerText(std::get<std::int16_t>(m_value));
+    case kI4:
+        return integerText(std::get<std::int32_t>(m_value));
+    case kI8:
+        return integerText(std::get<std::int64_t>(m_value));
+    case kUI1:
+        return integerText(static_cast<unsigned>(std::get<std::uint8_t>(m_value)));
+    case kUI2:
+        return integerText(std::get<std::uint16_t>(m_value));
+    case kUI4:
+        return integerText(std::get<std::uint32_t>(m_value));
+    case kUI8:
+        return integerText(std::get<std::uint64_t>(m_value));
+    case kR4:
+        return formatGeneralNumber(std::get<float>(m_value), 7, locale.decimalSeparator);
+    case kR8:
+        return formatGeneralNumber(std::get<double>(m_value), 15, locale.decimalSeparator);
     case kDecimal:
         return formatGeneralNumber(std::get<DecimalValue>(m_value).value, 15,
                                    locale.decimalSeparator);
-    case kCurrency: return currencyText(std::get<CurrencyValue>(m_value).scaled, locale.decimalSeparator);
-    case kDate: return dateText(std::get<DateValue>(m_value).serial, locale);
-    case kText: return std::get<std::string>(m_value);
-    case kError: return "Error " + integerText(std::get<ErrorValue>(m_value).code);
-    default: raise(kTypeMismatch);
+    case kCurrency:
+        return currencyText(std::get<CurrencyValue>(m_value).scaled, locale.decimalSeparator);
+    case kDate:
+        return dateText(std::get<DateValue>(m_value).serial, locale);
+    case kText:
+        return std::get<std::string>(m_value);
+    case kError:
+        return "Error " + integerText(std::get<ErrorValue>(m_value).code);
+    default:
+        raise(kTypeMismatch);
     }
 }
 
@@ -822,33 +952,43 @@ Variant Variant::changeType(VarType type, const Locale& locale) const {
         std::vector<Variant> items;
         items.reserve(source.items.size());
         for (const Variant& item : source.items)
-            items.push_back(elementType == VT_VARIANT ? item : item.changeType(elementType, locale));
+            items.push_back(elementType == VT_VARIANT ? item
+                                                      : item.changeType(elementType, locale));
         return array(elementType, std::move(items), source.lowerBound);
     }
     switch (type) {
-    case VT_EMPTY: return Variant();
-    case VT_NULL: return null();
-    case VT_I1: return Variant(static_cast<signed char>(toIntegral<std::int8_t>(m_value, locale)));
-    case VT_UI1: return Variant(static_cast<unsigned char>(toIntegral<std::uint8_t>(m_value, locale)));
-    case VT_I2: return Variant(static_cast<short>(toIntegral<std::int16_t>(m_value, locale)));
+    case VT_EMPTY:
+        return Variant();
+    case VT_NULL:
+        return null();
+    case VT_I1:
+        return Variant(static_cast<signed char>(toIntegral<std::int8_t>(m_value, locale)));
+    case VT_UI1:
+        return Variant(static_cast<unsigned char>(toIntegral<std::uint8_t>(m_value, locale)));
+    case VT_I2:
+        return Variant(static_cast<short>(toIntegral<std::int16_t>(m_value, locale)));
     case VT_UI2:
         return Variant(static_cast<unsigned short>(toIntegral<std::uint16_t>(m_value, locale)));
-    case VT_I4: return Variant(static_cast<int>(toIntegral<std::int32_t>(m_value, locale)));
+    case VT_I4:
+        return Variant(static_cast<int>(toIntegral<std::int32_t>(m_value, locale)));
     case VT_UI4:
         return Variant(static_cast<unsigned int>(toIntegral<std::uint32_t>(m_value, locale)));
-    case VT_I8: return Variant(static_cast<long long>(toIntegral<std::int64_t>(m_value, locale)));
+    case VT_I8:
+        return Variant(static_cast<long long>(toIntegral<std::int64_t>(m_value, locale)));
     case VT_UI8:
-        return Variant(
-            static_cast<unsigned long long>(toIntegral<std::uint64_t>(m_value, locale)));
+        return Variant(static_cast<unsigned long long>(toIntegral<std::uint64_t>(m_value, locale)));
     case VT_R4: {
         const double value = toDoubleValue(m_value, locale);
         if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
             raise(kOverflow);
         return Variant(static_cast<float>(value));
     }
-    case VT_R8: return Variant(toDoubleValue(m_value, locale));
-    case VT_CY: return currency(toDoubleValue(m_value, locale));
-    case VT_DECIMAL: return decimal(toDoubleValue(m_value, locale));
+    case VT_R8:
+        return Variant(toDoubleValue(m_value, locale));
+    case VT_CY:
+        return currency(toDoubleValue(m_value, locale));
+    case VT_DECIMAL:
+        return decimal(toDoubleValue(m_value, locale));
     case VT_DATE: {
         if (const auto* text = std::get_if<std::string>(&m_value)) {
             const auto serial = parseDateText(*text, locale);
@@ -858,11 +998,15 @@ Variant Variant::changeType(VarType type, const Locale& locale) const {
         }
         return date(toDate());
     }
-    case VT_BSTR: return Variant(toString(locale));
-    case VT_BOOL: return Variant(toBoolValue(m_value, locale));
+    case VT_BSTR:
+        return Variant(toString(locale));
+    case VT_BOOL:
+        return Variant(toBoolValue(m_value, locale));
     case VT_DISPATCH:
-    case VT_UNKNOWN: return Variant(toObject());
-    default: raise(kTypeMismatch);
+    case VT_UNKNOWN:
+        return Variant(toObject());
+    default:
+        raise(kTypeMismatch);
     }
 }
 
@@ -870,8 +1014,7 @@ bool Variant::operator==(const Variant& other) const {
     if (isArray() && other.isArray()) {
         const VariantArray& a = *std::get<ArrayPtr>(m_value);
         const VariantArray& b = *std::get<ArrayPtr>(other.m_value);
-        return a.elementType == b.elementType && a.lowerBound == b.lowerBound &&
-               a.items == b.items;
+        return a.elementType == b.elementType && a.lowerBound == b.lowerBound && a.items == b.items;
     }
     return m_value == other.m_value;
 }
@@ -926,7 +1069,7 @@ double roundHalfEven(double value) noexcept {
     if (!std::isfinite(value))
         return value;
     const double floor = std::floor(value);
-    const double fraction = value - floor;  // exact for every double
+    const double fraction = value - floor; // exact for every double
     if (fraction > 0.5)
         return floor + 1;
     if (fraction < 0.5)
@@ -982,7 +1125,8 @@ std::string formatGeneralNumber(double value, int significantDigits, char decima
             text += '0';
         if (digitCount > integerDigits) {
             text += decimalSeparator;
-            text.append(digits + integerDigits, static_cast<std::size_t>(digitCount - integerDigits));
+            text.append(digits + integerDigits,
+                        static_cast<std::size_t>(digitCount - integerDigits));
         }
     } else {
         text += '0';
@@ -1129,4 +1273,4 @@ std::string formatIsoDate(double serial) {
     return text;
 }
 
-}  // namespace platform::com
+} // namespace platform::com

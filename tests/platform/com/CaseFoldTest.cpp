@@ -37,5 +37,5 @@ TEST(CaseFold, OrdersByFoldedText) {
     EXPECT_GT(compareIgnoringCase("Zebra", "apple"), 0);
     EXPECT_LT(compareIgnoringCase("Key", "key2"), 0);
     EXPECT_EQ(compareIgnoringCase("ÄB", "äb"), 0);
-    EXPECT_EQ(foldCase("AbÇ\xFF"), "abç\xFF");  // an invalid byte is kept as it is
+    EXPECT_EQ(foldCase("AbÇ\xFF"), "abç\xFF"); // an invalid byte is kept as it is
 }

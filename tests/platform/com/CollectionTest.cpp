@@ -19,12 +19,11 @@ HRESULT errorOf(const std::function<void()>& step) {
     return 0;
 }
 
-template <class T>
-std::vector<T> contents(const Collection<T>& collection) {
+template <class T> std::vector<T> contents(const Collection<T>& collection) {
     return std::vector<T>(collection.begin(), collection.end());
 }
 
-}  // namespace
+} // namespace
 
 TEST(Collection, PositionsAreOneBasedInInsertionOrder) {
     Collection<std::string> list;
@@ -36,7 +35,7 @@ TEST(Collection, PositionsAreOneBasedInInsertionOrder) {
     EXPECT_EQ(list.item(3), "c");
     EXPECT_EQ(list.item("keyb"), "b");
     EXPECT_EQ(contents(list), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(list.keyOf(2), "KeyB");  // the key keeps the case it was given
+    EXPECT_EQ(list.keyOf(2), "KeyB"); // the key keeps the case it was given
     EXPECT_EQ(list.keyOf(1), std::nullopt);
 }
 
@@ -51,7 +50,7 @@ TEST(Collection, KeysIgnoreCaseAlsoBeyondAscii) {
     EXPECT_EQ(list.item("ЗНАЧЕНИЕ"), 3);
     EXPECT_EQ(list.item("σιγμα"), 4);
     EXPECT_EQ(errorOf([&] { list.add(5, "äRgEr"); }), kDuplicateKey);
-    EXPECT_EQ(list.count(), 4);  // the refused element is not added
+    EXPECT_EQ(list.count(), 4); // the refused element is not added
     EXPECT_FALSE(list.contains("arger"));
     // A truncated UTF-8 sequence is its own key, never a match for another text.
     list.add(6, std::string("\xC3"));
@@ -93,9 +92,9 @@ TEST(Collection, InsertsBeforeAndAfterPositionsAndKeys) {
     Collection<int> list;
     list.add(1, "one");
     list.add(3, "three");
-    list.addAfter(2, "two", 1);            // behind the first
-    list.addBefore(0, "zero", 1);          // in front of all
-    list.addAfter(4, "four", "THREE");     // behind the last, by key
+    list.addAfter(2, "two", 1);        // behind the first
+    list.addBefore(0, "zero", 1);      // in front of all
+    list.addAfter(4, "four", "THREE"); // behind the last, by key
     list.addBefore(25, std::nullopt, "three");
     EXPECT_EQ(contents(list), (std::vector<int>{0, 1, 2, 25, 3, 4}));
     EXPECT_EQ(list.item("two"), 2);
@@ -109,11 +108,11 @@ TEST(Collection, RemovesByPositionAndKeyKeepingKeysUsable) {
     list.remove(1);
     list.remove("K3");
     list.remove(Variant("k5"));
-    list.remove(Variant(2.0));  // a number selects a position: now "k4"
+    list.remove(Variant(2.0)); // a number selects a position: now "k4"
     EXPECT_EQ(contents(list), (std::vector<int>{20}));
     EXPECT_FALSE(list.contains("k1"));
     EXPECT_FALSE(list.contains("k4"));
-    list.add(99, "k1");  // a removed key is free again
+    list.add(99, "k1"); // a removed key is free again
     EXPECT_EQ(list.item(Variant("K1")), 99);
     EXPECT_EQ(list.item(Variant(short(1))), 20);
 }

@@ -36,17 +36,29 @@ protected:
     void TearDown() override { Locale::setUser(Locale::invariant()); }
 };
 
-}  // namespace
+} // namespace
 
 TEST(VariantToInt16, RoundsHalvesToEven) {
     const struct {
         Variant in;
         std::int16_t out;
-    } cases[] = {{2.5, 2},        {3.5, 4},         {-2.5, -2},          {-3.5, -4},
-                 {0.5, 0},        {1.5, 2},         {2.4999, 2},         {32767.49, 32767},
-                 {-32768.5, -32768}, {"2.5", 2},    {"  -7.5 ", -8},     {true, -1},
-                 {Variant(), 0},  {Variant::currency(2.5), 2}, {Variant::currency(3.5), 4},
-                 {Variant::date(1.5), 2}, {2.5f, 2}};
+    } cases[] = {{2.5, 2},
+                 {3.5, 4},
+                 {-2.5, -2},
+                 {-3.5, -4},
+                 {0.5, 0},
+                 {1.5, 2},
+                 {2.4999, 2},
+                 {32767.49, 32767},
+                 {-32768.5, -32768},
+                 {"2.5", 2},
+                 {"  -7.5 ", -8},
+                 {true, -1},
+                 {Variant(), 0},
+                 {Variant::currency(2.5), 2},
+                 {Variant::currency(3.5), 4},
+                 {Variant::date(1.5), 2},
+                 {2.5f, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in.toString());
         EXPECT_EQ(c.in.toInt16(), c.out);
@@ -82,7 +94,7 @@ TEST(VariantIntegers, RangeOfEachWidth) {
     EXPECT_EQ(Variant(255.4).toByte(), 255);
     EXPECT_EQ(errorOf([] { Variant(-0.6).toByte(); }), kOverflow);
     EXPECT_EQ(Variant(-0.5).toByte(), 0);
-    EXPECT_EQ(errorOf([] { Variant(true).toByte(); }), kOverflow);  // True is -1
+    EXPECT_EQ(errorOf([] { Variant(true).toByte(); }), kOverflow); // True is -1
     EXPECT_EQ(errorOf([] { Variant(9223372036854775808.0).toInt64(); }), kOverflow);
     EXPECT_EQ(Variant(std::numeric_limits<std::int64_t>::max()).toInt64(),
               std::numeric_limits<std::int64_t>::max());
@@ -95,8 +107,8 @@ TEST(VariantText, HexAndOctalTextsReadAsTheRuntimeLiterals) {
     const struct {
         const char* in;
         std::int32_t out;
-    } cases[] = {{"&H10", 16},      {"&hff", 255},    {"&HFFFF", -1},      {"&HFFFF&", 65535},
-                 {"&H10000", 65536}, {"&HFFFFFFFF", -1}, {"&O17", 15},     {" &H7FFF ", 32767}};
+    } cases[] = {{"&H10", 16},       {"&hff", 255},      {"&HFFFF", -1}, {"&HFFFF&", 65535},
+                 {"&H10000", 65536}, {"&HFFFFFFFF", -1}, {"&O17", 15},   {" &H7FFF ", 32767}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(Variant(c.in).toInt32(), c.out);
@@ -113,16 +125,29 @@ TEST(ParseNumber, ReadsTheWholeTextInTheGivenLocale) {
         const char* text;
         const Locale* locale;
         std::optional<double> value;
-    } cases[] = {
-        {"1.5", &dot, 1.5},         {"1,5", &comma, 1.5},        {"1,5", &dot, std::nullopt},
-        {"1.5", &comma, std::nullopt},  // not a badly grouped 15
-        {"1,000", &dot, 1000.0},    {"1.000", &comma, 1000.0},   {"1,000,000.25", &dot, 1000000.25},
-        {"12,34", &dot, std::nullopt}, {",100", &dot, std::nullopt}, {"1234,567", &dot, std::nullopt},
-        {" -2.5e3 ", &dot, -2500.0}, {"+.5", &dot, 0.5},         {"5.", &dot, 5.0},
-        {"1E-3", &dot, 0.001},      {"1e", &dot, std::nullopt},  {".", &dot, std::nullopt},
-        {"", &dot, std::nullopt},   {"   ", &dot, std::nullopt}, {"12abc", &dot, std::nullopt},
-        {"0.1", &dot, 0.1},         {"1e-400", &dot, 0.0},       {"1e400", &dot, std::nullopt},
-        {"--1", &dot, std::nullopt}};
+    } cases[] = {{"1.5", &dot, 1.5},
+                 {"1,5", &comma, 1.5},
+                 {"1,5", &dot, std::nullopt},
+                 {"1.5", &comma, std::nullopt}, // not a badly grouped 15
+                 {"1,000", &dot, 1000.0},
+                 {"1.000", &comma, 1000.0},
+                 {"1,000,000.25", &dot, 1000000.25},
+                 {"12,34", &dot, std::nullopt},
+                 {",100", &dot, std::nullopt},
+                 {"1234,567", &dot, std::nullopt},
+                 {" -2.5e3 ", &dot, -2500.0},
+                 {"+.5", &dot, 0.5},
+                 {"5.", &dot, 5.0},
+                 {"1E-3", &dot, 0.001},
+                 {"1e", &dot, std::nullopt},
+                 {".", &dot, std::nullopt},
+                 {"", &dot, std::nullopt},
+                 {"   ", &dot, std::nullopt},
+                 {"12abc", &dot, std::nullopt},
+                 {"0.1", &dot, 0.1},
+                 {"1e-400", &dot, 0.0},
+                 {"1e400", &dot, std::nullopt},
+                 {"--1", &dot, std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " in '" + c.locale->decimalSeparator + "'");
         EXPECT_EQ(parseNumber(c.text, *c.locale), c.value);
@@ -247,10 +272,19 @@ TEST(DateSerial, DaysAndMonthsCarry) {
     const struct {
         int year, month, day;
         double serial;
-    } cases[] = {{1899, 12, 30, 0},   {1899, 12, 31, 1},  {1900, 1, 1, 2},   {1899, 12, 29, -1},
-                 {2000, 1, 1, 36526}, {2024, 1, 1, 45292}, {2023, 2, 31, 44988} /* 3 March */,
-                 {2024, 2, 31, 45353} /* 2 March */, {2023, 13, 1, 45292},   {2024, 0, 1, 45261},
-                 {2024, 1, 0, 45291}, {2024, -11, 1, 44927}, {100, 1, 1, -657434}};
+    } cases[] = {{1899, 12, 30, 0},
+                 {1899, 12, 31, 1},
+                 {1900, 1, 1, 2},
+                 {1899, 12, 29, -1},
+                 {2000, 1, 1, 36526},
+                 {2024, 1, 1, 45292},
+                 {2023, 2, 31, 44988} /* 3 March */,
+                 {2024, 2, 31, 45353} /* 2 March */,
+                 {2023, 13, 1, 45292},
+                 {2024, 0, 1, 45261},
+                 {2024, 1, 0, 45291},
+                 {2024, -11, 1, 44927},
+                 {100, 1, 1, -657434}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" +
                      std::to_string(c.day));
@@ -267,7 +301,7 @@ TEST(DateParts, SplitsDayAndTimeRoundedToTheSecond) {
                  {45292.5, {2024, 1, 1, 12, 0, 0}},
                  {45292 + timeSerial(23, 59, 59), {2024, 1, 1, 23, 59, 59}},
                  {45292.9999999, {2024, 1, 2, 0, 0, 0}},
-                 {-1.25, {1899, 12, 29, 6, 0, 0}},  // the fraction is the time, also before day 0
+                 {-1.25, {1899, 12, 29, 6, 0, 0}}, // the fraction is the time, also before day 0
                  {-0.5, {1899, 12, 30, 12, 0, 0}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.serial);
@@ -342,7 +376,7 @@ TEST(VariantKinds, TypeCodesAndPredicates) {
     }
     EXPECT_TRUE(Variant::missing().isMissing());
     EXPECT_FALSE(Variant::error(E_FAIL).isMissing());
-    EXPECT_FALSE(Variant(nullptr).isEmpty());  // Nothing in a Variant is not Empty
+    EXPECT_FALSE(Variant(nullptr).isEmpty()); // Nothing in a Variant is not Empty
     EXPECT_TRUE(Variant().isNumeric());
     EXPECT_FALSE(Variant::null().isNumeric());
     EXPECT_FALSE(Variant::date(1).isNumeric());
@@ -353,24 +387,25 @@ TEST(CompareVariants, NumbersAcrossKindsTextsExactlyNullNeverDiffers) {
     const struct {
         Variant a, b;
         std::optional<int> result;
-    } cases[] = {{short(3), 3.0, 0},
-                 {short(3), Variant::currency(3), 0},
-                 {static_cast<unsigned char>(3), 3.0f, 0},
-                 {true, -1, 0},
-                 {Variant::date(2), 2, 0},
-                 {2, 2.5, -1},
-                 {"10", 9, 1},
-                 {Variant(), 0, 0},
-                 {Variant(), "", 0},
-                 {"abc", "abc", 0},
-                 {"abc", "ABC", 1},
-                 {"a", "b", -1},
-                 {Variant::null(), 1, std::nullopt},
-                 {"x", Variant::null(), std::nullopt},
-                 {Variant::null(), Variant::null(), std::nullopt},
-                 {std::numeric_limits<long long>::max(), std::numeric_limits<long long>::max() - 1, 1},
-                 {std::numeric_limits<unsigned long long>::max(), -1, 1},
-                 {std::nan(""), std::nan(""), 0}};
+    } cases[] = {
+        {short(3), 3.0, 0},
+        {short(3), Variant::currency(3), 0},
+        {static_cast<unsigned char>(3), 3.0f, 0},
+        {true, -1, 0},
+        {Variant::date(2), 2, 0},
+        {2, 2.5, -1},
+        {"10", 9, 1},
+        {Variant(), 0, 0},
+        {Variant(), "", 0},
+        {"abc", "abc", 0},
+        {"abc", "ABC", 1},
+        {"a", "b", -1},
+        {Variant::null(), 1, std::nullopt},
+        {"x", Variant::null(), std::nullopt},
+        {Variant::null(), Variant::null(), std::nullopt},
+        {std::numeric_limits<long long>::max(), std::numeric_limits<long long>::max() - 1, 1},
+        {std::numeric_limits<unsigned long long>::max(), -1, 1},
+        {std::nan(""), std::nan(""), 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.a.vt() << " vs " << c.b.vt());
         EXPECT_EQ(compareVariants(c.a, c.b), c.result);
@@ -396,7 +431,7 @@ TEST(VariantArrays, BoundsElementTypesAndBytes) {
 
     const std::vector<std::uint8_t> raw{0, 127, 255};
     EXPECT_EQ(Variant::bytes(raw).toBytes(), raw);
-    EXPECT_EQ(Variant::bytes(raw), Variant::bytes(raw));  // equal by content
+    EXPECT_EQ(Variant::bytes(raw), Variant::bytes(raw)); // equal by content
     EXPECT_FALSE(Variant::bytes(raw) == Variant::bytes(raw, 1));
     EXPECT_EQ(errorOf([] { Variant::array(VT_UI1, {300}); }), kOverflow);
     EXPECT_EQ(errorOf([] { Variant(1).toArray(); }), kTypeMismatch);
