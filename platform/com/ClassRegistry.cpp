@@ -32,7 +32,8 @@ bool isClassId(std::string_view text) {
     if (text.size() != pattern.size())
         return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (pattern[i] == 'x' ? !std::isxdigit(static_cast<unsigned char>(text[i])) : text[i] != pattern[i])
+        if (pattern[i] == 'x' ? !std::isxdigit(static_cast<unsigned char>(text[i]))
+                              : text[i] != pattern[i])
             return false;
     }
     return true;
@@ -161,7 +162,8 @@ void ClassRegistry::loadServerOf(std::string_view progId) {
         dlerror();
         if (!dlopen(library.c_str(), RTLD_NOW | RTLD_GLOBAL)) {
             const char* error = dlerror();
-            cannotCreate(progId, "cannot load '" + library.string() + "': " + (error ? error : "unknown error"));
+            cannotCreate(progId, "cannot load '" + library.string() +
+                                     "': " + (error ? error : "unknown error"));
         }
         m_state->loadedLibraries.insert(library);
     }

@@ -58,12 +58,12 @@ ObjectPtr CreateObject(std::string_view progId);
 
 /// A new object of the class `progId` as interface I; ComError kTypeMismatch when the object does
 /// not implement I (the failed cast of an assignment to a typed variable).
-template <class I>
-std::shared_ptr<I> CreateObjectAs(std::string_view progId) {
+template <class I> std::shared_ptr<I> CreateObjectAs(std::string_view progId) {
     auto object = std::dynamic_pointer_cast<I>(CreateObject(progId));
     if (!object)
         throw ComError(kTypeMismatch, "CreateObject",
-                       "an object of '" + std::string(progId) + "' does not offer the interface asked for");
+                       "an object of '" + std::string(progId) +
+                           "' does not offer the interface asked for");
     return object;
 }
 
@@ -71,8 +71,7 @@ std::shared_ptr<I> CreateObjectAs(std::string_view progId) {
 std::vector<std::string> registeredProgIds();
 
 /// The usual factory: std::make_shared<T>().
-template <class T>
-ObjectFactory factoryOf() {
+template <class T> ObjectFactory factoryOf() {
     return [] { return ObjectPtr(std::make_shared<T>()); };
 }
 

@@ -11,8 +11,8 @@ namespace {
 std::filesystem::path locate() {
     Dl_info info{};
     // Any address inside this library will do; the function itself is the one sure to be here.
-    if (dladdr(reinterpret_cast<const void*>(&platformLibraryFolder), &info) == 0 || !info.dli_fname ||
-        !*info.dli_fname)
+    if (dladdr(reinterpret_cast<const void*>(&platformLibraryFolder), &info) == 0 ||
+        !info.dli_fname || !*info.dli_fname)
         return {};
     std::error_code ec;
     auto file = std::filesystem::absolute(info.dli_fname, ec);

@@ -116,7 +116,8 @@ std::optional<std::string> readQuoted(std::string_view& s, std::string& error) {
 }
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && CaseInsensitiveLess::equal(s.substr(0, prefix.size()), prefix);
+    return s.size() >= prefix.size() &&
+           CaseInsensitiveLess::equal(s.substr(0, prefix.size()), prefix);
 }
 
 std::vector<std::string_view> splitLines(std::string_view text) {
@@ -136,7 +137,8 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 
 class LineReader {
 public:
-    LineReader(const std::string& file, RegFileParser::Result& result) : m_file(file), m_result(result) {}
+    LineReader(const std::string& file, RegFileParser::Result& result)
+        : m_file(file), m_result(result) {}
 
     void run(const std::vector<std::string_view>& lines) {
         bool headerSeen = false;
@@ -180,7 +182,8 @@ private:
         std::size_t start = 0;
         while (true) {
             const auto end = inner.find('\\', start);
-            const auto name = inner.substr(start, end == std::string_view::npos ? end : end - start);
+            const auto name =
+                inner.substr(start, end == std::string_view::npos ? end : end - start);
             if (name.empty()) {
                 report("empty key name in '" + std::string(inner) + "'");
                 return;
@@ -249,7 +252,8 @@ private:
                 std::from_chars(digits.data(), digits.data() + digits.size(), number, 16);
             if (digits.empty() || digits.size() > 8 || ec != std::errc() ||
                 end != digits.data() + digits.size()) {
-                report("a dword value needs 1 to 8 hexadecimal digits, not '" + std::string(digits) + "'");
+                report("a dword value needs 1 to 8 hexadecimal digits, not '" +
+                       std::string(digits) + "'");
                 return;
             }
             value = platform::com::Variant(static_cast<std::int32_t>(number));
@@ -259,7 +263,8 @@ private:
             while (trim(lines[m_index]).ends_with('\\') && m_index + 1 < lines.size())
                 ++m_index;
             m_result.diagnostics.push_back(
-                {m_file, firstLine + 1, "binary (hex) values are not supported; value '" + name + "' is ignored"});
+                {m_file, firstLine + 1,
+                 "binary (hex) values are not supported; value '" + name + "' is ignored"});
             return;
         } else if (trim(rest) == "-") {
             report("deleting a value is not supported; the line is ignored");

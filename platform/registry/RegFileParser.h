@@ -19,11 +19,11 @@ namespace platform::registry {
 class RegFileParser {
 public:
     struct Key {
-        std::vector<std::string> path;    ///< canonical hive name first, then the key names
-        std::vector<RegistryValue> values;  ///< in file order; a later duplicate wins
+        std::vector<std::string> path;     ///< canonical hive name first, then the key names
+        std::vector<RegistryValue> values; ///< in file order; a later duplicate wins
     };
     struct Result {
-        std::vector<Key> keys;  ///< in file order; the same key may come more than once
+        std::vector<Key> keys; ///< in file order; the same key may come more than once
         std::vector<RegistryDiagnostic> diagnostics;
     };
 

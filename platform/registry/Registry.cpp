@@ -43,8 +43,10 @@ struct KeyBuilder {
     }
 };
 
-std::shared_ptr<const RegistryKey> freeze(const KeyBuilder& builder, const std::string& parentPath) {
-    const std::string path = builder.name.empty() ? std::string() : parentPath + "\\" + builder.name;
+std::shared_ptr<const RegistryKey> freeze(const KeyBuilder& builder,
+                                          const std::string& parentPath) {
+    const std::string path =
+        builder.name.empty() ? std::string() : parentPath + "\\" + builder.name;
     std::vector<RegistryValue> values;
     values.reserve(builder.values.size());
     for (const auto& [name, value] : builder.values)
@@ -53,8 +55,8 @@ std::shared_ptr<const RegistryKey> freeze(const KeyBuilder& builder, const std::
     subKeys.reserve(builder.subKeys.size());
     for (const auto& entry : builder.subKeys)
         subKeys.push_back(freeze(*entry.second, path));
-    return std::make_shared<const RegistryKey>(builder.name, path, RegistryValues(path, std::move(values)),
-                                               std::move(subKeys));
+    return std::make_shared<const RegistryKey>(
+        builder.name, path, RegistryValues(path, std::move(values)), std::move(subKeys));
 }
 
 KeyBuilder emptyRoot() {
@@ -90,7 +92,8 @@ std::shared_ptr<const Registry> Registry::build(const std::vector<File>& files,
     KeyBuilder root = emptyRoot();
     for (const auto& [fileName, contents] : files) {
         auto parsed = RegFileParser::parse(contents, fileName);
-        std::move(parsed.diagnostics.begin(), parsed.diagnostics.end(), std::back_inserter(diagnostics));
+        std::move(parsed.diagnostics.begin(), parsed.diagnostics.end(),
+                  std::back_inserter(diagnostics));
         for (auto& key : parsed.keys) {
             KeyBuilder* node = &root;
             for (const auto& name : key.path)
@@ -105,7 +108,8 @@ std::shared_ptr<const Registry> Registry::build(const std::vector<File>& files,
     return registry;
 }
 
-std::shared_ptr<const Registry> Registry::loadFromText(std::string_view text, const std::string& fileName) {
+std::shared_ptr<const Registry> Registry::loadFromText(std::string_view text,
+                                                       const std::string& fileName) {
     return build({{fileName, std::string(text)}}, {});
 }
 
@@ -113,21 +117,24 @@ std::shared_ptr<const Registry> Registry::loadFolder(const std::filesystem::path
     std::vector<RegistryDiagnostic> diagnostics;
     std::vector<std::filesystem::path> paths;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
         std::error_code typeError;
         if (it->is_regular_file(typeError) &&
             CaseInsensitiveLess::equal(it->path().extension().string(), ".reg"))
             paths.push_back(it->path());
     }
     if (ec)
-        diagnostics.push_back({folder.string(), 0, "cannot read the registry folder: " + ec.message()});
+        diagnostics.push_back(
+            {folder.string(), 0, "cannot read the registry folder: " + ec.message()});
     std::sort(paths.begin(), paths.end());
 
     std::vector<File> files;
     files.reserve(paths.size());
     for (const auto& path : paths) {
         std::ifstream in(path, std::ios::binary);
-        std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string contents((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
         if (!in && !in.eof()) {
             diagnostics.push_back({path.string(), 0, "cannot read the file"});
             continue;
@@ -196,7 +203,8 @@ std::shared_ptr<const Registry> Registry::current() {
     return state.registry;
 }
 
-std::shared_ptr<const Registry> Registry::exchangeCurrent(std::shared_ptr<const Registry> registry) {
+std::shared_ptr<const Registry>
+Registry::exchangeCurrent(std::shared_ptr<const Registry> registry) {
     auto& state = currentRegistry();
     std::lock_guard lock(state.mutex);
     std::swap(state.registry, registry);

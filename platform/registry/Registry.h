@@ -54,7 +54,8 @@ public:
 
     /// Makes `registry` the process-wide one and answers the one it replaces (nullptr when none was
     /// loaded yet). Passing nullptr makes the next current() load the folder again.
-    static std::shared_ptr<const Registry> exchangeCurrent(std::shared_ptr<const Registry> registry);
+    static std::shared_ptr<const Registry>
+    exchangeCurrent(std::shared_ptr<const Registry> registry);
 
     /// The folder current() loads: TSY_REGISTRY_DIR when set and not empty, else "registry" beside
     /// the platform library.

@@ -6,7 +6,8 @@ namespace platform::registry {
 
 RegistryAccess::RegistryAccess() : m_registry(Registry::current()) {}
 
-RegistryAccess::RegistryAccess(std::shared_ptr<const Registry> registry) : m_registry(std::move(registry)) {}
+RegistryAccess::RegistryAccess(std::shared_ptr<const Registry> registry)
+    : m_registry(std::move(registry)) {}
 
 std::shared_ptr<const RegistryKey> RegistryAccess::KeyFromPath(std::string_view path) const {
     return m_registry ? m_registry->keyFromPath(path) : nullptr;

@@ -14,9 +14,7 @@ struct RegistryDiagnostic {
     std::string message;
 
     /// "file:line: message", the form compilers use, so editors can jump to the line.
-    std::string text() const {
-        return file + ":" + std::to_string(line) + ": " + message;
-    }
+    std::string text() const { return file + ":" + std::to_string(line) + ": " + message; }
 };
 
 }  // namespace platform::registry

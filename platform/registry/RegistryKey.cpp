@@ -11,10 +11,11 @@ RegistryKey::RegistryKey(std::string name, std::string path, RegistryValues valu
       m_subKeys(std::move(subKeys)) {}
 
 std::shared_ptr<const RegistryKey> RegistryKey::subKey(std::string_view name) const noexcept {
-    const auto it = std::lower_bound(m_subKeys.begin(), m_subKeys.end(), name,
-                                     [](const std::shared_ptr<const RegistryKey>& k, std::string_view n) {
-                                         return CaseInsensitiveLess::compare(k->Name(), n) < 0;
-                                     });
+    const auto it =
+        std::lower_bound(m_subKeys.begin(), m_subKeys.end(), name,
+                         [](const std::shared_ptr<const RegistryKey>& k, std::string_view n) {
+                             return CaseInsensitiveLess::compare(k->Name(), n) < 0;
+                         });
     if (it == m_subKeys.end() || !CaseInsensitiveLess::equal((*it)->Name(), name))
         return nullptr;
     return *it;

@@ -1,7 +1,7 @@
 #include "platform/registry/RegistryValues.h"
 
-#include "platform/registry/CaseInsensitiveLess.h"
 #include "platform/com/ComError.h"
+#include "platform/registry/CaseInsensitiveLess.h"
 
 #include <algorithm>
 
@@ -19,9 +19,10 @@ const RegistryValue& RegistryValues::Item(std::string_view name) const {
 }
 
 const RegistryValue* RegistryValues::find(std::string_view name) const noexcept {
-    const auto it = std::lower_bound(
-        m_values.begin(), m_values.end(), name,
-        [](const RegistryValue& v, std::string_view n) { return CaseInsensitiveLess::compare(v.Name(), n) < 0; });
+    const auto it = std::lower_bound(m_values.begin(), m_values.end(), name,
+                                     [](const RegistryValue& v, std::string_view n) {
+                                         return CaseInsensitiveLess::compare(v.Name(), n) < 0;
+                                     });
     if (it == m_values.end() || !CaseInsensitiveLess::equal(it->Name(), name))
         return nullptr;
     return &*it;

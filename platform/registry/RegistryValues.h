@@ -21,7 +21,8 @@ public:
     /// reports a missing key; use find() to tell "missing" from "present" without an exception.
     const RegistryValue& Item(std::string_view name) const;
 
-    /// The value called `name`, or nullptr when the key has none. The pointer lives as long as the key.
+    /// The value called `name`, or nullptr when the key has none. The pointer lives as long as the
+    /// key.
     const RegistryValue* find(std::string_view name) const noexcept;
 
     std::size_t Count() const noexcept { return m_values.size(); }

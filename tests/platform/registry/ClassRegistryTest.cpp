@@ -30,7 +30,8 @@ const platform::com::ClassRegistration kGadget("RegistryTestHost.Gadget",
 namespace {
 
 /// Registry text that maps `progId` to `library` through a class id, as an installer writes it.
-std::string serverEntry(const std::string& progId, const std::string& classId, const std::string& library) {
+std::string serverEntry(const std::string& progId, const std::string& classId,
+                        const std::string& library) {
     return "[HKEY_CLASSES_ROOT\\" + progId + "\\CLSID]\n@=\"" + classId + "\"\n" +
            "[HKEY_CLASSES_ROOT\\CLSID\\" + classId + "\\InprocServer32]\n@=\"" + library + "\"\n";
 }
@@ -38,7 +39,8 @@ std::string serverEntry(const std::string& progId, const std::string& classId, c
 /// Loads `entries` from a .reg file in a temporary folder, the way the registry folder is read.
 std::shared_ptr<const Registry> registryFolderWith(const std::string& entries) {
     const auto dir = testsupport::makeTempDir("registry");
-    testsupport::writeFile(dir / "classes.reg", "Windows Registry Editor Version 5.00\n\n" + entries);
+    testsupport::writeFile(dir / "classes.reg",
+                           "Windows Registry Editor Version 5.00\n\n" + entries);
     auto registry = Registry::loadFolder(dir);
     EXPECT_TRUE(registry->diagnostics().empty());
     return registry;
@@ -74,13 +76,16 @@ TEST(ClassRegistry, CreatesARegisteredClassWhateverTheCaseOfItsProgId) {
 TEST(ClassRegistry, ReplacedFactoryCanBePutBackAndRemoved) {
     auto& registry = ClassRegistry::instance();
     struct Double : platform::com::IUnknown {};
-    const auto original = registry.registerClass("RegistryTestHost.Gadget", platform::com::factoryOf<Double>());
+    const auto original =
+        registry.registerClass("RegistryTestHost.Gadget", platform::com::factoryOf<Double>());
     ASSERT_TRUE(original);
     EXPECT_TRUE(std::dynamic_pointer_cast<Double>(CreateObject("RegistryTestHost.Gadget")));
     registry.registerClass("RegistryTestHost.Gadget", original);
-    EXPECT_TRUE(std::dynamic_pointer_cast<testsupport::Gadget>(CreateObject("RegistryTestHost.Gadget")));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<testsupport::Gadget>(CreateObject("RegistryTestHost.Gadget")));
 
-    EXPECT_FALSE(registry.registerClass("RegistryTestHost.Temporary", platform::com::factoryOf<Double>()));
+    EXPECT_FALSE(
+        registry.registerClass("RegistryTestHost.Temporary", platform::com::factoryOf<Double>()));
     EXPECT_TRUE(registry.unregisterClass("registrytesthost.temporary"));
     EXPECT_FALSE(registry.isRegistered("RegistryTestHost.Temporary"));
     EXPECT_FALSE(registry.unregisterClass("RegistryTestHost.Temporary"));
@@ -95,10 +100,11 @@ TEST(ClassRegistry, FactoryWithoutObjectGivesCannotCreateObject) {
 }
 
 TEST(ClassRegistry, LoadsThePluginNamedByTheRegistryAndSharesOneTableWithIt) {
-    const ScopedRegistry registry(registryFolderWith(
-        serverEntry("TestPlugin.Widget", "{6F1C2A10-3B4D-4E5F-8A9B-0C1D2E3F4A5B}", TSY_TEST_PLUGIN_FILE_NAME)));
+    const ScopedRegistry registry(registryFolderWith(serverEntry(
+        "TestPlugin.Widget", "{6F1C2A10-3B4D-4E5F-8A9B-0C1D2E3F4A5B}", TSY_TEST_PLUGIN_FILE_NAME)));
 
-    const auto widget = platform::com::CreateObjectAs<testsupport::ITestWidget>("TestPlugin.Widget");
+    const auto widget =
+        platform::com::CreateObjectAs<testsupport::ITestWidget>("TestPlugin.Widget");
     EXPECT_EQ(widget->describe(), "widget from the plug-in");
     EXPECT_TRUE(listed("TestPlugin.Widget"));
     // The plug-in creates through the same table a class that only the host registered.
@@ -113,8 +119,10 @@ TEST(ClassRegistry, UncreatableProgIdGivesCannotCreateObjectWithTheReason) {
     const ScopedRegistry registry(registryFolderWith(
         "[HKEY_CLASSES_ROOT\\Bad.ClassId\\CLSID]\n@=\"..\\\\CLSID\"\n"
         "[HKEY_CLASSES_ROOT\\Lost.Server\\CLSID]\n@=\"{00000000-0000-0000-0000-000000000001}\"\n" +
-        serverEntry("Missing.Library", "{00000000-0000-0000-0000-000000000002}", "no_such_library.so") +
-        serverEntry("Text.Library", "{00000000-0000-0000-0000-000000000003}", notALibrary.string()) +
+        serverEntry("Missing.Library", "{00000000-0000-0000-0000-000000000002}",
+                    "no_such_library.so") +
+        serverEntry("Text.Library", "{00000000-0000-0000-0000-000000000003}",
+                    notALibrary.string()) +
         serverEntry("TestPlugin.Unlisted", "{00000000-0000-0000-0000-000000000004}", plugin)));
 
     const struct {
@@ -133,7 +141,8 @@ TEST(ClassRegistry, UncreatableProgIdGivesCannotCreateObjectWithTheReason) {
         SCOPED_TRACE(c.progId);
         const auto error = creationError(c.progId);
         EXPECT_EQ(error.number(), platform::com::kCannotCreateObject);
-        EXPECT_NE(error.description().find("'" + c.progId + "'"), std::string::npos) << error.description();
+        EXPECT_NE(error.description().find("'" + c.progId + "'"), std::string::npos)
+            << error.description();
         EXPECT_NE(error.description().find(c.reason), std::string::npos) << error.description();
     }
 }

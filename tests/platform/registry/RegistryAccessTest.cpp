@@ -17,8 +17,8 @@ using platform::registry::ScopedRegistry;
 namespace {
 
 std::shared_ptr<const Registry> registryWithKey(const std::string& name) {
-    return Registry::loadFromText("Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\" +
-                                  name + "]\n");
+    return Registry::loadFromText(
+        "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\" + name + "]\n");
 }
 
 bool hasKey(const std::string& name) {

@@ -90,7 +90,8 @@ TEST(Registry, ReadsTextsNumbersAndDefaultValues) {
         {kDtmKey, "Semicolon", "BSTR:a;b"},
         {kDtmKey, "Missing", "no value"},
         {"\\HKLM\\software\\tessaly\\hart\\dtms\\kv_h__301", "Timeout", "I4:30"},
-        {"HKEY_CLASSES_ROOT\\TestPlugin.Widget\\CLSID", "", "BSTR:{12345678-1234-1234-1234-123456789ABC}"},
+        {"HKEY_CLASSES_ROOT\\TestPlugin.Widget\\CLSID", "",
+         "BSTR:{12345678-1234-1234-1234-123456789ABC}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + " / " + c.name);
@@ -134,7 +135,8 @@ TEST(Registry, MissingValueRaisesNamingValueAndKeyWhileEmptyValueIsPresent) {
         EXPECT_NE(e.description().find("'Missing'"), std::string::npos);
         EXPECT_NE(e.description().find(kDtmKey), std::string::npos);
     }
-    const auto noDefault = Registry::loadFromText(kSample)->keyFromPath("\\HKEY_LOCAL_MACHINE\\SOFTWARE");
+    const auto noDefault =
+        Registry::loadFromText(kSample)->keyFromPath("\\HKEY_LOCAL_MACHINE\\SOFTWARE");
     EXPECT_THROW(noDefault->Values().Item(""), ComError);
 }
 
@@ -170,7 +172,8 @@ TEST(Registry, ReadsUtf16FilesWithByteOrderMarkAndUtf8WithSignature) {
                                 u"\"Count\"=dword:00000007\r\n";
     const std::string utf8 = "Windows Registry Editor Version 5.00\r\n\r\n"
                              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test]\r\n"
-                             "\"Unit\"=\"\xC2\xB0" "C\"\r\n"
+                             "\"Unit\"=\"\xC2\xB0"
+                             "C\"\r\n"
                              "\"Face\"=\"\xF0\x9F\x98\x80\"\r\n"
                              "\"Count\"=dword:00000007\r\n";
     const struct {
@@ -186,15 +189,17 @@ TEST(Registry, ReadsUtf16FilesWithByteOrderMarkAndUtf8WithSignature) {
         const auto registry = Registry::loadFromText(c.bytes);
         EXPECT_TRUE(registry->diagnostics().empty());
         const std::string key = "\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Test";
-        EXPECT_EQ(lookup(*registry, key, "Unit"), "BSTR:\xC2\xB0" "C");
+        EXPECT_EQ(lookup(*registry, key, "Unit"), "BSTR:\xC2\xB0"
+                                                  "C");
         EXPECT_EQ(lookup(*registry, key, "Face"), "BSTR:\xF0\x9F\x98\x80");
         EXPECT_EQ(lookup(*registry, key, "Count"), "I4:7");
     }
 }
 
 TEST(Registry, BrokenUtf16FileIsReportedAndIgnored) {
-    std::string bytes = utf16Bytes(u"Windows Registry Editor Version 5.00\r\n[HKEY_LOCAL_MACHINE\\A]\r\n",
-                                   /*littleEndian=*/true);
+    std::string bytes =
+        utf16Bytes(u"Windows Registry Editor Version 5.00\r\n[HKEY_LOCAL_MACHINE\\A]\r\n",
+                   /*littleEndian=*/true);
     bytes += std::string("\x00\xD8\x41\x00", 4);  // a high surrogate followed by 'A'
     const auto registry = Registry::loadFromText(bytes, "broken.reg");
     ASSERT_EQ(registry->diagnostics().size(), 1u);
@@ -237,7 +242,8 @@ TEST(Registry, BadLineIsReportedWithFileAndLineAndTheRestStillLoads) {
         EXPECT_EQ(diagnostic.line, 4u);
         EXPECT_NE(diagnostic.message.find(c.message), std::string::npos) << diagnostic.message;
         EXPECT_EQ(diagnostic.text().rfind("bad.reg:4: ", 0), 0u);
-        EXPECT_EQ(lookup(*registry, "\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Test", "After") == "BSTR:loaded",
+        EXPECT_EQ(lookup(*registry, "\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Test", "After") ==
+                      "BSTR:loaded",
                   c.laterValueLoads);
         EXPECT_EQ(lookup(*registry, "\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Test", "Bad"), "no value");
     }
@@ -266,9 +272,11 @@ TEST(Registry, FileWithoutHeaderOrValueBeforeAnyKeyIsReported) {
 TEST(Registry, LoadsEveryRegFileOfAFolderAndReportsTheBrokenOneByName) {
     const auto dir = testsupport::makeTempDir("registry");
     const std::string header = "Windows Registry Editor Version 5.00\n\n";
-    testsupport::writeFile(dir / "a.reg", header + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"Shared\"=\"from a\"\n");
-    testsupport::writeFile(dir / "b.reg", header + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\B]\n\"Broken\"=dword:zz\n"
-                                                   "\"Fine\"=dword:00000002\n");
+    testsupport::writeFile(dir / "a.reg",
+                           header + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"Shared\"=\"from a\"\n");
+    testsupport::writeFile(dir / "b.reg",
+                           header + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\B]\n\"Broken\"=dword:zz\n"
+                                    "\"Fine\"=dword:00000002\n");
     testsupport::writeFile(
         dir / "c.REG",
         utf16Bytes(u"Windows Registry Editor Version 5.00\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\r\n"
