@@ -71,6 +71,12 @@ TEST(ClassRegistry, CreatesARegisteredClassWhateverTheCaseOfItsProgId) {
     EXPECT_TRUE(std::dynamic_pointer_cast<testsupport::Gadget>(first));
     EXPECT_TRUE(std::dynamic_pointer_cast<testsupport::Gadget>(second));
     EXPECT_NE(first, second);
+    try {
+        platform::com::CreateObjectAs<testsupport::ITestWidget>("RegistryTestHost.Gadget");
+        ADD_FAILURE() << "a Gadget was taken as a widget";
+    } catch (const ComError& e) {
+        EXPECT_EQ(e.number(), platform::com::kTypeMismatch);
+    }
 }
 
 TEST(ClassRegistry, ReplacedFactoryCanBePutBackAndRemoved) {
