@@ -10,10 +10,9 @@ namespace platform::fdt {
 using platform::com::ComError;
 
 bool ChannelCollection::KeyLess::operator()(const std::string& a, const std::string& b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](unsigned char x, unsigned char y) {
-                                            return std::tolower(x) < std::tolower(y);
-                                        });
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
 }
 
 void ChannelCollection::Add(const std::shared_ptr<IFdtChannel>& channel, const std::string& key) {
@@ -35,4 +34,4 @@ std::shared_ptr<IFdtChannel> ChannelCollection::Item(std::int32_t position) cons
     return m_channels[static_cast<std::size_t>(position - 1)];
 }
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

@@ -23,7 +23,7 @@ private:
     };
 
     std::vector<std::shared_ptr<IFdtChannel>> m_channels;
-    std::set<std::string, KeyLess> m_keys;  // only to refuse a second channel under a key
+    std::set<std::string, KeyLess> m_keys; // only to refuse a second channel under a key
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

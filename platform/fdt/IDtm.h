@@ -36,4 +36,4 @@ public:
                                        const std::string& functionCall) = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

@@ -19,4 +19,4 @@ public:
     virtual bool PrepareToRelease() = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

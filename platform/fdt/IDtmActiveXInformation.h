@@ -15,4 +15,4 @@ public:
     virtual std::string GetActiveXProgId(const std::string& functionCall) = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

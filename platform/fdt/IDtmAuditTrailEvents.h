@@ -18,4 +18,4 @@ public:
     virtual bool OnEndTransaction(const std::string& systemTag) = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

@@ -15,4 +15,4 @@ public:
     virtual std::shared_ptr<IFdtChannelCollection> GetChannels() = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

@@ -16,4 +16,4 @@ public:
     virtual bool ReleaseCompare() = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

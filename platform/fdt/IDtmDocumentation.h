@@ -13,4 +13,4 @@ public:
     virtual std::string GetDocumentation(const std::string& functionCall) = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

@@ -39,4 +39,4 @@ public:
     virtual void OnInvokedFunctionFinished(const std::string& invokeId, bool success) = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

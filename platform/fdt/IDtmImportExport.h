@@ -19,4 +19,4 @@ public:
     virtual bool Import(const std::shared_ptr<platform::com::Stream>& stream) = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

@@ -12,4 +12,4 @@ public:
     virtual std::string GetInformation() = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

@@ -22,4 +22,4 @@ protected:
     virtual std::string OnlineCompare() = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

@@ -11,9 +11,8 @@ namespace platform::fdt {
 class IDtmOnlineParameter : public virtual platform::com::IUnknown {
 public:
     virtual bool CancelAction(const std::string& invokeId) = 0;
-    virtual bool DownloadRequest(const std::string& invokeId,
-                                 const std::string& parameterPath) = 0;
+    virtual bool DownloadRequest(const std::string& invokeId, const std::string& parameterPath) = 0;
     virtual bool UploadRequest(const std::string& invokeId, const std::string& parameterPath) = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

@@ -16,4 +16,4 @@ public:
     virtual bool CloseActiveXControlRequest(const std::string& invokeId) = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

@@ -13,4 +13,4 @@ public:
     virtual std::string GetProjectRelatedPath(const std::string& systemTag) = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

@@ -18,4 +18,4 @@ public:
                                       const std::string& xmlDocument) = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

@@ -20,4 +20,4 @@ public:
     virtual std::shared_ptr<IFdtChannel> Item(std::int32_t position) const = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

@@ -36,4 +36,4 @@ public:
     virtual bool SequenceEnd(const std::string& invokeId) = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

@@ -13,10 +13,9 @@ public:
     /// The channel lost the connection named by `communicationReference`.
     virtual void OnAbort(const std::string& communicationReference) = 0;
     virtual void OnConnectResponse(const std::string& invokeId, const std::string& response) = 0;
-    virtual void OnDisconnectResponse(const std::string& invokeId,
-                                      const std::string& response) = 0;
+    virtual void OnDisconnectResponse(const std::string& invokeId, const std::string& response) = 0;
     virtual void OnTransactionResponse(const std::string& invokeId,
                                        const std::string& response) = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

@@ -21,4 +21,4 @@ public:
     virtual bool SaveRequest(const std::string& systemTag) = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

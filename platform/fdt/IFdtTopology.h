@@ -18,4 +18,4 @@ public:
     virtual bool ReleaseDtmForSystemTag(const std::string& systemTag) = 0;
 };
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

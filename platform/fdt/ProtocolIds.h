@@ -14,4 +14,4 @@ inline constexpr std::string_view kProtocolIdP2p = "E7584C3F-B457-404d-AC58-CFEB
 inline constexpr std::string_view kProtocolIdAsi = "9AF09744-3B1F-4791-82AF-EC253B10C68E";
 inline constexpr std::string_view kProtocolIdCdi = "3ADCBF59-94CD-47E8-A18C-506B4EDE2A2A";
 
-}  // namespace platform::fdt
+} // namespace platform::fdt

@@ -19,11 +19,8 @@ class NamedChannel : public IFdtChannel {
 public:
     explicit NamedChannel(std::string path) : m_path(std::move(path)) {}
     std::string GetChannelPath() override { return m_path; }
-    std::string GetChannelParameters(const std::string&, const std::string&) override {
-        return {};
-    }
-    bool SetChannelParameters(const std::string&, const std::string&,
-                              const std::string&) override {
+    std::string GetChannelParameters(const std::string&, const std::string&) override { return {}; }
+    bool SetChannelParameters(const std::string&, const std::string&, const std::string&) override {
         return false;
     }
 
@@ -65,9 +62,8 @@ TEST(ChannelCollection, PositionOutsideTheCollectionIsSubscriptOutOfRange) {
 
     for (const std::int32_t position : {0, 2, -1}) {
         SCOPED_TRACE(position);
-        EXPECT_EQ(errorOf([&] { channels.Item(position); }),
-                  platform::com::kSubscriptOutOfRange);
+        EXPECT_EQ(errorOf([&] { channels.Item(position); }), platform::com::kSubscriptOutOfRange);
     }
 }
 
-}  // namespace
+} // namespace

@@ -35,4 +35,4 @@ TEST(FdtInterfaces, EachDiagnosisInterfaceReachesItsOwnCompare) {
     EXPECT_EQ(online->Compare(), "<compare/>");
 }
 
-}  // namespace
+} // namespace
