@@ -1,11 +1,10 @@
 #pragma once
 
+#include "platform/com/Collection.h"
 #include "platform/fdt/IFdtChannelCollection.h"
 
 #include <memory>
-#include <set>
 #include <string>
-#include <vector>
 
 namespace platform::fdt {
 
@@ -18,12 +17,7 @@ public:
     std::shared_ptr<IFdtChannel> Item(std::int32_t position) const override;
 
 private:
-    struct KeyLess {
-        bool operator()(const std::string& a, const std::string& b) const;
-    };
-
-    std::vector<std::shared_ptr<IFdtChannel>> m_channels;
-    std::set<std::string, KeyLess> m_keys; // only to refuse a second channel under a key
+    platform::com::Collection<std::shared_ptr<IFdtChannel>> m_channels;
 };
 
 } // namespace platform::fdt

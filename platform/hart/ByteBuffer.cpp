@@ -179,6 +179,21 @@ void ByteBuffer::writeBigEndian(std::int32_t offset, std::size_t count, std::uin
         m_bytes[first + i] = static_cast<std::uint8_t>(value & 0xFF);
 }
 
+platform::com::Variant ByteBuffer::contents() const {
+    return platform::com::Variant::bytes(m_bytes);
+}
+
+void ByteBuffer::setContents(const platform::com::Variant& value) {
+    if (value.isEmpty() || value.isNull() || (value.isText() && value.toString().empty())) {
+        m_bytes.clear();
+        return;
+    }
+    if (!value.isArray())
+        throw ComError(platform::com::kTypeMismatch, kSource,
+                       "the contents must be a byte array or empty");
+    m_bytes = value.toBytes();
+}
+
 void ByteBuffer::setLength(std::int32_t length) {
     if (length < 0)
         invalidCall("negative length " + std::to_string(length));

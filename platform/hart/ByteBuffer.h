@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/com/Variant.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +23,13 @@ class ByteBuffer {
 public:
     ByteBuffer() = default;
     explicit ByteBuffer(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+
+    /// All bytes as a byte array (VT_ARRAY | VT_UI1, lower bound 0).
+    platform::com::Variant contents() const;
+    /// Replaces every byte: Empty, Null or an empty text empty the buffer, an array gives its
+    /// elements as bytes (an element outside 0-255 is an overflow). Any other value, a non-empty
+    /// text included, is a type mismatch and leaves the buffer as it was.
+    void setContents(const platform::com::Variant& value);
 
     /// All bytes held.
     const std::vector<std::uint8_t>& bytes() const noexcept { return m_bytes; }

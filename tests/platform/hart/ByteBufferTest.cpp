@@ -1,6 +1,7 @@
 #include "platform/hart/ByteBuffer.h"
 
 #include "platform/com/ComError.h"
+#include "platform/com/Variant.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ namespace {
 
 using platform::com::ComError;
 using platform::com::HRESULT;
+using platform::com::Variant;
 using platform::hart::ByteBuffer;
 
 HRESULT errorOf(const std::function<void()>& call) {
@@ -303,6 +305,48 @@ TEST(ByteBuffer, BitOperationsWorkOnThe32BitPattern) {
     for (const auto& s : shifts) {
         SCOPED_TRACE(s.bits);
         EXPECT_EQ(ByteBuffer::shiftRight(s.value, s.bits), s.result);
+    }
+}
+
+TEST(ByteBuffer, ContentsTravelAsAByteArray) {
+    ByteBuffer buffer;
+    buffer.setContents(Variant::bytes({0x01, 0x20, 0xFF}));
+    EXPECT_EQ(hexOf(buffer), "01 20 FF");
+
+    const Variant contents = buffer.contents();
+    EXPECT_EQ(contents.vt(), platform::com::VT_ARRAY | platform::com::VT_UI1);
+    EXPECT_EQ(contents.toBytes(), buffer.bytes());
+
+    // Values held as other numbers still count when each is a byte.
+    buffer.setContents(Variant::array(platform::com::VT_VARIANT, {Variant(7), Variant(8.0)}));
+    EXPECT_EQ(hexOf(buffer), "07 08");
+}
+
+TEST(ByteBuffer, AssigningNothingEmptiesTheContents) {
+    for (const Variant& nothing : {Variant(), Variant(""), Variant::null(), Variant::bytes({})}) {
+        SCOPED_TRACE(nothing.vt());
+        ByteBuffer buffer = fromHex("01 02");
+        buffer.setContents(nothing);
+        EXPECT_EQ(buffer.length(), 0);
+    }
+}
+
+TEST(ByteBuffer, ContentsThatAreNoBytesAreRefused) {
+    const struct {
+        const char* what;
+        Variant value;
+        HRESULT error;
+    } cases[] = {
+        {"text", Variant("01 02"), platform::com::kTypeMismatch},
+        {"number", Variant(5), platform::com::kTypeMismatch},
+        {"element too big", Variant::array(platform::com::VT_VARIANT, {Variant(256)}),
+         platform::com::kOverflow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ByteBuffer buffer = fromHex("01 02");
+        EXPECT_EQ(errorOf([&] { buffer.setContents(c.value); }), c.error);
+        EXPECT_EQ(hexOf(buffer), "01 02");
     }
 }
 
