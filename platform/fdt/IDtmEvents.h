@@ -12,7 +12,8 @@ namespace platform::fdt {
 /// Notices about the instance as a whole carry its system tag first. The notices that end a
 /// request the frame started (upload, download, invoked function, closed user interface) carry
 /// only the frame's invoke id, which already names the instance. Member order is that of the
-/// frame's interface: the closing notice OnApplicationClosed follows OnDownloadFinished.
+/// frame's interface: the closing notice OnApplicationClosed is the sixth member, right after
+/// OnDownloadFinished.
 /// A frame that fails a notice raises ComError; callers decide whether that matters.
 class IDtmEvents : public virtual platform::com::IUnknown {
 public:
@@ -22,11 +23,11 @@ public:
                             std::int16_t percent, bool show) = 0;
     /// The DTM's function list (its availability flags) changed.
     virtual void OnFunctionChanged(const std::string& systemTag) = 0;
-    virtual void OnOnlineStateChanged(const std::string& systemTag, bool onlineState) = 0;
     virtual void OnUploadFinished(const std::string& invokeId, bool success) = 0;
     virtual void OnDownloadFinished(const std::string& invokeId, bool success) = 0;
     /// One user interface of the DTM, opened under `invokeId`, has been closed.
     virtual void OnApplicationClosed(const std::string& invokeId) = 0;
+    virtual void OnOnlineStateChanged(const std::string& systemTag, bool onlineState) = 0;
     /// The instance's parameters changed; `parameterDocument` is an FDT parameter document.
     virtual void OnParameterChanged(const std::string& systemTag,
                                     const std::string& parameterDocument) = 0;

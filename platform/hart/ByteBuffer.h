@@ -18,6 +18,10 @@ namespace platform::hart {
 /// zero bytes. Offsets and counts that make no sense (negative, integer widths outside 1-4)
 /// raise run-time error 5; a value too wide for its field raises 6 (overflow).
 ///
+/// Late-bound callers know the operations by dispatch id: 0 contents, 101 length,
+/// 201 Unsigned, 202 Signed, 203 single, 204 double, 205 text, 206 packed ASCII, 208 hex text,
+/// 210 masked field, 301 binary text, 303 AND, 304 OR, 306 NOT, 308 shift right.
+///
 /// A value type: copy it, don't share it.
 class ByteBuffer {
 public:
