@@ -21,4 +21,4 @@ private:
     DDArrayElementList m_elements;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -13,7 +13,8 @@ class DDArrayElement {
 public:
     DDArrayElement() = default;
     DDArrayElement(std::int16_t index, DDObjectRef reference, std::string description = {})
-        : m_index(index), m_reference(std::move(reference)), m_description(std::move(description)) {}
+        : m_index(index), m_reference(std::move(reference)), m_description(std::move(description)) {
+    }
 
     std::int16_t Index() const noexcept { return m_index; }
     void SetIndex(std::int16_t index) noexcept { m_index = index; }
@@ -30,4 +31,4 @@ private:
     std::string m_description;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -20,4 +20,4 @@ public:
     }
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -22,7 +22,9 @@ public:
     const std::string& Help() const noexcept { return m_help; }
     void SetHelp(std::string help) { m_help = std::move(help); }
     /// Status classes of this bit; none when the DD gives it none.
-    const std::optional<DDStatusClassSet>& StatusClasses() const noexcept { return m_statusClasses; }
+    const std::optional<DDStatusClassSet>& StatusClasses() const noexcept {
+        return m_statusClasses;
+    }
     std::optional<DDStatusClassSet>& StatusClasses() noexcept { return m_statusClasses; }
     void SetStatusClasses(std::optional<DDStatusClassSet> classes) {
         m_statusClasses = std::move(classes);
@@ -37,4 +39,4 @@ private:
     std::optional<DDStatusClassSet> m_statusClasses;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -18,4 +18,4 @@ public:
     }
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -56,4 +56,4 @@ private:
     std::vector<std::uint8_t> m_bytes;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -31,4 +31,4 @@ private:
     OneBasedList<DDCollectionMember> m_members;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

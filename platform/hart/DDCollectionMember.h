@@ -25,4 +25,4 @@ private:
     DDObjectRef m_reference;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

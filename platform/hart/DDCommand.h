@@ -22,7 +22,9 @@ public:
     void SetOperation(std::int32_t operation) noexcept { m_operation = operation; }
     const DDTransactionList& Transactions() const noexcept { return m_transactions; }
     DDTransactionList& Transactions() noexcept { return m_transactions; }
-    void SetTransactions(DDTransactionList transactions) { m_transactions = std::move(transactions); }
+    void SetTransactions(DDTransactionList transactions) {
+        m_transactions = std::move(transactions);
+    }
     const DDResponseCodeList& ResponseCodes() const noexcept { return m_responseCodes; }
     DDResponseCodeList& ResponseCodes() noexcept { return m_responseCodes; }
     /// The attributes are being computed (kernel re-entry guard).
@@ -48,4 +50,4 @@ private:
     bool m_inRecursion = false;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

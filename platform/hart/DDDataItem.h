@@ -55,4 +55,4 @@ private:
     bool m_index = false;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

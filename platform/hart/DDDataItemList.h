@@ -9,4 +9,4 @@ namespace platform::hart {
 /// and 2 are the response code and the device status).
 class DDDataItemList : public OneBasedList<DDDataItem> {};
 
-}  // namespace platform::hart
+} // namespace platform::hart

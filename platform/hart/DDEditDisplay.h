@@ -31,4 +31,4 @@ private:
     DDObjectCollection m_postEditActions;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

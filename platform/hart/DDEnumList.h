@@ -23,4 +23,4 @@ public:
     std::int32_t LargestValue() const noexcept;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -69,4 +69,4 @@ enum class DDDataItemKind : std::int32_t {
 /// Menu-item qualifier numbers that the system tests.
 inline constexpr std::int32_t kMenuItemReadOnly = 1;
 
-}  // namespace platform::hart
+} // namespace platform::hart

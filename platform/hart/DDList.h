@@ -8,4 +8,4 @@ namespace platform::hart {
 /// A list of worker-database entries (copies); `Item` counts from 1.
 class DDList : public OneBasedList<WorkerDBEntry> {};
 
-}  // namespace platform::hart
+} // namespace platform::hart

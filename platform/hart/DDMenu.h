@@ -31,4 +31,4 @@ private:
     bool m_review = false;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -46,4 +46,4 @@ private:
     std::optional<WorkerDBEntry> m_entry;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -8,4 +8,4 @@ namespace platform::hart {
 /// The items of a menu in display order; `Item` counts from 1.
 class DDMenuItemList : public OneBasedList<DDMenuItem> {};
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -19,4 +19,4 @@ private:
     bool m_valid = true;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

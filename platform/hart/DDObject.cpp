@@ -2,6 +2,8 @@
 
 namespace platform::hart {
 
-std::string DDObject::TraceText(std::int32_t level) const { return m_definition.TraceText(level); }
+std::string DDObject::TraceText(std::int32_t level) const {
+    return m_definition.TraceText(level);
+}
 
-}  // namespace platform::hart
+} // namespace platform::hart

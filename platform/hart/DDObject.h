@@ -63,8 +63,7 @@ private:
 };
 
 /// Implements the copy, move and comparison plumbing of DDObject for one concrete class.
-template <class Derived, DDObjectKind K>
-class TypedDDObject : public DDObject {
+template <class Derived, DDObjectKind K> class TypedDDObject : public DDObject {
 public:
     static constexpr DDObjectKind kKind = K;
 
@@ -93,4 +92,4 @@ protected:
     explicit TypedDDObject(DDObjectRef definition) : DDObject(std::move(definition)) {}
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

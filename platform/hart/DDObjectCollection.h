@@ -12,4 +12,4 @@ public:
     DDObjectCollection Copy() const { return *this; }
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -7,4 +7,4 @@ namespace platform::hart {
 /// A list of DD object references (add, item, count, remove, contains).
 class DDObjectList : public RefList {};
 
-}  // namespace platform::hart
+} // namespace platform::hart

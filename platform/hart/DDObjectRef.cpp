@@ -42,4 +42,4 @@ std::size_t DDObjectRefHash::operator()(const DDObjectRef& ref) const noexcept {
     return std::hash<std::string>{}(ref.Name()) * 31u + static_cast<std::size_t>(ref.Kind()) + 1u;
 }
 
-}  // namespace platform::hart
+} // namespace platform::hart

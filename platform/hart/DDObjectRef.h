@@ -51,4 +51,4 @@ struct DDObjectRefHash {
     std::size_t operator()(const DDObjectRef& ref) const noexcept;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

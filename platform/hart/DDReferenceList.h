@@ -7,4 +7,4 @@ namespace platform::hart {
 /// References held by relations and variables (watched and updated items, dependencies).
 class DDReferenceList : public RefList {};
 
-}  // namespace platform::hart
+} // namespace platform::hart

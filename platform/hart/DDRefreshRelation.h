@@ -26,4 +26,4 @@ private:
     bool m_inRecursion = false;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

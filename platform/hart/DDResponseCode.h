@@ -33,4 +33,4 @@ private:
     std::string m_help;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -28,11 +28,10 @@ public:
 
 private:
     DDResponseCode* findCode(std::int32_t code) noexcept {
-        const auto found = std::find_if(begin(), end(), [code](const DDResponseCode& entry) {
-            return entry.Value() == code;
-        });
+        const auto found = std::find_if(
+            begin(), end(), [code](const DDResponseCode& entry) { return entry.Value() == code; });
         return found == end() ? nullptr : &*found;
     }
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -27,4 +27,4 @@ private:
     std::string m_help;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

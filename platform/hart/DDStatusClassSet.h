@@ -32,4 +32,4 @@ private:
     OneBasedList<DDStatusClassItem> m_items;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -10,4 +10,4 @@ std::string DDTransaction::TraceText(std::int32_t level) const {
     return text;
 }
 
-}  // namespace platform::hart
+} // namespace platform::hart

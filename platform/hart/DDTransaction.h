@@ -37,4 +37,4 @@ private:
     DDResponseCodeList m_responseCodes;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

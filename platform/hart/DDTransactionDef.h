@@ -49,4 +49,4 @@ private:
     std::int16_t m_transactionNumber = 0;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -6,9 +6,8 @@
 namespace platform::hart {
 
 std::int32_t DDTransactionList::Add(DDTransaction transaction) {
-    const auto found = std::find_if(begin(), end(), [&](const DDTransaction& t) {
-        return t.Number() == transaction.Number();
-    });
+    const auto found = std::find_if(
+        begin(), end(), [&](const DDTransaction& t) { return t.Number() == transaction.Number(); });
     if (found == end())
         return OneBasedList::Add(std::move(transaction));
     *found = std::move(transaction);
@@ -16,8 +15,8 @@ std::int32_t DDTransactionList::Add(DDTransaction transaction) {
 }
 
 const DDTransaction* DDTransactionList::ItemByNumber(std::int32_t number) const noexcept {
-    const auto found = std::find_if(begin(), end(),
-                                    [number](const DDTransaction& t) { return t.Number() == number; });
+    const auto found = std::find_if(
+        begin(), end(), [number](const DDTransaction& t) { return t.Number() == number; });
     return found == end() ? nullptr : &*found;
 }
 
@@ -25,4 +24,4 @@ DDTransaction* DDTransactionList::ItemByNumber(std::int32_t number) noexcept {
     return const_cast<DDTransaction*>(std::as_const(*this).ItemByNumber(number));
 }
 
-}  // namespace platform::hart
+} // namespace platform::hart

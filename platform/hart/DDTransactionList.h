@@ -22,4 +22,4 @@ public:
     const DDTransaction* First() const noexcept { return IsEmpty() ? nullptr : &*begin(); }
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

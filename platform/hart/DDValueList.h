@@ -8,4 +8,4 @@ namespace platform::hart {
 /// A list of values in the order of the data items they belong to; `Item` counts from 1.
 class DDValueList : public OneBasedList<com::Variant> {};
 
-}  // namespace platform::hart
+} // namespace platform::hart

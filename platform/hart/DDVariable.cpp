@@ -112,7 +112,7 @@ std::string traceValue(const com::Variant& value) {
     }
 }
 
-}  // namespace
+} // namespace
 
 bool DDVariable::IsAvailableNow(double now) const noexcept {
     if (!m_available)
@@ -211,4 +211,4 @@ std::string DDVariable::TraceText(std::int32_t level) const {
     return text;
 }
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -160,4 +160,4 @@ private:
     DDObjectCollection m_postEditActions;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

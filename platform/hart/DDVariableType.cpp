@@ -19,4 +19,4 @@ std::int32_t DDVariableType::AddRange(com::Variant minValue, com::Variant maxVal
     return RangeUpperBound();
 }
 
-}  // namespace platform::hart
+} // namespace platform::hart

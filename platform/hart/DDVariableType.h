@@ -100,4 +100,4 @@ private:
     std::vector<Range> m_ranges;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -35,4 +35,4 @@ private:
     bool m_allChecked = false;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

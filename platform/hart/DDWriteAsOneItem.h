@@ -26,4 +26,4 @@ private:
     std::optional<DDVariable> m_variable;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -12,8 +12,7 @@ namespace platform::hart {
 /// An ordered list addressed by positions 1..Count, the way the DD object model's lists are.
 /// Enumeration (begin/end) runs in insertion order. A position outside 1..Count raises run-time
 /// error 9 (subscript out of range), so a caller's off-by-one shows at once.
-template <class T>
-class OneBasedList {
+template <class T> class OneBasedList {
 public:
     using value_type = T;
     using iterator = typename std::vector<T>::iterator;
@@ -61,4 +60,4 @@ private:
     std::vector<T> m_items;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

@@ -15,7 +15,7 @@ void checkPosition(std::int32_t position, std::int32_t count) {
                                 std::to_string(count));
 }
 
-}  // namespace
+} // namespace
 
 std::int32_t RefList::Add(const DDObjectRef& ref) {
     m_items.push_back(ref);
@@ -75,4 +75,4 @@ void RefList::rebuildIndex() const {
     m_indexStale = false;
 }
 
-}  // namespace platform::hart
+} // namespace platform::hart

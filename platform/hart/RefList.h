@@ -47,4 +47,4 @@ private:
     mutable bool m_indexStale = false;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart

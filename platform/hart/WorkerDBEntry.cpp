@@ -24,7 +24,7 @@ const DDObjectRef& unsetDefinition() noexcept {
     return unset;
 }
 
-}  // namespace
+} // namespace
 
 WorkerDBEntry::WorkerDBEntry() noexcept = default;
 
@@ -56,8 +56,7 @@ const DDObjectRef& WorkerDBEntry::ObjectDefinition() const noexcept {
     return m_object ? m_object->Definition() : unsetDefinition();
 }
 
-template <class T>
-T& WorkerDBEntry::typed(const char* member) const {
+template <class T> T& WorkerDBEntry::typed(const char* member) const {
     if (!m_object)
         throw com::ComError(com::E_POINTER, std::string("WorkerDBEntry.") + member,
                             "the entry holds no object");
@@ -74,52 +73,97 @@ T& WorkerDBEntry::typed(const char* member) const {
     }
 }
 
-DDVariable& WorkerDBEntry::MakeVariable() { return typed<DDVariable>("MakeVariable"); }
+DDVariable& WorkerDBEntry::MakeVariable() {
+    return typed<DDVariable>("MakeVariable");
+}
 
-const DDVariable& WorkerDBEntry::MakeVariable() const { return typed<DDVariable>("MakeVariable"); }
+const DDVariable& WorkerDBEntry::MakeVariable() const {
+    return typed<DDVariable>("MakeVariable");
+}
 
-DDCommand& WorkerDBEntry::MakeCommand() { return typed<DDCommand>("MakeCommand"); }
+DDCommand& WorkerDBEntry::MakeCommand() {
+    return typed<DDCommand>("MakeCommand");
+}
 
-const DDCommand& WorkerDBEntry::MakeCommand() const { return typed<DDCommand>("MakeCommand"); }
+const DDCommand& WorkerDBEntry::MakeCommand() const {
+    return typed<DDCommand>("MakeCommand");
+}
 
-DDMenu& WorkerDBEntry::MakeMenu() { return typed<DDMenu>("MakeMenu"); }
+DDMenu& WorkerDBEntry::MakeMenu() {
+    return typed<DDMenu>("MakeMenu");
+}
 
-const DDMenu& WorkerDBEntry::MakeMenu() const { return typed<DDMenu>("MakeMenu"); }
+const DDMenu& WorkerDBEntry::MakeMenu() const {
+    return typed<DDMenu>("MakeMenu");
+}
 
-DDEditDisplay& WorkerDBEntry::MakeEditDisplay() { return typed<DDEditDisplay>("MakeEditDisplay"); }
+DDEditDisplay& WorkerDBEntry::MakeEditDisplay() {
+    return typed<DDEditDisplay>("MakeEditDisplay");
+}
 
-const DDEditDisplay& WorkerDBEntry::MakeEditDisplay() const { return typed<DDEditDisplay>("MakeEditDisplay"); }
+const DDEditDisplay& WorkerDBEntry::MakeEditDisplay() const {
+    return typed<DDEditDisplay>("MakeEditDisplay");
+}
 
-DDMethod& WorkerDBEntry::MakeMethod() { return typed<DDMethod>("MakeMethod"); }
+DDMethod& WorkerDBEntry::MakeMethod() {
+    return typed<DDMethod>("MakeMethod");
+}
 
-const DDMethod& WorkerDBEntry::MakeMethod() const { return typed<DDMethod>("MakeMethod"); }
+const DDMethod& WorkerDBEntry::MakeMethod() const {
+    return typed<DDMethod>("MakeMethod");
+}
 
-DDRefreshRelation& WorkerDBEntry::MakeRefreshRelation() { return typed<DDRefreshRelation>("MakeRefreshRelation"); }
+DDRefreshRelation& WorkerDBEntry::MakeRefreshRelation() {
+    return typed<DDRefreshRelation>("MakeRefreshRelation");
+}
 
-const DDRefreshRelation& WorkerDBEntry::MakeRefreshRelation() const { return typed<DDRefreshRelation>("MakeRefreshRelation"); }
+const DDRefreshRelation& WorkerDBEntry::MakeRefreshRelation() const {
+    return typed<DDRefreshRelation>("MakeRefreshRelation");
+}
 
-DDUnitRelation& WorkerDBEntry::MakeUnitRelation() { return typed<DDUnitRelation>("MakeUnitRelation"); }
+DDUnitRelation& WorkerDBEntry::MakeUnitRelation() {
+    return typed<DDUnitRelation>("MakeUnitRelation");
+}
 
-const DDUnitRelation& WorkerDBEntry::MakeUnitRelation() const { return typed<DDUnitRelation>("MakeUnitRelation"); }
+const DDUnitRelation& WorkerDBEntry::MakeUnitRelation() const {
+    return typed<DDUnitRelation>("MakeUnitRelation");
+}
 
-DDWriteAsOne& WorkerDBEntry::MakeWriteAsOne() { return typed<DDWriteAsOne>("MakeWriteAsOne"); }
+DDWriteAsOne& WorkerDBEntry::MakeWriteAsOne() {
+    return typed<DDWriteAsOne>("MakeWriteAsOne");
+}
 
-const DDWriteAsOne& WorkerDBEntry::MakeWriteAsOne() const { return typed<DDWriteAsOne>("MakeWriteAsOne"); }
+const DDWriteAsOne& WorkerDBEntry::MakeWriteAsOne() const {
+    return typed<DDWriteAsOne>("MakeWriteAsOne");
+}
 
-DDArray& WorkerDBEntry::MakeArray() { return typed<DDArray>("MakeArray"); }
+DDArray& WorkerDBEntry::MakeArray() {
+    return typed<DDArray>("MakeArray");
+}
 
-const DDArray& WorkerDBEntry::MakeArray() const { return typed<DDArray>("MakeArray"); }
+const DDArray& WorkerDBEntry::MakeArray() const {
+    return typed<DDArray>("MakeArray");
+}
 
-DDCollection& WorkerDBEntry::MakeCollection() { return typed<DDCollection>("MakeCollection"); }
+DDCollection& WorkerDBEntry::MakeCollection() {
+    return typed<DDCollection>("MakeCollection");
+}
 
-const DDCollection& WorkerDBEntry::MakeCollection() const { return typed<DDCollection>("MakeCollection"); }
+const DDCollection& WorkerDBEntry::MakeCollection() const {
+    return typed<DDCollection>("MakeCollection");
+}
 
+DDObject& WorkerDBEntry::UntypedObject() {
+    return typed<DDObject>("UntypedObject");
+}
 
-DDObject& WorkerDBEntry::UntypedObject() { return typed<DDObject>("UntypedObject"); }
+const DDObject& WorkerDBEntry::UntypedObject() const {
+    return typed<DDObject>("UntypedObject");
+}
 
-const DDObject& WorkerDBEntry::UntypedObject() const { return typed<DDObject>("UntypedObject"); }
-
-void WorkerDBEntry::SetObject(const DDObject& object) { m_object = object.clone(); }
+void WorkerDBEntry::SetObject(const DDObject& object) {
+    m_object = object.clone();
+}
 
 bool WorkerDBEntry::Equals(const WorkerDBEntry& other) const {
     if (!m_object || !other.m_object)
@@ -131,4 +175,4 @@ std::string WorkerDBEntry::TraceText(std::int32_t level) const {
     return m_object ? m_object->TraceText(level) : std::string("<empty entry>");
 }
 
-}  // namespace platform::hart
+} // namespace platform::hart

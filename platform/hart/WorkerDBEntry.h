@@ -95,8 +95,7 @@ public:
     std::string TraceText(std::int32_t level = 0) const;
 
 private:
-    template <class T>
-    T& typed(const char* member) const;
+    template <class T> T& typed(const char* member) const;
 
     std::unique_ptr<DDObject> m_object;
     std::int32_t m_attributesStamp = 0;
@@ -104,4 +103,4 @@ private:
     bool m_attributesAvailable = false;
 };
 
-}  // namespace platform::hart
+} // namespace platform::hart
