@@ -1,14 +1,12 @@
 #pragma once
 
-#include "platform/com/Variant.h"
+#include "Lib/common/PlatformNames.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace lib {
-
-using platform::com::Variant;
 
 /// The registry configuration of one DD library: forty settings read once by Initialize and
 /// handed out read-only, plus single values read on demand. Each setting is looked up under the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/com/Variant.h"
+#include "Lib/common/PlatformNames.h"
 
 #include <memory>
 #include <string>
@@ -11,8 +11,6 @@ class RegistryKey;
 }
 
 namespace lib {
-
-using platform::com::Variant;
 
 /// Where the system's configuration lives in the registry, and the one reader of a named value
 /// that the configuration classes share. The system only ever reads the registry.

@@ -1,15 +1,12 @@
 #pragma once
 
+#include "Lib/common/PlatformNames.h"
 #include "platform/com/Collection.h"
-#include "platform/com/IUnknown.h"
-#include "platform/com/Variant.h"
 
 #include <string>
 #include <string_view>
 
 namespace lib {
-
-using platform::com::Variant;
 
 /// Typed values in INI files: every named value N of a section is stored as two keys, "N.TYPE"
 /// (the value's type code as decimal text) and "N.Value" (its text), so that it comes back with
