@@ -1,0 +1,34 @@
+#include "Lib/common/Tools.h"
+
+#include "Lib/common/API32Helpers.h"
+
+namespace lib {
+
+std::string Tools::FormatDDString(std::string_view Prompt, const DDPrintFValues& colData) {
+    return DDPrintF(Prompt, colData);
+}
+
+Variant Tools::AccessStandardString(std::int32_t ID) { return Variant(LoadResourceText(ID)); }
+
+std::string Tools::GetDDErrorCode(std::int32_t ID) {
+    // Item indexes are small numbers; a hostile one must not overflow the id.
+    if (ID > INT32_MAX - 1200)
+        return {};
+    return LoadResourceText(1200 + ID);
+}
+
+std::string Tools::LangText(std::string_view Text, const Variant& strLangID) {
+    return SelectLanguageText(Text, strLangID);
+}
+
+std::string Tools::FilterCtrlChars(std::string_view str) { return StripControlChars(str); }
+
+std::string Tools::StripMenuName(std::string_view MenuEntry) { return lib::StripMenuName(MenuEntry); }
+
+std::string Tools::StripMenuGuiClass(std::string_view MenuEntry, std::string_view DefaultVal) {
+    return lib::StripMenuGuiClass(MenuEntry, DefaultVal);
+}
+
+std::string Tools::CFormatToDisplayPattern(std::string_view Format) { return ConvertCFormat(Format); }
+
+}  // namespace lib
