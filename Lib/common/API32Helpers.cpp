@@ -1,12 +1,21 @@
 #include "Lib/common/API32Helpers.h"
 
+#include "platform/async/Clock.h"
+#include "platform/async/Dispatcher.h"
+
 #include <cmath>
 
 namespace lib {
 
-bool CreateGuid(GUID& guid) { return platform::win::createGuid(guid); }
+bool CreateGuid(GUID& guid) {
+    return platform::com::ignoreErrors([&] { guid = GUID::create(); });
+}
 
-std::string GuidToText(const GUID& guid) { return platform::win::guidToText(guid); }
+std::string GuidToText(const GUID& guid) {
+    std::string text;
+    platform::com::ignoreErrors([&] { text = guid.toBracedString(); });
+    return text;
+}
 
 std::string CreateGuidText(const Variant& withBraces) {
     GUID guid;
@@ -23,7 +32,7 @@ std::string CreateGuidText(const Variant& withBraces) {
 bool IntervalElapsed(std::int32_t& startTick, std::int32_t intervalMs) {
     // The counter is read as the signed 32-bit value older callers store; the difference is
     // taken in 64 bits so that it cannot overflow near the counter's limits.
-    const auto now = static_cast<std::int32_t>(platform::win::tickCount());
+    const auto now = static_cast<std::int32_t>(platform::async::Dispatcher::current().clock().tickCount());
     const std::int64_t elapsed = std::int64_t{now} - std::int64_t{startTick};
     if (elapsed >= 0 && elapsed < intervalMs)
         return false;

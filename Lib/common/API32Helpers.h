@@ -1,14 +1,14 @@
 #pragma once
 
 #include "Lib/common/PlatformNames.h"
-#include "platform/win/SystemServices.h"
+#include "platform/com/Guid.h"
 
 #include <cstdint>
 #include <string>
 
 namespace lib {
 
-using GUID = platform::win::Guid;
+using GUID = platform::com::Guid;
 
 /// Fills `guid` with a new GUID; false when the system could not make one.
 bool CreateGuid(GUID& guid);
@@ -20,7 +20,8 @@ std::string GuidToText(const GUID& guid);
 /// False are 36 characters. An empty text when no GUID could be made.
 std::string CreateGuidText(const Variant& withBraces);
 
-/// True, with `startTick` set to the current tick count, when `intervalMs` has passed since
+/// True, with `startTick` set to the current tick count (the tick count of the thread's dispatcher
+/// clock), when `intervalMs` has passed since
 /// `startTick` or the counter is below it (it passed its signed maximum or wrapped); false, with
 /// `startTick` unchanged, otherwise.
 bool IntervalElapsed(std::int32_t& startTick, std::int32_t intervalMs);

@@ -4,7 +4,7 @@
 
 namespace lib {
 
-std::string Tools::FormatDDString(std::string_view Prompt, const DDPrintFValues& colData) {
+std::string Tools::FormatDDString(std::string_view Prompt, const platform::com::Collection<Variant>* colData) {
     return DDPrintF(Prompt, colData);
 }
 

@@ -16,8 +16,8 @@ class _Tools : public virtual platform::com::IUnknown {
 public:
     static constexpr std::string_view IID = "{9B19D21B-606A-499C-AE40-8F1DA28A3592}";
 
-    /// The prompt with its DD printf references filled from `colData`.
-    virtual std::string FormatDDString(std::string_view Prompt, const DDPrintFValues& colData) = 0;
+    /// The prompt with its DD printf references filled from `colData` (nullptr: no collection).
+    virtual std::string FormatDDString(std::string_view Prompt, const platform::com::Collection<Variant>* colData) = 0;
     /// The raw multi-language text of a standard id; an empty text for an id without a row.
     virtual Variant AccessStandardString(std::int32_t ID) = 0;
     /// The object-error text of item index `ID` (string-table id 1200 + ID).

@@ -327,6 +327,16 @@ std::string SelectLanguageText(std::string_view text, const Variant& wanted) {
     return segment;
 }
 
+std::string DDPrintF(std::string_view text, const platform::com::Collection<Variant>* values) {
+    if (!values)
+        return DDPrintF(text, DDPrintFValues());
+    return DDPrintF(text, [values](const std::string& key) -> std::optional<Variant> {
+        if (const Variant* item = values->find(key))
+            return *item;
+        return std::nullopt;
+    });
+}
+
 std::string StripMenuName(std::string_view menuEntry) {
     return std::string(trimBlanks(menuEntry.substr(0, menuEntry.find('['))));
 }

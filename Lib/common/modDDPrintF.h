@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lib/common/PlatformNames.h"
+#include "platform/com/Collection.h"
 
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,9 @@ using DDPrintFValues = std::function<std::optional<Variant>(const std::string& k
 /// one (unknown key, unconvertible item, missing collection) prints nothing and swallows a "%"
 /// right after it; a malformed one is kept as plain text.
 std::string DDPrintF(std::string_view text, const DDPrintFValues& values);
+
+/// DDPrintF over the runtime's keyed collection; nullptr stands for a missing collection.
+std::string DDPrintF(std::string_view text, const platform::com::Collection<Variant>* values);
 
 /// Decimal digits of `value` with "-" for negatives, filled to `width` (-1: none) with blanks, or
 /// with zeros after the sign when `zeroFill`.
