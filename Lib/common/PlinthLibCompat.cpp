@@ -4,7 +4,7 @@
 
 namespace lib {
 
-std::string CompatPrintF(std::string_view text, const DDPrintFValues& values) {
+std::string CompatPrintF(std::string_view text, const platform::com::Collection<Variant>* values) {
     return DDPrintF(text, values);
 }
 

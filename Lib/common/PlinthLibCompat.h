@@ -11,7 +11,7 @@ namespace lib {
 /// The DD text functions under the names that older callers use; each forwards unchanged.
 
 /// DDPrintF.
-std::string CompatPrintF(std::string_view text, const DDPrintFValues& values);
+std::string CompatPrintF(std::string_view text, const platform::com::Collection<Variant>* values);
 /// LoadResourceText, as a Variant holding the text.
 Variant CompatResourceText(std::int32_t id);
 /// SelectLanguageText.
