@@ -23,7 +23,8 @@ std::string CreateGuidText(const Variant& withBraces) {
         return {};
     std::string text = GuidToText(guid);
     bool keepBraces = false;
-    platform::com::ignoreErrors([&] { keepBraces = !withBraces.isMissing() && withBraces.toInt32() == -1; });
+    platform::com::ignoreErrors(
+        [&] { keepBraces = !withBraces.isMissing() && withBraces.toInt32() == -1; });
     if (!keepBraces && text.size() >= 2 && text.front() == '{' && text.back() == '}')
         text = text.substr(1, text.size() - 2);
     return text;
@@ -32,7 +33,8 @@ std::string CreateGuidText(const Variant& withBraces) {
 bool IntervalElapsed(std::int32_t& startTick, std::int32_t intervalMs) {
     // The counter is read as the signed 32-bit value older callers store; the difference is
     // taken in 64 bits so that it cannot overflow near the counter's limits.
-    const auto now = static_cast<std::int32_t>(platform::async::Dispatcher::current().clock().tickCount());
+    const auto now =
+        static_cast<std::int32_t>(platform::async::Dispatcher::current().clock().tickCount());
     const std::int64_t elapsed = std::int64_t{now} - std::int64_t{startTick};
     if (elapsed >= 0 && elapsed < intervalMs)
         return false;
@@ -48,4 +50,4 @@ bool IsNotANumber(const Variant& value) {
     return false;
 }
 
-}  // namespace lib
+} // namespace lib

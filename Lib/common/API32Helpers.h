@@ -33,4 +33,4 @@ bool IsNotANumber(const Variant& value);
 /// table has no row for it. Never throws.
 std::string LoadResourceText(std::int32_t id);
 
-}  // namespace lib
+} // namespace lib

@@ -11,9 +11,11 @@ std::size_t lastSeparator(std::string_view path) {
     return backslash != std::string_view::npos ? backslash : path.rfind('/');
 }
 
-}  // namespace
+} // namespace
 
-bool FileExists(std::string_view path) { return platform::win::fileExistsMatching(path); }
+bool FileExists(std::string_view path) {
+    return platform::win::fileExistsMatching(path);
+}
 
 std::string FileNameOfPath(std::string_view path) {
     const std::size_t at = lastSeparator(path);
@@ -25,4 +27,4 @@ std::string DirectoryOfPath(std::string_view path) {
     return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at + 1));
 }
 
-}  // namespace lib
+} // namespace lib

@@ -16,4 +16,4 @@ std::string FileNameOfPath(std::string_view path);
 /// without either, an empty text.
 std::string DirectoryOfPath(std::string_view path);
 
-}  // namespace lib
+} // namespace lib

@@ -37,4 +37,4 @@ void RaiseFrameError(HRESULT number, std::string_view text) {
     throw ComError(number, std::string(kFrameErrorSource), FrameErrorDescription(number, text));
 }
 
-}  // namespace lib
+} // namespace lib

@@ -19,4 +19,4 @@ std::string FrameErrorDescription(HRESULT number, std::string_view text);
 /// still sees a failure.
 [[noreturn]] void RaiseFrameError(HRESULT number, std::string_view text);
 
-}  // namespace lib
+} // namespace lib

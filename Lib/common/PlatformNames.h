@@ -11,4 +11,4 @@ using platform::com::HRESULT;
 using platform::com::Locale;
 using platform::com::Variant;
 
-}  // namespace lib
+} // namespace lib

@@ -24,4 +24,4 @@ std::string TextBeforeOptions(std::string_view entry);
 /// error 5 for a "[" without "]".
 std::string OptionsText(std::string_view entry, std::string_view fallback);
 
-}  // namespace lib
+} // namespace lib

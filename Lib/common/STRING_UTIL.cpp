@@ -14,7 +14,7 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 std::int32_t HexToLong(const std::string& text) {
     using namespace platform::com;
@@ -81,7 +81,8 @@ std::string ReplaceAll(std::string_view text, std::string_view searched,
 std::string HexPadded(const Variant& value, std::string_view fill) {
     char buffer[16];
     if (value.vt() == platform::com::VT_I2) {
-        std::snprintf(buffer, sizeof buffer, "%X", static_cast<unsigned>(static_cast<std::uint16_t>(value.toInt16())));
+        std::snprintf(buffer, sizeof buffer, "%X",
+                      static_cast<unsigned>(static_cast<std::uint16_t>(value.toInt16())));
     } else if (value.vt() == platform::com::VT_UI1) {
         std::snprintf(buffer, sizeof buffer, "%X", static_cast<unsigned>(value.toByte()));
     } else {
@@ -93,4 +94,4 @@ std::string HexPadded(const Variant& value, std::string_view fill) {
     return std::string(fill.substr(0, fill.size() - hex.size())) + std::string(hex);
 }
 
-}  // namespace lib
+} // namespace lib

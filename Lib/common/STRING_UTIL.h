@@ -31,4 +31,4 @@ std::string ReplaceAll(std::string_view text, std::string_view searched,
 /// length of `fill`: HexPadded(10, "00") is "0A".
 std::string HexPadded(const Variant& value, std::string_view fill);
 
-}  // namespace lib
+} // namespace lib

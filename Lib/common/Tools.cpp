@@ -4,11 +4,14 @@
 
 namespace lib {
 
-std::string Tools::FormatDDString(std::string_view Prompt, const platform::com::Collection<Variant>* colData) {
+std::string Tools::FormatDDString(std::string_view Prompt,
+                                  const platform::com::Collection<Variant>* colData) {
     return DDPrintF(Prompt, colData);
 }
 
-Variant Tools::AccessStandardString(std::int32_t ID) { return Variant(LoadResourceText(ID)); }
+Variant Tools::AccessStandardString(std::int32_t ID) {
+    return Variant(LoadResourceText(ID));
+}
 
 std::string Tools::GetDDErrorCode(std::int32_t ID) {
     // Item indexes are small numbers; a hostile one must not overflow the id.
@@ -21,14 +24,20 @@ std::string Tools::LangText(std::string_view Text, const Variant& strLangID) {
     return SelectLanguageText(Text, strLangID);
 }
 
-std::string Tools::FilterCtrlChars(std::string_view str) { return StripControlChars(str); }
+std::string Tools::FilterCtrlChars(std::string_view str) {
+    return StripControlChars(str);
+}
 
-std::string Tools::StripMenuName(std::string_view MenuEntry) { return lib::StripMenuName(MenuEntry); }
+std::string Tools::StripMenuName(std::string_view MenuEntry) {
+    return lib::StripMenuName(MenuEntry);
+}
 
 std::string Tools::StripMenuGuiClass(std::string_view MenuEntry, std::string_view DefaultVal) {
     return lib::StripMenuGuiClass(MenuEntry, DefaultVal);
 }
 
-std::string Tools::CFormatToDisplayPattern(std::string_view Format) { return ConvertCFormat(Format); }
+std::string Tools::CFormatToDisplayPattern(std::string_view Format) {
+    return ConvertCFormat(Format);
+}
 
-}  // namespace lib
+} // namespace lib

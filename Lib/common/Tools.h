@@ -14,7 +14,8 @@ public:
     static constexpr std::string_view ProgID = "TSYHKV_H__301Lib.Tools";
     static constexpr std::string_view CLSID = "{A8C9FEAA-D602-4EDA-966D-15B96878A9D1}";
 
-    std::string FormatDDString(std::string_view Prompt, const platform::com::Collection<Variant>* colData) override;
+    std::string FormatDDString(std::string_view Prompt,
+                               const platform::com::Collection<Variant>* colData) override;
     Variant AccessStandardString(std::int32_t ID) override;
     std::string GetDDErrorCode(std::int32_t ID) override;
     std::string LangText(std::string_view Text, const Variant& strLangID) override;
@@ -23,7 +24,9 @@ public:
     std::string StripMenuGuiClass(std::string_view MenuEntry, std::string_view DefaultVal) override;
     std::string CFormatToDisplayPattern(std::string_view Format) override;
     /// The same as CFormatToDisplayPattern, under the name the controls use.
-    std::string CFormatToVBFormat(std::string_view Format) { return CFormatToDisplayPattern(Format); }
+    std::string CFormatToVBFormat(std::string_view Format) {
+        return CFormatToDisplayPattern(Format);
+    }
 };
 
-}  // namespace lib
+} // namespace lib

@@ -17,7 +17,8 @@ public:
     static constexpr std::string_view IID = "{9B19D21B-606A-499C-AE40-8F1DA28A3592}";
 
     /// The prompt with its DD printf references filled from `colData` (nullptr: no collection).
-    virtual std::string FormatDDString(std::string_view Prompt, const platform::com::Collection<Variant>* colData) = 0;
+    virtual std::string FormatDDString(std::string_view Prompt,
+                                       const platform::com::Collection<Variant>* colData) = 0;
     /// The raw multi-language text of a standard id; an empty text for an id without a row.
     virtual Variant AccessStandardString(std::int32_t ID) = 0;
     /// The object-error text of item index `ID` (string-table id 1200 + ID).
@@ -29,9 +30,10 @@ public:
     /// The name of a menu entry "Name [Class]".
     virtual std::string StripMenuName(std::string_view MenuEntry) = 0;
     /// The class of a menu entry, or `DefaultVal`; run-time error 5 for "[" without "]".
-    virtual std::string StripMenuGuiClass(std::string_view MenuEntry, std::string_view DefaultVal) = 0;
+    virtual std::string StripMenuGuiClass(std::string_view MenuEntry,
+                                          std::string_view DefaultVal) = 0;
     /// The display pattern of a DD display format.
     virtual std::string CFormatToDisplayPattern(std::string_view Format) = 0;
 };
 
-}  // namespace lib
+} // namespace lib

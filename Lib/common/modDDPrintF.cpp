@@ -13,7 +13,9 @@ namespace {
 
 using platform::format::NumberFormatter;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool isKeyChar(char c) {
     return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -104,7 +106,7 @@ std::string render(const Reference& ref, const Variant& item) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string_view> SpecialFloatText(double value) noexcept {
     if (std::isnan(value))
@@ -144,14 +146,15 @@ std::string FormatFixed(double value, std::int32_t width, std::int32_t precision
         return fillToWidth(formatter.FormatNumber(value, "." + std::to_string(precision) + "f"),
                            width, zeroFill);
     }
-    const auto general = static_cast<std::int32_t>(platform::win::codePointCount(GeneralNumberText(value)));
+    const auto general =
+        static_cast<std::int32_t>(platform::win::codePointCount(GeneralNumberText(value)));
     const std::string specification =
         general < width ? "9." + std::to_string(width - general) + "f" : std::string("9.0f");
     return formatter.FormatNumber(value, specification);
 }
 
-std::string FormatExponent(double value, std::int32_t width, std::int32_t precision,
-                           bool zeroFill, char letter) {
+std::string FormatExponent(double value, std::int32_t width, std::int32_t precision, bool zeroFill,
+                           char letter) {
     if (const auto special = SpecialFloatText(value))
         return std::string(*special);
     checkField(width);
@@ -163,13 +166,15 @@ std::string FormatExponent(double value, std::int32_t width, std::int32_t precis
         const auto length = static_cast<std::int32_t>(platform::win::codePointCount(text));
         if (length < width) {
             text = platform::format::formatPattern(
-                value, "#.0" + std::string(static_cast<std::size_t>(width - length), '0') + element);
+                value,
+                "#.0" + std::string(static_cast<std::size_t>(width - length), '0') + element);
         }
         return text;
     }
-    return fillToWidth(platform::format::formatPattern(
-                           value, "#." + std::string(static_cast<std::size_t>(precision), '0') + element),
-                       width, zeroFill);
+    return fillToWidth(
+        platform::format::formatPattern(
+            value, "#." + std::string(static_cast<std::size_t>(precision), '0') + element),
+        width, zeroFill);
 }
 
 std::string ParseIdentifier(std::string& text) {
@@ -289,7 +294,8 @@ bool NextLanguageSegment(std::string& rest, std::string& code, std::string& segm
         code = "en";
     }
     const std::size_t end = rest.find('|', textStart);
-    segmentText = rest.substr(textStart, end == std::string::npos ? std::string::npos : end - textStart);
+    segmentText =
+        rest.substr(textStart, end == std::string::npos ? std::string::npos : end - textStart);
     rest.erase(0, end == std::string::npos ? rest.size() : end);
     return !segmentText.empty();
 }
@@ -297,8 +303,7 @@ bool NextLanguageSegment(std::string& rest, std::string& code, std::string& segm
 namespace {
 
 // Joins the texts of the segments whose code passes `matches`, up to the first empty segment.
-template <class Matches>
-std::string joinSegments(std::string_view text, Matches&& matches) {
+template <class Matches> std::string joinSegments(std::string_view text, Matches&& matches) {
     std::string rest(text), code, segment, joined;
     while (NextLanguageSegment(rest, code, segment)) {
         if (matches(code))
@@ -307,7 +312,7 @@ std::string joinSegments(std::string_view text, Matches&& matches) {
     return joined;
 }
 
-}  // namespace
+} // namespace
 
 std::string SelectLanguageText(std::string_view text, const Variant& wanted) {
     if (!wanted.isNull()) {
@@ -395,10 +400,12 @@ std::string ConvertCFormat(std::string_view specification) {
         picture = zeroFill ? std::string(static_cast<std::size_t>(width), '0')
                            : std::string(static_cast<std::size_t>(width - 1), '#') + "0";
         if (precision > 0) {
-            const std::string decimals = "0." + std::string(static_cast<std::size_t>(precision), '0');
-            picture = width - 2 < precision
-                          ? decimals
-                          : picture.substr(0, static_cast<std::size_t>(width - precision - 2)) + decimals;
+            const std::string decimals =
+                "0." + std::string(static_cast<std::size_t>(precision), '0');
+            picture =
+                width - 2 < precision
+                    ? decimals
+                    : picture.substr(0, static_cast<std::size_t>(width - precision - 2)) + decimals;
         }
     }
     if (pos < specification.size() &&
@@ -425,4 +432,4 @@ double UnsignedLongValue(const Variant& value) {
     return number < 0 ? number + 4294967296.0 : number;
 }
 
-}  // namespace lib
+} // namespace lib

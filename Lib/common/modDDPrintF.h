@@ -50,8 +50,8 @@ std::string FormatFixed(double value, std::int32_t width, std::int32_t precision
 
 /// Exponent text of `value`; `letter` is the conversion letter ("e", "E", "g" or "G").
 /// NaN and infinities give their special texts.
-std::string FormatExponent(double value, std::int32_t width, std::int32_t precision,
-                           bool zeroFill, char letter);
+std::string FormatExponent(double value, std::int32_t width, std::int32_t precision, bool zeroFill,
+                           char letter);
 
 /// Removes the leading run of ASCII letters and digits from `text` and returns it.
 std::string ParseIdentifier(std::string& text);
@@ -88,4 +88,4 @@ std::string ConvertCFormat(std::string_view specification);
 /// A 32-bit value read as unsigned: a negative value gives value + 4294967296.
 double UnsignedLongValue(const Variant& value);
 
-}  // namespace lib
+} // namespace lib

@@ -16,13 +16,27 @@ void appendEscaped(std::string& out, std::string_view text) {
         const std::size_t start = pos;
         const char32_t c = platform::win::nextCodePoint(text, pos);
         switch (c) {
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '\'': out += "&apos;"; break;
-        case '/': out += "&#47;"; break;
-        case '<': out += "&lt;"; break;
-        case '=': out += "&#61;"; break;
-        case '>': out += "&gt;"; break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '/':
+            out += "&#47;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '=':
+            out += "&#61;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
         default:
             if (c < 32) {
                 out += ' ';
@@ -58,7 +72,8 @@ RawText rawText(const Variant& value) {
     }
     case VT_R8: {
         const double number = std::get<double>(storage);
-        return {std::isfinite(number) ? formatGeneralNumber(number, 15, '.') : std::string(), false};
+        return {std::isfinite(number) ? formatGeneralNumber(number, 15, '.') : std::string(),
+                false};
     }
     case VT_CY:
     case VT_DECIMAL:
@@ -83,7 +98,7 @@ RawText rawText(const Variant& value) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::filesystem::path TemplateFolder() {
     return platform::win::moduleFolderOf(reinterpret_cast<const void*>(&TemplateFolder)) /
@@ -129,6 +144,8 @@ std::string StripToAnsi(std::string_view text) {
     return out;
 }
 
-double UnsignedToDouble(std::int32_t value) { return value >= 0 ? value : value + 4294967296.0; }
+double UnsignedToDouble(std::int32_t value) {
+    return value >= 0 ? value : value + 4294967296.0;
+}
 
-}  // namespace lib
+} // namespace lib

@@ -30,4 +30,4 @@ std::string StripToAnsi(std::string_view text);
 /// The 32-bit value read as unsigned: a negative value gives value + 4294967296.
 double UnsignedToDouble(std::int32_t value);
 
-}  // namespace lib
+} // namespace lib

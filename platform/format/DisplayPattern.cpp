@@ -17,8 +17,8 @@ enum class TokenKind { Digit, Point, Literal, Exponent };
 
 struct Token {
     TokenKind kind;
-    char placeholder = 0;  // '0' or '#' for a digit position
-    std::string text;      // literal text, or the exponent letter
+    char placeholder = 0; // '0' or '#' for a digit position
+    std::string text;     // literal text, or the exponent letter
     bool signAlways = false;
     int exponentDigits = 0;
 };
@@ -34,14 +34,15 @@ struct NumberPicture {
 };
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
 }
 
-bool isPlaceholder(char c) { return c == '0' || c == '#'; }
+bool isPlaceholder(char c) {
+    return c == '0' || c == '#';
+}
 
 // Splits at ";" outside quotes and escapes.
 std::vector<std::string_view> sections(std::string_view pattern) {
@@ -167,7 +168,7 @@ Digits fixedDigits(double magnitude, int decimals) {
     if (point != std::string::npos)
         digits.fraction = text.substr(point + 1);
     if (digits.integer == "0")
-        digits.integer.clear();  // a lone zero shows only through "0" positions
+        digits.integer.clear(); // a lone zero shows only through "0" positions
     return digits;
 }
 
@@ -198,9 +199,10 @@ Digits scientificDigits(double magnitude, int integerDigits, int decimals) {
 }
 
 std::string formatNumberSection(double value, std::string_view pattern, bool showSign,
-                                 const com::Locale& locale) {
+                                const com::Locale& locale) {
     const NumberPicture picture = parseNumberPicture(pattern);
-    double scaled = value * std::pow(100.0, picture.percents) / std::pow(1000.0, picture.thousandScales);
+    double scaled =
+        value * std::pow(100.0, picture.percents) / std::pow(1000.0, picture.thousandScales);
     bool negative = showSign && std::signbit(scaled) && scaled != 0;
     const double magnitude = std::fabs(scaled);
 
@@ -208,11 +210,12 @@ std::string formatNumberSection(double value, std::string_view pattern, bool sho
                               ? scientificDigits(magnitude, std::min(picture.integerPlaces, 1),
                                                  picture.fractionPlaces)
                               : fixedDigits(magnitude, picture.fractionPlaces);
-    const bool allZero =
-        std::all_of(digits.integer.begin(), digits.integer.end(), [](char c) { return c == '0'; }) &&
-        std::all_of(digits.fraction.begin(), digits.fraction.end(), [](char c) { return c == '0'; });
+    const bool allZero = std::all_of(digits.integer.begin(), digits.integer.end(),
+                                     [](char c) { return c == '0'; }) &&
+                         std::all_of(digits.fraction.begin(), digits.fraction.end(),
+                                     [](char c) { return c == '0'; });
     if (allZero)
-        negative = false;  // "-0.00" would claim a sign the shown number does not have
+        negative = false; // "-0.00" would claim a sign the shown number does not have
 
     // Digits per integer position, right-aligned; surplus digits go to the first position.
     const auto places = static_cast<std::size_t>(picture.integerPlaces);
@@ -249,8 +252,9 @@ std::string formatNumberSection(double value, std::string_view pattern, bool sho
             if (seen++ >= places)
                 kinds.push_back(token.placeholder);
         }
-        while (shownFraction > 0 && kinds[shownFraction - 1] == '#' &&
-               (shownFraction > digits.fraction.size() || digits.fraction[shownFraction - 1] == '0'))
+        while (
+            shownFraction > 0 && kinds[shownFraction - 1] == '#' &&
+            (shownFraction > digits.fraction.size() || digits.fraction[shownFraction - 1] == '0'))
             --shownFraction;
     }
 
@@ -291,7 +295,8 @@ std::string formatNumberSection(double value, std::string_view pattern, bool sho
                 out += '+';
             std::string number = std::to_string(std::abs(digits.exponent));
             if (number.size() < static_cast<std::size_t>(token.exponentDigits))
-                number.insert(0, static_cast<std::size_t>(token.exponentDigits) - number.size(), '0');
+                number.insert(0, static_cast<std::size_t>(token.exponentDigits) - number.size(),
+                              '0');
             out += number;
             break;
         }
@@ -300,9 +305,9 @@ std::string formatNumberSection(double value, std::string_view pattern, bool sho
     return out;
 }
 
-const char* const kMonthNames[] = {"January", "February", "March",     "April",
-                                   "May",     "June",     "July",      "August",
-                                   "September", "October", "November", "December"};
+const char* const kMonthNames[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 
 std::string zeroPadded(int value, int width) {
     std::string text = std::to_string(value);
@@ -311,7 +316,7 @@ std::string zeroPadded(int value, int width) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 std::string formatDatePattern(double serial, std::string_view pattern, const com::Locale& locale) {
     if (equalsIgnoringCase(pattern, "Short Date"))
@@ -340,10 +345,18 @@ std::string formatDatePattern(double serial, std::string_view pattern, const com
             else
                 out += zeroPadded(parts.month, static_cast<int>(run));
             break;
-        case 'd': out += zeroPadded(parts.day, static_cast<int>(std::min<std::size_t>(run, 2))); break;
-        case 'h': out += zeroPadded(parts.hour, static_cast<int>(std::min<std::size_t>(run, 2))); break;
-        case 'n': out += zeroPadded(parts.minute, static_cast<int>(std::min<std::size_t>(run, 2))); break;
-        case 's': out += zeroPadded(parts.second, static_cast<int>(std::min<std::size_t>(run, 2))); break;
+        case 'd':
+            out += zeroPadded(parts.day, static_cast<int>(std::min<std::size_t>(run, 2)));
+            break;
+        case 'h':
+            out += zeroPadded(parts.hour, static_cast<int>(std::min<std::size_t>(run, 2)));
+            break;
+        case 'n':
+            out += zeroPadded(parts.minute, static_cast<int>(std::min<std::size_t>(run, 2)));
+            break;
+        case 's':
+            out += zeroPadded(parts.second, static_cast<int>(std::min<std::size_t>(run, 2)));
+            break;
         case '\\':
             run = 1;
             if (i + 1 < pattern.size()) {
@@ -398,4 +411,4 @@ std::string formatPattern(double value, std::string_view pattern, const com::Loc
     return formatNumberSection(showSign ? value : std::fabs(value), section, showSign, locale);
 }
 
-}  // namespace platform::format
+} // namespace platform::format

@@ -31,4 +31,4 @@ std::string formatPattern(double value, std::string_view pattern,
 std::string formatDatePattern(double serial, std::string_view pattern,
                               const com::Locale& locale = com::Locale::user());
 
-}  // namespace platform::format
+} // namespace platform::format

@@ -19,7 +19,9 @@ constexpr const char* kSource = "NumberFormatter";
                         std::string(why) + ": \"" + std::string(specification) + "\"");
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads a run of digits; the value saturates above the limit so that the caller can refuse it
 // without the run overflowing first.
@@ -59,7 +61,8 @@ Conversion parseSpecification(std::string_view specification) {
     if (conv.width > NumberFormatter::kMaxFieldWidth ||
         conv.precision > NumberFormatter::kMaxFieldWidth)
         refuse(specification, "field width or precision too large");
-    while (pos < spec.size() && std::string_view("hlLqjzt").find(spec[pos]) != std::string_view::npos)
+    while (pos < spec.size() &&
+           std::string_view("hlLqjzt").find(spec[pos]) != std::string_view::npos)
         ++pos;
     if (pos < spec.size())
         conv.letter = spec[pos++];
@@ -68,7 +71,8 @@ Conversion parseSpecification(std::string_view specification) {
     return conv;
 }
 
-std::string printfText(const Conversion& conv, const char* lengthModifier, char letter, auto value) {
+std::string printfText(const Conversion& conv, const char* lengthModifier, char letter,
+                       auto value) {
     std::string format = "%" + conv.flags;
     if (conv.width >= 0)
         format += std::to_string(conv.width);
@@ -88,7 +92,7 @@ std::string printfText(const Conversion& conv, const char* lengthModifier, char 
 std::int64_t toInteger(double value, std::string_view specification) {
     if (!std::isfinite(value))
         refuse(specification, "no integer for a NaN or infinite value");
-    const double rounded = std::nearbyint(value);  // the default rounding mode: halves to even
+    const double rounded = std::nearbyint(value); // the default rounding mode: halves to even
     if (rounded < -9223372036854775808.0 || rounded >= 9223372036854775808.0)
         throw com::ComError(com::kOverflow, kSource, com::standardDescription(com::kOverflow));
     return static_cast<std::int64_t>(rounded);
@@ -124,7 +128,7 @@ std::string twoDigits(long long value) {
     return buffer;
 }
 
-}  // namespace
+} // namespace
 
 NumberFormatter& NumberFormatter::forThread() {
     thread_local NumberFormatter formatter;
@@ -186,20 +190,36 @@ std::string NumberFormatter::FormatTime(double value, std::string_view timeForma
         }
         const char letter = format[++pos];
         switch (letter) {
-        case 'H': out += twoDigits(t.hours); break;
-        case 'I': out += twoDigits(t.hours % 12 == 0 ? 12 : t.hours % 12); break;
-        case 'M': out += twoDigits(t.minutes); break;
-        case 'S': out += twoDigits(t.seconds); break;
-        case 'p': out += t.hours < 12 ? "AM" : "PM"; break;
-        case 'T': out += twoDigits(t.hours) + ":" + twoDigits(t.minutes) + ":" + twoDigits(t.seconds); break;
-        case 'R': out += twoDigits(t.hours) + ":" + twoDigits(t.minutes); break;
+        case 'H':
+            out += twoDigits(t.hours);
+            break;
+        case 'I':
+            out += twoDigits(t.hours % 12 == 0 ? 12 : t.hours % 12);
+            break;
+        case 'M':
+            out += twoDigits(t.minutes);
+            break;
+        case 'S':
+            out += twoDigits(t.seconds);
+            break;
+        case 'p':
+            out += t.hours < 12 ? "AM" : "PM";
+            break;
+        case 'T':
+            out += twoDigits(t.hours) + ":" + twoDigits(t.minutes) + ":" + twoDigits(t.seconds);
+            break;
+        case 'R':
+            out += twoDigits(t.hours) + ":" + twoDigits(t.minutes);
+            break;
         case 'f': {
             char buffer[8];
             std::snprintf(buffer, sizeof buffer, "%03d", t.milliseconds);
             out += buffer;
             break;
         }
-        case '%': out += '%'; break;
+        case '%':
+            out += '%';
+            break;
         default:
             out += '%';
             out += letter;
@@ -226,7 +246,7 @@ double NumberFormatter::ParseTime(std::string_view timeFormat, std::string_view 
         format.replace(at, 2, "%H:%M");
 
     long long hours = 0, minutes = 0, seconds = 0, milliseconds = 0;
-    int meridiem = -1;  // -1 none, 0 AM, 1 PM
+    int meridiem = -1; // -1 none, 0 AM, 1 PM
     std::size_t pos = 0;
     const auto readNumber = [&](std::size_t maxDigits, long long limit) {
         const std::size_t start = pos;
@@ -245,10 +265,18 @@ double NumberFormatter::ParseTime(std::string_view timeFormat, std::string_view 
             continue;
         }
         switch (format[++f]) {
-        case 'H': hours = readNumber(2, 23); break;
-        case 'I': hours = readNumber(2, 12); break;
-        case 'M': minutes = readNumber(2, 59); break;
-        case 'S': seconds = readNumber(2, 59); break;
+        case 'H':
+            hours = readNumber(2, 23);
+            break;
+        case 'I':
+            hours = readNumber(2, 12);
+            break;
+        case 'M':
+            minutes = readNumber(2, 59);
+            break;
+        case 'S':
+            seconds = readNumber(2, 59);
+            break;
         case 'f': {
             const std::size_t start = pos;
             milliseconds = readNumber(3, 999);
@@ -282,7 +310,8 @@ double NumberFormatter::ParseTime(std::string_view timeFormat, std::string_view 
         throw mismatch();
     if (meridiem >= 0)
         hours = hours % 12 + (meridiem == 1 ? 12 : 0);
-    return static_cast<double>((((hours * 60 + minutes) * 60 + seconds) * 1000 + milliseconds) * 32);
+    return static_cast<double>((((hours * 60 + minutes) * 60 + seconds) * 1000 + milliseconds) *
+                               32);
 }
 
-}  // namespace platform::format
+} // namespace platform::format

@@ -42,4 +42,4 @@ public:
     double ParseTime(std::string_view timeFormat, std::string_view text) const;
 };
 
-}  // namespace platform::format
+} // namespace platform::format

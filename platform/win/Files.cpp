@@ -50,7 +50,7 @@ bool fileExistsMatching(std::string_view path) noexcept {
         if (pattern.find_first_of("*?") == std::string::npos)
             return !pattern.empty() && std::filesystem::exists(native, ec);
         if (folder.find_first_of("*?") != std::string::npos)
-            return false;  // a directory search takes wildcards in the last component only
+            return false; // a directory search takes wildcards in the last component only
         if (pattern == "*.*")
             pattern = "*";
         // Brackets are no wildcards in a directory search: escape them for fnmatch.
@@ -110,4 +110,4 @@ std::filesystem::path moduleFolderOf(const void* address) {
     return file.parent_path();
 }
 
-}  // namespace platform::win
+} // namespace platform::win

@@ -38,4 +38,4 @@ bool deleteFile(const std::filesystem::path& path) noexcept;
 /// a function of that library; empty when it cannot be found.
 std::filesystem::path moduleFolderOf(const void* address);
 
-}  // namespace platform::win
+} // namespace platform::win

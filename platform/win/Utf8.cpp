@@ -25,7 +25,8 @@ Lead leadOf(unsigned char byte) noexcept {
 }
 
 // Decodes one well-formed sequence at `pos`; false (and nothing consumed) when malformed.
-bool decode(std::string_view text, std::size_t pos, char32_t& codePoint, std::size_t& length) noexcept {
+bool decode(std::string_view text, std::size_t pos, char32_t& codePoint,
+            std::size_t& length) noexcept {
     const Lead lead = leadOf(static_cast<unsigned char>(text[pos]));
     if (lead.length == 0 || pos + lead.length > text.size())
         return false;
@@ -43,7 +44,7 @@ bool decode(std::string_view text, std::size_t pos, char32_t& codePoint, std::si
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool isValidUtf8(std::string_view text) noexcept {
     std::size_t pos = 0;
@@ -111,4 +112,4 @@ std::string fileTextToUtf8(std::string_view bytes) {
     return latin1ToUtf8(bytes);
 }
 
-}  // namespace platform::win
+} // namespace platform::win

@@ -29,4 +29,4 @@ std::string latin1ToUtf8(std::string_view bytes);
 /// dropped), otherwise read as Latin-1.
 std::string fileTextToUtf8(std::string_view bytes);
 
-}  // namespace platform::win
+} // namespace platform::win

@@ -29,4 +29,4 @@ private:
     platform::com::Locale m_previous;
 };
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -26,7 +26,8 @@ TEST(RaiseFrameError, RaisesTheGermanDescriptionOfTheNumber) {
         {0x80041000u, "Tag", "Ungültiger Downloadparameter Tag"},
         {0x80041001u, "Tag", "Ungültiger Uploadparameter Tag"},
         {0x80041002u, "PT100", "Der Gerätetyp \"PT100\" wird vom Treiber %s nicht unterstützt"},
-        {0x80041003u, "Web", "Der Benutzerinterfacetyp \"Web\" wird vom Treiber Web nicht unterstützt"},
+        {0x80041003u, "Web",
+         "Der Benutzerinterfacetyp \"Web\" wird vom Treiber Web nicht unterstützt"},
         {0x80041004u, "ignored", "Benutzer Abbruch!"},
         {0x80041005u, "Kein Name", "Kein Name"},
         {0x80041005u, "", ""},
@@ -51,4 +52,4 @@ TEST(RaiseFrameError, NumberZeroStillReportsAFailure) {
     EXPECT_EQ(e.description(), "Unbekannter Fehler");
 }
 
-}  // namespace
+} // namespace

@@ -20,7 +20,7 @@ TEST(SelectLanguageText, PicksJoinsAndFallsBack) {
         {"Process Aborted|de|Vorgang abgebrochen", "en", "Process Aborted"},
         {"A|de|B|de|C", "de", "BC"},
         {"A|de|B|de-CH|C", "de", "BC"},
-        {"A|de|B", "DE", "A"},  // codes compare with case
+        {"A|de|B", "DE", "A"}, // codes compare with case
         {"Hello|049Hallo|033Bonjour", "fr", "Bonjour"},
         {"Hello|049Hallo|033Bonjour", "de", "Hallo"},
         {"Hello|049Hallo|033Bonjour", "it", "Hello"},
@@ -28,7 +28,7 @@ TEST(SelectLanguageText, PicksJoinsAndFallsBack) {
         {"x|001One|039Uno", "en", "xOne"},
         {"x|777Sieben", "777", "Sieben"},
         {"|de|Hallo|fr|Salut", "it", "Hallo"},
-        {"A|de||fr|C", "fr", "A"},  // the empty German segment ends the walk
+        {"A|de||fr|C", "fr", "A"}, // the empty German segment ends the walk
         {"A|b", "de", "A"},
         {"|abcd", "de", "abcd"},
         {"|abcd", "", "abcd"},
@@ -84,11 +84,8 @@ TEST(StripControlChars, TurnsControlsIntoSingleBlanksAndKeepsEveryScript) {
         std::string in;
         const char* out;
     } cases[] = {
-        {"a\t\nb", "a b"},
-        {std::string("a\0b", 3), "a"},
-        {"\tx", " x"},
-        {"a \tb", "a b"},
-        {"Grüße\r\nПривет €", "Grüße Привет €"},
+        {"a\t\nb", "a b"}, {std::string("a\0b", 3), "a"},           {"\tx", " x"},
+        {"a \tb", "a b"},  {"Grüße\r\nПривет €", "Grüße Привет €"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);
@@ -111,4 +108,4 @@ TEST(MenuEntry, SplitsNameAndClass) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -111,18 +111,12 @@ TEST(FileUtil, FileExistsMatchesWildcards) {
         std::string path;
         bool exists;
     } cases[] = {
-        {base + "/device.xml", true},
-        {base + "\\device.xml", true},
-        {base + "/*.xml", true},
-        {base + "/dev??e.xml", true},
-        {base + "/*.ini", false},
-        {base + "/*.*", true},
-        {base + "/READ*", true},
-        {base + "/sub", true},
-        {base + "/sub/a[1].*", true},
-        {base + "/*/a*", false},
-        {base + "/missing/*.xml", false},
-        {"", false},
+        {base + "/device.xml", true},     {base + "\\device.xml", true},
+        {base + "/*.xml", true},          {base + "/dev??e.xml", true},
+        {base + "/*.ini", false},         {base + "/*.*", true},
+        {base + "/READ*", true},          {base + "/sub", true},
+        {base + "/sub/a[1].*", true},     {base + "/*/a*", false},
+        {base + "/missing/*.xml", false}, {"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -141,7 +135,7 @@ TEST_F(IntervalElapsedTest, TellsWhenAnIntervalHasPassed) {
         {1400, 1000, false},
         {1500, 1000, true},
         {900, 1000, true},
-        {0x80000010u, 0x7FFFFFF0, true},  // the counter passed its signed maximum
+        {0x80000010u, 0x7FFFFFF0, true}, // the counter passed its signed maximum
         {0x7FFFFFF0u, 0x7FFFFF00, false},
     };
     for (const auto& c : cases) {
@@ -179,7 +173,8 @@ TEST(API32Helpers, MakesGuidTexts) {
 }
 
 TEST(StringTable, LoadsRowsWholeAndMissingIdsAsEmpty) {
-    EXPECT_EQ(lib::LoadResourceText(100).rfind("Process Aborted|de|Vorgang abgebrochen|ru|", 0), 0u);
+    EXPECT_EQ(lib::LoadResourceText(100).rfind("Process Aborted|de|Vorgang abgebrochen|ru|", 0),
+              0u);
     EXPECT_EQ(lib::LoadResourceText(2000), "");
     EXPECT_EQ(lib::LoadResourceText(1102), "");
     EXPECT_EQ(lib::LoadResourceText(-1), "");
@@ -203,4 +198,4 @@ TEST(PlinthLibCompat, ForwardsUnderTheOldNames) {
     EXPECT_THROW(lib::OptionsText("Setup [x.y", "d"), ComError);
 }
 
-}  // namespace
+} // namespace

@@ -28,4 +28,4 @@ TEST(Tools, AnswersItsMembers) {
     EXPECT_EQ(std::static_pointer_cast<lib::Tools>(tools)->CFormatToVBFormat("6.2f"), "##0.00");
 }
 
-}  // namespace
+} // namespace

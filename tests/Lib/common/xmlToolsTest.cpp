@@ -57,11 +57,11 @@ TEST(xmlTools, ReadsTemplatesAndFillsThemWithEscapedValues) {
     const std::string folder = dir.string();
 
     std::string document = lib::ReadTemplateFile("FdtDialogMessage.xml", folder);
-    document = lib::ReplaceAll(document, "$(TEXT)", XmlEscape(Variant("Druck > 5 bar & \"Größe\"")));
+    document =
+        lib::ReplaceAll(document, "$(TEXT)", XmlEscape(Variant("Druck > 5 bar & \"Größe\"")));
     document = lib::ReplaceAll(document, "$(TITLE)", XmlEscape(Variant("$(TEXT)")));
-    EXPECT_EQ(document,
-              "<Message text=\"Druck &gt; 5 bar &amp; &quot;Gr&#246;&#223;e&quot;\" "
-              "title=\"$(TEXT)\"/>");
+    EXPECT_EQ(document, "<Message text=\"Druck &gt; 5 bar &amp; &quot;Gr&#246;&#223;e&quot;\" "
+                        "title=\"$(TEXT)\"/>");
 
     EXPECT_EQ(lib::ReadTemplateFile("missing.xml", folder), "");
     EXPECT_EQ(lib::ReadTemplateFile("missing.xml", ""), "");
@@ -70,7 +70,8 @@ TEST(xmlTools, ReadsTemplatesAndFillsThemWithEscapedValues) {
 TEST(xmlTools, ReadsUtf8AndFallsBackToLatin1) {
     const auto dir = testsupport::makeTempDir("encodings");
     testsupport::writeFile(dir / "utf8.xml", "\xEF\xBB\xBF<a>Grüße</a>");
-    testsupport::writeFile(dir / "latin1.xml", "<a>Gr\xFC\xDF" "e</a>");
+    testsupport::writeFile(dir / "latin1.xml", "<a>Gr\xFC\xDF"
+                                               "e</a>");
     EXPECT_EQ(lib::ReadTemplateFile("utf8.xml", dir.string()), "<a>Grüße</a>");
     EXPECT_EQ(lib::ReadTemplateFile("latin1.xml", dir.string()), "<a>Grüße</a>");
 }
@@ -78,9 +79,9 @@ TEST(xmlTools, ReadsUtf8AndFallsBackToLatin1) {
 TEST(xmlTools, ReducesToOneBytePerCharacterAndReadsUnsigned) {
     EXPECT_EQ(lib::StripToAnsi("a\tb"), "a b");
     EXPECT_EQ(lib::StripToAnsi("é"), "é");
-    EXPECT_EQ(lib::StripToAnsi("€"), "\xC2\xAC");  // U+20AC keeps its low byte 0xAC
+    EXPECT_EQ(lib::StripToAnsi("€"), "\xC2\xAC"); // U+20AC keeps its low byte 0xAC
     EXPECT_EQ(lib::UnsignedToDouble(-1), 4294967295.0);
     EXPECT_EQ(lib::UnsignedToDouble(7), 7.0);
 }
 
-}  // namespace
+} // namespace

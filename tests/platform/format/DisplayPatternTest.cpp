@@ -1,7 +1,7 @@
 #include "platform/format/DisplayPattern.h"
 
-#include "tests/support/UserLocale.h"
 #include "platform/com/Variant.h"
+#include "tests/support/UserLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -64,4 +64,4 @@ TEST(DisplayPattern, FormatsDates) {
     EXPECT_EQ(formatPattern(0, "Short Date"), "30.12.1899");
 }
 
-}  // namespace
+} // namespace

@@ -1,7 +1,7 @@
 #include "platform/format/NumberFormatter.h"
 
-#include "tests/support/UserLocale.h"
 #include "platform/com/ComError.h"
+#include "tests/support/UserLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ TEST(NumberFormatter, FormatsAndParsesTimeValues) {
         EXPECT_EQ(formatter.FormatTime(c.value, c.format), c.text);
         EXPECT_EQ(formatter.ParseTime(c.format, c.text), c.value);
     }
-    EXPECT_EQ(formatter.FormatTime(25 * 3600 * kSecond, "%H"), "01");  // a time of day wraps
+    EXPECT_EQ(formatter.FormatTime(25 * 3600 * kSecond, "%H"), "01"); // a time of day wraps
     EXPECT_EQ(formatter.FormatTime(0, "100%% %Q"), "100% %Q");
     EXPECT_EQ(formatter.ParseTime("%H:%M", " 7:05 "), (7 * 3600 + 5 * 60) * kSecond);
 }
@@ -111,4 +111,4 @@ TEST(NumberFormatter, OneObjectPerThread) {
     EXPECT_NE(here, there);
 }
 
-}  // namespace
+} // namespace
