@@ -9,7 +9,7 @@ std::string Tools::FormatDDString(std::string_view Prompt,
     return DDPrintF(Prompt, colData);
 }
 
-Variant Tools::AccessStandardString(std::int32_t ID) {
+Variant Tools::AccessStandardString(enumDDResourceIDs ID) {
     return Variant(LoadResourceText(ID));
 }
 

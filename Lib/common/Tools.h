@@ -16,7 +16,7 @@ public:
 
     std::string FormatDDString(std::string_view Prompt,
                                const platform::com::Collection<Variant>* colData) override;
-    Variant AccessStandardString(std::int32_t ID) override;
+    Variant AccessStandardString(enumDDResourceIDs ID) override;
     std::string GetDDErrorCode(std::int32_t ID) override;
     std::string LangText(std::string_view Text, const Variant& strLangID) override;
     std::string FilterCtrlChars(std::string_view str) override;

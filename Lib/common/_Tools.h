@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
 #include "platform/com/IUnknown.h"
 
@@ -20,7 +21,7 @@ public:
     virtual std::string FormatDDString(std::string_view Prompt,
                                        const platform::com::Collection<Variant>* colData) = 0;
     /// The raw multi-language text of a standard id; an empty text for an id without a row.
-    virtual Variant AccessStandardString(std::int32_t ID) = 0;
+    virtual Variant AccessStandardString(enumDDResourceIDs ID) = 0;
     /// The object-error text of item index `ID` (string-table id 1200 + ID).
     virtual std::string GetDDErrorCode(std::int32_t ID) = 0;
     /// The text of the wanted language.

@@ -13,8 +13,8 @@ TEST(Tools, AnswersItsMembers) {
     platform::com::Collection<Variant> values;
     values.add(Variant(2.5), "1");
     EXPECT_EQ(tools->FormatDDString("v=%[.1f]{1}", &values), "v=2.5");
-    EXPECT_EQ(tools->AccessStandardString(100).toString(), lib::LoadResourceText(100));
-    EXPECT_EQ(tools->AccessStandardString(2000).toString(), "");
+    EXPECT_EQ(tools->AccessStandardString(lib::idStrAbort).toString(), lib::LoadResourceText(100));
+    EXPECT_EQ(tools->AccessStandardString(lib::idStrOnlineDialog).toString(), "");
     EXPECT_EQ(tools->GetDDErrorCode(1), lib::LoadResourceText(1201));
     EXPECT_EQ(tools->GetDDErrorCode(-2), lib::LoadResourceText(1198));
     EXPECT_EQ(tools->GetDDErrorCode(2147483647), "");
