@@ -1,8 +1,17 @@
 #include "Lib/common/Tools.h"
 
 #include "Lib/common/API32Helpers.h"
+#include "platform/com/ClassRegistry.h"
 
 namespace lib {
+
+namespace {
+
+// The control library creates its text facade by this ProgID.
+const platform::com::ClassRegistration kToolsClass(std::string(Tools::ProgID),
+                                                   platform::com::factoryOf<Tools>());
+
+} // namespace
 
 std::string Tools::FormatDDString(std::string_view Prompt,
                                   const platform::com::Collection<Variant>* colData) {

@@ -268,7 +268,8 @@ std::string formatNumberSection(double value, std::string_view pattern, bool sho
         case TokenKind::Digit:
             if (digitIndex < places) {
                 for (const char d : integerOut[digitIndex]) {
-                    if (picture.grouping && integerEmitted > 0 &&
+                    if (picture.grouping && locale.thousandsSeparator != '\0' &&
+                        integerEmitted > 0 &&
                         (totalIntegerDigits - integerEmitted) % 3 == 0)
                         out += locale.thousandsSeparator;
                     out += d;

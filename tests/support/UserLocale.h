@@ -4,6 +4,16 @@
 
 namespace testsupport {
 
+/// A user locale with "." as decimal separator, "," grouping and ISO dates.
+inline platform::com::Locale pointUserLocale() {
+    platform::com::Locale locale;
+    locale.decimalSeparator = '.';
+    locale.thousandsSeparator = ',';
+    locale.shortDateFormat = "yyyy-mm-dd";
+    locale.territory = "US";
+    return locale;
+}
+
 /// A user locale with "," as decimal separator, "." grouping and day-first dates.
 inline platform::com::Locale commaUserLocale() {
     platform::com::Locale locale;

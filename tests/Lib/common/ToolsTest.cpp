@@ -1,6 +1,7 @@
 #include "Lib/common/Tools.h"
 
 #include "Lib/common/API32Helpers.h"
+#include "platform/com/ClassRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,9 @@ namespace {
 
 using lib::Variant;
 
-TEST(Tools, AnswersItsMembers) {
-    const std::shared_ptr<lib::_Tools> tools = std::make_shared<lib::Tools>();
+TEST(Tools, CreatedByItsProgIdAnswersItsMembers) {
+    const auto tools = platform::com::CreateObjectAs<lib::_Tools>("TSYHKV_H__301Lib.Tools");
+    ASSERT_TRUE(tools);
     platform::com::Collection<Variant> values;
     values.add(Variant(2.5), "1");
     EXPECT_EQ(tools->FormatDDString("v=%[.1f]{1}", &values), "v=2.5");

@@ -47,10 +47,15 @@ TEST(DisplayPattern, FormatsNumbersUnderBothSeparators) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
-        EXPECT_EQ(formatPattern(c.value, c.pattern), c.point);
+        {
+            testsupport::ScopedUserLocale point(testsupport::pointUserLocale());
+            EXPECT_EQ(formatPattern(c.value, c.pattern), c.point);
+        }
         testsupport::ScopedUserLocale comma(testsupport::commaUserLocale());
         EXPECT_EQ(formatPattern(c.value, c.pattern), c.comma);
     }
+    // A locale without a grouping character groups nothing.
+    EXPECT_EQ(formatPattern(1234567, "#,##0", platform::com::Locale::invariant()), "1234567");
 }
 
 TEST(DisplayPattern, FormatsDates) {
