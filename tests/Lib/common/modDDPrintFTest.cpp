@@ -86,7 +86,10 @@ TEST(DDPrintF, FillsReferencesUnderBothSeparators) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(DDPrintF(c.text, &values), c.point);
+        {
+            testsupport::ScopedUserLocale point(testsupport::pointUserLocale());
+            EXPECT_EQ(DDPrintF(c.text, &values), c.point);
+        }
         testsupport::ScopedUserLocale comma(testsupport::commaUserLocale());
         EXPECT_EQ(DDPrintF(c.text, &values), c.comma);
     }

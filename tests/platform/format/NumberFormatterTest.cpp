@@ -42,7 +42,10 @@ TEST(NumberFormatter, FormatsPrintfSpecificationsInTheUserLocale) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spec);
-        EXPECT_EQ(NumberFormatter::forThread().FormatNumber(c.value, c.spec), c.point);
+        {
+            testsupport::ScopedUserLocale point(testsupport::pointUserLocale());
+            EXPECT_EQ(NumberFormatter::forThread().FormatNumber(c.value, c.spec), c.point);
+        }
         testsupport::ScopedUserLocale comma(testsupport::commaUserLocale());
         EXPECT_EQ(NumberFormatter::forThread().FormatNumber(c.value, c.spec), c.comma);
     }
