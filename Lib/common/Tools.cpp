@@ -1,6 +1,7 @@
 #include "Lib/common/Tools.h"
 
 #include "Lib/common/API32Helpers.h"
+#include "platform/hart/DDVariable.h"
 
 namespace lib {
 
@@ -38,6 +39,15 @@ std::string Tools::StripMenuGuiClass(std::string_view MenuEntry, std::string_vie
 
 std::string Tools::CFormatToDisplayPattern(std::string_view Format) {
     return ConvertCFormat(Format);
+}
+
+std::string Tools::GetVariableDisplayString(const platform::hart::DDVariable& Variable) {
+    return VariableDisplayText(Variable);
+}
+
+std::string Tools::GetValueDisplayString(const Variant& Value,
+                                         const platform::hart::DDVariableType& TypeInfo) {
+    return ValueDisplayText(Value, TypeInfo);
 }
 
 } // namespace lib
