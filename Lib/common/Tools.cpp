@@ -2,6 +2,7 @@
 
 #include "Lib/common/API32Helpers.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/hart/DDVariable.h"
 
 namespace lib {
 
@@ -47,6 +48,15 @@ std::string Tools::StripMenuGuiClass(std::string_view MenuEntry, std::string_vie
 
 std::string Tools::CFormatToDisplayPattern(std::string_view Format) {
     return ConvertCFormat(Format);
+}
+
+std::string Tools::GetVariableDisplayString(const platform::hart::DDVariable& Variable) {
+    return VariableDisplayText(Variable);
+}
+
+std::string Tools::GetValueDisplayString(const Variant& Value,
+                                         const platform::hart::DDVariableType& TypeInfo) {
+    return ValueDisplayText(Value, TypeInfo);
 }
 
 } // namespace lib

@@ -23,6 +23,9 @@ public:
     std::string StripMenuName(std::string_view MenuEntry) override;
     std::string StripMenuGuiClass(std::string_view MenuEntry, std::string_view DefaultVal) override;
     std::string CFormatToDisplayPattern(std::string_view Format) override;
+    std::string GetVariableDisplayString(const platform::hart::DDVariable& Variable) override;
+    std::string GetValueDisplayString(const Variant& Value,
+                                      const platform::hart::DDVariableType& TypeInfo) override;
     /// The same as CFormatToDisplayPattern, under the name the controls use.
     std::string CFormatToVBFormat(std::string_view Format) {
         return CFormatToDisplayPattern(Format);

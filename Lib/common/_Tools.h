@@ -35,6 +35,11 @@ public:
                                           std::string_view DefaultVal) = 0;
     /// The display pattern of a DD display format.
     virtual std::string CFormatToDisplayPattern(std::string_view Format) = 0;
+    /// The display text of the variable's current value.
+    virtual std::string GetVariableDisplayString(const platform::hart::DDVariable& Variable) = 0;
+    /// The display text of `Value` by the type information `TypeInfo`.
+    virtual std::string GetValueDisplayString(const Variant& Value,
+                                              const platform::hart::DDVariableType& TypeInfo) = 0;
 };
 
 } // namespace lib

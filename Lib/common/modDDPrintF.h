@@ -9,6 +9,11 @@
 #include <string>
 #include <string_view>
 
+namespace platform::hart {
+class DDVariable;
+class DDVariableType;
+} // namespace platform::hart
+
 namespace lib {
 
 /// The DD text services: the DD printf that fills "%{1}", "%[.2f]{v}" ... references of DD
@@ -84,6 +89,15 @@ std::string StripMenuGuiClass(std::string_view menuEntry, std::string_view defau
 /// The display pattern of a DD display format (a printf-style specification without "%"),
 /// possibly empty (general number text). Never throws.
 std::string ConvertCFormat(std::string_view specification);
+
+/// The display text of `value` by its type information: enumeration descriptions (as stored, all
+/// languages), bit digits, dates in the user's short date form, scaled and formatted numbers,
+/// time values, masked passwords. An unknown type code gives an empty text. Conversion errors of
+/// the value (and of a number formatter that refuses it) reach the caller.
+std::string ValueDisplayText(const Variant& value, const platform::hart::DDVariableType& typeInfo);
+
+/// ValueDisplayText of the variable's value and type information.
+std::string VariableDisplayText(const platform::hart::DDVariable& variable);
 
 /// A 32-bit value read as unsigned: a negative value gives value + 4294967296.
 double UnsignedLongValue(const Variant& value);
