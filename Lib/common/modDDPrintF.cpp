@@ -67,6 +67,26 @@ std::string fillToWidth(std::string text, std::int32_t width, bool zeroFill) {
     return text;
 }
 
+class ClosingFinder {
+public:
+    ClosingFinder(std::string_view text, char closing) : m_text(text), m_closing(closing) {}
+
+    /// The first closing character at or after `start`; `start` must not decrease between calls.
+    std::size_t from(std::size_t start) {
+        if (!m_searched || (m_found != std::string_view::npos && m_found < start)) {
+            m_found = m_text.find(m_closing, start);
+            m_searched = true;
+        }
+        return m_found;
+    }
+
+private:
+    std::string_view m_text;
+    char m_closing;
+    std::size_t m_found = std::string_view::npos;
+    bool m_searched = false;
+};
+
 struct Reference {
     bool zeroFill = false;
     std::int32_t width = -1;
@@ -189,6 +209,10 @@ std::string ParseIdentifier(std::string& text) {
 std::string DDPrintF(std::string_view text, const DDPrintFValues& values) {
     std::string out;
     out.reserve(text.size());
+    // The first "]" and "}" at or after a position, remembered: starts only grow, so a text of
+    // many unclosed "%[" is still scanned once rather than once per "%".
+    ClosingFinder closingBracket{text, ']'};
+    ClosingFinder closingBrace{text, '}'};
     std::size_t pos = 0;
     while (pos <= text.size()) {
         const std::size_t percent = text.find('%', pos);
@@ -201,7 +225,7 @@ std::string DDPrintF(std::string_view text, const DDPrintFValues& values) {
         Reference ref;
         std::size_t next = percent + 1;
         if (next < text.size() && text[next] == '[') {
-            const std::size_t close = text.find(']', next + 1);
+            const std::size_t close = closingBracket.from(next + 1);
             if (close == std::string_view::npos) {
                 out += '%';
                 pos = percent + 1;
@@ -222,7 +246,7 @@ std::string DDPrintF(std::string_view text, const DDPrintFValues& values) {
 
         std::string key;
         if (next < text.size() && text[next] == '{') {
-            const std::size_t close = text.find('}', next + 1);
+            const std::size_t close = closingBrace.from(next + 1);
             if (close == std::string_view::npos) {
                 out += '%';
                 pos = percent + 1;
@@ -258,7 +282,11 @@ std::string DDPrintF(std::string_view text, const DDPrintFValues& values) {
     return out;
 }
 
-bool NextLanguageSegment(std::string& rest, std::string& code, std::string& segmentText) {
+namespace {
+
+// Cuts one segment off `rest` without copying: the walk over a text of many segments stays
+// linear, whatever a DD text holds.
+bool cutSegment(std::string_view& rest, std::string_view& code, std::string_view& segmentText) {
     if (rest.empty())
         return false;
     std::size_t textStart = 0;
@@ -266,7 +294,7 @@ bool NextLanguageSegment(std::string& rest, std::string& code, std::string& segm
         if (rest.size() < 4)
             return false;
         if (isDigit(rest[1])) {
-            const std::string_view number = std::string_view(rest).substr(1, 3);
+            const std::string_view number = rest.substr(1, 3);
             if (number == "001")
                 code = "en";
             else if (number == "033")
@@ -282,8 +310,8 @@ bool NextLanguageSegment(std::string& rest, std::string& code, std::string& segm
             textStart = 4;
         } else {
             const std::size_t bar = rest.find('|', 1);
-            if (bar == std::string::npos) {
-                code.clear();
+            if (bar == std::string_view::npos) {
+                code = {};
                 textStart = 1;
             } else {
                 code = rest.substr(1, bar - 1);
@@ -294,18 +322,17 @@ bool NextLanguageSegment(std::string& rest, std::string& code, std::string& segm
         code = "en";
     }
     const std::size_t end = rest.find('|', textStart);
-    segmentText =
-        rest.substr(textStart, end == std::string::npos ? std::string::npos : end - textStart);
-    rest.erase(0, end == std::string::npos ? rest.size() : end);
+    segmentText = rest.substr(textStart, end == std::string_view::npos ? std::string_view::npos
+                                                                       : end - textStart);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
     return !segmentText.empty();
 }
 
-namespace {
-
 // Joins the texts of the segments whose code passes `matches`, up to the first empty segment.
-template <class Matches> std::string joinSegments(std::string_view text, Matches&& matches) {
-    std::string rest(text), code, segment, joined;
-    while (NextLanguageSegment(rest, code, segment)) {
+template <class Matches> std::string joinSegments(std::string_view rest, Matches&& matches) {
+    std::string joined;
+    std::string_view code, segment;
+    while (cutSegment(rest, code, segment)) {
         if (matches(code))
             joined += segment;
     }
@@ -314,22 +341,33 @@ template <class Matches> std::string joinSegments(std::string_view text, Matches
 
 } // namespace
 
+bool NextLanguageSegment(std::string& rest, std::string& code, std::string& segmentText) {
+    std::string_view restView = rest, codeView, textView;
+    if (rest.empty() || (rest.front() == '|' && rest.size() < 4))
+        return false; // nothing is cut: the outputs stay as they were
+    const bool found = cutSegment(restView, codeView, textView);
+    code = codeView;
+    segmentText = textView;
+    rest.erase(0, rest.size() - restView.size());
+    return found;
+}
+
 std::string SelectLanguageText(std::string_view text, const Variant& wanted) {
     if (!wanted.isNull()) {
         const std::string wantedCode = wanted.toString();
-        std::string picked = joinSegments(text, [&](const std::string& code) {
-            return !code.empty() && code.find(wantedCode) != std::string::npos;
+        std::string picked = joinSegments(text, [&](std::string_view code) {
+            return !code.empty() && code.find(wantedCode) != std::string_view::npos;
         });
         if (!picked.empty())
             return picked;
     }
     std::string picked = joinSegments(
-        text, [](const std::string& code) { return code.find("en") != std::string::npos; });
+        text, [](std::string_view code) { return code.find("en") != std::string_view::npos; });
     if (!picked.empty())
         return picked;
-    std::string rest(text), code, segment;
-    NextLanguageSegment(rest, code, segment);
-    return segment;
+    std::string_view rest = text, code, segment;
+    cutSegment(rest, code, segment);
+    return std::string(segment);
 }
 
 std::string DDPrintF(std::string_view text, const platform::com::Collection<Variant>* values) {

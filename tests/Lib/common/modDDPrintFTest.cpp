@@ -167,3 +167,20 @@ TEST(ConvertCFormat, MakesDisplayPatterns) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DDPrintF, HostileTextsStayLinear) {
+    // Many unclosed references and many language segments must not take quadratic time; with a
+    // quadratic walk these take minutes, not milliseconds.
+    std::string unclosed;
+    for (int i = 0; i < 200000; ++i)
+        unclosed += "%[%{";
+    EXPECT_EQ(lib::DDPrintF(unclosed, lib::DDPrintFValues()), unclosed);
+    std::string segments = "A";
+    for (int i = 0; i < 200000; ++i)
+        segments += "|de|x";
+    EXPECT_EQ(lib::SelectLanguageText(segments, Variant("de")).size(), 200000u);
+}
+
+} // namespace
