@@ -80,7 +80,8 @@ protected:
     }
 
     static platform::hart::DDTransactionDef command48() {
-        platform::hart::DDCommand command(DDObjectRef("read_additional_status", DDObjectKind::Command));
+        platform::hart::DDCommand command(
+            DDObjectRef("read_additional_status", DDObjectKind::Command));
         command.SetNumber(48);
         command.ResponseCodes().Add(5, 3, "Too few|de|Zu wenige", "Send more|de|Mehr senden");
         platform::hart::DDTransaction transaction(1);
@@ -216,8 +217,7 @@ TEST_F(CDDDTMGUIErrorReportTest, ObjectErrorMessagesNameTheObjectInTheBridgesLan
         makeBridge("de");
         bridge->ObjectError(c.entry, 7);
         ASSERT_EQ(messages->userMessages.size(), 1u);
-        EXPECT_EQ(messages->userMessages[0].prompt,
-                  c.description + ":\r\nunbekannter Menüeintrag");
+        EXPECT_EQ(messages->userMessages[0].prompt, c.description + ":\r\nunbekannter Menüeintrag");
         EXPECT_EQ(messages->userMessages[0].title, "Objektfehler");
     }
 }
@@ -226,7 +226,7 @@ TEST_F(CDDDTMGUIErrorReportTest, ResponseCodesAreReportedByTheirDefinition) {
     const std::string head = "Command 48, Transaction 1\r\nResponse Code: ";
     const struct {
         std::uint8_t code;
-        std::string text;      ///< after the head and the code
+        std::string text; ///< after the head and the code
         std::optional<int> icon;
         std::string help;
     } cases[] = {

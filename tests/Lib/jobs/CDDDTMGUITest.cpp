@@ -22,9 +22,9 @@ using namespace std::chrono_literals;
 using lib::CDDDTMGUI;
 using platform::com::Variant;
 using platform::hart::WorkerDBEntry;
-using testsupport::DDVariableBuilder;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testsupport::DDVariableBuilder;
 
 WorkerDBEntry variable(const std::string& name, double value = 1.5) {
     return DDVariableBuilder(name).value(Variant(value)).entry();
@@ -85,8 +85,8 @@ TEST_F(CDDDTMGUITest, AttachAndDetachReachEveryControlAndTheMessageObject) {
     EXPECT_EQ(bridge->ComponentModel(), set);
     EXPECT_THAT(engine->componentModels, ElementsAre(true));
     EXPECT_THAT(messages->componentModels, ElementsAre(true));
-    EXPECT_THAT(traced("TraceText"),
-                ElementsAre(controlFailureTrace("IDDDTMGUI_ComponentModel: Control forces an error")));
+    EXPECT_THAT(traced("TraceText"), ElementsAre(controlFailureTrace(
+                                         "IDDDTMGUI_ComponentModel: Control forces an error")));
 
     bridge->SetComponentModel(nullptr);
     EXPECT_EQ(bridge->ComponentModel(), nullptr);
@@ -103,11 +103,11 @@ TEST_F(CDDDTMGUITest, ContainersSeeOnlyChangedObjectsOtherControlsSeeAll) {
     bridge->RegisterCtrl(engine);
 
     bridge->ShowObject(variable("PV", 1.5));
-    bridge->ShowObject(variable("PV", 1.5));  // unchanged
-    bridge->HideObject(variable("PV", 1.5));  // unchanged: the container is not told
-    bridge->ShowObject(variable("PV", 2.5));  // changed
+    bridge->ShowObject(variable("PV", 1.5)); // unchanged
+    bridge->HideObject(variable("PV", 1.5)); // unchanged: the container is not told
+    bridge->ShowObject(variable("PV", 2.5)); // changed
     bridge->ShowObject(menu("Main"));
-    bridge->ShowObject(menu("Main"));         // menus always pass
+    bridge->ShowObject(menu("Main")); // menus always pass
 
     EXPECT_THAT(container->shownObjects, ElementsAre("PV", "PV", "Main", "Main"));
     EXPECT_THAT(container->hiddenObjects, IsEmpty());
@@ -307,9 +307,9 @@ TEST_F(CDDDTMGUITest, ASiblingKeepsItsOwnNumberingAndItsOwnLocks) {
     auto b = attachedBridge();
     const int bOwn = b->SetUILock(); // also locks A with "I1"
     const int aLock = a->SetUILock();
-    EXPECT_EQ(aLock, 2);             // A's own numbering
-    a->ReleaseUILock(aLock);         // releases the "I2" it took on B
-    EXPECT_TRUE(a->IsUILocked());    // B's lock on A is still held
+    EXPECT_EQ(aLock, 2);          // A's own numbering
+    a->ReleaseUILock(aLock);      // releases the "I2" it took on B
+    EXPECT_TRUE(a->IsUILocked()); // B's lock on A is still held
     EXPECT_TRUE(b->IsUILocked());
     b->ReleaseUILock(bOwn);
     EXPECT_FALSE(a->IsUILocked());
@@ -454,8 +454,13 @@ TEST_F(CDDDTMGUITest, UserMessagesTakeTheRouteTheirSituationGives) {
             bridge->ShowUserMessage(displayId, 48, kTitle, kPrompt, kHelp, 5, nullptr);
 
         const testsupport::RecordingGuiBridge::UserMessageCall expected{
-            c.displayId, 48, c.translatedTexts ? "Titel" : kTitle,
-            c.translatedTexts ? "Frage" : kPrompt, c.translatedTexts ? "Hilfe" : kHelp, 5, ""};
+            c.displayId,
+            48,
+            c.translatedTexts ? "Titel" : kTitle,
+            c.translatedTexts ? "Frage" : kPrompt,
+            c.translatedTexts ? "Hilfe" : kHelp,
+            5,
+            ""};
         switch (c.route) {
         case Route::MessageObject:
             EXPECT_THAT(messages->userMessages, ElementsAre(expected));
@@ -536,9 +541,10 @@ TEST_F(CDDDTMGUITest, HidingAMethodMessageSkipsTheMessageObjectButReachesEveryCo
     EXPECT_THAT(after->hiddenMessages, ElementsAre(-1));
     bridge->HideUserMessage(4);
     EXPECT_THAT(messages->hiddenMessages, ElementsAre(4));
-    EXPECT_THAT(traced("TraceText"),
-                ElementsAre(controlFailureTrace("IDDDTMGUI_HideUserMessage: Control forces an error"),
-                            controlFailureTrace("IDDDTMGUI_HideUserMessage: Control forces an error")));
+    EXPECT_THAT(
+        traced("TraceText"),
+        ElementsAre(controlFailureTrace("IDDDTMGUI_HideUserMessage: Control forces an error"),
+                    controlFailureTrace("IDDDTMGUI_HideUserMessage: Control forces an error")));
 }
 
 TEST_F(CDDDTMGUITest, WithoutALanguageMessagesShowTheEnglishText) {

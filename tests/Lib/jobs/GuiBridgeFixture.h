@@ -51,10 +51,10 @@ public:
         raiseIf(failing.lifeSignal);
         RecordingGuiBridge::LifeSignal(code, signalObject);
     }
-    std::int32_t ShowUserMessage(std::int32_t& displayId, std::int32_t icon,
-                                 const std::string& title, const std::string& prompt,
-                                 const std::string& help, std::int32_t delay,
-                                 const std::shared_ptr<platform::hart::DDVariable>& input) override {
+    std::int32_t
+    ShowUserMessage(std::int32_t& displayId, std::int32_t icon, const std::string& title,
+                    const std::string& prompt, const std::string& help, std::int32_t delay,
+                    const std::shared_ptr<platform::hart::DDVariable>& input) override {
         raiseIf(failing.userMessage);
         return RecordingGuiBridge::ShowUserMessage(displayId, icon, title, prompt, help, delay,
                                                    input);
@@ -176,10 +176,10 @@ protected:
 
 /// Registry settings a test may change before it makes its bridges.
 struct Settings {
-    std::optional<int> useErrorHandler;         ///< DD library sub-key; nullopt: no value
-    int showDDInformation = 1;                  ///< DTM key
-    bool enableHostVariableFilter = false;      ///< DD library sub-key
-    bool filterDDObjectsForGUI = true;          ///< DD library sub-key
+    std::optional<int> useErrorHandler;    ///< DD library sub-key; nullopt: no value
+    int showDDInformation = 1;             ///< DTM key
+    bool enableHostVariableFilter = false; ///< DD library sub-key
+    bool filterDDObjectsForGUI = true;     ///< DD library sub-key
 };
 
 /// Virtual time, an in-memory registry (DTM key, DD library sub-key, external tracer), a
