@@ -19,8 +19,14 @@ struct Document::State {
 
 namespace {
 
+// As a fragment, so that text outside the root reaches the tree and can be refused.
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration |
-                                   pugi::parse_pi | pugi::parse_comments | pugi::parse_doctype;
+                                   pugi::parse_pi | pugi::parse_comments | pugi::parse_doctype |
+                                   pugi::parse_fragment;
+
+bool isBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
 
 bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -105,6 +111,9 @@ std::optional<ParseError> checkStructure(const pugi::xml_document& doc, std::str
         case pugi::node_doctype:
             return fail(child, "A DTD is not allowed in this document.");
         case pugi::node_pcdata:
+            if (isBlank(child.value()))
+                break;
+            return fail(child, "Text is not allowed outside the root element.");
         case pugi::node_cdata:
             return fail(child, "Text is not allowed outside the root element.");
         case pugi::node_declaration:
@@ -119,39 +128,38 @@ std::optional<ParseError> checkStructure(const pugi::xml_document& doc, std::str
         return ParseError::at(kXmlNotWellFormed, "The document has no root element.", text,
                               static_cast<std::ptrdiff_t>(text.size()));
 
-    for (auto node = doc.document_element(); node;) {
-        if (node.type() == pugi::node_element) {
-            const std::string_view name = node.name();
-            if (!namespaceOfPrefix(node, prefixOf(name)))
-                return fail(node, "Reference to undeclared namespace prefix: '" +
-                                      std::string(prefixOf(name)) + "'.");
-            for (auto attribute = node.first_attribute(); attribute;
-                 attribute = attribute.next_attribute()) {
-                const std::string_view attributeName = attribute.name();
-                for (auto other = attribute.next_attribute(); other; other = other.next_attribute())
-                    if (attributeName == other.name())
-                        return fail(node, "Duplicate attribute '" + std::string(attributeName) +
-                                              "'.");
-                if (isNamespaceDeclaration(attributeName)) {
-                    if (isXSchemaNamespace(attribute.value()))
-                        schemas.push_back({node, attribute.value()});
-                } else if (!prefixOf(attributeName).empty() &&
-                           !namespaceOfPrefix(node, prefixOf(attributeName))) {
-                    return fail(node, "Reference to undeclared namespace prefix: '" +
-                                          std::string(prefixOf(attributeName)) + "'.");
+    std::optional<ParseError> error;
+    NamespaceScope scope;
+    walkElements(doc.document_element(), scope, [&](pugi::xml_node node) {
+        const std::string_view name = node.name();
+        if (!scope.lookup(prefixOf(name))) {
+            error = fail(node, "Reference to undeclared namespace prefix: '" +
+                                   std::string(prefixOf(name)) + "'.");
+            return false;
+        }
+        for (auto attribute = node.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
+            const std::string_view attributeName = attribute.name();
+            for (auto other = attribute.next_attribute(); other; other = other.next_attribute()) {
+                if (attributeName == other.name()) {
+                    error = fail(node, "Duplicate attribute '" + std::string(attributeName) + "'.");
+                    return false;
                 }
             }
-            if (const auto child = node.first_child()) {
-                node = child;
-                continue;
+            if (isNamespaceDeclaration(attributeName)) {
+                if (isXSchemaNamespace(attribute.value()))
+                    schemas.push_back({node, attribute.value()});
+            } else if (!prefixOf(attributeName).empty() &&
+                       !scope.lookup(prefixOf(attributeName))) {
+                error = fail(node, "Reference to undeclared namespace prefix: '" +
+                                       std::string(prefixOf(attributeName)) + "'.");
+                return false;
             }
         }
-        while (node && !node.next_sibling())
-            node = node.parent();
-        if (!node || node.type() == pugi::node_document)
-            break;
-        node = node.next_sibling();
-    }
+        return true;
+    });
+    if (error)
+        return error;
     return std::nullopt;
 }
 

@@ -56,6 +56,52 @@ std::optional<std::string_view> prefixOfNamespace(pugi::xml_node node,
     return std::nullopt;
 }
 
+void NamespaceScope::enter(pugi::xml_node element) {
+    m_marks.push_back(m_declared.size());
+    for (const auto attribute : element.attributes()) {
+        const std::string_view name = attribute.name();
+        if (!isNamespaceDeclaration(name))
+            continue;
+        const auto prefix = name == "xmlns" ? std::string_view() : name.substr(6);
+        m_bindings[prefix].push_back(attribute.value());
+        m_declared.push_back(prefix);
+    }
+}
+
+void NamespaceScope::leave() {
+    const auto mark = m_marks.back();
+    m_marks.pop_back();
+    while (m_declared.size() > mark) {
+        m_bindings[m_declared.back()].pop_back();
+        m_declared.pop_back();
+    }
+}
+
+std::optional<std::string_view> NamespaceScope::lookup(std::string_view prefix) const {
+    if (prefix == "xml")
+        return kXmlNamespace;
+    if (prefix == "xmlns")
+        return std::nullopt;
+    const auto found = m_bindings.find(prefix);
+    if (found != m_bindings.end() && !found->second.empty())
+        return found->second.back();
+    if (prefix.empty())
+        return std::string_view();
+    return std::nullopt;
+}
+
+std::optional<std::string_view> NamespaceScope::lookupFor(pugi::xml_node child,
+                                                          std::string_view prefix) const {
+    for (const auto attribute : child.attributes()) {
+        const std::string_view name = attribute.name();
+        if (prefix.empty() ? name == "xmlns"
+                           : (name.size() == 6 + prefix.size() && name.starts_with("xmlns:") &&
+                              name.substr(6) == prefix))
+            return std::string_view(attribute.value());
+    }
+    return lookup(prefix);
+}
+
 bool isPlainSchemaFileName(std::string_view name) {
     if (name.size() <= 4 || name.find("..") != std::string_view::npos)
         return false;

@@ -2,8 +2,11 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace platform::xml {
 
@@ -41,5 +44,65 @@ inline bool isXSchemaNamespace(std::string_view namespaceURI) {
 /// Schema names come from documents sent by the frame or a device, so nothing else may reach
 /// the file system.
 bool isPlainSchemaFileName(std::string_view name);
+
+/// The namespace bindings in scope during a walk through a tree, for lookups that do not depend
+/// on the depth of the element (a walk that asked the ancestors for every element would take
+/// quadratic time on deeply nested documents).
+class NamespaceScope {
+public:
+    /// Brings the declarations of `element` into scope; each enter() is matched by a leave().
+    void enter(pugi::xml_node element);
+    void leave();
+
+    /// As namespaceOfPrefix(), for the element entered last.
+    std::optional<std::string_view> lookup(std::string_view prefix) const;
+
+    /// As namespaceOfPrefix(), for a child of the element entered last that is not entered yet.
+    std::optional<std::string_view> lookupFor(pugi::xml_node child, std::string_view prefix) const;
+
+private:
+    std::unordered_map<std::string_view, std::vector<std::string_view>> m_bindings;
+    std::vector<std::string_view> m_declared;  ///< prefixes in order of declaration
+    std::vector<std::size_t> m_marks;          ///< size of m_declared when each element entered
+};
+
+/// Visits every element below and including `root` in document order, without recursion,
+/// with `scope` holding the bindings of the element visited. `visit(element)` answers true to
+/// go on and false to stop the walk.
+template <class Visit>
+void walkElements(pugi::xml_node root, NamespaceScope& scope, Visit&& visit) {
+    auto node = root;
+    scope.enter(node);
+    if (!visit(node))
+        return;
+    for (;;) {
+        auto child = node.first_child();
+        while (child && child.type() != pugi::node_element)
+            child = child.next_sibling();
+        if (child) {
+            node = child;
+            scope.enter(node);
+            if (!visit(node))
+                return;
+            continue;
+        }
+        for (;;) {
+            scope.leave();
+            if (node == root)
+                return;
+            auto sibling = node.next_sibling();
+            while (sibling && sibling.type() != pugi::node_element)
+                sibling = sibling.next_sibling();
+            if (sibling) {
+                node = sibling;
+                scope.enter(node);
+                if (!visit(node))
+                    return;
+                break;
+            }
+            node = node.parent();
+        }
+    }
+}
 
 }  // namespace platform::xml

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 
 namespace platform::xml {
 
@@ -22,9 +23,9 @@ struct AttributeMatch {
 /// Finds the declaration of the attribute `name` of `element` (whose ElementType is `decl`, or
 /// nullptr). An unprefixed attribute is declared only by the ElementType; a prefixed one of an
 /// "x-schema:" namespace by the ElementType's use of it or else by that schema's AttributeType.
-template <class FindSchema>
-AttributeMatch matchAttribute(pugi::xml_node element, std::string_view elementNamespace,
-                              const ElementDecl* decl, std::string_view name,
+template <class Resolve, class FindSchema>
+AttributeMatch matchAttribute(std::string_view elementNamespace, const ElementDecl* decl,
+                              std::string_view name, Resolve&& resolvePrefix,
                               FindSchema&& findSchema) {
     AttributeMatch match;
     const auto prefix = prefixOf(name);
@@ -34,7 +35,7 @@ AttributeMatch matchAttribute(pugi::xml_node element, std::string_view elementNa
                 match.decl = use->decl;
         return match;
     }
-    const auto ns = namespaceOfPrefix(element, prefix);
+    const std::optional<std::string_view> ns = resolvePrefix(prefix);
     if (!ns || !isXSchemaNamespace(*ns))
         return match;
     match.namespaceURI = *ns;
@@ -77,13 +78,6 @@ void unite(Positions& into, const Positions& more) {
     into.swap(merged);
 }
 
-Positions without(const Positions& positions, const Positions& known) {
-    Positions rest;
-    std::set_difference(positions.begin(), positions.end(), known.begin(), known.end(),
-                        std::back_inserter(rest));
-    return rest;
-}
-
 /// Runs a content model over the child elements as a set of possible positions in the child
 /// list, so that optional and repeated particles never need backtracking.
 template <class Child>
@@ -105,16 +99,32 @@ public:
 private:
     Positions match(const Particle& particle, const Positions& from) {
         auto result = once(particle, from);
-        if (particle.repeatable) {
-            auto frontier = result;
-            while (!frontier.empty()) {
-                frontier = without(once(particle, frontier), result);
-                unite(result, frontier);
-            }
-        }
+        if (particle.repeatable)
+            result = closure(result, [&](const Positions& frontier) {
+                return once(particle, frontier);
+            });
         if (particle.optional)
             unite(result, from);
         return result;
+    }
+
+    /// `start` and every position reached from it by repeating `step`. Each position is stepped
+    /// from once, so a long run of repeated children costs linear time.
+    template <class Step>
+    static Positions closure(const Positions& start, Step&& step) {
+        std::unordered_set<std::uint32_t> seen(start.begin(), start.end());
+        Positions all = start;
+        Positions frontier = start;
+        while (!frontier.empty()) {
+            const auto next = step(frontier);
+            frontier.clear();
+            for (const auto position : next)
+                if (seen.insert(position).second)
+                    frontier.push_back(position);
+            all.insert(all.end(), frontier.begin(), frontier.end());
+        }
+        std::sort(all.begin(), all.end());
+        return all;
     }
 
     Positions once(const Particle& particle, const Positions& from) {
@@ -150,19 +160,14 @@ private:
                 unite(result, match(child, from));
             return result;
         }
-        case ParticleOrder::Many: {
+        case ParticleOrder::Many:
             // Any of the children, in any order and number.
-            auto result = from;
-            auto frontier = from;
-            while (!frontier.empty()) {
+            return closure(from, [&](const Positions& frontier) {
                 Positions next;
                 for (const auto& child : particle.children)
                     unite(next, match(child, frontier));
-                frontier = without(next, result);
-                unite(result, frontier);
-            }
-            return result;
-        }
+                return next;
+            });
         }
         return {};
     }
@@ -206,30 +211,18 @@ ParseError XdrValidator::missingSchema(pugi::xml_node where, std::string_view na
 }
 
 std::optional<ParseError> XdrValidator::run() {
-    // Depth first in document order, without recursion: documents from outside may nest deeply.
-    auto node = m_tree.doc.document_element();
-    while (node) {
-        if (auto error = validateElement(node))
-            return error;
-        auto next = node.first_child();
-        while (next && next.type() != pugi::node_element)
-            next = next.next_sibling();
-        if (!next) {
-            for (auto up = node; up && !next; up = up.parent()) {
-                next = up.next_sibling();
-                while (next && next.type() != pugi::node_element)
-                    next = next.next_sibling();
-                if (up.parent() == m_tree.doc)
-                    break;
-            }
-        }
-        node = next;
-    }
+    std::optional<ParseError> error;
+    walkElements(m_tree.doc.document_element(), m_scope, [&](pugi::xml_node element) {
+        error = validateElement(element);
+        return !error;
+    });
+    if (error)
+        return error;
     return checkReferences();
 }
 
 std::optional<ParseError> XdrValidator::validateElement(pugi::xml_node element) {
-    const auto ns = elementNamespace(element);
+    const auto ns = m_scope.lookup(prefixOf(element.name())).value_or(std::string_view());
     const ElementDecl* decl = nullptr;
     if (isXSchemaNamespace(ns)) {
         const auto* schema = findSchema(ns);
@@ -257,9 +250,9 @@ std::optional<ParseError> XdrValidator::validateAttributes(pugi::xml_node elemen
         const std::string_view name = attribute.name();
         if (isNamespaceDeclaration(name) || prefixOf(name) == "xml")
             continue;
-        const auto match =
-            matchAttribute(element, namespaceURI, decl, name,
-                           [this](std::string_view ns) { return findSchema(ns); });
+        const auto match = matchAttribute(
+            namespaceURI, decl, name, [this](std::string_view p) { return m_scope.lookup(p); },
+            [this](std::string_view ns) { return findSchema(ns); });
         if (!match.missingNamespace.empty())
             return missingSchema(element, match.missingNamespace);
         if (match.decl) {
@@ -305,7 +298,7 @@ std::optional<ParseError> XdrValidator::applyAttributeUses(pugi::xml_node elemen
                 if (prefix.empty() || isNamespaceDeclaration(name) ||
                     localNameOf(name) != use.type.localName)
                     continue;
-                const auto ns = namespaceOfPrefix(element, prefix);
+                const auto ns = m_scope.lookup(prefix);
                 if (ns && *ns == useNamespace) {
                     present = attribute;
                     break;
@@ -368,7 +361,7 @@ std::optional<ParseError> XdrValidator::validateContent(pugi::xml_node element,
         }
         if (child.type() != pugi::node_element)
             continue;
-        auto ns = elementNamespace(child);
+        auto ns = m_scope.lookupFor(child, prefixOf(child.name())).value_or(std::string_view());
         if (ns == namespaceURI)
             ns = {};
         const auto local = localNameOf(child.name());
@@ -458,8 +451,10 @@ const AttributeDecl* XdrValidator::attributeDeclaration(const DocumentTree& tree
                                                         pugi::xml_node element,
                                                         pugi::xml_attribute attribute) {
     const auto ns = elementNamespace(element);
-    return matchAttribute(element, ns, elementDeclaration(tree, element), attribute.name(),
-                          [&tree](std::string_view uri) { return tree.schemaFor(uri); })
+    return matchAttribute(
+               ns, elementDeclaration(tree, element), attribute.name(),
+               [element](std::string_view prefix) { return namespaceOfPrefix(element, prefix); },
+               [&tree](std::string_view uri) { return tree.schemaFor(uri); })
         .decl;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/xml/Namespaces.h"
 #include "platform/xml/ParseError.h"
 
 #include <pugixml.hpp>
@@ -78,6 +79,7 @@ private:
     std::string_view m_text;
     std::unordered_set<std::string> m_ids;
     std::vector<PendingReference> m_references;
+    NamespaceScope m_scope;
     std::vector<ChildName> m_children;  ///< scratch, reused for every element
 };
 
