@@ -1,6 +1,7 @@
 #include "Lib/fdtxml/CXMLTester.h"
 
 #include "platform/hart/IDDDebugTracer.h"
+#include "platform/registry/RegistryAccess.h"
 #include "platform/xml/SchemaCache.h"
 #include "platform/xml/SchemaFolderLoader.h"
 
@@ -13,12 +14,13 @@ constexpr std::int32_t kValidationTraceLevel = -2;
 
 }  // namespace
 
-CXMLTester::CXMLTester(const RegistryReader& readRegistry) {
+CXMLTester::CXMLTester() {
     // Each step on its own: a missing registry value must not keep the document from existing.
     ignoreErrors([&] { platform::xml::SchemaCache::forThread(); });
     ignoreErrors([&] {
-        if (readRegistry)
-            m_Enabled = readRegistry(kSwitchKey, kSwitchValue).toDouble() > 0;
+        const auto key = platform::registry::RegistryAccess().KeyFromPath(kSwitchKey);
+        const auto* value = key ? key->Values().find(kSwitchValue) : nullptr;
+        m_Enabled = value && value->Value().toDouble() > 0;
     });
     ignoreErrors([&] {
         m_Document = std::make_unique<platform::xml::Document>();

@@ -3,7 +3,6 @@
 #include "Lib/common/PlatformNames.h"
 #include "platform/xml/Document.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,17 +18,12 @@ namespace lib {
 /// caller's answer fail. The business object owns one.
 class CXMLTester {
 public:
-    /// Reads a registry value: the key path (with leading backslash and hive) and the value
-    /// name; Empty when the key or value is missing.
-    using RegistryReader =
-        std::function<Variant(const std::string& keyPath, const std::string& valueName)>;
-
     /// The key and value of the switch; validation runs when the value is greater than 0.
     static constexpr const char* kSwitchKey = "\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\FDT12";
     static constexpr const char* kSwitchValue = "ValidateXmlDocuments";
 
-    /// Reads the switch once through `readRegistry`; a failing read leaves validation off.
-    explicit CXMLTester(const RegistryReader& readRegistry);
+    /// Reads the switch once from the registry; a missing key or value leaves validation off.
+    CXMLTester();
     ~CXMLTester();
     CXMLTester(const CXMLTester&) = delete;
     CXMLTester& operator=(const CXMLTester&) = delete;

@@ -1,6 +1,8 @@
 #include "Lib/fdtxml/CXMLTester.h"
 
 #include "platform/hart/IDDDebugTracer.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/ScopedRegistry.h"
 #include "platform/win/MessageBox.h"
 #include "platform/xml/SchemaCache.h"
 #include "tests/platform/xml/XdrTestSchemas.h"
@@ -13,7 +15,6 @@
 namespace {
 
 using lib::CXMLTester;
-using platform::com::Variant;
 using platform::xml::SchemaCache;
 
 /// Keeps every trace line it is given.
@@ -36,15 +37,20 @@ public:
     }
 };
 
-/// A registry with the validation switch set to `value` (Empty: not there).
-CXMLTester::RegistryReader registryWithSwitch(Variant value) {
-    return [value](const std::string& key, const std::string& name) {
-        return key == "\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\FDT12" &&
-                       name == "ValidateXmlDocuments"
-                   ? value
-                   : Variant();
-    };
-}
+/// Makes the registry hold `lines` under the validation switch's key while it lives.
+class SwitchRegistry {
+public:
+    explicit SwitchRegistry(const std::string& lines)
+        : m_scope(platform::registry::Registry::loadFromText(
+              "Windows Registry Editor Version 5.00\r\n\r\n"
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\FDT12]\r\n" +
+              lines + "\r\n")) {}
+
+private:
+    platform::registry::ScopedRegistry m_scope;
+};
+
+constexpr const char* kSwitchOn = "\"ValidateXmlDocuments\"=dword:00000001";
 
 constexpr const char* kInvalid =
     "<?xml version=\"1.0\"?>\n<Root xmlns=\"x-schema:T.xml\" version=\"1\">\n<Tail/>\n</Root>";
@@ -60,17 +66,23 @@ protected:
 
 TEST_F(CXMLTesterTest, TheRegistrySwitchDecidesWhetherDocumentsAreChecked) {
     const struct {
-        Variant value;
+        const char* lines;
         bool checks;
     } cases[] = {
-        {Variant(), false}, {Variant(0), false}, {Variant(-1), false},
-        {Variant("x"), false}, {Variant(1), true},   {Variant("2"), true},
+        {"", false},
+        {"\"ValidateXmlDocuments\"=dword:00000000", false},
+        {"\"ValidateXmlDocuments\"=dword:ffffffff", false},
+        {"\"ValidateXmlDocuments\"=\"x\"", false},
+        {"\"Other\"=dword:00000001", false},
+        {kSwitchOn, true},
+        {"\"ValidateXmlDocuments\"=\"2\"", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.value.isEmpty() ? std::string("absent") : c.value.toString());
+        SCOPED_TRACE(c.lines);
         tracer->lines.clear();
         SchemaCache::resetForThread();
-        CXMLTester tester(registryWithSwitch(c.value));
+        const SwitchRegistry registry(c.lines);
+        CXMLTester tester;
         tester.Init(folder.string(), tracer);
         tester.Test(kInvalid, "IDtmParameter_GetParameters result");
         EXPECT_EQ(tracer->lines.size(), c.checks ? 1u : 0u);
@@ -79,7 +91,8 @@ TEST_F(CXMLTesterTest, TheRegistrySwitchDecidesWhetherDocumentsAreChecked) {
 }
 
 TEST_F(CXMLTesterTest, AnInvalidDocumentIsTracedOnceAtLevelMinusTwo) {
-    CXMLTester tester(registryWithSwitch(Variant(1)));
+    const SwitchRegistry registry(kSwitchOn);
+    CXMLTester tester;
     tester.Init(folder.string(), tracer);
     tester.Test(kInvalid, "IDtmParameter_GetParameters result");
     ASSERT_EQ(tracer->lines.size(), 1u);
@@ -95,7 +108,8 @@ TEST_F(CXMLTesterTest, AnInvalidDocumentIsTracedOnceAtLevelMinusTwo) {
 }
 
 TEST_F(CXMLTesterTest, ValidDocumentsLoadTheirSchemasOnceAndPassSilently) {
-    CXMLTester tester(registryWithSwitch(Variant(1)));
+    const SwitchRegistry registry(kSwitchOn);
+    CXMLTester tester;
     tester.Init(folder.string(), tracer);
     tester.Test(xdrtest::validDocument(), "IDtm_GetFunctions result");
     EXPECT_EQ(SchemaCache::forThread()->length(), 2);
@@ -107,7 +121,8 @@ TEST_F(CXMLTesterTest, ValidDocumentsLoadTheirSchemasOnceAndPassSilently) {
 
 TEST_F(CXMLTesterTest, AMissingSchemaFileIsTracedAndNeverRaised) {
     std::filesystem::remove(folder / "T.xml");
-    CXMLTester tester(registryWithSwitch(Variant(1)));
+    const SwitchRegistry registry(kSwitchOn);
+    CXMLTester tester;
     tester.Init(folder.string(), tracer);
     EXPECT_NO_THROW(tester.Test(kInvalid, "GetCurrentDeviceStatus result"));
     ASSERT_EQ(tracer->lines.size(), 1u);
@@ -117,7 +132,8 @@ TEST_F(CXMLTesterTest, AMissingSchemaFileIsTracedAndNeverRaised) {
 }
 
 TEST_F(CXMLTesterTest, NothingIsCheckedWithoutTracerOrAfterDisConnect) {
-    CXMLTester tester(registryWithSwitch(Variant(1)));
+    const SwitchRegistry registry(kSwitchOn);
+    CXMLTester tester;
     EXPECT_FALSE(tester.IsInitialized());
     tester.Init("", tracer);
     EXPECT_FALSE(tester.IsInitialized());
@@ -136,7 +152,8 @@ TEST_F(CXMLTesterTest, FailuresNeverShowAMessageBox) {
     int boxes = 0;
     const auto previous = platform::win::MessageBox::setHandler(
         [&](const std::string&, const std::string&, int) { return ++boxes, platform::win::IDOK; });
-    CXMLTester tester(registryWithSwitch(Variant(1)));
+    const SwitchRegistry registry(kSwitchOn);
+    CXMLTester tester;
     tester.Init(folder.string(), tracer);
     tester.Test("<not closed", "IDtmInformation_GetInformation result");
     platform::win::MessageBox::setHandler(previous);
