@@ -134,4 +134,4 @@ void BM_ReadResponseThroughWrapper(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadResponseThroughWrapper);
 
-}  // namespace
+} // namespace

@@ -12,7 +12,7 @@ namespace {
 /// The trace level of XML validation failures.
 constexpr std::int32_t kValidationTraceLevel = -2;
 
-}  // namespace
+} // namespace
 
 CXMLTester::CXMLTester() {
     // Each step on its own: a missing registry value must not keep the document from existing.
@@ -60,10 +60,9 @@ void CXMLTester::Test(const std::string& document, const std::string& descriptio
     if (!failed)
         return;
     const std::string text = "XML Document Validation Failed:\r\nDocument: " + description +
-                             "\r\nError: " + reason + " at Line " + std::to_string(line) +
-                             "\r\n" + document;
-    trapErrors([&] { m_Tracer->TraceText(kValidationTraceLevel, text); },
-               [](const ComError&) {});
+                             "\r\nError: " + reason + " at Line " + std::to_string(line) + "\r\n" +
+                             document;
+    trapErrors([&] { m_Tracer->TraceText(kValidationTraceLevel, text); }, [](const ComError&) {});
 }
 
 void CXMLTester::DisConnect() {
@@ -73,4 +72,4 @@ void CXMLTester::DisConnect() {
     m_Document.reset();
 }
 
-}  // namespace lib
+} // namespace lib

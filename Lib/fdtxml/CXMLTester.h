@@ -19,7 +19,8 @@ namespace lib {
 class CXMLTester {
 public:
     /// The key and value of the switch; validation runs when the value is greater than 0.
-    static constexpr const char* kSwitchKey = "\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\FDT12";
+    static constexpr const char* kSwitchKey =
+        "\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\FDT12";
     static constexpr const char* kSwitchValue = "ValidateXmlDocuments";
 
     /// Reads the switch once from the registry; a missing key or value leaves validation off.
@@ -50,4 +51,4 @@ private:
     std::string m_SchemaPath;
 };
 
-}  // namespace lib
+} // namespace lib

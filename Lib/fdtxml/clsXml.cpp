@@ -10,7 +10,9 @@ namespace lib {
 
 using platform::xml::Node;
 
-clsXml::clsXml() { m_DomObj.setSchemas(platform::xml::SchemaCache::forThread()); }
+clsXml::clsXml() {
+    m_DomObj.setSchemas(platform::xml::SchemaCache::forThread());
+}
 
 clsXml::~clsXml() {
     // The document lets go of the cache; the cache itself stays with the thread.
@@ -28,15 +30,16 @@ platform::xml::NodeList clsXml::FindElements(const std::string& tagName) const {
     return m_DomObj.getElementsByTagName(tagName);
 }
 
-Node clsXml::GetNextElement(const Node& element) const { return element.nextSibling().asElement(); }
+Node clsXml::GetNextElement(const Node& element) const {
+    return element.nextSibling().asElement();
+}
 
 std::string clsXml::GetInformation(const std::string& path, const Node& root,
                                    const Variant& defaultValue) const {
     auto separator = path.rfind('\\');
     if (separator == std::string::npos)
         separator = path.rfind('/');
-    const auto attributeName =
-        separator == std::string::npos ? path : path.substr(separator + 1);
+    const auto attributeName = separator == std::string::npos ? path : path.substr(separator + 1);
     auto elementPath = separator == std::string::npos ? std::string() : path.substr(0, separator);
     if (!elementPath.empty() && elementPath.back() == '/')
         elementPath.pop_back();
@@ -89,11 +92,11 @@ void clsXml::SetXmlStream(const std::string& text) {
     if (platform::xml::SchemaFolderLoader(m_SchemaPath).load(m_DomObj, text))
         return;
     const auto& error = m_DomObj.parseError();
-    platform::win::MessageBox::show(LibraryInfo::name(),
-                                    "XML Parser Error\r\n\r\nError: " +
-                                        platform::com::hresultHex(error.errorCode) +
-                                        "\r\nDesc: " + error.reason + "\r\nFile: " + error.url,
-                                    platform::win::MB_OK | platform::win::MB_ICONINFORMATION);
+    platform::win::MessageBox::show(
+        LibraryInfo::name(),
+        "XML Parser Error\r\n\r\nError: " + platform::com::hresultHex(error.errorCode) +
+            "\r\nDesc: " + error.reason + "\r\nFile: " + error.url,
+        platform::win::MB_OK | platform::win::MB_ICONINFORMATION);
     throw ComError(E_FAIL);
 }
 
@@ -112,13 +115,15 @@ Node clsXml::SearchNodeWithAttrValue(const std::string& path, const std::string&
         bool equal = false;
         // A value that cannot be compared ends the search with its node, as a comparison that
         // fails inside an error-tolerant loop does.
-        if (!trapErrors([&] { equal = platform::com::compareVariants(
-                                          attribute.nodeTypedValue(), wanted) == 0; },
-                        [](const ComError&) {}) ||
+        if (!trapErrors(
+                [&] {
+                    equal = platform::com::compareVariants(attribute.nodeTypedValue(), wanted) == 0;
+                },
+                [](const ComError&) {}) ||
             equal)
             return node;
     }
     return {};
 }
 
-}  // namespace lib
+} // namespace lib

@@ -70,4 +70,4 @@ private:
     std::string m_SchemaPath;
 };
 
-}  // namespace lib
+} // namespace lib

@@ -18,7 +18,7 @@ MessageBox::Handler& installedHandler() {
     return handler;
 }
 
-}  // namespace
+} // namespace
 
 int MessageBox::show(const std::string& title, const std::string& text, int style) {
     Handler handler;
@@ -40,9 +40,8 @@ MessageBox::Handler MessageBox::setHandler(Handler handler) {
 
 int MessageBox::defaultAnswer(int style) {
     static constexpr int kButtons[][3] = {
-        {IDOK, IDOK, IDOK},              {IDOK, IDCANCEL, IDCANCEL},
-        {IDABORT, IDRETRY, IDIGNORE},    {IDYES, IDNO, IDCANCEL},
-        {IDYES, IDNO, IDNO},             {IDRETRY, IDCANCEL, IDCANCEL},
+        {IDOK, IDOK, IDOK},      {IDOK, IDCANCEL, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
+        {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, IDNO},        {IDRETRY, IDCANCEL, IDCANCEL},
     };
     const int buttons = style & 0x0F;
     if (buttons >= static_cast<int>(std::size(kButtons)))
@@ -51,4 +50,4 @@ int MessageBox::defaultAnswer(int style) {
     return kButtons[buttons][index];
 }
 
-}  // namespace platform::win
+} // namespace platform::win

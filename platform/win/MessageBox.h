@@ -36,7 +36,8 @@ class MessageBox {
 public:
     /// Shows the box and answers the button chosen (IDOK, ...). `style` adds buttons, icon and
     /// default button as above.
-    using Handler = std::function<int(const std::string& title, const std::string& text, int style)>;
+    using Handler =
+        std::function<int(const std::string& title, const std::string& text, int style)>;
 
     static int show(const std::string& title, const std::string& text, int style);
 
@@ -49,4 +50,4 @@ public:
     static int defaultAnswer(int style);
 };
 
-}  // namespace platform::win
+} // namespace platform::win

@@ -19,28 +19,50 @@ struct NamedType {
 };
 
 constexpr std::array<NamedType, 36> kTypeNames{{
-    {"string", DataType::String},         {"number", DataType::Number},
-    {"int", DataType::Int},               {"i1", DataType::I1},
-    {"i2", DataType::I2},                 {"i4", DataType::I4},
-    {"i8", DataType::I8},                 {"ui1", DataType::Ui1},
-    {"ui2", DataType::Ui2},               {"ui4", DataType::Ui4},
-    {"ui8", DataType::Ui8},               {"r4", DataType::R4},
-    {"r8", DataType::R8},                 {"float", DataType::Float},
-    {"fixed.14.4", DataType::Fixed14_4},  {"boolean", DataType::Boolean},
-    {"char", DataType::Char},             {"date", DataType::Date},
-    {"dateTime", DataType::DateTime},     {"dateTime.tz", DataType::DateTimeTz},
-    {"time", DataType::Time},             {"time.tz", DataType::TimeTz},
-    {"uuid", DataType::Uuid},             {"uri", DataType::Uri},
-    {"bin.hex", DataType::BinHex},        {"bin.base64", DataType::BinBase64},
-    {"enumeration", DataType::Enumeration}, {"id", DataType::Id},
-    {"idref", DataType::IdRef},           {"idrefs", DataType::IdRefs},
-    {"entity", DataType::Entity},         {"entities", DataType::Entities},
-    {"nmtoken", DataType::NmToken},       {"nmtokens", DataType::NmTokens},
-    {"notation", DataType::Notation},     {"string", DataType::None},
+    {"string", DataType::String},
+    {"number", DataType::Number},
+    {"int", DataType::Int},
+    {"i1", DataType::I1},
+    {"i2", DataType::I2},
+    {"i4", DataType::I4},
+    {"i8", DataType::I8},
+    {"ui1", DataType::Ui1},
+    {"ui2", DataType::Ui2},
+    {"ui4", DataType::Ui4},
+    {"ui8", DataType::Ui8},
+    {"r4", DataType::R4},
+    {"r8", DataType::R8},
+    {"float", DataType::Float},
+    {"fixed.14.4", DataType::Fixed14_4},
+    {"boolean", DataType::Boolean},
+    {"char", DataType::Char},
+    {"date", DataType::Date},
+    {"dateTime", DataType::DateTime},
+    {"dateTime.tz", DataType::DateTimeTz},
+    {"time", DataType::Time},
+    {"time.tz", DataType::TimeTz},
+    {"uuid", DataType::Uuid},
+    {"uri", DataType::Uri},
+    {"bin.hex", DataType::BinHex},
+    {"bin.base64", DataType::BinBase64},
+    {"enumeration", DataType::Enumeration},
+    {"id", DataType::Id},
+    {"idref", DataType::IdRef},
+    {"idrefs", DataType::IdRefs},
+    {"entity", DataType::Entity},
+    {"entities", DataType::Entities},
+    {"nmtoken", DataType::NmToken},
+    {"nmtokens", DataType::NmTokens},
+    {"notation", DataType::Notation},
+    {"string", DataType::None},
 }};
 
-bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9')
@@ -57,7 +79,9 @@ bool isNameStart(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || u >= 0x80;
 }
 
-bool isNameChar(char c) { return isNameStart(c) || isDigit(c) || c == '.' || c == '-'; }
+bool isNameChar(char c) {
+    return isNameStart(c) || isDigit(c) || c == '.' || c == '-';
+}
 
 bool isName(std::string_view text, bool allowColon) {
     if (text.empty() || !isNameStart(text.front()) || (!allowColon && text.front() == ':'))
@@ -77,8 +101,7 @@ bool isNmToken(std::string_view text) {
     return true;
 }
 
-template <class Check>
-bool isList(std::string_view text, Check check) {
+template <class Check> bool isList(std::string_view text, Check check) {
     bool any = false;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -199,7 +222,7 @@ std::optional<std::int64_t> toFixed14_4(std::string_view text) {
 struct Clock {
     int year = 1899, month = 12, day = 30;
     int hour = 0, minute = 0, second = 0;
-    double fraction = 0;  ///< of a second
+    double fraction = 0; ///< of a second
 };
 
 class Reader {
@@ -245,7 +268,9 @@ private:
     std::size_t m_pos = 0;
 };
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int daysInMonth(int year, int month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -442,7 +467,7 @@ bool isTextType(DataType type) {
                    "'" + std::string(value) + "' is no valid " + std::string(dataTypeName(type)));
 }
 
-}  // namespace
+} // namespace
 
 std::optional<DataType> dataTypeFromName(std::string_view name) {
     for (const auto& entry : kTypeNames)
@@ -466,7 +491,8 @@ std::string_view trimXmlSpace(std::string_view text) {
     return text;
 }
 
-bool isValidValue(DataType type, std::string_view value, const std::vector<std::string>& enumValues) {
+bool isValidValue(DataType type, std::string_view value,
+                  const std::vector<std::string>& enumValues) {
     if (isTextType(type))
         return true;
     const auto text = trimXmlSpace(value);
@@ -475,8 +501,8 @@ bool isValidValue(DataType type, std::string_view value, const std::vector<std::
         return isDecimalNumber(text, false);
     case DataType::R4: {
         const auto number = toDouble(text);
-        return number && (!std::isfinite(*number) ||
-                          std::fabs(*number) <= std::numeric_limits<float>::max());
+        return number &&
+               (!std::isfinite(*number) || std::fabs(*number) <= std::numeric_limits<float>::max());
     }
     case DataType::R8:
     case DataType::Float:
@@ -581,7 +607,8 @@ Variant typedValue(DataType type, std::string_view value) {
     case DataType::TimeTz:
         if (const auto clock = toClock(type, text)) {
             const bool timeOnly = type == DataType::Time || type == DataType::TimeTz;
-            const double day = timeOnly ? 0.0 : com::dateSerial(clock->year, clock->month, clock->day);
+            const double day =
+                timeOnly ? 0.0 : com::dateSerial(clock->year, clock->month, clock->day);
             const double time = com::timeSerial(clock->hour, clock->minute, clock->second) +
                                 clock->fraction / 86400.0;
             // Serials before 1899-12-30 count the day backwards but the time forwards.
@@ -607,4 +634,4 @@ Variant typedValue(DataType type, std::string_view value) {
     raiseMismatch(type, value);
 }
 
-}  // namespace platform::xml
+} // namespace platform::xml

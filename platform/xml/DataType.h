@@ -12,7 +12,7 @@ namespace platform::xml {
 
 /// The data types a schema can give an element's text or an attribute's value ("dt:type").
 enum class DataType : std::uint8_t {
-    None,  ///< no type given: any text
+    None, ///< no type given: any text
     String,
     Number,
     Int,
@@ -70,4 +70,4 @@ com::Variant typedValue(DataType type, std::string_view value);
 /// Blanks (space, tab, CR, LF) stripped from both ends.
 std::string_view trimXmlSpace(std::string_view text);
 
-}  // namespace platform::xml
+} // namespace platform::xml

@@ -20,8 +20,8 @@ struct Document::State {
 namespace {
 
 // As a fragment, so that text outside the root reaches the tree and can be refused.
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration |
-                                   pugi::parse_pi | pugi::parse_comments | pugi::parse_doctype |
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi |
+                                   pugi::parse_comments | pugi::parse_doctype |
                                    pugi::parse_fragment;
 
 bool isBlank(std::string_view text) {
@@ -69,7 +69,7 @@ std::optional<ParseError> checkReferences(std::string_view text) {
             if (!end.empty()) {
                 const auto close = text.find(end, i + 2);
                 if (close == std::string_view::npos)
-                    return std::nullopt;  // unterminated: the parser reports it
+                    return std::nullopt; // unterminated: the parser reports it
                 i = close + end.size();
                 continue;
             }
@@ -149,8 +149,7 @@ std::optional<ParseError> checkStructure(const pugi::xml_document& doc, std::str
             if (isNamespaceDeclaration(attributeName)) {
                 if (isXSchemaNamespace(attribute.value()))
                     schemas.push_back({node, attribute.value()});
-            } else if (!prefixOf(attributeName).empty() &&
-                       !scope.lookup(prefixOf(attributeName))) {
+            } else if (!prefixOf(attributeName).empty() && !scope.lookup(prefixOf(attributeName))) {
                 error = fail(node, "Reference to undeclared namespace prefix: '" +
                                        std::string(prefixOf(attributeName)) + "'.");
                 return false;
@@ -200,7 +199,7 @@ std::optional<ParseError> parseInto(DocumentTree& tree, std::string_view text,
     return XdrValidator(tree, *cache, text).run();
 }
 
-}  // namespace
+} // namespace
 
 Document::Document() : m_state(std::make_shared<State>()) {}
 
@@ -217,18 +216,28 @@ bool Document::loadXML(std::string_view text) {
     return true;
 }
 
-const ParseError& Document::parseError() const { return m_state->error; }
+const ParseError& Document::parseError() const {
+    return m_state->error;
+}
 
-void Document::setSchemas(std::shared_ptr<SchemaCache> cache) { m_state->schemas = std::move(cache); }
+void Document::setSchemas(std::shared_ptr<SchemaCache> cache) {
+    m_state->schemas = std::move(cache);
+}
 
-std::shared_ptr<SchemaCache> Document::schemas() const { return m_state->schemas; }
+std::shared_ptr<SchemaCache> Document::schemas() const {
+    return m_state->schemas;
+}
 
-Node Document::node() const { return Node(m_state->tree, m_state->tree->doc); }
+Node Document::node() const {
+    return Node(m_state->tree, m_state->tree->doc);
+}
 
 void Document::appendXmlDeclaration() {
     auto& doc = m_state->tree->doc;
+    if (doc.first_child().type() == pugi::node_declaration)
+        return;
     auto declaration = doc.prepend_child(pugi::node_declaration);
     declaration.append_attribute("version").set_value("1.0");
 }
 
-}  // namespace platform::xml
+} // namespace platform::xml

@@ -53,7 +53,7 @@ public:
     Node firstChild() const { return node().firstChild(); }
     std::string xml() const { return node().xml(); }
 
-    /// Adds the XML declaration `<?xml version="1.0"?>` to a document built in code.
+    /// Adds the XML declaration `<?xml version="1.0"?>` to a document built in code (once).
     void appendXmlDeclaration();
     /// Appends the root element to an empty document and answers it (E_FAIL when there is one).
     Node appendElement(std::string_view name) { return node().appendElement(name); }
@@ -63,4 +63,4 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-}  // namespace platform::xml
+} // namespace platform::xml

@@ -29,4 +29,4 @@ struct DocumentTree {
     }
 };
 
-}  // namespace platform::xml
+} // namespace platform::xml

@@ -25,4 +25,4 @@ Node NamedNodeMap::getNamedItem(std::string_view name) const {
     return {};
 }
 
-}  // namespace platform::xml
+} // namespace platform::xml

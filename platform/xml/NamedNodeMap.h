@@ -27,4 +27,4 @@ private:
     pugi::xml_node m_element;
 };
 
-}  // namespace platform::xml
+} // namespace platform::xml

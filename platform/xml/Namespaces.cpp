@@ -115,4 +115,4 @@ bool isPlainSchemaFileName(std::string_view name) {
            (extension[3] | 0x20) == 'l';
 }
 
-}  // namespace platform::xml
+} // namespace platform::xml

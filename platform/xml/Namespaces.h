@@ -62,8 +62,8 @@ public:
 
 private:
     std::unordered_map<std::string_view, std::vector<std::string_view>> m_bindings;
-    std::vector<std::string_view> m_declared;  ///< prefixes in order of declaration
-    std::vector<std::size_t> m_marks;          ///< size of m_declared when each element entered
+    std::vector<std::string_view> m_declared; ///< prefixes in order of declaration
+    std::vector<std::size_t> m_marks;         ///< size of m_declared when each element entered
 };
 
 /// Visits every element below and including `root` in document order, without recursion,
@@ -105,4 +105,4 @@ void walkElements(pugi::xml_node root, NamespaceScope& scope, Visit&& visit) {
     }
 }
 
-}  // namespace platform::xml
+} // namespace platform::xml

@@ -195,7 +195,7 @@ void appendText(std::string& out, pugi::xml_node root) {
     }
 }
 
-}  // namespace
+} // namespace
 
 Node::Node(std::shared_ptr<DocumentTree> tree, pugi::xml_node node, pugi::xml_attribute attribute)
     : m_tree(node ? std::move(tree) : nullptr), m_node(node), m_attribute(attribute) {}
@@ -235,7 +235,7 @@ NodeType Node::nodeType() const {
     case pugi::node_document:
         return NodeType::Document;
     default:
-        return NodeType::ProcessingInstruction;  // also the XML declaration
+        return NodeType::ProcessingInstruction; // also the XML declaration
     }
 }
 
@@ -387,7 +387,8 @@ NodeList Node::selectNodes(std::string_view xpath) const {
     NodeList list(m_tree);
     list.m_entries.reserve(selected.size());
     for (const auto& item : selected)
-        list.m_entries.push_back({item.attribute() ? item.parent() : item.node(), item.attribute()});
+        list.m_entries.push_back(
+            {item.attribute() ? item.parent() : item.node(), item.attribute()});
     return list;
 }
 
@@ -423,7 +424,9 @@ Node Node::documentElement() const {
     return Node(m_tree, m_tree->doc.document_element());
 }
 
-std::string Node::tagName() const { return requireElement("tagName").name(); }
+std::string Node::tagName() const {
+    return requireElement("tagName").name();
+}
 
 Variant Node::getAttribute(std::string_view name) const {
     const auto attribute = findAttribute(requireElement("getAttribute"), name);
@@ -486,4 +489,4 @@ Node Node::asElement() const {
     return *this;
 }
 
-}  // namespace platform::xml
+} // namespace platform::xml

@@ -110,8 +110,8 @@ private:
     pugi::xml_node requireElement(const char* member) const;
 
     std::shared_ptr<DocumentTree> m_tree;
-    pugi::xml_node m_node;  ///< the node itself, or the element that holds the attribute
+    pugi::xml_node m_node; ///< the node itself, or the element that holds the attribute
     pugi::xml_attribute m_attribute;
 };
 
-}  // namespace platform::xml
+} // namespace platform::xml

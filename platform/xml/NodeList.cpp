@@ -9,4 +9,4 @@ Node NodeList::item(long index) const {
     return Node(m_tree, entry.node, entry.attribute);
 }
 
-}  // namespace platform::xml
+} // namespace platform::xml

@@ -61,4 +61,4 @@ private:
     std::vector<Entry> m_entries;
 };
 
-}  // namespace platform::xml
+} // namespace platform::xml

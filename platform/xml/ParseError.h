@@ -23,8 +23,8 @@ struct ParseError {
     com::HRESULT errorCode = 0;
     std::string reason;
     std::string url;
-    long line = 0;     ///< 1-based; 0 when the error has no place in the text
-    long linepos = 0;  ///< 1-based column (bytes) on that line
+    long line = 0;    ///< 1-based; 0 when the error has no place in the text
+    long linepos = 0; ///< 1-based column (bytes) on that line
 
     /// An error at byte `offset` of `text` (line and column are counted; a negative offset or
     /// one past the end gives no place).
@@ -42,4 +42,4 @@ struct ParseError {
     }
 };
 
-}  // namespace platform::xml
+} // namespace platform::xml

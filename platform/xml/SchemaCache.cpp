@@ -11,7 +11,7 @@ std::shared_ptr<SchemaCache>& threadCache() {
     return cache;
 }
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<SchemaCache> SchemaCache::forThread() {
     auto& cache = threadCache();
@@ -20,7 +20,9 @@ std::shared_ptr<SchemaCache> SchemaCache::forThread() {
     return cache;
 }
 
-void SchemaCache::resetForThread() { threadCache() = std::make_shared<SchemaCache>(); }
+void SchemaCache::resetForThread() {
+    threadCache() = std::make_shared<SchemaCache>();
+}
 
 void SchemaCache::add(const std::string& namespaceURI, const std::string& location) {
     auto schema = XdrSchema::load(location);
@@ -32,4 +34,4 @@ std::shared_ptr<const XdrSchema> SchemaCache::get(std::string_view namespaceURI)
     return found == m_schemas.end() ? nullptr : found->second;
 }
 
-}  // namespace platform::xml
+} // namespace platform::xml

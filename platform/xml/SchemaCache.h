@@ -44,4 +44,4 @@ private:
         m_schemas;
 };
 
-}  // namespace platform::xml
+} // namespace platform::xml

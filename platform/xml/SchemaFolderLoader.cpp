@@ -39,4 +39,4 @@ bool SchemaFolderLoader::load(Document& doc, std::string_view text) const {
     }
 }
 
-}  // namespace platform::xml
+} // namespace platform::xml

@@ -30,4 +30,4 @@ private:
     std::filesystem::path m_folder;
 };
 
-}  // namespace platform::xml
+} // namespace platform::xml

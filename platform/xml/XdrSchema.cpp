@@ -35,7 +35,7 @@ void collectReferences(const Particle& particle, std::vector<SchemaName>& names)
         collectReferences(child, names);
 }
 
-}  // namespace
+} // namespace
 
 const AttributeUse* ElementDecl::findAttribute(std::string_view namespaceURI,
                                                std::string_view localName) const {
@@ -71,8 +71,8 @@ public:
 
     std::shared_ptr<const XdrSchema> compile() {
         pugi::xml_document doc;
-        const auto parsed = doc.load_buffer(m_text.data(), m_text.size(),
-                                            pugi::parse_default, pugi::encoding_auto);
+        const auto parsed =
+            doc.load_buffer(m_text.data(), m_text.size(), pugi::parse_default, pugi::encoding_auto);
         if (!parsed)
             failAt(parsed.offset, parsed.description());
         const auto root = doc.document_element();
@@ -161,8 +161,8 @@ private:
             std::size_t i = 0;
             const std::string_view text = *list;
             while (i < text.size()) {
-                while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' ||
-                                           text[i] == '\n'))
+                while (i < text.size() &&
+                       (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
                     ++i;
                 const auto start = i;
                 while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' &&
@@ -339,7 +339,7 @@ private:
                 if (mixed && isXdr(child, "group"))
                     fail(child, "mixed content takes no groups");
                 decl.model.children.push_back(isXdr(child, "element") ? elementParticle(child)
-                                                                       : group(child));
+                                                                      : group(child));
             } else if (isXdr(child, "AttributeType")) {
                 decl.localAttributes.push_back(attributeType(child));
             } else if (isXdr(child, "attribute")) {
@@ -377,8 +377,8 @@ private:
                                    use.type.localName + "'");
                 if (use.defaultValue &&
                     !isValidValue(use.decl->type, *use.defaultValue, use.decl->values))
-                    fail(root, "the default of attribute '" + use.type.localName + "' of '" +
-                                   name + "' is no valid value of its type");
+                    fail(root, "the default of attribute '" + use.type.localName + "' of '" + name +
+                                   "' is no valid value of its type");
             }
             for (const auto& reference : decl.referencedElements)
                 if (reference.namespaceURI.empty() && !schema.findElement(reference.localName))
@@ -408,4 +408,4 @@ std::shared_ptr<const XdrSchema> XdrSchema::load(const std::filesystem::path& fi
     return parse(text, file.filename().string());
 }
 
-}  // namespace platform::xml
+} // namespace platform::xml

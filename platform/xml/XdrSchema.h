@@ -30,7 +30,7 @@ struct SchemaName {
 struct AttributeDecl {
     std::string name;
     DataType type = DataType::None;
-    std::vector<std::string> values;  ///< the allowed values of an enumeration
+    std::vector<std::string> values; ///< the allowed values of an enumeration
     std::optional<std::string> defaultValue;
     bool required = false;
 };
@@ -38,7 +38,7 @@ struct AttributeDecl {
 /// An "attribute" of an ElementType: which AttributeType, and the overrides it gives.
 struct AttributeUse {
     SchemaName type;
-    const AttributeDecl* decl = nullptr;  ///< resolved when declared in the same schema
+    const AttributeDecl* decl = nullptr; ///< resolved when declared in the same schema
     std::optional<bool> required;
     std::optional<std::string> defaultValue;
 };
@@ -48,9 +48,9 @@ struct Particle {
     enum class Kind : std::uint8_t { Element, Group };
     Kind kind = Kind::Group;
     ParticleOrder order = ParticleOrder::Seq;
-    bool optional = false;    ///< minOccurs="0"
-    bool repeatable = false;  ///< maxOccurs="*"
-    SchemaName element;       ///< the ElementType of an element particle
+    bool optional = false;   ///< minOccurs="0"
+    bool repeatable = false; ///< maxOccurs="*"
+    SchemaName element;      ///< the ElementType of an element particle
     std::vector<Particle> children;
 };
 
@@ -58,13 +58,13 @@ struct Particle {
 struct ElementDecl {
     std::string name;
     ContentKind content = ContentKind::Mixed;
-    bool open = true;  ///< model="open": undeclared children and attributes are allowed
+    bool open = true; ///< model="open": undeclared children and attributes are allowed
     DataType type = DataType::None;
     std::vector<std::string> values;
-    Particle model;  ///< the top group; its order is the ElementType's order
+    Particle model; ///< the top group; its order is the ElementType's order
     std::vector<AttributeDecl> localAttributes;
     std::vector<AttributeUse> attributes;
-    std::vector<SchemaName> referencedElements;  ///< every element the model names
+    std::vector<SchemaName> referencedElements; ///< every element the model names
 
     /// The attribute use for a name as the schema refers to it; nullptr when not declared.
     const AttributeUse* findAttribute(std::string_view namespaceURI,
@@ -106,8 +106,7 @@ private:
             return std::hash<std::string_view>()(text);
         }
     };
-    template <class T>
-    using Map = std::unordered_map<std::string, T, Hash, std::equal_to<>>;
+    template <class T> using Map = std::unordered_map<std::string, T, Hash, std::equal_to<>>;
 
     friend class XdrSchemaCompiler;
     std::string m_name;
@@ -118,4 +117,4 @@ private:
 /// The error raised for a schema file that cannot be read.
 inline constexpr com::HRESULT INET_E_RESOURCE_NOT_FOUND = static_cast<com::HRESULT>(0x800C0005u);
 
-}  // namespace platform::xml
+} // namespace platform::xml

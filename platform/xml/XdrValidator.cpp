@@ -16,8 +16,8 @@ namespace {
 /// What an attribute of an element is declared as.
 struct AttributeMatch {
     const AttributeDecl* decl = nullptr;
-    std::string_view namespaceURI;      ///< of a prefixed attribute
-    std::string_view missingNamespace;  ///< a schema the lookup needed and did not find
+    std::string_view namespaceURI;     ///< of a prefixed attribute
+    std::string_view missingNamespace; ///< a schema the lookup needed and did not find
 };
 
 /// Finds the declaration of the attribute `name` of `element` (whose ElementType is `decl`, or
@@ -80,8 +80,7 @@ void unite(Positions& into, const Positions& more) {
 
 /// Runs a content model over the child elements as a set of possible positions in the child
 /// list, so that optional and repeated particles never need backtracking.
-template <class Child>
-class ModelMatcher {
+template <class Child> class ModelMatcher {
 public:
     explicit ModelMatcher(const std::vector<Child>& children) : m_children(children) {}
 
@@ -100,9 +99,8 @@ private:
     Positions match(const Particle& particle, const Positions& from) {
         auto result = once(particle, from);
         if (particle.repeatable)
-            result = closure(result, [&](const Positions& frontier) {
-                return once(particle, frontier);
-            });
+            result = closure(result,
+                             [&](const Positions& frontier) { return once(particle, frontier); });
         if (particle.optional)
             unite(result, from);
         return result;
@@ -110,8 +108,7 @@ private:
 
     /// `start` and every position reached from it by repeating `step`. Each position is stepped
     /// from once, so a long run of repeated children costs linear time.
-    template <class Step>
-    static Positions closure(const Positions& start, Step&& step) {
+    template <class Step> static Positions closure(const Positions& start, Step&& step) {
         std::unordered_set<std::uint32_t> seen(start.begin(), start.end());
         Positions all = start;
         Positions frontier = start;
@@ -176,7 +173,7 @@ private:
     std::size_t m_furthest = 0;
 };
 
-}  // namespace
+} // namespace
 
 XdrValidator::XdrValidator(DocumentTree& tree, const SchemaCache& cache, std::string_view text)
     : m_tree(tree), m_cache(cache), m_text(text) {}
@@ -202,10 +199,10 @@ ParseError XdrValidator::missingSchema(pugi::xml_node where, std::string_view na
                               "The schema name '" + std::string(file) +
                                   "' is not a plain file name.",
                               m_text, where.offset_debug());
-    auto error = ParseError::at(com::INET_E_OBJECT_NOT_FOUND,
-                                "The schema '" + std::string(namespaceURI) +
-                                    "' is not in the schema cache.",
-                                m_text, where.offset_debug());
+    auto error =
+        ParseError::at(com::INET_E_OBJECT_NOT_FOUND,
+                       "The schema '" + std::string(namespaceURI) + "' is not in the schema cache.",
+                       m_text, where.offset_debug());
     error.url = std::string(file);
     return error;
 }
@@ -264,8 +261,7 @@ std::optional<ParseError> XdrValidator::validateAttributes(pugi::xml_node elemen
                                         std::string(match.namespaceURI) + "'.");
         } else if (decl && !decl->open) {
             return invalid(element, "Attribute '" + std::string(name) +
-                                        "' is not declared for element '" + element.name() +
-                                        "'.");
+                                        "' is not declared for element '" + element.name() + "'.");
         }
     }
     return std::nullopt;
@@ -325,8 +321,7 @@ std::optional<ParseError> XdrValidator::applyAttributeUses(pugi::xml_node elemen
 }
 
 std::optional<ParseError> XdrValidator::checkValue(pugi::xml_node element,
-                                                   const AttributeDecl& decl,
-                                                   std::string_view name,
+                                                   const AttributeDecl& decl, std::string_view name,
                                                    std::string_view value) {
     if (!isValidValue(decl.type, value, decl.values))
         return invalid(element, "The value '" + std::string(value) + "' of attribute '" +
@@ -335,8 +330,8 @@ std::optional<ParseError> XdrValidator::checkValue(pugi::xml_node element,
     switch (decl.type) {
     case DataType::Id:
         if (!m_ids.emplace(trimXmlSpace(value)).second)
-            return invalid(element, "The id '" + std::string(trimXmlSpace(value)) +
-                                        "' is used twice.");
+            return invalid(element,
+                           "The id '" + std::string(trimXmlSpace(value)) + "' is used twice.");
         break;
     case DataType::IdRef:
     case DataType::IdRefs:
@@ -390,8 +385,8 @@ std::optional<ParseError> XdrValidator::validateContent(pugi::xml_node element,
                                         "' is no valid " + std::string(dataTypeName(decl.type)) +
                                         ".");
         if (decl.type == DataType::Id && !m_ids.emplace(trimXmlSpace(text)).second)
-            return invalid(element, "The id '" + std::string(trimXmlSpace(text)) +
-                                        "' is used twice.");
+            return invalid(element,
+                           "The id '" + std::string(trimXmlSpace(text)) + "' is used twice.");
         if (decl.type == DataType::IdRef || decl.type == DataType::IdRefs)
             m_references.push_back({element, text});
         break;
@@ -420,17 +415,17 @@ std::optional<ParseError> XdrValidator::checkReferences() {
         std::size_t i = 0;
         const std::string_view text = reference.value;
         while (i < text.size()) {
-            while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' ||
-                                       text[i] == '\n'))
+            while (i < text.size() &&
+                   (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
                 ++i;
             const auto start = i;
             while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' &&
                    text[i] != '\n')
                 ++i;
             if (i > start && !m_ids.contains(std::string(text.substr(start, i - start))))
-                return invalid(reference.element,
-                               "The id '" + std::string(text.substr(start, i - start)) +
-                                   "' is referred to but never declared.");
+                return invalid(reference.element, "The id '" +
+                                                      std::string(text.substr(start, i - start)) +
+                                                      "' is referred to but never declared.");
         }
     }
     return std::nullopt;
@@ -458,4 +453,4 @@ const AttributeDecl* XdrValidator::attributeDeclaration(const DocumentTree& tree
         .decl;
 }
 
-}  // namespace platform::xml
+} // namespace platform::xml

@@ -48,7 +48,7 @@ public:
 private:
     struct ChildName {
         pugi::xml_node node;
-        std::string_view namespaceURI;  ///< empty for the parent's own namespace
+        std::string_view namespaceURI; ///< empty for the parent's own namespace
         std::string_view localName;
     };
     struct PendingReference {
@@ -66,8 +66,7 @@ private:
                                                  const ElementDecl& decl);
     std::optional<ParseError> checkValue(pugi::xml_node element, const AttributeDecl& decl,
                                          std::string_view name, std::string_view value);
-    std::optional<ParseError> validateContent(pugi::xml_node element,
-                                              std::string_view namespaceURI,
+    std::optional<ParseError> validateContent(pugi::xml_node element, std::string_view namespaceURI,
                                               const ElementDecl& decl);
     std::optional<ParseError> checkReferences();
 
@@ -80,7 +79,7 @@ private:
     std::unordered_set<std::string> m_ids;
     std::vector<PendingReference> m_references;
     NamespaceScope m_scope;
-    std::vector<ChildName> m_children;  ///< scratch, reused for every element
+    std::vector<ChildName> m_children; ///< scratch, reused for every element
 };
 
-}  // namespace platform::xml
+} // namespace platform::xml

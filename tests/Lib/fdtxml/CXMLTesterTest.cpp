@@ -86,7 +86,7 @@ TEST_F(CXMLTesterTest, TheRegistrySwitchDecidesWhetherDocumentsAreChecked) {
         tester.Init(folder.string(), tracer);
         tester.Test(kInvalid, "IDtmParameter_GetParameters result");
         EXPECT_EQ(tracer->lines.size(), c.checks ? 1u : 0u);
-        EXPECT_EQ(SchemaCache::forThread()->length(), c.checks ? 2 : 0);  // T.xml and D.xml
+        EXPECT_EQ(SchemaCache::forThread()->length(), c.checks ? 2 : 0); // T.xml and D.xml
     }
 }
 
@@ -161,4 +161,4 @@ TEST_F(CXMLTesterTest, FailuresNeverShowAMessageBox) {
     EXPECT_EQ(tracer->lines.size(), 1u);
 }
 
-}  // namespace
+} // namespace

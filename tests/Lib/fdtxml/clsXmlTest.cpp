@@ -41,8 +41,7 @@ private:
     win::MessageBox::Handler m_previous;
 };
 
-template <class Call>
-HRESULT errorOf(Call&& call) {
+template <class Call> HRESULT errorOf(Call&& call) {
     try {
         call();
     } catch (const ComError& e) {
@@ -84,22 +83,22 @@ TEST_F(clsXmlTest, SchemasAreLoadedOnDemandOnceForTheThread) {
 
 TEST_F(clsXmlTest, MalformedTextIsReportedInABoxAndFails) {
     auto xml = wrapper();
-    EXPECT_EQ(errorOf([&] { xml->SetXmlStream("<Root>\n<Open></Root>"); }),
-              platform::com::E_FAIL);
+    EXPECT_EQ(errorOf([&] { xml->SetXmlStream("<Root>\n<Open></Root>"); }), platform::com::E_FAIL);
     ASSERT_EQ(messageBoxes.boxes.size(), 1u);
     const auto& box = messageBoxes.boxes.front();
     EXPECT_EQ(box.title, lib::LibraryInfo::name());
     EXPECT_EQ(box.style, win::MB_OK | win::MB_ICONINFORMATION);
     const auto& error = xml->DomObj().parseError();
-    EXPECT_EQ(box.text, "XML Parser Error\r\n\r\nError: C00CE501\r\nDesc: " + error.reason +
-                            "\r\nFile: ");
+    EXPECT_EQ(box.text,
+              "XML Parser Error\r\n\r\nError: C00CE501\r\nDesc: " + error.reason + "\r\nFile: ");
     EXPECT_FALSE(xml->DomObj().documentElement());
 }
 
 TEST_F(clsXmlTest, InvalidDocumentIsReportedWithTheValidatorsReason) {
     auto xml = wrapper();
     EXPECT_EQ(errorOf([&] {
-                  xml->SetXmlStream("<Root xmlns='x-schema:T.xml' version='300'><Head>1</Head></Root>");
+                  xml->SetXmlStream(
+                      "<Root xmlns='x-schema:T.xml' version='300'><Head>1</Head></Root>");
               }),
               platform::com::E_FAIL);
     ASSERT_EQ(messageBoxes.boxes.size(), 1u);
@@ -127,11 +126,10 @@ TEST_F(clsXmlTest, SchemaNamesWithAPathAreRefusedWithoutFileAccess) {
     EXPECT_EQ(SchemaCache::forThread()->length(), 0);
 }
 
-constexpr const char* kDeviceType =
-    "<FDT xmlns:fdt='urn:fdt' version='1'>"
-    "<fdt:DtmDeviceType subDeviceType='HART' manufacturerId='26'>"
-    "<Item name='a' id='1'/><Item name='b' id='2'/><Item id='3'/>"
-    "</fdt:DtmDeviceType></FDT>";
+constexpr const char* kDeviceType = "<FDT xmlns:fdt='urn:fdt' version='1'>"
+                                    "<fdt:DtmDeviceType subDeviceType='HART' manufacturerId='26'>"
+                                    "<Item name='a' id='1'/><Item name='b' id='2'/><Item id='3'/>"
+                                    "</fdt:DtmDeviceType></FDT>";
 
 TEST_F(clsXmlTest, GetInformationReadsAttributesByPath) {
     auto xml = wrapper();
@@ -226,4 +224,4 @@ TEST_F(clsXmlTest, SearchNodeWithAttrValueAnswersTheFirstMatch) {
     EXPECT_FALSE(xml->SearchNodeWithAttrValue("//Item/@id", "id", "1"));
 }
 
-}  // namespace
+} // namespace

@@ -29,11 +29,11 @@ TEST(MessageBox, DefaultAnswersTheDefaultButton) {
 
 TEST(MessageBox, AnInstalledHandlerShowsTheBoxUntilReplaced) {
     std::string seen;
-    const auto previous = MessageBox::setHandler([&](const std::string& title,
-                                                     const std::string& text, int style) {
-        seen = title + "|" + text + "|" + std::to_string(style);
-        return win::IDNO;
-    });
+    const auto previous =
+        MessageBox::setHandler([&](const std::string& title, const std::string& text, int style) {
+            seen = title + "|" + text + "|" + std::to_string(style);
+            return win::IDNO;
+        });
     EXPECT_EQ(MessageBox::show("T", "hello", win::MB_YESNO), win::IDNO);
     EXPECT_EQ(seen, "T|hello|4");
     MessageBox::setHandler(previous);
@@ -41,4 +41,4 @@ TEST(MessageBox, AnInstalledHandlerShowsTheBoxUntilReplaced) {
     EXPECT_EQ(seen, "T|hello|4");
 }
 
-}  // namespace
+} // namespace

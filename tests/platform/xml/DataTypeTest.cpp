@@ -136,4 +136,4 @@ TEST(DataType, InvalidTextIsATypeMismatch) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -17,8 +17,7 @@ using platform::xml::Document;
 using platform::xml::Node;
 using platform::xml::NodeType;
 
-template <class Call>
-HRESULT errorOf(Call&& call) {
+template <class Call> HRESULT errorOf(Call&& call) {
     try {
         call();
     } catch (const ComError& e) {
@@ -111,7 +110,8 @@ TEST(Document, TextJoinsTextAndCDataAndDecodesReferences) {
 
 TEST(Document, ElementsByTagNameComeInDocumentOrder) {
     Document doc;
-    ASSERT_TRUE(doc.loadXML("<r><a i='1'><a i='2'/></a><b><a i='3'/></b><fdt:a xmlns:fdt='u'/></r>"));
+    ASSERT_TRUE(
+        doc.loadXML("<r><a i='1'><a i='2'/></a><b><a i='3'/></b><fdt:a xmlns:fdt='u'/></r>"));
     std::vector<std::string> order;
     for (const auto node : doc.getElementsByTagName("a"))
         order.push_back(node.getAttribute("i").toString());
@@ -194,14 +194,17 @@ TEST(Document, MembersOfTheWrongKindOfNodeRaise) {
 
 TEST(Document, WritesXmlWithoutAddedWhiteSpace) {
     Document doc;
-    ASSERT_TRUE(doc.loadXML("<?xml version=\"1.0\"?>\n<a q='&quot;&lt;'>\n  <b>x &amp; y</b>\n  <c/>\n</a>"));
+    ASSERT_TRUE(doc.loadXML(
+        "<?xml version=\"1.0\"?>\n<a q='&quot;&lt;'>\n  <b>x &amp; y</b>\n  <c/>\n</a>"));
     EXPECT_EQ(doc.documentElement().xml(), "<a q=\"&quot;&lt;\"><b>x &amp; y</b><c/></a>");
-    EXPECT_EQ(doc.xml(), "<?xml version=\"1.0\"?>\r\n<a q=\"&quot;&lt;\"><b>x &amp; y</b><c/></a>\r\n");
+    EXPECT_EQ(doc.xml(),
+              "<?xml version=\"1.0\"?>\r\n<a q=\"&quot;&lt;\"><b>x &amp; y</b><c/></a>\r\n");
     EXPECT_EQ(doc.documentElement().getAttributeNode("q").xml(), "q=\"&quot;&lt;\"");
 }
 
 TEST(Document, BuildsDocumentsInCode) {
     Document doc;
+    doc.appendXmlDeclaration();
     doc.appendXmlDeclaration();
     auto root = doc.appendElement("FDT");
     root.setAttribute("xmlns:fdt", "x-schema:FDTDataTypesSchema.xml");
@@ -230,7 +233,7 @@ TEST(Document, DeepNestingNeitherCrashesNorOverflows) {
     Document doc;
     ASSERT_TRUE(doc.loadXML(text)) << doc.parseError().reason;
     EXPECT_EQ(doc.getElementsByTagName("a").length(), kDepth);
-    EXPECT_EQ(doc.xml().size(), text.size() - 1);  // innermost "<a/>", then CR LF
+    EXPECT_EQ(doc.xml().size(), text.size() - 1); // innermost "<a/>", then CR LF
 }
 
-}  // namespace
+} // namespace

@@ -22,9 +22,7 @@ protected:
     std::filesystem::path folder = xdrtest::writeSchemaFolder();
     std::shared_ptr<SchemaCache> cache = std::make_shared<SchemaCache>();
 
-    void add(const std::string& file) {
-        cache->add("x-schema:" + file, (folder / file).string());
-    }
+    void add(const std::string& file) { cache->add("x-schema:" + file, (folder / file).string()); }
     Document boundDocument() {
         Document doc;
         doc.setSchemas(cache);
@@ -156,4 +154,4 @@ TEST(SchemaCacheForThread, IsOnePerThreadUntilReset) {
     EXPECT_EQ(SchemaCache::forThread()->length(), 0);
 }
 
-}  // namespace
+} // namespace

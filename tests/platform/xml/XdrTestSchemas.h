@@ -28,7 +28,8 @@ inline std::string dataTypesSchema() {
 inline std::string documentSchema() {
     return schemaText(
         "<AttributeType name=\"version\" dt:type=\"ui1\" required=\"yes\"/>\n"
-        "<AttributeType name=\"mode\" dt:type=\"enumeration\" dt:values=\"on off\" default=\"off\"/>\n"
+        "<AttributeType name=\"mode\" dt:type=\"enumeration\" dt:values=\"on off\" "
+        "default=\"off\"/>\n"
         "<ElementType name=\"Root\" content=\"eltOnly\" model=\"closed\">\n"
         "  <attribute type=\"version\"/><attribute type=\"mode\"/><attribute type=\"d:flag\"/>\n"
         "  <element type=\"Head\"/>\n"
@@ -55,4 +56,4 @@ inline std::filesystem::path writeSchemaFolder(const std::string& name = "schema
     return folder;
 }
 
-}  // namespace xdrtest
+} // namespace xdrtest

@@ -34,7 +34,7 @@ Document loadAgainst(const std::string& schemaBody, std::string document) {
 struct Case {
     const char* schema;
     const char* document;
-    const char* fault;  ///< a piece of the reason; nullptr for a valid document
+    const char* fault; ///< a piece of the reason; nullptr for a valid document
 };
 
 void expectCases(const Case* begin, const Case* end) {
@@ -196,4 +196,4 @@ TEST(XdrValidator, ManyChildrenAreMatchedInLinearPasses) {
     EXPECT_EQ(doc.parseError().errorCode, 0) << doc.parseError().reason;
 }
 
-}  // namespace
+} // namespace
