@@ -45,9 +45,11 @@ const AttributeUse* ElementDecl::findAttribute(std::string_view namespaceURI,
     return nullptr;
 }
 
-bool ElementDecl::references(std::string_view namespaceURI, std::string_view localName) const {
+bool ElementDecl::references(std::string_view namespaceURI, std::string_view localName,
+                             std::string_view ownNamespace) const {
     for (const auto& name : referencedElements)
-        if (sameName(name, namespaceURI, localName))
+        if (sameName(name, namespaceURI, localName) ||
+            (namespaceURI.empty() && sameName(name, ownNamespace, localName)))
             return true;
     return false;
 }

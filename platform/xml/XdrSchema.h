@@ -69,8 +69,10 @@ struct ElementDecl {
     /// The attribute use for a name as the schema refers to it; nullptr when not declared.
     const AttributeUse* findAttribute(std::string_view namespaceURI,
                                       std::string_view localName) const;
-    /// True when the content model names that element.
-    bool references(std::string_view namespaceURI, std::string_view localName) const;
+    /// True when the content model names that element. An empty `namespaceURI` stands for the
+    /// schema's own namespace, `ownNamespace`, which a schema may also spell out.
+    bool references(std::string_view namespaceURI, std::string_view localName,
+                    std::string_view ownNamespace) const;
 };
 
 /// One compiled XDR schema: its ElementTypes and global AttributeTypes. Immutable once built;

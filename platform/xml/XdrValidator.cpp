@@ -42,8 +42,10 @@ AttributeMatch matchAttribute(std::string_view elementNamespace, const ElementDe
     const auto local = localNameOf(name);
     if (decl) {
         const bool own = *ns == elementNamespace;
-        if (const auto* use = decl->findAttribute(own ? std::string_view() : *ns, local);
-            use && use->decl) {
+        const auto* use = decl->findAttribute(own ? std::string_view() : *ns, local);
+        if (!use && own)
+            use = decl->findAttribute(*ns, local); // the schema spelt its own namespace out
+        if (use && use->decl) {
             match.decl = use->decl;
             return match;
         }
@@ -82,7 +84,9 @@ void unite(Positions& into, const Positions& more) {
 /// list, so that optional and repeated particles never need backtracking.
 template <class Child> class ModelMatcher {
 public:
-    explicit ModelMatcher(const std::vector<Child>& children) : m_children(children) {}
+    /// `ownNamespace` is the namespace that children with an empty namespace belong to.
+    ModelMatcher(const std::vector<Child>& children, std::string_view ownNamespace)
+        : m_children(children), m_ownNamespace(ownNamespace) {}
 
     /// True when the whole child list matches the model.
     bool matches(const Particle& model) {
@@ -131,8 +135,10 @@ private:
                 if (position >= m_children.size())
                     continue;
                 const auto& child = m_children[position];
-                if (child.localName == particle.element.localName &&
-                    child.namespaceURI == particle.element.namespaceURI) {
+                const auto& wanted = particle.element;
+                if (child.localName == wanted.localName &&
+                    (child.namespaceURI == wanted.namespaceURI ||
+                     (child.namespaceURI.empty() && wanted.namespaceURI == m_ownNamespace))) {
                     next.push_back(position + 1);
                     m_furthest = std::max<std::size_t>(m_furthest, position + 1);
                 }
@@ -170,6 +176,7 @@ private:
     }
 
     const std::vector<Child>& m_children;
+    std::string_view m_ownNamespace;
     std::size_t m_furthest = 0;
 };
 
@@ -360,7 +367,7 @@ std::optional<ParseError> XdrValidator::validateContent(pugi::xml_node element,
         if (ns == namespaceURI)
             ns = {};
         const auto local = localNameOf(child.name());
-        const bool known = decl.references(ns, local);
+        const bool known = decl.references(ns, local, namespaceURI);
         if (!known && (!decl.open || decl.content == ContentKind::Empty))
             return invalid(child, "Element '" + std::string(child.name()) +
                                       "' is not allowed in element '" + name + "'.");
@@ -394,7 +401,7 @@ std::optional<ParseError> XdrValidator::validateContent(pugi::xml_node element,
     case ContentKind::EltOnly: {
         if (hasText)
             return invalid(element, "Text is not allowed in element '" + name + "'.");
-        ModelMatcher<ChildName> matcher(m_children);
+        ModelMatcher<ChildName> matcher(m_children, namespaceURI);
         if (matcher.matches(decl.model))
             break;
         if (matcher.furthest() < m_children.size())

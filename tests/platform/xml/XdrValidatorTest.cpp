@@ -77,7 +77,14 @@ TEST(XdrValidator, ContentModels) {
         "<ElementType name='A' content='empty'/><ElementType name='B' content='empty'/>"
         "<ElementType name='R' content='eltOnly'><group minOccurs='0'><element type='A'/>"
         "<element type='B'/></group></ElementType>";
+    // A schema may name its own elements with a prefix bound to its own namespace.
+    const std::string ownPrefix =
+        "<ElementType name='A' content='empty'/>"
+        "<ElementType name='R' content='eltOnly' model='closed' xmlns:s='x-schema:S.xml'>"
+        "<element type='s:A'/></ElementType>";
     const Case cases[] = {
+        {ownPrefix.c_str(), "<R $NS><A/></R>", nullptr},
+        {ownPrefix.c_str(), "<R $NS/>", "incomplete"},
         {kSeq, "<R $NS><B/></R>", nullptr},
         {kSeq, "<R $NS><A/><A/><A/><B/></R>", nullptr},
         {kSeq, "<R $NS>\n<B/>\n<A/></R>", "Element 'A' is unexpected"},
