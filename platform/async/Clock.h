@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace platform::async {
+
+/// Monotonic time for everything that waits, plus the tick count and the local date derived
+/// from it. The frame host uses SystemClock; tests use VirtualClock, where sleeping advances
+/// time instead of blocking, so that time-outs of many seconds run instantly.
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    /// Milliseconds on a monotonic scale; never goes back. Only differences mean anything.
+    virtual std::chrono::milliseconds now() const = 0;
+
+    /// Blocks (or, under virtual time, advances time) for `duration`; negative counts as zero.
+    virtual void sleep(std::chrono::milliseconds duration) = 0;
+
+    /// The 32-bit millisecond tick count: the low 32 bits of a counter that started with the
+    /// system, so it wraps after about 49.7 days. Compare ticks with ticksSince() from
+    /// TickCount.h, never with "<", so that the wrap does no harm.
+    virtual std::uint32_t tickCount() const { return static_cast<std::uint32_t>(now().count()); }
+
+    /// The local date and time as a date serial (days since 1899-12-30, the fraction is the time
+    /// of day), in whole seconds. For time stamps shown to people, never for measuring intervals.
+    virtual double localNow() const = 0;
+};
+
+} // namespace platform::async

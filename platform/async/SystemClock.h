@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/async/Clock.h"
+
+namespace platform::async {
+
+/// Real time for the frame host: the monotonic clock of the system for intervals and the tick
+/// count, the wall clock only for the local date and time. The only place that reads the
+/// system's clocks or really sleeps.
+class SystemClock final : public Clock {
+public:
+    std::chrono::milliseconds now() const override;
+    void sleep(std::chrono::milliseconds duration) override;
+    double localNow() const override;
+};
+
+} // namespace platform::async

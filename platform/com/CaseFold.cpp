@@ -1,0 +1,159 @@
+#include "platform/com/CaseFold.h"
+
+#include <cstdint>
+
+namespace platform::com {
+
+namespace {
+
+// One code point read from UTF-8. A byte that does not start a valid sequence is taken alone as
+// a code point above the Unicode range, so that it folds to itself and never equals a letter.
+struct CodePoint {
+    char32_t value;
+    std::size_t length;
+};
+
+CodePoint decode(std::string_view text, std::size_t pos) noexcept {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80)
+        return {lead, 1};
+    std::size_t length;
+    char32_t value;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        value = lead & 0x07;
+    } else {
+        return {0x110000u + lead, 1};
+    }
+    if (pos + length > text.size())
+        return {0x110000u + lead, 1};
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[pos + k]);
+        if ((next & 0xC0) != 0x80)
+            return {0x110000u + lead, 1};
+        value = (value << 6) | (next & 0x3F);
+    }
+    return {value, length};
+}
+
+char32_t foldCodePoint(char32_t c) noexcept {
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return c + 0x20;
+    if (c >= 0x100 && c <= 0x17F) {
+        // Latin Extended-A pairs capitals with the next code point, except in the two runs
+        // that start on an odd code point.
+        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+            return (c & 1) ? c + 1 : c;
+        if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F)
+            return c;
+        if (c == 0x178)
+            return 0xFF;
+        return (c & 1) ? c : c + 1;
+    }
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
+        return c + 0x20;
+    if (c == 0x386)
+        return 0x3AC;
+    if (c >= 0x388 && c <= 0x38A)
+        return c + 0x25;
+    if (c == 0x38C || c == 0x38E || c == 0x38F)
+        return c + 0x40 - (c == 0x38C ? 0 : 1);
+    if (c >= 0x410 && c <= 0x42F)
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 0x50;
+    return c;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+std::string foldCase(std::string_view text) {
+    std::string folded;
+    folded.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const CodePoint cp = decode(text, pos);
+        if (cp.value >= 0x110000u)
+            folded += text[pos]; // an invalid byte stays as it is
+        else
+            appendUtf8(folded, foldCodePoint(cp.value));
+        pos += cp.length;
+    }
+    return folded;
+}
+
+int compareIgnoringCase(std::string_view a, std::string_view b) noexcept {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        // ASCII on both sides is the common case and needs no decoding.
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[j]);
+        if (x < 0x80 && y < 0x80) {
+            const char32_t fx = foldCodePoint(x), fy = foldCodePoint(y);
+            if (fx != fy)
+                return fx < fy ? -1 : 1;
+            ++i;
+            ++j;
+            continue;
+        }
+        const CodePoint p = decode(a, i), q = decode(b, j);
+        const char32_t fp = foldCodePoint(p.value), fq = foldCodePoint(q.value);
+        if (fp != fq)
+            return fp < fq ? -1 : 1;
+        i += p.length;
+        j += q.length;
+    }
+    if (i < a.size())
+        return 1;
+    return j < b.size() ? -1 : 0;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
+    return compareIgnoringCase(a, b) == 0;
+}
+
+std::size_t hashIgnoringCase(std::string_view text) noexcept {
+    // FNV-1a over the folded code points.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        char32_t folded;
+        if (byte < 0x80) {
+            folded = foldCodePoint(byte);
+            ++pos;
+        } else {
+            const CodePoint cp = decode(text, pos);
+            folded = foldCodePoint(cp.value);
+            pos += cp.length;
+        }
+        hash = (hash ^ folded) * 1099511628211ull;
+    }
+    return static_cast<std::size_t>(hash);
+}
+
+} // namespace platform::com

@@ -1,0 +1,128 @@
+#include "platform/com/Guid.h"
+
+#include "platform/com/ComError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include <sys/random.h>
+
+namespace platform::com {
+
+namespace {
+
+// Byte offsets where the text form puts a dash before the byte.
+constexpr bool dashBefore(std::size_t byte) {
+    return byte == 4 || byte == 6 || byte == 8 || byte == 10;
+}
+
+void systemRandom(std::span<std::uint8_t, 16> bytes) {
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ComError(E_FAIL, "Guid", std::string("no random bytes: ") + std::strerror(errno));
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+}
+
+struct SourceSlot {
+    std::mutex mutex;
+    Guid::RandomSource source;
+};
+
+SourceSlot& sourceSlot() {
+    static SourceSlot slot;
+    return slot;
+}
+
+int hexValue(char c) noexcept {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void appendText(std::string& out, const std::array<std::uint8_t, 16>& bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (dashBefore(i))
+            out += '-';
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 0x0F];
+    }
+}
+
+} // namespace
+
+Guid Guid::create() {
+    std::array<std::uint8_t, 16> bytes{};
+    RandomSource source;
+    {
+        SourceSlot& slot = sourceSlot();
+        const std::lock_guard lock(slot.mutex);
+        source = slot.source;
+    }
+    if (source)
+        source(bytes);
+    else
+        systemRandom(bytes);
+    return fromRandomBytes(bytes);
+}
+
+Guid Guid::fromRandomBytes(std::array<std::uint8_t, 16> bytes) noexcept {
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4: random
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // the standard variant
+    return Guid(bytes);
+}
+
+void Guid::setRandomSource(RandomSource source) {
+    SourceSlot& slot = sourceSlot();
+    const std::lock_guard lock(slot.mutex);
+    slot.source = std::move(source);
+}
+
+std::optional<Guid> Guid::parse(std::string_view text) noexcept {
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}')
+        text = text.substr(1, 36);
+    if (text.size() != 36)
+        return std::nullopt;
+    std::array<std::uint8_t, 16> bytes{};
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (dashBefore(i) && text[pos++] != '-')
+            return std::nullopt;
+        const int high = hexValue(text[pos]);
+        const int low = hexValue(text[pos + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+        pos += 2;
+    }
+    return Guid(bytes);
+}
+
+std::string Guid::toString() const {
+    std::string text;
+    text.reserve(36);
+    appendText(text, m_bytes);
+    return text;
+}
+
+std::string Guid::toBracedString() const {
+    std::string text;
+    text.reserve(38);
+    text += '{';
+    appendText(text, m_bytes);
+    text += '}';
+    return text;
+}
+
+} // namespace platform::com
