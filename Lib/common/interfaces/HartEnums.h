@@ -1,0 +1,163 @@
+#pragma once
+
+#include <cstdint>
+
+namespace lib {
+
+/// The actions a view offers: a bit set.
+enum enumGuiActions : std::int32_t {
+    gatUpload = 1,           ///< load from device
+    gatDownload = 2,         ///< save to device
+    gatWriteIncremental = 4, ///< write each change to the device at once
+    gatUD = 3,
+    gatUW = 5,
+    gatDW = 6,
+    gatUDW = 7,
+};
+
+/// Style of the container's bottom button bar.
+enum enumBottomBarStyle : std::int32_t {
+    bbsNone = 0,
+    bbsSmall = 1,
+    bbsBig = 2,
+};
+
+/// Ids of the library's standard multi-language texts. The values are ids in the string table,
+/// so they must stay exactly these. 1102 has no member; the object-error texts follow
+/// idDDErrorCodes at 1200 + index and the response-code texts idResponseCodeEntry at
+/// 1700 + code. The table holds no text under idStrOnlineDialog, which therefore reads as "".
+enum enumDDResourceIDs : std::int32_t {
+    idStrAbort = 100,
+
+    // DD engine errors; most texts carry placeholders of the DD printf such as "%{s}".
+    idErrVarNameNotDefined = 1000,
+    idErrWrongContext = 1001,
+    idErrWrongVarType = 1002,
+    idErrNoDeviceVar = 1003,
+    idErrCommStatus = 1004,
+    idErrDeviceStatus = 1005,
+    idErrCommand = 1006,
+    idErrCommandResp = 1007,
+    idErrXmtrStatus = 1008,
+    idErrXmtrResp = 1009,
+    idErrMaskRequ = 1010,
+    idErrUnsupportedType = 1011,
+    idErrReponseData = 1012,
+    idErrMethodNotInList = 1013,
+
+    idErrNoConnection = 1051,
+    idErrSynchronizationFailed = 1052,
+
+    // Message-box titles and help.
+    idTitleSyntaxError = 11001,
+    idHelpSyntaxError = 11002,
+    idTitleCriticalSyntaxError = 11003,
+    idHelpCriticalSyntaxError = 11004,
+    idTitleMessage = 11005,
+    idTitleInputMessage = 11006,
+
+    // Communication status.
+    idCommStatusEntry = 1100,
+    idBufferOverflow = 1101,
+    idLongitudinalParityError = 1103,
+    idFramingError = 1104,
+    idOverrunError = 1105,
+    idVerticalParityError = 1106,
+    idMessageTimeOutError = 1107,
+
+    // Device status.
+    idDeviceStatusEntry = 1154,
+    idPVOutOfLimits = 1155,
+    idNonPVOutOfLimits = 1156,
+    idPVAnalogOutputSaturated = 1157,
+    idPVAnalogOutputFixed = 1158,
+    idMoreStatusAvailable = 1159,
+    idColdStart = 1160,
+    idConfigurationChanged = 1161,
+    idDeviceMalfunction = 1162,
+
+    idDDErrorCodes = 1200,
+
+    // Value states.
+    idChanged = 1300,
+    idNeeded = 1301,
+    idDynamic = 1302,
+    idLocked = 1303,
+    idInfo = 1304,
+    idInitialValue = 1305,
+
+    // Edit errors and dialog words.
+    idErrorUnknown = 1350,
+    idErrorTypemismatch = 1351,
+    idErrorSyntax = 1352,
+    idErrorRange = 1353,
+    idErrorLength = 1354,
+    idErrorCharset = 1355,
+    idSTitleAction = 1356,
+    idSTitleParameter = 1357,
+    idSTitleValue = 1358,
+    idSTitleStatus = 1359,
+    idSTextNormal = 1360,
+    idSTitleDescription = 1361,
+    idSOK = 1362,
+    idSCANCEL = 1363,
+    idSError = 1364,
+    idSHelp = 1365,
+
+    idTResponsCode = 1400,
+    idResponsCode = 1401,
+
+    // Standard menu names.
+    idMenuCommunication = 1500,
+    idMenuOffline = 1501,
+    idMenuOnline = 1502,
+    idMenuObserve = 1503,
+    idMenuStatus = 1504,
+    idMenuSimulation = 1505,
+    idMenuCompare = 1506,
+    idMenuHotKey = 1507,
+    idMenuDeviceSetup = 1508,
+    idMenuDiagService = 1509,
+    idMenuTestDevice = 1510,
+    idMenuCalibration = 1511,
+    idMenuProcessVariables = 1512,
+    idMenuProcessTrend = 1513,
+    idMenuAdjustSetValue = 1514,
+    idMenuConfiguration = 1515,
+
+    // Refresh variable and bottom-bar buttons: label, then help.
+    idVarRefreshTime = 1601,
+    idVarRefreshTimeHelp = 1602,
+    idButtonUpload = 1603,
+    idButtonUploadHelp = 1604,
+    idButtonDownload = 1605,
+    idButtonDownloadHelp = 1606,
+    idButtonWrite = 1607,
+    idButtonWriteHelp = 1608,
+    idButtonPrint = 1609,
+    idButtonPrintHelp = 1610,
+    idButtonSetDefault = 1611,
+    idButtonSetDefaultHelp = 1612,
+    idButtonHelp = 1613,
+    idButtonHelpHelp = 1614,
+
+    // Host-variable labels.
+    idVarProgressValue = 1800,
+    idVarProgressTitle = 1801,
+    idVarProgressSubTitle = 1802,
+    idMenuStdUploadVariables = 1803,
+    idMenuStdProcessVariables = 1804,
+    idMenuStdXStatusVariables = 1805,
+    idMenuStdStatusDisplay = 1806,
+    idVarOnlineMode = 1807,
+    idVarOnlineModeOffline = 1808,
+    idVarOnlineModeOnline = 1809,
+    idVarOnlineModeSynchronousOnline = 1810,
+    idVarLastCommErrorTitle = 1811,
+
+    idErrCommunicationAborted = 1817,
+    idResponseCodeEntry = 1700,
+    idStrOnlineDialog = 2000,
+};
+
+} // namespace lib
