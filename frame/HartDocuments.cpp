@@ -5,6 +5,7 @@
 #include "devices/sim/DeviceIdentity.h"
 #include "devices/sim/SimReply.h"
 #include "platform/com/ComError.h"
+#include "platform/fdt/ProtocolIds.h"
 
 #include <pugixml.hpp>
 
@@ -206,7 +207,7 @@ std::string supportedProtocols() {
     auto root = doc.append_child("fdt:BusCategories");
     root.append_attribute("xmlns:fdt") = kTypesNamespace;
     root.append_child("fdt:BusCategory").append_attribute("busCategory") =
-        std::string(kHartProtocolId).c_str();
+        std::string(platform::fdt::kProtocolIdHart).c_str();
     return text(doc);
 }
 

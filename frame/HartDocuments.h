@@ -13,9 +13,6 @@ struct SimReply;
 
 namespace frame {
 
-/// The FDT protocol id of HART, the only bus this channel serves.
-inline constexpr std::string_view kHartProtocolId = "036D1498-387B-11D4-86E1-00E0987270B9";
-
 /// What the frame needs of a ConnectRequest document.
 struct ConnectRequestDoc {
     std::string tag; ///< empty: any device at the address

@@ -20,21 +20,36 @@ using devices::sim::ByteReader;
 
 const char* responseCodeText(int code) {
     switch (code) {
-    case 0: return "success";
-    case 1: return "undefined";
-    case 2: return "invalid selection";
-    case 3: return "passed parameter too large";
-    case 4: return "passed parameter too small";
-    case 5: return "too few data bytes received";
-    case 6: return "device-specific command error";
-    case 7: return "in write protect mode";
-    case 8: return "warning";
-    case 14: return "warning";
-    case 16: return "access restricted";
-    case 29: return "invalid span";
-    case 32: return "busy";
-    case 64: return "command not implemented";
-    default: return code >= 9 && code <= 13 ? "command-specific error" : "";
+    case 0:
+        return "success";
+    case 1:
+        return "undefined";
+    case 2:
+        return "invalid selection";
+    case 3:
+        return "passed parameter too large";
+    case 4:
+        return "passed parameter too small";
+    case 5:
+        return "too few data bytes received";
+    case 6:
+        return "device-specific command error";
+    case 7:
+        return "in write protect mode";
+    case 8:
+        return "warning";
+    case 14:
+        return "warning";
+    case 16:
+        return "access restricted";
+    case 29:
+        return "invalid span";
+    case 32:
+        return "busy";
+    case 64:
+        return "command not implemented";
+    default:
+        return code >= 9 && code <= 13 ? "command-specific error" : "";
     }
 }
 
@@ -53,22 +68,38 @@ std::string deviceStatusText(std::uint8_t status) {
 
 std::string unitText(int code) {
     switch (code) {
-    case 1: return "inH2O";
-    case 6: return "psi";
-    case 7: return "bar";
-    case 8: return "mbar";
-    case 11: return "Pa";
-    case 12: return "kPa";
-    case 237: return "MPa";
-    case 32: return "degC";
-    case 33: return "degF";
-    case 35: return "K";
-    case 39: return "mA";
-    case 40: return "gal";
-    case 41: return "l";
-    case 45: return "m";
-    case 57: return "%";
-    default: return "unit " + std::to_string(code);
+    case 1:
+        return "inH2O";
+    case 6:
+        return "psi";
+    case 7:
+        return "bar";
+    case 8:
+        return "mbar";
+    case 11:
+        return "Pa";
+    case 12:
+        return "kPa";
+    case 237:
+        return "MPa";
+    case 32:
+        return "degC";
+    case 33:
+        return "degF";
+    case 35:
+        return "K";
+    case 39:
+        return "mA";
+    case 40:
+        return "gal";
+    case 41:
+        return "l";
+    case 45:
+        return "m";
+    case 57:
+        return "%";
+    default:
+        return "unit " + std::to_string(code);
     }
 }
 
@@ -96,8 +127,8 @@ std::string dateText(const devices::sim::HartDate& date) {
 class Fields {
 public:
     void add(const std::string& name, const std::string& value) {
-        m_out << "  " << name << std::string(name.size() < 28 ? 28 - name.size() : 1, ' ')
-              << value << "\n";
+        m_out << "  " << name << std::string(name.size() < 28 ? 28 - name.size() : 1, ' ') << value
+              << "\n";
     }
     std::string text() const { return m_out.str(); }
 
@@ -213,7 +244,7 @@ const Layout kLayouts[] = {
      }},
 };
 
-}  // namespace
+} // namespace
 
 std::string describeReply(int command, const devices::sim::SimReply& reply) {
     std::ostringstream out;
@@ -253,4 +284,4 @@ std::string describeReply(int command, const devices::sim::SimReply& reply) {
     return out.str();
 }
 
-}  // namespace frame
+} // namespace frame

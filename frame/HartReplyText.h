@@ -15,4 +15,4 @@ namespace frame {
 /// too short for its layout is shown in hex only, with a note.
 std::string describeReply(int command, const devices::sim::SimReply& reply);
 
-}  // namespace frame
+} // namespace frame
