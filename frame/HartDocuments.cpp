@@ -211,4 +211,81 @@ std::string supportedProtocols() {
     return text(doc);
 }
 
+std::string connectRequest(const std::string& tag, int shortAddress) {
+    pugi::xml_document doc;
+    auto request = envelope(doc).append_child("ConnectRequest");
+    request.append_attribute("fdt:tag") = tag.c_str();
+    request.append_child("ShortAddress").append_attribute("shortAddress") = shortAddress;
+    return text(doc);
+}
+
+std::string dataExchangeRequest(const std::string& communicationReference, int commandNumber,
+                                const std::vector<std::uint8_t>& data) {
+    pugi::xml_document doc;
+    auto request = envelope(doc).append_child("DataExchangeRequest");
+    request.append_attribute("commandNumber") = commandNumber;
+    request.append_attribute("communicationReference") = communicationReference.c_str();
+    if (!data.empty())
+        request.append_child("fdt:CommunicationData").append_attribute("byteArray") =
+            hexText(data).c_str();
+    return text(doc);
+}
+
+std::string disconnectRequest(const std::string& communicationReference) {
+    pugi::xml_document doc;
+    envelope(doc).append_child("DisconnectRequest").append_attribute("communicationReference") =
+        communicationReference.c_str();
+    return text(doc);
+}
+
+namespace {
+
+/// The root of an answer; a communication error document becomes an E_FAIL with its text.
+pugi::xml_node answerRoot(pugi::xml_document& doc, std::string_view document) {
+    if (!doc.load_buffer(document.data(), document.size()))
+        malformed("the answer is no XML document");
+    const auto root = doc.document_element();
+    if (const auto error = child(root, "CommunicationError")) {
+        const auto descriptor = attribute(error, "descriptor").value_or("");
+        throw ComError(platform::com::E_FAIL, kSource,
+                       descriptor.empty() ? attribute(error, "communicationError").value_or("")
+                                          : descriptor);
+    }
+    return root;
+}
+
+} // namespace
+
+std::string readConnectResponse(std::string_view document) {
+    pugi::xml_document doc;
+    const auto response = child(answerRoot(doc, document), "ConnectResponse");
+    if (!response)
+        malformed("the answer is no ConnectResponse");
+    return required(attribute(response, "communicationReference"), "communicationReference");
+}
+
+devices::sim::SimReply readDataExchangeResponse(std::string_view document) {
+    pugi::xml_document doc;
+    const auto response = child(answerRoot(doc, document), "DataExchangeResponse");
+    const auto status = child(response, "Status");
+    if (!status)
+        malformed("the answer is no DataExchangeResponse with a Status");
+    devices::sim::SimReply reply;
+    reply.kind = devices::sim::ReplyKind::Data;
+    if (const auto code = child(status, "CommandResponse")) {
+        reply.responseCode =
+            static_cast<std::uint8_t>(decimal(attribute(code, "value"), "response code", 0, 255));
+        reply.deviceStatus = static_cast<std::uint8_t>(
+            decimal(attribute(status, "deviceStatus"), "device status", 0, 255));
+    } else {
+        reply.kind = devices::sim::ReplyKind::CommError;
+        reply.responseCode = static_cast<std::uint8_t>(
+            0x80 | decimal(attribute(child(status, "CommunicationStatus"), "value"),
+                           "communication status", 0, 127));
+    }
+    if (const auto data = child(response, "CommunicationData"))
+        reply.data = parseHex(attribute(data, "byteArray").value_or(""));
+    return reply;
+}
+
 } // namespace frame

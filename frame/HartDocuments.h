@@ -58,4 +58,17 @@ std::string communicationError(const std::string& error, const std::string& desc
 /// The protocols document GetSupportedProtocols answers: HART only.
 std::string supportedProtocols();
 
+// The requester's side, for the frame host's own command line: the same documents a DTM sends,
+// and the reading of a transaction's answer.
+std::string connectRequest(const std::string& tag, int shortAddress);
+std::string dataExchangeRequest(const std::string& communicationReference, int commandNumber,
+                                const std::vector<std::uint8_t>& data);
+std::string disconnectRequest(const std::string& communicationReference);
+/// The communicationReference of a ConnectResponse. Throws ComError E_FAIL with the error's
+/// descriptor for a communication error, E_INVALIDARG for any other unreadable answer.
+std::string readConnectResponse(std::string_view document);
+/// The reply in a DataExchangeResponse: kind Data with the response code, device status and
+/// data, or kind CommError with 0x80 | the communication status. Throws as readConnectResponse.
+devices::sim::SimReply readDataExchangeResponse(std::string_view document);
+
 } // namespace frame

@@ -83,9 +83,9 @@ std::string unitText(int code) {
     case 237:
         return "MPa";
     case 32:
-        return "degC";
+        return "\u00B0C";
     case 33:
-        return "degF";
+        return "\u00B0F";
     case 35:
         return "K";
     case 39:
@@ -266,7 +266,10 @@ std::string describeReply(int command, const devices::sim::SimReply& reply) {
     out << "\ndevice status: " << status;
     if (const auto bits = deviceStatusText(reply.deviceStatus); !bits.empty())
         out << " (" << bits << ")";
-    out << "\ndata (" << reply.data.size() << " bytes): " << hexText(reply.data, " ") << "\n";
+    if (reply.data.empty())
+        out << "\ndata: none\n";
+    else
+        out << "\ndata (" << reply.data.size() << " bytes): " << hexText(reply.data, " ") << "\n";
 
     for (const auto& layout : kLayouts) {
         if (layout.command != command)
