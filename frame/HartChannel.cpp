@@ -21,10 +21,25 @@ using platform::fdt::IFdtCommunicationEvents;
 
 namespace {
 
-constexpr char kConnect[] = "Connect";
-constexpr char kTransaction[] = "Transaction";
-constexpr char kDisconnect[] = "Disconnect";
-constexpr char kAbort[] = "Abort";
+using Kind = HartChannel::Kind;
+constexpr Kind kConnect = Kind::Connect;
+constexpr Kind kTransaction = Kind::Transaction;
+constexpr Kind kDisconnect = Kind::Disconnect;
+constexpr Kind kAbort = Kind::Abort;
+
+const char* kindName(Kind kind) {
+    switch (kind) {
+    case Kind::Connect:
+        return "Connect";
+    case Kind::Transaction:
+        return "Transaction";
+    case Kind::Disconnect:
+        return "Disconnect";
+    case Kind::Abort:
+        return "Abort";
+    }
+    return "";
+}
 
 // Communication error texts of this channel.
 constexpr char kInvalidRequest[] = "invalidRequest";
@@ -53,7 +68,7 @@ bool isHart(const std::string& protocolId) {
 class HartChannel::Outbox : public platform::async::Dispatcher::Target {
 public:
     struct Pending {
-        std::string kind;
+        Kind kind;
         std::string invokeId;
         std::string document;
         std::weak_ptr<IFdtCommunicationEvents> callback;
@@ -87,8 +102,8 @@ public:
                     callback->OnAbort(pending.document);
             },
             [&](const ComError& error) {
-                m_errors.push_back(pending.kind + " " + pending.invokeId + ": " +
-                                   error.description());
+                m_errors.push_back(std::string(kindName(pending.kind)) + " " + pending.invokeId +
+                                   ": " + error.description());
             });
     }
 
@@ -116,7 +131,7 @@ bool HartChannel::record(Call call) {
     return accepted;
 }
 
-void HartChannel::post(const char* kind, const std::string& invokeId, std::string document,
+void HartChannel::post(Kind kind, const std::string& invokeId, std::string document,
                        const std::weak_ptr<IFdtCommunicationEvents>& callback,
                        std::chrono::milliseconds delay) {
     auto& dispatcher = platform::async::Dispatcher::current();
@@ -129,13 +144,64 @@ void HartChannel::Abort(const std::string& communicationReference) {
     record({kAbort, "", "", communicationReference, true});
 }
 
+bool HartChannel::scriptRefuses(Kind kind, const std::string& invokeId,
+                                const std::string& protocolId, const std::string& document) {
+    auto& refusals = m_refusals[static_cast<std::size_t>(kind)];
+    if (refusals == 0)
+        return false;
+    --refusals;
+    record({kind, invokeId, protocolId, document, false});
+    return true;
+}
+
+std::optional<HartChannel::ScriptedAnswer> HartChannel::takeScriptedAnswer(Kind kind) {
+    auto& answers = m_scriptedAnswers[static_cast<std::size_t>(kind)];
+    if (answers.empty())
+        return std::nullopt;
+    auto answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+}
+
+void HartChannel::refuseNext(Kind kind, int count) {
+    if (kind != kAbort)
+        m_refusals[static_cast<std::size_t>(kind)] += count;
+}
+
+void HartChannel::answerNextWith(Kind kind, std::optional<std::string> document,
+                                 std::chrono::milliseconds delay) {
+    if (kind != kAbort)
+        m_scriptedAnswers[static_cast<std::size_t>(kind)].push_back({std::move(document), delay});
+}
+
+void HartChannel::inject(Kind kind, const std::string& invokeId, const std::string& document,
+                         std::chrono::milliseconds delay) {
+    post(kind, invokeId, document, m_lastCallback, delay);
+}
+
 bool HartChannel::ConnectRequest(const std::shared_ptr<IFdtCommunicationEvents>& callback,
                                  const std::string& invokeId, const std::string& protocolId,
                                  const std::string& fieldbusFrame) {
     if (!callback || !isHart(protocolId))
         return record({kConnect, invokeId, protocolId, fieldbusFrame, false});
+    if (scriptRefuses(kConnect, invokeId, protocolId, fieldbusFrame))
+        return false;
     m_lastCallback = callback;
     record({kConnect, invokeId, protocolId, fieldbusFrame, true});
+
+    if (const auto scripted = takeScriptedAnswer(kConnect)) {
+        if (scripted->document) {
+            // A scripted answer that names a reference opens that connection, so that the
+            // requester can go on with it.
+            platform::com::ignoreErrors([&] {
+                const auto reference = readConnectResponse(*scripted->document);
+                if (auto device = m_loop->deviceAt(parseConnectRequest(fieldbusFrame).shortAddress))
+                    m_connections[reference] = {std::move(device), callback};
+            });
+            post(kConnect, invokeId, *scripted->document, callback, scripted->delay);
+        }
+        return true;
+    }
 
     ConnectRequestDoc request;
     try {
@@ -184,6 +250,8 @@ bool HartChannel::ConnectRequest(const std::shared_ptr<IFdtCommunicationEvents>&
 
 bool HartChannel::TransactionRequest(const std::string& invokeId,
                                      const std::string& fieldbusFrame) {
+    if (scriptRefuses(kTransaction, invokeId, "", fieldbusFrame))
+        return false;
     DataExchangeRequestDoc request;
     try {
         request = parseDataExchangeRequest(fieldbusFrame);
@@ -191,6 +259,11 @@ bool HartChannel::TransactionRequest(const std::string& invokeId,
         if (m_lastCallback.expired())
             return record({kTransaction, invokeId, "", fieldbusFrame, false});
         record({kTransaction, invokeId, "", fieldbusFrame, true});
+        if (const auto scripted = takeScriptedAnswer(kTransaction)) {
+            if (scripted->document)
+                post(kTransaction, invokeId, *scripted->document, m_lastCallback, scripted->delay);
+            return true;
+        }
         post(kTransaction, invokeId, communicationError(kInvalidRequest, error.description()),
              m_lastCallback, {});
         return true;
@@ -201,6 +274,11 @@ bool HartChannel::TransactionRequest(const std::string& invokeId,
     record({kTransaction, invokeId, "", fieldbusFrame, true});
 
     const auto& connection = found->second;
+    if (const auto scripted = takeScriptedAnswer(kTransaction)) {
+        if (scripted->document)
+            post(kTransaction, invokeId, *scripted->document, connection.callback, scripted->delay);
+        return true;
+    }
     const auto reply = connection.device->answer(request.commandNumber, request.data);
     if (reply.kind == devices::sim::ReplyKind::None) {
         if (m_options.answerSilentTransaction)
@@ -217,6 +295,8 @@ bool HartChannel::TransactionRequest(const std::string& invokeId,
 }
 
 bool HartChannel::DisconnectRequest(const std::string& invokeId, const std::string& fieldbusFrame) {
+    if (scriptRefuses(kDisconnect, invokeId, "", fieldbusFrame))
+        return false;
     DisconnectRequestDoc request;
     try {
         request = parseDisconnectRequest(fieldbusFrame);
@@ -224,6 +304,11 @@ bool HartChannel::DisconnectRequest(const std::string& invokeId, const std::stri
         if (m_lastCallback.expired())
             return record({kDisconnect, invokeId, "", fieldbusFrame, false});
         record({kDisconnect, invokeId, "", fieldbusFrame, true});
+        if (const auto scripted = takeScriptedAnswer(kDisconnect)) {
+            if (scripted->document)
+                post(kDisconnect, invokeId, *scripted->document, m_lastCallback, scripted->delay);
+            return true;
+        }
         post(kDisconnect, invokeId, communicationError(kInvalidRequest, error.description()),
              m_lastCallback, {});
         return true;
@@ -234,6 +319,11 @@ bool HartChannel::DisconnectRequest(const std::string& invokeId, const std::stri
     record({kDisconnect, invokeId, "", fieldbusFrame, true});
     const auto callback = found->second.callback;
     m_connections.erase(found);
+    if (const auto scripted = takeScriptedAnswer(kDisconnect)) {
+        if (scripted->document)
+            post(kDisconnect, invokeId, *scripted->document, callback, scripted->delay);
+        return true;
+    }
     post(kDisconnect, invokeId, disconnectResponse(request.communicationReference), callback, {});
     return true;
 }

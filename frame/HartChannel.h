@@ -2,8 +2,11 @@
 
 #include "platform/fdt/IFdtCommunication.h"
 
+#include <array>
 #include <chrono>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -42,9 +45,12 @@ public:
         std::chrono::milliseconds noAnswerTimeout{500};
     };
 
+    /// The kinds of request, and of answer (Abort: the frame's OnAbort).
+    enum class Kind { Connect, Transaction, Disconnect, Abort };
+
     /// One call of the requester, as it came.
     struct Call {
-        std::string kind; ///< "Connect", "Transaction", "Disconnect", "Abort"
+        Kind kind;
         std::string invokeId;
         std::string protocolId;
         std::string document;
@@ -53,7 +59,7 @@ public:
 
     /// One answer handed to a callback.
     struct Response {
-        std::string kind; ///< "Connect", "Transaction", "Disconnect", "Abort"
+        Kind kind;
         std::string invokeId;
         std::string document;
     };
@@ -75,6 +81,20 @@ public:
     bool SequenceStart(const std::string& invokeId) override;
     bool SequenceEnd(const std::string& invokeId) override;
 
+    // Misbehaviour of the frame, for tests of the requester. Each scripted rule applies to the
+    // next request of its kind and is then used up.
+
+    /// The next `count` requests of `kind` are refused (false) without being looked at.
+    void refuseNext(Kind kind, int count = 1);
+    /// The next request of `kind` is accepted and answered with exactly `document` after `delay`
+    /// (nullopt: never answered); the device is not asked. A scripted ConnectResponse that names
+    /// a communicationReference opens that connection to the device at the requested address.
+    void answerNextWith(Kind kind, std::optional<std::string> document,
+                        std::chrono::milliseconds delay = {});
+    /// Posts an answer nobody asked for (a duplicate or foreign invoke id, say) to the callback
+    /// of the latest ConnectRequest; for Abort, `document` is the communication reference.
+    void inject(Kind kind, const std::string& invokeId, const std::string& document,
+                std::chrono::milliseconds delay = {});
     /// The frame loses the connection: it is dropped and its callback hears OnAbort later.
     /// Answers false when there is no such connection.
     bool loseConnection(const std::string& communicationReference);
@@ -101,8 +121,17 @@ private:
         std::weak_ptr<platform::fdt::IFdtCommunicationEvents> callback;
     };
 
+    struct ScriptedAnswer {
+        std::optional<std::string> document;
+        std::chrono::milliseconds delay;
+    };
+
     bool record(Call call);
-    void post(const char* kind, const std::string& invokeId, std::string document,
+    /// True when the script refuses this request (it is recorded as refused).
+    bool scriptRefuses(Kind kind, const std::string& invokeId, const std::string& protocolId,
+                       const std::string& document);
+    std::optional<ScriptedAnswer> takeScriptedAnswer(Kind kind);
+    void post(Kind kind, const std::string& invokeId, std::string document,
               const std::weak_ptr<platform::fdt::IFdtCommunicationEvents>& callback,
               std::chrono::milliseconds delay);
 
@@ -114,6 +143,8 @@ private:
     /// connection because they cannot be read.
     std::weak_ptr<platform::fdt::IFdtCommunicationEvents> m_lastCallback;
     std::vector<Call> m_calls;
+    std::array<int, 3> m_refusals{};
+    std::array<std::deque<ScriptedAnswer>, 3> m_scriptedAnswers;
 };
 
 } // namespace frame

@@ -264,6 +264,40 @@ TEST_F(HartChannelTest, CallbackFailuresAndGoneCallersStayInsideTheChannel) {
     EXPECT_EQ(channel().responses().size(), 2u) << "no answer for a caller that is gone";
 }
 
+TEST_F(HartChannelTest, ScriptedFrameMisbehaviour) {
+    using Kind = frame::HartChannel::Kind;
+    channel().refuseNext(Kind::Connect);
+    EXPECT_FALSE(channel().ConnectRequest(events, "c1", kHart, connectRequest("", 0)));
+    // A scripted connect answer without LongAddress still opens the connection it names.
+    channel().answerNextWith(Kind::Connect,
+                             kHead + "<ConnectResponse fdt:tag=\"T\" "
+                                     "communicationReference=\"R9\"><ShortAddress "
+                                     "shortAddress=\"0\"/></ConnectResponse></FDT>",
+                             50ms);
+    EXPECT_TRUE(channel().ConnectRequest(events, "c2", kHart, connectRequest("", 0)));
+    runFor(50ms);
+    ASSERT_EQ(events->events.size(), 1u);
+    EXPECT_EQ(events->events[0].invokeId, "c2");
+
+    channel().answerNextWith(Kind::Transaction, "");
+    channel().answerNextWith(Kind::Transaction, "<unparsable");
+    channel().answerNextWith(Kind::Transaction, std::nullopt);
+    EXPECT_TRUE(channel().TransactionRequest("t1", exchangeRequest("R9", 1, "")));
+    EXPECT_TRUE(channel().TransactionRequest("t2", exchangeRequest("R9", 1, "")));
+    EXPECT_TRUE(channel().TransactionRequest("t3", exchangeRequest("R9", 1, "")));
+    channel().refuseNext(Kind::Transaction);
+    EXPECT_FALSE(channel().TransactionRequest("t4", exchangeRequest("R9", 1, "")));
+    EXPECT_TRUE(channel().TransactionRequest("t5", exchangeRequest("R9", 1, "")));
+    channel().inject(Kind::Transaction, "foreign", "<x/>", 5ms);
+    runFor(5ms);
+    std::vector<std::string> seen;
+    for (const auto& event : events->events)
+        seen.push_back(event.invokeId + ":" + event.document.substr(0, 10));
+    EXPECT_EQ(seen, (std::vector<std::string>{"c2:<?xml vers", "t1:", "t2:<unparsabl",
+                                              "t5:<?xml vers", "foreign:<x/>"}));
+    EXPECT_EQ(frame.device().requestCount(1), 1) << "scripted answers never reach the device";
+}
+
 TEST_F(HartChannelTest, ReleasedChannelDeliversNothing) {
     {
         testsupport::SimulatedFrameChannel other(clock);
