@@ -20,19 +20,19 @@ class IGuiContainer : public virtual platform::com::IUnknown {
 public:
     /// Whether the container's process lock is held.
     virtual bool SyncProcessLock() = 0;
-    virtual void SyncProcessLock(bool value) = 0;
+    virtual void SetSyncProcessLock(bool value) = 0;
     /// The component set for a view, or nullptr while the process lock is held (the asking
     /// view must cope with that).
     virtual std::shared_ptr<platform::hart::IDDComponents> GetComponentModel(bool Synchoneous) = 0;
     /// Whether the container's views are locked.
     virtual bool LockControls() = 0;
-    virtual void LockControls(bool value) = 0;
+    virtual void SetLockControls(bool value) = 0;
     /// Closes every view of the container.
     virtual void RemoveAllMenus() = 0;
     /// Path of an outside help file; there is no getter.
-    virtual void ExternalHelpFile(const std::string& value) = 0;
+    virtual void SetExternalHelpFile(const std::string& value) = 0;
     virtual enumBottomBarStyle BottomBarStyle() = 0;
-    virtual void BottomBarStyle(enumBottomBarStyle value) = 0;
+    virtual void SetBottomBarStyle(enumBottomBarStyle value) = 0;
 };
 
 } // namespace lib

@@ -23,10 +23,10 @@ public:
     /// after ActionType and before IsOnline.
     virtual void SetStartMenu(const std::string& vNewValue) = 0;
     virtual std::string Title() = 0;
-    virtual void Title(const std::string& value) = 0;
+    virtual void SetTitle(const std::string& value) = 0;
     /// Whether the view accepts input.
     virtual bool Enabled() = 0;
-    virtual void Enabled(bool value) = 0;
+    virtual void SetEnabled(bool value) = 0;
     /// Adds the DD objects whose values the view needs refreshed; the list is filled, not
     /// replaced.
     virtual void CollectRefreshData(platform::hart::DDObjectList& DynData) = 0;
@@ -34,15 +34,15 @@ public:
     virtual bool QueryClose() = 0;
     /// Whether the view works on the online component set.
     virtual bool IsOnline() = 0;
-    virtual void IsOnline(bool value) = 0;
+    virtual void SetIsOnline(bool value) = 0;
     virtual enumGuiActions ActionType() = 0;
-    virtual void ActionType(enumGuiActions value) = 0;
+    virtual void SetActionType(enumGuiActions value) = 0;
     /// Re-reads and redraws every shown value.
     virtual void RefreshAllData() = 0;
     /// Whether an edit goes to the device at once; the container sets it exactly when the
     /// action type contains gatWriteIncremental.
     virtual bool SynchronousMode() = 0;
-    virtual void SynchronousMode(bool value) = 0;
+    virtual void SetSynchronousMode(bool value) = 0;
 };
 
 } // namespace lib

@@ -1,0 +1,214 @@
+#include "platform/hart/DDVariable.h"
+
+#include <cmath>
+#include <exception>
+
+namespace platform::hart {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+bool isTextType(DDVariableTypeCode code) noexcept {
+    return code == ddvTAscii || code == ddvTPackedAscii || code == ddvTPassword ||
+           code == ddvTBitString;
+}
+
+std::size_t codePoints(const std::string& text) noexcept {
+    std::size_t count = 0;
+    for (const unsigned char c : text)
+        count += (c & 0xC0u) != 0x80u;
+    return count;
+}
+
+// The inclusive value limits of an integer of `size` bytes; false when the size gives none.
+bool integerLimits(DDVariableTypeCode code, std::int32_t size, double& low, double& high) noexcept {
+    if (size < 1 || size > 8)
+        return false;
+    const double span = std::ldexp(1.0, 8 * size);
+    if (code == ddvTUnsigned) {
+        low = 0;
+        high = span - 1;
+    } else {
+        low = -span / 2;
+        high = span / 2 - 1;
+    }
+    return true;
+}
+
+bool withinRanges(const DDVariableType& type, double number) {
+    if (type.RangeCount() == 0)
+        return true;
+    for (std::int32_t i = 0; i < type.RangeCount(); ++i) {
+        const auto min = type.MinValue(i);
+        const auto max = type.MaxValue(i);
+        const bool aboveMin = min.isNull() || number >= min.toDouble(com::Locale::invariant());
+        const bool belowMax = max.isNull() || number <= max.toDouble(com::Locale::invariant());
+        if (aboveMin && belowMax)
+            return true;
+    }
+    return false;
+}
+
+// A HART date packs day * 65536 + month * 256 + (year - 1900).
+bool isCalendarDate(double number) noexcept {
+    if (number < 0 || number > 0xFFFFFF || number != std::floor(number))
+        return false;
+    const auto packed = static_cast<std::int32_t>(number);
+    const auto day = (packed >> 16) & 0xFF;
+    const auto month = (packed >> 8) & 0xFF;
+    return day >= 1 && day <= 31 && month >= 1 && month <= 12;
+}
+
+bool checkNumber(const DDVariableType& type, double number, bool checking) {
+    if (!std::isfinite(number))
+        return type.TypeCode() == ddvTFloat || type.TypeCode() == ddvTDouble;
+    if (!checking)
+        return true;
+    switch (type.TypeCode()) {
+    case ddvTFloat:
+    case ddvTDouble:
+        return withinRanges(type, number);
+    case ddvTInteger:
+    case ddvTUnsigned: {
+        double low = 0, high = 0;
+        if (number != std::floor(number))
+            return false;
+        if (integerLimits(type.TypeCode(), type.Size(), low, high) &&
+            (number < low || number > high))
+            return false;
+        return withinRanges(type, number);
+    }
+    case ddvTEnumerated: {
+        const auto& list = type.EnumList();
+        if (!list || list->IsEmpty())
+            return true;
+        return number == std::floor(number) && std::abs(number) <= 2147483647.0 &&
+               list->ItemByValue(static_cast<std::int32_t>(number)) != nullptr;
+    }
+    case ddvTIndex: {
+        const auto& array = type.IndexArray();
+        if (!array || array->Elements().IsEmpty())
+            return true;
+        return number == std::floor(number) && std::abs(number) <= 32767.0 &&
+               array->Elements().ItemByIndex(static_cast<std::int32_t>(number)) != nullptr;
+    }
+    case ddvTDate:
+        return isCalendarDate(number);
+    default:
+        return true;
+    }
+}
+
+std::string traceValue(const com::Variant& value) {
+    try {
+        if (value.isEmpty())
+            return "<Empty>";
+        if (value.isNull())
+            return "<Null>";
+        return value.toString(com::Locale::invariant());
+    } catch (const std::exception&) {
+        return "<?>";
+    }
+}
+
+} // namespace
+
+bool DDVariable::IsAvailableNow(double now) const noexcept {
+    if (!m_available)
+        return false;
+    const auto limit = IsClass(DDVariableClass::Dynamic) ? m_dynAvailTime : m_staticAvailTime;
+    if (limit < 0 || m_timeStamp == 0)
+        return true;
+    return (now - m_timeStamp) * kSecondsPerDay <= static_cast<double>(limit);
+}
+
+bool DDVariable::IsClass(DDVariableClass cls) const noexcept {
+    const auto n = static_cast<std::int32_t>(cls);
+    return n >= 0 && n < 64 && ((m_classes >> n) & 1u) != 0;
+}
+
+void DDVariable::SetClass(DDVariableClass cls, bool on) noexcept {
+    const auto n = static_cast<std::int32_t>(cls);
+    if (n < 0 || n >= 64)
+        return;
+    const auto bit = std::uint64_t{1} << n;
+    m_classes = on ? (m_classes | bit) : (m_classes & ~bit);
+}
+
+bool DDVariable::CheckValue(const com::Variant& value, bool checking) const noexcept {
+    if (value.isEmpty() || value.isNull())
+        return false;
+    const auto code = m_typeInfo.TypeCode();
+    if (code == ddvTNotComputed)
+        return true;
+    try {
+        if (isTextType(code)) {
+            if (value.isObject() || value.isArray())
+                return false;
+            if (!checking || m_typeInfo.Size() <= 0)
+                return true;
+            return codePoints(value.toString(com::Locale::invariant())) <=
+                   static_cast<std::size_t>(m_typeInfo.Size());
+        }
+        if (!value.isNumeric(com::Locale::invariant()))
+            return false;
+        return checkNumber(m_typeInfo, value.toDouble(com::Locale::invariant()), checking);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+com::Variant DDVariable::SubstituteValue() const {
+    if (CheckValue(m_defaultValue, true))
+        return m_defaultValue;
+    switch (m_typeInfo.TypeCode()) {
+    case ddvTFloat:
+    case ddvTDouble:
+    case ddvTInteger:
+    case ddvTUnsigned:
+        if (m_typeInfo.RangeCount() > 0) {
+            auto bound = m_typeInfo.MinValue(0);
+            if (bound.isNull())
+                bound = m_typeInfo.MaxValue(0);
+            if (!bound.isNull())
+                return bound;
+        }
+        return com::Variant(std::int16_t{1});
+    case ddvTEnumerated:
+        if (const auto& list = m_typeInfo.EnumList(); list && !list->IsEmpty())
+            return com::Variant(list->Item(1).Value());
+        return com::Variant(std::int16_t{0});
+    case ddvTIndex:
+        if (const auto& array = m_typeInfo.IndexArray(); array && !array->Elements().IsEmpty())
+            return com::Variant(array->Elements().Item(1).Index());
+        return com::Variant(std::int16_t{0});
+    case ddvTAscii:
+    case ddvTPackedAscii:
+    case ddvTPassword:
+    case ddvTBitString:
+        return com::Variant(std::string());
+    default:
+        return com::Variant(std::int16_t{0});
+    }
+}
+
+std::string DDVariable::TraceText(std::int32_t level) const {
+    auto text = Definition().TraceText(level);
+    if (level >= 1)
+        text += " Value: " + traceValue(m_value);
+    if (level >= 2) {
+        text += " Available: ";
+        text += m_available ? "True" : "False";
+        text += " ToBeWritten: ";
+        text += m_toBeWritten ? "True" : "False";
+        text += " Valid: ";
+        text += m_valid ? "True" : "False";
+        text += " Error: " + std::to_string(m_errorCode);
+        if (!m_errorText.empty())
+            text += " " + m_errorText;
+    }
+    return text;
+}
+
+} // namespace platform::hart

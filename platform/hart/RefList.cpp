@@ -1,0 +1,78 @@
+#include "platform/hart/RefList.h"
+
+#include "platform/com/ComError.h"
+
+#include <algorithm>
+
+namespace platform::hart {
+
+namespace {
+
+void checkPosition(std::int32_t position, std::int32_t count) {
+    if (position < 1 || position > count)
+        throw com::ComError(com::kSubscriptOutOfRange, "RefList",
+                            "position " + std::to_string(position) + " outside 1.." +
+                                std::to_string(count));
+}
+
+} // namespace
+
+std::int32_t RefList::Add(const DDObjectRef& ref) {
+    m_items.push_back(ref);
+    const auto position = Count();
+    if (!m_indexStale)
+        m_index[ref.Name()].push_back(position - 1);
+    return position;
+}
+
+const DDObjectRef& RefList::Item(std::int32_t position) const {
+    checkPosition(position, Count());
+    return m_items[static_cast<std::size_t>(position - 1)];
+}
+
+void RefList::Remove(std::int32_t position) {
+    checkPosition(position, Count());
+    m_items.erase(m_items.begin() + (position - 1));
+    // Positions behind the removed one all move; rebuilding once on the next lookup is cheaper
+    // than patching every bucket now when several removals follow each other.
+    m_indexStale = true;
+}
+
+bool RefList::RemoveRef(const DDObjectRef& ref) {
+    const auto position = Find(ref.Name(), ref.Kind(), 1);
+    if (position == 0)
+        return false;
+    Remove(position);
+    return true;
+}
+
+void RefList::Clear() noexcept {
+    m_items.clear();
+    m_index.clear();
+    m_indexStale = false;
+}
+
+std::int32_t RefList::Find(const std::string& name, DDObjectKind kind, std::int32_t from) const {
+    if (m_indexStale)
+        rebuildIndex();
+    const auto bucket = m_index.find(name);
+    if (bucket == m_index.end())
+        return 0;
+    const auto& positions = bucket->second;
+    const auto first = std::max<std::int32_t>(from, 1) - 1;
+    for (auto it = std::lower_bound(positions.begin(), positions.end(), first);
+         it != positions.end(); ++it) {
+        if (m_items[static_cast<std::size_t>(*it)].Kind() == kind)
+            return *it + 1;
+    }
+    return 0;
+}
+
+void RefList::rebuildIndex() const {
+    m_index.clear();
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        m_index[m_items[i].Name()].push_back(static_cast<std::int32_t>(i));
+    m_indexStale = false;
+}
+
+} // namespace platform::hart

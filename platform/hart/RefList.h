@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/hart/DDObjectRef.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::hart {
+
+/// Ordered list of DDObjectRef with positions 1..Count and a hashed index by name, so that
+/// `Contains` and `Find` stay cheap on the long lists (the kernel's command and relation lists,
+/// the GUI bridge's refresh sets). Duplicates are allowed: a list keeps what it is given.
+/// Items are handed out read-only, so that the index always matches them.
+class RefList {
+public:
+    using const_iterator = std::vector<DDObjectRef>::const_iterator;
+
+    std::int32_t Count() const noexcept { return static_cast<std::int32_t>(m_items.size()); }
+    /// Appends a copy of `ref`; answers its position.
+    std::int32_t Add(const DDObjectRef& ref);
+    /// The reference at `position` (1-based); run-time error 9 outside 1..Count.
+    const DDObjectRef& Item(std::int32_t position) const;
+    /// Removes the reference at `position` (1-based); run-time error 9 outside 1..Count.
+    void Remove(std::int32_t position);
+    /// Removes the first reference that names the same object; false when there is none.
+    bool RemoveRef(const DDObjectRef& ref);
+    void Clear() noexcept;
+    /// True when a reference of the same name and kind is in the list.
+    bool Contains(const DDObjectRef& ref) const { return Find(ref.Name(), ref.Kind(), 1) != 0; }
+    /// Position of the first reference at or after `from` with that exact name and kind;
+    /// 0 when there is none.
+    std::int32_t Find(const std::string& name, DDObjectKind kind, std::int32_t from = 1) const;
+
+    const_iterator begin() const noexcept { return m_items.begin(); }
+    const_iterator end() const noexcept { return m_items.end(); }
+
+    bool operator==(const RefList& other) const { return m_items == other.m_items; }
+
+private:
+    void rebuildIndex() const;
+
+    std::vector<DDObjectRef> m_items;
+    // name -> 0-based positions in ascending order; rebuilt lazily after a removal.
+    mutable std::unordered_map<std::string, std::vector<std::int32_t>> m_index;
+    mutable bool m_indexStale = false;
+};
+
+} // namespace platform::hart
