@@ -56,6 +56,12 @@ std::string canonicalTag(const std::string& tag) {
     return text;
 }
 
+/// The thread's dispatcher, or nullptr when none is installed: then no answer could ever come
+/// back, so the channel refuses instead of accepting a request it cannot finish.
+bool canAnswer() {
+    return platform::com::ignoreErrors([] { platform::async::Dispatcher::current(); });
+}
+
 bool isHart(const std::string& protocolId) {
     const auto id = Guid::parse(protocolId);
     return id && id == Guid::parse(platform::fdt::kProtocolIdHart);
@@ -176,13 +182,14 @@ void HartChannel::answerNextWith(Kind kind, std::optional<std::string> document,
 
 void HartChannel::inject(Kind kind, const std::string& invokeId, const std::string& document,
                          std::chrono::milliseconds delay) {
+    // A test that injects without a dispatcher has made a mistake: let it hear about it.
     post(kind, invokeId, document, m_lastCallback, delay);
 }
 
 bool HartChannel::ConnectRequest(const std::shared_ptr<IFdtCommunicationEvents>& callback,
                                  const std::string& invokeId, const std::string& protocolId,
                                  const std::string& fieldbusFrame) {
-    if (!callback || !isHart(protocolId))
+    if (!callback || !isHart(protocolId) || !canAnswer())
         return record({kConnect, invokeId, protocolId, fieldbusFrame, false});
     if (scriptRefuses(kConnect, invokeId, protocolId, fieldbusFrame))
         return false;
@@ -250,6 +257,8 @@ bool HartChannel::ConnectRequest(const std::shared_ptr<IFdtCommunicationEvents>&
 
 bool HartChannel::TransactionRequest(const std::string& invokeId,
                                      const std::string& fieldbusFrame) {
+    if (!canAnswer())
+        return record({kTransaction, invokeId, "", fieldbusFrame, false});
     if (scriptRefuses(kTransaction, invokeId, "", fieldbusFrame))
         return false;
     DataExchangeRequestDoc request;
@@ -295,6 +304,8 @@ bool HartChannel::TransactionRequest(const std::string& invokeId,
 }
 
 bool HartChannel::DisconnectRequest(const std::string& invokeId, const std::string& fieldbusFrame) {
+    if (!canAnswer())
+        return record({kDisconnect, invokeId, "", fieldbusFrame, false});
     if (scriptRefuses(kDisconnect, invokeId, "", fieldbusFrame))
         return false;
     DisconnectRequestDoc request;
@@ -346,7 +357,7 @@ bool HartChannel::SequenceEnd(const std::string&) {
 
 bool HartChannel::loseConnection(const std::string& communicationReference) {
     const auto found = m_connections.find(communicationReference);
-    if (found == m_connections.end())
+    if (found == m_connections.end() || !canAnswer())
         return false;
     const auto callback = found->second.callback;
     m_connections.erase(found);

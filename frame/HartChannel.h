@@ -30,8 +30,9 @@ namespace frame {
 /// instant. A device that stays silent gets no answer (or, by option, a communication error after
 /// the channel's time-out).
 ///
-/// Refused (false): a ConnectRequest without callback or for another bus, and a transaction or
-/// disconnect on a connection that does not exist. A request document that cannot be read is
+/// Refused (false): a ConnectRequest without callback or for another bus, a transaction or
+/// disconnect on a connection that does not exist, and every request while the thread has no
+/// dispatcher to bring the answer back. A request document that cannot be read is
 /// accepted and answered with a communication error, so that the requester is never left
 /// waiting. Callbacks are held weakly: the requester usually holds the channel.
 class HartChannel : public platform::fdt::IFdtCommunication {

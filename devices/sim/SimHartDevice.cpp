@@ -286,6 +286,8 @@ SimHartDevice::Outcome SimHartDevice::execute(int command, ByteReader& in, Time 
         return {kBusy, {}, false};
 
     auto outcome = (this->*spec->handler)(Request{command, in, now});
+    // Every accepted configuration command counts as a change, also one that writes the value
+    // already held: the master cannot tell the difference either.
     if (!outcome.silent && !isError(outcome.code) && (spec->flags & kConfig))
         markConfigChanged(now);
     if (forced)

@@ -307,4 +307,12 @@ TEST_F(HartChannelTest, ReleasedChannelDeliversNothing) {
     EXPECT_TRUE(events->events.empty());
 }
 
+TEST(HartChannel, RefusesRequestsWhileNoDispatcherCanAnswer) {
+    auto loop = std::make_shared<devices::sim::SimHartLoop>();
+    frame::HartChannel channel(loop);
+    auto events = std::make_shared<RecordingEvents>();
+    EXPECT_FALSE(channel.ConnectRequest(events, "c1", kHart, connectRequest("", 0)));
+    EXPECT_EQ(loop->device().requestCount(0), 0);
+}
+
 } // namespace
