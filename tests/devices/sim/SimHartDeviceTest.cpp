@@ -279,8 +279,13 @@ TEST_F(SimHartDeviceTest, BusySilenceCommErrorAndDelayFollowTheScript) {
     EXPECT_EQ(garbled.responseCode, 0x90);
     EXPECT_EQ(garbled.deviceStatus, 0);
 
+    now = 42ms;
     device.delay(750ms, CommandFilter{512});
     EXPECT_EQ(send(31, "02 00").delay, 750ms);
+    const auto& logged = device.requestLog().back();
+    EXPECT_EQ(logged.command, 512);
+    EXPECT_EQ(hex(logged.data), "02 00");
+    EXPECT_EQ(logged.at, 42ms);
     EXPECT_EQ(send(1).delay, 0ms);
 
     device.silent(SimHartDevice::kForever, CommandFilter{48});
@@ -363,6 +368,8 @@ TEST_F(SimHartDeviceTest, CommandFortyEightWithRequestBytesComparesThem) {
     EXPECT_EQ(send(1).deviceStatus, 0x10) << "a mismatch keeps the latch";
     EXPECT_EQ(send(48, "00 02").responseCode, 0);
     EXPECT_EQ(send(1).deviceStatus, 0x00);
+    device.setStatusBits(6, 0x01);
+    EXPECT_EQ(send(0).data[16], 0x01) << "command 0 carries the extended device status";
 }
 
 TEST_F(SimHartDeviceTest, FixedCurrentModeAndLoopTrim) {
