@@ -1,7 +1,7 @@
 #include "Lib/fdtxml/CXMLTester.h"
 
+#include "Lib/common/RegUtil.h"
 #include "platform/hart/IDDDebugTracer.h"
-#include "platform/registry/RegistryAccess.h"
 #include "platform/xml/SchemaCache.h"
 #include "platform/xml/SchemaFolderLoader.h"
 
@@ -18,9 +18,7 @@ CXMLTester::CXMLTester() {
     // Each step on its own: a missing registry value must not keep the document from existing.
     ignoreErrors([&] { platform::xml::SchemaCache::forThread(); });
     ignoreErrors([&] {
-        const auto key = platform::registry::RegistryAccess().KeyFromPath(kSwitchKey);
-        const auto* value = key ? key->Values().find(kSwitchValue) : nullptr;
-        m_Enabled = value && value->Value().toDouble() > 0;
+        m_Enabled = RegUtil::readKeyValue(kSwitchKey, kSwitchValue, Variant()).toDouble() > 0;
     });
     ignoreErrors([&] {
         m_Document = std::make_unique<platform::xml::Document>();

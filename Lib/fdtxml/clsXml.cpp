@@ -1,6 +1,7 @@
 #include "Lib/fdtxml/clsXml.h"
 
 #include "Lib/LibraryInfo.h"
+#include "Lib/common/FileUtil.h"
 #include "platform/win/MessageBox.h"
 #include "platform/xml/NamedNodeMap.h"
 #include "platform/xml/SchemaCache.h"
@@ -36,11 +37,12 @@ Node clsXml::GetNextElement(const Node& element) const {
 
 std::string clsXml::GetInformation(const std::string& path, const Node& root,
                                    const Variant& defaultValue) const {
-    auto separator = path.rfind('\\');
-    if (separator == std::string::npos)
-        separator = path.rfind('/');
-    const auto attributeName = separator == std::string::npos ? path : path.substr(separator + 1);
-    auto elementPath = separator == std::string::npos ? std::string() : path.substr(0, separator);
+    const auto attributeName = FileNameOfPath(path);
+    auto elementPath = DirectoryOfPath(path);
+    // The separator goes with it, whichever of the two it was, so that "elem\attr" names
+    // the element "elem" as "elem/attr" does.
+    if (!elementPath.empty())
+        elementPath.pop_back();
     if (!elementPath.empty() && elementPath.back() == '/')
         elementPath.pop_back();
 
