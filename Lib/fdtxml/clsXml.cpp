@@ -39,7 +39,7 @@ std::string clsXml::GetInformation(const std::string& path, const Node& root,
                                    const Variant& defaultValue) const {
     const auto attributeName = FileNameOfPath(path);
     auto elementPath = DirectoryOfPath(path);
-    // The separator goes with it, whichever of the two it was, so that "elem\attr" names
+    // Drop the separator, whichever of the two it was, so that "elem\attr" names
     // the element "elem" as "elem/attr" does.
     if (!elementPath.empty())
         elementPath.pop_back();
