@@ -434,10 +434,14 @@ bool CDDCommWrapper::ExecuteCommand(std::int16_t number, DDTransaction& transact
         timedOut = record->TimedOut();
         bool repeat = false;
         ignoreErrors([&] {
+            // A busy device answers with its status bytes alone, which the documents take
+            // as an error without data (-1): that answer is repeated like a busy one with data.
             bool busy = false;
-            if (m_LastResult == kSuccess && transaction.ReplyItems().Count() >= 1) {
+            if ((m_LastResult == kSuccess || m_LastResult == kError) &&
+                transaction.ReplyItems().Count() >= 1) {
                 const auto& status = transaction.ReplyItems().Item(1);
-                busy = status.Variable() && status.Variable()->Value().toInt32() == kBusy;
+                busy = status.Variable() && status.Variable()->Value().toInt32() == kBusy &&
+                       m_Documents.LastStatus()[0] == kBusy;
             }
             repeat = timedOut || busy || m_LastResult == kNoDevice;
         });
