@@ -1,4 +1,5 @@
 #include "Lib/LibraryInfo.h"
+#include "platform/com/ClassRegistry.h"
 
 #include <iostream>
 #include <string>
@@ -8,6 +9,9 @@ int main(int argc, char** argv) {
     if (command == "version") {
         std::cout << "fdtframe " << lib::LibraryInfo::name() << " " << lib::LibraryInfo::version()
                   << "\n";
+        // What this build can create by ProgID, so a user can see which classes a library offers.
+        for (const auto& progId : platform::com::registeredProgIds())
+            std::cout << progId << "\n";
         return 0;
     }
     std::cerr << "fdtframe: unknown command '" << command << "'\n";
