@@ -10,7 +10,9 @@ using platform::hart::DDObjectRef;
 
 namespace {
 
-bool holdsValue(const Variant& value) { return !value.isEmpty() && !value.isNull(); }
+bool holdsValue(const Variant& value) {
+    return !value.isEmpty() && !value.isNull();
+}
 
 std::int32_t toNumber(const Variant& value) {
     std::int32_t number = 0;
@@ -32,7 +34,9 @@ Variant ComputeScope::value(const std::string& name) {
     return def ? def->object.DefaultValue() : Variant();
 }
 
-std::int32_t ComputeScope::intValue(const std::string& name) { return toNumber(value(name)); }
+std::int32_t ComputeScope::intValue(const std::string& name) {
+    return toNumber(value(name));
+}
 
 double ComputeScope::doubleValue(const std::string& name) {
     double number = 0;
@@ -63,7 +67,8 @@ std::optional<DDObjectRef> resolveWithDefaults(const DDContent& content, const E
     const auto* index = content.variables.find(path.indexVariable);
     if (!array || !index)
         return std::nullopt;
-    const auto* element = array->object.Elements().ItemByIndex(toNumber(index->object.DefaultValue()));
+    const auto* element =
+        array->object.Elements().ItemByIndex(toNumber(index->object.DefaultValue()));
     if (!element)
         return std::nullopt;
     auto reference = element->Reference();

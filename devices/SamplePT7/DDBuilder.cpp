@@ -109,7 +109,9 @@ ItemSpec index(std::string name, bool alsoInfo) {
     return spec;
 }
 
-ItemSpec constant(Variant value) { return {DDDataItem(std::move(value)), std::nullopt}; }
+ItemSpec constant(Variant value) {
+    return {DDDataItem(std::move(value)), std::nullopt};
+}
 
 ItemSpec element(std::string array, std::string indexVariable, std::vector<std::string> members) {
     // The reference is filled in when the DD is finished, from the index variable's default.
@@ -236,7 +238,7 @@ VariableBuilder& VariableBuilder::validWhen(std::function<bool(ComputeScope&)> c
 VariableBuilder& VariableBuilder::compute(ComputeFn<DDVariable> fn) {
     auto previous = std::move(m_def.compute);
     m_def.compute = [fn = std::move(fn), previous = std::move(previous)](ComputeScope& scope,
-                                                                          DDVariable& variable) {
+                                                                         DDVariable& variable) {
         if (previous)
             previous(scope, variable);
         fn(scope, variable);
@@ -352,8 +354,7 @@ MenuBuilder& MenuBuilder::validWhen(std::function<bool(ComputeScope&)> condition
 
 // ---- the DD
 
-VariableBuilder DDBuilder::variable(std::string name, DDVariableTypeCode code,
-                                    std::int32_t size) {
+VariableBuilder DDBuilder::variable(std::string name, DDVariableTypeCode code, std::int32_t size) {
     claim(m_content, name, DDObjectKind::Variable);
     DDVariable variable(DDObjectRef(std::move(name), DDObjectKind::Variable));
     variable.TypeInfo().SetTypeCode(code);
@@ -377,9 +378,9 @@ MenuBuilder DDBuilder::menu(std::string name, std::string label) {
     return MenuBuilder(m_content.menus.add(std::move(menu)));
 }
 
-void DDBuilder::editDisplay(std::string name, std::string label,
-                            std::vector<ItemName> displayItems, std::vector<ItemName> editItems,
-                            std::vector<std::string> preEdit, std::vector<std::string> postEdit) {
+void DDBuilder::editDisplay(std::string name, std::string label, std::vector<ItemName> displayItems,
+                            std::vector<ItemName> editItems, std::vector<std::string> preEdit,
+                            std::vector<std::string> postEdit) {
     claim(m_content, name, DDObjectKind::EditDisplay);
     platform::hart::DDEditDisplay display(DDObjectRef(std::move(name), DDObjectKind::EditDisplay));
     display.SetLabel(std::move(label));
@@ -447,9 +448,9 @@ void DDBuilder::array(std::string name, std::string label, std::vector<Element> 
     platform::hart::DDArray array(DDObjectRef(std::move(name), DDObjectKind::Array));
     array.SetLabel(std::move(label));
     for (auto& element : elements)
-        array.Elements().Add(DDArrayElement(element.index,
-                                            DDObjectRef(std::move(element.name), DDObjectKind::Unset),
-                                            std::move(element.description)));
+        array.Elements().Add(
+            DDArrayElement(element.index, DDObjectRef(std::move(element.name), DDObjectKind::Unset),
+                           std::move(element.description)));
     m_content.arrays.add(std::move(array));
 }
 
@@ -459,8 +460,8 @@ void DDBuilder::collection(std::string name, std::string label,
     platform::hart::DDCollection collection(DDObjectRef(std::move(name), DDObjectKind::Collection));
     collection.SetLabel(std::move(label));
     for (auto& [member, object] : members)
-        collection.Members().Add(
-            DDCollectionMember(std::move(member), DDObjectRef(std::move(object), DDObjectKind::Unset)));
+        collection.Members().Add(DDCollectionMember(
+            std::move(member), DDObjectRef(std::move(object), DDObjectKind::Unset)));
     m_content.collections.add(std::move(collection));
 }
 
@@ -506,14 +507,16 @@ void DDBuilder::finish() {
     }
     for (const auto& def : c.writeAsOnes)
         for (const auto& item : def.object.Items())
-            requireKind(c, item.Reference(), DDObjectKind::Variable, def.object.Definition().Name());
+            requireKind(c, item.Reference(), DDObjectKind::Variable,
+                        def.object.Definition().Name());
     for (const auto& def : c.variables) {
         const auto& v = def.object;
         const auto user = "variable " + v.Definition().Name();
         if (v.UnitVariable())
             requireKind(c, *v.UnitVariable(), DDObjectKind::Variable, user);
-        for (const auto* actions : {&v.PreReadActions(), &v.PostReadActions(), &v.PreWriteActions(),
-                                    &v.PostWriteActions(), &v.PreEditActions(), &v.PostEditActions()})
+        for (const auto* actions :
+             {&v.PreReadActions(), &v.PostReadActions(), &v.PreWriteActions(),
+              &v.PostWriteActions(), &v.PreEditActions(), &v.PostEditActions()})
             requireAll(c, *actions, user);
     }
     for (const auto& [variable, array] : c.pendingIndexArrays) {
@@ -533,14 +536,16 @@ void DDBuilder::finish() {
                 if (!ref)
                     contentError("command " + name + " has an element item that selects nothing");
                 auto* transaction = command.Transactions().ItemByNumber(element.transaction);
-                auto& items = element.reply ? transaction->ReplyItems() : transaction->RequestItems();
+                auto& items =
+                    element.reply ? transaction->ReplyItems() : transaction->RequestItems();
                 items.Item(element.position).SetReference(*ref);
             }
         for (const auto& transaction : command.Transactions())
             for (const auto* items : {&transaction.RequestItems(), &transaction.ReplyItems()})
                 for (const auto& item : *items)
                     if (item.Reference())
-                        requireKind(c, *item.Reference(), DDObjectKind::Variable, "command " + name);
+                        requireKind(c, *item.Reference(), DDObjectKind::Variable,
+                                    "command " + name);
     }
 }
 
@@ -560,7 +565,8 @@ DDResponseCode code(std::int16_t value) {
                     "The selected code is not supported|de|Der gewählte Code wird nicht "
                     "unterstützt");
     case 3:
-        return code(3, 3, "Passed parameter too large|de|Parameter zu groß|fr|Paramètre trop grand");
+        return code(3, 3,
+                    "Passed parameter too large|de|Parameter zu groß|fr|Paramètre trop grand");
     case 4:
         return code(4, 3,
                     "Passed parameter too small|de|Parameter zu klein|fr|Paramètre trop petit");

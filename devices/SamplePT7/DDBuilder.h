@@ -192,8 +192,8 @@ private:
 };
 
 /// A response code with its type and texts.
-platform::hart::DDResponseCode code(std::int16_t value, std::int32_t type,
-                                    std::string description, std::string help = {});
+platform::hart::DDResponseCode code(std::int16_t value, std::int32_t type, std::string description,
+                                    std::string help = {});
 /// The usual meaning of a response code that means the same in every command (2, 3, 4, 5, 6, 7,
 /// 16, 29, 32); raises E_INVALIDARG for a code whose meaning depends on the command.
 platform::hart::DDResponseCode code(std::int16_t value);

@@ -49,7 +49,7 @@ struct ElementPath {
 struct ElementItem {
     std::int16_t transaction;
     bool reply;
-    std::int32_t position;  ///< 1-based, as in the item list
+    std::int32_t position; ///< 1-based, as in the item list
     ElementPath path;
 };
 

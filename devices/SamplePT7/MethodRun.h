@@ -80,6 +80,8 @@ private:
 };
 
 /// No variable ids for a prompt.
-inline platform::com::Variant noIds() { return {}; }
+inline platform::com::Variant noIds() {
+    return {};
+}
 
 } // namespace samplept7

@@ -157,28 +157,30 @@ void addCommonPracticeCommands(DDBuilder& b) {
         .label("Write damping|de|Dämpfung schreiben|fr|Écrire l'amortissement")
         .transaction(0, {var("pv_damping")}, {var("pv_damping")})
         .codes(writeCodes({3, 4}))
-        .codes({code(8, 2, "Warning: set to nearest possible value|de|Warnung: auf nächsten "
-                           "möglichen Wert gesetzt")});
+        .codes({code(8, 2,
+                     "Warning: set to nearest possible value|de|Warnung: auf nächsten "
+                     "möglichen Wert gesetzt")});
     b.command(35, "write_pv_range_values", kWrite)
         .label("Write range values|de|Messbereich schreiben|fr|Écrire l'étendue")
-        .transaction(0,
-                     {info("pressure_unit"), var("upper_range_value"), var("lower_range_value")},
+        .transaction(0, {info("pressure_unit"), var("upper_range_value"), var("lower_range_value")},
                      {var("pressure_unit"), var("upper_range_value"), var("lower_range_value")})
         .codes(writeCodes({2, 29}))
         .codes({code(9, 3, "Lower range value too high|de|Messanfang zu hoch"),
                 code(10, 3, "Lower range value too low|de|Messanfang zu niedrig"),
                 code(11, 3, "Upper range value too high|de|Messende zu hoch"),
                 code(12, 3, "Upper range value too low|de|Messende zu niedrig"),
-                code(13, 3, "Upper and lower range values out of limits|de|Messende und "
-                            "Messanfang außerhalb der Grenzen"),
+                code(13, 3,
+                     "Upper and lower range values out of limits|de|Messende und "
+                     "Messanfang außerhalb der Grenzen"),
                 code(14, 2, "Warning: span too small|de|Warnung: Messspanne zu klein")});
     const auto appliedProcess = [](const char* which) {
         return std::vector<DDResponseCode>{
             code(9, 5, "Applied process too high|de|Anliegender Prozesswert zu hoch"),
             code(10, 5, "Applied process too low|de|Anliegender Prozesswert zu niedrig"),
             code(14, 2, "Warning: span too small|de|Warnung: Messspanne zu klein",
-                 std::string("The new ") + which + " gives a span below the minimum|de|Die "
-                                                   "Messspanne liegt unter dem Minimum")};
+                 std::string("The new ") + which +
+                     " gives a span below the minimum|de|Die "
+                     "Messspanne liegt unter dem Minimum")};
     };
     b.command(36, "set_pv_upper_range_value", kCommand)
         .label("Set upper range value|de|Messende setzen|fr|Régler la valeur haute")
@@ -214,17 +216,20 @@ void addCommonPracticeCommands(DDBuilder& b) {
         .transaction(0, {var("pressure_unit")}, {var("pressure_unit")})
         .codes(writeCodes({2}));
     for (const auto& [number, name, label] :
-         {std::tuple{45, "trim_loop_current_zero", "Trim loop current zero|de|Strom-Nullpunkt "
-                                                   "abgleichen"},
-          std::tuple{46, "trim_loop_current_gain", "Trim loop current gain|de|Strom-Verstärkung "
-                                                   "abgleichen"}})
+         {std::tuple{45, "trim_loop_current_zero",
+                     "Trim loop current zero|de|Strom-Nullpunkt "
+                     "abgleichen"},
+          std::tuple{46, "trim_loop_current_gain",
+                     "Trim loop current gain|de|Strom-Verstärkung "
+                     "abgleichen"}})
         b.command(static_cast<std::int16_t>(number), name, kWrite)
             .label(label)
             .transaction(0, {var("trim_measured_current")}, {var("trim_measured_current")})
             .codes(writeCodes({3, 4}))
             .codes({code(9, 4, "Incorrect loop current mode or value|de|Falscher Strommodus"),
-                    code(11, 4, "Loop current signaling mode disabled|de|Stromsignalisierung "
-                                "aus")});
+                    code(11, 4,
+                         "Loop current signaling mode disabled|de|Stromsignalisierung "
+                         "aus")});
     b.command(48, "read_additional_transmitter_status", kRead)
         .label("Read additional device status|de|Zusätzlichen Status lesen")
         .transaction(0, {},
@@ -240,11 +245,11 @@ void addCommonPracticeCommands(DDBuilder& b) {
                 code(14, 1, "Warning: status bytes mismatch|de|Warnung: Statusbytes abweichend")});
     b.command(53, "write_device_variable_units", kWrite)
         .label("Write device variable unit|de|Einheit der Gerätevariable schreiben")
-        .transaction(0,
-                     {index("dv_units_slot"),
-                      element("device_variables", "dv_units_slot", {"DIGITAL_UNITS"})},
-                     {var("dv_units_slot"),
-                      element("device_variables", "dv_units_slot", {"DIGITAL_UNITS"})})
+        .transaction(
+            0,
+            {index("dv_units_slot"),
+             element("device_variables", "dv_units_slot", {"DIGITAL_UNITS"})},
+            {var("dv_units_slot"), element("device_variables", "dv_units_slot", {"DIGITAL_UNITS"})})
         .codes(writeCodes({2}))
         .codes({code(12, 3, "Invalid units code|de|Ungültiger Einheitencode")});
     {
@@ -293,8 +298,8 @@ void addCommonPracticeCommands(DDBuilder& b) {
 
 void addDeviceSpecificCommands(DDBuilder& b) {
     const auto scaling = [] {
-        return std::vector<ItemSpec>{var("scaling_mode"), var("scaled_unit"),
-                                     var("scaled_upper"), var("scaled_lower")};
+        return std::vector<ItemSpec>{var("scaling_mode"), var("scaled_unit"), var("scaled_upper"),
+                                     var("scaled_lower")};
     };
     b.command(130, "read_scaling_config", kRead)
         .label("Read scaling|de|Skalierung lesen|fr|Lire la mise à l'échelle")
@@ -306,17 +311,15 @@ void addDeviceSpecificCommands(DDBuilder& b) {
         .codes(writeCodes({2, 29}));
     b.command(132, "read_display_line", kRead)
         .label("Read display line|de|Anzeigezeile lesen|fr|Lire la ligne d'affichage")
-        .transaction(0, {index("display_line_index")},
-                     {var("display_line_index"),
-                      element("display_lines", "display_line_index", {})})
+        .transaction(
+            0, {index("display_line_index")},
+            {var("display_line_index"), element("display_lines", "display_line_index", {})})
         .codes(usualCodes({2, 6}));
     b.command(133, "write_display_line", kWrite)
         .label("Write display line|de|Anzeigezeile schreiben|fr|Écrire la ligne d'affichage")
-        .transaction(0,
-                     {index("display_line_index"),
-                      element("display_lines", "display_line_index", {})},
-                     {var("display_line_index"),
-                      element("display_lines", "display_line_index", {})})
+        .transaction(
+            0, {index("display_line_index"), element("display_lines", "display_line_index", {})},
+            {var("display_line_index"), element("display_lines", "display_line_index", {})})
         .codes(writeCodes({2}));
     const auto display = [] {
         return std::vector<ItemSpec>{var("display_mode", 0xF0), var("display_decimals", 0x0F),

@@ -60,14 +60,16 @@ bool computeFrom(const DDContent& content, const DefinitionTable<T>& table,
     return true;
 }
 
-const platform::com::ClassRegistration
-    kDataModelClass("SamplePT7.DDDataModel", platform::com::factoryOf<SampleDataModel>());
+const platform::com::ClassRegistration kDataModelClass("SamplePT7.DDDataModel",
+                                                       platform::com::factoryOf<SampleDataModel>());
 
 } // namespace
 
 SampleDataModel::SampleDataModel() : m_content(sampleContent()) {}
 
-platform::com::ObjectPtr SampleDataModel::GetCompilerAttrs() { return nullptr; }
+platform::com::ObjectPtr SampleDataModel::GetCompilerAttrs() {
+    return nullptr;
+}
 
 void SampleDataModel::InitVariables(const ComponentsPtr& ComponentModel, DDObjectCollection&,
                                     DDObjectCollection&) {
@@ -120,8 +122,7 @@ bool SampleDataModel::ComputeArrayAttrs(const KernelPtr& Kernel,
 bool SampleDataModel::ComputeCmdAttrs(const KernelPtr& Kernel, const ComponentsPtr& ComponentModel,
                                       const std::string& Name, platform::hart::DDCommand& Object) {
     const auto elements = m_content.elementItems.find(Name);
-    if (elements != m_content.elementItems.end() &&
-        m_content.commands.find(Name) != nullptr) {
+    if (elements != m_content.elementItems.end() && m_content.commands.find(Name) != nullptr) {
         ComputeScope scope(Kernel, ComponentModel, m_content);
         for (const auto& element : elements->second) {
             auto* transaction = Object.Transactions().ItemByNumber(element.transaction);
@@ -171,8 +172,7 @@ bool SampleDataModel::ComputeRefreshSpecifier(const KernelPtr& Kernel,
                                               const ComponentsPtr& ComponentModel,
                                               const std::string& Name,
                                               platform::hart::DDRefreshRelation& Object) {
-    return computeFrom(m_content, m_content.refreshRelations, Kernel, ComponentModel, Name,
-                       Object);
+    return computeFrom(m_content, m_content.refreshRelations, Kernel, ComponentModel, Name, Object);
 }
 
 bool SampleDataModel::ComputeUnitSpecifier(const KernelPtr& Kernel,
@@ -183,8 +183,7 @@ bool SampleDataModel::ComputeUnitSpecifier(const KernelPtr& Kernel,
 }
 
 bool SampleDataModel::ComputeVarAttrs(const KernelPtr& Kernel, const ComponentsPtr& ComponentModel,
-                                      const std::string& Name,
-                                      platform::hart::DDVariable& Object) {
+                                      const std::string& Name, platform::hart::DDVariable& Object) {
     return computeFrom(m_content, m_content.variables, Kernel, ComponentModel, Name, Object);
 }
 

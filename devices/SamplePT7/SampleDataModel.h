@@ -23,7 +23,8 @@ public:
     void InitCollections(const ComponentsPtr& ComponentModel,
                          platform::hart::DDObjectCollection& Commands,
                          platform::hart::DDObjectCollection& Relations) override;
-    void InitMenus(const ComponentsPtr& ComponentModel, platform::hart::DDObjectCollection& Commands,
+    void InitMenus(const ComponentsPtr& ComponentModel,
+                   platform::hart::DDObjectCollection& Commands,
                    platform::hart::DDObjectCollection& Relations) override;
     void InitEditDisplays(const ComponentsPtr& ComponentModel,
                           platform::hart::DDObjectCollection& Commands,

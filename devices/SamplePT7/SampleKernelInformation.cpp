@@ -19,8 +19,7 @@ const platform::com::ClassRegistration
 /// The folder that holds this plug-in.
 std::filesystem::path pluginFolder() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&kInformationClass), &info) == 0 ||
-        !info.dli_fname)
+    if (dladdr(reinterpret_cast<const void*>(&kInformationClass), &info) == 0 || !info.dli_fname)
         throw platform::com::ComError(platform::com::E_FAIL, "SamplePT7.KernelInformation",
                                       "the loader cannot tell where the plug-in lies");
     return std::filesystem::absolute(info.dli_fname).parent_path();
@@ -28,9 +27,13 @@ std::filesystem::path pluginFolder() {
 
 } // namespace
 
-std::string SampleKernelInformation::Vendor() { return "Tarvik Instruments"; }
+std::string SampleKernelInformation::Vendor() {
+    return "Tarvik Instruments";
+}
 
-std::string SampleKernelInformation::Name() { return "TPX-700"; }
+std::string SampleKernelInformation::Name() {
+    return "TPX-700";
+}
 
 std::string SampleKernelInformation::Description() {
     return "HART 7 pressure transmitter, device revision 3|de|HART-7-Druckmessumformer, "
@@ -41,7 +44,9 @@ std::string SampleKernelInformation::HelpFile() {
     return DDFolder() + "/SamplePT7/SamplePT7_Help.html";
 }
 
-std::string SampleKernelInformation::Version() { return "1.0.3"; }
+std::string SampleKernelInformation::Version() {
+    return "1.0.3";
+}
 
 std::string SampleKernelInformation::DDFolder() {
     if (const char* folder = std::getenv("SAMPLEPT7_DD_FOLDER"); folder && *folder)
@@ -50,7 +55,9 @@ std::string SampleKernelInformation::DDFolder() {
     return installed;
 }
 
-std::string SampleKernelInformation::DDFileName() { return "SamplePT7.fms"; }
+std::string SampleKernelInformation::DDFileName() {
+    return "SamplePT7.fms";
+}
 
 std::string SampleKernelInformation::MenuName(std::int32_t number) {
     switch (number) {
@@ -81,8 +88,12 @@ std::string SampleKernelInformation::MenuName(std::int32_t number) {
     }
 }
 
-std::string SampleKernelInformation::ManufacturerPicture() { return {}; }
+std::string SampleKernelInformation::ManufacturerPicture() {
+    return {};
+}
 
-std::string SampleKernelInformation::DevicePicture() { return {}; }
+std::string SampleKernelInformation::DevicePicture() {
+    return {};
+}
 
 } // namespace samplept7

@@ -25,24 +25,55 @@ std::vector<ItemName> joined(std::vector<ItemName> head, const std::vector<ItemN
 }
 
 void addUpDownloadMenus(DDBuilder& b) {
-    auto upload = joined(
-        {"tag", "longTag", "descriptor", "message", "date", "final_assembly_number",
-         "polling_address", "loop_current_mode", "pressure_unit", "temperature_unit",
-         "upper_range_value", "lower_range_value", "pv_damping", ro("transfer_function"),
-         ro("alarm_selection"), ro("write_protect"), ro("analog_channel_flags"),
-         ro("upper_sensor_limit"), ro("lower_sensor_limit"), ro("minimum_span"),
-         ro("sensor_serial_number")},
-        identityItems());
-    upload = joined(
-        std::move(upload),
-        {"scaling_mode", "scaled_unit", "scaled_upper", "scaled_lower", "display_mode",
-         "display_decimals", "display_contrast", "display_update_interval", "display_line1_var",
-         "display_line2_var", "burst_mode_control_code", "burst_mode_select", ro("burst_mode"),
-         "country_code", "si_units_only", ro("sensor_fill_fluid"), ro("sensor_isolator_material"),
-         ro("sensor_module_type"), ro("sensor_cal_coefficient_a"), ro("temperature_offset"),
-         ro("calibration_date"), ro("info_serial_number"), ro("info_order_code"),
-         ro("info_production_date"), ro("info_hw_build"), "__TSY__HostLocale",
-         "TSYsingleStorage_expert_view"});
+    auto upload = joined({"tag",
+                          "longTag",
+                          "descriptor",
+                          "message",
+                          "date",
+                          "final_assembly_number",
+                          "polling_address",
+                          "loop_current_mode",
+                          "pressure_unit",
+                          "temperature_unit",
+                          "upper_range_value",
+                          "lower_range_value",
+                          "pv_damping",
+                          ro("transfer_function"),
+                          ro("alarm_selection"),
+                          ro("write_protect"),
+                          ro("analog_channel_flags"),
+                          ro("upper_sensor_limit"),
+                          ro("lower_sensor_limit"),
+                          ro("minimum_span"),
+                          ro("sensor_serial_number")},
+                         identityItems());
+    upload = joined(std::move(upload), {"scaling_mode",
+                                        "scaled_unit",
+                                        "scaled_upper",
+                                        "scaled_lower",
+                                        "display_mode",
+                                        "display_decimals",
+                                        "display_contrast",
+                                        "display_update_interval",
+                                        "display_line1_var",
+                                        "display_line2_var",
+                                        "burst_mode_control_code",
+                                        "burst_mode_select",
+                                        ro("burst_mode"),
+                                        "country_code",
+                                        "si_units_only",
+                                        ro("sensor_fill_fluid"),
+                                        ro("sensor_isolator_material"),
+                                        ro("sensor_module_type"),
+                                        ro("sensor_cal_coefficient_a"),
+                                        ro("temperature_offset"),
+                                        ro("calibration_date"),
+                                        ro("info_serial_number"),
+                                        ro("info_order_code"),
+                                        ro("info_production_date"),
+                                        ro("info_hw_build"),
+                                        "__TSY__HostLocale",
+                                        "TSYsingleStorage_expert_view"});
     b.menu("upload_variables", "Upload|de|Hochladen|fr|Téléchargement depuis l'appareil")
         .items(std::move(upload));
     // Units go out before the values that are given in them.
@@ -141,14 +172,14 @@ void addParameterMenus(DDBuilder& b) {
                 "__TSY__status_display", "set_rtc_to_host_time", "open_process_trend",
                 "__TSY__ResetCCFMethod"});
     b.menu("calibration_menu", "Calibration|de|Kalibrierung|fr|Étalonnage")
-        .items({"zero_trim", "set_urv_applied", "set_lrv_applied", "dac_trim",
-                "range_edit_display"});
+        .items(
+            {"zero_trim", "set_urv_applied", "set_lrv_applied", "dac_trim", "range_edit_display"});
 }
 
 void addStandardMenus(DDBuilder& b) {
-    const std::vector<ItemName> processValues = {"pressure_value",     "sensor_temperature",
+    const std::vector<ItemName> processValues = {"pressure_value",          "sensor_temperature",
                                                  "electronics_temperature", "scaled_value",
-                                                 "percent_of_range",   "loop_current"};
+                                                 "percent_of_range",        "loop_current"};
     b.menu("process_variables_root_menu", "Process values|de|Prozesswerte|fr|Valeurs de process")
         .items(processValues);
     b.menu("trend_menu", "Trend|de|Trend|fr|Tendance")
@@ -174,8 +205,8 @@ void addStandardMenus(DDBuilder& b) {
                 "burst_mode_select", "country_code", "si_units_only",
                 "TSYsingleStorage_expert_view"});
     b.menu("offline_root_menu_print", "Parameters|de|Parameter|fr|Paramètres")
-        .items({"tag", "descriptor", "message", "date", "device_info_menu",
-                "signal_condition_menu", "hart_output_menu", "loop_test"});
+        .items({"tag", "descriptor", "message", "date", "device_info_menu", "signal_condition_menu",
+                "hart_output_menu", "loop_test"});
     b.menu("root_menu_print", "Online|de|Online|fr|En ligne")
         .items({"process_variables_menu", "signal_condition_menu", "device_info_menu"});
     b.menu("unit_setup_menu", "Unit setup|de|Einheiten|fr|Unités")
@@ -188,9 +219,9 @@ void addStandardMenus(DDBuilder& b) {
 
 void addSystemMenus(DDBuilder& b) {
     b.menu("__TSY__ExportedVariables", "Exported variables|de|Exportierte Variablen")
-        .items({"tag", "polling_address", "pressure_unit", "upper_range_value",
-                "lower_range_value", "pv_damping", "transfer_function", "descriptor",
-                "final_assembly_number", "device_id"});
+        .items({"tag", "polling_address", "pressure_unit", "upper_range_value", "lower_range_value",
+                "pv_damping", "transfer_function", "descriptor", "final_assembly_number",
+                "device_id"});
     b.menu("__TSY__OfflineCompareMenu", "Compare|de|Vergleichen|fr|Comparer")
         .items({"tag", "descriptor", "message", "date", "pressure_unit", "temperature_unit",
                 "upper_range_value", "lower_range_value", "pv_damping", "transfer_function",

@@ -233,8 +233,7 @@ void masterReset(MethodRun& run) {
         return;
     if (!run.call(&L::SendCommand, 42) ||
         !run.call(&L::Delay, 3,
-                  "Device is restarting ...|de|Gerät startet neu ...|fr|Redémarrage ...",
-                  noIds()))
+                  "Device is restarting ...|de|Gerät startet neu ...|fr|Redémarrage ...", noIds()))
         return;
     // The device stays silent while it restarts: keep asking until it answers again.
     if (!run.call(&L::SetNoDevice, 2) || !run.call(&L::SETNUMBEROFRETRIES, 10) ||
@@ -256,8 +255,7 @@ void setRtcToHostTime(MethodRun& run) {
     if (!run.call(&L::AssignLong, "rtc_set_date", hartDate->toInt32()) ||
         !run.call(&L::AssignDouble, "rtc_set_time", ticks) ||
         !run.call(&L::AssignInt, "rtc_set_code", 1) || !run.call(&L::SendCommand, 89) ||
-        !run.call(&L::SendCommand, 90) ||
-        !run.call(&L2::Func1, 4002, Variant("rtc_date_last_set")))
+        !run.call(&L::SendCommand, 90) || !run.call(&L2::Func1, 4002, Variant("rtc_date_last_set")))
         return;
     run.call(&L::SaveValues);
 }
@@ -365,8 +363,7 @@ void addHooks(DDBuilder& b) {
     b.method("__TSY__init_unit_table", "Unit table|de|Einheitentabelle", initUnitTable);
     b.method("__TSY__init_upload", "Prepare upload|de|Upload vorbereiten", hookThen({}));
     b.method("__TSY__pre_upload", "Before upload|de|Vor dem Upload", hookThen({}));
-    b.method("__TSY__post_upload", "After upload|de|Nach dem Upload",
-             hookThen([](MethodRun& run) {
+    b.method("__TSY__post_upload", "After upload|de|Nach dem Upload", hookThen([](MethodRun& run) {
                  return run.call(&L2::Func1, 4001, Variant("compute_range_span")).has_value();
              }));
     b.method("__TSY__init_download", "Prepare download|de|Download vorbereiten",
@@ -404,8 +401,7 @@ void addHooks(DDBuilder& b) {
                  if (!firmware)
                      return false;
                  if (*firmware >= 10)
-                     return run.call(&L::AssignInt, "__TSY__validate_device_result", 1)
-                         .has_value();
+                     return run.call(&L::AssignInt, "__TSY__validate_device_result", 1).has_value();
                  return run.call(&L::AssignInt, "__TSY__validate_device_result", 0) &&
                         run.call(&L2::Func2, 4000,
                                  Variant("The device firmware is too old for this DD; firmware "
@@ -453,12 +449,10 @@ void addMethods(DDBuilder& b) {
     b.method("set_rtc_to_host_time", "Set device clock|de|Geräteuhr stellen|fr|Régler l'horloge",
              setRtcToHostTime);
     b.method("check_calibration_due",
-             "Calibration status|de|Kalibrierstatus|fr|État de l'étalonnage",
-             checkCalibrationDue);
+             "Calibration status|de|Kalibrierstatus|fr|État de l'étalonnage", checkCalibrationDue);
     b.method("open_process_trend", "Open trend|de|Trend öffnen|fr|Ouvrir la tendance",
              requestFunction(256));
-    b.method("reconnect_device", "Reconnect|de|Neu verbinden|fr|Reconnecter",
-             requestFunction(-1));
+    b.method("reconnect_device", "Reconnect|de|Neu verbinden|fr|Reconnecter", requestFunction(-1));
     b.method("round_damping", "Round damping|de|Dämpfung runden", roundDamping);
     b.method("warn_loop_manual", "Loop to manual|de|Regelkreis auf Hand",
              [](MethodRun& run) { run.call(&L::Acknowledge, kLoopManual, noIds()); });

@@ -32,8 +32,7 @@ void addRefreshAndUnitRelations(DDBuilder& b) {
                        "sv_lower_sensor_limit", "sv_minimum_span"});
     b.refreshRelation("rr_range", {"upper_range_value", "lower_range_value"},
                       {"percent_of_range", "loop_current", "range_span"});
-    b.refreshRelation("rr_burst", {"burst_mode_control_code", "burst_mode_select"},
-                      {"burst_mode"});
+    b.refreshRelation("rr_burst", {"burst_mode_control_code", "burst_mode_select"}, {"burst_mode"});
     b.refreshRelation("rr_poll_address", {"polling_address"}, {"loop_current_mode"});
     b.refreshRelation("rr_scaling", {"scaling_mode", "scaled_unit"},
                       {"scaled_value", "scaled_upper", "scaled_lower"},
@@ -42,8 +41,8 @@ void addRefreshAndUnitRelations(DDBuilder& b) {
                       });
     b.unitRelation("ur_pressure", "pressure_unit",
                    {"pressure_value", "upper_range_value", "lower_range_value",
-                    "upper_sensor_limit", "lower_sensor_limit", "minimum_span",
-                    "max_pressure_seen", "min_pressure_seen", "range_span"});
+                    "upper_sensor_limit", "lower_sensor_limit", "minimum_span", "max_pressure_seen",
+                    "min_pressure_seen", "range_span"});
     b.unitRelation("ur_temperature", "temperature_unit",
                    {"sensor_temperature", "electronics_temperature", "sv_upper_sensor_limit",
                     "sv_lower_sensor_limit", "sv_minimum_span"});
@@ -114,10 +113,9 @@ void addCollections(DDBuilder& b) {
                   {"MIN_SPAN", "sv_minimum_span"},
                   {"DAMPING", "sv_damping"},
                   {"ACQ_PERIOD", "sv_acquisition_period"}});
-    b.collection("dv_electronics_temperature",
-                 "Electronics temperature (TV)|de|Elektroniktemperatur (TV)",
-                 {{"DIGITAL_VALUE", "electronics_temperature"},
-                  {"DIGITAL_UNITS", "temperature_unit"}});
+    b.collection(
+        "dv_electronics_temperature", "Electronics temperature (TV)|de|Elektroniktemperatur (TV)",
+        {{"DIGITAL_VALUE", "electronics_temperature"}, {"DIGITAL_UNITS", "temperature_unit"}});
     b.collection("dv_scaled", "Scaled value (QV)|de|Skalierter Wert (QV)",
                  {{"DIGITAL_VALUE", "scaled_value"}, {"DIGITAL_UNITS", "scaled_unit"}});
     b.collection("dv_percent_range", "Percent of range|de|Prozent vom Messbereich",

@@ -13,15 +13,26 @@ namespace {
 
 const Variant kOpen = Variant::null();
 
-bool scalingOn(ComputeScope& s) { return s.intValue("scaling_mode") != 0; }
-bool loopCurrentEnabled(ComputeScope& s) { return s.intValue("loop_current_mode") == 1; }
-
-std::vector<EnumEntry> pressureUnits() {
-    return {{1, "inH2O (68 °F)|de|inH2O (20 °C)"}, {6, "psi"},  {7, "bar"},  {8, "mbar"},
-            {11, "Pa"},                            {12, "kPa"}, {237, "MPa"}};
+bool scalingOn(ComputeScope& s) {
+    return s.intValue("scaling_mode") != 0;
+}
+bool loopCurrentEnabled(ComputeScope& s) {
+    return s.intValue("loop_current_mode") == 1;
 }
 
-std::vector<EnumEntry> temperatureUnits() { return {{32, "°C"}, {33, "°F"}, {35, "K"}}; }
+std::vector<EnumEntry> pressureUnits() {
+    return {{1, "inH2O (68 °F)|de|inH2O (20 °C)"},
+            {6, "psi"},
+            {7, "bar"},
+            {8, "mbar"},
+            {11, "Pa"},
+            {12, "kPa"},
+            {237, "MPa"}};
+}
+
+std::vector<EnumEntry> temperatureUnits() {
+    return {{32, "°C"}, {33, "°F"}, {35, "K"}};
+}
 
 std::vector<EnumEntry> deviceVariableCodes() {
     return {{0, "PV|de|PV"},
@@ -60,18 +71,19 @@ void addStatusAndIdentity(DDBuilder& b) {
         .label("Device status|de|Gerätestatus|fr|État de l'appareil")
         .dynamic()
         .readOnly()
-        .bits({{0x01, "PV out of limits|de|PV außerhalb der Grenzen", {{10, 9}}},
-               {0x02, "Non-primary variable out of limits|de|Nicht-PV außerhalb der Grenzen", {{8}}},
-               {0x04, "Loop current saturated|de|Schleifenstrom gesättigt", {{7}}},
-               {0x08, "Loop current fixed|de|Schleifenstrom fest", {{6}}},
-               {0x10, "More status available|de|Weitere Statusinformationen", {{13}}},
-               {0x20, "Cold start|de|Kaltstart", {{}}},
-               {0x40, "Configuration changed|de|Konfiguration geändert", {{3}}},
-               {0x80,
-                "Device malfunction|de|Gerätefehler|fr|Défaillance de l'appareil",
-                {{0}},
-                {"Check sensor connection|de|Sensoranschluss prüfen",
-                 "Contact service|de|Service kontaktieren"}}});
+        .bits(
+            {{0x01, "PV out of limits|de|PV außerhalb der Grenzen", {{10, 9}}},
+             {0x02, "Non-primary variable out of limits|de|Nicht-PV außerhalb der Grenzen", {{8}}},
+             {0x04, "Loop current saturated|de|Schleifenstrom gesättigt", {{7}}},
+             {0x08, "Loop current fixed|de|Schleifenstrom fest", {{6}}},
+             {0x10, "More status available|de|Weitere Statusinformationen", {{13}}},
+             {0x20, "Cold start|de|Kaltstart", {{}}},
+             {0x40, "Configuration changed|de|Konfiguration geändert", {{3}}},
+             {0x80,
+              "Device malfunction|de|Gerätefehler|fr|Défaillance de l'appareil",
+              {{0}},
+              {"Check sensor connection|de|Sensoranschluss prüfen",
+               "Contact service|de|Service kontaktieren"}}});
     b.variable("device_type", ddvTEnumerated, 2)
         .label("Device type|de|Gerätetyp|fr|Type d'appareil")
         .readOnly()
@@ -174,7 +186,10 @@ void addStatusAndIdentity(DDBuilder& b) {
         {{0x01, "Supply voltage low|de|Versorgungsspannung niedrig", {{4}}},
          {0x02, "Display failure|de|Anzeigefehler", {{14}}},
          {0x04, "Loop current read-back mismatch|de|Rücklesefehler Schleifenstrom", {{7}}}},
-        {}, {}, {}, {}};
+        {},
+        {},
+        {},
+        {}};
     for (std::size_t i = 0; i < specificBits.size(); ++i) {
         const auto n = std::to_string(i);
         b.variable("device_specific_status_" + n, ddvTBitEnumerated, 1)
@@ -251,8 +266,8 @@ void addTagsAndAddress(DDBuilder& b) {
         .defaultValue(0);
     b.variable("loop_current_mode", ddvTEnumerated, 1)
         .label("Loop current mode|de|Schleifenstrommodus|fr|Mode courant de boucle")
-        .enumeration({{0, "Disabled|de|Deaktiviert|fr|Désactivé"},
-                      {1, "Enabled|de|Aktiviert|fr|Activé"}})
+        .enumeration(
+            {{0, "Disabled|de|Deaktiviert|fr|Désactivé"}, {1, "Enabled|de|Aktiviert|fr|Activé"}})
         .defaultValue(1);
     b.variable("country_code", ddvTAscii, 2)
         .label("Country code|de|Ländercode|fr|Code pays")
@@ -422,8 +437,10 @@ void addRangeAndSensor(DDBuilder& b) {
         const char* name;
         const char* label;
     } svLimits[] = {
-        {"sv_upper_sensor_limit", "SV upper sensor limit|de|SV obere Sensorgrenze|fr|SV limite haute"},
-        {"sv_lower_sensor_limit", "SV lower sensor limit|de|SV untere Sensorgrenze|fr|SV limite basse"},
+        {"sv_upper_sensor_limit",
+         "SV upper sensor limit|de|SV obere Sensorgrenze|fr|SV limite haute"},
+        {"sv_lower_sensor_limit",
+         "SV lower sensor limit|de|SV untere Sensorgrenze|fr|SV limite basse"},
         {"sv_minimum_span", "SV minimum span|de|SV minimale Spanne|fr|SV étendue minimale"},
     };
     for (const auto& limit : svLimits)
@@ -575,8 +592,9 @@ void addDeviceSpecific(DDBuilder& b) {
                       {48, "Command 48: additional status|de|Befehl 48: Zusatzstatus"}});
     b.variable("burst_mode_control_code", ddvTEnumerated, 1)
         .label("Burst control|de|Burst-Steuerung|fr|Contrôle rafale")
-        .enumeration({{0, "Off|de|Aus|fr|Désactivé"},
-                      {1, "Enable on token-passing data link|de|Ein auf Token-Passing-Verbindung"}});
+        .enumeration(
+            {{0, "Off|de|Aus|fr|Désactivé"},
+             {1, "Enable on token-passing data link|de|Ein auf Token-Passing-Verbindung"}});
     b.variable("rtc_date", ddvTDate, 3)
         .label("Device date|de|Gerätedatum|fr|Date de l'appareil")
         .dynamic()
@@ -611,8 +629,10 @@ void addDeviceSpecific(DDBuilder& b) {
         .local()
         .timeScale(0);
     for (const auto& [name, label] :
-         {std::pair{"max_pressure_seen", "Maximum pressure|de|Maximaler Druck|fr|Pression maximale"},
-          std::pair{"min_pressure_seen", "Minimum pressure|de|Minimaler Druck|fr|Pression minimale"}})
+         {std::pair{"max_pressure_seen",
+                    "Maximum pressure|de|Maximaler Druck|fr|Pression maximale"},
+          std::pair{"min_pressure_seen",
+                    "Minimum pressure|de|Minimaler Druck|fr|Pression minimale"}})
         b.variable(name, ddvTFloat, 4)
             .label(label)
             .dynamic()
@@ -699,8 +719,7 @@ void addLocalAndHookVariables(DDBuilder& b) {
     b.variable("TSYsingleStorage_expert_view", ddvTEnumerated, 1)
         .label("View|de|Ansicht|fr|Vue")
         .local()
-        .enumeration({{0, "Standard|de|Standard|fr|Standard"},
-                      {1, "Expert|de|Experte|fr|Expert"}})
+        .enumeration({{0, "Standard|de|Standard|fr|Standard"}, {1, "Expert|de|Experte|fr|Expert"}})
         .defaultValue(0);
     b.variable("hook_call_log", ddvTAscii, 200)
         .label("Hook calls|de|Hook-Aufrufe|fr|Appels de crochets")

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "tests/support/RecordingBuiltinLib.h"
+
+#include "platform/hart/IDDComponents.h"
+
+#include <memory>
+
+namespace testsupport {
+
+class InMemoryWorkerDB;
+
+/// A component set for running a DD data model in tests: it hands out an in-memory worker
+/// database, the kernel double it is given, and a new recording builtin object per method run
+/// (all sharing one script). The job members (upload, download, GUI, channel) raise E_NOTIMPL.
+class SampleDDComponents : public platform::hart::IDDComponents {
+public:
+    SampleDDComponents(std::shared_ptr<InMemoryWorkerDB> workerDB,
+                       std::shared_ptr<RecordingBuiltinLib::Script> script);
+
+    void setKernel(std::shared_ptr<platform::hart::IDDKernel> kernel) {
+        m_kernel = std::move(kernel);
+    }
+
+    std::shared_ptr<platform::hart::IDDKernel> DDKernel() override;
+    std::shared_ptr<platform::hart::IDDKernel> DDKernelExtension() override;
+    std::shared_ptr<platform::hart::KernelInformation> KernelInformation() override;
+    std::shared_ptr<platform::hart::IDDBuiltinLib>
+    DDBuiltinLib(const platform::hart::WorkerDBEntry& CurrentObject,
+                 const std::string& CurrentMethodName) override;
+    std::shared_ptr<platform::hart::IDDWorkerDB> DDWorkerDB() override;
+    std::shared_ptr<platform::hart::IDDDTMGUI> DDGUI() override;
+    std::shared_ptr<platform::hart::IDDCommWrapper> HARTComm() override;
+    void Upload(const std::optional<platform::hart::DDObjectRef>& Definition) override;
+    void Download(const std::optional<platform::hart::DDObjectRef>& Definition) override;
+    void WriteChanges() override;
+
+private:
+    std::shared_ptr<InMemoryWorkerDB> m_workerDB;
+    std::shared_ptr<RecordingBuiltinLib::Script> m_script;
+    std::weak_ptr<platform::hart::IDDKernel> m_kernel;
+};
+
+} // namespace testsupport
