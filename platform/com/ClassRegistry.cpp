@@ -1,5 +1,6 @@
 #include "platform/com/ClassRegistry.h"
 
+#include "platform/com/Guid.h"
 #include "platform/com/Variant.h"
 #include "platform/registry/CaseInsensitiveLess.h"
 #include "platform/registry/PlatformLibrary.h"
@@ -7,7 +8,6 @@
 
 #include <dlfcn.h>
 
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -25,18 +25,10 @@ using platform::registry::CaseInsensitiveLess;
                    "cannot create '" + std::string(progId) + "': " + reason);
 }
 
-/// "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" with hexadecimal digits: the only form a class id
-/// takes. Checking it keeps a stray backslash in a registry value from steering the next lookup.
+/// "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}": the only form a class id takes in the registry.
+/// Checking it keeps a stray backslash in a registry value from steering the next lookup.
 bool isClassId(std::string_view text) {
-    constexpr std::string_view pattern = "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}";
-    if (text.size() != pattern.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (pattern[i] == 'x' ? !std::isxdigit(static_cast<unsigned char>(text[i]))
-                              : text[i] != pattern[i])
-            return false;
-    }
-    return true;
+    return text.size() == 38 && text.front() == '{' && text.back() == '}' && Guid::parse(text);
 }
 
 /// The text of the default value of the key at `path`, or nullopt when key or value is missing
@@ -52,7 +44,7 @@ std::optional<std::string> defaultText(const platform::registry::RegistryAccess&
     return std::get<std::string>(value->Value().storage());
 }
 
-}  // namespace
+} // namespace
 
 struct ClassRegistry::State {
     mutable std::mutex mutex;
@@ -132,7 +124,7 @@ void ClassRegistry::loadServerOf(std::string_view progId) {
 
     std::lock_guard loadLock(m_state->loadMutex);
     if (findFactory(progId))
-        return;  // another thread loaded it meanwhile
+        return; // another thread loaded it meanwhile
 
     const platform::registry::RegistryAccess access;
     const std::string clsidPath = "\\HKEY_CLASSES_ROOT\\" + std::string(progId) + "\\CLSID";
@@ -183,4 +175,4 @@ ClassRegistration::ClassRegistration(std::string progId, ObjectFactory factory) 
     ClassRegistry::instance().registerClass(std::move(progId), std::move(factory));
 }
 
-}  // namespace platform::com
+} // namespace platform::com

@@ -84,4 +84,4 @@ public:
     ClassRegistration(std::string progId, ObjectFactory factory);
 };
 
-}  // namespace platform::com
+} // namespace platform::com

@@ -9,13 +9,14 @@ namespace platform::com {
 /// Locale::invariant().
 struct Locale {
     char decimalSeparator = '.';
-    char thousandsSeparator = ',';
+    char thousandsSeparator = ','; ///< '\0' for no grouping
     /// Picture of the system's "Short Date" format, in display-pattern letters ("dd.mm.yyyy").
     std::string shortDateFormat = "yyyy-mm-dd";
     /// ISO 3166 territory ("DE", "US"); the geographic nation id is derived from it.
     std::string territory = "US";
 
-    /// "." decimal point, no grouping, ISO dates: the form of every text in XML documents and files.
+    /// "." decimal point, no grouping, ISO dates: the form of every text in XML documents and
+    /// files.
     static const Locale& invariant();
     /// The current user locale (initially the invariant one).
     static const Locale& user();
@@ -23,4 +24,4 @@ struct Locale {
     static void setUser(const Locale& locale);
 };
 
-}  // namespace platform::com
+} // namespace platform::com

@@ -465,10 +465,11 @@ std::int64_t currencyUnits(std::int64_t scaled) {
 }
 
 template <class T> T integralFromDouble(double value) {
-    // Bounds as powers of two are exact doubles, so the test never rounds the wrong way.
-    constexpr int kBits = std::numeric_limits<T>::digits;
-    const double upperExclusive = std::ldexp(1.0, kBits);
-    const double lowerInclusive = std::is_signed_v<T> ? -upperExclusive : 0.0;
+    // max() + 1 is a power of two, exact as a double even where max() is not, so the range test
+    // never rounds the wrong way.
+    constexpr double upperExclusive =
+        static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2;
+    constexpr double lowerInclusive = std::is_signed_v<T> ? -upperExclusive : 0.0;
     const double rounded = roundHalfEven(value);
     if (!(rounded >= lowerInclusive && rounded < upperExclusive))
         raise(kOverflow);
@@ -1085,6 +1086,13 @@ std::string formatGeneralNumber(double value, int significantDigits, char decima
     if (value == 0)
         return "0";
     significantDigits = std::clamp(significantDigits, 1, 17);
+    // Whole numbers that fit the digits are the common case and need no rounding.
+    if (significantDigits >= 15 && std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        char buffer[24];
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(value));
+        return std::string(buffer, result.ptr);
+    }
 
     // Scientific text with the wanted digits gives correctly rounded digits and the exponent.
     char scientific[40];

@@ -209,7 +209,8 @@ double timeSerial(int hour, int minute, int second);
 struct DateParts {
     int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
 };
-/// Calendar parts of a date serial (times rounded to the second).
+/// Calendar parts of a date serial (times rounded to the second). A serial outside the years
+/// 100 to 9999 (or NaN) has no calendar day and raises overflow (6).
 DateParts dateParts(double serial);
 
 /// "yyyy-mm-dd" of a date serial.

@@ -23,7 +23,7 @@ std::filesystem::path locate() {
     return file.parent_path();
 }
 
-}  // namespace
+} // namespace
 
 const std::filesystem::path& platformLibraryFolder() {
     static const std::filesystem::path folder = locate();
@@ -33,4 +33,4 @@ const std::filesystem::path& platformLibraryFolder() {
     return folder;
 }
 
-}  // namespace platform::registry
+} // namespace platform::registry

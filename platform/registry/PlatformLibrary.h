@@ -10,4 +10,4 @@ namespace platform::registry {
 /// Throws ComError E_FAIL when the dynamic loader cannot tell (never expected in practice).
 const std::filesystem::path& platformLibraryFolder();
 
-}  // namespace platform::registry
+} // namespace platform::registry

@@ -290,7 +290,7 @@ private:
     bool m_keyRejected = false;
 };
 
-}  // namespace
+} // namespace
 
 RegFileParser::Result RegFileParser::parse(std::string_view bytes, const std::string& fileName) {
     Result result;
@@ -301,4 +301,4 @@ RegFileParser::Result RegFileParser::parse(std::string_view bytes, const std::st
     return result;
 }
 
-}  // namespace platform::registry
+} // namespace platform::registry

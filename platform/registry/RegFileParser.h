@@ -31,4 +31,4 @@ public:
     static Result parse(std::string_view bytes, const std::string& fileName);
 };
 
-}  // namespace platform::registry
+} // namespace platform::registry

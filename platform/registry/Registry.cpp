@@ -83,7 +83,7 @@ const char* configuredFolderVariable() {
     return value && *value ? value : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 Registry::Registry() : m_root(freeze(emptyRoot(), std::string())) {}
 
@@ -211,4 +211,4 @@ Registry::exchangeCurrent(std::shared_ptr<const Registry> registry) {
     return registry;
 }
 
-}  // namespace platform::registry
+} // namespace platform::registry

@@ -38,7 +38,7 @@ public:
                                                         const std::string& fileName = "memory.reg");
 
     /// The key at `path`, written "\HKEY_LOCAL_MACHINE\SOFTWARE\..." (the leading backslash may
-    /// be left out; HKLM, HKCR and HKCU stand for the hives). Names compare without regard to ASCII
+    /// be left out; HKLM, HKCR and HKCU stand for the hives). Names compare without regard to
     /// case. Answers nullptr when there is no such key: absence is not an error. An empty name in
     /// the path (a doubled or trailing backslash) matches no key.
     std::shared_ptr<const RegistryKey> keyFromPath(std::string_view path) const;
@@ -62,7 +62,7 @@ public:
     static std::filesystem::path configuredFolder();
 
 private:
-    using File = std::pair<std::string, std::string>;  // name, raw contents
+    using File = std::pair<std::string, std::string>; // name, raw contents
     static std::shared_ptr<const Registry> build(const std::vector<File>& files,
                                                  std::vector<RegistryDiagnostic> diagnostics);
 
@@ -70,4 +70,4 @@ private:
     std::vector<RegistryDiagnostic> m_diagnostics;
 };
 
-}  // namespace platform::registry
+} // namespace platform::registry

@@ -13,4 +13,4 @@ std::shared_ptr<const RegistryKey> RegistryAccess::KeyFromPath(std::string_view 
     return m_registry ? m_registry->keyFromPath(path) : nullptr;
 }
 
-}  // namespace platform::registry
+} // namespace platform::registry

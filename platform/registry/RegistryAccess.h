@@ -26,4 +26,4 @@ private:
     std::shared_ptr<const Registry> m_registry;
 };
 
-}  // namespace platform::registry
+} // namespace platform::registry

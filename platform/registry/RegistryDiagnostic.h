@@ -17,4 +17,4 @@ struct RegistryDiagnostic {
     std::string text() const { return file + ":" + std::to_string(line) + ": " + message; }
 };
 
-}  // namespace platform::registry
+} // namespace platform::registry

@@ -21,4 +21,4 @@ std::shared_ptr<const RegistryKey> RegistryKey::subKey(std::string_view name) co
     return *it;
 }
 
-}  // namespace platform::registry
+} // namespace platform::registry

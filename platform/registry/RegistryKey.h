@@ -25,7 +25,7 @@ public:
     const std::string& Path() const noexcept { return m_path; }
     const RegistryValues& Values() const noexcept { return m_values; }
 
-    /// The direct sub-keys, sorted by name without regard to ASCII case ("alpha", "Beta",
+    /// The direct sub-keys, sorted by name without regard to case ("alpha", "Beta",
     /// "gamma"). Callers that take "the first matching sub-key" rely on this order being stable.
     const KeyList& SubKeys() const noexcept { return m_subKeys; }
 
@@ -39,4 +39,4 @@ private:
     KeyList m_subKeys;
 };
 
-}  // namespace platform::registry
+} // namespace platform::registry

@@ -22,4 +22,4 @@ private:
     platform::com::Variant m_value;
 };
 
-}  // namespace platform::registry
+} // namespace platform::registry

@@ -28,4 +28,4 @@ const RegistryValue* RegistryValues::find(std::string_view name) const noexcept 
     return &*it;
 }
 
-}  // namespace platform::registry
+} // namespace platform::registry

@@ -34,4 +34,4 @@ private:
     std::vector<RegistryValue> m_values;
 };
 
-}  // namespace platform::registry
+} // namespace platform::registry

@@ -11,4 +11,4 @@ ScopedRegistry::~ScopedRegistry() {
     Registry::exchangeCurrent(std::move(m_previous));
 }
 
-}  // namespace platform::registry
+} // namespace platform::registry

@@ -20,4 +20,4 @@ private:
     std::shared_ptr<const Registry> m_previous;
 };
 
-}  // namespace platform::registry
+} // namespace platform::registry

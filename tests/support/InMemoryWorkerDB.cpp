@@ -11,15 +11,6 @@ using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 using platform::hart::WorkerDBEntry;
 
-namespace {
-
-[[noreturn]] void notKept(const char* member) {
-    throw ComError(platform::com::E_NOTIMPL, "InMemoryWorkerDB",
-                   std::string(member) + " is not kept by the in-memory worker database");
-}
-
-} // namespace
-
 void InMemoryWorkerDB::SetComponentModel(
     const std::shared_ptr<platform::hart::IDDComponents>& Model) {
     m_componentModel = Model;
@@ -53,15 +44,6 @@ void InMemoryWorkerDB::AddObject(const WorkerDBEntry& DDObject) {
     const auto key = platform::com::foldCase(DDObject.ObjectDefinition().Name());
     if (m_index.emplace(key, m_entries.size()).second)
         m_entries.push_back(DDObject);
-}
-
-platform::hart::DDValueList InMemoryWorkerDB::ReadValues(const platform::hart::DDDataItemList&) {
-    notKept("ReadValues");
-}
-
-void InMemoryWorkerDB::WriteValues(const platform::hart::DDDataItemList&,
-                                   const platform::hart::DDValueList&) {
-    notKept("WriteValues");
 }
 
 std::int32_t InMemoryWorkerDB::Count() {
@@ -106,35 +88,6 @@ void InMemoryWorkerDB::SetVariableAvailable(const std::optional<DDObjectRef>& De
             entry.MakeVariable().SetAvailable(vNewValue);
 }
 
-void InMemoryWorkerDB::SetVariableError(const std::optional<DDObjectRef>&, std::int32_t,
-                                        const std::string&) {
-    notKept("SetVariableError");
-}
-
-void InMemoryWorkerDB::SetCommandInRecursion(const std::optional<DDObjectRef>&, bool) {
-    notKept("SetCommandInRecursion");
-}
-
-bool InMemoryWorkerDB::IsCommandInRecursion(const DDObjectRef&) {
-    notKept("IsCommandInRecursion");
-}
-
-void InMemoryWorkerDB::SetVariableInRecursion(const std::optional<DDObjectRef>&, bool) {
-    notKept("SetVariableInRecursion");
-}
-
-bool InMemoryWorkerDB::IsVariableInRecursion(const DDObjectRef&) {
-    notKept("IsVariableInRecursion");
-}
-
-void InMemoryWorkerDB::SetVariableIsChecked(const std::optional<DDObjectRef>&, bool) {
-    notKept("SetVariableIsChecked");
-}
-
-void InMemoryWorkerDB::SetVariableToBeWritten(const std::optional<DDObjectRef>&, bool) {
-    notKept("SetVariableToBeWritten");
-}
-
 void InMemoryWorkerDB::WriteValue(const DDObjectRef& Definition,
                                   const platform::com::Variant& Value) {
     auto* entry = find(Definition.Name());
@@ -147,42 +100,6 @@ void InMemoryWorkerDB::WriteValue(const DDObjectRef& Definition,
     // A value change makes every computed attribute stale, as with the real database's counter.
     for (auto& other : m_entries)
         other.SetAttributesAvailable(false);
-}
-
-void InMemoryWorkerDB::SetRefreshInRecursion(const DDObjectRef&, bool) {
-    notKept("SetRefreshInRecursion");
-}
-
-bool InMemoryWorkerDB::IsRefreshInRecursion(const DDObjectRef&) {
-    notKept("IsRefreshInRecursion");
-}
-
-void InMemoryWorkerDB::SetRefresh(const DDObjectRef&, const DDObjectRef&) {
-    notKept("SetRefresh");
-}
-
-void InMemoryWorkerDB::SetUnitInRecursion(const DDObjectRef&, bool) {
-    notKept("SetUnitInRecursion");
-}
-
-bool InMemoryWorkerDB::IsUnitInRecursion(const DDObjectRef&) {
-    notKept("IsUnitInRecursion");
-}
-
-void InMemoryWorkerDB::SetUnit(const DDObjectRef&, const DDObjectRef&) {
-    notKept("SetUnit");
-}
-
-void InMemoryWorkerDB::ResetInRecursionFlags() {
-    notKept("ResetInRecursionFlags");
-}
-
-void InMemoryWorkerDB::SetVariableInReadRecursion(const std::optional<DDObjectRef>&, bool) {
-    notKept("SetVariableInReadRecursion");
-}
-
-bool InMemoryWorkerDB::IsVariableInReadRecursion(const DDObjectRef&) {
-    notKept("IsVariableInReadRecursion");
 }
 
 std::vector<std::string> InMemoryWorkerDB::namesOf(DDObjectKind kind) const {

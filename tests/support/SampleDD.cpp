@@ -1,47 +1,21 @@
 #include "tests/support/SampleDD.h"
 
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ComError.h"
 #include "platform/registry/Registry.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace testsupport {
 
 std::string sampleDDRegistryText() {
-    return R"reg(Windows Registry Editor Version 5.00
-
-[HKEY_LOCAL_MACHINE\SOFTWARE\Tessaly\HART\DTMs\KV_H__301]
-
-[HKEY_LOCAL_MACHINE\SOFTWARE\Tessaly\HART\DTMs\KV_H__301\SamplePT7.DDDataModel]
-"Description"="TPX-700 Pressure Transmitter (HART 7, Dev.Rev. 3)"
-"DeviceDescription"="Pressure Transmitter TPX-700, HART 7"
-"Vendor"="Tarvik Instruments"
-"Version"="1.0.3"
-"DDVersion"="2-60F3-E3A7-03-01"
-"ManufacturerID"="60F3"
-"DeviceID"="E3A7"
-
-[HKEY_CLASSES_ROOT\SamplePT7.DDDataModel]
-@="SamplePT7 DD data model"
-[HKEY_CLASSES_ROOT\SamplePT7.DDDataModel\CLSID]
-@="{5A7C3E10-2B4D-4F6A-9C81-3D2E1F0A7B01}"
-[HKEY_CLASSES_ROOT\SamplePT7.KernelInformation]
-@="SamplePT7 DD information"
-[HKEY_CLASSES_ROOT\SamplePT7.KernelInformation\CLSID]
-@="{5A7C3E10-2B4D-4F6A-9C81-3D2E1F0A7B02}"
-[HKEY_CLASSES_ROOT\CLSID\{5A7C3E10-2B4D-4F6A-9C81-3D2E1F0A7B01}]
-@="SamplePT7.DDDataModel"
-[HKEY_CLASSES_ROOT\CLSID\{5A7C3E10-2B4D-4F6A-9C81-3D2E1F0A7B01}\ProgID]
-@="SamplePT7.DDDataModel"
-[HKEY_CLASSES_ROOT\CLSID\{5A7C3E10-2B4D-4F6A-9C81-3D2E1F0A7B01}\InprocServer32]
-@="libSamplePT7.so"
-"ThreadingModel"="Apartment"
-[HKEY_CLASSES_ROOT\CLSID\{5A7C3E10-2B4D-4F6A-9C81-3D2E1F0A7B02}]
-@="SamplePT7.KernelInformation"
-[HKEY_CLASSES_ROOT\CLSID\{5A7C3E10-2B4D-4F6A-9C81-3D2E1F0A7B02}\ProgID]
-@="SamplePT7.KernelInformation"
-[HKEY_CLASSES_ROOT\CLSID\{5A7C3E10-2B4D-4F6A-9C81-3D2E1F0A7B02}\InprocServer32]
-@="libSamplePT7.so"
-"ThreadingModel"="Apartment"
-)reg";
+    const auto path = platform::registry::Registry::configuredFolder() / "SamplePT7.reg";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw platform::com::ComError(platform::com::E_FAIL, "SampleDD",
+                                      "cannot read " + path.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 SampleDDRegistry::SampleDDRegistry()

@@ -9,9 +9,10 @@
 
 namespace testsupport {
 
-/// The registry entries that make the sample DD library's classes creatable by ProgID: the DTM
-/// key, the DD's sub-key and the class ids whose InprocServer32 names "libSamplePT7.so" (found
-/// beside the platform library, where the build puts the plug-in).
+/// The shipped registry file of the sample DD library (SamplePT7.reg in the registry folder the
+/// build fills): the DTM key, the DD's sub-key and the class ids whose InprocServer32 names
+/// "libSamplePT7.so" (found beside the platform library, where the build puts the plug-in).
+/// Raises E_FAIL when the file cannot be read.
 std::string sampleDDRegistryText();
 
 /// Makes a registry with the sample DD's entries the process-wide one for its lifetime, so that

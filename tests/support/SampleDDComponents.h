@@ -2,7 +2,7 @@
 
 #include "tests/support/RecordingBuiltinLib.h"
 
-#include "platform/hart/IDDComponents.h"
+#include "tests/support/StubComponents.h"
 
 #include <memory>
 
@@ -12,8 +12,8 @@ class InMemoryWorkerDB;
 
 /// A component set for running a DD data model in tests: it hands out an in-memory worker
 /// database, the kernel double it is given, and a new recording builtin object per method run
-/// (all sharing one script). The job members (upload, download, GUI, channel) raise E_NOTIMPL.
-class SampleDDComponents : public platform::hart::IDDComponents {
+/// (all sharing one script). The job members (upload, download, GUI, channel) stay stubbed.
+class SampleDDComponents : public StubComponents {
 public:
     SampleDDComponents(std::shared_ptr<InMemoryWorkerDB> workerDB,
                        std::shared_ptr<RecordingBuiltinLib::Script> script);
@@ -24,16 +24,10 @@ public:
 
     std::shared_ptr<platform::hart::IDDKernel> DDKernel() override;
     std::shared_ptr<platform::hart::IDDKernel> DDKernelExtension() override;
-    std::shared_ptr<platform::hart::KernelInformation> KernelInformation() override;
     std::shared_ptr<platform::hart::IDDBuiltinLib>
     DDBuiltinLib(const platform::hart::WorkerDBEntry& CurrentObject,
                  const std::string& CurrentMethodName) override;
     std::shared_ptr<platform::hart::IDDWorkerDB> DDWorkerDB() override;
-    std::shared_ptr<platform::hart::IDDDTMGUI> DDGUI() override;
-    std::shared_ptr<platform::hart::IDDCommWrapper> HARTComm() override;
-    void Upload(const std::optional<platform::hart::DDObjectRef>& Definition) override;
-    void Download(const std::optional<platform::hart::DDObjectRef>& Definition) override;
-    void WriteChanges() override;
 
 private:
     std::shared_ptr<InMemoryWorkerDB> m_workerDB;

@@ -14,15 +14,6 @@ using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 using platform::hart::WorkerDBEntry;
 
-namespace {
-
-[[noreturn]] void notHere(const char* member) {
-    throw ComError(platform::com::E_NOTIMPL, "SampleDDKernel",
-                   std::string(member) + " is not part of this double");
-}
-
-} // namespace
-
 void SampleDDKernel::SetComponentModel(
     const std::shared_ptr<platform::hart::IDDComponents>& Model) {
     m_componentModel = Model;
@@ -89,10 +80,6 @@ WorkerDBEntry SampleDDKernel::resolve(const DDObjectRef& definition) {
     return *entry;
 }
 
-void SampleDDKernel::AsyncReadVariable(const DDObjectRef&) {
-    notHere("AsyncReadVariable");
-}
-
 std::optional<platform::hart::DDVariable> SampleDDKernel::ReadVariable(const DDObjectRef& Def) {
     return GetVariable(Def);
 }
@@ -117,46 +104,6 @@ SampleDDKernel::GetSafeCommand(const DDObjectRef& Definition) {
     return command;
 }
 
-void SampleDDKernel::ExecuteCommand(platform::hart::DDCommand&, std::int16_t) {
-    notHere("ExecuteCommand");
-}
-
-void SampleDDKernel::AsyncExecuteCommandStart(
-    const std::shared_ptr<platform::hart::DDTransactionDef>&) {
-    notHere("AsyncExecuteCommandStart");
-}
-
-void SampleDDKernel::AsyncExecuteCommandEnd(
-    const std::shared_ptr<platform::hart::DDTransactionDef>&) {
-    notHere("AsyncExecuteCommandEnd");
-}
-
-std::optional<platform::hart::DDMenu> SampleDDKernel::StartMenu(const DDObjectRef&) {
-    notHere("StartMenu");
-}
-
-void SampleDDKernel::ExecuteMenu(const platform::hart::DDMenu&, WorkerDBEntry&, bool) {
-    notHere("ExecuteMenu");
-}
-
-std::optional<platform::hart::DDWriteAsOne> SampleDDKernel::StartWriteAsOne(const DDObjectRef&) {
-    notHere("StartWriteAsOne");
-}
-
-void SampleDDKernel::ExecuteWriteAsOne(platform::hart::DDWriteAsOne&, platform::hart::DDVariable&,
-                                       bool) {
-    notHere("ExecuteWriteAsOne");
-}
-
-std::optional<platform::hart::DDEditDisplay> SampleDDKernel::StartEditDisplay(const DDObjectRef&) {
-    notHere("StartEditDisplay");
-}
-
-void SampleDDKernel::ExecuteEditDisplay(platform::hart::DDEditDisplay&, const WorkerDBEntry&,
-                                        bool) {
-    notHere("ExecuteEditDisplay");
-}
-
 void SampleDDKernel::ExecuteMethod(const DDObjectRef& Mthd, WorkerDBEntry& Obj, bool& InAbort) {
     const auto method = GetMethod(Mthd);
     if (!method->Valid())
@@ -166,18 +113,6 @@ void SampleDDKernel::ExecuteMethod(const DDObjectRef& Mthd, WorkerDBEntry& Obj, 
                                    InAbort);
 }
 
-void SampleDDKernel::ExecuteRefresh(const DDObjectRef&, const DDObjectRef&) {
-    notHere("ExecuteRefresh");
-}
-
-void SampleDDKernel::ExecuteUnit(const DDObjectRef&, const std::optional<DDObjectRef>&) {
-    notHere("ExecuteUnit");
-}
-
-void SampleDDKernel::ExecuteRelations(const DDObjectRef&) {
-    notHere("ExecuteRelations");
-}
-
 std::optional<platform::hart::DDArray> SampleDDKernel::GetArray(const DDObjectRef& Definition) {
     return resolve(Definition).MakeArray();
 }
@@ -185,38 +120,6 @@ std::optional<platform::hart::DDArray> SampleDDKernel::GetArray(const DDObjectRe
 std::optional<platform::hart::DDCollection>
 SampleDDKernel::GetCollection(const DDObjectRef& Definition) {
     return resolve(Definition).MakeCollection();
-}
-
-std::shared_ptr<platform::hart::DDTransactionDef>
-SampleDDKernel::FindReadCommand(const DDObjectRef&,
-                                const std::shared_ptr<platform::hart::DDTransactionDef>&) {
-    notHere("FindReadCommand");
-}
-
-std::shared_ptr<platform::hart::DDTransactionDef>
-SampleDDKernel::FindWriteCommand(const DDObjectRef&) {
-    notHere("FindWriteCommand");
-}
-
-void SampleDDKernel::ExecutePreWrites(const platform::hart::DDDataItemList&) {
-    notHere("ExecutePreWrites");
-}
-
-void SampleDDKernel::ExecutePostWrites(const platform::hart::DDDataItemList&) {
-    notHere("ExecutePostWrites");
-}
-
-void SampleDDKernel::ExecutePreReads(const platform::hart::DDDataItemList&) {
-    notHere("ExecutePreReads");
-}
-
-void SampleDDKernel::ExecutePostReads(const platform::hart::DDDataItemList&) {
-    notHere("ExecutePostReads");
-}
-
-void SampleDDKernel::ExecuteActions(const platform::hart::DDObjectCollection&,
-                                    const WorkerDBEntry&) {
-    notHere("ExecuteActions");
 }
 
 std::optional<WorkerDBEntry>
@@ -248,10 +151,6 @@ SampleDDKernel::ReadCollectionMember(const platform::hart::DDCollection& Collect
         return m_workerDB->ReadObject(ref);
     }
     return std::nullopt;
-}
-
-void SampleDDKernel::InitializeDB(const std::string&) {
-    notHere("InitializeDB");
 }
 
 std::optional<platform::hart::DDMenu> SampleDDKernel::GetMenu(const DDObjectRef& Definition) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/hart/IDDKernel.h"
+#include "tests/support/StubKernel.h"
 
 #include <memory>
 
@@ -12,9 +12,8 @@ class InMemoryWorkerDB;
 /// objects come from the worker database and are computed by the data model when their cached
 /// attributes are out of date; nothing goes to a device (ReadVariable answers what GetVariable
 /// answers). Methods run their bodies through the data model. Everything about devices, menus
-/// shown and relations raises E_NOTIMPL.
-class SampleDDKernel : public platform::hart::IDDKernel,
-                       public std::enable_shared_from_this<SampleDDKernel> {
+/// shown and relations stays stubbed.
+class SampleDDKernel : public StubKernel, public std::enable_shared_from_this<SampleDDKernel> {
 public:
     explicit SampleDDKernel(std::shared_ptr<InMemoryWorkerDB> workerDB)
         : m_workerDB(std::move(workerDB)) {}
@@ -27,7 +26,6 @@ public:
     std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override;
     void SetDataModel(const std::shared_ptr<platform::hart::IDDDataModel>& Model) override;
     std::shared_ptr<platform::hart::IDDDataModel> DataModel() override;
-    void AsyncReadVariable(const platform::hart::DDObjectRef& Def) override;
     std::optional<platform::hart::DDVariable>
     ReadVariable(const platform::hart::DDObjectRef& Def) override;
     std::optional<platform::hart::DDVariable>
@@ -38,53 +36,19 @@ public:
     GetCommand(const platform::hart::DDObjectRef& Definition) override;
     std::optional<platform::hart::DDCommand>
     GetSafeCommand(const platform::hart::DDObjectRef& Definition) override;
-    void ExecuteCommand(platform::hart::DDCommand& Cmd, std::int16_t Tno) override;
-    void AsyncExecuteCommandStart(
-        const std::shared_ptr<platform::hart::DDTransactionDef>& Trans) override;
-    void
-    AsyncExecuteCommandEnd(const std::shared_ptr<platform::hart::DDTransactionDef>& Trans) override;
-    std::optional<platform::hart::DDMenu>
-    StartMenu(const platform::hart::DDObjectRef& Def) override;
-    void ExecuteMenu(const platform::hart::DDMenu& Menu, platform::hart::WorkerDBEntry& Obj,
-                     bool IsEntered) override;
-    std::optional<platform::hart::DDWriteAsOne>
-    StartWriteAsOne(const platform::hart::DDObjectRef& Def) override;
-    void ExecuteWriteAsOne(platform::hart::DDWriteAsOne& WriteAsOne,
-                           platform::hart::DDVariable& Variable, bool IsEntered) override;
-    std::optional<platform::hart::DDEditDisplay>
-    StartEditDisplay(const platform::hart::DDObjectRef& Def) override;
-    void ExecuteEditDisplay(platform::hart::DDEditDisplay& EditDisplay,
-                            const platform::hart::WorkerDBEntry& Obj, bool IsEntered) override;
     /// Runs a valid method's body through the data model; an invalid one raises E_FAIL.
     void ExecuteMethod(const platform::hart::DDObjectRef& Mthd, platform::hart::WorkerDBEntry& Obj,
                        bool& InAbort) override;
-    void ExecuteRefresh(const platform::hart::DDObjectRef& Relation,
-                        const platform::hart::DDObjectRef& ObjectDef) override;
-    void ExecuteUnit(const platform::hart::DDObjectRef& Relation,
-                     const std::optional<platform::hart::DDObjectRef>& ObjectDef) override;
-    void ExecuteRelations(const platform::hart::DDObjectRef& Def) override;
     std::optional<platform::hart::DDArray>
     GetArray(const platform::hart::DDObjectRef& Definition) override;
     std::optional<platform::hart::DDCollection>
     GetCollection(const platform::hart::DDObjectRef& Definition) override;
-    std::shared_ptr<platform::hart::DDTransactionDef>
-    FindReadCommand(const platform::hart::DDObjectRef& Def,
-                    const std::shared_ptr<platform::hart::DDTransactionDef>& Prev) override;
-    std::shared_ptr<platform::hart::DDTransactionDef>
-    FindWriteCommand(const platform::hart::DDObjectRef& Def) override;
-    void ExecutePreWrites(const platform::hart::DDDataItemList& Request) override;
-    void ExecutePostWrites(const platform::hart::DDDataItemList& Request) override;
-    void ExecutePreReads(const platform::hart::DDDataItemList& Request) override;
-    void ExecutePostReads(const platform::hart::DDDataItemList& Request) override;
-    void ExecuteActions(const platform::hart::DDObjectCollection& Request,
-                        const platform::hart::WorkerDBEntry& Obj) override;
     std::optional<platform::hart::WorkerDBEntry>
     ReadArrayElement(const platform::hart::DDArray& ArrayObject,
                      const platform::com::Variant& Index) override;
     std::optional<platform::hart::WorkerDBEntry>
     ReadCollectionMember(const platform::hart::DDCollection& CollectionObject,
                          const platform::com::Variant& Ident) override;
-    void InitializeDB(const std::string& DataModelClass) override;
     std::optional<platform::hart::DDMenu>
     GetMenu(const platform::hart::DDObjectRef& Definition) override;
     std::optional<platform::hart::DDEditDisplay>

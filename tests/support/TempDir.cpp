@@ -29,4 +29,4 @@ std::filesystem::path writeFile(const std::filesystem::path& path, const std::st
     return path;
 }
 
-}  // namespace testsupport
+} // namespace testsupport

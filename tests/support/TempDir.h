@@ -12,4 +12,4 @@ std::filesystem::path makeTempDir(const std::string& name);
 /// Writes `contents` to `path` (creating its folder) and answers the path.
 std::filesystem::path writeFile(const std::filesystem::path& path, const std::string& contents);
 
-}  // namespace testsupport
+} // namespace testsupport

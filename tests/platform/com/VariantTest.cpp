@@ -120,6 +120,7 @@ TEST(VariantText, HexAndOctalTextsReadAsTheRuntimeLiterals) {
 
 TEST(ParseNumber, ReadsTheWholeTextInTheGivenLocale) {
     const Locale dot = Locale::invariant();
+    const Locale us; // "." with "," grouping
     const Locale comma = commaLocale();
     const struct {
         const char* text;
@@ -129,12 +130,13 @@ TEST(ParseNumber, ReadsTheWholeTextInTheGivenLocale) {
                  {"1,5", &comma, 1.5},
                  {"1,5", &dot, std::nullopt},
                  {"1.5", &comma, std::nullopt}, // not a badly grouped 15
-                 {"1,000", &dot, 1000.0},
+                 {"1,000", &us, 1000.0},
+                 {"1,000", &dot, std::nullopt}, // XML texts have no grouping
                  {"1.000", &comma, 1000.0},
-                 {"1,000,000.25", &dot, 1000000.25},
-                 {"12,34", &dot, std::nullopt},
-                 {",100", &dot, std::nullopt},
-                 {"1234,567", &dot, std::nullopt},
+                 {"1,000,000.25", &us, 1000000.25},
+                 {"12,34", &us, std::nullopt},
+                 {",100", &us, std::nullopt},
+                 {"1234,567", &us, std::nullopt},
                  {" -2.5e3 ", &dot, -2500.0},
                  {"+.5", &dot, 0.5},
                  {"5.", &dot, 5.0},
@@ -162,9 +164,9 @@ TEST(LeadingNumber, ReadsTheLeadingNumberOnly) {
     const struct {
         const char* text;
         double value;
-    } cases[] = {{"12,5", 12},   {"12.5kg", 12.5}, {" 1 2 3", 123}, {"-3.5e2x", -350},
-                 {"abc", 0},     {"", 0},          {"&HFF", 255},   {"1e", 1},
-                 {"1.2.3", 1.2}, {"+7", 7},        {".5", 0.5}};
+    } cases[] = {{"12,5", 12},  {"12.5kg", 12.5}, {" 1 2 3", 123}, {"-3.5e2x", -350}, {"abc", 0},
+                 {"", 0},       {"&HFF", 255},    {"1e", 1},       {"1.2.3", 1.2},    {"+7", 7},
+                 {"&O17x", 15}, {"&H", 0},        {".5", 0.5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_DOUBLE_EQ(leadingNumber(c.text), c.value);
@@ -291,6 +293,9 @@ TEST(DateSerial, DaysAndMonthsCarry) {
         EXPECT_DOUBLE_EQ(dateSerial(c.year, c.month, c.day), c.serial);
     }
     EXPECT_EQ(formatIsoDate(dateSerial(2023, 2, 31)), "2023-03-03");
+    EXPECT_EQ(formatIsoDate(dateSerial(9999, 12, 31)), "9999-12-31");
+    EXPECT_EQ(errorOf([] { formatIsoDate(1e12); }), kOverflow); // no calendar day, no crash
+    EXPECT_EQ(errorOf([] { Variant::date(std::nan("")).toString(); }), kOverflow);
 }
 
 TEST(DateParts, SplitsDayAndTimeRoundedToTheSecond) {
@@ -412,6 +417,8 @@ TEST(CompareVariants, NumbersAcrossKindsTextsExactlyNullNeverDiffers) {
     }
     EXPECT_TRUE(variantsEqual(Variant::null(), 5));
     EXPECT_FALSE(variantsEqual(short(5), 5.5));
+    EXPECT_TRUE(variantsEqual(Variant::date(45292.5), "2024-01-01 12:00"));
+    EXPECT_EQ(compareVariants("2024-01-02", Variant::date(45292)), 1);
     EXPECT_EQ(errorOf([] { compareVariants("abc", 1); }), kTypeMismatch);
     EXPECT_EQ(errorOf([] { compareVariants(Variant(nullptr), 1); }), kTypeMismatch);
     EXPECT_EQ(errorOf([] { compareVariants(Variant::bytes({}), Variant::bytes({})); }),

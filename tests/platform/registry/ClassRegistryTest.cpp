@@ -25,7 +25,7 @@ class Gadget : public virtual platform::com::IUnknown {};
 const platform::com::ClassRegistration kGadget("RegistryTestHost.Gadget",
                                                platform::com::factoryOf<Gadget>());
 
-}  // namespace testsupport
+} // namespace testsupport
 
 namespace {
 
@@ -61,7 +61,7 @@ bool listed(const std::string& progId) {
     return std::find(ids.begin(), ids.end(), progId) != ids.end();
 }
 
-}  // namespace
+} // namespace
 
 TEST(ClassRegistry, CreatesARegisteredClassWhateverTheCaseOfItsProgId) {
     const ScopedRegistry empty(std::make_shared<Registry>());

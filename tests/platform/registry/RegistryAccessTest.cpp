@@ -45,7 +45,7 @@ private:
     std::optional<std::string> m_old;
 };
 
-}  // namespace
+} // namespace
 
 TEST(RegistryAccess, ScopedRegistryReplacesTheProcessRegistryAndRestoresIt) {
     const ScopedRegistry outer(registryWithKey("Outer"));
@@ -68,7 +68,7 @@ TEST(RegistryAccess, LoadsTheConfiguredFolderOnceAndReportsItsProblemsOnce) {
                                             "\"Bad\"=dword:nope\n");
     const ScopedEnvironment folder("TSY_REGISTRY_DIR", dir.string());
     EXPECT_EQ(Registry::configuredFolder(), dir);
-    const ScopedRegistry reload(nullptr);  // the next lookup loads the folder
+    const ScopedRegistry reload(nullptr); // the next lookup loads the folder
 
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(hasKey("FromFolder"));

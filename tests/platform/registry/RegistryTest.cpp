@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 
 using platform::com::ComError;
 using platform::com::Variant;
@@ -36,11 +35,14 @@ constexpr const char* kSample = R"(Windows Registry Editor Version 5.00
 
 /// The value as "I4:30" or "BSTR:text", so that a table can state kind and contents at once.
 std::string describe(const Variant& value) {
-    if (const auto* number = std::get_if<std::int32_t>(&value.storage()))
-        return "I4:" + std::to_string(*number);
-    if (const auto* text = std::get_if<std::string>(&value.storage()))
-        return "BSTR:" + *text;
-    return "other";
+    switch (value.vt()) {
+    case platform::com::VT_I4:
+        return "I4:" + std::to_string(value.toInt32());
+    case platform::com::VT_BSTR:
+        return "BSTR:" + value.toString();
+    default:
+        return "VT " + std::to_string(value.vt());
+    }
 }
 
 std::string lookup(const Registry& registry, const std::string& path, const std::string& name) {
@@ -70,7 +72,7 @@ std::string utf16Bytes(const std::u16string& text, bool littleEndian) {
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Registry, ReadsTextsNumbersAndDefaultValues) {
     const auto registry = Registry::loadFromText(kSample);
@@ -107,9 +109,9 @@ TEST(Registry, KeyFromPathAnswersNoKeyForAnythingNotLoaded) {
     } cases[] = {
         {"\\HKEY_LOCAL_MACHINE", true},
         {"\\HKEY_CURRENT_USER", true},
-        {"\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly", true},  // made by the deeper key line
+        {"\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly", true}, // made by the deeper key line
         {"\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Nothing", false},
-        {std::string(kDtmKey) + "\\Timeout", false},  // a value is no key
+        {std::string(kDtmKey) + "\\Timeout", false}, // a value is no key
         {"\\HKEY_USERS\\SOFTWARE", false},
         {"\\HKEY_LOCAL_MACHINE\\\\SOFTWARE", false},
         {"\\HKEY_LOCAL_MACHINE\\SOFTWARE\\", false},
@@ -200,7 +202,7 @@ TEST(Registry, BrokenUtf16FileIsReportedAndIgnored) {
     std::string bytes =
         utf16Bytes(u"Windows Registry Editor Version 5.00\r\n[HKEY_LOCAL_MACHINE\\A]\r\n",
                    /*littleEndian=*/true);
-    bytes += std::string("\x00\xD8\x41\x00", 4);  // a high surrogate followed by 'A'
+    bytes += std::string("\x00\xD8\x41\x00", 4); // a high surrogate followed by 'A'
     const auto registry = Registry::loadFromText(bytes, "broken.reg");
     ASSERT_EQ(registry->diagnostics().size(), 1u);
     EXPECT_EQ(registry->diagnostics()[0].line, 3u);

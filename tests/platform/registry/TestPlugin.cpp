@@ -15,4 +15,4 @@ public:
 const platform::com::ClassRegistration kWidget("TestPlugin.Widget",
                                                platform::com::factoryOf<Widget>());
 
-}  // namespace
+} // namespace

@@ -14,4 +14,4 @@ public:
     virtual platform::com::ObjectPtr createPartner() const = 0;
 };
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -1,0 +1,95 @@
+#include "platform/hart/RefList.h"
+
+#include "platform/hart/DDObjectCollection.h"
+#include "platform/hart/DDObjectList.h"
+#include "tests/support/ComErrorMatchers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::com::kSubscriptOutOfRange;
+using platform::hart::DDObjectCollection;
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectList;
+using platform::hart::DDObjectRef;
+using testsupport::throwsComError;
+
+const DDObjectRef cmd1("read_pv", DDObjectKind::Command);
+const DDObjectRef method("read_pv", DDObjectKind::Method);
+const DDObjectRef cmd2("write_pv", DDObjectKind::Command);
+
+TEST(DDObjectRef, CompareNeedsSameNameCaseAndKind) {
+    EXPECT_TRUE(cmd1.Compare(DDObjectRef("read_pv", DDObjectKind::Command)));
+    EXPECT_FALSE(cmd1.Compare(method));
+    EXPECT_FALSE(cmd1.Compare(DDObjectRef("READ_PV", DDObjectKind::Command)));
+    EXPECT_TRUE(DDObjectRef().IsUnset());
+}
+
+TEST(DDObjectCollection, FindHonoursKindAndStartPosition) {
+    DDObjectCollection list;
+    list.Add(cmd1);   // 1
+    list.Add(method); // 2
+    list.Add(cmd2);   // 3
+    list.Add(cmd1);   // 4: duplicates are kept
+
+    const struct {
+        const char* name;
+        DDObjectKind kind;
+        std::int32_t from, found;
+    } cases[] = {
+        {"read_pv", DDObjectKind::Command, 1, 1},  {"read_pv", DDObjectKind::Command, 2, 4},
+        {"read_pv", DDObjectKind::Method, 1, 2},   {"read_pv", DDObjectKind::Method, 3, 0},
+        {"write_pv", DDObjectKind::Command, 0, 3}, {"Read_PV", DDObjectKind::Command, 1, 0},
+        {"read_pv", DDObjectKind::Command, 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " from " << c.from);
+        EXPECT_EQ(list.Find(c.name, c.kind, c.from), c.found);
+    }
+}
+
+TEST(DDObjectCollection, RemovingShiftsPositionsAndLookupsFollow) {
+    DDObjectCollection list;
+    list.Add(cmd1);
+    list.Add(method);
+    list.Add(cmd2);
+    list.Add(cmd1);
+
+    // The kernel's removal loop: find from 1, remove, find again, until nothing is found.
+    for (auto at = list.Find(cmd1.Name(), cmd1.Kind(), 1); at != 0;
+         at = list.Find(cmd1.Name(), cmd1.Kind(), 1))
+        list.Remove(at);
+
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Item(1), method);
+    EXPECT_EQ(list.Item(2), cmd2);
+    EXPECT_EQ(list.Find("write_pv", DDObjectKind::Command), 2);
+    EXPECT_FALSE(list.Contains(cmd1));
+
+    list.Add(cmd1);
+    EXPECT_EQ(list.Find(cmd1.Name(), cmd1.Kind()), 3);
+}
+
+TEST(DDObjectCollection, CopyIsIndependent) {
+    DDObjectCollection list;
+    list.Add(cmd1);
+    auto copy = list.Copy();
+    copy.Add(cmd2);
+    copy.Remove(1);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_TRUE(list.Contains(cmd1));
+    EXPECT_FALSE(list.Contains(cmd2));
+}
+
+TEST(DDObjectList, PositionsOutsideTheListAreSubscriptErrors) {
+    DDObjectList list;
+    list.Add(cmd1);
+    EXPECT_THAT([&] { list.Item(0); }, throwsComError(kSubscriptOutOfRange));
+    EXPECT_THAT([&] { list.Item(2); }, throwsComError(kSubscriptOutOfRange));
+    EXPECT_THAT([&] { list.Remove(2); }, throwsComError(kSubscriptOutOfRange));
+    EXPECT_TRUE(list.RemoveRef(cmd1));
+    EXPECT_FALSE(list.RemoveRef(cmd1));
+}
+
+} // namespace
