@@ -2,6 +2,8 @@
 
 #include "Lib/comm/CCommunicationObject.h"
 #include "Lib/comm/CommandChannel.h"
+#include "Lib/common/STRING_UTIL.h"
+#include "Lib/common/xmlTools.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDWorkerDB.h"
 
@@ -85,34 +87,8 @@ std::string fill(std::string_view text, std::initializer_list<Substitution> valu
     return out;
 }
 
-/// A text safe inside a double-quoted XML attribute: markup characters become entities and
-/// control characters, which XML cannot carry, blanks.
-std::string escapeAttribute(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out.push_back(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
-        }
-    }
-    return out;
-}
+/// A value from outside, safe inside an XML attribute.
+std::string escapeAttribute(std::string_view text) { return XmlEscape(Variant(text)); }
 
 /// A number with one blank before the digits of a value of 0 or more, a minus sign before
 /// those of a negative one, as the frame reads these attributes.
@@ -192,14 +168,11 @@ std::optional<std::uint8_t> statusByte(std::string_view text) {
     return static_cast<std::uint8_t>(value);
 }
 
-/// An errorCode: hexadecimal, at most eight digits, read as a 32-bit integer; none otherwise.
-std::optional<std::int32_t> hexCode(std::string_view text) {
-    text = trimmed(text);
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
+/// An errorCode read as a hexadecimal 32-bit integer; none when it is no such number.
+std::optional<std::int32_t> hexCode(const std::string& text) {
+    std::optional<std::int32_t> code;
+    ignoreErrors([&] { code = HexToLong(std::string(trimmed(text))); });
+    return code;
 }
 
 /// The bytes of a hex text without blanks; none when it holds anything but hex digit pairs.
