@@ -1,0 +1,310 @@
+#include "Lib/common/API32Helpers.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace lib {
+
+namespace {
+
+struct Row {
+    std::int32_t id;
+    std::string_view text;
+};
+
+// The library's own user texts: English first, then "|" + language code + "|" + translation.
+// Ids are fixed (callers and DDs name them); keep the rows sorted by id.
+constexpr Row kRows[] = {
+    {100, "Process Aborted|de|Vorgang abgebrochen|ru|Процесс прерван"},
+    {1000, "Variable \"%{s}\" not defined!|de|Variable \"%{s}\" nicht definiert!|ru|Переменная "
+           "\"%{s}\" не определена!"},
+    {1001, "Wrong context!|de|Falscher Kontext!|ru|Неверный контекст!"},
+    {1002, "Variable \"%{s}\" has the wrong type!|de|Variable \"%{s}\" hat den falschen "
+           "Typ!|ru|Переменная \"%{s}\" имеет неверный тип!"},
+    {1003, "Variable \"%{s}\" has the wrong type!|de|Variable \"%{s}\" hat den falschen "
+           "Typ!|ru|Переменная \"%{s}\" имеет неверный тип!"},
+    {1004, "Comm status \"%{s}\" not found!|de|Kommunikationsstatus \"%{s}\" nicht "
+           "gefunden!|ru|Статус связи \"%{s}\" не найден!"},
+    {1005, "Device status \"%{s}\" not found!|de|Gerätestatus \"%{s}\" nicht gefunden!|ru|Статус "
+           "устройства \"%{s}\" не найден!"},
+    {1006, "Command \"%{s}\" not found!|de|Kommando \"%{s}\" nicht gefunden!|ru|Команда \"%{s}\" "
+           "не найдена!"},
+    {1007,
+     "Response code \"%{s1}\" for command \"%{s2}\" not found!|de|Antwortcode \"%{s1}\" für "
+     "Kommando \"%{s2}\" nicht gefunden!|ru|Код ответа \"%{s1}\" для команды \"%{s2}\" не найден!"},
+    {1008, "Transmitter status \"%{s}\" not found!|de|Transmitterstatus \"%{s}\" nicht "
+           "gefunden!|ru|Статус датчика \"%{s}\" не найден!"},
+    {1009, "Transmitter status \"%{s}\" not found!|de|Transmitterstatus \"%{s}\" nicht "
+           "gefunden!|ru|Статус датчика \"%{s}\" не найден!"},
+    {1010, "Mask request for \"%{s}\" not possible!|de|Maskenanforderung für \"%{s}\" nicht "
+           "möglich!|ru|Запрос маски для \"%{s}\" невозможен!"},
+    {1011, "Type of variable \"%{s}\" is not supported!|de|Typ der Variablen \"%{s}\" wird nicht "
+           "unterstützt!|ru|Тип переменной \"%{s}\" не поддерживается!"},
+    {1012, "Response data of command \"%{s}\" are invalid!|de|Antwortdaten des Kommandos \"%{s}\" "
+           "sind ungültig!|ru|Данные ответа команды \"%{s}\" неверны!"},
+    {1013, "Method \"%{s}\" not in list!|de|Methode \"%{s}\" nicht in der Liste!|ru|Метод \"%{s}\" "
+           "отсутствует в списке!"},
+    {1051, "could not establish a connection|de|Verbindungsaufbau gescheitert|ru|не удалось "
+           "установить соединение"},
+    {1052, "synchronization failed|de|Synchronisation fehlgeschlagen|ru|синхронизация не удалась"},
+    {1100, "Communication error|de|Kommunikationsfehler|ru|Ошибка связи"},
+    {1101, "Buffer overflow|de|Pufferüberlauf|ru|Переполнение буфера"},
+    {1103,
+     "Longitudinal parity error|de|Longitudinaler Paritätsfehler|ru|Ошибка продольной чётности"},
+    {1104, "Framing error|de|Rahmenfehler|ru|Ошибка кадра"},
+    {1105, "Overrun error|de|Überlauffehler|ru|Ошибка переполнения"},
+    {1106, "Vertical parity error|de|Vertikaler Paritätsfehler|ru|Ошибка поперечной чётности"},
+    {1107, "Message Time-out|de|Zeitüberschreitung der Nachricht|ru|Тайм-аут сообщения"},
+    {1154, "Hardware Device Status|de|Hardware-Gerätestatus|ru|Аппаратный статус устройства"},
+    {1155, "Primary variable out of limits|de|Primärvariable außerhalb der Grenzen|ru|Первичная "
+           "переменная вне пределов"},
+    {1156, "Non-primary variable out of limits|de|Nicht-Primärvariable außerhalb der "
+           "Grenzen|ru|Непервичная переменная вне пределов"},
+    {1157, "Primary variable analog output saturated|de|Analogausgang der Primärvariablen "
+           "gesättigt|ru|Аналоговый выход первичной переменной в насыщении"},
+    {1158, "Primary variable analog output fixed|de|Analogausgang der Primärvariablen "
+           "fest|ru|Аналоговый выход первичной переменной зафиксирован"},
+    {1159, "More status available|de|Weitere Statusinformationen verfügbar|ru|Доступен "
+           "дополнительный статус"},
+    {1160, "Cold start|de|Kaltstart|ru|Холодный старт"},
+    {1161, "Configuration changed|de|Konfiguration geändert|ru|Конфигурация изменена"},
+    {1162, "Device malfunction|de|Gerätefehlfunktion|ru|Неисправность устройства"},
+    {1198, "cyclic evaluation of command|de|zyklische Auswertung eines Kommandos|ru|циклическое "
+           "вычисление команды"},
+    {1199, "cyclic evaluation of variable|de|zyklische Auswertung einer Variablen|ru|циклическое "
+           "вычисление переменной"},
+    {1200, "Object Error|de|Objektfehler|ru|Ошибка объекта"},
+    {1201, "impossible to read variable from device|de|Variable kann nicht vom Gerät gelesen "
+           "werden|ru|невозможно прочитать переменную из устройства"},
+    {1202, "variable is not available|de|Variable ist nicht verfügbar|ru|переменная недоступна"},
+    {1203, "variable is not valid|de|Variable ist ungültig|ru|переменная недействительна"},
+    {1204, "impossible to write variable to device|de|Variable kann nicht zum Gerät geschrieben "
+           "werden|ru|невозможно записать переменную в устройство"},
+    {1205, "variable cannot be written|de|Variable kann nicht geschrieben werden|ru|переменная не "
+           "может быть записана"},
+    {1206, "variable is not valid|de|Variable ist ungültig|ru|переменная недействительна"},
+    {1207, "unknown menu item|de|unbekannter Menüeintrag|ru|неизвестный пункт меню"},
+    {1208, "display item must be variable|de|Anzeigeelement muss eine Variable sein|ru|элемент "
+           "отображения должен быть переменной"},
+    {1209, "edit item must be variable or write-as-one relation|de|Eingabeelement muss eine "
+           "Variable oder eine Write-as-one-Relation sein|ru|элемент редактирования должен быть "
+           "переменной или отношением write-as-one"},
+    {1210, "only edit items can be edited in Edit Displays|de|Nur Eingabeelemente können in Edit "
+           "Displays bearbeitet werden|ru|в Edit Displays можно редактировать только элементы "
+           "редактирования"},
+    {1211, "highlighted variables must be all checked|de|hervorgehobene Variablen müssen alle "
+           "geprüft sein|ru|все выделенные переменные должны быть проверены"},
+    {1212, "method is not valid|de|Methode ist ungültig|ru|метод недействителен"},
+    {1213, "variable cannot be currently edited|de|Variable kann zurzeit nicht bearbeitet "
+           "werden|ru|переменную сейчас нельзя редактировать"},
+    {1300,
+     "value changed by user|de|Wert vom Benutzer geändert|ru|значение изменено пользователем"},
+    {1301, "value must be entered|de|Wert muss eingegeben werden|ru|значение необходимо ввести"},
+    {1302, "dynamic value|de|dynamischer Wert|ru|динамическое значение"},
+    {1303, "value is locked|de|Wert ist gesperrt|ru|значение заблокировано"},
+    {1304, "click the icon or press <F1>|de|Symbol anklicken oder <F1> drücken|ru|щёлкните значок "
+           "или нажмите <F1>"},
+    {1305, "initial value|de|Anfangswert|ru|начальное значение"},
+    {1350, "unknown error|de|unbekannter Fehler|ru|неизвестная ошибка"},
+    {1351, "type mismatch|de|Typen unverträglich|ru|несоответствие типа"},
+    {1352, "syntax error|de|Syntaxfehler|ru|синтаксическая ошибка"},
+    {1353, "value out of range|de|Wert außerhalb des Bereichs|ru|значение вне диапазона"},
+    {1354, "to many chanracters|de|zu viele Zeichen|ru|слишком много символов"},
+    {1355, "invalid character|de|ungültiges Zeichen|ru|недопустимый символ"},
+    {1356, "Action|de|Aktion|ru|Действие"},
+    {1357, "Parameter|de|Parameter|ru|Параметр"},
+    {1358, "Value|de|Wert|ru|Значение"},
+    {1359, "Status|de|Status|ru|Статус"},
+    {1360, "Normal|de|Normal|ru|Нормально"},
+    {1361, "Description|de|Beschreibung|ru|Описание"},
+    {1362, "OK|de|OK|ru|OK"},
+    {1363, "Cancel Method|de|Methode abbrechen|ru|Прервать метод"},
+    {1364, "Error|de|Fehler|ru|Ошибка"},
+    {1365, "Help|de|Hilfe|ru|Справка"},
+    {1400, "Command Error|de|Kommando-Fehler|ru|Ошибка команды"},
+    {1401, "Response Code|de|Antwortcode|ru|Код ответа"},
+    {1402, "unknown error!|de|unbekannter Fehler!|ru|неизвестная ошибка!"},
+    {1500, "Communication|de|Kommunikation|ru|Связь"},
+    {1501, "Offline Parameters|de|Offline-Parameter|ru|Параметры офлайн"},
+    {1502, "Online Parameterize|de|Online-Parametrierung|ru|Параметрирование онлайн"},
+    {1503, "Observe|de|Beobachten|ru|Наблюдение"},
+    {1504, "Simulation|de|Simulation|ru|Моделирование"},
+    {1505, "Simulation|de|Simulation|ru|Моделирование"},
+    {1506, "Compare|de|Vergleichen|ru|Сравнение"},
+    {1507, "Hot Key|de|Schnellzugriff|ru|Быстрый доступ"},
+    {1508, "Device Setup|de|Geräteeinstellung|ru|Настройка устройства"},
+    {1509, "Diagnosis/Service|de|Diagnose/Service|ru|Диагностика/Сервис"},
+    {1510, "Test Device|de|Gerät testen|ru|Тест устройства"},
+    {1511, "Calibration|de|Kalibrierung|ru|Калибровка"},
+    {1512, "Process Variables|de|Prozessvariablen|ru|Переменные процесса"},
+    {1513, "Process Trend|de|Prozesstrend|ru|Тренд процесса"},
+    {1514, "Adjust Set Value|de|Sollwert einstellen|ru|Настройка уставки"},
+    {1515, "Configuration|de|Konfiguration|ru|Конфигурация"},
+    {1601, "Refresh Time|de|Aktualisierungszeit|ru|Время обновления"},
+    {1602, "Time after which the shown values are read again from the device|de|Zeit, nach der die "
+           "angezeigten Werte erneut vom Gerät gelesen werden|ru|Время, после которого значения "
+           "снова читаются из устройства"},
+    {1603, "Load from Device|de|Vom Gerät laden|ru|Загрузить из устройства"},
+    {1604, "Reads all parameters from the device|de|Liest alle Parameter aus dem Gerät|ru|Читает "
+           "все параметры из устройства"},
+    {1605, "Save to Device|de|Zum Gerät speichern|ru|Сохранить в устройство"},
+    {1606, "Writes all parameters to the device|de|Schreibt alle Parameter in das "
+           "Gerät|ru|Записывает все параметры в устройство"},
+    {1607, "Write Changes to Device|de|Änderungen zum Gerät schreiben|ru|Записать изменения в "
+           "устройство"},
+    {1608, "Writes the changed parameters to the device|de|Schreibt die geänderten Parameter in "
+           "das Gerät|ru|Записывает изменённые параметры в устройство"},
+    {1609, "Print|de|Drucken|ru|Печать"},
+    {1610, "Prints the parameters|de|Druckt die Parameter|ru|Печатает параметры"},
+    {1611, "Set Devault Values|de|Standardwerte setzen|ru|Установить значения по умолчанию"},
+    {1612, "Sets the parameters to their default values|de|Setzt die Parameter auf ihre "
+           "Standardwerte|ru|Устанавливает параметры в значения по умолчанию"},
+    {1613, "Help|de|Hilfe|ru|Справка"},
+    {1614, "Shows the help|de|Zeigt die Hilfe|ru|Показывает справку"},
+    {1650, "No Refresh|de|Keine Aktualisierung|ru|Без обновления"},
+    {1651, "after 5 sec|de|nach 5 s|ru|через 5 с"},
+    {1652, "after 10 sec|de|nach 10 s|ru|через 10 с"},
+    {1653, "after 15 sec|de|nach 15 s|ru|через 15 с"},
+    {1654, "after 30 sec|de|nach 30 s|ru|через 30 с"},
+    {1655, "after 60 sec|de|nach 60 s|ru|через 60 с"},
+    {1660, "after 2 min|de|nach 2 min|ru|через 2 мин"},
+    {1661, "after 5 min|de|nach 5 min|ru|через 5 мин"},
+    {1662, "after 10 min|de|nach 10 min|ru|через 10 мин"},
+    {1663, "after 15 min|de|nach 15 min|ru|через 15 мин"},
+    {1664, "after 20 min|de|nach 20 min|ru|через 20 мин"},
+    {1665, "after 30 min|de|nach 30 min|ru|через 30 мин"},
+    {1666, "after 40 min|de|nach 40 min|ru|через 40 мин"},
+    {1667, "after 50 min|de|nach 50 min|ru|через 50 мин"},
+    {1668, "after 60 min|de|nach 60 min|ru|через 60 мин"},
+    {1700, "Data Response Codes|de|Antwortcodes der Daten|ru|Коды ответа данных"},
+    {1701, "(undefined)|de|(undefiniert)|ru|(не определено)"},
+    {1702, "Invalid selection|de|Ungültige Auswahl|ru|Неверный выбор"},
+    {1703, "Value was too high|de|Wert war zu hoch|ru|Значение слишком велико"},
+    {1704, "Value was too low|de|Wert war zu niedrig|ru|Значение слишком мало"},
+    {1705, "Too few data bytes received|de|Zu wenige Datenbytes empfangen|ru|Получено слишком мало "
+           "байтов данных"},
+    {1706, "Field device specific error|de|Feldgerätespezifischer Fehler|ru|Ошибка, специфичная "
+           "для полевого устройства"},
+    {1707, "In write protect mode|de|Im Schreibschutzmodus|ru|В режиме защиты от записи"},
+    {1716, "Access restricted|de|Zugriff eingeschränkt|ru|Доступ ограничен"},
+    {1732, "Device is busy|de|Gerät ist beschäftigt|ru|Устройство занято"},
+    {1764, "Command not implemented|de|Kommando nicht implementiert|ru|Команда не реализована"},
+    {1800, "Progress|de|Fortschritt|ru|Ход выполнения"},
+    {1801, "Progress Title|de|Fortschrittstitel|ru|Заголовок хода выполнения"},
+    {1802, "Progress Subtitle|de|Fortschrittsuntertitel|ru|Подзаголовок хода выполнения"},
+    {1803, "Upload Variables|de|Upload-Variablen|ru|Переменные загрузки"},
+    {1804, "Process Variables|de|Prozessvariablen|ru|Переменные процесса"},
+    {1805,
+     "Extended Status Variables|de|Erweiterte Statusvariablen|ru|Расширенные переменные статуса"},
+    {1806, "Status Display|de|Statusanzeige|ru|Отображение статуса"},
+    {1807, "Online Mode|de|Online-Modus|ru|Режим онлайн"},
+    {1808, "Offline|de|Offline|ru|Офлайн"},
+    {1809, "Online|de|Online|ru|Онлайн"},
+    {1810, "Online Synchronous|de|Online synchron|ru|Онлайн синхронно"},
+    {1811, "Last Communication Error|de|Letzter Kommunikationsfehler|ru|Последняя ошибка связи"},
+    {1817, "The communication DTM sent abort.|de|Das Kommunikations-DTM hat "
+           "abgebrochen.|ru|Коммуникационный DTM прервал работу."},
+    {1900, "DTM Internal Error!|de|Interner DTM-Fehler!|ru|Внутренняя ошибка DTM!"},
+    {1901, "Current action aborted.|de|Aktuelle Aktion abgebrochen.|ru|Текущее действие прервано."},
+    {3000, "No Connection|de|Keine Verbindung|ru|Нет соединения"},
+    {3001, "Not Connected|de|Nicht verbunden|ru|Не подключено"},
+    {3002, "No Device Found|de|Kein Gerät gefunden|ru|Устройство не найдено"},
+    {3003, "Wrong Device|de|Falsches Gerät|ru|Неверное устройство"},
+    {3004, "Connecting|de|Verbindungsaufbau|ru|Подключение"},
+    {3005, "Check Connected Device Type|de|Prüfe Typ des verbundenen Geräts|ru|Проверка типа "
+           "подключённого устройства"},
+    {3006, "Preparing Disconnect|de|Trennen wird vorbereitet|ru|Подготовка к отключению"},
+    {3007, "Disconnecting|de|Verbindung wird getrennt|ru|Отключение"},
+    {3010, "Connected|de|Verbunden|ru|Подключено"},
+    {3100, "Waiting ...|de|Warten ...|ru|Ожидание ..."},
+    {4000, "No specific error|de|Kein spezifischer Fehler|ru|Нет специфической ошибки"},
+    {4001, "Field device specific error|de|Feldgerätespezifischer Fehler|ru|Ошибка, специфичная "
+           "для полевого устройства"},
+    {4002, "In write protect mode|de|Im Schreibschutzmodus|ru|В режиме защиты от записи"},
+    {4003, "Access restricted|de|Zugriff eingeschränkt|ru|Доступ ограничен"},
+    {11001, "Syntax error|de|Syntaxfehler|ru|Синтаксическая ошибка"},
+    {11002,
+     "The entered text could not be read. Please correct it.|de|Der eingegebene Text konnte nicht "
+     "gelesen werden. Bitte korrigieren.|ru|Введённый текст не удалось прочитать. Исправьте его."},
+    {11003, "Critical Error|de|Kritischer Fehler|ru|Критическая ошибка"},
+    {11004, "The action cannot be continued.|de|Die Aktion kann nicht fortgesetzt "
+            "werden.|ru|Действие не может быть продолжено."},
+    {11005, "Message|de|Meldung|ru|Сообщение"},
+    {11006, "Input Message|de|Eingabemeldung|ru|Сообщение ввода"},
+    {21100,
+     "The connected device does not match to the current DTM.|de|Das angeschlossene Gerät passt "
+     "nicht zum aktuellen DTM.|ru|Подключённое устройство не соответствует текущему DTM."},
+    {21101, "Connection to device could not be established!|de|Verbindung zum Gerät konnte nicht "
+            "aufgebaut werden!|ru|Не удалось установить соединение с устройством!"},
+    {21102, "Device does not respond! Disconnecting ...|de|Gerät antwortet nicht! Verbindung wird "
+            "getrennt ...|ru|Устройство не отвечает! Отключение ..."},
+    {21300, "About|de|Info|ru|О программе"},
+    {21370, "Reconnect|de|Neu verbinden|ru|Переподключить"},
+    {21380, "Refresh Online Data|de|Online-Daten aktualisieren|ru|Обновить онлайн-данные"},
+    {21381, "Reads the shown online data again from the device|de|Liest die angezeigten "
+            "Online-Daten erneut aus dem Gerät|ru|Повторно читает онлайн-данные из устройства"},
+    {21402,
+     "The function is not available.|de|Die Funktion ist nicht verfügbar.|ru|Функция недоступна."},
+    {21504, "Device|de|Gerät|ru|Устройство"},
+    {21505, "Manufacturer|de|Hersteller|ru|Производитель"},
+    {21506, "Version|de|Version|ru|Версия"},
+    {21507,
+     "Device Description Version|de|Version der Gerätebeschreibung|ru|Версия описания устройства"},
+    {21508, "Installation Paths|de|Installationspfade|ru|Пути установки"},
+    {21509, "Plinthware|de|Plinthware|ru|Plinthware"},
+    {21510, "Device Code|de|Gerätecode|ru|Код устройства"},
+    {21511, "This DTM was automatically generated with|de|Dieses DTM wurde automatisch erzeugt "
+            "mit|ru|Этот DTM был автоматически создан с помощью"},
+    {22000, "Upload Data from Device|de|Lese Daten vom Gerät|ru|Чтение данных из устройства"},
+    {22001, "Download Data to Device|de|Schreibe Daten zum Gerät|ru|Запись данных в устройство"},
+    {22002, "Comparing Data with Device|de|Vergleiche Daten mit dem Gerät|ru|Сравнение данных с "
+            "устройством"},
+    {22100, "Printing ...|de|Drucken ...|ru|Печать ..."},
+    {22101, "WARNING: Parameterization is not possible because \"%TITLE\" is opened.|de|ACHTUNG: "
+            "Parametrierung nicht möglich während \"%TITLE\" geöffnet ist.|ru|ВНИМАНИЕ: "
+            "Параметрирование невозможно, пока открыто \"%TITLE\"."},
+    {23001, "Connect response received that was not requested. InvokID:|de|Nicht angeforderte "
+            "Verbindungsantwort empfangen. InvokID:|ru|Получен незапрошенный ответ на подключение. "
+            "InvokID:"},
+    {23002,
+     "Disconnect response received that was not requested. InvokID:|de|Nicht angeforderte "
+     "Trennungsantwort empfangen. InvokID:|ru|Получен незапрошенный ответ на отключение. InvokID:"},
+    {23003, "Transaction response received that was not requested. InvokID:|de|Nicht angeforderte "
+            "Transaktionsantwort empfangen. InvokID:|ru|Получен незапрошенный ответ на транзакцию. "
+            "InvokID:"},
+    {23004, "Connect request failed|de|Verbindungsanforderung fehlgeschlagen|ru|Запрос на "
+            "подключение не выполнен"},
+    {23005, "Disconnect request failed|de|Trennungsanforderung fehlgeschlagen|ru|Запрос на "
+            "отключение не выполнен"},
+    {24002, "User %1 locked database|de|Benutzer %1 hat die Datenbank gesperrt|ru|Пользователь %1 "
+            "заблокировал базу данных"},
+    {24007, "Database cannot be unlocked|de|Datenbank nicht freigegeben|ru|Базу данных невозможно "
+            "разблокировать"},
+    {25000, "Cannot read persistent data.|de|Gespeicherte Daten können nicht gelesen "
+            "werden.|ru|Невозможно прочитать сохранённые данные."},
+    {25001, "Unknown persistent data stream version. |de|Unbekannte Version der gespeicherten "
+            "Daten. |ru|Неизвестная версия потока сохранённых данных. "},
+};
+
+constexpr bool sortedById() {
+    for (std::size_t i = 1; i < std::size(kRows); ++i) {
+        if (kRows[i - 1].id >= kRows[i].id)
+            return false;
+    }
+    return true;
+}
+static_assert(sortedById(), "string table rows must be sorted by id, each id once");
+
+} // namespace
+
+std::string LoadResourceText(std::int32_t id) {
+    const auto row =
+        std::lower_bound(std::begin(kRows), std::end(kRows), id,
+                         [](const Row& r, std::int32_t wanted) { return r.id < wanted; });
+    if (row == std::end(kRows) || row->id != id)
+        return {};
+    return std::string(row->text);
+}
+
+} // namespace lib

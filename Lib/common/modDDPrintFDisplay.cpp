@@ -1,0 +1,141 @@
+#include "Lib/common/modDDPrintF.h"
+
+#include "platform/format/DisplayPattern.h"
+#include "platform/format/NumberFormatter.h"
+#include "platform/hart/DDVariable.h"
+#include "platform/hart/DDVariableType.h"
+#include "platform/win/Utf8.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace lib {
+
+namespace {
+
+using namespace platform::hart;
+using platform::format::NumberFormatter;
+
+// Time values count 1/32 ms; these turn counts into seconds, minutes and hours.
+constexpr double kCountsPerSecond = 32000.0;
+constexpr double kCountsPerMinute = 1920000.0;
+constexpr double kCountsPerHour = 115200000.0;
+
+// The value as a whole number for a comparison with an enumeration value or array index;
+// nullopt when it is no number or not whole (it then matches no entry).
+std::optional<double> numberForLookup(const Variant& value) {
+    if (!value.isNumeric())
+        return std::nullopt;
+    const double number = value.toDouble();
+    return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+}
+
+std::string numericText(const Variant& value, const DDVariableType& type) {
+    double number = value.toDouble();
+    if (type.TypeCode() == ddvTUnsigned && number < 0)
+        number = UnsignedLongValue(value);
+    if (const auto special = SpecialFloatText(number))
+        return std::string(*special);
+
+    const Variant& factor = type.ScalingFactor();
+    const bool unscaled = factor.isNull() || factor.isEmpty();
+    const double scaled = unscaled ? number : factor.toDouble() * number;
+    const std::string& format = type.DisplayFormat();
+    if (!format.empty()) {
+        if (type.TypeCode() == ddvTFloat || type.TypeCode() == ddvTDouble)
+            return NumberFormatter::forThread().FormatNumber(scaled, format);
+        return platform::format::formatPattern(scaled, ConvertCFormat(format));
+    }
+    // A single-precision value shows the digits it has, not the noise of its widening.
+    const bool single = value.vt() == platform::com::VT_R4 && (unscaled || factor.toDouble() == 1);
+    return platform::com::formatGeneralNumber(scaled, single ? 7 : 15,
+                                              Locale::user().decimalSeparator);
+}
+
+std::string timeValueText(const Variant& value, const DDVariableType& type) {
+    const double counts = value.toDouble();
+    const std::int32_t scale = type.TimeScale();
+    if (scale == 0)
+        return NumberFormatter::forThread().FormatTime(counts, type.TimeFormat());
+    double scaled = 0; // an unknown scale shows 0 rather than a number in a wrong unit
+    if (scale == 1)
+        scaled = counts / kCountsPerSecond;
+    else if (scale == 2)
+        scaled = counts / kCountsPerMinute;
+    else if (scale == 3)
+        scaled = counts / kCountsPerHour;
+    if (type.DisplayFormat().empty())
+        return GeneralNumberText(scaled);
+    return NumberFormatter::forThread().FormatNumber(scaled, type.DisplayFormat());
+}
+
+std::string hartDateText(const Variant& value) {
+    const auto bits = static_cast<std::uint32_t>(value.toInt32());
+    const int day = static_cast<int>((bits >> 16) & 0xFF);
+    const int month = static_cast<int>((bits >> 8) & 0xFF);
+    const int year = static_cast<int>(bits & 0xFF) + 1900;
+    return platform::format::formatDatePattern(platform::com::dateSerial(year, month, day),
+                                               "Short Date");
+}
+
+} // namespace
+
+std::string ValueDisplayText(const Variant& value, const DDVariableType& typeInfo) {
+    switch (typeInfo.TypeCode()) {
+    case ddvTFloat:
+    case ddvTDouble:
+    case ddvTInteger:
+    case ddvTUnsigned:
+        return numericText(value, typeInfo);
+    case ddvTEnumerated: {
+        if (const auto number = numberForLookup(value); number && typeInfo.EnumList()) {
+            for (const DDEnumItem& item : *typeInfo.EnumList()) {
+                if (item.Value() == *number)
+                    return item.Description();
+            }
+        }
+        return value.toString();
+    }
+    case ddvTBitEnumerated: {
+        std::string digits;
+        if (typeInfo.BitEnumList() && !typeInfo.BitEnumList()->IsEmpty()) {
+            const auto bits = static_cast<std::uint32_t>(value.toInt32());
+            for (const DDBitEnumItem& item : *typeInfo.BitEnumList()) {
+                const auto mask = static_cast<std::uint32_t>(item.BitMask());
+                digits.insert(digits.begin(), (bits & mask) == mask ? '1' : '0');
+            }
+        }
+        return digits;
+    }
+    case ddvTIndex: {
+        if (const auto number = numberForLookup(value); number && typeInfo.IndexArray()) {
+            for (const DDArrayElement& element : typeInfo.IndexArray()->Elements()) {
+                if (element.Index() == *number)
+                    return element.Description();
+            }
+        }
+        return value.toString();
+    }
+    case ddvTAscii:
+    case ddvTPackedAscii:
+    case ddvTBitString:
+        return value.toString();
+    case ddvTPassword:
+        return std::string(platform::win::codePointCount(value.toString()), '*');
+    case ddvTDate:
+    case ddvTTime:
+    case ddvTDateAndTime:
+    case ddvTDuration:
+        return hartDateText(value);
+    case ddvTTimeValue:
+        return timeValueText(value, typeInfo);
+    default:
+        return {};
+    }
+}
+
+std::string VariableDisplayText(const DDVariable& variable) {
+    return ValueDisplayText(variable.Value(), variable.TypeInfo());
+}
+
+} // namespace lib

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::win {
+
+/// The file services the libraries use: whole-file reads, wildcard existence tests, temporary
+/// files and the folder of a loaded library. Paths may use "\" as well as "/" as separator, since
+/// stored configuration still carries the Windows form.
+
+/// `path` with every "\" turned into "/".
+std::string toNativeSeparators(std::string_view path);
+
+/// The bytes of the file, or nullopt when it cannot be opened or read. Never throws.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path) noexcept;
+
+/// True when at least one file or folder matches `path`. "*" and "?" in the last component match
+/// as in a directory search ("*.*" also matches names without a dot). A path that cannot be
+/// searched gives false. Never throws.
+bool fileExistsMatching(std::string_view path) noexcept;
+
+/// The folder for temporary files.
+std::filesystem::path tempFolder();
+
+/// Creates a new empty file with a unique name in `folder` (the temporary folder when empty),
+/// created exclusively so that no other process can have made it first; its name is `prefix`,
+/// random characters and `extension` (with its dot). Throws ComError(E_FAIL) when it cannot.
+std::filesystem::path createTempFile(std::string_view prefix, std::string_view extension,
+                                     const std::filesystem::path& folder = {});
+
+/// Removes a file; false when it did not exist or could not be removed. Never throws.
+bool deleteFile(const std::filesystem::path& path) noexcept;
+
+/// The folder of the loaded library (or executable) that contains `address`, e.g. the address of
+/// a function of that library; empty when it cannot be found.
+std::filesystem::path moduleFolderOf(const void* address);
+
+} // namespace platform::win

@@ -1,0 +1,39 @@
+#include "platform/win/Files.h"
+
+#include "platform/com/ComError.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform::win;
+
+TEST(Files, ReadsWholeFilesAndMissingOnesAsNothing) {
+    const auto dir = testsupport::makeTempDir("read");
+    const auto file = testsupport::writeFile(dir / "a.bin", std::string("x\0y", 3));
+    EXPECT_EQ(readWholeFile(file), std::string("x\0y", 3));
+    EXPECT_EQ(readWholeFile(dir / "missing"), std::nullopt);
+    EXPECT_EQ(readWholeFile(dir), std::nullopt);
+}
+
+TEST(Files, CreatesUniqueTempFilesAndDeletesThem) {
+    const auto dir = testsupport::makeTempDir("temp");
+    const auto first = createTempFile("doc", ".xml", dir);
+    const auto second = createTempFile("doc", ".xml", dir);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.parent_path(), dir);
+    EXPECT_EQ(first.extension(), ".xml");
+    EXPECT_EQ(first.filename().string().rfind("doc", 0), 0u);
+    EXPECT_TRUE(deleteFile(first));
+    EXPECT_FALSE(deleteFile(first));
+    EXPECT_THROW(createTempFile("x", "", dir / "missing"), platform::com::ComError);
+}
+
+TEST(Files, FindsTheFolderOfALoadedLibrary) {
+    const auto folder = moduleFolderOf(reinterpret_cast<const void*>(&readWholeFile));
+    EXPECT_TRUE(std::filesystem::exists(folder / "libtsyplatform.so"));
+    EXPECT_EQ(toNativeSeparators("C:\\a\\b.xml"), "C:/a/b.xml");
+}
+
+} // namespace
