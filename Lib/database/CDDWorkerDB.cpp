@@ -1,7 +1,9 @@
 #include "Lib/database/CDDWorkerDB.h"
 
+#include "Lib/common/API32Helpers.h"
 #include "Lib/common/CIniCollection.h"
 #include "Lib/common/CPlinthParams.h"
+#include "Lib/common/modDDPrintF.h"
 #include "Lib/database/SingleStorageLink.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/hart/DDArray.h"
@@ -20,7 +22,6 @@
 #include "platform/hart/KernelInformation.h"
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 
 namespace lib {
@@ -46,21 +47,12 @@ constexpr std::int32_t kBurstModeDefault = 252;
 constexpr std::string_view kBurstModeNames[] = {"burst_mode_select", "burst_mode",
                                                 "burst_mode_control_code"};
 
-/// A single or double whose exponent bits are all ones: NaN or an infinity.
-bool isNotANumber(const Variant& value) {
-    if (const auto* d = std::get_if<double>(&value.storage()))
-        return !std::isfinite(*d);
-    if (const auto* f = std::get_if<float>(&value.storage()))
-        return !std::isfinite(*f);
-    return false;
-}
-
 /// Whether `newValue` differs from `stored` as variant values: numbers by value, texts exactly,
 /// Null never differs. Values of kinds that cannot be compared (a text that is no number against
 /// a number) differ: the new value is of another kind, so storing it is a change.
 bool valuesDiffer(const Variant& newValue, const Variant& stored) {
-    const bool newIsNaN = isNotANumber(newValue);
-    const bool storedIsNaN = isNotANumber(stored);
+    const bool newIsNaN = IsNotANumber(newValue);
+    const bool storedIsNaN = IsNotANumber(stored);
     if (newIsNaN || storedIsNaN)
         return newIsNaN != storedIsNaN;
     try {
@@ -455,7 +447,7 @@ void CDDWorkerDB::WriteValue(const DDObjectRef& Definition, const Variant& Value
     if (isVariable(entry)) {
         DDVariable& variable = entry.MakeVariable();
         variable.SetChecked(true);
-        const bool bothNaN = isNotANumber(Value) && isNotANumber(variable.Value());
+        const bool bothNaN = IsNotANumber(Value) && IsNotANumber(variable.Value());
         const bool changed =
             !bothNaN && (!variable.Available() || valuesDiffer(Value, variable.Value()));
         bool writeToDevice = false;
@@ -771,6 +763,292 @@ void CDDWorkerDB::RefreshItemsFromKernel(std::int32_t nKind) {
         default: break;
         }
     }
+}
+
+// ---- refresh and unit relations ------------------------------------------------------------
+
+void CDDWorkerDB::SetRefresh(const DDObjectRef& RightVarDef, const DDObjectRef& LeftVarDef) {
+    constexpr const char* kSource = "CDDStdWorkerDB.SetRefresh";
+    checkVariableKind(RightVarDef, kSource);
+    checkVariableKind(LeftVarDef, kSource);
+    WorkerDBEntry& watched = entryOrThrow(LeftVarDef.Name(), kSource);
+    WorkerDBEntry& updated = entryOrThrow(RightVarDef.Name(), kSource);
+    // Only a watched value written after the updated variable was last brought up to date
+    // makes the updated one stale; repeating the relation for the same write does nothing.
+    if (!watched.MakeVariable().Available() ||
+        watched.ValueStamp() <= updated.AttributesStamp())
+        return;
+
+    std::vector<WorkerDBEntry*> toShow;
+    if (updated.MakeVariable().Available()) {
+        updated.MakeVariable().SetAvailable(false);
+        if (m_relationTracking && m_reverseDependencies) {
+            const auto list = m_reverseDependencies->find(updated.ObjectDefinition().Name());
+            if (list != m_reverseDependencies->end())
+                for (const DDObjectRef& dependent : list->second)
+                    entryOrThrow(dependent.Name(), kSource).SetAttributesAvailable(false);
+        }
+        // Values given in the unit the updated variable holds are no longer known to be right.
+        const DDObjectRef& updatedDefinition = updated.MakeVariable().Definition();
+        forEachVariable([&](WorkerDBEntry& entry, DDVariable& variable) {
+            const auto& unitVariable = variable.UnitVariable();
+            if (unitVariable && unitVariable->Compare(updatedDefinition) && variable.Available()) {
+                variable.SetAvailable(false);
+                toShow.push_back(&entry);
+            }
+        });
+    }
+    updated.SetAttributesStamp(m_changeCounter);
+    if (&updated != &watched) {
+        auto& sources = updated.MakeVariable().Dependencies();
+        if (!sources.Contains(LeftVarDef))
+            sources.Add(LeftVarDef);
+    }
+    for (WorkerDBEntry* entry : toShow)
+        showObject(*entry);
+}
+
+std::string CDDWorkerDB::unitTextOf(const DDVariable& unitVariable) const {
+    switch (unitVariable.TypeInfo().TypeCode()) {
+    case platform::hart::ddvTAscii:
+    case platform::hart::ddvTPackedAscii:
+    case platform::hart::ddvTPassword:
+        return unitVariable.Value().toString();
+    default:
+        return VariableDisplayText(unitVariable);
+    }
+}
+
+std::string CDDWorkerDB::languageId() {
+    const auto set = m_ComponentModel.lock();
+    const auto gui = set ? set->DDGUI() : nullptr;
+    return gui ? gui->LanguageID() : std::string();
+}
+
+void CDDWorkerDB::SetUnit(const DDObjectRef& RightVarDef, const DDObjectRef& LeftVarDef) {
+    constexpr const char* kSource = "CDDStdWorkerDB.SetUnit";
+    checkVariableKind(RightVarDef, kSource);
+    checkVariableKind(LeftVarDef, kSource);
+    const auto storedWithType = [&](const DDObjectRef& ref) -> WorkerDBEntry& {
+        WorkerDBEntry& entry = entryOrThrow(ref.Name(), kSource);
+        if (entry.MakeVariable().TypeInfo().TypeCode() == ddvTNotComputed) {
+            // The guard computes the type and stores the variable back: look it up afresh.
+            kernelGuard(kSource)->GetVariable(ref);
+            return entryOrThrow(ref.Name(), kSource);
+        }
+        return entry;
+    };
+    WorkerDBEntry& unitEntry = storedWithType(LeftVarDef);
+    WorkerDBEntry& dependentEntry = storedWithType(RightVarDef);
+    const DDVariable before = dependentEntry.MakeVariable();
+    const std::string newUnitText = unitTextOf(unitEntry.MakeVariable());
+    const DDObjectRef unitDefinition = unitEntry.MakeVariable().Definition();
+
+    DDVariable& dependent = dependentEntry.MakeVariable();
+    if (!dependent.UnitVariable() || !dependent.UnitVariable()->Compare(unitDefinition)) {
+        // A first link, or a link to another unit variable: the value was not given in a unit
+        // this relation knows, so it is taken as it is.
+        if (!dependent.UnitVariable() && !dependent.Dependencies().Contains(LeftVarDef))
+            dependent.Dependencies().Add(LeftVarDef);
+        dependent.SetUnitVariable(unitDefinition);
+        dependent.SetUnitText(newUnitText);
+        showObject(dependentEntry);
+        return;
+    }
+
+    if (unitEntry.MakeVariable().Available()) {
+        if (dependent.UnitText() == newUnitText)
+            return;
+        dependent.SetAvailable(false);
+        if (!m_unitRecalculationOff) {
+            if (!m_units)
+                dependent.ChangeUnit(newUnitText);
+            else
+                dependent.SetValue(Variant(ConvertUnitValue(dependent, newUnitText)));
+            if (valuesDiffer(dependent.Value(), before.Value()))
+                IncrementChangeCounter();
+        }
+    }
+    if (&dependentEntry != &unitEntry && !dependent.Dependencies().Contains(LeftVarDef))
+        dependent.Dependencies().Add(LeftVarDef);
+    dependent.SetUnitText(newUnitText);
+    kernelGuard(kSource)->GetVariable(RightVarDef);
+}
+
+double CDDWorkerDB::ConvertUnitValue(const DDVariable& variable, const std::string& newUnitText) {
+    const CHartUnit* source = nullptr;
+    const CHartUnit* target = nullptr;
+    ignoreErrors([&] {
+        if (!m_units)
+            return;
+        const Variant language(languageId());
+        source = m_units->findByName(SelectLanguageText(variable.UnitText(), language));
+        if (!source)
+            return;
+        target = m_units->findByName(SelectLanguageText(newUnitText, language));
+        // An unknown target converts into the unit it already has: the value stays.
+        if (!target)
+            target = source;
+    });
+    return UnitTable::convert(variable.Value().toDouble(), source, target);
+}
+
+void CDDWorkerDB::AddUnit(const CHartUnit& unit) {
+    if (!m_units)
+        m_units = std::make_unique<UnitTable>();
+    m_units->AddUnit(unit);
+}
+
+void CDDWorkerDB::InitUnitTable() {
+    const DDObjectRef definition(std::string(kInitUnitTableName), DDObjectKind::Method);
+    const WorkerDBEntry* entry = findEntry(definition.Name());
+    if (!entry)
+        return;
+    const auto guard = kernelGuard("CDDWorkerDB.InitUnitTable");
+    const auto method = guard->GetMethod(definition);
+    if (!method || !method->Valid())
+        return;
+    WorkerDBEntry context = method->Entry();
+    bool inAbort = false;
+    guard->ExecuteMethod(definition, context, inAbort);
+}
+
+// ---- default data ----------------------------------------------------------------------------
+
+void CDDWorkerDB::readDefaults(platform::hart::KernelInformation& information,
+                               const std::string& section,
+                               platform::com::Collection<Variant>& table) {
+    CIniCollection ini;
+    const std::string file = ini.ApplicationToInifileName(
+        (std::filesystem::path(information.DDFolder()) / information.DDFileName()).string());
+    ini.ReadIniFile(file, section, table);
+}
+
+void CDDWorkerDB::applyDefaults(const platform::com::Collection<Variant>& table,
+                                bool applyEmptyValues) {
+    forEachVariable([&](WorkerDBEntry&, DDVariable& variable) {
+        ignoreErrors([&] {
+            const std::string& name = variable.Definition().Name();
+            for (const std::string_view burstName : kBurstModeNames)
+                if (name == burstName)
+                    variable.SetDefaultValue(Variant(std::int32_t{kBurstModeDefault}));
+            const Variant* value = table.find(name);
+            if (!value || (!applyEmptyValues && value->isEmpty()))
+                return;
+            variable.SetDefaultValue(*value);
+            variable.SetValue(*value);
+            variable.SetAvailable(true);
+        });
+    });
+}
+
+bool CDDWorkerDB::InitDefaultData(const std::string& KernelClassName) {
+    m_defaults.clear();
+    ignoreErrors([&] {
+        const std::string progId =
+            KernelClassName.substr(0, KernelClassName.find('.')) + ".KernelInformation";
+        if (!isPlainProgId(progId))
+            throw ComError(kCannotCreateObject, "CDDWorkerDB.InitDefaultData",
+                           "'" + progId + "' is no class name");
+        const auto information =
+            platform::com::CreateObjectAs<platform::hart::KernelInformation>(progId);
+        readDefaults(*information, "Default", m_defaults);
+        // The availability time goes first, so that every variable has it before it is used.
+        ignoreErrors([&] {
+            if (const Variant* time = m_defaults.find(kDynAvailTimeName))
+                WriteValue(DDObjectRef(std::string(kDynAvailTimeName), DDObjectKind::Variable),
+                           Variant(time->toInt32()));
+        });
+        applyDefaults(m_defaults, /*applyEmptyValues=*/true);
+    });
+    IncrementChangeCounter();
+    return !m_defaults.empty();
+}
+
+bool CDDWorkerDB::LoadDefaultSection(platform::hart::KernelInformation& information,
+                                     const std::string& section) {
+    m_sectionDefaults.clear();
+    readDefaults(information, section, m_sectionDefaults);
+    applyDefaults(m_sectionDefaults, /*applyEmptyValues=*/false);
+    IncrementChangeCounter();
+    return !m_sectionDefaults.empty();
+}
+
+// ---- method snapshots ------------------------------------------------------------------------
+
+std::optional<platform::hart::DDVariable> CDDWorkerDB::SnapshotVariable(const DDObjectRef& Definition) {
+    const bool known = m_snapshots.contains(Definition.Name());
+    auto variable = kernel("CDDWorkerDB.SnapshotVariable")->ReadVariable(Definition);
+    if (!known && variable && !Definition.Name().empty())
+        m_snapshots.add(variable->GetCopy(), Definition.Name());
+    return variable;
+}
+
+void CDDWorkerDB::putBack(const DDVariable& snapshot) {
+    const DDObjectRef& definition = snapshot.Definition();
+    WriteObject(snapshot.Entry());
+    WriteValue(definition, snapshot.Value());
+    SetVariableAvailable(definition, snapshot.Available());
+    SetVariableToBeWritten(definition, snapshot.ToBeWritten());
+}
+
+void CDDWorkerDB::RestoreSnapshots(const RefCollection* list) {
+    if (list) {
+        for (const DDObjectRef& reference : *list) {
+            ignoreErrors([&] {
+                const DDVariable* snapshot = m_snapshots.find(reference.Name());
+                if (!snapshot)
+                    return;
+                const DDVariable* stored = findVariable(reference.Name());
+                if (!stored)
+                    throw ComError(kInvalidProcedureCall, "CDDWorkerDB.RestoreSnapshots",
+                                   "no variable named '" + reference.Name() + "'");
+                if (!snapshot->Equals(*stored)) {
+                    // Only a change that never reached the device is undone: what was written
+                    // there is what the device holds now.
+                    if (stored->ToBeWritten())
+                        putBack(*snapshot);
+                    // Shown as it is stored now, so that views drop the undone value.
+                    showObject(entryOrThrow(reference.Name(), "CDDWorkerDB.RestoreSnapshots"));
+                }
+                m_snapshots.remove(reference.Name());
+            });
+        }
+        return;
+    }
+    for (const DDVariable& snapshot : m_snapshots) {
+        ignoreErrors([&] {
+            const std::string& name = snapshot.Definition().Name();
+            const DDVariable* stored = findVariable(name);
+            if (!stored)
+                throw ComError(kInvalidProcedureCall, "CDDWorkerDB.RestoreSnapshots",
+                               "no variable named '" + name + "'");
+            if (!snapshot.Equals(*stored)) {
+                putBack(snapshot);
+                showObject(entryOrThrow(name, "CDDWorkerDB.RestoreSnapshots"));
+            }
+        });
+    }
+    m_snapshots.clear();
+}
+
+void CDDWorkerDB::CommitSnapshots(const RefCollection* list) {
+    if (list) {
+        for (const DDObjectRef& reference : *list) {
+            ignoreErrors([&] {
+                if (!m_snapshots.contains(reference.Name()))
+                    return;
+                showObject(entryOrThrow(reference.Name(), "CDDWorkerDB.CommitSnapshots"));
+                m_snapshots.remove(reference.Name());
+            });
+        }
+        return;
+    }
+    for (const DDVariable& snapshot : m_snapshots)
+        ignoreErrors([&] {
+            showObject(entryOrThrow(snapshot.Definition().Name(), "CDDWorkerDB.CommitSnapshots"));
+        });
+    m_snapshots.clear();
 }
 
 } // namespace lib

@@ -240,9 +240,12 @@ private:
     /// The unit text that the unit variable's value stands for.
     std::string unitTextOf(const DDVariable& unitVariable) const;
     std::string languageId();
-    /// Reads `section` of the default file into `table` and applies it to every variable.
-    bool loadDefaults(platform::hart::KernelInformation& information, const std::string& section,
-                      platform::com::Collection<Variant>& table, bool applyEmptyValues);
+    /// Reads `section` of the DD's default file into `table` (replacing what it held).
+    static void readDefaults(platform::hart::KernelInformation& information,
+                             const std::string& section, platform::com::Collection<Variant>& table);
+    /// Gives the burst-mode variables their fixed default and every variable named in `table`
+    /// its default value, marked available.
+    void applyDefaults(const platform::com::Collection<Variant>& table, bool applyEmptyValues);
     /// Puts a kept copy back into the database.
     void putBack(const DDVariable& snapshot);
 
