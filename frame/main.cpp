@@ -1,8 +1,12 @@
+#include "frame/HartCommand.h"
+
 #include "Lib/LibraryInfo.h"
+#include "platform/async/SystemClock.h"
 #include "platform/com/ClassRegistry.h"
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "version";
@@ -13,6 +17,11 @@ int main(int argc, char** argv) {
         for (const auto& progId : platform::com::registeredProgIds())
             std::cout << progId << "\n";
         return 0;
+    }
+    if (command == "hart") {
+        platform::async::SystemClock clock;
+        return frame::runHartCommand(std::vector<std::string>(argv + 2, argv + argc), clock,
+                                     std::cout, std::cerr);
     }
     std::cerr << "fdtframe: unknown command '" << command << "'\n";
     return 2;

@@ -5,4 +5,5 @@ cd "$(dirname "$0")/.."
 tools/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target fdtframe
-./build/default/bin/fdtframe "${@:-version}"
+if [ $# -eq 0 ]; then set -- hart 0; fi
+./build/default/bin/fdtframe "$@"

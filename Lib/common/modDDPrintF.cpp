@@ -168,9 +168,9 @@ std::string FormatFixed(double value, std::int32_t width, std::int32_t precision
     }
     const auto general =
         static_cast<std::int32_t>(platform::win::codePointCount(GeneralNumberText(value)));
-    const std::string specification =
+    const std::string conversionText =
         general < width ? "9." + std::to_string(width - general) + "f" : std::string("9.0f");
-    return formatter.FormatNumber(value, specification);
+    return formatter.FormatNumber(value, conversionText);
 }
 
 std::string FormatExponent(double value, std::int32_t width, std::int32_t precision, bool zeroFill,
@@ -416,14 +416,14 @@ std::string StripControlChars(std::string_view text) {
     return out;
 }
 
-std::string ConvertCFormat(std::string_view specification) {
+std::string ConvertCFormat(std::string_view conversionText) {
     std::size_t pos = 0;
-    const bool zeroFill = !specification.empty() && specification.front() == '0';
-    std::int32_t width = std::max(readField(specification, pos), 0);
+    const bool zeroFill = !conversionText.empty() && conversionText.front() == '0';
+    std::int32_t width = std::max(readField(conversionText, pos), 0);
     std::int32_t precision = 0;
-    if (pos < specification.size() && specification[pos] == '.') {
+    if (pos < conversionText.size() && conversionText[pos] == '.') {
         ++pos;
-        precision = std::max(readField(specification, pos), 0);
+        precision = std::max(readField(conversionText, pos), 0);
         if (width == 0 && precision == 0)
             width = 1;
     }
@@ -446,10 +446,10 @@ std::string ConvertCFormat(std::string_view specification) {
                     : picture.substr(0, static_cast<std::size_t>(width - precision - 2)) + decimals;
         }
     }
-    if (pos < specification.size() &&
-        (specification[pos] == 'l' || specification[pos] == 'h' || specification[pos] == 'L'))
+    if (pos < conversionText.size() &&
+        (conversionText[pos] == 'l' || conversionText[pos] == 'h' || conversionText[pos] == 'L'))
         ++pos;
-    const char letter = pos < specification.size() ? specification[pos] : '\0';
+    const char letter = pos < conversionText.size() ? conversionText[pos] : '\0';
     switch (letter) {
     case 'f':
     case 'i':

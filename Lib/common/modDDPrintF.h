@@ -86,9 +86,9 @@ std::string StripMenuName(std::string_view menuEntry);
 /// the entry has no "[". Throws run-time error 5 for a "[" without "]".
 std::string StripMenuGuiClass(std::string_view menuEntry, std::string_view defaultValue);
 
-/// The display pattern of a DD display format (a printf-style specification without "%"),
+/// The display pattern of a DD display format (a printf-style conversion without "%"),
 /// possibly empty (general number text). Never throws.
-std::string ConvertCFormat(std::string_view specification);
+std::string ConvertCFormat(std::string_view conversionText);
 
 /// The display text of `value` by its type information: enumeration descriptions (as stored, all
 /// languages), bit digits, dates in the user's short date form, scaled and formatted numbers,

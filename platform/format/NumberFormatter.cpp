@@ -14,9 +14,9 @@ namespace {
 
 constexpr const char* kSource = "NumberFormatter";
 
-[[noreturn]] void refuse(std::string_view specification, const char* why) {
+[[noreturn]] void refuse(std::string_view conversionText, const char* why) {
     throw com::ComError(com::E_INVALIDARG, kSource,
-                        std::string(why) + ": \"" + std::string(specification) + "\"");
+                        std::string(why) + ": \"" + std::string(conversionText) + "\"");
 }
 
 bool isDigit(char c) {
@@ -42,32 +42,33 @@ struct Conversion {
     char letter = 0;
 };
 
-Conversion parseSpecification(std::string_view specification) {
-    std::string_view spec = specification;
-    while (!spec.empty() && spec.front() == ' ')
-        spec.remove_prefix(1);
-    while (!spec.empty() && spec.back() == ' ')
-        spec.remove_suffix(1);
+Conversion parseConversion(std::string_view conversionText) {
+    std::string_view trimmed = conversionText;
+    while (!trimmed.empty() && trimmed.front() == ' ')
+        trimmed.remove_prefix(1);
+    while (!trimmed.empty() && trimmed.back() == ' ')
+        trimmed.remove_suffix(1);
     Conversion conv;
     std::size_t pos = 0;
-    while (pos < spec.size() && std::string_view("-+ #0").find(spec[pos]) != std::string_view::npos)
-        conv.flags += spec[pos++];
-    if (pos < spec.size() && isDigit(spec[pos]))
-        conv.width = readBoundedNumber(spec, pos);
-    if (pos < spec.size() && spec[pos] == '.') {
+    while (pos < trimmed.size() &&
+           std::string_view("-+ #0").find(trimmed[pos]) != std::string_view::npos)
+        conv.flags += trimmed[pos++];
+    if (pos < trimmed.size() && isDigit(trimmed[pos]))
+        conv.width = readBoundedNumber(trimmed, pos);
+    if (pos < trimmed.size() && trimmed[pos] == '.') {
         ++pos;
-        conv.precision = readBoundedNumber(spec, pos);
+        conv.precision = readBoundedNumber(trimmed, pos);
     }
     if (conv.width > NumberFormatter::kMaxFieldWidth ||
         conv.precision > NumberFormatter::kMaxFieldWidth)
-        refuse(specification, "field width or precision too large");
-    while (pos < spec.size() &&
-           std::string_view("hlLqjzt").find(spec[pos]) != std::string_view::npos)
+        refuse(conversionText, "field width or precision too large");
+    while (pos < trimmed.size() &&
+           std::string_view("hlLqjzt").find(trimmed[pos]) != std::string_view::npos)
         ++pos;
-    if (pos < spec.size())
-        conv.letter = spec[pos++];
-    if (pos != spec.size())
-        refuse(specification, "unreadable conversion specification");
+    if (pos < trimmed.size())
+        conv.letter = trimmed[pos++];
+    if (pos != trimmed.size())
+        refuse(conversionText, "unreadable conversion");
     return conv;
 }
 
@@ -89,9 +90,9 @@ std::string printfText(const Conversion& conv, const char* lengthModifier, char 
     return text;
 }
 
-std::int64_t toInteger(double value, std::string_view specification) {
+std::int64_t toInteger(double value, std::string_view conversionText) {
     if (!std::isfinite(value))
-        refuse(specification, "no integer for a NaN or infinite value");
+        refuse(conversionText, "no integer for a NaN or infinite value");
     const double rounded = std::nearbyint(value); // the default rounding mode: halves to even
     if (rounded < -9223372036854775808.0 || rounded >= 9223372036854775808.0)
         throw com::ComError(com::kOverflow, kSource, com::standardDescription(com::kOverflow));
@@ -135,21 +136,22 @@ NumberFormatter& NumberFormatter::forThread() {
     return formatter;
 }
 
-std::string NumberFormatter::FormatNumber(double value, std::string_view specification,
+std::string NumberFormatter::FormatNumber(double value, std::string_view conversionText,
                                           const com::Locale& locale) const {
-    const Conversion conv = parseSpecification(specification);
+    const Conversion conv = parseConversion(conversionText);
     switch (conv.letter) {
     case 0:
     case 's':
         return padded(com::formatGeneralNumber(value, 15, locale.decimalSeparator), conv);
     case 'd':
     case 'i':
-        return printfText(conv, "ll", 'd', static_cast<long long>(toInteger(value, specification)));
+        return printfText(conv, "ll", 'd',
+                          static_cast<long long>(toInteger(value, conversionText)));
     case 'u':
     case 'o':
     case 'x':
     case 'X':
-        return printfText(conv, "ll", conv.letter, unsignedBits(toInteger(value, specification)));
+        return printfText(conv, "ll", conv.letter, unsignedBits(toInteger(value, conversionText)));
     case 'f':
     case 'F':
     case 'e':
@@ -167,7 +169,7 @@ std::string NumberFormatter::FormatNumber(double value, std::string_view specifi
         return text;
     }
     default:
-        refuse(specification, "unknown conversion letter");
+        refuse(conversionText, "unknown conversion letter");
     }
 }
 

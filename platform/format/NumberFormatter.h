@@ -7,13 +7,13 @@
 
 namespace platform::format {
 
-/// The number formatter: renders a number by a printf-style conversion specification given
+/// The number formatter: renders a number by a printf-style conversion given
 /// without the leading "%" (".2f", "9.0f", "6.2f", "e", "g", "x", "3d" ...) and a HART time value
 /// by a DD time format. One object per thread, reached through forThread(); it keeps no state
 /// between calls, so a thread may use it from anywhere.
 ///
 /// Floating-point results use the user's decimal separator. Widths and precisions above
-/// kMaxFieldWidth are refused: the specifications come from DD files and must not make the
+/// kMaxFieldWidth are refused: the conversions come from DD files and must not make the
 /// formatter allocate without limit.
 class NumberFormatter {
 public:
@@ -22,13 +22,13 @@ public:
     /// The formatter of the calling thread, created on first use.
     static NumberFormatter& forThread();
 
-    /// `value` rendered by `specification`: flags "-+ #0", width, "." precision, length modifiers
+    /// `value` rendered by `conversionText`: flags "-+ #0", width, "." precision, length modifiers
     /// "h", "l", "L", "q", "j", "z", "t" (ignored), then one of d i u o x X f F e E g G a A c s.
     /// Integer conversions round halves to the even neighbour; "o", "x" and "X" of a negative
     /// 32-bit value give its two's complement digits. "s" gives the general number text; an
-    /// empty specification too. Throws ComError(E_INVALIDARG) for a specification it cannot read
+    /// empty conversion too. Throws ComError(E_INVALIDARG) for a conversion it cannot read
     /// or a field above the limit, and kOverflow for an integer conversion out of 64-bit range.
-    std::string FormatNumber(double value, std::string_view specification,
+    std::string FormatNumber(double value, std::string_view conversionText,
                              const com::Locale& locale = com::Locale::user()) const;
 
     /// A HART time value (1/32 ms counts since midnight) rendered by a DD time format. The format

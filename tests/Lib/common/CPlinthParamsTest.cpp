@@ -2,6 +2,7 @@
 
 #include "platform/com/ComError.h"
 #include "tests/Lib/common/RegistryFixture.h"
+#include "tests/support/ComErrorMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <vector>
 
 using lib::CPlinthParams;
-using platform::com::ComError;
 using platform::com::Variant;
 using platform::registry::ScopedRegistry;
 using testsupport::dtmSection;
@@ -162,15 +162,6 @@ CPlinthParams initialized(const std::string& registryText) {
     return params;
 }
 
-void expectComError(const std::function<void()>& call, platform::com::HRESULT number) {
-    try {
-        call();
-        ADD_FAILURE() << "no error raised";
-    } catch (const ComError& e) {
-        EXPECT_EQ(e.number(), number) << e.what();
-    }
-}
-
 } // namespace
 
 TEST(CPlinthParams, NewObjectHoldsItsCreationValues) {
@@ -316,7 +307,7 @@ TEST(CPlinthParams, UnconvertibleValueRaisesAndLeavesTheLaterSettingsAsTheyWere)
         const ScopedRegistry registry(
             registryOf(dtmSection() + "\"UseLongTag\"=dword:1\n" + c.stored));
         CPlinthParams params;
-        expectComError([&] { params.Initialize("SamplePT7"); }, c.error);
+        EXPECT_THAT([&] { params.Initialize("SamplePT7"); }, testsupport::throwsComError(c.error));
         EXPECT_TRUE(params.PrmUseLongTag());            // read before the failure
         EXPECT_TRUE(params.PrmFilterDDObjectsForGUI()); // its default was applied
         EXPECT_EQ(params.PrmSyncTimeout(), i16(20000)); // the failing one
@@ -330,7 +321,8 @@ TEST(CPlinthParams, TextThatIsNoNumberStopsAtItsRow) {
                                              "\"VerifyMode\"=\"strict\"\n"
                                              "\"UseLongTag\"=dword:1\n"));
     CPlinthParams params;
-    expectComError([&] { params.Initialize("SamplePT7"); }, platform::com::kTypeMismatch);
+    EXPECT_THAT([&] { params.Initialize("SamplePT7"); },
+                testsupport::throwsComError(platform::com::kTypeMismatch));
     EXPECT_TRUE(params.PrmShowInVerifyInvalidVariables());
     EXPECT_FALSE(params.PrmUseLongTag());
     EXPECT_FALSE(params.PrmFilterDDObjectsForGUI());

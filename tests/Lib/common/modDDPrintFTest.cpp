@@ -135,7 +135,7 @@ TEST(DDPrintF, FixedAndExponentRenderings) {
 
 TEST(ConvertCFormat, MakesDisplayPatterns) {
     const struct {
-        const char* spec;
+        const char* conversion;
         const char* pattern;
     } cases[] = {
         {"6.2f", "##0.00"},
@@ -161,8 +161,8 @@ TEST(ConvertCFormat, MakesDisplayPatterns) {
         {"4.2000f", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec);
-        EXPECT_EQ(lib::ConvertCFormat(c.spec), c.pattern);
+        SCOPED_TRACE(c.conversion);
+        EXPECT_EQ(lib::ConvertCFormat(c.conversion), c.pattern);
     }
 }
 

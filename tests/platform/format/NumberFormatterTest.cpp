@@ -13,10 +13,10 @@ namespace {
 using platform::com::ComError;
 using platform::format::NumberFormatter;
 
-TEST(NumberFormatter, FormatsPrintfSpecificationsInTheUserLocale) {
+TEST(NumberFormatter, FormatsPrintfConversionsInTheUserLocale) {
     const struct {
         double value;
-        const char* spec;
+        const char* conversion;
         const char* point;
         const char* comma;
     } cases[] = {
@@ -41,21 +41,22 @@ TEST(NumberFormatter, FormatsPrintfSpecificationsInTheUserLocale) {
         {-1, "u", "4294967295", "4294967295"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.conversion);
         {
             testsupport::ScopedUserLocale point(testsupport::pointUserLocale());
-            EXPECT_EQ(NumberFormatter::forThread().FormatNumber(c.value, c.spec), c.point);
+            EXPECT_EQ(NumberFormatter::forThread().FormatNumber(c.value, c.conversion), c.point);
         }
         testsupport::ScopedUserLocale comma(testsupport::commaUserLocale());
-        EXPECT_EQ(NumberFormatter::forThread().FormatNumber(c.value, c.spec), c.comma);
+        EXPECT_EQ(NumberFormatter::forThread().FormatNumber(c.value, c.conversion), c.comma);
     }
 }
 
-TEST(NumberFormatter, RefusesUnreadableAndOversizedSpecifications) {
-    for (const char* spec : {"k", "3.2fx", "*d", "2000f", ".5000f", "99999999999999999999d"}) {
-        SCOPED_TRACE(spec);
+TEST(NumberFormatter, RefusesUnreadableAndOversizedConversions) {
+    for (const char* conversion :
+         {"k", "3.2fx", "*d", "2000f", ".5000f", "99999999999999999999d"}) {
+        SCOPED_TRACE(conversion);
         try {
-            NumberFormatter::forThread().FormatNumber(1, spec);
+            NumberFormatter::forThread().FormatNumber(1, conversion);
             ADD_FAILURE() << "no error";
         } catch (const ComError& e) {
             EXPECT_EQ(e.number(), platform::com::E_INVALIDARG);

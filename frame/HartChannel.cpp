@@ -1,0 +1,394 @@
+#include "frame/HartChannel.h"
+
+#include "frame/HartDocuments.h"
+
+#include "devices/sim/SimHartLoop.h"
+#include "platform/async/Clock.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/com/ComError.h"
+#include "platform/com/Guid.h"
+#include "platform/fdt/IFdtCommunicationEvents.h"
+#include "platform/fdt/ProtocolIds.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace frame {
+
+using platform::com::ComError;
+using platform::com::Guid;
+using platform::fdt::IFdtCommunicationEvents;
+
+namespace {
+
+using Kind = HartChannel::Kind;
+constexpr Kind kConnect = Kind::Connect;
+constexpr Kind kTransaction = Kind::Transaction;
+constexpr Kind kDisconnect = Kind::Disconnect;
+constexpr Kind kAbort = Kind::Abort;
+
+const char* kindName(Kind kind) {
+    switch (kind) {
+    case Kind::Connect:
+        return "Connect";
+    case Kind::Transaction:
+        return "Transaction";
+    case Kind::Disconnect:
+        return "Disconnect";
+    case Kind::Abort:
+        return "Abort";
+    }
+    return "";
+}
+
+// Communication error texts of this channel.
+constexpr char kInvalidRequest[] = "invalidRequest";
+constexpr char kNoDevice[] = "noDeviceFound";
+constexpr char kNoAnswer[] = "noAnswer";
+constexpr char kGarbled[] = "communicationFailed";
+
+std::string canonicalTag(const std::string& tag) {
+    std::string text = tag;
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const auto end = text.find_last_not_of(' ');
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    return text;
+}
+
+/// The thread's dispatcher, or nullptr when none is installed: then no answer could ever come
+/// back, so the channel refuses instead of accepting a request it cannot finish.
+bool canAnswer() {
+    return platform::com::ignoreErrors([] { platform::async::Dispatcher::current(); });
+}
+
+bool isHart(const std::string& protocolId) {
+    const auto id = Guid::parse(protocolId);
+    return id && id == Guid::parse(platform::fdt::kProtocolIdHart);
+}
+
+} // namespace
+
+/// The answers on their way. The dispatcher holds it weakly and keeps it alive while it hands
+/// one over, so a callback may even release the channel meanwhile.
+class HartChannel::Outbox : public platform::async::Dispatcher::Target {
+public:
+    struct Pending {
+        Kind kind;
+        std::string invokeId;
+        std::string document;
+        std::weak_ptr<IFdtCommunicationEvents> callback;
+    };
+
+    std::uint64_t add(Pending pending) {
+        const auto id = ++m_lastId;
+        m_pending.emplace(id, std::move(pending));
+        return id;
+    }
+
+    void timerDue(platform::async::Dispatcher&, std::uint64_t id) override {
+        const auto found = m_pending.find(id);
+        if (found == m_pending.end())
+            return;
+        const auto pending = std::move(found->second);
+        m_pending.erase(found);
+        const auto callback = pending.callback.lock();
+        if (!callback)
+            return; // the requester is gone; nobody waits for this answer
+        m_delivered.push_back({pending.kind, pending.invokeId, pending.document});
+        platform::com::trapErrors(
+            [&] {
+                if (pending.kind == kConnect)
+                    callback->OnConnectResponse(pending.invokeId, pending.document);
+                else if (pending.kind == kTransaction)
+                    callback->OnTransactionResponse(pending.invokeId, pending.document);
+                else if (pending.kind == kDisconnect)
+                    callback->OnDisconnectResponse(pending.invokeId, pending.document);
+                else
+                    callback->OnAbort(pending.document);
+            },
+            [&](const ComError& error) {
+                m_errors.push_back(std::string(kindName(pending.kind)) + " " + pending.invokeId +
+                                   ": " + error.description());
+            });
+    }
+
+    void signalled(const platform::com::Variant&) override {}
+
+    std::size_t pendingCount() const { return m_pending.size(); }
+    const std::vector<Response>& delivered() const { return m_delivered; }
+    const std::vector<std::string>& errors() const { return m_errors; }
+
+private:
+    std::uint64_t m_lastId = 0;
+    std::unordered_map<std::uint64_t, Pending> m_pending;
+    std::vector<Response> m_delivered;
+    std::vector<std::string> m_errors;
+};
+
+HartChannel::HartChannel(std::shared_ptr<devices::sim::SimHartLoop> loop)
+    : m_loop(std::move(loop)), m_outbox(std::make_shared<Outbox>()) {}
+
+HartChannel::~HartChannel() = default;
+
+bool HartChannel::record(Call call) {
+    const bool accepted = call.accepted;
+    m_calls.push_back(std::move(call));
+    return accepted;
+}
+
+void HartChannel::post(Kind kind, const std::string& invokeId, std::string document,
+                       const std::weak_ptr<IFdtCommunicationEvents>& callback,
+                       std::chrono::milliseconds delay) {
+    auto& dispatcher = platform::async::Dispatcher::current();
+    const auto id = m_outbox->add({kind, invokeId, std::move(document), callback});
+    dispatcher.scheduleTimer(m_outbox, dispatcher.clock().now() + delay, id);
+}
+
+void HartChannel::Abort(const std::string& communicationReference) {
+    m_connections.erase(communicationReference);
+    record({kAbort, "", "", communicationReference, true});
+}
+
+bool HartChannel::scriptRefuses(Kind kind, const std::string& invokeId,
+                                const std::string& protocolId, const std::string& document) {
+    auto& refusals = m_refusals[static_cast<std::size_t>(kind)];
+    if (refusals == 0)
+        return false;
+    --refusals;
+    record({kind, invokeId, protocolId, document, false});
+    return true;
+}
+
+std::optional<HartChannel::ScriptedAnswer> HartChannel::takeScriptedAnswer(Kind kind) {
+    auto& answers = m_scriptedAnswers[static_cast<std::size_t>(kind)];
+    if (answers.empty())
+        return std::nullopt;
+    auto answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+}
+
+void HartChannel::refuseNext(Kind kind, int count) {
+    if (kind != kAbort)
+        m_refusals[static_cast<std::size_t>(kind)] += count;
+}
+
+void HartChannel::answerNextWith(Kind kind, std::optional<std::string> document,
+                                 std::chrono::milliseconds delay) {
+    if (kind != kAbort)
+        m_scriptedAnswers[static_cast<std::size_t>(kind)].push_back({std::move(document), delay});
+}
+
+void HartChannel::inject(Kind kind, const std::string& invokeId, const std::string& document,
+                         std::chrono::milliseconds delay) {
+    // A test that injects without a dispatcher has made a mistake: let it hear about it.
+    post(kind, invokeId, document, m_lastCallback, delay);
+}
+
+bool HartChannel::ConnectRequest(const std::shared_ptr<IFdtCommunicationEvents>& callback,
+                                 const std::string& invokeId, const std::string& protocolId,
+                                 const std::string& fieldbusFrame) {
+    if (!callback || !isHart(protocolId) || !canAnswer())
+        return record({kConnect, invokeId, protocolId, fieldbusFrame, false});
+    if (scriptRefuses(kConnect, invokeId, protocolId, fieldbusFrame))
+        return false;
+    m_lastCallback = callback;
+    record({kConnect, invokeId, protocolId, fieldbusFrame, true});
+
+    if (const auto scripted = takeScriptedAnswer(kConnect)) {
+        if (scripted->document) {
+            // A scripted answer that names a reference opens that connection, so that the
+            // requester can go on with it.
+            platform::com::ignoreErrors([&] {
+                const auto reference = readConnectResponse(*scripted->document);
+                if (auto device = m_loop->deviceAt(parseConnectRequest(fieldbusFrame).shortAddress))
+                    m_connections[reference] = {std::move(device), callback};
+            });
+            post(kConnect, invokeId, *scripted->document, callback, scripted->delay);
+        }
+        return true;
+    }
+
+    ConnectRequestDoc request;
+    try {
+        request = parseConnectRequest(fieldbusFrame);
+    } catch (const ComError& error) {
+        post(kConnect, invokeId, communicationError(kInvalidRequest, error.description()), callback,
+             {});
+        return true;
+    }
+
+    // Like a real master, the channel asks the device at the address for its identity; the
+    // device's script (silence, garbling, delay) therefore applies to the connect as well.
+    const auto device = m_loop->deviceAt(request.shortAddress);
+    const auto reply = device ? device->answer(0, {}) : devices::sim::SimReply{};
+    const auto noDevice =
+        "No device answers at polling address " + std::to_string(request.shortAddress);
+    if (reply.kind == devices::sim::ReplyKind::None) {
+        if (m_options.answerSilentConnect)
+            post(kConnect, invokeId, communicationError(kNoDevice, noDevice), callback,
+                 m_options.noAnswerTimeout);
+        return true;
+    }
+    if (reply.kind == devices::sim::ReplyKind::CommError) {
+        post(kConnect, invokeId,
+             communicationError(kGarbled, noDevice + ": communication error", reply.responseCode),
+             callback, reply.delay);
+        return true;
+    }
+    const auto& state = device->state();
+    if (!request.tag.empty() && canonicalTag(request.tag) != canonicalTag(state.tag)) {
+        post(kConnect, invokeId,
+             communicationError(kNoDevice, "The device at polling address " +
+                                               std::to_string(request.shortAddress) +
+                                               " has the tag '" + state.tag + "', not '" +
+                                               request.tag + "'"),
+             callback, reply.delay);
+        return true;
+    }
+    const auto reference = Guid::create().toBracedString();
+    m_connections[reference] = {device, callback};
+    post(kConnect, invokeId,
+         connectResponse(state.tag, reference, state.identity, state.pollingAddress), callback,
+         reply.delay);
+    return true;
+}
+
+bool HartChannel::TransactionRequest(const std::string& invokeId,
+                                     const std::string& fieldbusFrame) {
+    if (!canAnswer())
+        return record({kTransaction, invokeId, "", fieldbusFrame, false});
+    if (scriptRefuses(kTransaction, invokeId, "", fieldbusFrame))
+        return false;
+    DataExchangeRequestDoc request;
+    try {
+        request = parseDataExchangeRequest(fieldbusFrame);
+    } catch (const ComError& error) {
+        if (m_lastCallback.expired())
+            return record({kTransaction, invokeId, "", fieldbusFrame, false});
+        record({kTransaction, invokeId, "", fieldbusFrame, true});
+        if (const auto scripted = takeScriptedAnswer(kTransaction)) {
+            if (scripted->document)
+                post(kTransaction, invokeId, *scripted->document, m_lastCallback, scripted->delay);
+            return true;
+        }
+        post(kTransaction, invokeId, communicationError(kInvalidRequest, error.description()),
+             m_lastCallback, {});
+        return true;
+    }
+    const auto found = m_connections.find(request.communicationReference);
+    if (found == m_connections.end())
+        return record({kTransaction, invokeId, "", fieldbusFrame, false});
+    record({kTransaction, invokeId, "", fieldbusFrame, true});
+
+    const auto& connection = found->second;
+    if (const auto scripted = takeScriptedAnswer(kTransaction)) {
+        if (scripted->document)
+            post(kTransaction, invokeId, *scripted->document, connection.callback, scripted->delay);
+        return true;
+    }
+    const auto reply = connection.device->answer(request.commandNumber, request.data);
+    if (reply.kind == devices::sim::ReplyKind::None) {
+        if (m_options.answerSilentTransaction)
+            post(kTransaction, invokeId,
+                 communicationError(kNoAnswer, "The device did not answer command " +
+                                                   std::to_string(request.commandNumber)),
+                 connection.callback, m_options.noAnswerTimeout);
+        return true;
+    }
+    post(kTransaction, invokeId,
+         dataExchangeResponse(request.communicationReference, request.commandNumber, reply),
+         connection.callback, reply.delay);
+    return true;
+}
+
+bool HartChannel::DisconnectRequest(const std::string& invokeId, const std::string& fieldbusFrame) {
+    if (!canAnswer())
+        return record({kDisconnect, invokeId, "", fieldbusFrame, false});
+    if (scriptRefuses(kDisconnect, invokeId, "", fieldbusFrame))
+        return false;
+    DisconnectRequestDoc request;
+    try {
+        request = parseDisconnectRequest(fieldbusFrame);
+    } catch (const ComError& error) {
+        if (m_lastCallback.expired())
+            return record({kDisconnect, invokeId, "", fieldbusFrame, false});
+        record({kDisconnect, invokeId, "", fieldbusFrame, true});
+        if (const auto scripted = takeScriptedAnswer(kDisconnect)) {
+            if (scripted->document)
+                post(kDisconnect, invokeId, *scripted->document, m_lastCallback, scripted->delay);
+            return true;
+        }
+        post(kDisconnect, invokeId, communicationError(kInvalidRequest, error.description()),
+             m_lastCallback, {});
+        return true;
+    }
+    const auto found = m_connections.find(request.communicationReference);
+    if (found == m_connections.end())
+        return record({kDisconnect, invokeId, "", fieldbusFrame, false});
+    record({kDisconnect, invokeId, "", fieldbusFrame, true});
+    const auto callback = found->second.callback;
+    m_connections.erase(found);
+    if (const auto scripted = takeScriptedAnswer(kDisconnect)) {
+        if (scripted->document)
+            post(kDisconnect, invokeId, *scripted->document, callback, scripted->delay);
+        return true;
+    }
+    post(kDisconnect, invokeId, disconnectResponse(request.communicationReference), callback, {});
+    return true;
+}
+
+std::string HartChannel::GetSupportedProtocols() {
+    return supportedProtocols();
+}
+
+bool HartChannel::SequenceBegin(const std::string&, const std::string&) {
+    return false;
+}
+
+bool HartChannel::SequenceStart(const std::string&) {
+    return false;
+}
+
+bool HartChannel::SequenceEnd(const std::string&) {
+    return false;
+}
+
+bool HartChannel::loseConnection(const std::string& communicationReference) {
+    const auto found = m_connections.find(communicationReference);
+    if (found == m_connections.end() || !canAnswer())
+        return false;
+    const auto callback = found->second.callback;
+    m_connections.erase(found);
+    post(kAbort, "", communicationReference, callback, {});
+    return true;
+}
+
+std::vector<std::string> HartChannel::connections() const {
+    std::vector<std::string> references;
+    references.reserve(m_connections.size());
+    for (const auto& [reference, connection] : m_connections)
+        references.push_back(reference);
+    return references;
+}
+
+std::shared_ptr<devices::sim::SimHartDevice>
+HartChannel::deviceOf(const std::string& reference) const {
+    const auto found = m_connections.find(reference);
+    return found == m_connections.end() ? nullptr : found->second.device;
+}
+
+const std::vector<HartChannel::Response>& HartChannel::responses() const {
+    return m_outbox->delivered();
+}
+
+std::size_t HartChannel::pendingResponses() const {
+    return m_outbox->pendingCount();
+}
+
+const std::vector<std::string>& HartChannel::callbackErrors() const {
+    return m_outbox->errors();
+}
+
+} // namespace frame

@@ -1,0 +1,143 @@
+#include "frame/HartCommand.h"
+
+#include "frame/HartChannel.h"
+#include "frame/HartDocuments.h"
+#include "frame/HartReplyText.h"
+#include "frame/HexText.h"
+
+#include "devices/sim/SimHartLoop.h"
+#include "platform/async/Clock.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/async/ScopedDispatcher.h"
+#include "platform/com/ComError.h"
+#include "platform/fdt/IFdtCommunicationEvents.h"
+#include "platform/fdt/ProtocolIds.h"
+
+#include <charconv>
+#include <optional>
+
+namespace frame {
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::com::ComError;
+
+constexpr auto kAnswerTimeout = 5s;
+
+/// Keeps the one answer the command waits for.
+class AnswerCatcher : public platform::fdt::IFdtCommunicationEvents {
+public:
+    void OnAbort(const std::string& reference) override {
+        answer = "connection " + reference + " lost";
+        aborted = true;
+    }
+    void OnConnectResponse(const std::string&, const std::string& response) override {
+        answer = response;
+    }
+    void OnDisconnectResponse(const std::string&, const std::string& response) override {
+        answer = response;
+    }
+    void OnTransactionResponse(const std::string&, const std::string& response) override {
+        answer = response;
+    }
+
+    std::optional<std::string> answer;
+    bool aborted = false;
+};
+
+std::optional<int> commandNumber(const std::string& text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 0 ||
+        value > 65535)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+int runHartCommand(const std::vector<std::string>& arguments, platform::async::Clock& clock,
+                   std::ostream& out, std::ostream& err) {
+    if (arguments.empty()) {
+        err << "usage: fdtframe hart <command number> [request bytes in hex]\n";
+        return 2;
+    }
+    const auto number = commandNumber(arguments[0]);
+    if (!number) {
+        err << "fdtframe hart: '" << arguments[0] << "' is no command number (0 to 65535)\n";
+        return 2;
+    }
+    std::string hex;
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        hex += (i > 1 ? " " : "") + arguments[i];
+    std::vector<std::uint8_t> data;
+    try {
+        data = parseHex(hex);
+    } catch (const ComError& error) {
+        err << "fdtframe hart: " << error.description() << "\n";
+        return 2;
+    }
+    // Extended commands travel as 31 with their number in the first two bytes.
+    int commandByte = *number;
+    int shownCommand = *number;
+    if (*number > 255) {
+        commandByte = 31;
+        data.insert(data.begin(), {static_cast<std::uint8_t>(*number >> 8),
+                                   static_cast<std::uint8_t>(*number & 0xFF)});
+    } else if (*number == 31 && data.size() >= 2) {
+        shownCommand = data[0] << 8 | data[1];
+    }
+    if (data.size() > 255) {
+        err << "fdtframe hart: " << data.size() << " request bytes; a HART frame carries 255\n";
+        return 2;
+    }
+
+    platform::async::Dispatcher dispatcher(clock);
+    platform::async::ScopedDispatcher installed(dispatcher);
+    auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
+    auto channel = std::make_shared<HartChannel>(loop);
+    auto catcher = std::make_shared<AnswerCatcher>();
+
+    const auto exchange = [&](auto request) -> std::optional<std::string> {
+        catcher->answer.reset();
+        if (!request())
+            return std::nullopt;
+        dispatcher.runUntil([&] { return catcher->answer.has_value(); }, kAnswerTimeout);
+        return catcher->answer;
+    };
+
+    try {
+        const auto connected = exchange([&] {
+            return channel->ConnectRequest(catcher, "connect",
+                                           std::string(platform::fdt::kProtocolIdHart),
+                                           connectRequest("", 0));
+        });
+        if (!connected) {
+            err << "fdtframe hart: the channel refused or did not answer the connect\n";
+            return 1;
+        }
+        const auto reference = readConnectResponse(*connected);
+        const auto answered = exchange([&] {
+            return channel->TransactionRequest("command",
+                                               dataExchangeRequest(reference, commandByte, data));
+        });
+        out << "command " << shownCommand;
+        if (!data.empty())
+            out << ", request " << hexText(data, " ");
+        out << "\n";
+        if (!answered) {
+            out << "no answer from the device\n";
+            return 1;
+        }
+        out << describeReply(shownCommand, readDataExchangeResponse(*answered));
+        exchange(
+            [&] { return channel->DisconnectRequest("disconnect", disconnectRequest(reference)); });
+    } catch (const ComError& error) {
+        err << "fdtframe hart: " << error.description() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace frame
