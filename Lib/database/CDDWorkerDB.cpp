@@ -242,16 +242,20 @@ CDDWorkerDB::ReadObject(const DDObjectRef& Definition) {
             if (m_dependencies) {
                 const auto list = m_dependencies->find(key);
                 if (list != m_dependencies->end()) {
+                    bool inputGone = false;
                     for (const DDObjectRef& source : list->second) {
                         const DDVariable* variable = findVariable(source.Name());
                         if (!variable)
                             return std::nullopt;
                         if (!variable->Available()) {
-                            entry->SetAttributesAvailable(false);
-                            // The kernel records the inputs again when it recomputes the object.
-                            m_dependencies->erase(list);
+                            inputGone = true;
                             break;
                         }
+                    }
+                    if (inputGone) {
+                        entry->SetAttributesAvailable(false);
+                        // The kernel records the inputs again when it recomputes the object.
+                        m_dependencies->erase(list);
                     }
                 }
             }
@@ -259,9 +263,8 @@ CDDWorkerDB::ReadObject(const DDObjectRef& Definition) {
             entry->SetAttributesAvailable(entry->AttributesStamp() == m_changeCounter);
         }
         return entry->GetCopy();
-    } catch (const ComError&) {
-        return std::nullopt;
     } catch (const std::exception&) {
+        // A failing member of a stored object reads as "not there": readers never fail.
         return std::nullopt;
     }
 }
