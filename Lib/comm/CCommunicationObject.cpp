@@ -57,8 +57,8 @@ std::string referenceName(const DDDataItem& item) {
 
 /// Bit strings, times, dates with time and durations have no byte layout here.
 bool isUnsupported(DDVariableTypeCode code) noexcept {
-    return code == hart::ddvTBitString || code == hart::ddvTTime ||
-           code == hart::ddvTDateAndTime || code == hart::ddvTDuration;
+    return code == hart::ddvTBitString || code == hart::ddvTTime || code == hart::ddvTDateAndTime ||
+           code == hart::ddvTDuration;
 }
 
 /// An offset as the byte buffer takes it; beyond its range no reply can reach, so it counts as
@@ -123,9 +123,10 @@ struct MaskedField {
     void add(std::uint32_t mask) noexcept {
         accumulated |= mask;
         if (width == 0)
-            width = accumulated > 0xFFFFFFu ? 4 : accumulated > 0xFFFFu ? 3
-                                              : accumulated > 0xFFu   ? 2
-                                                                      : 1;
+            width = accumulated > 0xFFFFFFu ? 4
+                    : accumulated > 0xFFFFu ? 3
+                    : accumulated > 0xFFu   ? 2
+                                            : 1;
     }
     bool complete() const noexcept {
         const std::uint32_t all = width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1u;
@@ -225,7 +226,9 @@ void takeReplyValue(DDVariable& variable, Variant value) {
 
 } // namespace
 
-CCommunicationObject::~CCommunicationObject() { Class_Terminate(); }
+CCommunicationObject::~CCommunicationObject() {
+    Class_Terminate();
+}
 
 void CCommunicationObject::initialize(const std::shared_ptr<hart::IDDComponents>& set,
                                       const std::string& invokeId, std::int32_t kind) {
@@ -387,8 +390,7 @@ void CCommunicationObject::EncodeItems(const DDDataItemList& items, ByteBuffer& 
                                                              : item.ConstantValue());
                 });
             field.add(mask);
-            ignoreErrors(
-                [&] { local.putMasked(bufferOffset(offset), field.width, mask, value); });
+            ignoreErrors([&] { local.putMasked(bufferOffset(offset), field.width, mask, value); });
             if (field.complete())
                 field.close(offset);
         } else if (isVariableItem(item)) {
@@ -428,9 +430,8 @@ void CCommunicationObject::EncodeItems(const DDDataItemList& items, ByteBuffer& 
             if (stop)
                 break;
         } else {
-            ignoreErrors([&] {
-                local.Unsigned(bufferOffset(offset), 1, item.ConstantValue().toInt64());
-            });
+            ignoreErrors(
+                [&] { local.Unsigned(bufferOffset(offset), 1, item.ConstantValue().toInt64()); });
             if (offset + 1 > local.length())
                 ignoreErrors([&] { local.setLength(bufferOffset(offset + 1)); });
             offset += 1;
@@ -473,8 +474,7 @@ bool CCommunicationObject::ReadReply() {
                 if (isVariableItem(item))
                     ignoreErrors([&] {
                         if (!item.Variable()) {
-                            showDDMessage(kVariableNotDefined, kCriticalError,
-                                          referenceName(item));
+                            showDDMessage(kVariableNotDefined, kCriticalError, referenceName(item));
                             return;
                         }
                         DDVariable& variable = *item.Variable();
@@ -491,8 +491,7 @@ bool CCommunicationObject::ReadReply() {
             } else if (isVariableItem(item)) {
                 if (!item.Variable())
                     throw ComError(platform::com::E_POINTER, kSource,
-                                   "no variable bound to reply item '" + referenceName(item) +
-                                       "'");
+                                   "no variable bound to reply item '" + referenceName(item) + "'");
                 DDVariable& variable = *item.Variable();
                 const auto code = variable.TypeInfo().TypeCode();
                 if (isUnsupported(code) && variable.InRecursion())

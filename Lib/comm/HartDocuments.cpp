@@ -2,7 +2,10 @@
 
 #include "Lib/comm/CCommunicationObject.h"
 #include "Lib/comm/CommandChannel.h"
+#include "Lib/common/STRING_UTIL.h"
+#include "Lib/common/xmlTools.h"
 #include "platform/hart/IDDComponents.h"
+#include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 
 #include <pugixml.hpp>
@@ -24,8 +27,7 @@ constexpr char kDataExchangeRequest[] =
     "<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:FDTHARTCommunicationSchema.xml\" "
     "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><DataExchangeRequest commandNumber=\"$COM\" "
     "communicationReference=\"$REF\" $DATA</FDT>";
-constexpr char kDataPart[] =
-    "><fdt:CommunicationData byteArray=\"$BYTE\"/></DataExchangeRequest>";
+constexpr char kDataPart[] = "><fdt:CommunicationData byteArray=\"$BYTE\"/></DataExchangeRequest>";
 constexpr char kNoDataPart[] = "/>";
 constexpr char kConnectRequest[] =
     "<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:FDTHARTCommunicationSchema.xml\" "
@@ -85,33 +87,9 @@ std::string fill(std::string_view text, std::initializer_list<Substitution> valu
     return out;
 }
 
-/// A text safe inside a double-quoted XML attribute: markup characters become entities and
-/// control characters, which XML cannot carry, blanks.
+/// A value from outside, safe inside an XML attribute.
 std::string escapeAttribute(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out.push_back(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
-        }
-    }
-    return out;
+    return XmlEscape(Variant(text));
 }
 
 /// A number with one blank before the digits of a value of 0 or more, a minus sign before
@@ -131,7 +109,9 @@ std::string hexText(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-bool isBlank(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c) noexcept {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isBlank(text.front()))
@@ -172,8 +152,8 @@ std::optional<std::string> attributeOf(const pugi::xml_document& doc, std::strin
 }
 
 /// GetXmlAttribute: the attribute's text, or `fallback` when it is missing or empty.
-std::string GetXmlAttribute(const pugi::xml_document& doc, std::string_view path,
-                            const char* name, std::string_view fallback) {
+std::string GetXmlAttribute(const pugi::xml_document& doc, std::string_view path, const char* name,
+                            std::string_view fallback) {
     auto value = attributeOf(doc, path, name);
     if (!value || value->empty())
         return std::string(fallback);
@@ -192,14 +172,11 @@ std::optional<std::uint8_t> statusByte(std::string_view text) {
     return static_cast<std::uint8_t>(value);
 }
 
-/// An errorCode: hexadecimal, at most eight digits, read as a 32-bit integer; none otherwise.
-std::optional<std::int32_t> hexCode(std::string_view text) {
-    text = trimmed(text);
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
+/// An errorCode read as a hexadecimal 32-bit integer; none when it is no such number.
+std::optional<std::int32_t> hexCode(const std::string& text) {
+    std::optional<std::int32_t> code;
+    ignoreErrors([&] { code = HexToLong(std::string(trimmed(text))); });
+    return code;
 }
 
 /// The bytes of a hex text without blanks; none when it holds anything but hex digit pairs.
@@ -295,7 +272,8 @@ void HartDocuments::failExchange(CCommunicationObject& command, std::int32_t res
         auto& items = transaction->ReplyItems();
         if (items.Count() >= 1)
             ignoreErrors([&] {
-                SetReplyItemValue(command, items.Item(1), Variant(std::int32_t{communicationStatus}));
+                SetReplyItemValue(command, items.Item(1),
+                                  Variant(std::int32_t{communicationStatus}));
             });
         if (items.Count() >= 2)
             ignoreErrors([&] { SetReplyItemValue(command, items.Item(2), Variant(0)); });
@@ -311,8 +289,8 @@ bool HartDocuments::PostExecuteCommand(CCommunicationObject& command, std::strin
         return false;
     }
 
-    const auto communicationError = GetXmlAttribute(doc, kCommunicationErrorPath,
-                                                    "communicationError", "");
+    const auto communicationError =
+        GetXmlAttribute(doc, kCommunicationErrorPath, "communicationError", "");
     if (!communicationError.empty()) {
         const auto descriptor =
             GetXmlAttribute(doc, kCommunicationErrorPath, "descriptor", communicationError);
@@ -321,8 +299,8 @@ bool HartDocuments::PostExecuteCommand(CCommunicationObject& command, std::strin
                         .value_or(kNoResponse);
         if (code < 1)
             code = kNoResponse;
-        failExchange(command, -4, code < 256 ? static_cast<std::uint8_t>(code) : kNoResponse,
-                     code, descriptor);
+        failExchange(command, -4, code < 256 ? static_cast<std::uint8_t>(code) : kNoResponse, code,
+                     descriptor);
         return false;
     }
 
@@ -332,8 +310,8 @@ bool HartDocuments::PostExecuteCommand(CCommunicationObject& command, std::strin
     if (const auto response = GetXmlAttribute(doc, kCommandResponsePath, "value", "");
         !response.empty()) {
         statusValue = statusByte(response);
-    } else if (const auto status = statusByte(
-                   GetXmlAttribute(doc, kCommunicationStatusPath, "value", "0"))) {
+    } else if (const auto status =
+                   statusByte(GetXmlAttribute(doc, kCommunicationStatusPath, "value", "0"))) {
         statusValue = static_cast<std::uint8_t>(*status | 0x80);
     }
     const auto deviceStatus = statusByte(GetXmlAttribute(doc, kStatusPath, "deviceStatus", "0"));
@@ -428,6 +406,32 @@ bool HartDocuments::PostExecuteCommand(CCommunicationObject& command, std::strin
     if (complete || m_LastStatus[0] != 0)
         m_channel.SetLastResult(0);
     return true;
+}
+
+std::optional<platform::hart::DDCommand>
+HartDocuments::FindCommand(platform::hart::IDDComponents& components, std::int16_t number,
+                           const std::string& name) {
+    using platform::hart::DDObjectKind;
+    const auto kernel = components.DDKernel();
+    if (!kernel)
+        return std::nullopt;
+    if (!name.empty())
+        if (auto command =
+                kernel->GetSafeCommand(platform::hart::DDObjectRef(name, DDObjectKind::Command)))
+            return command;
+    const auto db = components.DDWorkerDB();
+    if (!db)
+        return std::nullopt;
+    // The walk goes on after a match: a later command of the same number wins.
+    std::optional<platform::hart::DDCommand> found;
+    for (auto index = db->FindNextObject(1, DDObjectKind::Command); index != -1;
+         index = db->FindNextObject(index + 1, DDObjectKind::Command)) {
+        const auto entry = db->Object(index);
+        auto command = kernel->GetSafeCommand(entry.MakeCommand().Definition());
+        if (command && command->Number() == number)
+            found = std::move(command);
+    }
+    return found;
 }
 
 HartDocuments::ConnectResponse HartDocuments::ReadConnectResponse(std::string_view document) {

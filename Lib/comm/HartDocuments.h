@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lib/common/PlatformNames.h"
+#include "platform/hart/DDCommand.h"
 #include "platform/hart/DDDataItem.h"
 #include "platform/hart/DDTransaction.h"
 #include "platform/hart/StatusByteArray.h"
@@ -10,6 +11,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace platform::hart {
+class IDDComponents;
+}
 
 namespace lib {
 
@@ -77,8 +82,13 @@ public:
     /// Gives a reply item its value: a variable item not bound yet is first bound to the worker
     /// database's variable of its reference (left alone when there is none); a constant item
     /// takes it as its constant.
-    static void SetReplyItemValue(CCommunicationObject& command,
-                                  platform::hart::DDDataItem& item, const Variant& value);
+    static void SetReplyItemValue(CCommunicationObject& command, platform::hart::DDDataItem& item,
+                                  const Variant& value);
+    /// The computed DD command named `name`, else the one with `number`: of several with that
+    /// number the last in the worker database. None when there is none (or no kernel).
+    static std::optional<platform::hart::DDCommand>
+    FindCommand(platform::hart::IDDComponents& components, std::int16_t number,
+                const std::string& name);
     /// "0" + `text` for a text of odd length, else the text.
     static std::string PadHexEven(std::string_view text);
 
@@ -92,8 +102,7 @@ public:
 
 private:
     void failExchange(CCommunicationObject& command, std::int32_t result,
-                      std::uint8_t communicationStatus, std::int32_t code,
-                      std::string_view text);
+                      std::uint8_t communicationStatus, std::int32_t code, std::string_view text);
 
     CommandChannel& m_channel;
     platform::hart::StatusByteArray m_LastStatus{};

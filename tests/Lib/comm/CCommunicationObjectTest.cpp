@@ -66,14 +66,16 @@ TEST_F(CCommunicationObjectTest, RequestFieldsFollowTheTypeTable) {
     } cases[] = {
         {"no items", {}, 3, ""},
         {"one-byte constant", {constant(5)}, 3, "05"},
-        {"signed integers", {item(variable("a", ddvTInteger, 1, -2)),
-                             item(variable("b", ddvTInteger, 2, -2)),
-                             item(variable("c", ddvTInteger, 4, 0x01020304))},
-         3, "FE FF FE 01 02 03 04"},
+        {"signed integers",
+         {item(variable("a", ddvTInteger, 1, -2)), item(variable("b", ddvTInteger, 2, -2)),
+          item(variable("c", ddvTInteger, 4, 0x01020304))},
+         3,
+         "FE FF FE 01 02 03 04"},
         {"unsigned, enumerated, bit-enumerated and index",
          {item(variable("a", ddvTUnsigned, 3, 0x0A0B0C)), item(variable("b", ddvTEnumerated, 1, 1)),
           item(variable("c", ddvTBitEnumerated, 1, 0x81)), item(variable("d", ddvTIndex, 2, 2))},
-         3, "0A 0B 0C 01 81 00 02"},
+         3,
+         "0A 0B 0C 01 81 00 02"},
         {"single", {item(variable("pv", ddvTFloat, 4, 1.5))}, 3, "3F C0 00 00"},
         {"single NaN", {item(variable("pv", ddvTFloat, 4, kNaN))}, 3, "7F A0 00 00"},
         {"single infinite", {item(variable("pv", ddvTFloat, 4, -kInf))}, 3, "7F A0 00 00"},
@@ -85,24 +87,32 @@ TEST_F(CCommunicationObjectTest, RequestFieldsFollowTheTypeTable) {
         {"time value", {item(variable("t", ddvTTimeValue, 4, 0x80000001u))}, 3, "80 00 00 01"},
         {"packed text of 8 characters takes 6 bytes",
          {item(variable("tag", ddvTPackedAscii, 8, "ABCDEFGH")), constant(0xEE)},
-         3, "04 20 C4 14 61 C8 EE"},
+         3,
+         "04 20 C4 14 61 C8 EE"},
         {"packed text of 6 characters moves offset 0 to 4",
          {item(variable("tag", ddvTPackedAscii, 6, "ABCDEF")), constant(0xEE)},
-         3, "04 20 C4 14 EE"},
+         3,
+         "04 20 C4 14 EE"},
         {"packed text of 6 characters moves offset 1 to 6",
          {constant(0x11), item(variable("tag", ddvTPackedAscii, 6, "ABCDEF")), constant(0xEE)},
-         3, "11 04 20 C4 14 68 EE"},
+         3,
+         "11 04 20 C4 14 68 EE"},
         {"masks F0 and 0F share one byte", {constant(3, 0xF0), constant(5, 0x0F)}, 3, "35"},
         {"mask 0300 opens a two-byte field",
          {constant(2, 0x0300), constant(1, 0xFC00), constant(0xAB, 0x00FF), constant(7)},
-         3, "06 AB 07"},
-        {"masked variables", {item(variable("hi", ddvTUnsigned, 1, 0xA), 0xF0),
-                              item(variable("lo", ddvTUnsigned, 1, 0xB), 0x0F)},
-         3, "AB"},
+         3,
+         "06 AB 07"},
+        {"masked variables",
+         {item(variable("hi", ddvTUnsigned, 1, 0xA), 0xF0),
+          item(variable("lo", ddvTUnsigned, 1, 0xB), 0x0F)},
+         3,
+         "AB"},
         {"extended command number first", {constant(9)}, 288, "01 20 09"},
         {"extended command without items", {}, 300, "01 2C"},
         {"a value that cannot be written keeps its field",
-         {item(variable("n", ddvTUnsigned, 2, "not a number")), constant(1)}, 3, "00 00 01"},
+         {item(variable("n", ddvTUnsigned, 2, "not a number")), constant(1)},
+         3,
+         "00 00 01"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,13 +132,20 @@ TEST_F(CCommunicationObjectTest, DDFaultsAreReportedAndEncodingGoesOn) {
         std::vector<Message> messages;
     } cases[] = {
         {"an unmasked item after an incomplete field starts the next byte",
-         {constant(5, 0x0F), constant(7)}, "05 07", {{1010, 1, ""}}},
-        {"a missing variable writes nothing", {unbound, constant(1)}, "01",
+         {constant(5, 0x0F), constant(7)},
+         "05 07",
+         {{1010, 1, ""}}},
+        {"a missing variable writes nothing",
+         {unbound, constant(1)},
+         "01",
          {{1000, 2, "missing_var"}}},
-        {"a missing masked variable writes 0", {unboundMasked, constant(0xA, 0x0F)}, "0A",
+        {"a missing masked variable writes 0",
+         {unboundMasked, constant(0xA, 0x0F)},
+         "0A",
          {{1000, 2, "missing_var"}}},
         {"an unsupported type writes nothing",
-         {item(variable("bits", ddvTBitString, 1, 1)), constant(2)}, "02",
+         {item(variable("bits", ddvTBitString, 1, 1)), constant(2)},
+         "02",
          {{1011, 2, "bits"}}},
     };
     for (const auto& c : cases) {
@@ -161,33 +178,56 @@ TEST_F(CCommunicationObjectTest, ReplyFieldsBecomeVariableValues) {
         const char* reply;
         std::vector<Variant> values; ///< of the items after the status items
     } cases[] = {
-        {"command 3 layout", 3,
+        {"command 3 layout",
+         3,
          {item(variable("current", ddvTFloat, 4)), item(variable("pv_unit", ddvTEnumerated, 1)),
           item(variable("pv", ddvTFloat, 4))},
-         "00 40 40 90 00 00 06 42 C8 00 00", {Variant(4.5f), Variant(6), Variant(100.0f)}},
-        {"echo of command 288 is skipped", 288, {item(variable("x", ddvTUnsigned, 1))},
-         "00 00 01 20 05", {Variant(5)}},
-        {"integers and texts", 3,
+         "00 40 40 90 00 00 06 42 C8 00 00",
+         {Variant(4.5f), Variant(6), Variant(100.0f)}},
+        {"echo of command 288 is skipped",
+         288,
+         {item(variable("x", ddvTUnsigned, 1))},
+         "00 00 01 20 05",
+         {Variant(5)}},
+        {"integers and texts",
+         3,
          {item(variable("i", ddvTInteger, 2)), item(variable("u", ddvTUnsigned, 4)),
           item(variable("t", ddvTAscii, 3)), item(variable("tag", ddvTPackedAscii, 8)),
           item(variable("tv", ddvTTimeValue, 4))},
          "00 00 FF FE FF FF FF FF 41 42 43 04 20 C4 14 61 C8 FF FF FF FF",
          {Variant(-2), Variant(4294967295LL), Variant("ABC"), Variant("ABCDEFGH"), Variant(-1)}},
-        {"double", 3, {item(variable("d", ddvTDouble, 8))}, "00 00 40 00 00 00 00 00 00 00",
+        {"double",
+         3,
+         {item(variable("d", ddvTDouble, 8))},
+         "00 00 40 00 00 00 00 00 00 00",
          {Variant(2.0)}},
-        {"accepted date", 3, {item(variable("d", ddvTDate, 3))}, "00 00 1F 0C 63",
+        {"accepted date",
+         3,
+         {item(variable("d", ddvTDate, 3))},
+         "00 00 1F 0C 63",
          {Variant(0x1F0C63)}},
-        {"rejected date is 1 January 1900", 3, {item(variable("d", ddvTDate, 3))},
-         "00 00 00 0D 63", {Variant(0x010100)}},
-        {"two masked variables from one byte", 3,
+        {"rejected date is 1 January 1900",
+         3,
+         {item(variable("d", ddvTDate, 3))},
+         "00 00 00 0D 63",
+         {Variant(0x010100)}},
+        {"two masked variables from one byte",
+         3,
          {item(variable("hi", ddvTUnsigned, 1), 0xF0), item(variable("lo", ddvTUnsigned, 1), 0x0F),
           item(variable("next", ddvTUnsigned, 1))},
-         "00 00 AB 0C", {Variant(0xA), Variant(0xB), Variant(0x0C)}},
-        {"a two-byte masked field", 3,
-         {item(variable("a", ddvTUnsigned, 1), 0x0300), item(variable("b", ddvTUnsigned, 1), 0xFC00),
+         "00 00 AB 0C",
+         {Variant(0xA), Variant(0xB), Variant(0x0C)}},
+        {"a two-byte masked field",
+         3,
+         {item(variable("a", ddvTUnsigned, 1), 0x0300),
+          item(variable("b", ddvTUnsigned, 1), 0xFC00),
           item(variable("c", ddvTUnsigned, 1), 0x00FF), item(variable("d", ddvTUnsigned, 1))},
-         "00 00 06 AB 07", {Variant(2), Variant(1), Variant(0xAB), Variant(7)}},
-        {"extra bytes are ignored", 3, {item(variable("x", ddvTUnsigned, 1))}, "00 00 05 06 07",
+         "00 00 06 AB 07",
+         {Variant(2), Variant(1), Variant(0xAB), Variant(7)}},
+        {"extra bytes are ignored",
+         3,
+         {item(variable("x", ddvTUnsigned, 1))},
+         "00 00 05 06 07",
          {Variant(5)}},
     };
     for (const auto& c : cases) {
@@ -219,9 +259,9 @@ TEST_F(CCommunicationObjectTest, InfoAndPendingVariablesKeepTheirValuesButTakeTh
     pending.SetToBeWritten(true);
     auto maskedInfo = item(variable("flags", ddvTUnsigned, 1, 9), 0xFF);
     maskedInfo.SetInfo(true);
-    const auto record = decode(3,
-                               {info, item(pending), maskedInfo, item(variable("last", ddvTUnsigned, 1))},
-                               "00 00 00 01 3F 80 00 00 07 08");
+    const auto record =
+        decode(3, {info, item(pending), maskedInfo, item(variable("last", ddvTUnsigned, 1))},
+               "00 00 00 01 3F 80 00 00 07 08");
     EXPECT_EQ(replyVariable(*record, 3).Value(), Variant(111));
     EXPECT_EQ(replyVariable(*record, 4).Value(), Variant(2.5f));
     EXPECT_EQ(replyVariable(*record, 5).Value(), Variant(9));
@@ -229,7 +269,8 @@ TEST_F(CCommunicationObjectTest, InfoAndPendingVariablesKeepTheirValuesButTakeTh
 }
 
 TEST_F(CCommunicationObjectTest, WholeByteMaskKeepsTheHigherBitsOfTheOldValue) {
-    const auto record = decode(3, {item(variable("wide", ddvTUnsigned, 2, 0x1234), 0xFF)}, "00 00 AB");
+    const auto record =
+        decode(3, {item(variable("wide", ddvTUnsigned, 2, 0x1234), 0xFF)}, "00 00 AB");
     EXPECT_EQ(replyVariable(*record, 3).Value(), Variant(0x12AB));
 }
 
@@ -250,8 +291,9 @@ TEST_F(CCommunicationObjectTest, ShortReplyMarksTheVariablesItDidNotReach) {
         failed.SetErrorCode(0x84);
         failed.SetErrorText("earlier");
         const auto record = decode(3,
-                                   {item(variable("a", ddvTUnsigned, 2, 1)), item(variable("b", ddvTUnsigned, 2, 2)),
-                                    constant(0), item(failed), item(variable("c", ddvTUnsigned, 1, 3))},
+                                   {item(variable("a", ddvTUnsigned, 2, 1)),
+                                    item(variable("b", ddvTUnsigned, 2, 2)), constant(0),
+                                    item(failed), item(variable("c", ddvTUnsigned, 1, 3))},
                                    c.reply);
         EXPECT_FALSE(complete);
         EXPECT_EQ(replyVariable(*record, 3).Value(), Variant(0x0102));
@@ -277,8 +319,9 @@ TEST_F(CCommunicationObjectTest, ReplyTooShortForTheExtendedEchoIsAShortReply) {
 }
 
 TEST_F(CCommunicationObjectTest, UnsupportedReplyTypeCountsAsShortUnlessInRecursion) {
-    auto record = decode(3, {item(variable("t", ddvTTime, 4, 1)), item(variable("x", ddvTUnsigned, 1))},
-                         "00 00 01 02 03 04 05");
+    auto record =
+        decode(3, {item(variable("t", ddvTTime, 4, 1)), item(variable("x", ddvTUnsigned, 1))},
+               "00 00 01 02 03 04 05");
     EXPECT_FALSE(complete);
     EXPECT_EQ(replyVariable(*record, 3).ErrorCode(), CCommunicationObject::kShortReplyError);
 
@@ -330,7 +373,8 @@ TEST_F(CCommunicationObjectTest, ResponseDataEncodesWhatReadReplyDecodes) {
     for (std::int32_t j = 1; j <= transaction.ReplyItems().Count(); ++j) {
         const auto& expected = *transaction.ReplyItems().Item(j).Variable();
         SCOPED_TRACE(expected.Definition().Name());
-        EXPECT_TRUE(platform::com::variantsEqual(replyVariable(*record, j).Value(), expected.Value()));
+        EXPECT_TRUE(
+            platform::com::variantsEqual(replyVariable(*record, j).Value(), expected.Value()));
     }
 }
 
@@ -360,7 +404,8 @@ TEST_F(CCommunicationObjectTest, LowestSetBit) {
     const struct {
         std::int32_t mask;
         std::int16_t bit;
-    } cases[] = {{0, 0}, {1, 0}, {0xF0, 4}, {0x0300, 8}, {static_cast<std::int32_t>(0x80000000u), 31}};
+    } cases[] = {
+        {0, 0}, {1, 0}, {0xF0, 4}, {0x0300, 8}, {static_cast<std::int32_t>(0x80000000u), 31}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mask);
         EXPECT_EQ(CCommunicationObject::LowestSetBit(c.mask), c.bit);
@@ -406,10 +451,9 @@ TEST_F(TimeOutTest, WithoutMonitorAnExchangeOlderThanTheTimeOutTimesOut) {
     EXPECT_TRUE(record->TimedOut());
     EXPECT_TRUE(record->Finished());
     ASSERT_EQ(set->gui->userMessages.size(), 1u);
-    EXPECT_EQ(set->gui->userMessages[0],
-              (RecordingGuiBridge::UserMessageCall{0, 16, "Communication Warning",
-                                                   "Transaction invoke-1:C3T2 timed out!", "", -1,
-                                                   ""}));
+    EXPECT_EQ(set->gui->userMessages[0], (RecordingGuiBridge::UserMessageCall{
+                                             0, 16, "Communication Warning",
+                                             "Transaction invoke-1:C3T2 timed out!", "", -1, ""}));
     EXPECT_EQ(set->gui->traceLog->back(),
               (TraceCall{"TraceText", -100, "Transaction invoke-1:C3T2 timed out!"}));
 }

@@ -14,9 +14,8 @@ std::optional<WorkerDBEntry> MapWorkerDB::ReadObject(const DDObjectRef& definiti
     return it->second;
 }
 
-void RecordingChannel::ShowDDErrorMessage(
-    std::int32_t textId, std::int16_t severity,
-    const platform::com::Collection<Variant>* arguments) {
+void RecordingChannel::ShowDDErrorMessage(std::int32_t textId, std::int16_t severity,
+                                          const platform::com::Collection<Variant>* arguments) {
     std::string name;
     if (arguments)
         if (const auto* s = arguments->find("s"))
@@ -71,7 +70,7 @@ std::string hex(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::unique_ptr<lib::CCommunicationObject> CommTest::exchange(std::int16_t number,
-                                                             DDTransaction transaction) {
+                                                              DDTransaction transaction) {
     auto record = std::make_unique<lib::CCommunicationObject>();
     record->InitializeSync(set, "invoke-1", lib::CCommunicationObject::kTransaction, number,
                            std::move(transaction));

@@ -45,9 +45,9 @@ public:
     std::int32_t LastResult() override { return lastResult; }
     void SetLastResult(std::int32_t result) override { lastResult = result; }
     platform::hart::StatusByteArray LastStatus() override { return documents.LastStatus(); }
-    void ShowDDErrorMessage(std::int32_t textId, std::int16_t severity,
-                            const platform::com::Collection<platform::com::Variant>* arguments)
-        override;
+    void
+    ShowDDErrorMessage(std::int32_t textId, std::int16_t severity,
+                       const platform::com::Collection<platform::com::Variant>* arguments) override;
     std::string LanguageText(std::string_view text) override { return std::string(text); }
     void AuditTrail4Transaction(lib::CCommunicationObject&) override { ++auditCalls; }
 
@@ -70,13 +70,13 @@ public:
 };
 
 /// A variable item bound to `variable`, with an optional mask.
-platform::hart::DDDataItem item(const platform::hart::DDVariable& variable,
-                                std::int32_t mask = 0);
+platform::hart::DDDataItem item(const platform::hart::DDVariable& variable, std::int32_t mask = 0);
 /// A constant item, with an optional mask.
 platform::hart::DDDataItem constant(std::int32_t value, std::int32_t mask = 0);
 /// A variable of `code` and `size` holding `value`.
-platform::hart::DDVariable variable(const std::string& name, platform::hart::DDVariableTypeCode code,
-                                    std::int32_t size, platform::com::Variant value = {});
+platform::hart::DDVariable variable(const std::string& name,
+                                    platform::hart::DDVariableTypeCode code, std::int32_t size,
+                                    platform::com::Variant value = {});
 using Items = std::vector<platform::hart::DDDataItem>;
 /// The items as a transaction's item list.
 platform::hart::DDDataItemList listOf(const Items& items);

@@ -1,6 +1,7 @@
 #include "Lib/comm/HartDocuments.h"
 
 #include "tests/Lib/comm/CommTestSet.h"
+#include "tests/support/StubKernel.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,12 +26,10 @@ std::string dataExchangeResponse(const std::string& status, const std::string& d
 /// A response with CommandResponse `code`, deviceStatus `device` and byteArray `data` (none
 /// when empty).
 std::string response(int code, int device, const std::string& data) {
-    return dataExchangeResponse(" deviceStatus=\"" + std::to_string(device) +
-                                    "\"><CommandResponse value=\"" + std::to_string(code) +
-                                    "\"/>",
-                                data.empty() ? ""
-                                             : "<fdt:CommunicationData byteArray=\"" + data +
-                                                   "\"/>");
+    return dataExchangeResponse(
+        " deviceStatus=\"" + std::to_string(device) + "\"><CommandResponse value=\"" +
+            std::to_string(code) + "\"/>",
+        data.empty() ? "" : "<fdt:CommunicationData byteArray=\"" + data + "\"/>");
 }
 
 std::string communicationError(const std::string& attributes) {
@@ -67,17 +66,32 @@ TEST_F(HartDocumentsTest, DataExchangeRequestTexts) {
         const char* reference;
         std::string document;
     } cases[] = {
-        {"command 3 with two bytes", 3, {constant(1), constant(2)}, "ref-7",
+        {"command 3 with two bytes",
+         3,
+         {constant(1), constant(2)},
+         "ref-7",
          prefix + "commandNumber=\" 3\" communicationReference=\"ref-7\" "
                   "><fdt:CommunicationData byteArray=\"0102\"/></DataExchangeRequest></FDT>"},
-        {"no request bytes", 3, {}, "ref-7",
+        {"no request bytes",
+         3,
+         {},
+         "ref-7",
          prefix + "commandNumber=\" 3\" communicationReference=\"ref-7\" /></FDT>"},
-        {"extended command travels as 31", 300, {constant(0xAB)}, "r",
+        {"extended command travels as 31",
+         300,
+         {constant(0xAB)},
+         "r",
          prefix + "commandNumber=\"31\" communicationReference=\"r\" "
                   "><fdt:CommunicationData byteArray=\"012CAB\"/></DataExchangeRequest></FDT>"},
-        {"command 0", 0, {}, "r",
+        {"command 0",
+         0,
+         {},
+         "r",
          prefix + "commandNumber=\" 0\" communicationReference=\"r\" /></FDT>"},
-        {"a reference from the frame is escaped and never filled", 3, {}, "a\"b<$DATA>&$COM",
+        {"a reference from the frame is escaped and never filled",
+         3,
+         {},
+         "a\"b<$DATA>&$COM",
          prefix + "commandNumber=\" 3\" communicationReference=\"a&quot;b&lt;$DATA&gt;&amp;$COM\" "
                   "/></FDT>"},
     };
@@ -121,47 +135,167 @@ TEST_F(HartDocumentsTest, ResponsesOfEveryKind) {
         const char* errorText;
         const char* responseData; ///< the record's reply bytes; nullptr: untouched
     } cases[] = {
-        {"data", response(0, 64, "0A0B0C0D0E"), true, {0, 0, 64}, 0, Variant(0), Variant(64), 0,
-         "", "00 40 0A 0B 0C 0D 0E"},
-        {"odd hex length", response(0, 0, "ABC"), true, {0, 0, 0}, -1, Variant(0), Variant(0),
-         CCommunicationObject::kShortReplyError, "Not enough bytes received!", "00 00 0A BC"},
-        {"blanks between bytes", response(0, 0, "3F 80 00 00 07"), true, {0, 0, 0}, 0, Variant(0),
-         Variant(0), 0, "", "00 00 3F 80 00 00 07"},
-        {"response code with data", response(8, 0, "3F80000001"), true, {8, 0, 0}, 0, Variant(8),
-         Variant(0), 0, "", "08 00 3F 80 00 00 01"},
+        {"data",
+         response(0, 64, "0A0B0C0D0E"),
+         true,
+         {0, 0, 64},
+         0,
+         Variant(0),
+         Variant(64),
+         0,
+         "",
+         "00 40 0A 0B 0C 0D 0E"},
+        {"odd hex length",
+         response(0, 0, "ABC"),
+         true,
+         {0, 0, 0},
+         -1,
+         Variant(0),
+         Variant(0),
+         CCommunicationObject::kShortReplyError,
+         "Not enough bytes received!",
+         "00 00 0A BC"},
+        {"blanks between bytes",
+         response(0, 0, "3F 80 00 00 07"),
+         true,
+         {0, 0, 0},
+         0,
+         Variant(0),
+         Variant(0),
+         0,
+         "",
+         "00 00 3F 80 00 00 07"},
+        {"response code with data",
+         response(8, 0, "3F80000001"),
+         true,
+         {8, 0, 0},
+         0,
+         Variant(8),
+         Variant(0),
+         0,
+         "",
+         "08 00 3F 80 00 00 01"},
         {"communication status without data",
-         dataExchangeResponse("><CommunicationStatus value=\"2\"/>", ""), false, {0, 130, 0}, -1,
-         Variant(130), Variant(0), 130, "", nullptr},
-        {"response code without data", response(5, 16, ""), false, {5, 0, 16}, -1, Variant(5),
-         Variant(16), 5, "", nullptr},
+         dataExchangeResponse("><CommunicationStatus value=\"2\"/>", ""),
+         false,
+         {0, 130, 0},
+         -1,
+         Variant(130),
+         Variant(0),
+         130,
+         "",
+         nullptr},
+        {"response code without data",
+         response(5, 16, ""),
+         false,
+         {5, 0, 16},
+         -1,
+         Variant(5),
+         Variant(16),
+         5,
+         "",
+         nullptr},
         {"command response wins over communication status",
-         dataExchangeResponse(
-             "><CommunicationStatus value=\"2\"/><CommandResponse value=\"0\"/>",
-             "<fdt:CommunicationData byteArray=\"0000000000\"/>"),
-         true, {0, 0, 0}, 0, Variant(0), Variant(0), 0, "", "00 00 00 00 00 00 00"},
+         dataExchangeResponse("><CommunicationStatus value=\"2\"/><CommandResponse value=\"0\"/>",
+                              "<fdt:CommunicationData byteArray=\"0000000000\"/>"),
+         true,
+         {0, 0, 0},
+         0,
+         Variant(0),
+         Variant(0),
+         0,
+         "",
+         "00 00 00 00 00 00 00"},
         {"communication error with code 1FF",
          communicationError("communicationError=\"e\" descriptor=\"Lost\" errorCode=\"1FF\""),
-         false, {0, 144, 0}, -4, Variant(144), Variant(0), 511, "Lost", nullptr},
+         false,
+         {0, 144, 0},
+         -4,
+         Variant(144),
+         Variant(0),
+         511,
+         "Lost",
+         nullptr},
         {"communication error without code or descriptor",
-         communicationError("communicationError=\"Timeout\""), false, {0, 144, 0}, -4,
-         Variant(144), Variant(0), 144, "Timeout", nullptr},
+         communicationError("communicationError=\"Timeout\""),
+         false,
+         {0, 144, 0},
+         -4,
+         Variant(144),
+         Variant(0),
+         144,
+         "Timeout",
+         nullptr},
         {"communication error with small code",
-         communicationError("communicationError=\"x\" errorCode=\"84\""), false, {0, 0x84, 0}, -4,
-         Variant(0x84), Variant(0), 0x84, "x", nullptr},
+         communicationError("communicationError=\"x\" errorCode=\"84\""),
+         false,
+         {0, 0x84, 0},
+         -4,
+         Variant(0x84),
+         Variant(0),
+         0x84,
+         "x",
+         nullptr},
         {"communication error with a code that is no hex number",
-         communicationError("communicationError=\"x\" errorCode=\"zz\""), false, {0, 144, 0}, -4,
-         Variant(144), Variant(0), 144, "x", nullptr},
-        {"no XML", "<FDT><unclosed", false, {0, 144, 0}, -4, Variant(144), Variant(0), -1,
-         "Invalid XML Document", nullptr},
-        {"status that is no byte", response(300, 0, "00"), false, {0, 144, 0}, -4, Variant(144),
-         Variant(0), -1, "Invalid XML Document", nullptr},
+         communicationError("communicationError=\"x\" errorCode=\"zz\""),
+         false,
+         {0, 144, 0},
+         -4,
+         Variant(144),
+         Variant(0),
+         144,
+         "x",
+         nullptr},
+        {"no XML",
+         "<FDT><unclosed",
+         false,
+         {0, 144, 0},
+         -4,
+         Variant(144),
+         Variant(0),
+         -1,
+         "Invalid XML Document",
+         nullptr},
+        {"status that is no byte",
+         response(300, 0, "00"),
+         false,
+         {0, 144, 0},
+         -4,
+         Variant(144),
+         Variant(0),
+         -1,
+         "Invalid XML Document",
+         nullptr},
         {"device status that is no number",
-         dataExchangeResponse(" deviceStatus=\"x\"><CommandResponse value=\"0\"/>", ""), false,
-         {0, 144, 0}, -4, Variant(144), Variant(0), -1, "Invalid XML Document", nullptr},
-        {"data that are no hex", response(0, 0, "0G"), false, {0, 144, 0}, -4, Variant(144),
-         Variant(0), -1, "Invalid XML Document", nullptr},
-        {"1025 hex characters", response(0, 0, kilobyte + "0"), false, {0, 144, 0}, -1,
-         Variant(144), Variant(0), -1, "Response data too long", nullptr},
+         dataExchangeResponse(" deviceStatus=\"x\"><CommandResponse value=\"0\"/>", ""),
+         false,
+         {0, 144, 0},
+         -4,
+         Variant(144),
+         Variant(0),
+         -1,
+         "Invalid XML Document",
+         nullptr},
+        {"data that are no hex",
+         response(0, 0, "0G"),
+         false,
+         {0, 144, 0},
+         -4,
+         Variant(144),
+         Variant(0),
+         -1,
+         "Invalid XML Document",
+         nullptr},
+        {"1025 hex characters",
+         response(0, 0, kilobyte + "0"),
+         false,
+         {0, 144, 0},
+         -1,
+         Variant(144),
+         Variant(0),
+         -1,
+         "Response data too long",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -227,9 +361,10 @@ TEST_F(HartDocumentsTest, AcceptedRequestIsNoLongerPendingAndCarriesOverToTheRep
         SCOPED_TRACE(accepted);
         auto record = exchange(6, transaction);
         const auto document =
-            accepted ? response(0, 0, "0204")
-                     : dataExchangeResponse(" deviceStatus=\"0\"><CommunicationStatus value=\"8\"/>",
-                                            "<fdt:CommunicationData byteArray=\"0204\"/>");
+            accepted
+                ? response(0, 0, "0204")
+                : dataExchangeResponse(" deviceStatus=\"0\"><CommunicationStatus value=\"8\"/>",
+                                       "<fdt:CommunicationData byteArray=\"0204\"/>");
         EXPECT_TRUE(post(*record, document));
         const auto& requests = record->Transaction()->RequestItems();
         EXPECT_EQ(requests.Item(1).Variable()->ToBeWritten(), !accepted);
@@ -298,26 +433,53 @@ TEST_F(HartDocumentsTest, ConnectResponses) {
         bool complete;
     } cases[] = {
         {"empty", "", Outcome::Empty, {}, {}, {}, {}, false},
-        {"communication error", communicationError("communicationError=\"busy\""),
-         Outcome::Refused, {}, {}, {}, {}, false},
+        {"communication error",
+         communicationError("communicationError=\"busy\""),
+         Outcome::Refused,
+         {},
+         {},
+         {},
+         {},
+         false},
         {"complete", full, Outcome::Accepted, "PT-100", "c1", "267123", 5, true},
         {"empty communication error counts as success",
          kEnvelope + "<fdt:CommunicationError communicationError=\"\"/><ConnectResponse "
                      "communicationReference=\"c2\"><ShortAddress shortAddress=\"0\"/>"
                      "</ConnectResponse></FDT>",
-         Outcome::Accepted, {}, "c2", {}, 0, true},
+         Outcome::Accepted,
+         {},
+         "c2",
+         {},
+         0,
+         true},
         {"long address without a part ends before the short address",
          kEnvelope + "<ConnectResponse communicationReference=\"c3\"><LongAddress "
                      "manufacturerId=\"26\"/><ShortAddress shortAddress=\"5\"/>"
                      "</ConnectResponse></FDT>",
-         Outcome::Accepted, {}, "c3", {}, {}, false},
-        {"no reference", kEnvelope + "<ConnectResponse fdt:tag=\"T\"/></FDT>", Outcome::Accepted,
-         "T", {}, {}, {}, false},
+         Outcome::Accepted,
+         {},
+         "c3",
+         {},
+         {},
+         false},
+        {"no reference",
+         kEnvelope + "<ConnectResponse fdt:tag=\"T\"/></FDT>",
+         Outcome::Accepted,
+         "T",
+         {},
+         {},
+         {},
+         false},
         {"not XML", "<<<", Outcome::Accepted, {}, {}, {}, {}, false},
         {"short address that is no number",
          kEnvelope + "<ConnectResponse communicationReference=\"c4\"><ShortAddress "
                      "shortAddress=\"x\"/></ConnectResponse></FDT>",
-         Outcome::Accepted, {}, "c4", {}, {}, false},
+         Outcome::Accepted,
+         {},
+         "c4",
+         {},
+         {},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -328,6 +490,64 @@ TEST_F(HartDocumentsTest, ConnectResponses) {
         EXPECT_EQ(read.longAddress, c.longAddress);
         EXPECT_EQ(read.pollingAddress, c.address);
         EXPECT_EQ(read.complete, c.complete);
+    }
+}
+
+/// A kernel that computes a command by giving it the number its name ends in, and knows no
+/// command whose name starts with "unknown".
+class NumberingKernel : public StubKernel {
+public:
+    std::optional<DDCommand> GetSafeCommand(const DDObjectRef& definition) override {
+        if (definition.Name().starts_with("unknown"))
+            return std::nullopt;
+        DDCommand command(definition);
+        command.SetNumber(static_cast<std::int16_t>(
+            std::stoi(definition.Name().substr(definition.Name().find_last_of('_') + 1))));
+        return command;
+    }
+};
+
+/// A worker database holding commands at positions 1.. in the order given.
+class CommandListDB : public MapWorkerDB {
+public:
+    std::vector<std::string> commands;
+    std::int32_t FindNextObject(std::int32_t start, std::optional<DDObjectKind>) override {
+        return start <= static_cast<std::int32_t>(commands.size()) ? start : -1;
+    }
+    WorkerDBEntry Object(std::int32_t index) override {
+        return DDCommand(DDObjectRef(commands.at(index - 1), DDObjectKind::Command)).Entry();
+    }
+};
+
+class KernelComponents : public TestComponents {
+public:
+    std::shared_ptr<IDDKernel> DDKernel() override { return kernel; }
+    std::shared_ptr<IDDWorkerDB> DDWorkerDB() override { return commands; }
+    std::shared_ptr<NumberingKernel> kernel = std::make_shared<NumberingKernel>();
+    std::shared_ptr<CommandListDB> commands = std::make_shared<CommandListDB>();
+};
+
+TEST(HartDocumentsFindCommand, ByNameElseTheLastOfThatNumber) {
+    KernelComponents components;
+    components.commands->commands = {"read_pv_3", "second_read_pv_3", "write_tag_18"};
+    const struct {
+        std::int16_t number;
+        const char* name;
+        const char* found; ///< nullptr: none
+    } cases[] = {
+        {18, "read_tag_13", "read_tag_13"},
+        {3, "", "second_read_pv_3"},
+        {3, "unknown_name", "second_read_pv_3"},
+        {18, "", "write_tag_18"},
+        {48, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + std::to_string(c.number));
+        const auto command = HartDocuments::FindCommand(components, c.number, c.name);
+        ASSERT_EQ(command.has_value(), c.found != nullptr);
+        if (command) {
+            EXPECT_EQ(command->Definition().Name(), c.found);
+        }
     }
 }
 
