@@ -903,29 +903,10 @@ void CDDCommWrapper::ensureSweep() {
 
 std::optional<platform::hart::DDCommand> CDDCommWrapper::FindCommand(std::int16_t number,
                                                                      const std::string& name) {
-    const auto kernel = this->kernel();
-    if (!kernel)
-        return std::nullopt;
-    if (!name.empty()) {
-        std::optional<platform::hart::DDCommand> command;
-        ignoreErrors([&] { command = kernel->GetSafeCommand(DDObjectRef(name, DDObjectKind::Command)); });
-        if (command)
-            return command;
-    }
     const auto set = m_ComponentModel.lock();
-    const auto db = set ? set->DDWorkerDB() : nullptr;
-    if (!db)
+    if (!set)
         return std::nullopt;
-    std::optional<platform::hart::DDCommand> match;
-    ignoreErrors([&] {
-        for (auto index = db->FindNextObject(1, DDObjectKind::Command); index != -1;
-             index = db->FindNextObject(index + 1, DDObjectKind::Command)) {
-            const auto command = kernel->GetSafeCommand(db->Object(index).ObjectDefinition());
-            if (command && command->Number() == number)
-                match = command; // the last match in database order is taken
-        }
-    });
-    return match;
+    return HartDocuments::FindCommand(*set, number, name);
 }
 
 std::optional<Variant> CDDCommWrapper::kernelValue(const DDObjectRef& reference) {
