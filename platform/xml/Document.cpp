@@ -1,0 +1,243 @@
+#include "platform/xml/Document.h"
+
+#include "platform/xml/DocumentTree.h"
+#include "platform/xml/Namespaces.h"
+#include "platform/xml/SchemaCache.h"
+#include "platform/xml/XdrValidator.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace platform::xml {
+
+struct Document::State {
+    std::shared_ptr<DocumentTree> tree = std::make_shared<DocumentTree>();
+    ParseError error;
+    std::shared_ptr<SchemaCache> schemas;
+};
+
+namespace {
+
+// As a fragment, so that text outside the root reaches the tree and can be refused.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_pi |
+                                   pugi::parse_comments | pugi::parse_doctype |
+                                   pugi::parse_fragment;
+
+bool isBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+/// Length of the character or entity reference at `text[at]` ('&'), 0 when it is none that a
+/// document without DTD may use.
+std::size_t referenceLength(std::string_view text, std::size_t at) {
+    const auto rest = text.substr(at + 1);
+    for (const std::string_view name : {"amp;", "lt;", "gt;", "quot;", "apos;"})
+        if (rest.starts_with(name))
+            return name.size() + 1;
+    if (!rest.starts_with('#'))
+        return 0;
+    const bool hex = rest.size() > 1 && rest[1] == 'x';
+    std::size_t i = hex ? 2 : 1;
+    const auto first = i;
+    while (i < rest.size() && (hex ? isHexDigit(rest[i]) : (rest[i] >= '0' && rest[i] <= '9')))
+        ++i;
+    if (i == first || i >= rest.size() || rest[i] != ';')
+        return 0;
+    return i + 2;
+}
+
+/// pugixml leaves unknown entity references as they stand; a conforming parser refuses them,
+/// and so do we, rather than hand out "&name;" as if it were text.
+std::optional<ParseError> checkReferences(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '<') {
+            const auto rest = text.substr(i);
+            std::string_view end;
+            if (rest.starts_with("<!--"))
+                end = "-->";
+            else if (rest.starts_with("<![CDATA["))
+                end = "]]>";
+            else if (rest.starts_with("<?"))
+                end = "?>";
+            if (!end.empty()) {
+                const auto close = text.find(end, i + 2);
+                if (close == std::string_view::npos)
+                    return std::nullopt; // unterminated: the parser reports it
+                i = close + end.size();
+                continue;
+            }
+        } else if (c == '&') {
+            const auto length = referenceLength(text, i);
+            if (length == 0)
+                return ParseError::at(kXmlNotWellFormed,
+                                      "Reference to an undefined entity or a malformed character "
+                                      "reference.",
+                                      text, static_cast<std::ptrdiff_t>(i));
+            i += length;
+            continue;
+        }
+        ++i;
+    }
+    return std::nullopt;
+}
+
+struct SchemaDeclaration {
+    pugi::xml_node element;
+    std::string_view namespaceURI;
+};
+
+/// What pugixml lets pass and XML does not: more than one root, text outside it, a DTD, a late
+/// XML declaration, repeated attributes and unbound prefixes. Collects the "x-schema:"
+/// namespaces declared, in document order.
+std::optional<ParseError> checkStructure(const pugi::xml_document& doc, std::string_view text,
+                                         std::vector<SchemaDeclaration>& schemas) {
+    const auto fail = [text](pugi::xml_node where, const std::string& reason) {
+        return ParseError::at(kXmlNotWellFormed, reason, text, where.offset_debug());
+    };
+    int roots = 0;
+    for (const auto child : doc.children()) {
+        switch (child.type()) {
+        case pugi::node_element:
+            if (++roots > 1)
+                return fail(child, "Only one top level element is allowed in an XML document.");
+            break;
+        case pugi::node_doctype:
+            return fail(child, "A DTD is not allowed in this document.");
+        case pugi::node_pcdata:
+            if (isBlank(child.value()))
+                break;
+            return fail(child, "Text is not allowed outside the root element.");
+        case pugi::node_cdata:
+            return fail(child, "Text is not allowed outside the root element.");
+        case pugi::node_declaration:
+            if (child != doc.first_child())
+                return fail(child, "The XML declaration must be the first thing in the document.");
+            break;
+        default:
+            break;
+        }
+    }
+    if (roots == 0)
+        return ParseError::at(kXmlNotWellFormed, "The document has no root element.", text,
+                              static_cast<std::ptrdiff_t>(text.size()));
+
+    std::optional<ParseError> error;
+    NamespaceScope scope;
+    walkElements(doc.document_element(), scope, [&](pugi::xml_node node) {
+        const std::string_view name = node.name();
+        if (!scope.lookup(prefixOf(name))) {
+            error = fail(node, "Reference to undeclared namespace prefix: '" +
+                                   std::string(prefixOf(name)) + "'.");
+            return false;
+        }
+        for (auto attribute = node.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
+            const std::string_view attributeName = attribute.name();
+            for (auto other = attribute.next_attribute(); other; other = other.next_attribute()) {
+                if (attributeName == other.name()) {
+                    error = fail(node, "Duplicate attribute '" + std::string(attributeName) + "'.");
+                    return false;
+                }
+            }
+            if (isNamespaceDeclaration(attributeName)) {
+                if (isXSchemaNamespace(attribute.value()))
+                    schemas.push_back({node, attribute.value()});
+            } else if (!prefixOf(attributeName).empty() && !scope.lookup(prefixOf(attributeName))) {
+                error = fail(node, "Reference to undeclared namespace prefix: '" +
+                                       std::string(prefixOf(attributeName)) + "'.");
+                return false;
+            }
+        }
+        return true;
+    });
+    if (error)
+        return error;
+    return std::nullopt;
+}
+
+std::optional<ParseError> parseInto(DocumentTree& tree, std::string_view text,
+                                    const SchemaCache* cache) {
+    if (auto error = checkReferences(text))
+        return error;
+    const auto parsed =
+        tree.doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+    if (!parsed)
+        return ParseError::at(kXmlNotWellFormed, parsed.description(), text, parsed.offset);
+    std::vector<SchemaDeclaration> declarations;
+    if (auto error = checkStructure(tree.doc, text, declarations))
+        return error;
+    if (!cache)
+        return std::nullopt;
+
+    for (const auto& declaration : declarations) {
+        if (tree.schemaFor(declaration.namespaceURI))
+            continue;
+        const auto file = declaration.namespaceURI.substr(kXSchemaScheme.size());
+        if (!isPlainSchemaFileName(file))
+            return ParseError::at(kXmlSchemaRefused,
+                                  "The schema name '" + std::string(file) +
+                                      "' is not a plain file name.",
+                                  text, declaration.element.offset_debug());
+        auto schema = cache->get(declaration.namespaceURI);
+        if (!schema) {
+            auto error = ParseError::at(com::INET_E_OBJECT_NOT_FOUND,
+                                        "The schema '" + std::string(declaration.namespaceURI) +
+                                            "' is not in the schema cache.",
+                                        text, declaration.element.offset_debug());
+            error.url = std::string(file);
+            return error;
+        }
+        tree.schemas.emplace_back(std::string(declaration.namespaceURI), std::move(schema));
+    }
+    return XdrValidator(tree, *cache, text).run();
+}
+
+} // namespace
+
+Document::Document() : m_state(std::make_shared<State>()) {}
+
+bool Document::loadXML(std::string_view text) {
+    auto tree = std::make_shared<DocumentTree>();
+    auto error = parseInto(*tree, text, m_state->schemas.get());
+    if (error) {
+        m_state->tree = std::make_shared<DocumentTree>();
+        m_state->error = std::move(*error);
+        return false;
+    }
+    m_state->tree = std::move(tree);
+    m_state->error = ParseError();
+    return true;
+}
+
+const ParseError& Document::parseError() const {
+    return m_state->error;
+}
+
+void Document::setSchemas(std::shared_ptr<SchemaCache> cache) {
+    m_state->schemas = std::move(cache);
+}
+
+std::shared_ptr<SchemaCache> Document::schemas() const {
+    return m_state->schemas;
+}
+
+Node Document::node() const {
+    return Node(m_state->tree, m_state->tree->doc);
+}
+
+void Document::appendXmlDeclaration() {
+    auto& doc = m_state->tree->doc;
+    if (doc.first_child().type() == pugi::node_declaration)
+        return;
+    auto declaration = doc.prepend_child(pugi::node_declaration);
+    declaration.append_attribute("version").set_value("1.0");
+}
+
+} // namespace platform::xml

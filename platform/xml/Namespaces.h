@@ -1,0 +1,108 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::xml {
+
+// pugixml keeps names as written ("fdt:tag"); these helpers give them their namespaces.
+
+inline constexpr std::string_view kXSchemaScheme = "x-schema:";
+inline constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+
+/// "fdt" of "fdt:tag"; empty for a name without prefix.
+std::string_view prefixOf(std::string_view qualifiedName);
+
+/// "tag" of "fdt:tag"; the whole name when it has no prefix.
+std::string_view localNameOf(std::string_view qualifiedName);
+
+/// True for "xmlns" and "xmlns:p", the attributes that declare namespaces.
+bool isNamespaceDeclaration(std::string_view attributeName);
+
+/// The namespace bound to `prefix` at `node` (declared on it or on an ancestor). An empty prefix
+/// without a default namespace answers the empty text (no namespace); an unbound prefix answers
+/// nullopt. The view points into the tree and lives as long as it.
+std::optional<std::string_view> namespaceOfPrefix(pugi::xml_node node, std::string_view prefix);
+
+/// A prefix bound to `namespaceURI` at `node` (empty for the default namespace); nullopt when
+/// none is in scope.
+std::optional<std::string_view> prefixOfNamespace(pugi::xml_node node,
+                                                  std::string_view namespaceURI);
+
+/// True when the namespace is an "x-schema:" reference to a schema file.
+inline bool isXSchemaNamespace(std::string_view namespaceURI) {
+    return namespaceURI.starts_with(kXSchemaScheme);
+}
+
+/// The only schema names ever turned into a file path: a plain file name ending in ".xml" (any
+/// case), without path separators, "..", a drive or any other colon, and no control characters.
+/// Schema names come from documents sent by the frame or a device, so nothing else may reach
+/// the file system.
+bool isPlainSchemaFileName(std::string_view name);
+
+/// The namespace bindings in scope during a walk through a tree, for lookups that do not depend
+/// on the depth of the element (a walk that asked the ancestors for every element would take
+/// quadratic time on deeply nested documents).
+class NamespaceScope {
+public:
+    /// Brings the declarations of `element` into scope; each enter() is matched by a leave().
+    void enter(pugi::xml_node element);
+    void leave();
+
+    /// As namespaceOfPrefix(), for the element entered last.
+    std::optional<std::string_view> lookup(std::string_view prefix) const;
+
+    /// As namespaceOfPrefix(), for a child of the element entered last that is not entered yet.
+    std::optional<std::string_view> lookupFor(pugi::xml_node child, std::string_view prefix) const;
+
+private:
+    std::unordered_map<std::string_view, std::vector<std::string_view>> m_bindings;
+    std::vector<std::string_view> m_declared; ///< prefixes in order of declaration
+    std::vector<std::size_t> m_marks;         ///< size of m_declared when each element entered
+};
+
+/// Visits every element below and including `root` in document order, without recursion,
+/// with `scope` holding the bindings of the element visited. `visit(element)` answers true to
+/// go on and false to stop the walk.
+template <class Visit>
+void walkElements(pugi::xml_node root, NamespaceScope& scope, Visit&& visit) {
+    auto node = root;
+    scope.enter(node);
+    if (!visit(node))
+        return;
+    for (;;) {
+        auto child = node.first_child();
+        while (child && child.type() != pugi::node_element)
+            child = child.next_sibling();
+        if (child) {
+            node = child;
+            scope.enter(node);
+            if (!visit(node))
+                return;
+            continue;
+        }
+        for (;;) {
+            scope.leave();
+            if (node == root)
+                return;
+            auto sibling = node.next_sibling();
+            while (sibling && sibling.type() != pugi::node_element)
+                sibling = sibling.next_sibling();
+            if (sibling) {
+                node = sibling;
+                scope.enter(node);
+                if (!visit(node))
+                    return;
+                break;
+            }
+            node = node.parent();
+        }
+    }
+}
+
+} // namespace platform::xml

@@ -1,0 +1,463 @@
+#include "platform/xml/XdrValidator.h"
+
+#include "platform/xml/DocumentTree.h"
+#include "platform/xml/Namespaces.h"
+#include "platform/xml/SchemaCache.h"
+#include "platform/xml/XdrSchema.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_set>
+
+namespace platform::xml {
+
+namespace {
+
+/// What an attribute of an element is declared as.
+struct AttributeMatch {
+    const AttributeDecl* decl = nullptr;
+    std::string_view namespaceURI;     ///< of a prefixed attribute
+    std::string_view missingNamespace; ///< a schema the lookup needed and did not find
+};
+
+/// Finds the declaration of the attribute `name` of `element` (whose ElementType is `decl`, or
+/// nullptr). An unprefixed attribute is declared only by the ElementType; a prefixed one of an
+/// "x-schema:" namespace by the ElementType's use of it or else by that schema's AttributeType.
+template <class Resolve, class FindSchema>
+AttributeMatch matchAttribute(std::string_view elementNamespace, const ElementDecl* decl,
+                              std::string_view name, Resolve&& resolvePrefix,
+                              FindSchema&& findSchema) {
+    AttributeMatch match;
+    const auto prefix = prefixOf(name);
+    if (prefix.empty()) {
+        if (decl)
+            if (const auto* use = decl->findAttribute({}, name))
+                match.decl = use->decl;
+        return match;
+    }
+    const std::optional<std::string_view> ns = resolvePrefix(prefix);
+    if (!ns || !isXSchemaNamespace(*ns))
+        return match;
+    match.namespaceURI = *ns;
+    const auto local = localNameOf(name);
+    if (decl) {
+        const bool own = *ns == elementNamespace;
+        const auto* use = decl->findAttribute(own ? std::string_view() : *ns, local);
+        if (!use && own)
+            use = decl->findAttribute(*ns, local); // the schema spelt its own namespace out
+        if (use && use->decl) {
+            match.decl = use->decl;
+            return match;
+        }
+    }
+    const XdrSchema* schema = findSchema(*ns);
+    if (!schema)
+        match.missingNamespace = *ns;
+    else
+        match.decl = schema->findAttribute(local);
+    return match;
+}
+
+std::string_view elementNamespace(pugi::xml_node element) {
+    return namespaceOfPrefix(element, prefixOf(element.name())).value_or(std::string_view());
+}
+
+bool isBlank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+bool isText(pugi::xml_node node) {
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+using Positions = std::vector<std::uint32_t>;
+
+void unite(Positions& into, const Positions& more) {
+    Positions merged;
+    merged.reserve(into.size() + more.size());
+    std::set_union(into.begin(), into.end(), more.begin(), more.end(), std::back_inserter(merged));
+    into.swap(merged);
+}
+
+/// Runs a content model over the child elements as a set of possible positions in the child
+/// list, so that optional and repeated particles never need backtracking.
+template <class Child> class ModelMatcher {
+public:
+    /// `ownNamespace` is the namespace that children with an empty namespace belong to.
+    ModelMatcher(const std::vector<Child>& children, std::string_view ownNamespace)
+        : m_children(children), m_ownNamespace(ownNamespace) {}
+
+    /// True when the whole child list matches the model.
+    bool matches(const Particle& model) {
+        const auto ends = match(model, Positions{0});
+        return std::binary_search(ends.begin(), ends.end(),
+                                  static_cast<std::uint32_t>(m_children.size()));
+    }
+
+    /// The first child that no path through the model could take; the child count when every
+    /// child was taken but the model wanted more.
+    std::size_t furthest() const { return m_furthest; }
+
+private:
+    Positions match(const Particle& particle, const Positions& from) {
+        auto result = once(particle, from);
+        if (particle.repeatable)
+            result = closure(result,
+                             [&](const Positions& frontier) { return once(particle, frontier); });
+        if (particle.optional)
+            unite(result, from);
+        return result;
+    }
+
+    /// `start` and every position reached from it by repeating `step`. Each position is stepped
+    /// from once, so a long run of repeated children costs linear time.
+    template <class Step> static Positions closure(const Positions& start, Step&& step) {
+        std::unordered_set<std::uint32_t> seen(start.begin(), start.end());
+        Positions all = start;
+        Positions frontier = start;
+        while (!frontier.empty()) {
+            const auto next = step(frontier);
+            frontier.clear();
+            for (const auto position : next)
+                if (seen.insert(position).second)
+                    frontier.push_back(position);
+            all.insert(all.end(), frontier.begin(), frontier.end());
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+
+    Positions once(const Particle& particle, const Positions& from) {
+        if (particle.kind == Particle::Kind::Element) {
+            Positions next;
+            for (const auto position : from) {
+                if (position >= m_children.size())
+                    continue;
+                const auto& child = m_children[position];
+                const auto& wanted = particle.element;
+                if (child.localName == wanted.localName &&
+                    (child.namespaceURI == wanted.namespaceURI ||
+                     (child.namespaceURI.empty() && wanted.namespaceURI == m_ownNamespace))) {
+                    next.push_back(position + 1);
+                    m_furthest = std::max<std::size_t>(m_furthest, position + 1);
+                }
+            }
+            return next;
+        }
+        switch (particle.order) {
+        case ParticleOrder::Seq: {
+            auto current = from;
+            for (const auto& child : particle.children) {
+                current = match(child, current);
+                if (current.empty())
+                    break;
+            }
+            return current;
+        }
+        case ParticleOrder::One: {
+            if (particle.children.empty())
+                return from;
+            Positions result;
+            for (const auto& child : particle.children)
+                unite(result, match(child, from));
+            return result;
+        }
+        case ParticleOrder::Many:
+            // Any of the children, in any order and number.
+            return closure(from, [&](const Positions& frontier) {
+                Positions next;
+                for (const auto& child : particle.children)
+                    unite(next, match(child, frontier));
+                return next;
+            });
+        }
+        return {};
+    }
+
+    const std::vector<Child>& m_children;
+    std::string_view m_ownNamespace;
+    std::size_t m_furthest = 0;
+};
+
+} // namespace
+
+XdrValidator::XdrValidator(DocumentTree& tree, const SchemaCache& cache, std::string_view text)
+    : m_tree(tree), m_cache(cache), m_text(text) {}
+
+const XdrSchema* XdrValidator::findSchema(std::string_view namespaceURI) {
+    if (const auto* schema = m_tree.schemaFor(namespaceURI))
+        return schema;
+    auto schema = m_cache.get(namespaceURI);
+    if (!schema)
+        return nullptr;
+    m_tree.schemas.emplace_back(std::string(namespaceURI), schema);
+    return schema.get();
+}
+
+ParseError XdrValidator::invalid(pugi::xml_node where, std::string reason) const {
+    return ParseError::at(kXmlNotValid, std::move(reason), m_text, where.offset_debug());
+}
+
+ParseError XdrValidator::missingSchema(pugi::xml_node where, std::string_view namespaceURI) const {
+    const auto file = namespaceURI.substr(kXSchemaScheme.size());
+    if (!isPlainSchemaFileName(file))
+        return ParseError::at(kXmlSchemaRefused,
+                              "The schema name '" + std::string(file) +
+                                  "' is not a plain file name.",
+                              m_text, where.offset_debug());
+    auto error =
+        ParseError::at(com::INET_E_OBJECT_NOT_FOUND,
+                       "The schema '" + std::string(namespaceURI) + "' is not in the schema cache.",
+                       m_text, where.offset_debug());
+    error.url = std::string(file);
+    return error;
+}
+
+std::optional<ParseError> XdrValidator::run() {
+    std::optional<ParseError> error;
+    walkElements(m_tree.doc.document_element(), m_scope, [&](pugi::xml_node element) {
+        error = validateElement(element);
+        return !error;
+    });
+    if (error)
+        return error;
+    return checkReferences();
+}
+
+std::optional<ParseError> XdrValidator::validateElement(pugi::xml_node element) {
+    const auto ns = m_scope.lookup(prefixOf(element.name())).value_or(std::string_view());
+    const ElementDecl* decl = nullptr;
+    if (isXSchemaNamespace(ns)) {
+        const auto* schema = findSchema(ns);
+        if (!schema)
+            return missingSchema(element, ns);
+        decl = schema->findElement(localNameOf(element.name()));
+        if (!decl)
+            return invalid(element, "Element '" + std::string(element.name()) +
+                                        "' is not declared in the schema '" + std::string(ns) +
+                                        "'.");
+    }
+    if (auto error = validateAttributes(element, ns, decl))
+        return error;
+    if (!decl)
+        return std::nullopt;
+    if (auto error = applyAttributeUses(element, ns, *decl))
+        return error;
+    return validateContent(element, ns, *decl);
+}
+
+std::optional<ParseError> XdrValidator::validateAttributes(pugi::xml_node element,
+                                                           std::string_view namespaceURI,
+                                                           const ElementDecl* decl) {
+    for (const auto attribute : element.attributes()) {
+        const std::string_view name = attribute.name();
+        if (isNamespaceDeclaration(name) || prefixOf(name) == "xml")
+            continue;
+        const auto match = matchAttribute(
+            namespaceURI, decl, name, [this](std::string_view p) { return m_scope.lookup(p); },
+            [this](std::string_view ns) { return findSchema(ns); });
+        if (!match.missingNamespace.empty())
+            return missingSchema(element, match.missingNamespace);
+        if (match.decl) {
+            if (auto error = checkValue(element, *match.decl, name, attribute.value()))
+                return error;
+        } else if (!match.namespaceURI.empty()) {
+            return invalid(element, "Attribute '" + std::string(name) +
+                                        "' is not declared in the schema '" +
+                                        std::string(match.namespaceURI) + "'.");
+        } else if (decl && !decl->open) {
+            return invalid(element, "Attribute '" + std::string(name) +
+                                        "' is not declared for element '" + element.name() + "'.");
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ParseError> XdrValidator::applyAttributeUses(pugi::xml_node element,
+                                                           std::string_view namespaceURI,
+                                                           const ElementDecl& decl) {
+    for (const auto& use : decl.attributes) {
+        const AttributeDecl* type = use.decl;
+        const std::string_view useNamespace = use.type.namespaceURI;
+        if (!type) {
+            const auto* schema = findSchema(useNamespace);
+            if (!schema)
+                return missingSchema(element, useNamespace);
+            type = schema->findAttribute(use.type.localName);
+            if (!type)
+                return invalid(element, "The schema '" + use.type.namespaceURI +
+                                            "' declares no attribute '" + use.type.localName +
+                                            "'.");
+        }
+        pugi::xml_attribute present;
+        if (useNamespace.empty() || useNamespace == namespaceURI) {
+            present = element.attribute(use.type.localName.c_str());
+        }
+        if (!present && !useNamespace.empty()) {
+            for (const auto attribute : element.attributes()) {
+                const std::string_view name = attribute.name();
+                const auto prefix = prefixOf(name);
+                if (prefix.empty() || isNamespaceDeclaration(name) ||
+                    localNameOf(name) != use.type.localName)
+                    continue;
+                const auto ns = m_scope.lookup(prefix);
+                if (ns && *ns == useNamespace) {
+                    present = attribute;
+                    break;
+                }
+            }
+        }
+        if (present)
+            continue;
+        if (use.required.value_or(type->required))
+            return invalid(element, "Required attribute '" + use.type.localName +
+                                        "' is missing on element '" + element.name() + "'.");
+        const auto& fallback = use.defaultValue ? use.defaultValue : type->defaultValue;
+        if (!fallback)
+            continue;
+        if (useNamespace.empty()) {
+            element.append_attribute(use.type.localName.c_str()).set_value(fallback->c_str());
+        } else if (const auto prefix = prefixOfNamespace(element, useNamespace);
+                   prefix && !prefix->empty()) {
+            const auto name = std::string(*prefix) + ":" + use.type.localName;
+            element.append_attribute(name.c_str()).set_value(fallback->c_str());
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ParseError> XdrValidator::checkValue(pugi::xml_node element,
+                                                   const AttributeDecl& decl, std::string_view name,
+                                                   std::string_view value) {
+    if (!isValidValue(decl.type, value, decl.values))
+        return invalid(element, "The value '" + std::string(value) + "' of attribute '" +
+                                    std::string(name) + "' is no valid " +
+                                    std::string(dataTypeName(decl.type)) + ".");
+    switch (decl.type) {
+    case DataType::Id:
+        if (!m_ids.emplace(trimXmlSpace(value)).second)
+            return invalid(element,
+                           "The id '" + std::string(trimXmlSpace(value)) + "' is used twice.");
+        break;
+    case DataType::IdRef:
+    case DataType::IdRefs:
+        m_references.push_back({element, std::string(value)});
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<ParseError> XdrValidator::validateContent(pugi::xml_node element,
+                                                        std::string_view namespaceURI,
+                                                        const ElementDecl& decl) {
+    const std::string name = element.name();
+    bool hasText = false;
+    m_children.clear();
+    for (const auto child : element.children()) {
+        if (isText(child)) {
+            hasText = hasText || !isBlank(child.value());
+            continue;
+        }
+        if (child.type() != pugi::node_element)
+            continue;
+        auto ns = m_scope.lookupFor(child, prefixOf(child.name())).value_or(std::string_view());
+        if (ns == namespaceURI)
+            ns = {};
+        const auto local = localNameOf(child.name());
+        const bool known = decl.references(ns, local, namespaceURI);
+        if (!known && (!decl.open || decl.content == ContentKind::Empty))
+            return invalid(child, "Element '" + std::string(child.name()) +
+                                      "' is not allowed in element '" + name + "'.");
+        if (known)
+            m_children.push_back({child, ns, local});
+    }
+
+    switch (decl.content) {
+    case ContentKind::Empty:
+        if (hasText)
+            return invalid(element, "Element '" + name + "' must be empty.");
+        break;
+    case ContentKind::TextOnly: {
+        if (decl.type == DataType::None)
+            break;
+        std::string text;
+        for (const auto child : element.children())
+            if (isText(child))
+                text += child.value();
+        if (!isValidValue(decl.type, text, decl.values))
+            return invalid(element, "The text '" + text + "' of element '" + name +
+                                        "' is no valid " + std::string(dataTypeName(decl.type)) +
+                                        ".");
+        if (decl.type == DataType::Id && !m_ids.emplace(trimXmlSpace(text)).second)
+            return invalid(element,
+                           "The id '" + std::string(trimXmlSpace(text)) + "' is used twice.");
+        if (decl.type == DataType::IdRef || decl.type == DataType::IdRefs)
+            m_references.push_back({element, text});
+        break;
+    }
+    case ContentKind::EltOnly: {
+        if (hasText)
+            return invalid(element, "Text is not allowed in element '" + name + "'.");
+        ModelMatcher<ChildName> matcher(m_children, namespaceURI);
+        if (matcher.matches(decl.model))
+            break;
+        if (matcher.furthest() < m_children.size())
+            return invalid(m_children[matcher.furthest()].node,
+                           "Element '" + std::string(m_children[matcher.furthest()].node.name()) +
+                               "' is unexpected in element '" + name + "'.");
+        return invalid(element, "The content of element '" + name + "' is incomplete.");
+    }
+    case ContentKind::Mixed:
+        // Text and the named elements in any order and number.
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<ParseError> XdrValidator::checkReferences() {
+    for (const auto& reference : m_references) {
+        std::size_t i = 0;
+        const std::string_view text = reference.value;
+        while (i < text.size()) {
+            while (i < text.size() &&
+                   (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
+                ++i;
+            const auto start = i;
+            while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' &&
+                   text[i] != '\n')
+                ++i;
+            if (i > start && !m_ids.contains(std::string(text.substr(start, i - start))))
+                return invalid(reference.element, "The id '" +
+                                                      std::string(text.substr(start, i - start)) +
+                                                      "' is referred to but never declared.");
+        }
+    }
+    return std::nullopt;
+}
+
+const ElementDecl* XdrValidator::elementDeclaration(const DocumentTree& tree,
+                                                    pugi::xml_node element) {
+    if (element.type() != pugi::node_element)
+        return nullptr;
+    const auto ns = elementNamespace(element);
+    if (!isXSchemaNamespace(ns))
+        return nullptr;
+    const auto* schema = tree.schemaFor(ns);
+    return schema ? schema->findElement(localNameOf(element.name())) : nullptr;
+}
+
+const AttributeDecl* XdrValidator::attributeDeclaration(const DocumentTree& tree,
+                                                        pugi::xml_node element,
+                                                        pugi::xml_attribute attribute) {
+    const auto ns = elementNamespace(element);
+    return matchAttribute(
+               ns, elementDeclaration(tree, element), attribute.name(),
+               [element](std::string_view prefix) { return namespaceOfPrefix(element, prefix); },
+               [&tree](std::string_view uri) { return tree.schemaFor(uri); })
+        .decl;
+}
+
+} // namespace platform::xml
