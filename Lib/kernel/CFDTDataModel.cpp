@@ -1,12 +1,17 @@
 #include "Lib/kernel/CFDTDataModel.h"
 
 #include "Lib/kernel/modFDTDataModel.h"
+#include "platform/com/ClassRegistry.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDWorkerDB.h"
 
 namespace lib {
 
 namespace {
+
+// The kernel creates its host model by this ProgID, so a test can put a double in its place.
+const platform::com::ClassRegistration kHostModelClass(std::string(CFDTDataModel::ProgID),
+                                                       platform::com::factoryOf<CFDTDataModel>());
 
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace platform::hart {
 class IDDWorkerDB;
@@ -27,6 +28,8 @@ namespace lib {
 /// the frame's thread. No member traps an error.
 class CFDTDataModel : public platform::hart::IDDDataModel {
 public:
+    static constexpr std::string_view ProgID = "TSYHKV_H__301Lib.CFDTDataModel";
+
     CFDTDataModel() = default;
 
     /// The definitions of the host items that the DD defines itself; it only grows.

@@ -1,6 +1,8 @@
 #include "Lib/kernel/CFDTDataModel.h"
 
+#include "Lib/kernel/CHARTKernel.h"
 #include "Lib/kernel/modFDTDataModel.h"
+#include "platform/com/ClassRegistry.h"
 #include "tests/Lib/kernel/HostModelFixture.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/DDVariableBuilder.h"
@@ -196,6 +198,21 @@ TEST_F(HostModelTest, ValidityOfTheRefreshMethodAndTheHostVariables) {
     DDVariable retries(var("__TSY__RETRYNO"));
     EXPECT_TRUE(host->ComputeVarType(kernel, components, "__TSY__RETRYNO", retries));
     EXPECT_EQ(retries.TypeInfo().TypeCode(), platform::hart::ddvTUnsigned);
+}
+
+} // namespace
+} // namespace hostmodeltest
+
+namespace hostmodeltest {
+namespace {
+
+TEST(CFDTDataModel, TheKernelCreatesItsHostModelByProgID) {
+    EXPECT_NE(std::dynamic_pointer_cast<lib::CFDTDataModel>(
+                  platform::com::CreateObject(lib::CFDTDataModel::ProgID)),
+              nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<lib::CFDTDataModel>(
+                  std::make_shared<lib::CHARTKernel>()->HostDataModel()),
+              nullptr);
 }
 
 } // namespace
