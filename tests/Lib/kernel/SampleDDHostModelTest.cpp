@@ -84,22 +84,23 @@ TEST_F(SampleDDHostModelTest, EveryHostItemTheSampleLacksIsAdded) {
     for (const auto name : mod::HostVariableNames())
         EXPECT_TRUE(set->db->ReadObject(DDObjectRef(std::string(name), DDObjectKind::Variable)))
             << name;
-    const auto retries = set->kernel->GetVariable(DDObjectRef("__TSY__RETRYNO", DDObjectKind::Variable));
+    const auto retries =
+        set->kernel->GetVariable(DDObjectRef("__TSY__RETRYNO", DDObjectKind::Variable));
     EXPECT_EQ(retries->TypeInfo().TypeCode(), platform::hart::ddvTUnsigned);
     EXPECT_EQ(retries->TypeInfo().RangeCount(), 1);
 
     const auto command = set->kernel->GetCommand(
         DDObjectRef("reset_configuration_change_flag", DDObjectKind::Command));
     EXPECT_EQ(command->Number(), 38);
-    const auto method = set->kernel->GetMethod(
-        DDObjectRef("__TSY__METHOD_REFRESH_DATASET", DDObjectKind::Method));
+    const auto method =
+        set->kernel->GetMethod(DDObjectRef("__TSY__METHOD_REFRESH_DATASET", DDObjectKind::Method));
     EXPECT_EQ(method->Label(), "Refresh Dataset");
 }
 
 TEST_F(SampleDDHostModelTest, HostMenusOverTheSampleDD) {
-    EXPECT_THAT(namesOf("__TSY__connection_menu"),
-                ElementsAre("__TSY__DynAvailTime", "__TSY__StaticAvailTime",
-                            "__TSY__RefreshOnConnect"));
+    EXPECT_THAT(
+        namesOf("__TSY__connection_menu"),
+        ElementsAre("__TSY__DynAvailTime", "__TSY__StaticAvailTime", "__TSY__RefreshOnConnect"));
     EXPECT_THAT(namesOf("__TSY__process_variables"),
                 ElementsAre("loop_current", "pressure_value", "sensor_temperature",
                             "electronics_temperature", "scaled_value"));
