@@ -51,7 +51,7 @@ enum class Extra {
     WritableUnlessLocked // writable only while __TSY__SIL_MODE_HANDLING is not 1
 };
 
-struct HostVariableSpec {
+struct HostVariableDef {
     std::string_view name{};
     HostText label{};
     HostText help{};
@@ -127,48 +127,48 @@ constexpr EnumEntry kStorageStateEntries[] = {{0, {0, "Transient"}, {}},
 constexpr EnumEntry kReadOnlyModeEntries[] = {{0, {0, "Read/Write"}, {}},
                                               {1, {0, "Read Only"}, {}}};
 
-constexpr HostVariableSpec enumerated(std::string_view name, HostText label, HostText help,
-                                      std::int32_t size, std::int32_t largest,
-                                      std::span<const EnumEntry> entries, DefaultKind kind,
-                                      double value, bool available, Extra extra = Extra::None) {
-    HostVariableSpec spec{name, label, help};
-    spec.type = ddvTEnumerated;
-    spec.size = size;
-    spec.largest = largest;
-    spec.entries = entries;
-    spec.defaultKind = kind;
-    spec.defaultNumber = value;
-    spec.availableSet = available;
-    spec.extra = extra;
-    return spec;
+constexpr HostVariableDef enumerated(std::string_view name, HostText label, HostText help,
+                                     std::int32_t size, std::int32_t largest,
+                                     std::span<const EnumEntry> entries, DefaultKind kind,
+                                     double value, bool available, Extra extra = Extra::None) {
+    HostVariableDef def{name, label, help};
+    def.type = ddvTEnumerated;
+    def.size = size;
+    def.largest = largest;
+    def.entries = entries;
+    def.defaultKind = kind;
+    def.defaultNumber = value;
+    def.availableSet = available;
+    def.extra = extra;
+    return def;
 }
 
-constexpr HostVariableSpec text(std::string_view name, HostText label, std::int32_t size,
-                                bool hasDefault, bool available) {
-    HostVariableSpec spec{name, label, {}};
-    spec.type = ddvTAscii;
-    spec.size = size;
-    spec.defaultKind = hasDefault ? DefaultKind::Text : DefaultKind::None;
-    spec.availableSet = available;
-    return spec;
+constexpr HostVariableDef text(std::string_view name, HostText label, std::int32_t size,
+                               bool hasDefault, bool available) {
+    HostVariableDef def{name, label, {}};
+    def.type = ddvTAscii;
+    def.size = size;
+    def.defaultKind = hasDefault ? DefaultKind::Text : DefaultKind::None;
+    def.availableSet = available;
+    return def;
 }
 
-constexpr HostVariableSpec numeric(std::string_view name, HostText label, HostText help,
-                                   DDVariableTypeCode type, std::int32_t size, DefaultKind kind,
-                                   double value) {
-    HostVariableSpec spec{name, label, help};
-    spec.type = type;
-    spec.size = size;
-    spec.defaultKind = kind;
-    spec.defaultNumber = value;
-    return spec;
+constexpr HostVariableDef numeric(std::string_view name, HostText label, HostText help,
+                                  DDVariableTypeCode type, std::int32_t size, DefaultKind kind,
+                                  double value) {
+    HostVariableDef def{name, label, help};
+    def.type = type;
+    def.size = size;
+    def.defaultKind = kind;
+    def.defaultNumber = value;
+    return def;
 }
 
-constexpr HostVariableSpec withRange(HostVariableSpec spec, std::int32_t min, std::int32_t max) {
-    spec.hasRange = true;
-    spec.rangeMin = min;
-    spec.rangeMax = max;
-    return spec;
+constexpr HostVariableDef withRange(HostVariableDef def, std::int32_t min, std::int32_t max) {
+    def.hasRange = true;
+    def.rangeMin = min;
+    def.rangeMax = max;
+    return def;
 }
 
 constexpr auto I16 = DefaultKind::Int16;
@@ -176,7 +176,7 @@ constexpr auto I32 = DefaultKind::Int32;
 constexpr auto DBL = DefaultKind::Double;
 
 // The rows are in the order in which the variables are added to a database.
-constexpr HostVariableSpec kHostVariables[] = {
+constexpr HostVariableDef kHostVariables[] = {
     enumerated("__TSY__DynAvailTime", {1601, {}}, {1602, {}}, 4, 60, kDynAvailTimeEntries, I16, 10,
                false),
     enumerated("__TSY__StaticAvailTime", {1660, {}}, {1661, {}}, 4, 3600, kStaticAvailTimeEntries,
@@ -184,7 +184,7 @@ constexpr HostVariableSpec kHostVariables[] = {
     numeric("__TSY__ProgressValue", {1800, {}}, {}, ddvTDouble, 0, DBL, -1.0),
     text("__TSY__ProgressTitle", {1801, {}}, 512, false, false),
     // Label only: nothing in the system gives the sub-title a type.
-    HostVariableSpec{"__TSY__ProgressSubTitle", {1802, {}}, {}},
+    HostVariableDef{"__TSY__ProgressSubTitle", {1802, {}}, {}},
     text("__TSY__LastCommunicationError", {1811, {}}, 512, false, false),
     enumerated("__TSY__OnlineMode", {1807, {}}, {}, 0, 2, kOnlineModeEntries, I16, 0, true),
     enumerated("__TSY__DTMOnlineState", {1807, {}}, {}, 0, 100, kOnlineStateEntries, I16, 0, true),
@@ -248,27 +248,27 @@ constexpr auto kNames = [] {
     return names;
 }();
 
-const HostVariableSpec* findSpec(std::string_view name) noexcept {
+const HostVariableDef* findDef(std::string_view name) noexcept {
     // Every DD variable passes through here on each computation; nearly all of them are the
     // device's own, which the common prefix turns away at once.
     if (!name.starts_with("__TSY__"))
         return nullptr;
     const auto* found =
         std::find_if(std::begin(kHostVariables), std::end(kHostVariables),
-                     [name](const HostVariableSpec& spec) { return spec.name == name; });
+                     [name](const HostVariableDef& def) { return def.name == name; });
     return found == std::end(kHostVariables) ? nullptr : found;
 }
 
-Variant defaultValue(const HostVariableSpec& spec) {
-    switch (spec.defaultKind) {
+Variant defaultValue(const HostVariableDef& def) {
+    switch (def.defaultKind) {
     case DefaultKind::Int16:
-        return Variant(static_cast<std::int16_t>(spec.defaultNumber));
+        return Variant(static_cast<std::int16_t>(def.defaultNumber));
     case DefaultKind::Int32:
-        return Variant(static_cast<std::int32_t>(spec.defaultNumber));
+        return Variant(static_cast<std::int32_t>(def.defaultNumber));
     case DefaultKind::Double:
-        return Variant(spec.defaultNumber);
+        return Variant(def.defaultNumber);
     case DefaultKind::Text:
-        return Variant(std::string(spec.defaultText));
+        return Variant(std::string(def.defaultText));
     case DefaultKind::None:
         break;
     }
@@ -297,25 +297,25 @@ Variant readHostValue(const KernelPtr& kernel, std::string_view name) {
     return variable ? variable->Value() : Variant();
 }
 
-void applyType(const HostVariableSpec& spec, DDVariable& variable) {
-    if (spec.type == ddvTNotComputed)
+void applyType(const HostVariableDef& def, DDVariable& variable) {
+    if (def.type == ddvTNotComputed)
         return;
     auto& type = variable.TypeInfo();
-    type.SetTypeCode(spec.type);
-    if (spec.size != 0)
-        type.SetSize(spec.size);
-    if (spec.largest >= 0)
-        type.SetEnumBound(spec.largest);
-    if (!spec.entries.empty()) {
+    type.SetTypeCode(def.type);
+    if (def.size != 0)
+        type.SetSize(def.size);
+    if (def.largest >= 0)
+        type.SetEnumBound(def.largest);
+    if (!def.entries.empty()) {
         DDEnumList entries;
-        for (const auto& entry : spec.entries)
+        for (const auto& entry : def.entries)
             entries.Add(entry.value, entry.description.resolve(), std::string(entry.help));
         type.SetEnumList(std::move(entries));
     }
-    if (spec.hasRange) {
+    if (def.hasRange) {
         // The procedure runs again at every computation: the range must not pile up.
         type.ClearRanges();
-        type.AddRange(Variant(spec.rangeMin), Variant(spec.rangeMax));
+        type.AddRange(Variant(def.rangeMin), Variant(def.rangeMax));
     }
 }
 
@@ -326,22 +326,22 @@ std::span<const std::string_view> HostVariableNames() noexcept {
 }
 
 bool IsHostVariable(std::string_view name) noexcept {
-    return findSpec(name) != nullptr;
+    return findDef(name) != nullptr;
 }
 
 bool ComputeHostVariable(const KernelPtr& kernel, const ComponentsPtr&, const std::string& name,
                          DDVariable& variable) {
-    const HostVariableSpec* spec = findSpec(name);
-    if (!spec)
+    const HostVariableDef* def = findDef(name);
+    if (!def)
         return false;
     variable.SetClass(DDVariableClass::Local);
-    variable.SetLabel(spec->label.resolve());
-    if (spec->help.isSet())
-        variable.SetHelp(spec->help.resolve());
-    applyType(*spec, variable);
-    if (spec->availableSet)
+    variable.SetLabel(def->label.resolve());
+    if (def->help.isSet())
+        variable.SetHelp(def->help.resolve());
+    applyType(*def, variable);
+    if (def->availableSet)
         variable.SetAvailable(true);
-    switch (spec->extra) {
+    switch (def->extra) {
     case Extra::ValidUnderFdt12:
         // The refresh choice only means something under a frame of interface version 1.
         variable.SetValid(isOne(readHostValue(kernel, "__TSY__InterfaceVersion")));
@@ -353,8 +353,8 @@ bool ComputeHostVariable(const KernelPtr& kernel, const ComponentsPtr&, const st
     case Extra::None:
         break;
     }
-    if (spec->defaultKind != DefaultKind::None)
-        variable.SetDefaultValue(defaultValue(*spec));
+    if (def->defaultKind != DefaultKind::None)
+        variable.SetDefaultValue(defaultValue(*def));
     return true;
 }
 
