@@ -1,6 +1,8 @@
 #include "tests/Lib/database/WorkerDBTestSet.h"
 
 #include "platform/com/ClassRegistry.h"
+#include "platform/hart/DDObjectCollection.h"
+#include "tests/support/SampleDD.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -121,10 +123,10 @@ TEST_F(DefaultDataTest, BusCategorySectionAddsItsValues) {
     db->InitDefaultData("WorkerDBTestDD");
     EXPECT_TRUE(db->LoadDefaultSection(*information, "HART"));
     EXPECT_EQ(stored("gain").Value(), Variant(7.5));
-    EXPECT_EQ(stored("offset").Value(), Variant(9.0));  // an empty value is not applied
+    EXPECT_EQ(stored("offset").Value(), Variant(9.0)); // an empty value is not applied
     EXPECT_FALSE(stored("offset").Available());
     EXPECT_FALSE(db->LoadDefaultSection(*information, "NoSuchSection"));
-    EXPECT_EQ(stored("gain").Value(), Variant(7.5));  // applied values stay
+    EXPECT_EQ(stored("gain").Value(), Variant(7.5)); // applied values stay
 }
 
 // ---- method snapshots --------------------------------------------------------------------------
@@ -136,12 +138,12 @@ TEST_F(WorkerDBTest, AnAbortedMethodPutsBackWhatItDidNotSend) {
     add(DDVariableBuilder("unread").value(Variant(1.0)).available(false));
     for (const char* name : {"changed", "sent", "untouched", "unread"})
         db->SnapshotVariable(var(name));
-    EXPECT_EQ(stored("unread").Value(), Variant(7.0));  // read from the device first
+    EXPECT_EQ(stored("unread").Value(), Variant(7.0)); // read from the device first
 
     db->WriteValue(var("changed"), Variant(2.0));
-    db->SnapshotVariable(var("changed"));  // a second read keeps the first copy
+    db->SnapshotVariable(var("changed")); // a second read keeps the first copy
     db->WriteValue(var("sent"), Variant(3.0));
-    db->SetVariableToBeWritten(var("sent"), false);  // the method wrote it to the device
+    db->SetVariableToBeWritten(var("sent"), false); // the method wrote it to the device
     gui.shownObjects.clear();
 
     lib::CDDWorkerDB::RefCollection touched;
@@ -172,7 +174,7 @@ TEST_F(WorkerDBTest, ACommittedMethodKeepsItsValues) {
     db->CommitSnapshots(&saved);
     EXPECT_EQ(stored("a").Value(), Variant(2.0));
     EXPECT_THAT(gui.shownObjects, ElementsAre("a"));
-    EXPECT_EQ(db->SnapshotCount(), 1);  // b waits for the end of the run
+    EXPECT_EQ(db->SnapshotCount(), 1); // b waits for the end of the run
 
     // The end of the run without a list puts back every changed variable, sent or not.
     db->SetVariableToBeWritten(var("b"), false);
@@ -190,5 +192,45 @@ TEST_F(WorkerDBTest, CommitWithoutAListShowsAndDropsEverySnapshot) {
     db->CommitSnapshots(nullptr);
     EXPECT_THAT(gui.shownObjects, ElementsAre("a", "b"));
     EXPECT_EQ(db->SnapshotCount(), 0);
-    db->RestoreSnapshots(nullptr);  // nothing left to do, and no failure
+    db->RestoreSnapshots(nullptr); // nothing left to do, and no failure
+}
+
+// ---- the sample device's DD --------------------------------------------------------------------
+
+TEST(SampleDDDefaults, TheShippedDefaultFileFillsTheSampleDevicesVariables) {
+    const testsupport::SampleDDRegistry registry;
+    auto set = std::make_shared<TestComponents>();
+    auto db = std::make_shared<lib::CDDWorkerDB>();
+    set->db = db;
+    set->kernel->db = db;
+    db->SetComponentModel(set);
+    platform::hart::DDObjectCollection commands;
+    platform::hart::DDObjectCollection relations;
+    testsupport::createSampleDataModel()->InitVariables(set, commands, relations);
+    // The host data model's item, which the DD itself does not define.
+    db->AddObject(DDVariableBuilder("__TSY__DynAvailTime", platform::hart::ddvTUnsigned)
+                      .value(Variant(std::int32_t{10}))
+                      .local()
+                      .entry());
+    ASSERT_GT(db->Count(), 20);
+    db->SetVariableAvailable(std::nullopt, false);
+
+    EXPECT_TRUE(db->InitDefaultData("SamplePT7.DDDataModel"));
+    const auto value = [&](const char* name) { return db->Object(name).MakeVariable(); };
+    EXPECT_EQ(value("tag").Value().toString(), "PT-101");
+    EXPECT_TRUE(value("tag").Available());
+    EXPECT_EQ(value("pressure_unit").Value().toInt32(), 12);
+    EXPECT_EQ(db->DynAvailTime(), 5);
+    EXPECT_EQ(value("pv_damping").DynAvailTime(), 5);
+    EXPECT_EQ(value("burst_mode").Value().toInt32(), 0);
+    EXPECT_TRUE(value("burst_mode").Available());
+    EXPECT_EQ(value("burst_mode_select").DefaultValue().toInt32(), 252);
+    EXPECT_FALSE(value("burst_mode_select").Available());
+
+    const auto information = testsupport::createSampleKernelInformation();
+    EXPECT_TRUE(db->LoadDefaultSection(*information, "036D1498-387B-11D4-86E1-00E0987270B9"));
+    EXPECT_EQ(value("loop_current_mode").Value().toInt32(), 1);
+    EXPECT_TRUE(db->LoadDefaultSection(*information, "30BB6757-BCFF-4744-8C75-A89E0A4A354C"));
+    EXPECT_EQ(value("loop_current_mode").Value().toInt32(), 0);
+    EXPECT_EQ(value("tag").Value().toString(), "PT-101"); // the section's empty tag is no value
 }
