@@ -1,10 +1,12 @@
 #include "Lib/kernel/CHARTKernel.h"
 
 #include "Lib/kernel/CEmptyErrorHandler.h"
+#include "Lib/kernel/CFDTDataModel.h"
 #include "Lib/kernel/KernelTraceScope.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/hart/IDDCommWrapper.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDDataModel.h"
@@ -39,8 +41,6 @@ const platform::com::ClassRegistration kRegistration(std::string(ProgID_CHARTKer
                                                      platform::com::factoryOf<CHARTKernel>());
 
 constexpr const char* kSource = "CHARTKernel";
-/// The host data model registers itself under this name; the kernel asks it after the DD's.
-constexpr std::string_view kHostDataModelProgId = "TSYHKV_H__301Lib.CFDTDataModel";
 constexpr std::int32_t kCyclicVariable = -1;
 constexpr std::int32_t kCyclicCommand = -2;
 constexpr std::int32_t kMethodNotValid = 12;
@@ -66,13 +66,6 @@ private:
     Release m_release;
     bool m_active = true;
 };
-
-std::shared_ptr<IDDDataModel> newHostDataModel() {
-    auto& registry = platform::com::ClassRegistry::instance();
-    if (!registry.isRegistered(kHostDataModelProgId))
-        return nullptr;
-    return std::dynamic_pointer_cast<IDDDataModel>(registry.createObject(kHostDataModelProgId));
-}
 
 std::string valueTraceText(const Variant& value) {
     if (value.isNull())
@@ -184,10 +177,70 @@ void propagateInfo(DDCommand& command) {
     }
 }
 
+
+bool greater(const Variant& a, const Variant& b) {
+    const auto order = platform::com::compareVariants(a, b);
+    return order && *order > 0;
+}
+
+} // namespace
+
+Variant CHARTKernel::RangeSubstituteValue(const DDVariable& variable) {
+    const Variant& current = variable.Value();
+    Variant fallback = variable.DefaultValue();
+    const auto& type = variable.TypeInfo();
+    // The index one past the last range has no bounds and is passed over like any such range.
+    for (std::int32_t index = 0; index <= type.RangeCount(); ++index) {
+        const Variant lower = index < type.RangeCount() ? type.MinValue(index) : Variant::null();
+        const Variant upper = index < type.RangeCount() ? type.MaxValue(index) : Variant::null();
+        const bool hasLower = !lower.isNull();
+        const bool hasUpper = !upper.isNull();
+        if (!hasLower && !hasUpper)
+            continue;
+        const bool holds =
+            !(hasUpper && greater(current, upper)) && !(hasLower && greater(lower, current));
+        if (holds)
+            return current;
+        const Variant& bound = hasLower ? lower : upper;
+        if (greater(fallback, bound))
+            fallback = bound;
+    }
+    return fallback;
+}
+
+Variant CHARTKernel::SubstituteValue(const DDVariable& variable) {
+    if (variable.CheckValue(variable.DefaultValue(), /*checking=*/true))
+        return variable.DefaultValue();
+    const auto& type = variable.TypeInfo();
+    switch (type.TypeCode()) {
+    case platform::hart::ddvTFloat:
+    case platform::hart::ddvTDouble:
+    case platform::hart::ddvTInteger:
+    case platform::hart::ddvTUnsigned:
+        return type.RangeCount() > 0 ? RangeSubstituteValue(variable) : Variant(std::int16_t{1});
+    case platform::hart::ddvTEnumerated:
+        if (const auto& list = type.EnumList(); list && !list->IsEmpty())
+            return Variant(static_cast<std::int32_t>(list->Item(1).Value()));
+        return Variant(std::int16_t{0});
+    case platform::hart::ddvTIndex:
+        if (const auto& array = type.IndexArray(); array && !array->Elements().IsEmpty())
+            return Variant(std::int16_t{array->Elements().Item(1).Index()});
+        return Variant(std::int16_t{0});
+    case platform::hart::ddvTAscii:
+    case platform::hart::ddvTPackedAscii:
+    case platform::hart::ddvTPassword:
+    case platform::hart::ddvTBitString:
+        return Variant(std::string());
+    default:
+        return Variant(std::int16_t{0});
+    }
+}
+
+namespace {
 } // namespace
 
 CHARTKernel::CHARTKernel()
-    : m_HostDataModel(newHostDataModel()),
+    : m_HostDataModel(std::make_shared<CFDTDataModel>()),
       m_ArrayCommands(std::make_shared<ArrayCommandCollection>()) {}
 
 CHARTKernel::~CHARTKernel() = default;
@@ -1019,15 +1072,145 @@ void CHARTKernel::ExecuteRelations(const DDObjectRef& Def) {
     scope.Exit("IDDKernel_ExecuteRelation: Exit(1)");
 }
 
+// ---- reading a variable ----------------------------------------------------------------------
+
+void CHARTKernel::storeVariable(const DDVariable& variable) {
+    const auto db = workerDB("CHARTKernel.StoreVariable");
+    auto entry = db->ReadObject(variable.Definition());
+    if (!entry)
+        throw ComError(E_INVALIDARG, "CHARTKernel.StoreVariable",
+                       "the worker database holds no variable named '" +
+                           variable.Definition().Name() + "'");
+    entry->MakeVariable().TakeOver(variable);
+    db->WriteObject(*entry);
+}
+
+void CHARTKernel::prepareUnitVariable(const DDVariable& variable) {
+    const auto& unitRef = variable.UnitVariable();
+    if (!unitRef)
+        return;
+    const auto db = workerDB("CHARTKernel.PrepareUnitVariable");
+    std::optional<DDVariable> unit;
+    ignoreErrors([&] { unit = GetVariable(*unitRef); });
+    if (!unit)
+        if (const auto entry = db->ReadObject(*unitRef))
+            unit = entry->MakeVariable();
+    if (!unit)
+        return;
+    if (!unit->Available()) {
+        // Read without its own unit, so that a unit variable never waits for another one.
+        unit->SetUnitVariable(std::nullopt);
+        storeVariable(*unit);
+        ReadVariable(*unitRef);
+        if (const auto entry = db->ReadObject(*unitRef))
+            unit = entry->MakeVariable();
+    }
+}
+
+bool CHARTKernel::channelEmulates() const {
+    const auto channel = components("CHARTKernel.ReadVariable")->HARTComm();
+    if (!channel)
+        throw ComError(E_POINTER, kSource, "IDDKernel.ReadVariable: the set has no command channel");
+    return channel->Emulate();
+}
+
+std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Def) {
+    auto scope = openScope("IDDKernel_ReadVariable");
+    scope.Line("> Def: ", Def);
+    scope.Break();
+    countDynamicAccess(Def);
+
+    auto variable = GetVariable(Def);
+    if (!variable) {
+        scope.ResultNothing();
+        scope.Exit(4);
+        return variable;
+    }
+    if (m_DetectConditionalObjects && m_ComputingObject) {
+        const auto db = workerDBClass("IDDKernel.ReadVariable");
+        if (variable->IsClass(platform::hart::DDVariableClass::Dynamic))
+            db->AddDependency(*m_ComputingObject, Def);
+        db->AddReverseDependency(*m_ComputingObject, Def);
+    }
+    if (variable->InReadRecursion() || m_RecursionMode) {
+        scope.Result(*variable);
+        scope.Exit(4);
+        return variable;
+    }
+
+    const auto db = workerDB("IDDKernel.ReadVariable");
+    const auto bridge = gui("IDDKernel.ReadVariable");
+    db->SetVariableInReadRecursion(Def, true);
+    variable->SetInReadRecursion(true);
+    // A failing read must not leave the variable marked as being read for ever.
+    ScopeExit clearRead([&] { db->SetVariableInReadRecursion(Def, false); });
+
+    if (!variable->Valid())
+        bridge->ObjectError(variable->Entry(), 3);
+    if ((variable->Valid() || m_ForceReadInvalidVariables) &&
+        !variable->IsClass(platform::hart::DDVariableClass::Local) &&
+        variable->HasHandling(platform::hart::DDHandling::Read) && !variable->Available() &&
+        !variable->ToBeWritten() && !channelEmulates()) {
+        prepareUnitVariable(*variable);
+        const auto candidate = FindReadCommand(Def, nullptr);
+        auto entry = db->ReadObject(Def);
+        if (entry && entry->MakeVariable().Available()) {
+            DDVariable fresh = entry->MakeVariable();
+            db->SetVariableInReadRecursion(Def, false);
+            fresh.SetInReadRecursion(false);
+            bridge->ShowObject(*entry);
+            scope.Exit(1);
+            return fresh;
+        }
+        if (!candidate) {
+            constexpr const char* kUnreadable = "impossible to read variable from device";
+            bridge->ObjectError(variable->Entry(), 1);
+            db->SetVariableInReadRecursion(Def, false);
+            variable->SetInReadRecursion(false);
+            db->SetVariableError(Def, -1, kUnreadable);
+            db->SetVariableAvailable(Def, true);
+            variable->SetErrorCode(-1);
+            variable->SetErrorText(kUnreadable);
+            variable->SetAvailable(true);
+            storeVariable(*variable);
+            bridge->ShowObject(variable->Entry());
+            scope.Result(*variable);
+            scope.Exit(2);
+            return variable;
+        }
+        ignoreErrors([&] {
+            ExecuteCommand(candidate->Command(), candidate->TransactionNumber());
+        });
+        variable = GetVariable(Def);
+        if (!variable) {
+            scope.ResultNothing();
+            scope.Exit(4);
+            return variable;
+        }
+    }
+    if (!variable->Valid() && !m_ForceReadInvalidVariables) {
+        variable->SetValue(SubstituteValue(*variable));
+        variable->SetAvailable(true);
+        storeVariable(*variable);
+    }
+
+    db->SetVariableInReadRecursion(Def, false);
+    variable->SetInReadRecursion(false);
+    bridge->ShowObject(variable->Entry());
+    const std::string& name = variable->Definition().Name();
+    scope.Text(1, "Read VARIABLE " + name + " completed");
+    scope.Text(2, "VARIABLE " + name + ":" + variable->TraceText(scope.InfoLevel()));
+    scope.Result(*variable);
+    scope.Exit(3);
+    return variable;
+}
+
 // ---- members that later work brings ----------------------------------------------------------
 
 void CHARTKernel::AsyncReadVariable(const DDObjectRef&) {
     notYetAvailable("IDDKernel.AsyncReadVariable");
 }
 
-std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef&) {
-    notYetAvailable("IDDKernel.ReadVariable");
-}
 
 void CHARTKernel::WriteVariable(const DDObjectRef&, const Variant&) {
     notYetAvailable("IDDKernel.WriteVariable");

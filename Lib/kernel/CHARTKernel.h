@@ -68,7 +68,11 @@ public:
     std::shared_ptr<platform::hart::IDDDataModel> DataModel() override;
     /// Not available yet: raises E_NOTIMPL.
     void AsyncReadVariable(const DDObjectRef& Def) override;
-    /// Not available yet: raises E_NOTIMPL.
+    /// The variable with its current value. A valid (or, with ForceReadInvalidVariables, any)
+    /// readable device variable whose value is not available is read through the first command
+    /// the read search offers; nothing is read in recursion mode, while the variable is being
+    /// read already, or while the command channel emulates. An invalid variable that is not read
+    /// takes its substitute value.
     std::optional<platform::hart::DDVariable> ReadVariable(const DDObjectRef& Def) override;
     /// The variable with its attributes computed (from the cache while they are current). A
     /// variable met again inside its own computation is computed once more in recursion mode;
@@ -233,6 +237,12 @@ public:
     const std::optional<DDObjectRef>& ComputingObject() const noexcept {
         return m_ComputingObject;
     }
+    /// The value an invalid variable takes in place of a device read: its default when that
+    /// passes the value check, else a neutral value of its type.
+    static Variant SubstituteValue(const platform::hart::DDVariable& variable);
+    /// The current value when one of the type's ranges holds it, else the default value moved
+    /// onto the first range bound it lies above.
+    static Variant RangeSubstituteValue(const platform::hart::DDVariable& variable);
     /// The definitions of every DD variable, fetched from the worker database on the first call
     /// and kept; raises when the set's worker database is not a CDDWorkerDB.
     const DefinitionCollection& VariableDefinitions();
@@ -261,6 +271,9 @@ private:
     void deferTrigger(const DDObjectRef& relation, const DDObjectRef& trigger);
     void dropDeferredTriggers(const DDObjectRef& relation);
     void dispatchRelation(const DDObjectRef& relation, const DDObjectRef& trigger);
+    void storeVariable(const platform::hart::DDVariable& variable);
+    void prepareUnitVariable(const platform::hart::DDVariable& variable);
+    bool channelEmulates() const;
     [[noreturn]] static void notYetAvailable(const char* member);
 
     std::weak_ptr<platform::hart::IDDComponents> m_ComponentModel;

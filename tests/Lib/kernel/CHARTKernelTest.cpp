@@ -159,7 +159,6 @@ TEST_F(KernelTest, MembersOfLaterWorkRaiseNotImplemented) {
     platform::hart::DDEditDisplay editDisplay;
     WorkerDBEntry entry;
     const std::vector<std::pair<const char*, std::function<void()>>> members = {
-        {"ReadVariable", [&] { kernel->ReadVariable(var("PV")); }},
         {"AsyncReadVariable", [&] { kernel->AsyncReadVariable(var("PV")); }},
         {"WriteVariable", [&] { kernel->WriteVariable(var("PV"), Variant(1)); }},
         {"ExecuteCommand", [&] { kernel->ExecuteCommand(command, 0); }},

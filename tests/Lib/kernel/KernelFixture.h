@@ -5,7 +5,9 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/hart/IDDDataModel.h"
 #include "platform/hart/IDDErrorHandler.h"
+#include "tests/support/RecordingBuiltinLib.h"
 #include "tests/support/RecordingGuiBridge.h"
+#include "tests/support/StubCommWrapper.h"
 #include "tests/support/StubComponents.h"
 #include "tests/support/StubDataModel.h"
 
@@ -34,13 +36,29 @@ public:
     }
 };
 
+/// A command channel that emulates: the kernel then reads nothing from a device.
+class EmulatingChannel : public testsupport::StubCommWrapper {
+public:
+    bool Emulate() override { return true; }
+};
+
 /// A component set that hands out the kernel under test (raw and as guard), a real worker
-/// database and a recording GUI bridge.
+/// database, a recording GUI bridge and a recording builtin object per method run.
 class TestComponents : public testsupport::StubComponents {
 public:
     std::shared_ptr<platform::hart::IDDKernel> kernel;
     std::shared_ptr<platform::hart::IDDWorkerDB> db;
     std::shared_ptr<platform::hart::IDDDTMGUI> gui;
+    std::shared_ptr<EmulatingChannel> channel = std::make_shared<EmulatingChannel>();
+    std::shared_ptr<testsupport::RecordingBuiltinLib::Script> script =
+        std::make_shared<testsupport::RecordingBuiltinLib::Script>();
+
+    std::shared_ptr<platform::hart::IDDBuiltinLib>
+    DDBuiltinLib(const WorkerDBEntry& CurrentObject, const std::string& CurrentMethodName) override {
+        auto builtins = std::make_shared<testsupport::RecordingBuiltinLib>(script);
+        builtins->Initialize(CurrentObject, CurrentMethodName);
+        return builtins;
+    }
 
     std::shared_ptr<platform::hart::IDDKernel> DDKernel() override { return kernel; }
     std::shared_ptr<platform::hart::IDDKernel> DDKernelExtension() override { return kernel; }
@@ -48,6 +66,7 @@ public:
         return nullptr;
     }
     std::shared_ptr<platform::hart::IDDWorkerDB> DDWorkerDB() override { return db; }
+    std::shared_ptr<platform::hart::IDDCommWrapper> HARTComm() override { return channel; }
     std::shared_ptr<platform::hart::IDDDTMGUI> DDGUI() override { return gui; }
 };
 
