@@ -555,6 +555,7 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
         return item.Kind() == DDDataItemKind::Reference && !item.Info() && item.Reference() &&
                item.Variable();
     };
+    DDObjectList written;
     for (auto& item : transaction->RequestItems()) {
         if (!isVariableItem(item))
             continue;
@@ -562,6 +563,7 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
         if (bound.ToBeWritten() && !item.Index()) {
             bound.SetToBeWritten(false);
             db->SetVariableToBeWritten(*item.Reference(), false);
+            written.Add(*item.Reference());
         }
         storeVariable(bound);
         bridge->ShowObject(bound.Entry());
@@ -579,6 +581,10 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
         if (held && !held->MakeVariable().ToBeWritten())
             storeVariable(*item.Variable());
     }
+    // An echoed reply variable started as a copy of the request variable before its flag was
+    // cleared; storing it must not mark the sent value as waiting again.
+    for (const auto& ref : written)
+        db->SetVariableToBeWritten(ref, false);
     if (operation == kOperationWrite)
         ExecutePostWrites(transaction->RequestItems());
     else if (operation == kOperationRead)
@@ -594,7 +600,12 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
     for (auto& item : transaction->ReplyItems()) {
         if (!isVariableItem(item))
             continue;
-        db->SetVariableAvailable(*item.Reference(), item.Variable()->Available());
+        // The evaluation marks an answered or failed variable evaluated in the database; the
+        // bound copy predates that, so it may only add availability, never take it away.
+        const auto held = db->ReadObject(*item.Reference());
+        db->SetVariableAvailable(*item.Reference(),
+                                 item.Variable()->Available() ||
+                                     (held && held->MakeVariable().Available()));
         item.SetVariable(GetVariable(*item.Reference()));
         if (item.Variable())
             bridge->ShowObject(item.Variable()->Entry());

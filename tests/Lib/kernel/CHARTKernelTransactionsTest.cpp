@@ -2,6 +2,8 @@
 // through a command channel that answers from the simulated device.
 #include "tests/Lib/kernel/KernelFixture.h"
 
+#include "Lib/comm/CCommunicationObject.h"
+#include "devices/sim/SimHartDevice.h"
 #include "tests/support/SampleDD.h"
 
 #include <gmock/gmock.h>
@@ -14,12 +16,66 @@ using platform::hart::DDTransactionDef;
 
 DDObjectRef var(const std::string& name) { return {name, DDObjectKind::Variable}; }
 
+/// A command channel that encodes the request, lets the simulated device answer and decodes
+/// the reply into the transaction, as the real channel does for one exchange.
+class DeviceChannel : public testsupport::StubCommWrapper {
+public:
+    devices::sim::SimHartDevice device;
+    std::weak_ptr<platform::hart::IDDComponents> set;
+
+    bool Emulate() override { return false; }
+    std::int32_t LastResult() override { return m_result; }
+    void SetLastResult(std::int32_t result) override { m_result = result; }
+    platform::hart::StatusByteArray LastStatus() override { return m_status; }
+
+    bool ExecuteCommand(std::int16_t number, platform::hart::DDTransaction& transaction) override {
+        lib::CCommunicationObject exchange;
+        exchange.SetComponents(set.lock());
+        exchange.SetNumber(number);
+        exchange.SetTransaction(transaction);
+        exchange.BuildRequestData();
+        const auto& request = exchange.RequestData().bytes();
+        const auto reply = device.answer(number > 255 ? 31 : number, request);
+        m_status = {0, 0, 0};
+        if (reply.kind == devices::sim::ReplyKind::None) {
+            m_result = -4;
+            return true;
+        }
+        m_result = 0;
+        if (reply.kind == devices::sim::ReplyKind::CommError)
+            m_status[1] = reply.responseCode;
+        else
+            m_status[0] = reply.responseCode;
+        m_status[2] = reply.deviceStatus;
+        std::vector<std::uint8_t> bytes{reply.responseCode, reply.deviceStatus};
+        bytes.insert(bytes.end(), reply.data.begin(), reply.data.end());
+        // Like the channel, decode only a reply that carries data; an error code comes bare.
+        if (reply.kind == devices::sim::ReplyKind::Data && !reply.data.empty()) {
+            exchange.ResponseData().setBytes(std::move(bytes));
+            exchange.ReadReply();
+            transaction = *exchange.Transaction();
+        }
+        return true;
+    }
+
+private:
+    std::int32_t m_result = 100;
+    platform::hart::StatusByteArray m_status{0, 0, 0};
+};
+
+class DeviceComponents : public TestComponents {
+public:
+    std::shared_ptr<DeviceChannel> device = std::make_shared<DeviceChannel>();
+    std::shared_ptr<platform::hart::IDDCommWrapper> HARTComm() override { return device; }
+};
+
 class KernelTransactions : public ::testing::Test {
 protected:
     void SetUp() override {
         set->kernel = kernel;
         set->db = db;
         set->gui = gui;
+        set->device->set = set;
         kernel->SetComponentModel(set);
         db->SetComponentModel(set);
         gui->SetComponentModel(set);
@@ -41,7 +97,7 @@ protected:
     std::shared_ptr<lib::CHARTKernel> kernel = std::make_shared<lib::CHARTKernel>();
     std::shared_ptr<lib::CDDWorkerDB> db = std::make_shared<lib::CDDWorkerDB>();
     std::shared_ptr<HandlerAwareGuiBridge> gui = std::make_shared<HandlerAwareGuiBridge>();
-    std::shared_ptr<TestComponents> set = std::make_shared<TestComponents>();
+    std::shared_ptr<DeviceComponents> set = std::make_shared<DeviceComponents>();
 };
 
 TEST_F(KernelTransactions, SearchChoosesTheExpectedCommandAndOperation) {
@@ -110,6 +166,55 @@ TEST_F(KernelTransactions, ReadSearchPassesOverACommandInComputation) {
     const auto choice = kernel->FindReadCommand(var("pressure_value"), nullptr);
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->Command().Definition().Name(), "read_dynamic_variables_and_pv_current");
+}
+
+TEST_F(KernelTransactions, ReadVariableDecodesTheDeviceReplyAndEvaluatesItsStatus) {
+    set->device->device.setPressure(42.5);
+    const auto read = kernel->ReadVariable(var("pressure_value"));
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->Available());
+    EXPECT_NEAR(read->Value().toDouble(), 42.5, 1e-3);
+    EXPECT_EQ(read->ErrorCode(), 0);
+    EXPECT_EQ(
+        db->ReadObject(var("__TSY__LastCommunicationError"))->MakeVariable().Value().toString(),
+        "");
+}
+
+TEST_F(KernelTransactions, ReadVariableCarriesTheErrorOfAFailedExchange) {
+    struct Case {
+        const char* name;
+        std::function<void(devices::sim::SimHartDevice&)> script;
+        std::int32_t code;
+        std::string text;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"busy", [](auto& d) { d.busy(1); }, 32, ""},
+             {"framing error", [](auto& d) { d.commError(0x10); }, 144, "Framing error"},
+             {"no reply", [](auto& d) { d.silent(); }, 128,
+              "impossible to communicate with device"},
+         }) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        kernel = std::make_shared<lib::CHARTKernel>();
+        db = std::make_shared<lib::CDDWorkerDB>();
+        set = std::make_shared<DeviceComponents>();
+        SetUp();
+        c.script(set->device->device);
+        const auto read = kernel->ReadVariable(var("loop_current"));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->ErrorCode(), c.code);
+        EXPECT_TRUE(read->Available());
+        if (!c.text.empty()) {
+            EXPECT_THAT(read->ErrorText(), ::testing::StartsWith(c.text));
+        }
+    }
+}
+
+TEST_F(KernelTransactions, WriteVariableSendsTheValueAndTheDeviceHoldsIt) {
+    kernel->WriteVariable(var("message"), Variant(std::string("HELLO WORLD")));
+    EXPECT_EQ(set->device->device.requestCount(17), 1);
+    EXPECT_THAT(set->device->device.state().message, ::testing::StartsWith("HELLO WORLD"));
+    EXPECT_FALSE(db->ReadObject(var("message"))->MakeVariable().ToBeWritten());
 }
 
 } // namespace
