@@ -1207,27 +1207,6 @@ std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Def) {
 
 // ---- members that later work brings ----------------------------------------------------------
 
-void CHARTKernel::AsyncReadVariable(const DDObjectRef&) {
-    notYetAvailable("IDDKernel.AsyncReadVariable");
-}
-
-
-void CHARTKernel::WriteVariable(const DDObjectRef&, const Variant&) {
-    notYetAvailable("IDDKernel.WriteVariable");
-}
-
-void CHARTKernel::ExecuteCommand(DDCommand&, std::int16_t) {
-    notYetAvailable("IDDKernel.ExecuteCommand");
-}
-
-void CHARTKernel::AsyncExecuteCommandStart(const std::shared_ptr<DDTransactionDef>&) {
-    notYetAvailable("IDDKernel.AsyncExecuteCommandStart");
-}
-
-void CHARTKernel::AsyncExecuteCommandEnd(const std::shared_ptr<DDTransactionDef>&) {
-    notYetAvailable("IDDKernel.AsyncExecuteCommandEnd");
-}
-
 std::optional<DDMenu> CHARTKernel::StartMenu(const DDObjectRef&) {
     notYetAvailable("IDDKernel.StartMenu");
 }
@@ -1252,25 +1231,12 @@ void CHARTKernel::ExecuteEditDisplay(DDEditDisplay&, const WorkerDBEntry&, bool)
     notYetAvailable("IDDKernel.ExecuteEditDisplay");
 }
 
-std::shared_ptr<DDTransactionDef>
-CHARTKernel::FindReadCommand(const DDObjectRef&, const std::shared_ptr<DDTransactionDef>&) {
-    notYetAvailable("IDDKernel.FindReadCommand");
-}
-
-std::shared_ptr<DDTransactionDef> CHARTKernel::FindWriteCommand(const DDObjectRef&) {
-    notYetAvailable("IDDKernel.FindWriteCommand");
-}
-
 std::optional<DDMenu> CHARTKernel::AsyncStartMenu(const DDObjectRef&) {
     notYetAvailable("IDDKernel2.AsyncStartMenu");
 }
 
 void CHARTKernel::AsyncExecuteMenu(const DDMenu&, WorkerDBEntry&, bool) {
     notYetAvailable("IDDKernel2.AsyncExecuteMenu");
-}
-
-std::shared_ptr<DDTransactionDef> CHARTKernel::AsyncReadVariableEx(const DDObjectRef&) {
-    notYetAvailable("CHARTKernel.AsyncReadVariableEx");
 }
 
 } // namespace lib

@@ -17,6 +17,7 @@ namespace platform::hart {
 class IDDDataModel;
 class IDDWorkerDB;
 class IDDDTMGUI;
+class IDDCommWrapper;
 } // namespace platform::hart
 
 namespace lib {
@@ -275,6 +276,40 @@ private:
     void prepareUnitVariable(const platform::hart::DDVariable& variable);
     bool channelEmulates() const;
     [[noreturn]] static void notYetAvailable(const char* member);
+
+    // The command search: the direct and the indexed match of one transaction, read and write
+    // in one body each (`write` picks the twin).
+    using TransactionDefPtr = std::shared_ptr<platform::hart::DDTransactionDef>;
+    TransactionDefPtr MatchDirect(bool write, const platform::hart::DDCommand& command,
+                                  const platform::hart::DDTransaction& transaction,
+                                  const DDObjectRef& variable);
+    TransactionDefPtr MatchIndexed(bool write, platform::hart::DDCommand& command,
+                                   platform::hart::DDTransaction& transaction,
+                                   const DDObjectRef& target);
+    TransactionDefPtr BindIndexed(bool write, platform::hart::DDCommand& command,
+                                  platform::hart::DDTransaction& transaction,
+                                  const DDObjectRef& arrayDefinition, std::int16_t elementIndex,
+                                  const DDObjectRef& indexVariable, const DDObjectRef& target);
+    void SpreadIndexes(bool write, const platform::hart::DDTransaction& transaction,
+                       const DDObjectRef& indexVariable);
+    bool CollectionContains(const DDObjectRef& collection, const DDObjectRef& variable);
+    TransactionDefPtr searchReadCommand(const DDObjectRef& Def, const TransactionDefPtr& Prev);
+    TransactionDefPtr searchWriteCommand(const DDObjectRef& Def);
+    /// One pass of the read or write search over the command list.
+    TransactionDefPtr searchPass(bool write, bool indexed, const DDObjectRef& Def,
+                                 const TransactionDefPtr& Prev);
+
+    // Command execution and the evaluation of its reply.
+    void UpdateReplyUnitTexts(platform::hart::DDDataItemList& replyItems);
+    void EvaluateResponse(platform::hart::DDTransactionDef& definition);
+    /// Binds request and reply variables and runs the pre-actions. An invalid request variable
+    /// is reported and closes the trace entry early; the transaction is still sent.
+    void prepareTransaction(const platform::hart::DDCommand& command,
+                            platform::hart::DDTransaction& transaction, bool async,
+                            KernelTraceScope& scope, const char* invalidRequestExit,
+                            const char* invalidReplyExit);
+    void processReply(platform::hart::DDTransactionDef& definition);
+    std::shared_ptr<platform::hart::IDDCommWrapper> channel(const char* member) const;
 
     std::weak_ptr<platform::hart::IDDComponents> m_ComponentModel;
     std::shared_ptr<platform::hart::IDDDataModel> m_DataModel;

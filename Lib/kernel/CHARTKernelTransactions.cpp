@@ -1,0 +1,805 @@
+// The kernel's transactions with the device: choosing the command that reads or writes a
+// variable, running a command transaction and evaluating its reply, and the variable reads and
+// writes built on them.
+#include "Lib/kernel/CHARTKernel.h"
+
+#include "Lib/common/API32Helpers.h"
+#include "Lib/common/modDDPrintF.h"
+#include "Lib/kernel/KernelTraceScope.h"
+#include "Lib/kernel/modFDTDataModel.h"
+#include "platform/hart/DDList.h"
+#include "platform/hart/IDDCommWrapper.h"
+#include "platform/hart/IDDComponents.h"
+#include "platform/hart/IDDDTMGUI.h"
+#include "platform/hart/IDDWorkerDB.h"
+
+#include <utility>
+
+namespace lib {
+
+using platform::hart::DDCommand;
+using platform::hart::DDDataItem;
+using platform::hart::DDDataItemKind;
+using platform::hart::DDDataItemList;
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectList;
+using platform::hart::DDObjectRef;
+using platform::hart::DDTransaction;
+using platform::hart::DDTransactionDef;
+using platform::hart::DDVariable;
+using platform::hart::WorkerDBEntry;
+
+namespace {
+
+constexpr const char* kSource = "CHARTKernel";
+constexpr std::int32_t kOperationRead = 0;
+constexpr std::int32_t kOperationWrite = 1;
+
+/// A variable item that refers to `variable`.
+bool isItemOf(const DDDataItem& item, const DDObjectRef& variable) {
+    return item.Kind() == DDDataItemKind::Reference && item.Reference() &&
+           item.Reference()->Compare(variable);
+}
+
+/// Equal by the runtime's comparison of values (any number kind); unlike kinds raise.
+bool sameValue(const Variant& a, const Variant& b) {
+    const auto order = platform::com::compareVariants(a, b);
+    return order && *order == 0;
+}
+
+bool listHolds(const DDObjectList& list, const DDObjectRef& ref) {
+    for (const auto& entry : list)
+        if (entry.Compare(ref))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---- the matches -----------------------------------------------------------------------------
+
+CHARTKernel::TransactionDefPtr CHARTKernel::MatchDirect(bool write, const DDCommand& command,
+                                                        const DDTransaction& transaction,
+                                                        const DDObjectRef& variable) {
+    if (write) {
+        for (const auto& item : transaction.RequestItems())
+            if (isItemOf(item, variable) && !item.Info())
+                return std::make_shared<DDTransactionDef>(command, transaction.Number());
+        return nullptr;
+    }
+    for (const auto& reply : transaction.ReplyItems()) {
+        if (!isItemOf(reply, variable) || reply.Info())
+            continue;
+        // A variable the request addresses or qualifies is not what the reply delivers.
+        bool qualifiedInRequest = false;
+        for (const auto& request : transaction.RequestItems())
+            if (isItemOf(request, variable) && (request.Index() || request.Info())) {
+                qualifiedInRequest = true;
+                break;
+            }
+        if (!qualifiedInRequest)
+            return std::make_shared<DDTransactionDef>(command, transaction.Number());
+    }
+    return nullptr;
+}
+
+bool CHARTKernel::CollectionContains(const DDObjectRef& collection, const DDObjectRef& variable) {
+    const auto members = GetCollection(collection);
+    if (!members)
+        return false;
+    for (const auto& member : members->Members()) {
+        if (member.Reference().Compare(variable))
+            return true;
+        if (member.Reference().Kind() == DDObjectKind::Collection &&
+            CollectionContains(member.Reference(), variable))
+            return true;
+    }
+    return false;
+}
+
+CHARTKernel::TransactionDefPtr CHARTKernel::MatchIndexed(bool write, DDCommand& command,
+                                                         DDTransaction& transaction,
+                                                         const DDObjectRef& target) {
+    TransactionDefPtr result;
+    // The request list may change under the walk (the command is re-fetched), so walk a copy.
+    const DDDataItemList request = transaction.RequestItems();
+    for (const auto& item : request) {
+        if (item.Kind() != DDDataItemKind::Reference || !item.Index() || !item.Reference())
+            continue;
+        const auto index = GetVariable(*item.Reference());
+        if (!index || index->TypeInfo().TypeCode() != platform::hart::ddvTIndex ||
+            !index->TypeInfo().IndexArray())
+            continue;
+        const auto array = *index->TypeInfo().IndexArray();
+        for (const auto& element : array.Elements()) {
+            const auto& ref = element.Reference();
+            const bool matches = ref.Kind() == DDObjectKind::Collection
+                                     ? CollectionContains(ref, target)
+                                     : ref.Compare(target);
+            if (!matches)
+                continue;
+            // A later index item whose array also holds the target is bound in turn and its
+            // choice replaces the earlier one; a later item that finds nothing leaves the
+            // earlier choice standing, since that one is complete and still right.
+            if (auto choice = BindIndexed(write, command, transaction, array.Definition(),
+                                          element.Index(), *item.Reference(), target)) {
+                result = std::move(choice);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+CHARTKernel::TransactionDefPtr
+CHARTKernel::BindIndexed(bool write, DDCommand& command, DDTransaction& transaction,
+                         const DDObjectRef& arrayDefinition, std::int16_t elementIndex,
+                         const DDObjectRef& indexVariable, const DDObjectRef& target) {
+    const auto db = workerDB(write ? "CHARTKernel.BindIndexedWrite" : "CHARTKernel.BindIndexedRead");
+    std::optional<platform::hart::DDList> saved;
+    if (target.Kind() == DDObjectKind::Variable) {
+        saved.emplace();
+        for (const auto& item : transaction.RequestItems())
+            if (item.Kind() == DDDataItemKind::Reference && item.Info() && item.Reference())
+                if (auto entry = db->ReadObject(*item.Reference()))
+                    saved->Add(std::move(*entry));
+    }
+
+    auto index = GetVariable(indexVariable);
+    if (!index)
+        return nullptr;
+    index->SetValue(Variant(static_cast<short>(elementIndex)));
+    index->SetAvailable(true);
+    auto indexEntry = db->ReadObject(indexVariable);
+    if (indexEntry) {
+        indexEntry->MakeVariable().TakeOver(*index);
+        db->WriteObject(*indexEntry);
+    }
+
+    // An array that is itself an element of an outer indexed array has the outer index set
+    // first; a nested choice already re-fetched the command for it.
+    if (auto nested = MatchIndexed(write, command, transaction, arrayDefinition)) {
+        command = nested->Command();
+        if (const auto* nestedTransaction = nested->Transaction())
+            transaction = *nestedTransaction;
+    } else {
+        if (target.Kind() == DDObjectKind::Variable)
+            SpreadIndexes(write, transaction, indexVariable);
+        if (auto fresh = GetSafeCommand(command.Definition())) {
+            if (const auto* same = fresh->Transactions().ItemByNumber(transaction.Number())) {
+                transaction = *same;
+                command = std::move(*fresh);
+            }
+        }
+    }
+
+    auto result = MatchDirect(write, command, transaction, target);
+    if (result) {
+        if (auto* chosen = result->Transaction()) {
+            const auto bind = [&](DDDataItemList& items) {
+                for (auto& item : items)
+                    if (isItemOf(item, index->Definition()))
+                        item.SetVariable(*index);
+            };
+            bind(chosen->RequestItems());
+            bind(chosen->ReplyItems());
+        }
+    }
+    if (saved)
+        for (const auto& entry : *saved)
+            db->WriteObject(entry);
+    return result;
+}
+
+void CHARTKernel::SpreadIndexes(bool write, const DDTransaction& transaction,
+                                const DDObjectRef& indexVariable) {
+    const auto db = workerDB(write ? "CHARTKernel.SpreadIndexesForWrite"
+                                   : "CHARTKernel.SpreadIndexesForRead");
+    DDObjectList used;
+    const auto variableOf = [&](const DDObjectRef& ref) -> std::optional<DDVariable> {
+        auto entry = db->ReadObject(ref);
+        if (!entry)
+            return std::nullopt;
+        return entry->MakeVariable();
+    };
+    const auto needsOperation = [&](const DDVariable& v) {
+        return write ? v.ToBeWritten() : !v.Available();
+    };
+    for (const auto& item : transaction.RequestItems()) {
+        if (item.Kind() != DDDataItemKind::Reference || !item.Reference())
+            continue;
+        auto slotEntry = db->ReadObject(*item.Reference());
+        if (!slotEntry)
+            throw ComError(E_INVALIDARG, kSource,
+                           "the worker database holds no index variable named '" +
+                               item.Reference()->Name() + "'");
+        const DDVariable slot = slotEntry->MakeVariable();
+        if (slot.TypeInfo().TypeCode() != platform::hart::ddvTIndex || !item.Index() ||
+            item.Reference()->Compare(indexVariable))
+            continue;
+        const auto& array = slot.TypeInfo().IndexArray();
+        std::optional<DDObjectRef> current;
+        if (array)
+            ignoreErrors([&] {
+                for (const auto& element : array->Elements())
+                    if (sameValue(Variant(static_cast<short>(element.Index())), slot.Value())) {
+                        current = element.Reference();
+                        break;
+                    }
+            });
+        std::optional<DDVariable> held;
+        if (current) {
+            if (write) {
+                ignoreErrors([&] { held = variableOf(*current); });
+            } else {
+                auto entry = db->ReadObject(*current);
+                if (!entry)
+                    throw ComError(E_INVALIDARG, kSource,
+                                   "the index of '" + item.Reference()->Name() +
+                                       "' addresses no entry of the worker database");
+                if (entry->ObjectDefinition().Kind() == DDObjectKind::Variable)
+                    held = entry->MakeVariable();
+            }
+        } else if (!write) {
+            throw ComError(E_INVALIDARG, kSource,
+                           "the index of '" + item.Reference()->Name() +
+                               "' addresses no element of its array");
+        }
+        if (held && array && (!needsOperation(*held) || listHolds(used, held->Definition()))) {
+            for (const auto& element : array->Elements()) {
+                std::optional<DDVariable> candidate;
+                ignoreErrors([&] { candidate = variableOf(element.Reference()); });
+                if (!candidate)
+                    throw ComError(E_INVALIDARG, kSource,
+                                   "the array element '" + element.Reference().Name() +
+                                       "' is no variable of the worker database");
+                if (needsOperation(*candidate) && !listHolds(used, candidate->Definition())) {
+                    current = element.Reference();
+                    db->WriteValue(*item.Reference(), Variant(static_cast<short>(element.Index())));
+                    break;
+                }
+            }
+        }
+        if (current)
+            used.Add(*current);
+    }
+}
+
+// ---- the search ------------------------------------------------------------------------------
+
+CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
+                                                       const DDObjectRef& Def,
+                                                       const TransactionDefPtr& Prev) {
+    const auto db = workerDB(write ? "CHARTKernel.FindWriteCommand" : "CHARTKernel.FindReadCommand");
+    const std::int32_t operation = write ? kOperationWrite : kOperationRead;
+    // The list may grow while commands are computed; walk the state at the start.
+    const DDObjectCollection commands = m_CommandList;
+    bool reachedPrev = Prev == nullptr;
+    for (const auto& ref : commands) {
+        const bool isPrevCommand = Prev && Prev->Command().Definition().Compare(ref);
+        if (!reachedPrev) {
+            if (!isPrevCommand)
+                continue;
+            reachedPrev = true;
+        }
+        if (!write && db->IsCommandInRecursion(ref))
+            continue;
+        std::optional<DDCommand> command;
+        if (isPrevCommand)
+            command = Prev->Command();
+        else
+            command = GetSafeCommand(ref);
+        if (!command || command->Operation() != operation)
+            continue;
+        bool skipping = isPrevCommand;
+        // Transactions are tried on copies: an indexed trial may re-fetch the command.
+        const auto transactions = command->Transactions();
+        for (const auto& listed : transactions) {
+            if (skipping) {
+                if (listed.Number() == Prev->TransactionNumber())
+                    skipping = false;
+                continue;
+            }
+            DDCommand trialCommand = *command;
+            DDTransaction trial = listed;
+            auto result = indexed ? MatchIndexed(write, trialCommand, trial, Def)
+                                  : MatchDirect(write, trialCommand, trial, Def);
+            if (result)
+                return result;
+        }
+    }
+    return nullptr;
+}
+
+CHARTKernel::TransactionDefPtr CHARTKernel::searchReadCommand(const DDObjectRef& Def,
+                                                              const TransactionDefPtr& Prev) {
+    auto scope = openScope("CHARTKernel::FindReadCommand");
+    scope.Line("> Def: ", Def);
+    if (Prev)
+        scope.Line("> Prev: ", *Prev);
+    else
+        scope.Line("> Prev = Nothing");
+    for (const bool indexed : {false, true})
+        if (auto result = searchPass(false, indexed, Def, Prev)) {
+            scope.Result(*result);
+            scope.Exit(2);
+            return result;
+        }
+    scope.ResultNothing();
+    scope.Exit(3);
+    return nullptr;
+}
+
+CHARTKernel::TransactionDefPtr CHARTKernel::searchWriteCommand(const DDObjectRef& Def) {
+    auto scope = openScope("CHARTKernel::FindWriteCommand");
+    scope.Line("> Def: ", Def);
+    for (const bool indexed : {false, true})
+        if (auto result = searchPass(true, indexed, Def, nullptr)) {
+            scope.Result(*result);
+            scope.Exit(2);
+            return result;
+        }
+    scope.ResultNothing();
+    scope.Exit(3);
+    return nullptr;
+}
+
+std::shared_ptr<DDTransactionDef>
+CHARTKernel::FindReadCommand(const DDObjectRef& Def, const std::shared_ptr<DDTransactionDef>& Prev) {
+    auto scope = openScope("IDDKernel_FindReadCommand");
+    scope.Line("> Def: ", Def);
+    if (Prev)
+        scope.Line("> Prev: ", *Prev);
+    else
+        scope.Line("> Prev = Nothing");
+    auto result = searchReadCommand(Def, Prev);
+    if (result)
+        scope.Line("<Result = ", *result);
+    else
+        scope.ResultNothing();
+    scope.Exit(3);
+    return result;
+}
+
+std::shared_ptr<DDTransactionDef> CHARTKernel::FindWriteCommand(const DDObjectRef& Def) {
+    auto scope = openScope("IDDKernel_FindWriteCommand");
+    scope.Line("> Def: ", Def);
+    auto result = searchWriteCommand(Def);
+    if (result)
+        scope.Line("<Result = ", *result);
+    else
+        scope.ResultNothing();
+    scope.Exit(3);
+    return result;
+}
+
+// ---- running a command transaction -----------------------------------------------------------
+
+std::shared_ptr<platform::hart::IDDCommWrapper> CHARTKernel::channel(const char* member) const {
+    auto wrapper = components(member)->HARTComm();
+    if (!wrapper)
+        throw ComError(E_POINTER, kSource, std::string(member) + ": the set has no command channel");
+    return wrapper;
+}
+
+void CHARTKernel::prepareTransaction(const DDCommand& command, DDTransaction& transaction,
+                                     bool async, KernelTraceScope& scope,
+                                     const char* invalidRequestExit,
+                                     const char* invalidReplyExit) {
+    const auto db = workerDB("CHARTKernel.PrepareTransaction");
+    const auto bridge = gui("CHARTKernel.PrepareTransaction");
+    for (auto& item : transaction.RequestItems()) {
+        if (item.Kind() != DDDataItemKind::Reference || !item.Reference())
+            continue;
+        // An INFO item carries what the caller bound for this exchange (an index value).
+        if (item.Info() && item.Variable())
+            continue;
+        item.SetVariable(GetVariable(*item.Reference()));
+        if (!item.Variable())
+            continue;
+        const DDVariable& bound = *item.Variable();
+        if (!bound.Valid()) {
+            bridge->ObjectError(bound.Entry(), 3);
+            scope.Exit(invalidRequestExit);
+            continue;
+        }
+        if (bound.Available() || item.Info())
+            continue;
+        bool skipRead = false;
+        if (bound.UnitVariable())
+            if (const auto unit = GetVariable(*bound.UnitVariable()))
+                skipRead = unit->ToBeWritten() && VariableDisplayText(*unit) == bound.UnitText();
+        if (!skipRead)
+            item.SetVariable(ReadVariable(*item.Reference()));
+    }
+    for (auto& item : transaction.ReplyItems()) {
+        if (item.Kind() != DDDataItemKind::Reference || !item.Reference())
+            continue;
+        const DDDataItem* echo = nullptr;
+        for (const auto& request : transaction.RequestItems())
+            if (isItemOf(request, *item.Reference())) {
+                echo = &request;
+                break;
+            }
+        if (echo) {
+            item.SetVariable(echo->Variable());
+            continue;
+        }
+        if (item.Info() && item.Variable())
+            continue;
+        if (async && db->IsVariableInRecursion(*item.Reference())) {
+            if (auto entry = db->ReadObject(*item.Reference()))
+                item.SetVariable(entry->MakeVariable());
+            continue;
+        }
+        item.SetVariable(GetVariable(*item.Reference()));
+        if (item.Variable() && !item.Variable()->Valid()) {
+            if (async)
+                scope.Exit(invalidReplyExit);
+            bridge->ObjectError(item.Variable()->Entry(), 6);
+        }
+    }
+    if (command.Operation() == kOperationWrite)
+        ExecutePreWrites(transaction.RequestItems());
+    else if (command.Operation() == kOperationRead)
+        ExecutePreReads(transaction.ReplyItems());
+    // Values the pre-actions set are the ones sent.
+    for (auto& item : transaction.RequestItems())
+        if (item.Kind() == DDDataItemKind::Reference && !item.Info() && item.Reference())
+            item.SetVariable(GetVariable(*item.Reference()));
+}
+
+void CHARTKernel::UpdateReplyUnitTexts(DDDataItemList& replyItems) {
+    for (auto& item : replyItems) {
+        if (item.Kind() != DDDataItemKind::Reference || !item.Variable() ||
+            !item.Variable()->UnitVariable())
+            continue;
+        for (const auto& unit : replyItems)
+            if (isItemOf(unit, *item.Variable()->UnitVariable())) {
+                if (unit.Variable())
+                    item.Variable()->SetUnitText(VariableDisplayText(*unit.Variable()));
+                break;
+            }
+    }
+}
+
+void CHARTKernel::EvaluateResponse(DDTransactionDef& definition) {
+    const auto db = workerDB("CHARTKernel.EvaluateResponse");
+    const auto bridge = gui("CHARTKernel.EvaluateResponse");
+    const auto wrapper = channel("CHARTKernel.EvaluateResponse");
+    const DDTransaction* transaction = definition.Transaction();
+    if (!transaction)
+        throw ComError(kSubscriptOutOfRange, kSource,
+                       "the command holds no transaction " +
+                           std::to_string(definition.TransactionNumber()));
+    DDObjectList targets;
+    for (const auto& item : transaction->ReplyItems())
+        if (item.Kind() == DDDataItemKind::Reference && !item.Info() && item.Reference() &&
+            item.Reference()->Kind() == DDObjectKind::Variable)
+            targets.Add(*item.Reference());
+
+    const auto status = wrapper->LastStatus();
+    std::int32_t result = 0;
+    std::string text;
+    if (status[0] != 0) {
+        const std::int32_t code = status[0];
+        const auto* defined = transaction->ResponseCodes().ItemByCode(code);
+        if (!defined)
+            defined = definition.Command().ResponseCodes().ItemByCode(code);
+        if (!defined) {
+            result = code;
+            text = LoadResourceText(1700 + code);
+            if (text.empty())
+                text = LoadResourceText(1350);
+        } else {
+            text = defined->Description() + ":" + defined->Help();
+            result = defined->Value();
+            if (defined->Type() <= 2)
+                result = 0;
+            else if (result != 32)
+                result = 0x100000;
+        }
+    } else if (status[1] != 0) {
+        const std::int32_t flags = status[1];
+        result = 1;
+        text = LoadResourceText(1100);
+        for (int bit = 0; bit <= 6; ++bit)
+            if (flags & (1 << bit)) {
+                result = flags;
+                text = LoadResourceText(1100 + bit);
+                break;
+            }
+    } else if (wrapper->LastResult() != 0) {
+        result = -1;
+        text = LoadResourceText(1202);
+    }
+
+    for (const auto& target : targets) {
+        const auto entry = db->ReadObject(target);
+        if (!entry)
+            continue;
+        const DDVariable& held = entry->MakeVariable();
+        // An error the channel already wrote for this reply stays.
+        if (result == -1) {
+            if (held.ErrorCode() == 0) {
+                db->SetVariableError(target, 128, text);
+                db->SetVariableAvailable(target, true);
+            }
+        } else {
+            if (held.ErrorText().empty())
+                db->SetVariableError(target, result, text);
+            db->SetVariableAvailable(target, true);
+        }
+    }
+    for (const auto& target : targets)
+        if (const auto entry = db->ReadObject(target))
+            bridge->ShowObject(*entry);
+
+    const DDObjectRef lastError("__TSY__LastCommunicationError", DDObjectKind::Variable);
+    if (!db->ReadObject(lastError))
+        throw ComError(E_INVALIDARG, kSource,
+                       "the worker database holds no __TSY__LastCommunicationError");
+    WriteVariable(lastError, Variant(result != 0 ? text : std::string()));
+}
+
+void CHARTKernel::processReply(DDTransactionDef& definition) {
+    const auto db = workerDB("CHARTKernel.ProcessReply");
+    const auto bridge = gui("CHARTKernel.ProcessReply");
+    DDTransaction* transaction = definition.Transaction();
+    if (!transaction)
+        throw ComError(kSubscriptOutOfRange, kSource,
+                       "the command holds no transaction " +
+                           std::to_string(definition.TransactionNumber()));
+    const std::int32_t operation = definition.Command().Operation();
+    const auto isVariableItem = [](const DDDataItem& item) {
+        return item.Kind() == DDDataItemKind::Reference && !item.Info() && item.Reference() &&
+               item.Variable();
+    };
+    DDObjectList written;
+    for (auto& item : transaction->RequestItems()) {
+        if (!isVariableItem(item))
+            continue;
+        auto& bound = *item.Variable();
+        if (bound.ToBeWritten() && !item.Index()) {
+            bound.SetToBeWritten(false);
+            db->SetVariableToBeWritten(*item.Reference(), false);
+            written.Add(*item.Reference());
+        }
+        storeVariable(bound);
+        bridge->ShowObject(bound.Entry());
+    }
+    UpdateReplyUnitTexts(transaction->ReplyItems());
+    for (auto& item : transaction->ReplyItems()) {
+        if (!isVariableItem(item))
+            continue;
+        if (operation != kOperationRead) {
+            storeVariable(*item.Variable());
+            continue;
+        }
+        // A value the user changed meanwhile waits to be written; a read must not overwrite it.
+        const auto held = db->ReadObject(*item.Reference());
+        if (held && !held->MakeVariable().ToBeWritten())
+            storeVariable(*item.Variable());
+    }
+    // An echoed reply variable started as a copy of the request variable before its flag was
+    // cleared; storing it must not mark the sent value as waiting again.
+    for (const auto& ref : written)
+        db->SetVariableToBeWritten(ref, false);
+    if (operation == kOperationWrite)
+        ExecutePostWrites(transaction->RequestItems());
+    else if (operation == kOperationRead)
+        ExecutePostReads(transaction->ReplyItems());
+    EvaluateResponse(definition);
+    // The evaluation and the relations may run further commands; work on what is stored now.
+    transaction = definition.Transaction();
+    const DDDataItemList reply = transaction->ReplyItems();
+    for (const auto& item : reply)
+        if (isVariableItem(item) && item.Variable()->Available())
+            ExecuteRelations(*item.Reference());
+    transaction = definition.Transaction();
+    for (auto& item : transaction->ReplyItems()) {
+        if (!isVariableItem(item))
+            continue;
+        // The evaluation marks an answered or failed variable evaluated in the database; the
+        // bound copy predates that, so it may only add availability, never take it away.
+        const auto held = db->ReadObject(*item.Reference());
+        db->SetVariableAvailable(*item.Reference(),
+                                 item.Variable()->Available() ||
+                                     (held && held->MakeVariable().Available()));
+        item.SetVariable(GetVariable(*item.Reference()));
+        if (item.Variable())
+            bridge->ShowObject(item.Variable()->Entry());
+    }
+}
+
+namespace {
+
+/// The byte a status item holds: its bound variable's value, or its constant.
+std::uint8_t statusByte(const DDDataItem& item) {
+    const Variant& value = item.Kind() == DDDataItemKind::Reference && item.Variable()
+                               ? item.Variable()->Value()
+                               : item.ConstantValue();
+    const auto number = value.toInt32();
+    if (number < 0 || number > 255)
+        throw ComError(kOverflow, kSource, "a status value does not fit a byte");
+    return static_cast<std::uint8_t>(number);
+}
+
+} // namespace
+
+void CHARTKernel::ExecuteCommand(DDCommand& Cmd, std::int16_t Tno) {
+    auto scope = openScope("IDDKernel_ExecuteCommand");
+    scope.Line("> Cmd: ", Cmd);
+    scope.Line("> Tno: " + std::to_string(Tno));
+    auto* listed = Cmd.Transactions().ItemByNumber(Tno);
+    if (!listed)
+        throw ComError(kSubscriptOutOfRange, kSource,
+                       "the command has no transaction " + std::to_string(Tno));
+    DDTransaction transaction = *listed;
+    prepareTransaction(Cmd, transaction, false, scope, "IDDKernel_ExecuteCommand: Exit(1)", "");
+    channel("IDDKernel.ExecuteCommand")->ExecuteCommand(Cmd.Number(), transaction);
+    if (transaction.ReplyItems().Count() < 2)
+        throw ComError(kSubscriptOutOfRange, kSource, "the transaction has no status items");
+    const std::uint8_t responseCode = statusByte(transaction.ReplyItems().Item(1));
+    const std::uint8_t deviceStatus = statusByte(transaction.ReplyItems().Item(2));
+    Cmd.Transactions().Add(transaction);
+
+    DDTransactionDef definition(Cmd, Tno);
+    processReply(definition);
+    Cmd = definition.Command();
+
+    // The caller reads this exchange's status from the command, whatever ran meanwhile.
+    if (auto* stored = Cmd.Transactions().ItemByNumber(Tno)) {
+        const auto db = workerDB("IDDKernel.ExecuteCommand");
+        const auto put = [&](DDDataItem& item, std::uint8_t byte) {
+            if (item.Kind() == DDDataItemKind::Reference) {
+                if (!item.Variable() && item.Reference())
+                    if (auto entry = db->ReadObject(*item.Reference()))
+                        item.SetVariable(entry->MakeVariable());
+                if (item.Variable())
+                    item.Variable()->SetValue(Variant(byte));
+            } else if (item.Kind() == DDDataItemKind::Constant) {
+                item.SetConstantValue(Variant(byte));
+            }
+        };
+        if (stored->ReplyItems().Count() >= 2) {
+            put(stored->ReplyItems().Item(1), responseCode);
+            put(stored->ReplyItems().Item(2), deviceStatus);
+        }
+    }
+    const std::string& name = Cmd.Definition().Name();
+    scope.Text(1, "COMMAND " + name + " completed");
+    if (const auto* done = Cmd.Transactions().ItemByNumber(Tno))
+        scope.Text(2, "COMMAND " + name + " Result:" + done->TraceText(scope.InfoLevel()));
+    scope.Exit("IDDKernel_ExecuteCommand: Exit(2)");
+}
+
+void CHARTKernel::AsyncExecuteCommandStart(const std::shared_ptr<DDTransactionDef>& Trans) {
+    if (!Trans)
+        throw ComError(E_POINTER, kSource, "IDDKernel.AsyncExecuteCommandStart: no transaction");
+    auto scope = openScope("IDDKernel_AsyncExecuteCommandStart");
+    scope.Line("> Trans: ", *Trans);
+    const auto* listed = Trans->Transaction();
+    if (!listed)
+        throw ComError(kSubscriptOutOfRange, kSource,
+                       "the command has no transaction " +
+                           std::to_string(Trans->TransactionNumber()));
+    DDTransaction transaction = *listed;
+    prepareTransaction(Trans->Command(), transaction, true, scope,
+                       "IDDKernel_AsyncExecuteCommand: Exit(1)",
+                       "AsyncExecuteCommandStart: Exit(2)");
+    Trans->Command().Transactions().Add(std::move(transaction));
+    channel("IDDKernel.AsyncExecuteCommandStart")->AsyncExecuteCommand(Trans);
+    scope.Exit("IDDKernel_AsyncExecuteCommandStart: Exit(3)");
+}
+
+void CHARTKernel::AsyncExecuteCommandEnd(const std::shared_ptr<DDTransactionDef>& Trans) {
+    if (!Trans)
+        throw ComError(E_POINTER, kSource, "IDDKernel.AsyncExecuteCommandEnd: no transaction");
+    auto scope = openScope("IDDKernel_AsyncExecuteCommandEnd");
+    scope.Line("> Trans: ", *Trans);
+    processReply(*Trans);
+    const std::string& name = Trans->Command().Definition().Name();
+    scope.Text(1, "COMMAND " + name + " completed asynchroneous.");
+    scope.Text(2, "COMMAND Result:" + Trans->TraceText(scope.InfoLevel()));
+    gui("IDDKernel.AsyncExecuteCommandEnd")->LifeSignal(3, Variant(Trans));
+    scope.Exit("IDDKernel_AsyncExecuteCommandEnd: Exit(1)");
+}
+
+// ---- writing a variable ----------------------------------------------------------------------
+
+void CHARTKernel::WriteVariable(const DDObjectRef& Def, const Variant& Val) {
+    auto scope = openScope("IDDKernel_WriteVariable");
+    scope.Line("> Def: ", Def);
+    scope.Line("> Val: " + (Val.isEmpty() || Val.isNull() ? std::string() : [&] {
+        std::string text;
+        ignoreErrors([&] { text = Val.toString(); });
+        return text;
+    }()));
+    const auto db = workerDB("IDDKernel.WriteVariable");
+    const auto bridge = gui("IDDKernel.WriteVariable");
+    auto variable = GetVariable(Def);
+    if (!variable) {
+        scope.ResultNothing();
+        scope.Exit(2);
+        return;
+    }
+    if (!variable->Valid())
+        bridge->ObjectError(variable->Entry(), 6);
+    const bool local = variable->IsClass(platform::hart::DDVariableClass::Local);
+    const bool writable = variable->HasHandling(platform::hart::DDHandling::Write);
+    const bool accepted = variable->CheckValue(Val);
+    const bool hostVariable = Def.Name().rfind("__TSY__", 0) == 0;
+
+    const auto takeValue = [&] {
+        variable->SetValue(Val);
+        db->SetVariableError(Def, 0, "");
+        db->WriteValue(Def, Val);
+        if (const auto entry = db->ReadObject(Def))
+            *variable = entry->MakeVariable();
+    };
+    if (!local && writable && accepted) {
+        takeValue();
+        bridge->ShowObject(variable->Entry());
+        const auto choice = FindWriteCommand(Def);
+        if (!choice) {
+            bridge->ObjectError(variable->Entry(), 4);
+            scope.Exit("IDDKernel_WriteVariable: Exit(1)");
+            db->SetVariableToBeWritten(Def, false);
+            return;
+        }
+        ExecuteCommand(choice->Command(), choice->TransactionNumber());
+        platform::hart::StatusByteArray status{0, 0, 0};
+        if (const auto* done = choice->Transaction(); done && done->ReplyItems().Count() >= 2) {
+            const std::uint8_t first = statusByte(done->ReplyItems().Item(1));
+            // A first byte with bit 7 set is a communication status, not a response code.
+            status[0] = (first & 0x80) ? 0 : first;
+            status[1] = (first & 0x80) ? first : 0;
+            status[2] = statusByte(done->ReplyItems().Item(2));
+        }
+        const auto readBack = [&] {
+            db->SetVariableAvailable(Def, false);
+            db->SetVariableToBeWritten(Def, false);
+            if (const auto raw = components("IDDKernel.WriteVariable")->DDKernel())
+                if (auto fresh = raw->ReadVariable(Def))
+                    bridge->ShowObject(fresh->Entry());
+        };
+        if (status[1] != 0) {
+            readBack();
+            bridge->ObjectError(variable->Entry(), 4);
+        } else {
+            if (status[0] != 0)
+                readBack();
+            bridge->ResponseCodeError(status, *choice);
+            if (!hostVariable)
+                modFDTDataModel::SetDataSetState(components("IDDKernel.WriteVariable"), 1);
+        }
+    } else if (local && accepted) {
+        takeValue();
+        ExecuteRelations(Def);
+        db->SetVariableIsChecked(Def, true);
+        if (!hostVariable)
+            modFDTDataModel::SetDataSetState(components("IDDKernel.WriteVariable"), 1);
+        if (const auto entry = db->ReadObject(Def))
+            bridge->ShowObject(*entry);
+    } else {
+        bridge->ObjectError(variable->Entry(), 5);
+        db->SetVariableToBeWritten(Def, false);
+    }
+    const std::string& name = Def.Name();
+    scope.Text(1, "Write VARIABLE " + name + " Completed");
+    scope.Text(2, "VARIABLE " + name + ":" + variable->TraceText(scope.InfoLevel()));
+    scope.Exit("IDDKernel_WriteVariable: Exit(2)");
+}
+
+// ---- members that later work brings ----------------------------------------------------------
+
+void CHARTKernel::AsyncReadVariable(const DDObjectRef&) {
+    notYetAvailable("IDDKernel.AsyncReadVariable");
+}
+
+std::shared_ptr<DDTransactionDef> CHARTKernel::AsyncReadVariableEx(const DDObjectRef&) {
+    notYetAvailable("CHARTKernel.AsyncReadVariableEx");
+}
+
+} // namespace lib
