@@ -1211,7 +1211,6 @@ void CHARTKernel::AsyncReadVariable(const DDObjectRef&) {
     notYetAvailable("IDDKernel.AsyncReadVariable");
 }
 
-
 void CHARTKernel::WriteVariable(const DDObjectRef&, const Variant&) {
     notYetAvailable("IDDKernel.WriteVariable");
 }
@@ -1228,30 +1227,6 @@ void CHARTKernel::AsyncExecuteCommandEnd(const std::shared_ptr<DDTransactionDef>
     notYetAvailable("IDDKernel.AsyncExecuteCommandEnd");
 }
 
-std::optional<DDMenu> CHARTKernel::StartMenu(const DDObjectRef&) {
-    notYetAvailable("IDDKernel.StartMenu");
-}
-
-void CHARTKernel::ExecuteMenu(const DDMenu&, WorkerDBEntry&, bool) {
-    notYetAvailable("IDDKernel.ExecuteMenu");
-}
-
-std::optional<DDWriteAsOne> CHARTKernel::StartWriteAsOne(const DDObjectRef&) {
-    notYetAvailable("IDDKernel.StartWriteAsOne");
-}
-
-void CHARTKernel::ExecuteWriteAsOne(DDWriteAsOne&, DDVariable&, bool) {
-    notYetAvailable("IDDKernel.ExecuteWriteAsOne");
-}
-
-std::optional<DDEditDisplay> CHARTKernel::StartEditDisplay(const DDObjectRef&) {
-    notYetAvailable("IDDKernel.StartEditDisplay");
-}
-
-void CHARTKernel::ExecuteEditDisplay(DDEditDisplay&, const WorkerDBEntry&, bool) {
-    notYetAvailable("IDDKernel.ExecuteEditDisplay");
-}
-
 std::shared_ptr<DDTransactionDef>
 CHARTKernel::FindReadCommand(const DDObjectRef&, const std::shared_ptr<DDTransactionDef>&) {
     notYetAvailable("IDDKernel.FindReadCommand");
@@ -1259,14 +1234,6 @@ CHARTKernel::FindReadCommand(const DDObjectRef&, const std::shared_ptr<DDTransac
 
 std::shared_ptr<DDTransactionDef> CHARTKernel::FindWriteCommand(const DDObjectRef&) {
     notYetAvailable("IDDKernel.FindWriteCommand");
-}
-
-std::optional<DDMenu> CHARTKernel::AsyncStartMenu(const DDObjectRef&) {
-    notYetAvailable("IDDKernel2.AsyncStartMenu");
-}
-
-void CHARTKernel::AsyncExecuteMenu(const DDMenu&, WorkerDBEntry&, bool) {
-    notYetAvailable("IDDKernel2.AsyncExecuteMenu");
 }
 
 std::shared_ptr<DDTransactionDef> CHARTKernel::AsyncReadVariableEx(const DDObjectRef&) {
