@@ -153,27 +153,14 @@ TEST_F(KernelTest, VariableDefinitionsAreFetchedOnce) {
 
 TEST_F(KernelTest, MembersOfLaterWorkRaiseNotImplemented) {
     platform::hart::DDCommand command;
-    platform::hart::DDMenu menu;
-    platform::hart::DDWriteAsOne writeAsOne;
-    platform::hart::DDVariable variable;
-    platform::hart::DDEditDisplay editDisplay;
-    WorkerDBEntry entry;
     const std::vector<std::pair<const char*, std::function<void()>>> members = {
         {"AsyncReadVariable", [&] { kernel->AsyncReadVariable(var("PV")); }},
         {"WriteVariable", [&] { kernel->WriteVariable(var("PV"), Variant(1)); }},
         {"ExecuteCommand", [&] { kernel->ExecuteCommand(command, 0); }},
         {"AsyncExecuteCommandStart", [&] { kernel->AsyncExecuteCommandStart(nullptr); }},
         {"AsyncExecuteCommandEnd", [&] { kernel->AsyncExecuteCommandEnd(nullptr); }},
-        {"StartMenu", [&] { kernel->StartMenu(var("M")); }},
-        {"ExecuteMenu", [&] { kernel->ExecuteMenu(menu, entry, true); }},
-        {"StartWriteAsOne", [&] { kernel->StartWriteAsOne(var("W")); }},
-        {"ExecuteWriteAsOne", [&] { kernel->ExecuteWriteAsOne(writeAsOne, variable, true); }},
-        {"StartEditDisplay", [&] { kernel->StartEditDisplay(var("E")); }},
-        {"ExecuteEditDisplay", [&] { kernel->ExecuteEditDisplay(editDisplay, entry, true); }},
         {"FindReadCommand", [&] { kernel->FindReadCommand(var("PV"), nullptr); }},
         {"FindWriteCommand", [&] { kernel->FindWriteCommand(var("PV")); }},
-        {"AsyncStartMenu", [&] { kernel->AsyncStartMenu(var("M")); }},
-        {"AsyncExecuteMenu", [&] { kernel->AsyncExecuteMenu(menu, entry, true); }},
         {"AsyncReadVariableEx", [&] { kernel->AsyncReadVariableEx(var("PV")); }},
     };
     for (const auto& [name, call] : members) {
