@@ -46,9 +46,9 @@ void CFDTDataModel::InitVariables(const ComponentsPtr& ComponentModel,
                                   platform::hart::DDObjectCollection&) {
     auto& db = workerDB(ComponentModel, "CFDTDataModel.InitVariables");
     for (const auto name : modFDTDataModel::HostVariableNames())
-        AddHostItem(db,
-                    platform::hart::DDVariable(DDObjectRef(std::string(name), DDObjectKind::Variable))
-                        .Entry());
+        AddHostItem(
+            db, platform::hart::DDVariable(DDObjectRef(std::string(name), DDObjectKind::Variable))
+                    .Entry());
 }
 
 void CFDTDataModel::InitCommands(const ComponentsPtr& ComponentModel,
@@ -82,8 +82,8 @@ void CFDTDataModel::InitMethods(const ComponentsPtr& ComponentModel,
                        .Entry());
 }
 
-bool CFDTDataModel::ComputeCmdAttrs(const KernelPtr&, const ComponentsPtr&,
-                                    const std::string& Name, platform::hart::DDCommand& Object) {
+bool CFDTDataModel::ComputeCmdAttrs(const KernelPtr&, const ComponentsPtr&, const std::string& Name,
+                                    platform::hart::DDCommand& Object) {
     if (!isOverridden(Object) && Name == modFDTDataModel::kResetConfigurationChangeFlag)
         modFDTDataModel::BuildResetConfigurationChangeFlag(Object);
     return true;
@@ -110,8 +110,7 @@ bool CFDTDataModel::ComputeVarAttrs(const KernelPtr& Kernel, const ComponentsPtr
     return true;
 }
 
-void CFDTDataModel::ExecuteMethodBody(const KernelPtr& Kernel,
-                                      const ComponentsPtr& ComponentModel,
+void CFDTDataModel::ExecuteMethodBody(const KernelPtr& Kernel, const ComponentsPtr& ComponentModel,
                                       const std::string& Name,
                                       platform::hart::WorkerDBEntry& Context, bool& InAbort) {
     if (Name == modFDTDataModel::kRefreshDataSetMethod)
@@ -131,8 +130,7 @@ bool CFDTDataModel::ComputeVarType(const KernelPtr& Kernel, const ComponentsPtr&
     return ComputeVarAttrs(Kernel, ComponentModel, Name, Object);
 }
 
-bool CFDTDataModel::ComputeVarValidity(const KernelPtr& Kernel,
-                                       const ComponentsPtr& ComponentModel,
+bool CFDTDataModel::ComputeVarValidity(const KernelPtr& Kernel, const ComponentsPtr& ComponentModel,
                                        const std::string& Name,
                                        platform::hart::DDVariable& Object) {
     ComputeVarAttrs(Kernel, ComponentModel, Name, Object);

@@ -136,8 +136,7 @@ void SetDataSetState(const ComponentsPtr& components, std::int32_t state) {
 }
 
 std::int32_t GetDataSetState(const ComponentsPtr& components) {
-    return storedValue(components, kDataSetStateName, "modFDTDataModel.GetDataSetState")
-        .toInt32();
+    return storedValue(components, kDataSetStateName, "modFDTDataModel.GetDataSetState").toInt32();
 }
 
 void SetStorageState(const ComponentsPtr& components, std::int32_t state) {
@@ -147,8 +146,7 @@ void SetStorageState(const ComponentsPtr& components, std::int32_t state) {
 }
 
 std::int32_t GetStorageState(const ComponentsPtr& components) {
-    return storedValue(components, kStorageStateName, "modFDTDataModel.GetStorageState")
-        .toInt32();
+    return storedValue(components, kStorageStateName, "modFDTDataModel.GetStorageState").toInt32();
 }
 
 } // namespace lib::modFDTDataModel

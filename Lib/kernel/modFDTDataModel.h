@@ -31,8 +31,7 @@ using ComponentsPtr = std::shared_ptr<platform::hart::IDDComponents>;
 
 inline constexpr std::string_view kDataSetStateName = "__TSY__DATASETSTATE";
 inline constexpr std::string_view kStorageStateName = "__TSY__STORAGESTATE";
-inline constexpr std::string_view kResetConfigurationChangeFlag =
-    "reset_configuration_change_flag";
+inline constexpr std::string_view kResetConfigurationChangeFlag = "reset_configuration_change_flag";
 inline constexpr std::string_view kRefreshDataSetMethod = "__TSY__METHOD_REFRESH_DATASET";
 
 inline constexpr std::string_view kConnectionMenu = "__TSY__connection_menu";
@@ -88,8 +87,7 @@ void SetRefreshDataSetAttrs(platform::hart::DDMethod& method);
 /// set has no worker database of this library or it is not the online set. `kernel`, the method
 /// name, the context and the abort flag do not change what it does.
 void RefreshDataSet(const KernelPtr& kernel, const ComponentsPtr& components,
-                    const std::string& name, platform::hart::WorkerDBEntry& context,
-                    bool& inAbort);
+                    const std::string& name, platform::hart::WorkerDBEntry& context, bool& inAbort);
 
 // ---- data-set and storage state ----------------------------------------------------------------
 

@@ -43,8 +43,9 @@ constexpr std::int32_t kObserveMenu = 4;
 constexpr std::int32_t kDiagnosisMenu = 6;
 
 constexpr std::array<std::string_view, 7> kMenuNames = {
-    kConnectionMenu,        kUploadMenu,           kUploadMenuExt,     kUploadMenuDyn,
-    kProcessVariablesMenu, kTransmitterStatusMenu, kStatusDisplayMenu};
+    kConnectionMenu,   kUploadMenu,           kUploadMenuExt,
+    kUploadMenuDyn,    kProcessVariablesMenu, kTransmitterStatusMenu,
+    kStatusDisplayMenu};
 
 constexpr std::array<std::string_view, 3> kConnectionVariables = {
     "__TSY__DynAvailTime", "__TSY__StaticAvailTime", "__TSY__RefreshOnConnect"};
@@ -169,8 +170,8 @@ void addStandardMenu(Collector& collector, const ComponentsPtr& components,
         addMenuItems(collector, *menu);
 }
 
-void buildExtendedUploadMenu(const KernelPtr& kernel, const ComponentsPtr& components,
-                             DDMenu& menu, bool withOnlineParameters) {
+void buildExtendedUploadMenu(const KernelPtr& kernel, const ComponentsPtr& components, DDMenu& menu,
+                             bool withOnlineParameters) {
     restart(menu, idMenuStdUploadVariables);
     Collector collector{need(kernel, "BuildUploadMenuExt"), menu, {}, {}};
 
@@ -220,7 +221,9 @@ void addReplyItem(DDMenu& menu, const DDDataItemList& items, std::int32_t positi
 
 } // namespace
 
-std::span<const std::string_view> HostMenuNames() noexcept { return kMenuNames; }
+std::span<const std::string_view> HostMenuNames() noexcept {
+    return kMenuNames;
+}
 
 bool IsHostMenu(std::string_view name) noexcept {
     return std::find(kMenuNames.begin(), kMenuNames.end(), name) != kMenuNames.end();
@@ -230,19 +233,17 @@ bool BuildHostMenu(const KernelPtr& kernel, const ComponentsPtr& components,
                    const std::string& name, DDMenu& menu) {
     using Builder = void (*)(const KernelPtr&, const ComponentsPtr&, const std::string&, DDMenu&);
     static constexpr std::array<Builder, kMenuNames.size()> kBuilders = {
-        BuildConnectionMenu,       BuildUploadMenu,           BuildUploadMenuExt,
-        BuildUploadMenuDyn,        BuildProcessVariablesMenu, BuildTransmitterStatusMenu,
+        BuildConnectionMenu,   BuildUploadMenu,           BuildUploadMenuExt,
+        BuildUploadMenuDyn,    BuildProcessVariablesMenu, BuildTransmitterStatusMenu,
         BuildStatusDisplayMenu};
     const auto found = std::find(kMenuNames.begin(), kMenuNames.end(), name);
     if (found == kMenuNames.end())
         return false;
-    kBuilders[static_cast<std::size_t>(found - kMenuNames.begin())](kernel, components, name,
-                                                                     menu);
+    kBuilders[static_cast<std::size_t>(found - kMenuNames.begin())](kernel, components, name, menu);
     return true;
 }
 
-void BuildConnectionMenu(const KernelPtr&, const ComponentsPtr&, const std::string&,
-                         DDMenu& menu) {
+void BuildConnectionMenu(const KernelPtr&, const ComponentsPtr&, const std::string&, DDMenu& menu) {
     DDMenuItemList items;
     // A DD may put its own communication settings first; it has to put two there, since the
     // menu's layout pairs them.
@@ -260,8 +261,8 @@ void BuildConnectionMenu(const KernelPtr&, const ComponentsPtr&, const std::stri
     menu.SetItems(std::move(items));
 }
 
-void BuildUploadMenu(const KernelPtr& kernel, const ComponentsPtr& components,
-                     const std::string&, DDMenu& menu) {
+void BuildUploadMenu(const KernelPtr& kernel, const ComponentsPtr& components, const std::string&,
+                     DDMenu& menu) {
     restart(menu, idMenuStdUploadVariables);
     IDDKernel& computing = need(kernel, "BuildUploadMenu");
     // Definitions only: each variable is computed through the kernel, which writes it back.
@@ -293,8 +294,8 @@ void BuildUploadMenuDyn(const KernelPtr& kernel, const ComponentsPtr& components
 void BuildProcessVariablesMenu(const KernelPtr& kernel, const ComponentsPtr&, const std::string&,
                                DDMenu& menu) {
     restart(menu, idMenuStdProcessVariables);
-    const auto items =
-        replyItemsOf(need(kernel, "BuildProcessVariablesMenu"), "read_dynamic_variables_and_pv_current");
+    const auto items = replyItemsOf(need(kernel, "BuildProcessVariablesMenu"),
+                                    "read_dynamic_variables_and_pv_current");
     if (!items)
         return;
     // Items 1 and 2 are the response code and the device status; from 3 on the reply holds the
@@ -303,8 +304,8 @@ void BuildProcessVariablesMenu(const KernelPtr& kernel, const ComponentsPtr&, co
         addReplyItem(menu, *items, position);
 }
 
-void BuildTransmitterStatusMenu(const KernelPtr& kernel, const ComponentsPtr&,
-                                const std::string&, DDMenu& menu) {
+void BuildTransmitterStatusMenu(const KernelPtr& kernel, const ComponentsPtr&, const std::string&,
+                                DDMenu& menu) {
     restart(menu, idMenuStdXStatusVariables);
     const auto items = replyItemsOf(need(kernel, "BuildTransmitterStatusMenu"),
                                     "read_additional_transmitter_status");
@@ -312,9 +313,8 @@ void BuildTransmitterStatusMenu(const KernelPtr& kernel, const ComponentsPtr&,
         return;
     for (std::int32_t position = 2; position <= items->Count(); ++position) {
         bool isReference = false;
-        ignoreErrors([&] {
-            isReference = items->Item(position).Kind() == DDDataItemKind::Reference;
-        });
+        ignoreErrors(
+            [&] { isReference = items->Item(position).Kind() == DDDataItemKind::Reference; });
         if (isReference)
             addReplyItem(menu, *items, position);
     }
@@ -338,8 +338,8 @@ void BuildStatusDisplayMenu(const KernelPtr& kernel, const ComponentsPtr& compon
         });
     }
 
-    const auto status = computing.GetMenu(
-        DDObjectRef(std::string(kTransmitterStatusMenu), DDObjectKind::Menu));
+    const auto status =
+        computing.GetMenu(DDObjectRef(std::string(kTransmitterStatusMenu), DDObjectKind::Menu));
     if (status && status->Items().Count() >= 1)
         menu.Items().Add(DDMenuItem(status->Definition().Copy()));
 }

@@ -51,7 +51,7 @@ enum class Extra {
     WritableUnlessLocked // writable only while __TSY__SIL_MODE_HANDLING is not 1
 };
 
-struct HostVariableSpec {
+struct HostVariableDef {
     std::string_view name{};
     HostText label{};
     HostText help{};
@@ -69,13 +69,12 @@ struct HostVariableSpec {
     Extra extra = Extra::None;
 };
 
-constexpr EnumEntry kDynAvailTimeEntries[] = {
-    {0, {1650, {}}, {}},  {5, {1651, {}}, {}},  {10, {1652, {}}, {}},
-    {20, {1653, {}}, {}}, {30, {1654, {}}, {}}, {60, {1655, {}}, {}}};
+constexpr EnumEntry kDynAvailTimeEntries[] = {{0, {1650, {}}, {}},  {5, {1651, {}}, {}},
+                                              {10, {1652, {}}, {}}, {20, {1653, {}}, {}},
+                                              {30, {1654, {}}, {}}, {60, {1655, {}}, {}}};
 constexpr EnumEntry kStaticAvailTimeEntries[] = {
-    {0, {1662, {}}, {}},    {120, {1663, {}}, {}},  {300, {1664, {}}, {}},
-    {600, {1665, {}}, {}},  {1200, {1666, {}}, {}}, {1800, {1667, {}}, {}},
-    {3600, {1668, {}}, {}}};
+    {0, {1662, {}}, {}},    {120, {1663, {}}, {}},  {300, {1664, {}}, {}}, {600, {1665, {}}, {}},
+    {1200, {1666, {}}, {}}, {1800, {1667, {}}, {}}, {3600, {1668, {}}, {}}};
 constexpr EnumEntry kOnlineModeEntries[] = {
     {0, {1808, {}}, {}}, {1, {1809, {}}, {}}, {2, {1810, {}}, {}}};
 // Not in numeric order: the entries follow the course of a connection.
@@ -101,69 +100,75 @@ constexpr EnumEntry kBusCategoryEntries[] = {
     {5, {0, "E7584C3F-B457-404d-AC58-CFEB3D3245BB"}, "P2P"},
     {6, {0, "9AF09744-3B1F-4791-82AF-EC253B10C68E"}, "ASI"},
     {7, {0, "3ADCBF59-94CD-47E8-A18C-506B4EDE2A2A"}, "CDI"}};
-constexpr EnumEntry kDtmStateEntries[] = {
-    {0, {0, "Up"}, {}},               {1, {0, "New Created"}, {}},
-    {2, {0, "New Enabled"}, {}},      {3, {0, "Existing Created"}, {}},
-    {4, {0, "Running"}, {}},          {5, {0, "Configured"}, {}},
-    {6, {0, "Going Offline"}, {}},    {7, {0, "Online"}, {}},
-    {8, {0, "Going Online"}, {}},     {9, {0, "Destroyed"}, {}},
-    {10, {0, "CommunicationSet"}, {}}, {11, {0, "Zombie"}, {}}};
+constexpr EnumEntry kDtmStateEntries[] = {{0, {0, "Up"}, {}},
+                                          {1, {0, "New Created"}, {}},
+                                          {2, {0, "New Enabled"}, {}},
+                                          {3, {0, "Existing Created"}, {}},
+                                          {4, {0, "Running"}, {}},
+                                          {5, {0, "Configured"}, {}},
+                                          {6, {0, "Going Offline"}, {}},
+                                          {7, {0, "Online"}, {}},
+                                          {8, {0, "Going Online"}, {}},
+                                          {9, {0, "Destroyed"}, {}},
+                                          {10, {0, "CommunicationSet"}, {}},
+                                          {11, {0, "Zombie"}, {}}};
 constexpr EnumEntry kLockStateEntries[] = {
     {0, {0, "Unlocked"}, {}}, {1, {0, "Locked"}, {}}, {2, {0, "Locked (Modal)"}, {}}};
 constexpr EnumEntry kOnlineActionEntries[] = {{0, {0, "In Progress"}, {}},
                                               {1, {0, "Completed"}, {}}};
 constexpr EnumEntry kEnabledEntries[] = {{0, {0, "Disabled"}, {}}, {1, {0, "Enabled"}, {}}};
-constexpr EnumEntry kDataSetStateEntries[] = {
-    {0, {0, "Default"}, {}},         {1, {0, "ValidModified"}, {}},
-    {2, {0, "InvalidModified"}, {}}, {3, {0, "AllDataLoaded"}, {}},
-    {4, {0, "Zombie"}, {}}};
+constexpr EnumEntry kDataSetStateEntries[] = {{0, {0, "Default"}, {}},
+                                              {1, {0, "ValidModified"}, {}},
+                                              {2, {0, "InvalidModified"}, {}},
+                                              {3, {0, "AllDataLoaded"}, {}},
+                                              {4, {0, "Zombie"}, {}}};
 constexpr EnumEntry kStorageStateEntries[] = {{0, {0, "Transient"}, {}},
                                               {1, {0, "Persistent"}, {}}};
 constexpr EnumEntry kReadOnlyModeEntries[] = {{0, {0, "Read/Write"}, {}},
                                               {1, {0, "Read Only"}, {}}};
 
-constexpr HostVariableSpec enumerated(std::string_view name, HostText label, HostText help,
-                                      std::int32_t size, std::int32_t largest,
-                                      std::span<const EnumEntry> entries, DefaultKind kind,
-                                      double value, bool available, Extra extra = Extra::None) {
-    HostVariableSpec spec{name, label, help};
-    spec.type = ddvTEnumerated;
-    spec.size = size;
-    spec.largest = largest;
-    spec.entries = entries;
-    spec.defaultKind = kind;
-    spec.defaultNumber = value;
-    spec.availableSet = available;
-    spec.extra = extra;
-    return spec;
+constexpr HostVariableDef enumerated(std::string_view name, HostText label, HostText help,
+                                     std::int32_t size, std::int32_t largest,
+                                     std::span<const EnumEntry> entries, DefaultKind kind,
+                                     double value, bool available, Extra extra = Extra::None) {
+    HostVariableDef def{name, label, help};
+    def.type = ddvTEnumerated;
+    def.size = size;
+    def.largest = largest;
+    def.entries = entries;
+    def.defaultKind = kind;
+    def.defaultNumber = value;
+    def.availableSet = available;
+    def.extra = extra;
+    return def;
 }
 
-constexpr HostVariableSpec text(std::string_view name, HostText label, std::int32_t size,
-                                bool hasDefault, bool available) {
-    HostVariableSpec spec{name, label, {}};
-    spec.type = ddvTAscii;
-    spec.size = size;
-    spec.defaultKind = hasDefault ? DefaultKind::Text : DefaultKind::None;
-    spec.availableSet = available;
-    return spec;
+constexpr HostVariableDef text(std::string_view name, HostText label, std::int32_t size,
+                               bool hasDefault, bool available) {
+    HostVariableDef def{name, label, {}};
+    def.type = ddvTAscii;
+    def.size = size;
+    def.defaultKind = hasDefault ? DefaultKind::Text : DefaultKind::None;
+    def.availableSet = available;
+    return def;
 }
 
-constexpr HostVariableSpec numeric(std::string_view name, HostText label, HostText help,
-                                   DDVariableTypeCode type, std::int32_t size, DefaultKind kind,
-                                   double value) {
-    HostVariableSpec spec{name, label, help};
-    spec.type = type;
-    spec.size = size;
-    spec.defaultKind = kind;
-    spec.defaultNumber = value;
-    return spec;
+constexpr HostVariableDef numeric(std::string_view name, HostText label, HostText help,
+                                  DDVariableTypeCode type, std::int32_t size, DefaultKind kind,
+                                  double value) {
+    HostVariableDef def{name, label, help};
+    def.type = type;
+    def.size = size;
+    def.defaultKind = kind;
+    def.defaultNumber = value;
+    return def;
 }
 
-constexpr HostVariableSpec withRange(HostVariableSpec spec, std::int32_t min, std::int32_t max) {
-    spec.hasRange = true;
-    spec.rangeMin = min;
-    spec.rangeMax = max;
-    return spec;
+constexpr HostVariableDef withRange(HostVariableDef def, std::int32_t min, std::int32_t max) {
+    def.hasRange = true;
+    def.rangeMin = min;
+    def.rangeMax = max;
+    return def;
 }
 
 constexpr auto I16 = DefaultKind::Int16;
@@ -171,31 +176,28 @@ constexpr auto I32 = DefaultKind::Int32;
 constexpr auto DBL = DefaultKind::Double;
 
 // The rows are in the order in which the variables are added to a database.
-constexpr HostVariableSpec kHostVariables[] = {
-    enumerated("__TSY__DynAvailTime", {1601, {}}, {1602, {}}, 4, 60, kDynAvailTimeEntries, I16,
-               10, false),
-    enumerated("__TSY__StaticAvailTime", {1660, {}}, {1661, {}}, 4, 3600,
-               kStaticAvailTimeEntries, I16, 0, false),
+constexpr HostVariableDef kHostVariables[] = {
+    enumerated("__TSY__DynAvailTime", {1601, {}}, {1602, {}}, 4, 60, kDynAvailTimeEntries, I16, 10,
+               false),
+    enumerated("__TSY__StaticAvailTime", {1660, {}}, {1661, {}}, 4, 3600, kStaticAvailTimeEntries,
+               I16, 0, false),
     numeric("__TSY__ProgressValue", {1800, {}}, {}, ddvTDouble, 0, DBL, -1.0),
     text("__TSY__ProgressTitle", {1801, {}}, 512, false, false),
     // Label only: nothing in the system gives the sub-title a type.
-    HostVariableSpec{"__TSY__ProgressSubTitle", {1802, {}}, {}},
+    HostVariableDef{"__TSY__ProgressSubTitle", {1802, {}}, {}},
     text("__TSY__LastCommunicationError", {1811, {}}, 512, false, false),
     enumerated("__TSY__OnlineMode", {1807, {}}, {}, 0, 2, kOnlineModeEntries, I16, 0, true),
-    enumerated("__TSY__DTMOnlineState", {1807, {}}, {}, 0, 100, kOnlineStateEntries, I16, 0,
-               true),
+    enumerated("__TSY__DTMOnlineState", {1807, {}}, {}, 0, 100, kOnlineStateEntries, I16, 0, true),
     enumerated("__TSY__InterfaceVersion", {0, "Interface Version"}, {}, 0, 252,
                kInterfaceVersionEntries, I32, 252, true),
     enumerated("__TSY__RefreshOnConnect", {1680, {}}, {1681, {}}, 0, 1, kRefreshOnConnectEntries,
                I16, 1, true, Extra::ValidUnderFdt12),
-    enumerated("__TSY__FDTUserLevel", {0, "User Level"}, {}, 0, 3, kUserLevelEntries, I16, 0,
-               true),
+    enumerated("__TSY__FDTUserLevel", {0, "User Level"}, {}, 0, 3, kUserLevelEntries, I16, 0, true),
     text("__TSY__FDTUserName", {0, "User Name"}, 50, true, true),
     enumerated("__TSY__FDTAdministrator", {0, "Administrator"}, {}, 0, 1, kNoYesEntries, I16, 0,
                true),
     text("__TSY__FDTLoginLocation", {0, "Login Location"}, 1000, true, true),
-    enumerated("__TSY__FDTOEMService", {0, "OEM Service"}, {}, 0, 1, kNoYesEntries, I16, 0,
-               true),
+    enumerated("__TSY__FDTOEMService", {0, "OEM Service"}, {}, 0, 1, kNoYesEntries, I16, 0, true),
     text("__TSY__FDTProjectName", {0, "Project Name"}, 1000, true, true),
     text("__TSY__FDTSessionDescription", {0, "Session Description"}, 200, true, true),
     enumerated("__TSY__BUSCATEGORY", {0, "Bus Type"},
@@ -209,23 +211,22 @@ constexpr HostVariableSpec kHostVariables[] = {
                kOnlineActionEntries, I16, 1, false),
     enumerated("__TSY__PRIVATEDIALOGENABLED", {0, "PrivateDialogEnabled"}, {}, 0, 1,
                kEnabledEntries, I16, 1, false),
-    numeric("__TSY__ACTIVEMODALFUNCTIONID", {0, "Active Modal FunctionID"}, {}, ddvTInteger, 4,
-            I16, 0),
+    numeric("__TSY__ACTIVEMODALFUNCTIONID", {0, "Active Modal FunctionID"}, {}, ddvTInteger, 4, I16,
+            0),
     withRange(numeric("__TSY__RETRYNO", {0, "Retry No."},
                       {0, "The number of retry read variables, when the device is busy"},
                       ddvTUnsigned, 1, I16, 5),
               5, 100),
-    enumerated("__TSY__DATASETSTATE", {0, "DataSet State"}, {}, 0, 4, kDataSetStateEntries, I32,
-               0, false),
-    enumerated("__TSY__STORAGESTATE", {0, "Storage State"}, {}, 0, 1, kStorageStateEntries, I16,
-               0, false),
-    numeric("__TSY__LASTCOMMUNICATIONSTATUS", {0, "Last Communication Status"}, {}, ddvTInteger,
-            1, I16, 0),
-    numeric("__TSY__HostLocale", {0, "Regional and Language options"}, {}, ddvTInteger, 4, I16,
-            0),
+    enumerated("__TSY__DATASETSTATE", {0, "DataSet State"}, {}, 0, 4, kDataSetStateEntries, I32, 0,
+               false),
+    enumerated("__TSY__STORAGESTATE", {0, "Storage State"}, {}, 0, 1, kStorageStateEntries, I16, 0,
+               false),
+    numeric("__TSY__LASTCOMMUNICATIONSTATUS", {0, "Last Communication Status"}, {}, ddvTInteger, 1,
+            I16, 0),
+    numeric("__TSY__HostLocale", {0, "Regional and Language options"}, {}, ddvTInteger, 4, I16, 0),
     text("__TSY__DISABLEDFUNCTIONIDS", {0, "Active function IDs"}, 512, true, true),
-    numeric("__TSY__TSYsingleStorage_RECONNECTRETRYNO", {0, "Reconnect Retry No"}, {},
-            ddvTInteger, 2, I16, 2),
+    numeric("__TSY__TSYsingleStorage_RECONNECTRETRYNO", {0, "Reconnect Retry No"}, {}, ddvTInteger,
+            2, I16, 2),
     enumerated("__TSY__SIL_MODE", {0, "ReadOnly mode"}, {}, 0, 1, kReadOnlyModeEntries, I16, 0,
                false, Extra::WritableUnlessLocked),
     enumerated("__TSY__SIL_MODE_HANDLING", {0, "SilMode Variable Available"}, {}, 0, 1,
@@ -234,8 +235,7 @@ constexpr HostVariableSpec kHostVariables[] = {
             ddvTDouble, 0, I16, 0),
     numeric("__TSY__STAT_TRANS_DURATION_AVERAGE", {0, "Stat Average Transactions Duration"}, {},
             ddvTDouble, 0, I16, 0),
-    numeric("__TSY__INVOKEFUNCTIONID", {0, "Execute async. function"}, {}, ddvTInteger, 0, I16,
-            0),
+    numeric("__TSY__INVOKEFUNCTIONID", {0, "Execute async. function"}, {}, ddvTInteger, 0, I16, 0),
 };
 
 constexpr std::size_t kHostVariableCount = std::size(kHostVariables);
@@ -248,27 +248,27 @@ constexpr auto kNames = [] {
     return names;
 }();
 
-const HostVariableSpec* findSpec(std::string_view name) noexcept {
+const HostVariableDef* findDef(std::string_view name) noexcept {
     // Every DD variable passes through here on each computation; nearly all of them are the
     // device's own, which the common prefix turns away at once.
     if (!name.starts_with("__TSY__"))
         return nullptr;
     const auto* found =
         std::find_if(std::begin(kHostVariables), std::end(kHostVariables),
-                     [name](const HostVariableSpec& spec) { return spec.name == name; });
+                     [name](const HostVariableDef& def) { return def.name == name; });
     return found == std::end(kHostVariables) ? nullptr : found;
 }
 
-Variant defaultValue(const HostVariableSpec& spec) {
-    switch (spec.defaultKind) {
+Variant defaultValue(const HostVariableDef& def) {
+    switch (def.defaultKind) {
     case DefaultKind::Int16:
-        return Variant(static_cast<std::int16_t>(spec.defaultNumber));
+        return Variant(static_cast<std::int16_t>(def.defaultNumber));
     case DefaultKind::Int32:
-        return Variant(static_cast<std::int32_t>(spec.defaultNumber));
+        return Variant(static_cast<std::int32_t>(def.defaultNumber));
     case DefaultKind::Double:
-        return Variant(spec.defaultNumber);
+        return Variant(def.defaultNumber);
     case DefaultKind::Text:
-        return Variant(std::string(spec.defaultText));
+        return Variant(std::string(def.defaultText));
     case DefaultKind::None:
         break;
     }
@@ -292,51 +292,56 @@ Variant readHostValue(const KernelPtr& kernel, std::string_view name) {
     if (!kernel)
         throw ComError(E_POINTER, "modFDTDataModel",
                        "no kernel to read '" + std::string(name) + "' with");
-    const auto variable = kernel->ReadVariable(DDObjectRef(std::string(name), DDObjectKind::Variable));
+    const auto variable =
+        kernel->ReadVariable(DDObjectRef(std::string(name), DDObjectKind::Variable));
     return variable ? variable->Value() : Variant();
 }
 
-void applyType(const HostVariableSpec& spec, DDVariable& variable) {
-    if (spec.type == ddvTNotComputed)
+void applyType(const HostVariableDef& def, DDVariable& variable) {
+    if (def.type == ddvTNotComputed)
         return;
     auto& type = variable.TypeInfo();
-    type.SetTypeCode(spec.type);
-    if (spec.size != 0)
-        type.SetSize(spec.size);
-    if (spec.largest >= 0)
-        type.SetEnumBound(spec.largest);
-    if (!spec.entries.empty()) {
+    type.SetTypeCode(def.type);
+    if (def.size != 0)
+        type.SetSize(def.size);
+    if (def.largest >= 0)
+        type.SetEnumBound(def.largest);
+    if (!def.entries.empty()) {
         DDEnumList entries;
-        for (const auto& entry : spec.entries)
+        for (const auto& entry : def.entries)
             entries.Add(entry.value, entry.description.resolve(), std::string(entry.help));
         type.SetEnumList(std::move(entries));
     }
-    if (spec.hasRange) {
+    if (def.hasRange) {
         // The procedure runs again at every computation: the range must not pile up.
         type.ClearRanges();
-        type.AddRange(Variant(spec.rangeMin), Variant(spec.rangeMax));
+        type.AddRange(Variant(def.rangeMin), Variant(def.rangeMax));
     }
 }
 
 } // namespace
 
-std::span<const std::string_view> HostVariableNames() noexcept { return kNames; }
+std::span<const std::string_view> HostVariableNames() noexcept {
+    return kNames;
+}
 
-bool IsHostVariable(std::string_view name) noexcept { return findSpec(name) != nullptr; }
+bool IsHostVariable(std::string_view name) noexcept {
+    return findDef(name) != nullptr;
+}
 
 bool ComputeHostVariable(const KernelPtr& kernel, const ComponentsPtr&, const std::string& name,
                          DDVariable& variable) {
-    const HostVariableSpec* spec = findSpec(name);
-    if (!spec)
+    const HostVariableDef* def = findDef(name);
+    if (!def)
         return false;
     variable.SetClass(DDVariableClass::Local);
-    variable.SetLabel(spec->label.resolve());
-    if (spec->help.isSet())
-        variable.SetHelp(spec->help.resolve());
-    applyType(*spec, variable);
-    if (spec->availableSet)
+    variable.SetLabel(def->label.resolve());
+    if (def->help.isSet())
+        variable.SetHelp(def->help.resolve());
+    applyType(*def, variable);
+    if (def->availableSet)
         variable.SetAvailable(true);
-    switch (spec->extra) {
+    switch (def->extra) {
     case Extra::ValidUnderFdt12:
         // The refresh choice only means something under a frame of interface version 1.
         variable.SetValid(isOne(readHostValue(kernel, "__TSY__InterfaceVersion")));
@@ -348,8 +353,8 @@ bool ComputeHostVariable(const KernelPtr& kernel, const ComponentsPtr&, const st
     case Extra::None:
         break;
     }
-    if (spec->defaultKind != DefaultKind::None)
-        variable.SetDefaultValue(defaultValue(*spec));
+    if (def->defaultKind != DefaultKind::None)
+        variable.SetDefaultValue(defaultValue(*def));
     return true;
 }
 

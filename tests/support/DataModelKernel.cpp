@@ -60,8 +60,7 @@ std::optional<platform::hart::DDMethod> DataModelKernel::GetMethod(const DDObjec
     auto entry = entryOf(Definition);
     auto& method = entry.MakeMethod();
     for (const auto& model : models)
-        model->ComputeMethodAttrs(shared_from_this(), components.lock(), Definition.Name(),
-                                  method);
+        model->ComputeMethodAttrs(shared_from_this(), components.lock(), Definition.Name(), method);
     return method;
 }
 
@@ -70,8 +69,8 @@ DataModelKernel::GetWriteAsOne(const DDObjectRef& Definition) {
     auto entry = entryOf(Definition);
     auto& relation = entry.MakeWriteAsOne();
     for (const auto& model : models)
-        model->ComputeWriteAsOneSpecifier(shared_from_this(), components.lock(),
-                                          Definition.Name(), relation);
+        model->ComputeWriteAsOneSpecifier(shared_from_this(), components.lock(), Definition.Name(),
+                                          relation);
     return relation;
 }
 

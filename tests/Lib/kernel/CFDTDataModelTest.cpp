@@ -42,9 +42,9 @@ TEST_F(HostModelTest, ADDWithoutHostItemsGetsThemAll) {
     EXPECT_THAT(definitionsOfKind(*db, DDObjectKind::Command),
                 ::testing::ElementsAre(
                     DDObjectRef("reset_configuration_change_flag", DDObjectKind::Command)));
-    EXPECT_THAT(definitionsOfKind(*db, DDObjectKind::Method),
-                ::testing::ElementsAre(
-                    DDObjectRef("__TSY__METHOD_REFRESH_DATASET", DDObjectKind::Method)));
+    EXPECT_THAT(
+        definitionsOfKind(*db, DDObjectKind::Method),
+        ::testing::ElementsAre(DDObjectRef("__TSY__METHOD_REFRESH_DATASET", DDObjectKind::Method)));
     EXPECT_EQ(host->OverriddenItems().Count(), 0);
 }
 
@@ -67,9 +67,11 @@ TEST_F(HostModelTest, ADDItemUnderAHostNameWins) {
     EXPECT_TRUE(host->OverriddenItems().Contains(menuRef("__TSY__process_variables")));
 
     // The database holds the DD's items, and computing them leaves them as the DD made them.
-    EXPECT_EQ(computedVariable("__TSY__DynAvailTime"), db->Object("__TSY__DynAvailTime").MakeVariable());
+    EXPECT_EQ(computedVariable("__TSY__DynAvailTime"),
+              db->Object("__TSY__DynAvailTime").MakeVariable());
     EXPECT_EQ(computedVariable("__TSY__DynAvailTime").Label(), "Own refresh");
-    EXPECT_FALSE(computedVariable("__TSY__DynAvailTime").IsClass(platform::hart::DDVariableClass::Local));
+    EXPECT_FALSE(
+        computedVariable("__TSY__DynAvailTime").IsClass(platform::hart::DDVariableClass::Local));
     EXPECT_EQ(kernel->GetCommand(ownCommand.Definition())->Number(), 200);
     const DDMenu processMenu = computedMenu("__TSY__process_variables");
     ASSERT_EQ(processMenu.Items().Count(), 1);
@@ -115,18 +117,15 @@ TEST_F(HostModelTest, ItemsOfTheDDPassEveryComputeMemberUnchanged) {
         EXPECT_EQ(object, before);
     };
     const std::string name = "device_item";
-    check(DDVariableBuilder(name).label("x").build(), [&](DDVariable& o) {
-        return host->ComputeVarAttrs(kernel, components, name, o);
-    });
-    check(DDCommand(DDObjectRef(name, DDObjectKind::Command)), [&](DDCommand& o) {
-        return host->ComputeCmdAttrs(kernel, components, name, o);
-    });
+    check(DDVariableBuilder(name).label("x").build(),
+          [&](DDVariable& o) { return host->ComputeVarAttrs(kernel, components, name, o); });
+    check(DDCommand(DDObjectRef(name, DDObjectKind::Command)),
+          [&](DDCommand& o) { return host->ComputeCmdAttrs(kernel, components, name, o); });
     DDMenu menu(menuRef(name));
     menu.Items().Add(DDMenuItem(var("pressure")));
     check(menu, [&](DDMenu& o) { return host->ComputeMenuAttrs(kernel, components, name, o); });
-    check(DDMethod(DDObjectRef(name, DDObjectKind::Method)), [&](DDMethod& o) {
-        return host->ComputeMethodAttrs(kernel, components, name, o);
-    });
+    check(DDMethod(DDObjectRef(name, DDObjectKind::Method)),
+          [&](DDMethod& o) { return host->ComputeMethodAttrs(kernel, components, name, o); });
     check(DDEditDisplay(DDObjectRef(name, DDObjectKind::EditDisplay)), [&](DDEditDisplay& o) {
         return host->ComputeEditDisplayAttrs(kernel, components, name, o);
     });
@@ -184,7 +183,8 @@ TEST_F(HostModelTest, ValidityOfTheRefreshMethodAndTheHostVariables) {
     initHost();
     DDMethod refresh(DDObjectRef("__TSY__METHOD_REFRESH_DATASET", DDObjectKind::Method));
     refresh.SetValid(false);
-    EXPECT_TRUE(host->ComputeMethodValidity(kernel, components, refresh.Definition().Name(), refresh));
+    EXPECT_TRUE(
+        host->ComputeMethodValidity(kernel, components, refresh.Definition().Name(), refresh));
     EXPECT_TRUE(refresh.Valid());
 
     DDMethod other(DDObjectRef("device_reset", DDObjectKind::Method));
@@ -193,8 +193,8 @@ TEST_F(HostModelTest, ValidityOfTheRefreshMethodAndTheHostVariables) {
 
     db->WriteValue(var("__TSY__InterfaceVersion"), Variant(std::int32_t{0}));
     DDVariable refreshOnConnect(var("__TSY__RefreshOnConnect"));
-    EXPECT_FALSE(host->ComputeVarValidity(kernel, components, "__TSY__RefreshOnConnect",
-                                          refreshOnConnect));
+    EXPECT_FALSE(
+        host->ComputeVarValidity(kernel, components, "__TSY__RefreshOnConnect", refreshOnConnect));
     DDVariable retries(var("__TSY__RETRYNO"));
     EXPECT_TRUE(host->ComputeVarType(kernel, components, "__TSY__RETRYNO", retries));
     EXPECT_EQ(retries.TypeInfo().TypeCode(), platform::hart::ddvTUnsigned);

@@ -18,6 +18,7 @@
 
 namespace hostmodeltest {
 
+using platform::com::Variant;
 using platform::hart::DDCommand;
 using platform::hart::DDDataItem;
 using platform::hart::DDMenu;
@@ -29,7 +30,6 @@ using platform::hart::DDObjectRef;
 using platform::hart::DDTransaction;
 using platform::hart::DDVariable;
 using platform::hart::WorkerDBEntry;
-using platform::com::Variant;
 
 /// The DD library's information object: only the standard menu names matter here.
 class FixtureInformation : public platform::hart::KernelInformation {
@@ -180,6 +180,8 @@ protected:
 };
 
 /// The English segment of a multi-language text.
-inline std::string english(const std::string& text) { return text.substr(0, text.find('|')); }
+inline std::string english(const std::string& text) {
+    return text.substr(0, text.find('|'));
+}
 
 } // namespace hostmodeltest

@@ -4,9 +4,11 @@
 
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/kernel/CFDTDataModel.h"
+#include "Lib/kernel/CHARTKernel.h"
 #include "Lib/kernel/modFDTDataModel.h"
 #include "tests/Lib/kernel/HostModelFixture.h"
 #include "tests/support/SampleDD.h"
+#include "tests/support/StubCommWrapper.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -84,22 +86,23 @@ TEST_F(SampleDDHostModelTest, EveryHostItemTheSampleLacksIsAdded) {
     for (const auto name : mod::HostVariableNames())
         EXPECT_TRUE(set->db->ReadObject(DDObjectRef(std::string(name), DDObjectKind::Variable)))
             << name;
-    const auto retries = set->kernel->GetVariable(DDObjectRef("__TSY__RETRYNO", DDObjectKind::Variable));
+    const auto retries =
+        set->kernel->GetVariable(DDObjectRef("__TSY__RETRYNO", DDObjectKind::Variable));
     EXPECT_EQ(retries->TypeInfo().TypeCode(), platform::hart::ddvTUnsigned);
     EXPECT_EQ(retries->TypeInfo().RangeCount(), 1);
 
     const auto command = set->kernel->GetCommand(
         DDObjectRef("reset_configuration_change_flag", DDObjectKind::Command));
     EXPECT_EQ(command->Number(), 38);
-    const auto method = set->kernel->GetMethod(
-        DDObjectRef("__TSY__METHOD_REFRESH_DATASET", DDObjectKind::Method));
+    const auto method =
+        set->kernel->GetMethod(DDObjectRef("__TSY__METHOD_REFRESH_DATASET", DDObjectKind::Method));
     EXPECT_EQ(method->Label(), "Refresh Dataset");
 }
 
 TEST_F(SampleDDHostModelTest, HostMenusOverTheSampleDD) {
-    EXPECT_THAT(namesOf("__TSY__connection_menu"),
-                ElementsAre("__TSY__DynAvailTime", "__TSY__StaticAvailTime",
-                            "__TSY__RefreshOnConnect"));
+    EXPECT_THAT(
+        namesOf("__TSY__connection_menu"),
+        ElementsAre("__TSY__DynAvailTime", "__TSY__StaticAvailTime", "__TSY__RefreshOnConnect"));
     EXPECT_THAT(namesOf("__TSY__process_variables"),
                 ElementsAre("loop_current", "pressure_value", "sensor_temperature",
                             "electronics_temperature", "scaled_value"));
@@ -130,6 +133,70 @@ TEST_F(SampleDDHostModelTest, DataSetAndStorageState) {
     mod::SetStorageState(set, 7);
     EXPECT_EQ(mod::GetDataSetState(set), 3);
     EXPECT_EQ(mod::GetStorageState(set), 0);
+}
+
+} // namespace
+} // namespace hostmodeltest
+
+namespace hostmodeltest {
+namespace {
+
+/// A command channel in emulation: the kernel reads nothing from a device.
+class EmulatingChannel : public testsupport::StubCommWrapper {
+public:
+    bool Emulate() override { return true; }
+};
+
+/// The same over the real kernel, which creates its own host model and caches what it computed.
+class SampleSetWithKernel : public testsupport::StubComponents {
+public:
+    std::shared_ptr<lib::CHARTKernel> kernel = std::make_shared<lib::CHARTKernel>();
+    std::shared_ptr<lib::CDDWorkerDB> db = std::make_shared<lib::CDDWorkerDB>();
+    std::shared_ptr<UpdatingGuiBridge> gui = std::make_shared<UpdatingGuiBridge>();
+    std::shared_ptr<platform::hart::KernelInformation> information =
+        testsupport::createSampleKernelInformation();
+
+    std::shared_ptr<platform::hart::IDDKernel> DDKernel() override { return kernel; }
+    std::shared_ptr<platform::hart::IDDKernel> DDKernelExtension() override { return kernel; }
+    std::shared_ptr<platform::hart::KernelInformation> KernelInformation() override {
+        return information;
+    }
+    std::shared_ptr<platform::hart::IDDWorkerDB> DDWorkerDB() override { return db; }
+    std::shared_ptr<platform::hart::IDDDTMGUI> DDGUI() override { return gui; }
+    std::shared_ptr<platform::hart::IDDCommWrapper> HARTComm() override { return channel; }
+
+private:
+    std::shared_ptr<EmulatingChannel> channel = std::make_shared<EmulatingChannel>();
+};
+
+TEST(SampleDDHostModelInKernel, HostItemsThroughTheKernel) {
+    testsupport::SampleDDRegistry registry;
+    const auto set = std::make_shared<SampleSetWithKernel>();
+    set->kernel->SetComponentModel(set);
+    set->db->SetComponentModel(set);
+    set->gui->SetComponentModel(set);
+    set->kernel->InitializeDB("SamplePT7.DDDataModel");
+
+    const auto processMenu =
+        set->kernel->GetMenu(DDObjectRef("__TSY__process_variables", DDObjectKind::Menu));
+    std::vector<std::string> process;
+    for (const auto& item : processMenu->Items())
+        process.push_back(item.Reference().Name());
+    EXPECT_THAT(process, ElementsAre("loop_current", "pressure_value", "sensor_temperature",
+                                     "electronics_temperature", "scaled_value"));
+    const auto display =
+        set->kernel->GetMenu(DDObjectRef("__TSY__status_display", DDObjectKind::Menu));
+    EXPECT_EQ(display->Items().Count(), 3);
+    EXPECT_GT(set->kernel->GetMenu(DDObjectRef("__TSY__upload_variables_ext", DDObjectKind::Menu))
+                  ->Items()
+                  .Count(),
+              0);
+    EXPECT_EQ(
+        set->kernel
+            ->GetCommand(DDObjectRef("reset_configuration_change_flag", DDObjectKind::Command))
+            ->Number(),
+        38);
+    set->kernel->SetComponentModel(nullptr);
 }
 
 } // namespace

@@ -40,11 +40,19 @@ std::vector<Item> itemsOf(const DDMenu& menu) {
     return items;
 }
 
-Item ro(std::string name) { return {std::move(name), DDObjectKind::Variable, true, true}; }
-Item rw(std::string name) { return {std::move(name), DDObjectKind::Variable, true, false}; }
-Item bare(std::string name, DDObjectKind kind) { return {std::move(name), kind, false, false}; }
+Item ro(std::string name) {
+    return {std::move(name), DDObjectKind::Variable, true, true};
+}
+Item rw(std::string name) {
+    return {std::move(name), DDObjectKind::Variable, true, false};
+}
+Item bare(std::string name, DDObjectKind kind) {
+    return {std::move(name), kind, false, false};
+}
 
-DDDataItem ref(const std::string& name) { return DDDataItem(DDObjectRef(name, DDObjectKind::Variable)); }
+DDDataItem ref(const std::string& name) {
+    return DDDataItem(DDObjectRef(name, DDObjectKind::Variable));
+}
 DDMenuItemList itemList(std::initializer_list<DDMenuItem> items) {
     DDMenuItemList list;
     for (const auto& item : items)
@@ -52,7 +60,9 @@ DDMenuItemList itemList(std::initializer_list<DDMenuItem> items) {
     return list;
 }
 
-DDDataItem constant(int value) { return DDDataItem(Variant(value)); }
+DDDataItem constant(int value) {
+    return DDDataItem(Variant(value));
+}
 
 class HostMenusTest : public HostModelTest {
 protected:
@@ -81,7 +91,8 @@ TEST_F(HostMenusTest, ConnectionMenuKeepsTwoDDItemsAndAddsTheRefreshSettings) {
     DDMenuItem first(var("poll_address"));
     first.SetQualifier(1, true);
     DDMenuItem second(var("tag"));
-    ddModel->menuItems["__TSY__connection_menu"] = itemList({first, second, DDMenuItem(var("third"))});
+    ddModel->menuItems["__TSY__connection_menu"] =
+        itemList({first, second, DDMenuItem(var("third"))});
     std::vector<Item> expected = {rw("poll_address"), rw("tag")};
     expected.insert(expected.end(), hostItems.begin(), hostItems.end());
     EXPECT_EQ(itemsOf(build("__TSY__connection_menu")), expected);
@@ -100,8 +111,8 @@ TEST_F(HostMenusTest, UploadMenuListsReadableStaticDeviceVariables) {
     initHost();
     const DDMenu menu = build("__TSY__upload_variables");
     EXPECT_EQ(english(menu.Label()), "Offline Parameters");
-    EXPECT_EQ(itemsOf(menu), (std::vector<Item>{rw("tag"), ro("serial"), rw("damping"),
-                                                rw("units"), ro("device_id")}));
+    EXPECT_EQ(itemsOf(menu), (std::vector<Item>{rw("tag"), ro("serial"), rw("damping"), rw("units"),
+                                                ro("device_id")}));
     EXPECT_EQ(menu.Definition(), menuRef("__TSY__upload_variables"));
 }
 
@@ -142,15 +153,14 @@ TEST_F(HostMenusTest, TransmitterStatusTakesReferencesFromTwoOn) {
 TEST_F(HostMenusTest, StatusDisplayOffersIdentificationOptionalMethodsAndTransmitterStatus) {
     initHost();
     addCommand("read_unique_identifier", {ref("response_code"), ref("device_status")});
-    addCommand("read_additional_transmitter_status",
-               {ref("response_code"), ref("ext_status")});
+    addCommand("read_additional_transmitter_status", {ref("response_code"), ref("ext_status")});
     add(DDMethod(DDObjectRef("__TSY__ResetCCFMethod", DDObjectKind::Method)));
     const DDMenu menu = build("__TSY__status_display");
     EXPECT_EQ(english(menu.Label()), "Status");
-    EXPECT_EQ(itemsOf(menu), (std::vector<Item>{
-                                 ro("device_status"),
-                                 bare("__TSY__ResetCCFMethod", DDObjectKind::Method),
-                                 bare("__TSY__transmitter_status", DDObjectKind::Menu)}));
+    EXPECT_EQ(
+        itemsOf(menu),
+        (std::vector<Item>{ro("device_status"), bare("__TSY__ResetCCFMethod", DDObjectKind::Method),
+                           bare("__TSY__transmitter_status", DDObjectKind::Menu)}));
 }
 
 TEST_F(HostMenusTest, StatusDisplayWithoutIdentificationOrTransmitterStatusItems) {
@@ -165,10 +175,10 @@ TEST_F(HostMenusTest, StatusDisplayWithoutIdentificationOrTransmitterStatusItems
     addCommand("read_unique_identifier", {ref("response_code"), ref("device_status")});
     addCommand("read_additional_transmitter_status",
                {ref("response_code"), constant(0), constant(1)});
-    EXPECT_EQ(itemsOf(build("__TSY__status_display")),
-              (std::vector<Item>{ro("device_status"),
-                                 bare("__TSY__ResetCCFMethod", DDObjectKind::Method),
-                                 bare("__TSY__EEPROMCtrlMethod", DDObjectKind::Method)}));
+    EXPECT_EQ(
+        itemsOf(build("__TSY__status_display")),
+        (std::vector<Item>{ro("device_status"), bare("__TSY__ResetCCFMethod", DDObjectKind::Method),
+                           bare("__TSY__EEPROMCtrlMethod", DDObjectKind::Method)}));
 }
 
 class ExtendedUploadTest : public HostMenusTest {
@@ -201,9 +211,9 @@ protected:
         add(DDVariableBuilder("upper").build());
         add(DDVariableBuilder("lower").build());
         addMenu("observe_menu", {var("damping")});
-        addCommand("read_dynamic_variables_and_pv_current",
-                   {ref("response_code"), ref("device_status"), ref("current"), ref("units"),
-                    ref("pv")});
+        addCommand(
+            "read_dynamic_variables_and_pv_current",
+            {ref("response_code"), ref("device_status"), ref("current"), ref("units"), ref("pv")});
         addCommand("read_unique_identifier", {ref("response_code"), ref("device_id")});
         initHost();
     }
@@ -219,7 +229,11 @@ TEST_F(ExtendedUploadTest, ExtTakesTheDDListThenTheNamedMenusEachVariableOnce) {
                   {"serial", DDObjectKind::Variable, false, true},
                   {"device_reset", DDObjectKind::Method, false, false},
                   // online parameters, depth first, read-only, without local or unreadable ones
-                  ro("damping"), ro("units"), ro("pv"), ro("upper"), ro("lower"),
+                  ro("damping"),
+                  ro("units"),
+                  ro("pv"),
+                  ro("upper"),
+                  ro("lower"),
                   // the host's process variables in place of the DD's observe menu
                   ro("current"),
                   // the host's status display in place of the DD's diagnosis menu
@@ -232,7 +246,9 @@ TEST_F(ExtendedUploadTest, DynLeavesOutTheOnlineParameterMenu) {
               (std::vector<Item>{{"tag", DDObjectKind::Variable, false, false},
                                  {"serial", DDObjectKind::Variable, false, true},
                                  {"device_reset", DDObjectKind::Method, false, false},
-                                 ro("current"), ro("pv"), ro("device_id")}));
+                                 ro("current"),
+                                 ro("pv"),
+                                 ro("device_id")}));
 }
 
 TEST_F(ExtendedUploadTest, UnnamedStandardMenusAddNothing) {

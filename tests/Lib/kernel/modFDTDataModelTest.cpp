@@ -26,8 +26,12 @@ using platform::hart::ddvTNotComputed;
 using platform::hart::ddvTUnsigned;
 using testsupport::DDVariableBuilder;
 
-Variant i16(int value) { return Variant(static_cast<std::int16_t>(value)); }
-Variant i32(int value) { return Variant(static_cast<std::int32_t>(value)); }
+Variant i16(int value) {
+    return Variant(static_cast<std::int16_t>(value));
+}
+Variant i32(int value) {
+    return Variant(static_cast<std::int32_t>(value));
+}
 
 struct HostVariableRow {
     const char* name;
@@ -41,6 +45,8 @@ struct HostVariableRow {
     bool available;
 };
 
+// One row per variable reads better than one line per field.
+// clang-format off
 const std::vector<HostVariableRow>& hostVariableRows() {
     static const std::vector<HostVariableRow> rows = {
         {"__TSY__DynAvailTime", "Dynamic Parameter Refresh",
@@ -111,6 +117,7 @@ const std::vector<HostVariableRow>& hostVariableRows() {
     };
     return rows;
 }
+// clang-format on
 
 std::vector<std::int32_t> enumValues(const DDVariable& variable) {
     std::vector<std::int32_t> values;

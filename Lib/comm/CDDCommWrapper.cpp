@@ -1,0 +1,933 @@
+#include "Lib/comm/CDDCommWrapper.h"
+
+#include "Lib/comm/BusinessObjectLink.h"
+#include "Lib/comm/CCommunicationObject.h"
+#include "Lib/comm/ISDKManagerLink.h"
+#include "Lib/comm/clsFDTComm.h"
+#include "Lib/common/API32Helpers.h"
+#include "Lib/common/CLockObject.h"
+#include "Lib/common/CPlinthParams.h"
+#include "Lib/common/clsEventDispatcher.h"
+#include "Lib/common/interfaces/IFdtModelProvider.h"
+#include "Lib/common/modDDPrintF.h"
+#include "platform/async/Clock.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/fdt/IDtmEvents.h"
+#include "platform/fdt/IFdtContainer.h"
+#include "platform/fdt/ProtocolIds.h"
+#include "platform/hart/DDCommand.h"
+#include "platform/hart/DDMenu.h"
+#include "platform/hart/IDDComponents.h"
+#include "platform/hart/IDDDTMGUI.h"
+#include "platform/hart/IDDDebugTracer.h"
+#include "platform/hart/IDDKernel.h"
+#include "platform/hart/IDDWorkerDB.h"
+#include "platform/hart/KernelInformation.h"
+
+#include <chrono>
+
+namespace lib {
+
+using platform::hart::DDDataItem;
+using platform::hart::DDDataItemKind;
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectRef;
+using platform::hart::DDTransaction;
+using platform::hart::DDTransactionDef;
+using platform::hart::IDDComponents;
+
+namespace {
+
+constexpr char kSource[] = "CDDCommWrapper";
+
+const platform::com::ClassRegistration
+    kRegistration(std::string(CDDCommWrapper::ProgID), platform::com::factoryOf<CDDCommWrapper>());
+
+/// Signal value of a queued frame response; any other value is an emulator completion.
+constexpr std::int32_t kResponseQueued = 1;
+/// Number of sends of a synchronous command when the DD names none.
+constexpr std::int16_t kDefaultRetries = 5;
+/// Response code of a busy device.
+constexpr std::int32_t kBusy = 32;
+/// LastResult codes.
+constexpr std::int32_t kSuccess = 0;
+constexpr std::int32_t kConnectAccepted = 1;
+constexpr std::int32_t kError = -1;
+constexpr std::int32_t kCancelled = -2;
+constexpr std::int32_t kNoDevice = -3;
+constexpr std::int32_t kNoResponse = -4;
+/// The online state "no device" asked for when a device stops answering.
+constexpr std::int32_t kOnlineStateNoDevice = 2;
+/// String-table texts.
+constexpr std::int32_t kUnrequestedResponse = 23003;
+constexpr std::int32_t kCommunicationMenuLabel = 1500;
+
+/// A user-interface lock as a record holds it: the lock goes with the last holder.
+struct UiLock : IUnknown {
+    CLockObject lock;
+};
+
+bool isVariableItem(const DDDataItem& item) noexcept {
+    return item.Kind() == DDDataItemKind::Reference;
+}
+
+DDObjectRef variableRef(std::string_view name) {
+    return DDObjectRef(std::string(name), DDObjectKind::Variable);
+}
+
+} // namespace
+
+CDDCommWrapper::CDDCommWrapper()
+    : m_LastCommStatusRef(variableRef(kLastCommunicationStatus)) {
+    // The handlers go with the asynchronizer, which this object owns: they never outlive it.
+    m_Asynchronizer.setHandlers([this] { onSweep(); },
+                                [this](const Variant& value) { onSignal(value); });
+}
+
+CDDCommWrapper::~CDDCommWrapper() {
+    m_Asynchronizer.Stop();
+    // Records still in progress end with the channel; they must not call back into it.
+    m_CommandsInProgress.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bindings
+
+void CDDCommWrapper::SetComponentModel(const std::shared_ptr<IDDComponents>& Model) {
+    m_ComponentModel = Model;
+    if (!Model) {
+        SetFDTModelProvider(nullptr);
+        if (m_SdkManager) {
+            ignoreErrors([&] { m_SdkManager->SetCommunication(nullptr); });
+            m_SdkManager.reset();
+        }
+        return;
+    }
+    std::string ddName;
+    if (const auto information = Model->KernelInformation())
+        ddName = information->DDFileName();
+    if (const auto dot = ddName.find('.'); dot != std::string::npos)
+        ddName.erase(dot);
+    m_Params = std::make_unique<CPlinthParams>();
+    m_Params->Initialize(ddName);
+    m_EmulatorMode = m_Params->PrmEmulatorMode();
+    m_SyncTimeout = m_Params->PrmSyncTimeout().toInt32();
+    m_BusyTimeout = m_Params->PrmBusyTimeout().toInt32();
+    m_AutoRecoverConnection = m_Params->PrmEnableAutoRecoverConnection();
+}
+
+std::shared_ptr<IDDComponents> CDDCommWrapper::ComponentModel() {
+    return m_ComponentModel.lock();
+}
+
+void CDDCommWrapper::SetEmulate(bool Emulate) {
+    m_Emulate = Emulate;
+    const auto set = m_ComponentModel.lock();
+    if (!set)
+        return;
+    const auto onlineMode = variableRef(kOnlineMode);
+    bool wasEmulating = true;
+    if (const auto value = kernelValue(onlineMode))
+        ignoreErrors([&] { wasEmulating = value->toInt32() == 0; });
+    ignoreErrors([&] {
+        if (const auto db = set->DDWorkerDB())
+            db->WriteValue(onlineMode, Variant(std::int32_t{Emulate ? 0 : 1}));
+    });
+    const auto provider = m_ModelProvider.lock();
+    if (Emulate == wasEmulating || !provider)
+        return;
+    ignoreErrors([&] {
+        const auto events =
+            std::dynamic_pointer_cast<platform::fdt::IDtmEvents>(provider->ParentContainer());
+        if (events)
+            events->OnOnlineStateChanged(provider->systemTag(), !Emulate);
+    });
+    traceText(0, std::string("OnOnlineStateChanged called at container with value ") +
+                     (Emulate ? "False" : "True"));
+}
+
+std::shared_ptr<platform::fdt::IFdtCommunication> CDDCommWrapper::FDTCommunication() {
+    return m_FdtCommunication;
+}
+
+void CDDCommWrapper::SetFDTCommunication(
+    const std::shared_ptr<platform::fdt::IFdtCommunication>& communication) {
+    if (!communication) {
+        if (m_SdkManager)
+            m_SdkManager->SetCommunication(nullptr);
+        if (!m_FdtCommunication)
+            return;
+        m_FdtCommunication->SetCommunicationDTM(nullptr);
+        m_FdtCommunication.reset();
+        RequestOnlineState(0);
+        return;
+    }
+    if (!m_FdtCommunication)
+        m_FdtCommunication = std::make_shared<clsFDTComm>();
+    m_FdtCommunication->SetCommunicationDTM(communication);
+    RequestOnlineState(1);
+    m_CheckConnectionState = 0;
+    if (m_SdkManager)
+        m_SdkManager->SetCommunication(m_FdtCommunication);
+}
+
+std::shared_ptr<platform::fdt::IFdtContainer> CDDCommWrapper::FDTContainer() {
+    return m_FdtContainer.lock();
+}
+
+void CDDCommWrapper::SetFDTContainer(
+    const std::shared_ptr<platform::fdt::IFdtContainer>& container) {
+    m_FdtContainer = container;
+}
+
+std::shared_ptr<IFdtModelProvider> CDDCommWrapper::FDTModelProvider() {
+    return m_ModelProvider.lock();
+}
+
+void CDDCommWrapper::SetFDTModelProvider(const std::shared_ptr<IFdtModelProvider>& provider) {
+    if (!provider) {
+        m_ModelProvider.reset();
+        m_BusinessObject.reset();
+        return;
+    }
+    const auto business = std::dynamic_pointer_cast<BusinessObjectLink>(provider);
+    if (!business)
+        throw ComError(E_NOINTERFACE, kSource, "the model provider is not the business object");
+    m_ModelProvider = provider;
+    m_BusinessObject = business;
+}
+
+void CDDCommWrapper::SetSdkManager(const ObjectPtr& manager) {
+    m_SdkManager = std::dynamic_pointer_cast<ISDKManagerLink>(manager);
+}
+
+void CDDCommWrapper::SetFrameEventSink(
+    const std::shared_ptr<platform::fdt::IFdtCommunicationEvents>& sink) {
+    if (const auto business = m_BusinessObject.lock())
+        business->SetCommEventsSink(sink);
+}
+
+std::shared_ptr<platform::fdt::IFdtCommunicationEvents> CDDCommWrapper::GetFrameEventSink() {
+    return std::dynamic_pointer_cast<platform::fdt::IFdtCommunicationEvents>(
+        m_ModelProvider.lock());
+}
+
+std::shared_ptr<IDDComponents> CDDCommWrapper::OnlineComponents() {
+    // Only the online set's channel is given the frame's channel, so its own set is the
+    // online one.
+    return m_ComponentModel.lock();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Set-up and addresses
+
+void CDDCommWrapper::Initialize() {
+    SetEmulate(true);
+    m_CommunicationReference.clear();
+    m_Asynchronizer.Start(kSweepIntervalMs);
+    m_SweepRunning = true;
+
+    const auto set = m_ComponentModel.lock();
+    const auto gui = set ? set->DDGUI() : nullptr;
+    auto reportMissing = [&](const char* text) {
+        if (gui)
+            ignoreErrors([&] { gui->EvaluationError(text); });
+    };
+
+    m_PollingAddressRef = variableRef("polling_address");
+    if (hasEntry(*m_PollingAddressRef)) {
+        if (const auto value = kernelValue(*m_PollingAddressRef))
+            m_PollingAddress = value->toInt32();
+    } else if (const auto command = FindCommand(6, "write_polling_address")) {
+        const auto* first = command->Transactions().First();
+        if (first && first->RequestItems().Count() >= 1 &&
+            first->RequestItems().Item(1).Reference()) {
+            m_PollingAddressRef = *first->RequestItems().Item(1).Reference();
+            if (const auto value = kernelValue(*m_PollingAddressRef))
+                m_PollingAddress = value->toInt32();
+        }
+    } else {
+        reportMissing("No variable for HART polling address found!");
+        m_PollingAddress = 0;
+    }
+
+    const bool longTag = m_Params && m_Params->PrmUseLongTag();
+    m_TagRef = variableRef(longTag ? "longTag" : "tag");
+    bool ipc = false;
+    if (const auto category = kernelValue(variableRef("__TSY__BUSCATEGORY")))
+        ignoreErrors([&] { ipc = category->toInt32() == 3; });
+    if (ipc) {
+        // An IPC bus has no tag to read from the device: the data set's value stands.
+        m_Tag.clear();
+        if (const auto db = set ? set->DDWorkerDB() : nullptr)
+            ignoreErrors([&] {
+                if (const auto entry = db->ReadObject(*m_TagRef))
+                    m_Tag = entry->MakeVariable().Value().toString();
+            });
+    } else if (hasEntry(*m_TagRef)) {
+        if (const auto value = kernelValue(*m_TagRef))
+            m_Tag = value->toString();
+    } else if (const auto command = longTag ? FindCommand(20, "read_long_tag")
+                                            : FindCommand(13, "read_tag_descriptor_date")) {
+        const auto* first = command->Transactions().First();
+        if (first && first->ReplyItems().Count() >= 3 && first->ReplyItems().Item(3).Reference()) {
+            m_TagRef = *first->ReplyItems().Item(3).Reference();
+            if (const auto value = kernelValue(*m_TagRef))
+                m_Tag = value->toString();
+        }
+    } else {
+        reportMissing("No variable for HART tag found!");
+        m_Tag.clear();
+    }
+
+    buildCommunicationMenu();
+    SetEmulate(true);
+    m_RetryCount = GetRetryCount();
+}
+
+void CDDCommWrapper::buildCommunicationMenu() {
+    const auto set = m_ComponentModel.lock();
+    const auto db = set ? set->DDWorkerDB() : nullptr;
+    if (!db)
+        return;
+    platform::hart::DDMenu menu(DDObjectRef(m_CommunicationMenu, DDObjectKind::Menu));
+    menu.SetLabel(LoadResourceText(kCommunicationMenuLabel));
+    if (m_TagRef)
+        menu.Items().Add(platform::hart::DDMenuItem(*m_TagRef));
+    if (m_PollingAddressRef)
+        menu.Items().Add(platform::hart::DDMenuItem(*m_PollingAddressRef));
+    menu.Items().Add(platform::hart::DDMenuItem(variableRef("__TSY__DynAvailTime")));
+    // A data set without the host's connection menu simply goes without it.
+    trapErrors([&] { db->WriteObject(platform::hart::WorkerDBEntry(menu)); },
+               [&](const ComError& error) {
+                   traceText(-1, "Communication menu " + m_CommunicationMenu + ": " +
+                                     error.description());
+               });
+}
+
+void CDDCommWrapper::GetAddressInformation(std::int32_t& PollingAddress, std::string& Tag,
+                                           std::string& LongAddress) {
+    const auto set = m_ComponentModel.lock();
+    const auto db = set ? set->DDWorkerDB() : nullptr;
+    if (m_Emulate) {
+        // The data set's values: the channel has no device to ask.
+        if (db && m_PollingAddressRef)
+            ignoreErrors([&] {
+                if (const auto entry = db->ReadObject(*m_PollingAddressRef))
+                    m_PollingAddress = entry->MakeVariable().Value().toInt32();
+                db->SetVariableAvailable(*m_PollingAddressRef, true);
+            });
+        if (db && m_TagRef)
+            ignoreErrors([&] {
+                const auto read = [&] {
+                    if (const auto entry = db->ReadObject(*m_TagRef))
+                        m_Tag = entry->MakeVariable().Value().toString();
+                };
+                read();
+                if (m_Tag.empty()) {
+                    db->WriteValue(*m_TagRef, Variant("        "));
+                    db->SetVariableToBeWritten(*m_TagRef, false);
+                    read();
+                }
+            });
+    } else if (const auto kernel = this->kernel(); kernel && m_PollingAddressRef) {
+        // The connected device's values; the identity check is the connection check's part.
+        ignoreErrors([&] {
+            if (const auto variable = kernel->ReadVariable(*m_PollingAddressRef))
+                m_PollingAddress = variable->Value().toInt32();
+        });
+    }
+    PollingAddress = m_PollingAddress;
+    Tag = m_Tag;
+    LongAddress = m_LongAddress;
+}
+
+void CDDCommWrapper::SetAddressInformation(std::int32_t PollingAddress, const std::string& Tag,
+                                           const std::string&) {
+    const auto set = m_ComponentModel.lock();
+    const auto db = set ? set->DDWorkerDB() : nullptr;
+    m_PollingAddress = PollingAddress;
+    if (db && m_PollingAddressRef) {
+        db->WriteValue(*m_PollingAddressRef, Variant(PollingAddress));
+        db->SetVariableToBeWritten(*m_PollingAddressRef, false);
+    }
+    m_Tag = Tag;
+    if (db && m_TagRef) {
+        db->WriteValue(*m_TagRef, Variant(Tag));
+        db->SetVariableToBeWritten(*m_TagRef, false);
+    }
+    std::int32_t address = 0;
+    std::string tag;
+    std::string longAddress;
+    GetAddressInformation(address, tag, longAddress);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+bool CDDCommWrapper::ExecuteCommand(std::int16_t number, DDTransaction& transaction) {
+    CheckConnection();
+    if (!m_FdtCommunication || (m_Emulate && !(number == 0 && m_IdentityReadRunning))) {
+        // Answered without the device: status items 0, every reply variable available.
+        auto& items = transaction.ReplyItems();
+        for (std::int32_t i = 1; i <= items.Count(); ++i) {
+            DDDataItem& item = items.Item(i);
+            if (!isVariableItem(item))
+                continue;
+            if (auto& variable = item.Variable()) {
+                if (i <= 2)
+                    variable->SetValue(Variant(0));
+                variable->SetAvailable(true);
+            }
+        }
+        return false;
+    }
+
+    std::int16_t retriesLeft = GetRetryCount();
+    const auto set = m_ComponentModel.lock();
+    auto uiLock = std::make_shared<UiLock>();
+    if (set)
+        uiLock->lock.SetLock(set->DDGUI());
+
+    RecordPtr record;
+    bool timedOut = false;
+    while (true) {
+        const auto invokeId = newInvokeId();
+        record = std::make_shared<CCommunicationObject>();
+        record->InitializeSync(set, invokeId, CCommunicationObject::kTransaction, number,
+                               std::move(transaction));
+        record->SetComParent(shared_from_this());
+        record->SetLockObject(uiLock);
+
+        if (!SendCommand(record, m_EmulatorMode == 1)) {
+            // Refused: the empty response queued for it still marks the data set; the caller
+            // does not wait for it, so its processing takes the record out of the list.
+            transaction = *record->Transaction();
+            SetLastResult(kNoResponse);
+            m_AbandonedCommands.insert(invokeId);
+            timedOut = false;
+            break;
+        }
+
+        traceText(0, "Enter Communication Loop " + invokeId);
+        {
+            // Whatever leaves the loop, the record leaves the list: nobody else would remove a
+            // synchronous command.
+            struct Removal {
+                CDDCommWrapper& channel;
+                const std::string& id;
+                ~Removal() { channel.CommandsInProgressRemove(id); }
+            } removal{*this, invokeId};
+            clsEventDispatcher loop;
+            loop.DoInitialize();
+            auto& clock = platform::async::Dispatcher::current().clock();
+            while (!record->Finished()) {
+                loop.DoDispatch();
+                clock.sleep(std::chrono::milliseconds(10));
+                lifeSignal(2);
+            }
+        }
+        traceText(0, "Exit Communication Loop " + invokeId);
+
+        transaction = std::move(*record->Transaction());
+        timedOut = record->TimedOut();
+        bool repeat = false;
+        ignoreErrors([&] {
+            // A busy device answers with its status bytes alone, which the documents take
+            // as an error without data (-1): that answer is repeated like a busy one with data.
+            bool busy = false;
+            if ((m_LastResult == kSuccess || m_LastResult == kError) &&
+                transaction.ReplyItems().Count() >= 1) {
+                const auto& status = transaction.ReplyItems().Item(1);
+                busy = status.Variable() && status.Variable()->Value().toInt32() == kBusy &&
+                       m_Documents.LastStatus()[0] == kBusy;
+            }
+            repeat = timedOut || busy || m_LastResult == kNoDevice;
+        });
+        --retriesLeft;
+        if (retriesLeft <= 0 || !repeat)
+            break;
+    }
+
+    if (!m_AutoRecoverConnection && (m_LastResult == kNoDevice || timedOut))
+        DisConnect();
+    lifeSignal(2);
+    record->SetLockObject(nullptr);
+    return true;
+}
+
+bool CDDCommWrapper::AsyncExecuteCommand(const std::shared_ptr<DDTransactionDef>& Trans) {
+    CheckConnection();
+    if (!Trans)
+        throw ComError(E_POINTER, kSource, "AsyncExecuteCommand needs a transaction definition");
+    if (!m_FdtCommunication || m_Emulate) {
+        if (auto* transaction = Trans->Transaction())
+            for (DDDataItem& item : transaction->ReplyItems())
+                if (isVariableItem(item) && item.Variable())
+                    item.Variable()->SetAvailable(true);
+        if (const auto kernel = this->kernel())
+            kernel->AsyncExecuteCommandEnd(Trans);
+        lifeSignal(3, Variant(Trans));
+        return false;
+    }
+    const auto set = m_ComponentModel.lock();
+    auto record = std::make_shared<CCommunicationObject>();
+    record->InitializeASync(set, newInvokeId(), CCommunicationObject::kTransaction, Trans);
+    record->SetComParent(shared_from_this());
+    if (const auto* transaction = Trans->Transaction())
+        record->SetTransaction(*transaction);
+    SendCommand(record, m_EmulatorMode == 1);
+    return false;
+}
+
+bool CDDCommWrapper::SendCommand(const RecordPtr& record, bool toEmulator) {
+    if (toEmulator)
+        throw ComError(E_NOTIMPL, kSource, "commands to the outside emulator are not supported");
+    const auto document = HartDocuments::BuildDataExchangeRequest(*record, m_CommunicationReference);
+    lifeSignal(2);
+    const auto invokeId = record->InvokeID();
+    m_CommandsInProgress.add(record, invokeId);
+    ensureSweep();
+    bool accepted = false;
+    if (!m_CommunicationReference.empty())
+        trapErrors([&] { accepted = m_FdtCommunication->TransactionRequest(invokeId, document); },
+                   [&](const ComError& error) {
+                       traceText(-1, "TransactionRequest " + invokeId + ": " + error.description());
+                   });
+    if (!accepted)
+        OnTransactionResponse(invokeId, "");
+    return accepted;
+}
+
+void CDDCommWrapper::OnTransactionResponse(const std::string& invokeId,
+                                           const std::string& response) {
+    m_TransactionResponses.add(invokeId + ":" + response, invokeId);
+    m_Asynchronizer.Signal(Variant(kResponseQueued));
+}
+
+void CDDCommWrapper::onSignal(const Variant& value) {
+    trapErrors(
+        [&] {
+            if (value.isNumberType() && value.toInt32() == kResponseQueued) {
+                if (m_TransactionResponses.empty())
+                    return;
+                const std::string text = m_TransactionResponses.item(1);
+                const auto colon = text.find(':');
+                if (colon != std::string::npos) {
+                    const auto key = text.substr(0, colon);
+                    const auto* stored = m_TransactionResponses.find(key);
+                    if (stored && *stored == text) {
+                        m_TransactionResponses.remove(key);
+                        HandleTransactionResponse(key, text.substr(colon + 1));
+                        return;
+                    }
+                }
+                m_TransactionResponses.remove(1);
+                return;
+            }
+            // An emulator completion: no emulator runs commands here, so none can arrive.
+        },
+        [&](const ComError& error) { traceText(-1, "Response signal: " + error.description()); });
+}
+
+void CDDCommWrapper::HandleTransactionResponse(const std::string& invokeId,
+                                               const std::string& document) {
+    const auto* found = m_CommandsInProgress.find(invokeId);
+    if (!found) {
+        traceText(-1, LanguageText(LoadResourceText(kUnrequestedResponse)) + invokeId + "\n" +
+                          "Response: " + document);
+        return;
+    }
+    const RecordPtr record = *found;
+    if (record->IsAsync())
+        ignoreErrors([&] {
+            if (const auto* transaction = record->TransactionDef()->Transaction())
+                record->SetTransaction(*transaction);
+        });
+
+    // Whatever fails while the reply is taken over, the exchange ends: a caller waits for it,
+    // and the job engine for the count of commands in progress to come back to 0.
+    trapErrors(
+        [&] {
+            if (record->Transaction()) {
+                if (!document.empty())
+                    m_Documents.PostExecuteCommand(*record, document);
+                else
+                    markNotSent(*record);
+            }
+            if (m_EmulatorMode >= 2)
+                SendCommand(record, true);
+        },
+        [&](const ComError& error) {
+            traceText(-1, "Response " + invokeId + " could not be taken over: " +
+                              error.description());
+            ignoreErrors([&] { SetLastResult(kError); });
+            if (auto& transaction = record->Transaction())
+                ignoreErrors(
+                    [&] { m_Documents.SetReplyError(*transaction, kError, error.description()); });
+        });
+
+    record->SetFinished(true);
+    if (m_LastResult == kNoDevice) {
+        if (m_AutoRecoverConnection)
+            RequestOnlineState(kOnlineStateNoDevice);
+        else
+            DisConnect();
+    }
+    if (record->IsAsync())
+        finishAsync(record);
+    else if (m_AbandonedCommands.erase(invokeId) > 0)
+        CommandsInProgressRemove(invokeId);
+}
+
+void CDDCommWrapper::markNotSent(CCommunicationObject& record) {
+    SetLastResult(kNoResponse);
+    const auto set = m_ComponentModel.lock();
+    const auto db = set ? set->DDWorkerDB() : nullptr;
+    const auto text = LanguageText(kNotSentText);
+    auto& items = record.Transaction()->ReplyItems();
+    for (std::int32_t i = 3; i <= items.Count(); ++i) {
+        DDDataItem& item = items.Item(i);
+        if (!isVariableItem(item))
+            continue;
+        if (auto& variable = item.Variable()) {
+            variable->SetErrorCode(kNoResponse);
+            variable->SetErrorText(text);
+            variable->SetAvailable(true);
+        }
+        if (db && item.Reference())
+            ignoreErrors([&] {
+                auto entry = db->ReadObject(*item.Reference());
+                if (!entry)
+                    return;
+                auto& variable = entry->MakeVariable();
+                variable.SetErrorCode(kNoResponse);
+                variable.SetErrorText(text);
+                variable.SetAvailable(true);
+                db->WriteObject(*entry);
+            });
+    }
+}
+
+void CDDCommWrapper::finishAsync(const RecordPtr& record) {
+    const auto definition = record->TransactionDef();
+    trapErrors(
+        [&] {
+            if (auto* transaction = definition ? definition->Transaction() : nullptr;
+                transaction && record->Transaction())
+                *transaction = *record->Transaction();
+            if (const auto kernel = this->kernel(); kernel && definition)
+                kernel->AsyncExecuteCommandEnd(definition);
+        },
+        [&](const ComError& error) {
+            traceText(-1, "AsyncExecuteCommandEnd " + record->InvokeID() + ": " +
+                              error.description());
+        });
+    CommandsInProgressRemove(record->InvokeID());
+}
+
+void CDDCommWrapper::onSweep() {
+    if (m_InTimeoutSweep)
+        return;
+    m_InTimeoutSweep = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_InTimeoutSweep};
+    if (!HasKernel())
+        return;
+    std::vector<std::string> timedOut;
+    for (const auto& record : m_CommandsInProgress)
+        if (record->IsTimeOut(m_SyncTimeout, true, true))
+            timedOut.push_back(record->InvokeID());
+    for (const auto& invokeId : timedOut) {
+        const auto* found = m_CommandsInProgress.find(invokeId);
+        // A transaction that got no answer is a failed exchange: its caller must not take the
+        // reply items of an earlier command for this one's.
+        if (found && (*found)->Kind() == CCommunicationObject::kTransaction)
+            ignoreErrors([&] { SetLastResult(kNoResponse); });
+        CommandsInProgressRemove(invokeId);
+    }
+}
+
+void CDDCommWrapper::CommandsInProgressRemove(const std::string& invokeId) {
+    RecordPtr record;
+    if (const auto* found = m_CommandsInProgress.find(invokeId)) {
+        record = *found;
+        m_CommandsInProgress.remove(invokeId);
+    }
+    if (m_FdtCommunication)
+        ignoreErrors([&] { m_FdtCommunication->DeleteJob(invokeId); });
+    // The record ends here unless its caller still holds it; an asynchronous one announces its
+    // end to the GUI bridge as it goes.
+}
+
+bool CDDCommWrapper::IsSynchronousCommand(const std::string& invokeId) {
+    const auto* found = m_CommandsInProgress.find(invokeId);
+    return found && !(*found)->IsAsync();
+}
+
+std::int16_t CDDCommWrapper::GetRetryCount() {
+    std::int16_t count = kDefaultRetries;
+    if (const auto value = kernelValue(variableRef(kRetryNo)))
+        ignoreErrors([&] { count = value->toInt16(); });
+    return count;
+}
+
+bool CDDCommWrapper::HasKernel() {
+    bool has = false;
+    ignoreErrors([&] { has = kernel() != nullptr; });
+    return has;
+}
+
+void CDDCommWrapper::SetLastResult(std::int32_t Result) {
+    if (Result == m_LastResult)
+        return;
+    m_LastResult = Result == kCancelled && !m_Emulate ? kSuccess : Result;
+    const auto set = m_ComponentModel.lock();
+    if (!set)
+        return;
+    ignoreErrors([&] {
+        if (const auto db = set->DDWorkerDB())
+            db->WriteValue(m_LastCommStatusRef, Variant(m_LastResult));
+    });
+}
+
+std::vector<std::uint8_t> CDDCommWrapper::LastData() {
+    const auto& buffer = m_Documents.ResponseBuffer();
+    if (buffer.size() < 3)
+        return std::vector<std::uint8_t>(3, 0);
+    // The data bytes after both status bytes, then a 0 that DD methods have always found there.
+    std::vector<std::uint8_t> data(buffer.begin() + 2, buffer.end());
+    data.push_back(0);
+    return data;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection
+
+bool CDDCommWrapper::Connect() {
+    if (!m_FdtCommunication)
+        return false;
+    const auto invokeId = newInvokeId();
+    auto record = std::make_shared<CCommunicationObject>();
+    record->InitializeSync(m_ComponentModel.lock(), invokeId, CCommunicationObject::kConnect, -1,
+                           std::nullopt);
+    record->SetComParent(shared_from_this());
+    m_CommandsInProgress.add(record, invokeId);
+    ensureSweep();
+    bool accepted = false;
+    trapErrors(
+        [&] {
+            accepted = m_FdtCommunication->ConnectRequest(
+                shared_from_this(), invokeId, std::string(platform::fdt::kProtocolIdHart),
+                HartDocuments::BuildConnectRequest(m_Tag, m_PollingAddress));
+        },
+        [&](const ComError& error) {
+            traceText(-1, "ConnectRequest " + invokeId + ": " + error.description());
+        });
+    if (!accepted) {
+        CommandsInProgressRemove(invokeId);
+        m_LastResult = kNoDevice;
+        return false;
+    }
+    m_LastResult = kConnectAccepted;
+    return true;
+}
+
+bool CDDCommWrapper::IsConnecting() {
+    for (const auto& record : m_CommandsInProgress)
+        if (record->Kind() == CCommunicationObject::kConnect && !record->Finished())
+            return true;
+    return false;
+}
+
+bool CDDCommWrapper::CheckConnection() {
+    return !m_Emulate;
+}
+
+bool CDDCommWrapper::DisConnect() {
+    if (m_CommunicationReference.empty() || !m_FdtCommunication) {
+        SetEmulate(true);
+        return true;
+    }
+    const auto invokeId = newInvokeId();
+    auto record = std::make_shared<CCommunicationObject>();
+    record->InitializeSync(m_ComponentModel.lock(), invokeId, CCommunicationObject::kDisconnect,
+                           -1, std::nullopt);
+    record->SetComParent(shared_from_this());
+    m_CommandsInProgress.add(record, invokeId);
+    const auto reference = m_CommunicationReference;
+    m_CommunicationReference.clear();
+    m_LongAddress.clear();
+    SetEmulate(true);
+    bool accepted = false;
+    trapErrors(
+        [&] {
+            accepted = m_FdtCommunication->DisconnectRequest(
+                invokeId, HartDocuments::BuildDisconnectRequest(reference));
+        },
+        [&](const ComError& error) {
+            traceText(-1, "DisconnectRequest " + invokeId + ": " + error.description());
+        });
+    if (!accepted)
+        CommandsInProgressRemove(invokeId);
+    return accepted;
+}
+
+void CDDCommWrapper::OnConnectResponse(const std::string& invokeId, const std::string& response) {
+    const auto read = HartDocuments::ReadConnectResponse(response);
+    if (read.outcome == HartDocuments::ConnectResponse::Outcome::Accepted &&
+        read.communicationReference) {
+        if (read.tag)
+            m_Tag = *read.tag;
+        m_CommunicationReference = *read.communicationReference;
+        if (read.longAddress)
+            m_LongAddress = *read.longAddress;
+        if (read.pollingAddress)
+            m_PollingAddress = *read.pollingAddress;
+        m_LastResult = kSuccess;
+        SetEmulate(false);
+    } else {
+        m_LastResult = kNoDevice;
+    }
+    if (const auto* found = m_CommandsInProgress.find(invokeId))
+        (*found)->SetFinished(true);
+    CommandsInProgressRemove(invokeId);
+}
+
+void CDDCommWrapper::OnDisconnectResponse(const std::string& invokeId, const std::string&) {
+    if (const auto* found = m_CommandsInProgress.find(invokeId))
+        (*found)->SetFinished(true);
+    CommandsInProgressRemove(invokeId);
+}
+
+void CDDCommWrapper::OnAbort(const std::string&) {
+    // No answer will come for anything in progress: end every exchange as "no device", so that
+    // waiting callers go on and the count returns to 0.
+    m_CommunicationReference.clear();
+    SetLastResult(kNoDevice);
+    std::vector<RecordPtr> records(m_CommandsInProgress.begin(), m_CommandsInProgress.end());
+    for (const auto& record : records) {
+        record->SetFinished(true);
+        if (record->IsAsync())
+            finishAsync(record);
+        else if (record->Kind() != CCommunicationObject::kTransaction ||
+                 m_AbandonedCommands.erase(record->InvokeID()) > 0)
+            CommandsInProgressRemove(record->InvokeID());
+    }
+    SetEmulate(true);
+    if (m_AutoRecoverConnection)
+        RequestOnlineState(kOnlineStateNoDevice);
+}
+
+void CDDCommWrapper::RequestOnlineState(std::int32_t state) {
+    m_RequestedOnlineStates.push_back(state);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Services of the documents and the codec
+
+void CDDCommWrapper::ShowDDErrorMessage(std::int32_t TextId, std::int16_t Severity,
+                                        const platform::com::Collection<Variant>* Arguments) {
+    const auto set = m_ComponentModel.lock();
+    const auto gui = set ? set->DDGUI() : nullptr;
+    auto message = LoadResourceText(TextId);
+    if (Arguments)
+        message = DDPrintF(message, Arguments);
+    const bool critical = Severity >= 2;
+    std::int32_t displayId = 0;
+    std::int32_t answer = -1;
+    if (gui)
+        answer = gui->ShowUserMessage(displayId, 16, LoadResourceText(critical ? 11003 : 11001),
+                                      message, LoadResourceText(critical ? 11004 : 11002), -1,
+                                      nullptr);
+    if (critical || answer == kCancelled)
+        SetLastResult(kError);
+    if (gui && displayId > 0)
+        gui->HideUserMessage(displayId);
+}
+
+std::string CDDCommWrapper::LanguageText(std::string_view Text) {
+    const auto set = m_ComponentModel.lock();
+    const auto gui = set ? set->DDGUI() : nullptr;
+    if (!gui)
+        return {};
+    return SelectLanguageText(Text, Variant(gui->LanguageID()));
+}
+
+void CDDCommWrapper::AuditTrail4Transaction(CCommunicationObject&) {}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+std::shared_ptr<platform::hart::IDDKernel> CDDCommWrapper::kernel() const {
+    const auto set = m_ComponentModel.lock();
+    return set ? set->DDKernel() : nullptr;
+}
+
+void CDDCommWrapper::lifeSignal(std::int32_t code, const Variant& object) {
+    const auto set = m_ComponentModel.lock();
+    if (!set)
+        return;
+    ignoreErrors([&] {
+        if (const auto gui = set->DDGUI())
+            gui->LifeSignal(code, object);
+    });
+}
+
+void CDDCommWrapper::traceText(std::int32_t level, const std::string& text) {
+    const auto set = m_ComponentModel.lock();
+    if (!set)
+        return;
+    ignoreErrors([&] {
+        const auto gui = set->DDGUI();
+        if (const auto tracer = gui ? gui->TraceObject() : nullptr)
+            tracer->TraceText(level, text);
+    });
+}
+
+std::string CDDCommWrapper::newInvokeId() const {
+    return CreateGuidText(Variant(false));
+}
+
+void CDDCommWrapper::ensureSweep() {
+    // An exchange without a running sweep could never time out; a channel used before its
+    // Initialize starts the sweep with its first exchange.
+    if (m_SweepRunning)
+        return;
+    m_Asynchronizer.Start(kSweepIntervalMs);
+    m_SweepRunning = true;
+}
+
+std::optional<platform::hart::DDCommand> CDDCommWrapper::FindCommand(std::int16_t number,
+                                                                     const std::string& name) {
+    const auto set = m_ComponentModel.lock();
+    if (!set)
+        return std::nullopt;
+    return HartDocuments::FindCommand(*set, number, name);
+}
+
+std::optional<Variant> CDDCommWrapper::kernelValue(const DDObjectRef& reference) {
+    const auto kernel = this->kernel();
+    if (!kernel)
+        return std::nullopt;
+    std::optional<Variant> value;
+    ignoreErrors([&] {
+        if (const auto variable = kernel->GetVariable(reference))
+            value = variable->Value();
+    });
+    return value;
+}
+
+bool CDDCommWrapper::hasEntry(const DDObjectRef& reference) {
+    const auto set = m_ComponentModel.lock();
+    const auto db = set ? set->DDWorkerDB() : nullptr;
+    bool has = false;
+    if (db)
+        ignoreErrors([&] { has = db->ReadObject(reference).has_value(); });
+    return has;
+}
+
+} // namespace lib
