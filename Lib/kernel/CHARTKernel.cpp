@@ -1205,38 +1205,5 @@ std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Def) {
     return variable;
 }
 
-// ---- members that later work brings ----------------------------------------------------------
-
-std::optional<DDMenu> CHARTKernel::StartMenu(const DDObjectRef&) {
-    notYetAvailable("IDDKernel.StartMenu");
-}
-
-void CHARTKernel::ExecuteMenu(const DDMenu&, WorkerDBEntry&, bool) {
-    notYetAvailable("IDDKernel.ExecuteMenu");
-}
-
-std::optional<DDWriteAsOne> CHARTKernel::StartWriteAsOne(const DDObjectRef&) {
-    notYetAvailable("IDDKernel.StartWriteAsOne");
-}
-
-void CHARTKernel::ExecuteWriteAsOne(DDWriteAsOne&, DDVariable&, bool) {
-    notYetAvailable("IDDKernel.ExecuteWriteAsOne");
-}
-
-std::optional<DDEditDisplay> CHARTKernel::StartEditDisplay(const DDObjectRef&) {
-    notYetAvailable("IDDKernel.StartEditDisplay");
-}
-
-void CHARTKernel::ExecuteEditDisplay(DDEditDisplay&, const WorkerDBEntry&, bool) {
-    notYetAvailable("IDDKernel.ExecuteEditDisplay");
-}
-
-std::optional<DDMenu> CHARTKernel::AsyncStartMenu(const DDObjectRef&) {
-    notYetAvailable("IDDKernel2.AsyncStartMenu");
-}
-
-void CHARTKernel::AsyncExecuteMenu(const DDMenu&, WorkerDBEntry&, bool) {
-    notYetAvailable("IDDKernel2.AsyncExecuteMenu");
-}
 
 } // namespace lib

@@ -24,6 +24,7 @@ namespace lib {
 
 class CDDWorkerDB;
 class COptCommandData;
+class IKernelAuditTrail;
 class KernelTraceScope;
 
 /// The ProgID the library registers the kernel under; component sets create it by this name.
@@ -96,19 +97,26 @@ public:
     /// Not available yet: raises E_NOTIMPL.
     void AsyncExecuteCommandEnd(
         const std::shared_ptr<platform::hart::DDTransactionDef>& Trans) override;
-    /// Not available yet: raises E_NOTIMPL.
+    /// The menu with every item bound to its object's entry; the valid variables among its
+    /// items are read first (from the device where needed). The menu is shown.
     std::optional<platform::hart::DDMenu> StartMenu(const DDObjectRef& Def) override;
-    /// Not available yet: raises E_NOTIMPL.
+    /// Performs the entering or leaving of one item of a shown menu. Leaving a variable item
+    /// commits the edit: the value is stored, audited by the audit mode, the post-edit actions
+    /// and relations run, pending variables may be written and the data set is marked
+    /// modified; `Obj` then holds the fresh entry. An item not in the menu is object error 7.
     void ExecuteMenu(const platform::hart::DDMenu& Menu, WorkerDBEntry& Obj,
                      bool IsEntered) override;
-    /// Not available yet: raises E_NOTIMPL.
+    /// The relation opened for editing, its valid variables unchecked and read; it is shown.
     std::optional<platform::hart::DDWriteAsOne> StartWriteAsOne(const DDObjectRef& Def) override;
-    /// Not available yet: raises E_NOTIMPL.
+    /// Entering or committing one variable of the relation checks it; the all-checked flag is
+    /// recomputed and the relation stored. A variable of no item is object error 13.
     void ExecuteWriteAsOne(platform::hart::DDWriteAsOne& WriteAsOne,
                            platform::hart::DDVariable& Variable, bool IsEntered) override;
-    /// Not available yet: raises E_NOTIMPL.
+    /// The edit display with its items bound (object errors 8 and 9 end the start early); its
+    /// pre-edit actions run when it was not the item entered last; it is shown.
     std::optional<platform::hart::DDEditDisplay> StartEditDisplay(const DDObjectRef& Def) override;
-    /// Not available yet: raises E_NOTIMPL.
+    /// Entering or leaving one edit item (object error 10 for any other entry); leaving a
+    /// write-as-one item whose variables are not all checked is object error 11.
     void ExecuteEditDisplay(platform::hart::DDEditDisplay& EditDisplay, const WorkerDBEntry& Obj,
                             bool IsEntered) override;
     /// Runs the method body in the DD library's data model, then in the host data model; an
@@ -178,9 +186,9 @@ public:
     bool GetMethodValidity(const DDObjectRef& Definition) override;
 
     // IDDKernel2
-    /// Not available yet: raises E_NOTIMPL.
+    /// StartMenu without any read: the views get their values through the bridge's refresh.
     std::optional<platform::hart::DDMenu> AsyncStartMenu(const DDObjectRef& Def) override;
-    /// Not available yet: raises E_NOTIMPL.
+    /// ExecuteMenu, except that an entered sub-menu is started without reading.
     void AsyncExecuteMenu(const platform::hart::DDMenu& Menu, WorkerDBEntry& Obj,
                           bool IsEntered) override;
 
@@ -216,6 +224,17 @@ public:
     bool DetectConditionalObjects() const noexcept { return m_DetectConditionalObjects; }
     /// Not available yet: raises E_NOTIMPL.
     std::shared_ptr<platform::hart::DDTransactionDef> AsyncReadVariableEx(const DDObjectRef& Def);
+
+    /// The instance's audit-trail manager; nullptr (the default) means audit mode 0.
+    void SetAuditTrail(std::shared_ptr<IKernelAuditTrail> auditTrail) {
+        m_AuditTrail = std::move(auditTrail);
+    }
+    const std::shared_ptr<IKernelAuditTrail>& AuditTrail() const noexcept { return m_AuditTrail; }
+    /// The device-variable audit event a menu commit left for the write of that variable.
+    const std::optional<DDObjectRef>& AuditEventVariable() const noexcept {
+        return m_AuditEventVariable;
+    }
+    const std::string& AuditEventDocument() const noexcept { return m_AuditEventDocument; }
 
     /// The data model asked after the DD library's one (the system's own `__TSY__` items).
     /// Replacing it is for tests and for a set that supplies its own host model.
@@ -276,6 +295,24 @@ private:
     void prepareUnitVariable(const platform::hart::DDVariable& variable);
     bool channelEmulates() const;
     [[noreturn]] static void notYetAvailable(const char* member);
+    // Menus, edit displays and write-as-one.
+    std::int32_t auditTrailMode() const;
+    std::optional<platform::hart::DDMenu> resolveMenuItems(bool readFromDevice,
+                                                           const DDObjectRef& Definition);
+    std::optional<platform::hart::DDMenu> startMenu(const char* traceName, bool readFromDevice,
+                                                    const DDObjectRef& Def);
+    void enterSubMenu(const DDObjectRef& reference, bool readOnly, bool readFromDevice);
+    void enterMenuVariable(const DDObjectRef& reference, bool readOnly, WorkerDBEntry& Obj);
+    void commitMenuVariable(const platform::hart::DDMenu& Menu, WorkerDBEntry& Obj);
+    void auditVariableChange(const platform::hart::DDMenu& Menu,
+                             const platform::hart::DDVariable& edited, const Variant& newValue,
+                             const Variant& oldValue);
+    void runMenuMethod(const platform::hart::DDMenu& Menu, const DDObjectRef& reference);
+    std::string menuPath(const platform::hart::DDMenu& Menu, const std::string& label) const;
+    /// The variable, read first when it is valid.
+    std::optional<platform::hart::DDVariable> readValidVariable(const DDObjectRef& Def);
+    /// The worker database's entry of the object (its bookkeeping kept) holding `object`.
+    WorkerDBEntry databaseEntry(const platform::hart::DDObject& object);
 
     // The command search: the direct and the indexed match of one transaction, read and write
     // in one body each (`write` picks the twin).
@@ -335,6 +372,9 @@ private:
     platform::com::Collection<DefinitionCollection> m_DeferredRelationTriggers;
     std::int32_t m_DataSetRole = 0;
     std::string m_SystemTag;
+    std::shared_ptr<IKernelAuditTrail> m_AuditTrail;
+    std::optional<DDObjectRef> m_AuditEventVariable;
+    std::string m_AuditEventDocument;
 };
 
 } // namespace lib

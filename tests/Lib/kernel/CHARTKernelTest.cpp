@@ -152,21 +152,8 @@ TEST_F(KernelTest, VariableDefinitionsAreFetchedOnce) {
 }
 
 TEST_F(KernelTest, MembersOfLaterWorkRaiseNotImplemented) {
-    platform::hart::DDMenu menu;
-    platform::hart::DDWriteAsOne writeAsOne;
-    platform::hart::DDVariable variable;
-    platform::hart::DDEditDisplay editDisplay;
-    WorkerDBEntry entry;
     const std::vector<std::pair<const char*, std::function<void()>>> members = {
         {"AsyncReadVariable", [&] { kernel->AsyncReadVariable(var("PV")); }},
-        {"StartMenu", [&] { kernel->StartMenu(var("M")); }},
-        {"ExecuteMenu", [&] { kernel->ExecuteMenu(menu, entry, true); }},
-        {"StartWriteAsOne", [&] { kernel->StartWriteAsOne(var("W")); }},
-        {"ExecuteWriteAsOne", [&] { kernel->ExecuteWriteAsOne(writeAsOne, variable, true); }},
-        {"StartEditDisplay", [&] { kernel->StartEditDisplay(var("E")); }},
-        {"ExecuteEditDisplay", [&] { kernel->ExecuteEditDisplay(editDisplay, entry, true); }},
-        {"AsyncStartMenu", [&] { kernel->AsyncStartMenu(var("M")); }},
-        {"AsyncExecuteMenu", [&] { kernel->AsyncExecuteMenu(menu, entry, true); }},
         {"AsyncReadVariableEx", [&] { kernel->AsyncReadVariableEx(var("PV")); }},
     };
     for (const auto& [name, call] : members) {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/com/IUnknown.h"
+#include "platform/com/Variant.h"
+
+#include <cstdint>
+#include <string>
+
+namespace platform::hart {
+class DDVariable;
+} // namespace platform::hart
+
+namespace lib {
+
+/// What the kernel needs of the instance's audit-trail manager: the mode, read anew at every use
+/// (0 off, 1 device-variable events, 2 instance-variable events), the transactions it opens
+/// and closes, and the event documents it builds. A kernel without one behaves as in mode 0.
+class IKernelAuditTrail : public virtual platform::com::IUnknown {
+public:
+    virtual std::int32_t auditTrailMode() = 0;
+    virtual bool OnStartTransaction(const std::string& invokeId) = 0;
+    virtual bool OnEndTransaction(const std::string& invokeId) = 0;
+    virtual void OnAuditTrailEvent(const std::string& document) = 0;
+    virtual std::string
+    GetAuditTrailDeviceVariableEventDocument(const platform::hart::DDVariable& variable,
+                                             const std::string& label,
+                                             const platform::com::Variant& newValue,
+                                             const platform::com::Variant& oldValue) = 0;
+    virtual std::string
+    GetAuditTrailInstanceVariableEventDocument(const platform::hart::DDVariable& variable,
+                                               const std::string& label,
+                                               const platform::com::Variant& newValue,
+                                               const platform::com::Variant& oldValue) = 0;
+    virtual std::string GetAuditTrailFunctionEventDocument(const std::string& text) = 0;
+};
+
+} // namespace lib
