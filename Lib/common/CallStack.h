@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lib {
+
+/// The call stack of one GUI bridge (its `StackInformation`): an ordered list of texts with
+/// positions from 1. Position 1 is the base entry, which starts as "No Trace Info Available!"
+/// and afterwards holds the latest stack folded into it; the entries above it belong to the
+/// trace objects that opened them, in opening order. The list is never empty.
+///
+/// The bridge owns it through a shared_ptr and every trace object it hands out shares it, so a
+/// trace object that outlives its bridge still folds into a live stack.
+///
+/// Each opened entry carries the slot that opened it. A trace object acts only on an entry that
+/// is still its own: after an outer object released the entries above it, or after they were
+/// folded away, a stale position must neither index past the end nor touch an entry that a
+/// later trace object opened at the same position.
+class CallStack {
+public:
+    /// The text of the base entry of a new stack.
+    static constexpr std::string_view kPlaceholder = "No Trace Info Available!";
+
+    /// An entry as its opener knows it: position and identity. The default slot holds nothing.
+    struct Slot {
+        std::int32_t position = 0;
+        std::uint64_t id = 0;
+    };
+
+    CallStack();
+
+    /// The number of entries (at least 1).
+    std::int32_t Count() const noexcept { return static_cast<std::int32_t>(m_entries.size()); }
+    /// The entry at `position` (1-based); ComError 9 (subscript out of range) outside 1..Count.
+    const std::string& Item(std::int32_t position) const;
+    /// Every entry, each preceded by CR LF.
+    std::string Text() const;
+
+    /// Appends `text` as a new last entry and answers its slot.
+    Slot open(std::string text);
+    /// Whether the entry that `slot` opened is still at its position.
+    bool holds(const Slot& slot) const noexcept;
+    /// Appends CR LF and `line` to the entry of `slot`; nothing when the slot no longer holds it.
+    void appendLine(const Slot& slot, std::string_view line);
+    /// Removes the entry of `slot` and every entry above it; nothing when the slot no longer
+    /// holds its entry.
+    void removeFrom(const Slot& slot);
+    /// Appends the entry of `slot` and every entry above it, in order and each after CR LF, to
+    /// the entry just below; when that is the base entry its former text goes first. Nothing when
+    /// the slot no longer holds its entry.
+    void foldFrom(const Slot& slot);
+
+private:
+    struct Entry {
+        std::string text;
+        std::uint64_t id = 0; ///< 0 for the base entry
+    };
+
+    std::size_t indexOf(const Slot& slot) const noexcept {
+        return static_cast<std::size_t>(slot.position) - 1;
+    }
+
+    std::vector<Entry> m_entries;
+    std::uint64_t m_lastId = 0;
+};
+
+} // namespace lib
