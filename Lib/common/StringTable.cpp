@@ -77,7 +77,8 @@ constexpr Row kRows[] = {
     {1200, "Object Error|de|Objektfehler|ru|Ошибка объекта"},
     {1201, "impossible to read variable from device|de|Variable kann nicht vom Gerät gelesen "
            "werden|ru|невозможно прочитать переменную из устройства"},
-    {1202, "variable is not available|de|Variable ist nicht verfügbar|ru|переменная недоступна"},
+    {1202, "impossible to communicate with device|de|Kommunikation mit dem Gerät nicht "
+           "möglich|ru|невозможно связаться с устройством"},
     {1203, "variable is not valid|de|Variable ist ungültig|ru|переменная недействительна"},
     {1204, "impossible to write variable to device|de|Variable kann nicht zum Gerät geschrieben "
            "werden|ru|невозможно записать переменную в устройство"},
@@ -106,7 +107,7 @@ constexpr Row kRows[] = {
     {1304, "click the icon or press <F1>|de|Symbol anklicken oder <F1> drücken|ru|щёлкните значок "
            "или нажмите <F1>"},
     {1305, "initial value|de|Anfangswert|ru|начальное значение"},
-    {1350, "unknown error|de|unbekannter Fehler|ru|неизвестная ошибка"},
+    {1350, "specific error|de|spezifischer Fehler|ru|специфическая ошибка"},
     {1351, "type mismatch|de|Typen unverträglich|ru|несоответствие типа"},
     {1352, "syntax error|de|Syntaxfehler|ru|синтаксическая ошибка"},
     {1353, "value out of range|de|Wert außerhalb des Bereichs|ru|значение вне диапазона"},

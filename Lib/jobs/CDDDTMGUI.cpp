@@ -1,7 +1,5 @@
 #include "Lib/jobs/CDDDTMGUI.h"
 
-#include "Lib/jobs/CGUIObj.h"
-#include "Lib/jobs/GuiBridgeThreadState.h"
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CExtTraceConn.h"
 #include "Lib/common/CLockObject.h"
@@ -13,6 +11,8 @@
 #include "Lib/common/interfaces/IGuiContainer.h"
 #include "Lib/common/interfaces/IGuiCtrl.h"
 #include "Lib/common/modDDPrintF.h"
+#include "Lib/jobs/CGUIObj.h"
+#include "Lib/jobs/GuiBridgeThreadState.h"
 #include "platform/hart/DDObject.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDCommWrapper.h"
@@ -90,17 +90,18 @@ bool isHostObject(const WorkerDBEntry& entry) {
     return entry.ObjectDefinition().Name().starts_with(kHostPrefix);
 }
 
-bool hasValue(const Variant& value) noexcept { return !value.isEmpty() && !value.isNull(); }
+bool hasValue(const Variant& value) noexcept {
+    return !value.isEmpty() && !value.isNull();
+}
 
 } // namespace
 
 CDDDTMGUI::CDDDTMGUI()
     : m_ExternalTracer(CExtTraceConn::create()), m_StackInformation(std::make_shared<CallStack>()) {
     // The handlers go with the asynchronizer, which this object owns, so capturing `this` is safe.
-    m_tmrAsynchronizer.setHandlers([this] { m_tmrAsynchronizer_TimerEvent(); },
-                                   [this](const Variant& value) {
-                                       m_tmrAsynchronizer_SignalEvent(value);
-                                   });
+    m_tmrAsynchronizer.setHandlers(
+        [this] { m_tmrAsynchronizer_TimerEvent(); },
+        [this](const Variant& value) { m_tmrAsynchronizer_SignalEvent(value); });
 }
 
 CDDDTMGUI::~CDDDTMGUI() {
@@ -149,11 +150,10 @@ void CDDDTMGUI::UnregisterCtrl(const ObjectPtr& nobj) noexcept {
         }
         return;
     }
-    const auto found = std::find_if(
-        m_RegisteredControls.begin(), m_RegisteredControls.end(),
-        [&](const std::shared_ptr<CGUIObj>& wrapper) {
-            return sameObject(wrapper->GuiControl(), nobj);
-        });
+    const auto found = std::find_if(m_RegisteredControls.begin(), m_RegisteredControls.end(),
+                                    [&](const std::shared_ptr<CGUIObj>& wrapper) {
+                                        return sameObject(wrapper->GuiControl(), nobj);
+                                    });
     if (found != m_RegisteredControls.end()) {
         const auto wrapper = *found;
         m_RegisteredControls.erase(found);
@@ -287,9 +287,13 @@ void CDDDTMGUI::detach() {
         m_MessageControl->SetComponentModel(nullptr);
 }
 
-void CDDDTMGUI::startRefreshTimer() { m_tmrAsynchronizer.Start(kRefreshIntervalMs); }
+void CDDDTMGUI::startRefreshTimer() {
+    m_tmrAsynchronizer.Start(kRefreshIntervalMs);
+}
 
-void CDDDTMGUI::stopRefreshTimer() noexcept { m_tmrAsynchronizer.Stop(); }
+void CDDDTMGUI::stopRefreshTimer() noexcept {
+    m_tmrAsynchronizer.Stop();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Fan-out to the controls
@@ -307,9 +311,13 @@ std::shared_ptr<platform::hart::IDDDebugTracer> CDDDTMGUI::TraceObject() {
     return CTraceObj::create(m_StackInformation, shared_from_this(), m_ExternalTracer);
 }
 
-void CDDDTMGUI::ShowObject(const WorkerDBEntry& DDObject) { showOrHide(DDObject, true); }
+void CDDDTMGUI::ShowObject(const WorkerDBEntry& DDObject) {
+    showOrHide(DDObject, true);
+}
 
-void CDDDTMGUI::HideObject(const WorkerDBEntry& DDObject) { showOrHide(DDObject, false); }
+void CDDDTMGUI::HideObject(const WorkerDBEntry& DDObject) {
+    showOrHide(DDObject, false);
+}
 
 void CDDDTMGUI::showOrHide(const WorkerDBEntry& DDObject, bool show) {
     if (m_EnableHostVariableFilter && m_LockUpdate && !isHostObject(DDObject))
@@ -407,10 +415,11 @@ std::string CDDDTMGUI::translated(const std::string& text) const {
     return SelectLanguageText(text, m_LanguageID.empty() ? Variant::null() : Variant(m_LanguageID));
 }
 
-std::int32_t CDDDTMGUI::ShowUserMessage(std::int32_t& DisplayId, std::int32_t Icon,
-                                        const std::string& Title, const std::string& Prompt,
-                                        const std::string& HelpString, std::int32_t DelayTime,
-                                        const std::shared_ptr<platform::hart::DDVariable>& InputVar) {
+std::int32_t
+CDDDTMGUI::ShowUserMessage(std::int32_t& DisplayId, std::int32_t Icon, const std::string& Title,
+                           const std::string& Prompt, const std::string& HelpString,
+                           std::int32_t DelayTime,
+                           const std::shared_ptr<platform::hart::DDVariable>& InputVar) {
     std::int32_t answer = 0;
     bool answered = false;
     const auto showTranslated = [&](platform::hart::IDDDTMGUI& control) {
@@ -449,9 +458,7 @@ std::int32_t CDDDTMGUI::ShowUserMessage(std::int32_t& DisplayId, std::int32_t Ic
                 answered = true;
             }
         },
-        [&](const ComError& error) {
-            traceFailure(kShowUserMessageFailure, error);
-        });
+        [&](const ComError& error) { traceFailure(kShowUserMessageFailure, error); });
     if (!shown && !answered)
         return kAnswerCancelled;
     return answer;
@@ -469,7 +476,9 @@ void CDDDTMGUI::HideUserMessage(std::int32_t DisplayId) {
 // ---------------------------------------------------------------------------------------------
 // UI locks
 
-std::string CDDDTMGUI::LockKey(std::int32_t n) { return "I" + std::to_string(n); }
+std::string CDDDTMGUI::LockKey(std::int32_t n) {
+    return "I" + std::to_string(n);
+}
 
 void CDDDTMGUI::setContainersLocked(bool locked, std::string_view tracePrefix) {
     const Controls controls = m_RegisteredControls;
@@ -674,7 +683,8 @@ void CDDDTMGUI::ResponseCodeError(const platform::hart::StatusByteArray& StatusB
                                   const platform::hart::DDTransactionDef& trans) {
     bool handled = false;
     if (m_ErrorHandler)
-        ignoreErrors([&] { handled = (m_ErrorHandler->ResponseCodeError(StatusBytes, trans) & 1); });
+        ignoreErrors(
+            [&] { handled = (m_ErrorHandler->ResponseCodeError(StatusBytes, trans) & 1); });
     const std::string callStack = callStackText();
     const std::string title = translated(LoadResourceText(kCommandErrorTitle));
     const std::string command = std::to_string(trans.Command().Number());
@@ -686,9 +696,9 @@ void CDDDTMGUI::ResponseCodeError(const platform::hart::StatusByteArray& StatusB
     std::int32_t answer = 0;
     const auto trace = [&](const std::string& prompt) {
         if (m_ExternalTracer)
-            m_ExternalTracer->TraceResponseCodeError(
-                db, "Response Code Error: " + prompt + crLf + trans.TraceText(traceInfoLevel()) +
-                        crLf + callStack);
+            m_ExternalTracer->TraceResponseCodeError(db, "Response Code Error: " + prompt + crLf +
+                                                             trans.TraceText(traceInfoLevel()) +
+                                                             crLf + callStack);
     };
     const auto show = [&](std::int32_t icon, const std::string& prompt, const std::string& help) {
         answer = ShowUserMessage(displayId, icon, title, prompt, help, kWaitForUser, nullptr);
@@ -696,11 +706,11 @@ void CDDDTMGUI::ResponseCodeError(const platform::hart::StatusByteArray& StatusB
 
     if (const std::uint8_t code = StatusBytes[0]; code != 0) {
         const std::string codeText = std::to_string(code);
-        const std::string head =
-            DDConstants::GetShowDDInformation()
-                ? "Command " + command + ", Transaction " + transaction + crLf +
-                      translated(LoadResourceText(kResponseCodeLabel)) + ": " + codeText + crLf
-                : "Command " + command + "(" + transaction + "): " + crLf;
+        const std::string head = DDConstants::GetShowDDInformation()
+                                     ? "Command " + command + ", Transaction " + transaction +
+                                           crLf + translated(LoadResourceText(kResponseCodeLabel)) +
+                                           ": " + codeText + crLf
+                                     : "Command " + command + "(" + transaction + "): " + crLf;
 
         std::optional<platform::hart::DDResponseCode> definition;
         ignoreErrors([&] {
@@ -727,8 +737,7 @@ void CDDDTMGUI::ResponseCodeError(const platform::hart::StatusByteArray& StatusB
             const std::string prompt = head + translated(definition->Description());
             trace(prompt);
             if (!handled) {
-                const std::string help =
-                    translated(definition->Help()) + crLf + crLf + callStack;
+                const std::string help = translated(definition->Help()) + crLf + crLf + callStack;
                 const std::int32_t type = definition->Type();
                 if (type == 1 || type == 2)
                     show(kIconInformation, prompt, help);

@@ -128,10 +128,11 @@ public:
     /// texts in the bridge's language where the route asks for it. A control's failure is traced
     /// and answered with what was answered so far, or -2 (cancelled) when nothing was: a message
     /// nobody could show must never read as confirmed.
-    std::int32_t ShowUserMessage(std::int32_t& DisplayId, std::int32_t Icon,
-                                 const std::string& Title, const std::string& Prompt,
-                                 const std::string& HelpString, std::int32_t DelayTime,
-                                 const std::shared_ptr<platform::hart::DDVariable>& InputVar) override;
+    std::int32_t
+    ShowUserMessage(std::int32_t& DisplayId, std::int32_t Icon, const std::string& Title,
+                    const std::string& Prompt, const std::string& HelpString,
+                    std::int32_t DelayTime,
+                    const std::shared_ptr<platform::hart::DDVariable>& InputVar) override;
     void HideUserMessage(std::int32_t DisplayId) override;
     void LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) override;
     /// Ends editing in every control of this bridge and of every other live bridge of the thread.

@@ -10,7 +10,9 @@ namespace {
 thread_local GuiBridgeThreadState t_state;
 }
 
-GuiBridgeThreadState& GuiBridgeThreadState::current() { return t_state; }
+GuiBridgeThreadState& GuiBridgeThreadState::current() {
+    return t_state;
+}
 
 void GuiBridgeThreadState::reset() noexcept {
     t_state.m_LiveGUIBridges.clear();
