@@ -2,6 +2,7 @@
 
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/database/COptDataReader.h"
+#include "Lib/jobs/CDDDTMGUI.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/hart/IDDBuiltinLib.h"
 #include "platform/hart/IDDCommWrapper.h"
@@ -28,6 +29,15 @@ constexpr std::int32_t kUpDownloadMenuNumber = 1;
                    std::string(member) + " is not available in this version of the library");
 }
 
+/// The worker database and the GUI bridge are the library's own classes. A class registered
+/// under their ProgID takes their place, which is how tests put doubles into a set.
+template <class Interface, class OwnClass>
+std::shared_ptr<Interface> createOwnPart(std::string_view progId) {
+    if (platform::com::ClassRegistry::instance().isRegistered(progId))
+        return CreateObjectAs<Interface>(progId);
+    return std::make_shared<OwnClass>();
+}
+
 } // namespace
 
 std::string CDDComponents::KernelInformationClass(std::string_view dataModelClass) {
@@ -49,9 +59,9 @@ void CDDComponents::Initialize(bool SecureKernel) {
     }
     m_KernelInformation =
         CreateObjectAs<platform::hart::KernelInformation>(KernelInformationClass(m_DataModelClass));
-    m_DDWorkerDB = CreateObjectAs<platform::hart::IDDWorkerDB>(WorkerDBClass);
+    m_DDWorkerDB = createOwnPart<platform::hart::IDDWorkerDB, CDDWorkerDB>(WorkerDBClass);
     m_DDWorkerDB->SetComponentModel(self);
-    m_DDDTMGUI = CreateObjectAs<platform::hart::IDDDTMGUI>(DTMGUIClass);
+    m_DDDTMGUI = createOwnPart<platform::hart::IDDDTMGUI, CDDDTMGUI>(DTMGUIClass);
     m_DDDTMGUI->SetComponentModel(self);
     m_HARTCommWrapper = CreateObjectAs<platform::hart::IDDCommWrapper>(m_CommWrapperClass);
     m_HARTCommWrapper->SetComponentModel(self);
@@ -70,7 +80,8 @@ void CDDComponents::Initialize(bool SecureKernel) {
     m_HARTCommWrapper->SetEmulate(m_HARTCommWrapper->Emulate());
 
     m_UpDownloadMenuName = DefaultUpDownloadMenu;
-    ignoreErrors([&] { m_UpDownloadMenuName = m_KernelInformation->MenuName(kUpDownloadMenuNumber); });
+    ignoreErrors(
+        [&] { m_UpDownloadMenuName = m_KernelInformation->MenuName(kUpDownloadMenuNumber); });
 
     COptDataReader reader;
     reader.ConfigureOptimization(*this);

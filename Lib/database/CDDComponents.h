@@ -11,8 +11,8 @@ namespace lib {
 
 /// The component set: builds, wires and hands out the parts that execute one DD for one data
 /// set (kernel, kernel guard, the DD library's information object, worker database, GUI bridge,
-/// command channel). Each part is created by ProgID and refers back to the set; the set reaches
-/// nothing but its own parts.
+/// command channel). The kernel, the guard, the information object and the channel are created
+/// by the ProgIDs the set is configured with; each part refers back to the set.
 ///
 /// The set owns its parts; each part's back-reference to it is a cycle that PrepareTermination
 /// breaks (it clears the back-references, then drops the parts), so the owner must call it
@@ -23,7 +23,8 @@ class CDDComponents : public platform::hart::IDDComponents,
                       public std::enable_shared_from_this<CDDComponents> {
 public:
     static constexpr std::string_view ProgID = "TSYHKV_H__301Lib.CDDComponents";
-    /// ProgIDs of the parts the set always makes itself.
+    /// ProgIDs of the parts the set always makes itself; a class registered under one of the
+    /// first two replaces the library's own worker database or GUI bridge.
     static constexpr std::string_view WorkerDBClass = "TSYHKV_H__301Lib.CDDWorkerDB";
     static constexpr std::string_view DTMGUIClass = "TSYHKV_H__301Lib.CDDDTMGUI";
     static constexpr std::string_view BuiltinLibClass = "TSYHKV_H__301Lib.CDDBuiltinLib";
@@ -81,9 +82,7 @@ public:
     const std::string& KernelClass() const noexcept { return m_KernelClass; }
     void SetKernelClass(std::string progId) { m_KernelClass = std::move(progId); }
     const std::string& KernelExtensionClass() const noexcept { return m_KernelExtensionClass; }
-    void SetKernelExtensionClass(std::string progId) {
-        m_KernelExtensionClass = std::move(progId);
-    }
+    void SetKernelExtensionClass(std::string progId) { m_KernelExtensionClass = std::move(progId); }
     const std::string& CommWrapperClass() const noexcept { return m_CommWrapperClass; }
     void SetCommWrapperClass(std::string progId) { m_CommWrapperClass = std::move(progId); }
     /// The DD library's data model: the DD class name, "." and "DDDataModel".

@@ -112,7 +112,8 @@ COptCommandData::BuildTransaction(platform::hart::IDDComponents& Comps,
     try {
         const auto workerDB = Comps.DDWorkerDB();
         if (!workerDB)
-            throw ComError(E_POINTER, "COptCommandData", "the component set has no worker database");
+            throw ComError(E_POINTER, "COptCommandData",
+                           "the component set has no worker database");
         // The command's request carries the index: it must hold the element's index before
         // the kernel builds the frame. It keeps the value whatever follows.
         workerDB->WriteValue(m_indexVariable, Variant(static_cast<std::int32_t>(*elementIndex)));
@@ -125,8 +126,8 @@ COptCommandData::BuildTransaction(platform::hart::IDDComponents& Comps,
             if (kernel)
                 command = kernel->GetCommand(m_command);
             if (command) {
-                transaction = std::make_shared<DDTransactionDef>(std::move(*command),
-                                                                 m_transactionNumber);
+                transaction =
+                    std::make_shared<DDTransactionDef>(std::move(*command), m_transactionNumber);
                 chosen = transaction->Transaction();
             }
         } catch (const std::exception&) {

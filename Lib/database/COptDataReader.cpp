@@ -173,8 +173,8 @@ void COptDataReader::ReadArrayCommand(std::string_view line) {
 }
 
 void COptDataReader::reportLine(std::string_view problem) {
-    m_ErrorReport += "Line " + std::to_string(m_lineNumber) + std::string(problem) +
-                     std::string(kLineEnd);
+    m_ErrorReport +=
+        "Line " + std::to_string(m_lineNumber) + std::string(problem) + std::string(kLineEnd);
 }
 
 void COptDataReader::handOver(platform::hart::IDDComponents& components) {

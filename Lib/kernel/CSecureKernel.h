@@ -21,8 +21,8 @@ public:
     void SetDataModel(const std::shared_ptr<platform::hart::IDDDataModel>& Model) override;
     std::shared_ptr<platform::hart::IDDDataModel> DataModel() override;
     void AsyncReadVariable(const platform::hart::DDObjectRef& Def) override;
-    void
-    AsyncExecuteCommandStart(const std::shared_ptr<platform::hart::DDTransactionDef>& Trans) override;
+    void AsyncExecuteCommandStart(
+        const std::shared_ptr<platform::hart::DDTransactionDef>& Trans) override;
     void
     AsyncExecuteCommandEnd(const std::shared_ptr<platform::hart::DDTransactionDef>& Trans) override;
     std::optional<platform::hart::DDVariable>

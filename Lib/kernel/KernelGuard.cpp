@@ -31,7 +31,8 @@ std::shared_ptr<platform::hart::IDDComponents> KernelGuard::ComponentModel() {
 
 std::shared_ptr<IDDKernel> KernelGuard::kernelOf(platform::hart::IDDComponents* model) {
     if (!model)
-        throw ComError(kObjectVariableNotSet, "KernelGuard", "the guard belongs to no component set");
+        throw ComError(kObjectVariableNotSet, "KernelGuard",
+                       "the guard belongs to no component set");
     auto kernel = model->DDKernel();
     if (!kernel)
         throw ComError(kObjectVariableNotSet, "KernelGuard", "the component set has no kernel");
@@ -100,8 +101,7 @@ void KernelGuard::ExecuteWriteAsOne(platform::hart::DDWriteAsOne& WriteAsOne,
     trapped([&](IDDKernel& kernel) { kernel.ExecuteWriteAsOne(WriteAsOne, Variable, IsEntered); });
 }
 
-std::optional<platform::hart::DDEditDisplay>
-KernelGuard::StartEditDisplay(const DDObjectRef& Def) {
+std::optional<platform::hart::DDEditDisplay> KernelGuard::StartEditDisplay(const DDObjectRef& Def) {
     return trapped([&](IDDKernel& kernel) { return kernel.StartEditDisplay(Def); });
 }
 

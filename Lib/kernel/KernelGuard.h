@@ -42,7 +42,8 @@ public:
     std::optional<platform::hart::DDCommand>
     GetSafeCommand(const platform::hart::DDObjectRef& Definition) override;
     void ExecuteCommand(platform::hart::DDCommand& Cmd, std::int16_t Tno) override;
-    std::optional<platform::hart::DDMenu> StartMenu(const platform::hart::DDObjectRef& Def) override;
+    std::optional<platform::hart::DDMenu>
+    StartMenu(const platform::hart::DDObjectRef& Def) override;
     void ExecuteMenu(const platform::hart::DDMenu& Menu, platform::hart::WorkerDBEntry& Obj,
                      bool IsEntered) override;
     std::optional<platform::hart::DDWriteAsOne>

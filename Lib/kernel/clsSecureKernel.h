@@ -34,8 +34,8 @@ public:
     void SetDataModel(const std::shared_ptr<platform::hart::IDDDataModel>& Model) override;
     std::shared_ptr<platform::hart::IDDDataModel> DataModel() override;
     void AsyncReadVariable(const platform::hart::DDObjectRef& Def) override;
-    void
-    AsyncExecuteCommandStart(const std::shared_ptr<platform::hart::DDTransactionDef>& Trans) override;
+    void AsyncExecuteCommandStart(
+        const std::shared_ptr<platform::hart::DDTransactionDef>& Trans) override;
     void
     AsyncExecuteCommandEnd(const std::shared_ptr<platform::hart::DDTransactionDef>& Trans) override;
     /// The guard's own GetVariable: the kernel's CalculateVariableType is not called.
@@ -47,7 +47,11 @@ public:
     bool GetMethodValidity(const platform::hart::DDObjectRef& Definition) override;
 
 private:
-    enum class PendingMember { AsyncExecuteCommandEnd, AsyncExecuteCommandStart, AsyncReadVariable };
+    enum class PendingMember {
+        AsyncExecuteCommandEnd,
+        AsyncExecuteCommandStart,
+        AsyncReadVariable
+    };
     /// A call held back: the member and its argument, kept alive until replayed.
     struct PendingCall {
         PendingMember member;

@@ -220,9 +220,8 @@ protected:
             comm = made;
             return made;
         });
-        list.emplace_back("TSYHKV_H__301Lib.CDDBuiltinLib", [] {
-            return ObjectPtr(std::make_shared<BoundBuiltinLib>());
-        });
+        list.emplace_back("TSYHKV_H__301Lib.CDDBuiltinLib",
+                          [] { return ObjectPtr(std::make_shared<BoundBuiltinLib>()); });
         return list;
     }();
     std::shared_ptr<CDDComponents> set = std::make_shared<CDDComponents>();
@@ -231,24 +230,14 @@ protected:
 TEST_F(CDDComponentsTest, BuildsAndWiresItsPartsInOrder) {
     writeOptData("[STATICOBJECTS]\nx\n[ARRAYCOMMANDS]\nread_line#0:lines,line_index\n");
     set->Initialize(true);
-    EXPECT_EQ(log, (Log{"create kernel",
-                        "kernel.ComponentModel set",
-                        "create guard",
-                        "create information",
-                        "create workerDB",
-                        "workerDB.ComponentModel set",
-                        "create gui",
-                        "gui.ComponentModel set",
-                        "create comm",
-                        "comm.ComponentModel set",
-                        "kernel.InitializeDB TestDD.DDDataModel",
+    EXPECT_EQ(log, (Log{"create kernel", "kernel.ComponentModel set", "create guard",
+                        "create information", "create workerDB", "workerDB.ComponentModel set",
+                        "create gui", "gui.ComponentModel set", "create comm",
+                        "comm.ComponentModel set", "kernel.InitializeDB TestDD.DDDataModel",
                         "workerDB.SetVariableAvailable all false",
                         "create information", // the default data look the DD up again
-                        "comm.Initialize",
-                        "comm.Emulate",
-                        "comm.SetEmulate true",
-                        "information.MenuName 1",
-                        "kernel.ArrayCommands 1"}));
+                        "comm.Initialize", "comm.Emulate", "comm.SetEmulate true",
+                        "information.MenuName 1", "kernel.ArrayCommands 1"}));
     EXPECT_TRUE(gui.lock()->traceLog->empty());
     EXPECT_TRUE(workerDB.lock()->StaticObjectsList()->contains("x"));
     set->PrepareTermination();

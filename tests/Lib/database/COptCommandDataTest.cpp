@@ -41,8 +41,8 @@ public:
         auto& items = write ? transaction.RequestItems() : transaction.ReplyItems();
         items.Add(DDDataItem(DDObjectRef("line_index", DDObjectKind::Variable)));
         if (index != 0)
-            items.Add(DDDataItem(
-                DDObjectRef("line" + std::to_string(index), DDObjectKind::Variable)));
+            items.Add(
+                DDDataItem(DDObjectRef("line" + std::to_string(index), DDObjectKind::Variable)));
         command.Transactions().Add(transaction);
         return command;
     }
@@ -139,8 +139,8 @@ TEST(COptCommandData, ProblemsAreTracedWithTheirMessage) {
         DisplaySet set;
         auto data = entry(c.command, c.transaction, c.array);
         EXPECT_FALSE(data.FindReadCommand(set, kLine2));
-        EXPECT_EQ(set.traces(), std::vector<std::string>{std::string("Command Optimization: ") +
-                                                         c.message});
+        EXPECT_EQ(set.traces(),
+                  std::vector<std::string>{std::string("Command Optimization: ") + c.message});
         EXPECT_EQ(data.Message(), c.message);
     }
 }
@@ -167,8 +167,9 @@ TEST(COptCommandData, ElementMissingFromTheTransactionIsTracedAndKeepsTheIndex) 
     set.workerDB = std::make_shared<ZeroIndexDB>(*set.kernel);
     auto data = entry("read_line");
     EXPECT_FALSE(data.FindReadCommand(set, kLine2));
-    EXPECT_EQ(set.traces(), std::vector<std::string>{"Command Optimization: Transaction found, but "
-                                                     "searched variable not part of the operation"});
+    EXPECT_EQ(set.traces(),
+              std::vector<std::string>{"Command Optimization: Transaction found, but "
+                                       "searched variable not part of the operation"});
     EXPECT_EQ(set.workerDB->writes.size(), 1u);
 }
 

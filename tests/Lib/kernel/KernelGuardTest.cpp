@@ -144,8 +144,9 @@ TYPED_TEST(KernelGuardTest, ReportTextNamesNumberDescriptionAndSource) {
 TYPED_TEST(KernelGuardTest, NegativeNumbersAreWrittenInDecimal) {
     this->kernel->failure = ComError(platform::com::E_FAIL, "src", "desc");
     this->guard->AsyncReadVariable(DDObjectRef("v", DDObjectKind::Variable));
-    EXPECT_EQ(this->gui->evaluationErrors,
-              std::vector<std::string>{"-2147467259 : desc\r\nin src\r\nPlease report this Error!"});
+    EXPECT_EQ(
+        this->gui->evaluationErrors,
+        std::vector<std::string>{"-2147467259 : desc\r\nin src\r\nPlease report this Error!"});
 }
 
 TYPED_TEST(KernelGuardTest, SuccessfulCallsAnswerTheKernelsResultsWithoutReport) {
@@ -231,8 +232,10 @@ TEST_F(clsSecureKernelTest, DataModelFailureIsTrapped) {
 }
 
 TEST_F(clsSecureKernelTest, AsynchronousCallsWaitWhileTwoScopesAreOpen) {
-    const auto start = std::make_shared<DDTransactionDef>(DDCommand(DDObjectRef("c1", DDObjectKind::Command)), 0);
-    const auto end = std::make_shared<DDTransactionDef>(DDCommand(DDObjectRef("c2", DDObjectKind::Command)), 0);
+    const auto start =
+        std::make_shared<DDTransactionDef>(DDCommand(DDObjectRef("c1", DDObjectKind::Command)), 0);
+    const auto end =
+        std::make_shared<DDTransactionDef>(DDCommand(DDObjectRef("c2", DDObjectKind::Command)), 0);
     const DDObjectRef variable("v", DDObjectKind::Variable);
 
     guard->SetEntranceCounter(1);

@@ -38,8 +38,8 @@ public:
         const std::shared_ptr<platform::hart::DDTransactionDef>& trans) override {
         record("AsyncExecuteCommandStart " + trans->Command().Definition().Name());
     }
-    void
-    AsyncExecuteCommandEnd(const std::shared_ptr<platform::hart::DDTransactionDef>& trans) override {
+    void AsyncExecuteCommandEnd(
+        const std::shared_ptr<platform::hart::DDTransactionDef>& trans) override {
         record("AsyncExecuteCommandEnd " + trans->Command().Definition().Name());
     }
     void ExecuteMethod(const platform::hart::DDObjectRef& method, platform::hart::WorkerDBEntry&,
@@ -72,7 +72,8 @@ public:
     bool failReset = false;
     void ResetInRecursionFlags() override {
         if (failReset)
-            throw platform::com::ComError(platform::com::E_FAIL, "CountingWorkerDB", "reset failed");
+            throw platform::com::ComError(platform::com::E_FAIL, "CountingWorkerDB",
+                                          "reset failed");
         ++resets;
     }
 };
