@@ -1,8 +1,8 @@
 #include "Lib/common/CDDBOWatcher.h"
 
+#include "Lib/common/API32Helpers.h"
 #include "Lib/common/FunctionInvoker.h"
 #include "Lib/common/PlatformNames.h"
-#include "platform/com/Guid.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDWorkerDB.h"
 
@@ -41,7 +41,7 @@ void CDDBOWatcher::ShowObject(const platform::hart::WorkerDBEntry& DDObject) {
         return;
     m_lastId = id;
     if (id != 0)
-        businessObject->InvokeFunction(id, "INTERNAL" + platform::com::Guid::create().toString());
+        businessObject->InvokeFunction(id, "INTERNAL" + CreateGuidText(Variant(false)));
 }
 
 } // namespace lib

@@ -1,8 +1,8 @@
 #include "Lib/common/CExtTraceConn.h"
 
 #include "Lib/common/PlatformNames.h"
+#include "Lib/common/RegUtil.h"
 #include "platform/com/ClassRegistry.h"
-#include "platform/registry/RegistryAccess.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -24,14 +24,6 @@ bool isPlainProgId(std::string_view progId) noexcept {
     });
 }
 
-std::string readTracerClassName() {
-    const auto key = platform::registry::RegistryAccess().KeyFromPath(CExtTraceConn::kTracerKey);
-    if (!key)
-        return {};
-    const auto* value = key->Values().find(CExtTraceConn::kClassNameValue);
-    return value ? value->Value().toString() : std::string();
-}
-
 } // namespace
 
 std::shared_ptr<CExtTraceConn> CExtTraceConn::create() {
@@ -42,7 +34,10 @@ std::shared_ptr<CExtTraceConn> CExtTraceConn::create() {
 
 void CExtTraceConn::connect() {
     std::string progId;
-    ignoreErrors([&] { progId = readTracerClassName(); });
+    ignoreErrors([&] {
+        progId =
+            RegUtil::readKeyValue(kTracerKey, kClassNameValue, Variant(std::string())).toString();
+    });
     if (!isPlainProgId(progId))
         return;
     std::shared_ptr<IDDExternalTracer> tracer;

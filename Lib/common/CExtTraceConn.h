@@ -11,9 +11,6 @@
 
 namespace lib {
 
-inline constexpr std::string_view CLSID_CExtTraceConn = "{B6CAA8AA-5749-47A3-BA61-6D2F108DBAF1}";
-inline constexpr std::string_view IID__CExtTraceConn = "{0D41A3B4-0E0B-4B37-959D-69F2C259D4BB}";
-
 /// Joins one GUI bridge to the optional external tracer, an outside tool whose ProgID the
 /// registry names. The bridge creates one with create(), hands it to its trace objects as their
 /// IDDExternalTracer, and calls PrepareTermination() before it lets it go.
@@ -34,6 +31,9 @@ class CExtTraceConn : public platform::hart::IDDExternalTracer,
     struct Passkey {};
 
 public:
+    static constexpr std::string_view CLSID = "{B6CAA8AA-5749-47A3-BA61-6D2F108DBAF1}";
+    /// The id of the class interface (CheckConnection ... PrepareTermination).
+    static constexpr std::string_view IID = "{0D41A3B4-0E0B-4B37-959D-69F2C259D4BB}";
     /// The registry key and value that name the tracer's ProgID.
     static constexpr std::string_view kTracerKey =
         "\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\Tracer";

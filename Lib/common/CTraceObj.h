@@ -18,9 +18,6 @@ namespace lib {
 
 class CExtTraceConn;
 
-inline constexpr std::string_view CLSID_CTraceObj = "{E04EE226-B356-47B7-9EF1-FAE06B6D7D83}";
-inline constexpr std::string_view IID__CTraceObj = "{4411DB52-1E68-4B67-BEEF-889114618B07}";
-
 /// One trace scope on a GUI bridge's call stack. It opens at most one entry (AddStack), adds
 /// lines to it (TraceStack), closes it with every entry above (ReleaseStack) and passes leveled
 /// texts on (TraceText); each call also goes to the external tracer connection, which filters
@@ -35,6 +32,10 @@ inline constexpr std::string_view IID__CTraceObj = "{4411DB52-1E68-4B67-BEEF-889
 /// IDDDebugTracer. It shares the bridge's stack and connection and refers to the bridge weakly.
 class CTraceObj : public platform::hart::IDDDebugTracer {
 public:
+    static constexpr std::string_view CLSID = "{E04EE226-B356-47B7-9EF1-FAE06B6D7D83}";
+    /// The id of the class interface (MainGuiClass, ExternalTracer, GetStackInformation).
+    static constexpr std::string_view IID = "{4411DB52-1E68-4B67-BEEF-889114618B07}";
+
     /// A trace object on `stack`, without bridge or tracer and with information level 1.
     /// Raises ComError E_POINTER for a null stack.
     explicit CTraceObj(std::shared_ptr<CallStack> stack);

@@ -142,10 +142,10 @@ constexpr Row kRows[] = {
     {1513, "Process Trend|de|Prozesstrend|ru|Тренд процесса"},
     {1514, "Adjust Set Value|de|Sollwert einstellen|ru|Настройка уставки"},
     {1515, "Configuration|de|Konfiguration|ru|Конфигурация"},
-    {1601, "Refresh Time|de|Aktualisierungszeit|ru|Время обновления"},
-    {1602, "Time after which the shown values are read again from the device|de|Zeit, nach der die "
-           "angezeigten Werte erneut vom Gerät gelesen werden|ru|Время, после которого значения "
-           "снова читаются из устройства"},
+    {1601, "Dynamic Parameter Refresh|de|Aktualisierung dynamischer Parameter|ru|Обновление "
+           "динамических параметров"},
+    {1602, "timer interval for refresh of dynamic parameters|de|Zeitintervall für die "
+           "Aktualisierung dynamischer Parameter|ru|Интервал обновления динамических параметров"},
     {1603, "Load from Device|de|Vom Gerät laden|ru|Загрузить из устройства"},
     {1604, "Reads all parameters from the device|de|Liest alle Parameter aus dem Gerät|ru|Читает "
            "все параметры из устройства"},
@@ -166,18 +166,35 @@ constexpr Row kRows[] = {
     {1650, "No Refresh|de|Keine Aktualisierung|ru|Без обновления"},
     {1651, "after 5 sec|de|nach 5 s|ru|через 5 с"},
     {1652, "after 10 sec|de|nach 10 s|ru|через 10 с"},
-    {1653, "after 15 sec|de|nach 15 s|ru|через 15 с"},
+    {1653, "after 20 sec|de|nach 20 s|ru|через 20 с"},
     {1654, "after 30 sec|de|nach 30 s|ru|через 30 с"},
     {1655, "after 60 sec|de|nach 60 s|ru|через 60 с"},
-    {1660, "after 2 min|de|nach 2 min|ru|через 2 мин"},
-    {1661, "after 5 min|de|nach 5 min|ru|через 5 мин"},
-    {1662, "after 10 min|de|nach 10 min|ru|через 10 мин"},
-    {1663, "after 15 min|de|nach 15 min|ru|через 15 мин"},
-    {1664, "after 20 min|de|nach 20 min|ru|через 20 мин"},
-    {1665, "after 30 min|de|nach 30 min|ru|через 30 мин"},
-    {1666, "after 40 min|de|nach 40 min|ru|через 40 мин"},
-    {1667, "after 50 min|de|nach 50 min|ru|через 50 мин"},
+    {1660, "Static Parameter Refresh|de|Aktualisierung statischer Parameter|ru|Обновление "
+           "статических параметров"},
+    {1661, "timer interval for refresh of static parameters|de|Zeitintervall für die "
+           "Aktualisierung statischer Parameter|ru|Интервал обновления статических параметров"},
+    {1662, "No Refresh|de|Keine Aktualisierung|ru|Без обновления"},
+    {1663, "after 2 min|de|nach 2 min|ru|через 2 мин"},
+    {1664, "after 5 min|de|nach 5 min|ru|через 5 мин"},
+    {1665, "after 10 min|de|nach 10 min|ru|через 10 мин"},
+    {1666, "after 20 min|de|nach 20 min|ru|через 20 мин"},
+    {1667, "after 30 min|de|nach 30 min|ru|через 30 мин"},
     {1668, "after 60 min|de|nach 60 min|ru|через 60 мин"},
+    {1680, "Refresh on Connect|de|Aktualisieren beim Verbinden|ru|Обновление при подключении"},
+    {1681, "Sets the behavior for the connect.\r\nIf refresh is switched off, data that was loaded "
+           "from the device in a previous session is not loaded from the device again. Update of "
+           "the data is then dependend only from the refresh intervalls.\r\nIf refresh is "
+           "switched on, all data will be loaded from the device.|de|Legt das Verhalten beim "
+           "Verbinden fest.\r\nIst die Aktualisierung ausgeschaltet, werden Daten, die in einer "
+           "früheren Sitzung aus dem Gerät geladen wurden, nicht erneut geladen. Die Daten werden "
+           "dann nur nach den Aktualisierungsintervallen erneuert.\r\nIst die Aktualisierung "
+           "eingeschaltet, werden alle Daten aus dem Gerät geladen.|ru|Задаёт поведение при "
+           "подключении.\r\nЕсли обновление выключено, данные, загруженные из устройства в "
+           "предыдущем сеансе, повторно не загружаются. Тогда данные обновляются только по "
+           "интервалам обновления.\r\nЕсли обновление включено, все данные загружаются из "
+           "устройства."},
+    {1682, "No Refresh|de|Keine Aktualisierung|ru|Без обновления"},
+    {1683, "Refresh Data Set|de|Datensatz aktualisieren|ru|Обновить набор данных"},
     {1700, "Data Response Codes|de|Antwortcodes der Daten|ru|Коды ответа данных"},
     {1701, "(undefined)|de|(undefiniert)|ru|(не определено)"},
     {1702, "Invalid selection|de|Ungültige Auswahl|ru|Неверный выбор"},
@@ -192,13 +209,12 @@ constexpr Row kRows[] = {
     {1732, "Device is busy|de|Gerät ist beschäftigt|ru|Устройство занято"},
     {1764, "Command not implemented|de|Kommando nicht implementiert|ru|Команда не реализована"},
     {1800, "Progress|de|Fortschritt|ru|Ход выполнения"},
-    {1801, "Progress Title|de|Fortschrittstitel|ru|Заголовок хода выполнения"},
-    {1802, "Progress Subtitle|de|Fortschrittsuntertitel|ru|Подзаголовок хода выполнения"},
-    {1803, "Upload Variables|de|Upload-Variablen|ru|Переменные загрузки"},
-    {1804, "Process Variables|de|Prozessvariablen|ru|Переменные процесса"},
-    {1805,
-     "Extended Status Variables|de|Erweiterte Statusvariablen|ru|Расширенные переменные статуса"},
-    {1806, "Status Display|de|Statusanzeige|ru|Отображение статуса"},
+    {1801, "Action|de|Aktion|ru|Действие"},
+    {1802, "Step|de|Schritt|ru|Шаг"},
+    {1803, "Offline Parameters|de|Offline-Parameter|ru|Офлайн-параметры"},
+    {1804, "Process variables|de|Prozessvariablen|ru|Переменные процесса"},
+    {1805, "Transmitter Status|de|Transmitterstatus|ru|Статус преобразователя"},
+    {1806, "Status|de|Status|ru|Статус"},
     {1807, "Online Mode|de|Online-Modus|ru|Режим онлайн"},
     {1808, "Offline|de|Offline|ru|Офлайн"},
     {1809, "Online|de|Online|ru|Онлайн"},

@@ -64,7 +64,8 @@ bool valuesDiffer(const Variant& newValue, const Variant& stored) {
 }
 
 bool isVariable(const platform::hart::WorkerDBEntry& entry) {
-    return entry.HasObject() && entry.ObjectDefinition().Kind() == platform::hart::DDObjectKind::Variable;
+    return entry.HasObject() &&
+           entry.ObjectDefinition().Kind() == platform::hart::DDObjectKind::Variable;
 }
 
 /// A kind index 0..9 for the kinds the database keeps per-kind positions of.
@@ -105,7 +106,7 @@ const platform::hart::WorkerDBEntry* CDDWorkerDB::findEntry(std::string_view nam
 }
 
 platform::hart::WorkerDBEntry& CDDWorkerDB::entryOrThrow(std::string_view name,
-                                                          const char* member) {
+                                                         const char* member) {
     if (auto* entry = findEntry(name))
         return *entry;
     throw ComError(kInvalidProcedureCall, member,
@@ -220,7 +221,8 @@ void CDDWorkerDB::SetIsDirty(bool value) {
 
 // ---- reading ---------------------------------------------------------------------------------
 
-std::optional<platform::hart::WorkerDBEntry> CDDWorkerDB::ReadObject(const DDObjectRef& Definition) {
+std::optional<platform::hart::WorkerDBEntry>
+CDDWorkerDB::ReadObject(const DDObjectRef& Definition) {
     if (++m_readCount > kLifeSignalInterval) {
         m_readCount = 0;
         // Long uploads read thousands of objects: the signal keeps the views and the job engine
@@ -240,16 +242,20 @@ std::optional<platform::hart::WorkerDBEntry> CDDWorkerDB::ReadObject(const DDObj
             if (m_dependencies) {
                 const auto list = m_dependencies->find(key);
                 if (list != m_dependencies->end()) {
+                    bool inputGone = false;
                     for (const DDObjectRef& source : list->second) {
                         const DDVariable* variable = findVariable(source.Name());
                         if (!variable)
                             return std::nullopt;
                         if (!variable->Available()) {
-                            entry->SetAttributesAvailable(false);
-                            // The kernel records the inputs again when it recomputes the object.
-                            m_dependencies->erase(list);
+                            inputGone = true;
                             break;
                         }
+                    }
+                    if (inputGone) {
+                        entry->SetAttributesAvailable(false);
+                        // The kernel records the inputs again when it recomputes the object.
+                        m_dependencies->erase(list);
                     }
                 }
             }
@@ -257,14 +263,14 @@ std::optional<platform::hart::WorkerDBEntry> CDDWorkerDB::ReadObject(const DDObj
             entry->SetAttributesAvailable(entry->AttributesStamp() == m_changeCounter);
         }
         return entry->GetCopy();
-    } catch (const ComError&) {
-        return std::nullopt;
     } catch (const std::exception&) {
+        // A failing member of a stored object reads as "not there": readers never fail.
         return std::nullopt;
     }
 }
 
-platform::hart::DDValueList CDDWorkerDB::ReadValues(const platform::hart::DDDataItemList& DataItemList) {
+platform::hart::DDValueList
+CDDWorkerDB::ReadValues(const platform::hart::DDDataItemList& DataItemList) {
     platform::hart::DDValueList values;
     for (const auto& item : DataItemList) {
         if (item.Kind() == DDDataItemKind::Reference && item.Reference()) {
@@ -335,7 +341,9 @@ void CDDWorkerDB::AddObject(const WorkerDBEntry& DDObject) {
     ignoreErrors([&] { ApplyAvailabilityTimes(m_entries.item(position)); });
 }
 
-void CDDWorkerDB::WriteObject(const WorkerDBEntry& DDObject) { WriteItem(DDObject, true); }
+void CDDWorkerDB::WriteObject(const WorkerDBEntry& DDObject) {
+    WriteItem(DDObject, true);
+}
 
 void CDDWorkerDB::WriteItem(const WorkerDBEntry& DDObject, bool updateSingleStorage) {
     const std::string name = DDObject.ObjectDefinition().Name();
@@ -563,7 +571,8 @@ void CDDWorkerDB::SetVariableError(const std::optional<DDObjectRef>& Definition,
 void CDDWorkerDB::SetVariableIsChecked(const std::optional<DDObjectRef>& Definition,
                                        bool vNewValue) {
     if (!Definition)
-        forEachVariable([&](WorkerDBEntry&, DDVariable& variable) { variable.SetChecked(vNewValue); });
+        forEachVariable(
+            [&](WorkerDBEntry&, DDVariable& variable) { variable.SetChecked(vNewValue); });
     else if (DDVariable* variable = findVariable(Definition->Name()))
         variable->SetChecked(vNewValue);
 }
@@ -690,10 +699,10 @@ bool CDDWorkerDB::IsStaticObject(const DDObjectRef& Definition) const {
 
 namespace {
 
-void addToIndex(std::optional<std::unordered_map<std::string, DDObjectList,
-                                                 platform::com::IgnoreCaseHash,
-                                                 platform::com::IgnoreCaseEqual>>& index,
-                const platform::hart::DDObjectRef& key, const platform::hart::DDObjectRef& item) {
+void addToIndex(
+    std::optional<std::unordered_map<std::string, DDObjectList, platform::com::IgnoreCaseHash,
+                                     platform::com::IgnoreCaseEqual>>& index,
+    const platform::hart::DDObjectRef& key, const platform::hart::DDObjectRef& item) {
     if (!index)
         index.emplace();
     DDObjectList& list = (*index)[key.Name()];
@@ -753,14 +762,29 @@ void CDDWorkerDB::RefreshItemsFromKernel(std::int32_t nKind) {
             definitions.push_back(entry.ObjectDefinition());
     for (const DDObjectRef& definition : definitions) {
         switch (definition.Kind()) {
-        case DDObjectKind::Variable: direct->GetVariable(definition); break;
-        case DDObjectKind::Command: direct->GetSafeCommand(definition); break;
-        case DDObjectKind::Menu: direct->GetMenu(definition); break;
-        case DDObjectKind::EditDisplay: direct->GetEditDisplay(definition); break;
-        case DDObjectKind::Method: direct->GetMethod(definition); break;
-        case DDObjectKind::Array: direct->GetArray(definition); break;
-        case DDObjectKind::Collection: direct->GetCollection(definition); break;
-        default: break;
+        case DDObjectKind::Variable:
+            direct->GetVariable(definition);
+            break;
+        case DDObjectKind::Command:
+            direct->GetSafeCommand(definition);
+            break;
+        case DDObjectKind::Menu:
+            direct->GetMenu(definition);
+            break;
+        case DDObjectKind::EditDisplay:
+            direct->GetEditDisplay(definition);
+            break;
+        case DDObjectKind::Method:
+            direct->GetMethod(definition);
+            break;
+        case DDObjectKind::Array:
+            direct->GetArray(definition);
+            break;
+        case DDObjectKind::Collection:
+            direct->GetCollection(definition);
+            break;
+        default:
+            break;
         }
     }
 }
@@ -775,8 +799,7 @@ void CDDWorkerDB::SetRefresh(const DDObjectRef& RightVarDef, const DDObjectRef& 
     WorkerDBEntry& updated = entryOrThrow(RightVarDef.Name(), kSource);
     // Only a watched value written after the updated variable was last brought up to date
     // makes the updated one stale; repeating the relation for the same write does nothing.
-    if (!watched.MakeVariable().Available() ||
-        watched.ValueStamp() <= updated.AttributesStamp())
+    if (!watched.MakeVariable().Available() || watched.ValueStamp() <= updated.AttributesStamp())
         return;
 
     std::vector<WorkerDBEntry*> toShow;
@@ -976,7 +999,8 @@ bool CDDWorkerDB::LoadDefaultSection(platform::hart::KernelInformation& informat
 
 // ---- method snapshots ------------------------------------------------------------------------
 
-std::optional<platform::hart::DDVariable> CDDWorkerDB::SnapshotVariable(const DDObjectRef& Definition) {
+std::optional<platform::hart::DDVariable>
+CDDWorkerDB::SnapshotVariable(const DDObjectRef& Definition) {
     const bool known = m_snapshots.contains(Definition.Name());
     auto variable = kernel("CDDWorkerDB.SnapshotVariable")->ReadVariable(Definition);
     if (!known && variable && !Definition.Name().empty())

@@ -71,7 +71,8 @@ public:
     void AddObject(const WorkerDBEntry& DDObject) override;
     /// The stored value of each variable item and the constant of each other item, in order.
     /// A variable item whose name is not stored raises.
-    platform::hart::DDValueList ReadValues(const platform::hart::DDDataItemList& DataItemList) override;
+    platform::hart::DDValueList
+    ReadValues(const platform::hart::DDDataItemList& DataItemList) override;
     /// WriteValue for each variable item with the value at the same position.
     void WriteValues(const platform::hart::DDDataItemList& DataItemList,
                      const platform::hart::DDValueList& ValueList) override;
@@ -85,7 +86,8 @@ public:
     void NewEnum(const std::function<void(WorkerDBEntry&)>& visit) override;
     /// With no definition every variable takes the flag ("__TSY__DynAvailTime" stays available)
     /// and False counts one change; for one variable nothing is counted.
-    void SetVariableAvailable(const std::optional<DDObjectRef>& Definition, bool vNewValue) override;
+    void SetVariableAvailable(const std::optional<DDObjectRef>& Definition,
+                              bool vNewValue) override;
     void SetVariableError(const std::optional<DDObjectRef>& Definition, std::int32_t NewIndex,
                           const std::string& vNewValue) override;
     void SetCommandInRecursion(const std::optional<DDObjectRef>& Definition,
@@ -94,7 +96,8 @@ public:
     void SetVariableInRecursion(const std::optional<DDObjectRef>& Definition,
                                 bool vNewValue) override;
     bool IsVariableInRecursion(const DDObjectRef& Definition) override;
-    void SetVariableIsChecked(const std::optional<DDObjectRef>& Definition, bool vNewValue) override;
+    void SetVariableIsChecked(const std::optional<DDObjectRef>& Definition,
+                              bool vNewValue) override;
     void SetVariableToBeWritten(const std::optional<DDObjectRef>& Definition,
                                 bool vNewValue) override;
     /// Stores a value (see the class comment); raises kInvalidProcedureCall for a name that is
@@ -211,9 +214,9 @@ public:
     const platform::com::Collection<Variant>& DefaultValues() const noexcept { return m_defaults; }
 
 private:
-    using DependencyIndex = std::unordered_map<std::string, platform::hart::DDObjectList,
-                                               platform::com::IgnoreCaseHash,
-                                               platform::com::IgnoreCaseEqual>;
+    using DependencyIndex =
+        std::unordered_map<std::string, platform::hart::DDObjectList, platform::com::IgnoreCaseHash,
+                           platform::com::IgnoreCaseEqual>;
     static constexpr std::size_t kKindCount = 10;
 
     WorkerDBEntry* findEntry(std::string_view name);

@@ -6,7 +6,7 @@ namespace lib {
 
 namespace {
 const platform::com::ClassRegistration
-    kRegistration(std::string(ProgID_CEmptyErrorHandler),
+    kRegistration(std::string(CEmptyErrorHandler::ProgID),
                   platform::com::factoryOf<CEmptyErrorHandler>());
 constexpr std::int32_t kHandled = 1;
 } // namespace

@@ -1,7 +1,7 @@
 #include "Lib/database/CDDComponents.h"
 
-#include "Lib/database/ArrayCommandsHolder.h"
 #include "Lib/database/CDDWorkerDB.h"
+#include "Lib/kernel/CHARTKernel.h"
 #include "Lib/kernel/CSecureKernel.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/RecordingGuiBridge.h"
@@ -31,24 +31,20 @@ std::string modelText(const std::shared_ptr<IDDComponents>& model) {
 
 // Doubles of the parts; each writes what the set does with it into one shared log.
 
-class LoggingKernel : public testsupport::StubKernel, public lib::ArrayCommandsHolder {
+/// The library's kernel, with the set's calls on it logged; it loads no DD.
+class LoggingKernel : public lib::CHARTKernel {
 public:
     explicit LoggingKernel(Log& log) : m_log(log) {}
     void SetComponentModel(const std::shared_ptr<IDDComponents>& model) override {
         m_log.push_back("kernel.ComponentModel " + modelText(model));
-        m_model = model;
+        CHARTKernel::SetComponentModel(model);
     }
-    std::shared_ptr<IDDComponents> ComponentModel() override { return m_model; }
     void InitializeDB(const std::string& dataModelClass) override {
         m_log.push_back("kernel.InitializeDB " + dataModelClass);
-    }
-    void SetArrayCommands(std::shared_ptr<lib::OptCommandList> list) override {
-        m_log.push_back("kernel.ArrayCommands " + std::to_string(list->count()));
     }
 
 private:
     Log& m_log;
-    std::shared_ptr<IDDComponents> m_model; // held strongly, as a careless part would
 };
 
 class LoggingInformation : public KernelInformation {
@@ -230,14 +226,15 @@ protected:
 TEST_F(CDDComponentsTest, BuildsAndWiresItsPartsInOrder) {
     writeOptData("[STATICOBJECTS]\nx\n[ARRAYCOMMANDS]\nread_line#0:lines,line_index\n");
     set->Initialize(true);
-    EXPECT_EQ(log, (Log{"create kernel", "kernel.ComponentModel set", "create guard",
-                        "create information", "create workerDB", "workerDB.ComponentModel set",
-                        "create gui", "gui.ComponentModel set", "create comm",
-                        "comm.ComponentModel set", "kernel.InitializeDB TestDD.DDDataModel",
-                        "workerDB.SetVariableAvailable all false",
-                        "create information", // the default data look the DD up again
-                        "comm.Initialize", "comm.Emulate", "comm.SetEmulate true",
-                        "information.MenuName 1", "kernel.ArrayCommands 1"}));
+    EXPECT_EQ(
+        log,
+        (Log{"create kernel", "kernel.ComponentModel set", "create guard", "create information",
+             "create workerDB", "workerDB.ComponentModel set", "create gui",
+             "gui.ComponentModel set", "create comm", "comm.ComponentModel set",
+             "kernel.InitializeDB TestDD.DDDataModel", "workerDB.SetVariableAvailable all false",
+             "create information", // the default data look the DD up again
+             "comm.Initialize", "comm.Emulate", "comm.SetEmulate true", "information.MenuName 1"}));
+    EXPECT_EQ(kernel.lock()->ArrayCommands()->count(), 1);
     EXPECT_TRUE(gui.lock()->traceLog->empty());
     EXPECT_TRUE(workerDB.lock()->StaticObjectsList()->contains("x"));
     set->PrepareTermination();

@@ -121,10 +121,10 @@ TEST_F(DefaultDataTest, BusCategorySectionAddsItsValues) {
     db->InitDefaultData("WorkerDBTestDD");
     EXPECT_TRUE(db->LoadDefaultSection(*information, "HART"));
     EXPECT_EQ(stored("gain").Value(), Variant(7.5));
-    EXPECT_EQ(stored("offset").Value(), Variant(9.0));  // an empty value is not applied
+    EXPECT_EQ(stored("offset").Value(), Variant(9.0)); // an empty value is not applied
     EXPECT_FALSE(stored("offset").Available());
     EXPECT_FALSE(db->LoadDefaultSection(*information, "NoSuchSection"));
-    EXPECT_EQ(stored("gain").Value(), Variant(7.5));  // applied values stay
+    EXPECT_EQ(stored("gain").Value(), Variant(7.5)); // applied values stay
 }
 
 // ---- method snapshots --------------------------------------------------------------------------
@@ -136,12 +136,12 @@ TEST_F(WorkerDBTest, AnAbortedMethodPutsBackWhatItDidNotSend) {
     add(DDVariableBuilder("unread").value(Variant(1.0)).available(false));
     for (const char* name : {"changed", "sent", "untouched", "unread"})
         db->SnapshotVariable(var(name));
-    EXPECT_EQ(stored("unread").Value(), Variant(7.0));  // read from the device first
+    EXPECT_EQ(stored("unread").Value(), Variant(7.0)); // read from the device first
 
     db->WriteValue(var("changed"), Variant(2.0));
-    db->SnapshotVariable(var("changed"));  // a second read keeps the first copy
+    db->SnapshotVariable(var("changed")); // a second read keeps the first copy
     db->WriteValue(var("sent"), Variant(3.0));
-    db->SetVariableToBeWritten(var("sent"), false);  // the method wrote it to the device
+    db->SetVariableToBeWritten(var("sent"), false); // the method wrote it to the device
     gui.shownObjects.clear();
 
     lib::CDDWorkerDB::RefCollection touched;
@@ -172,7 +172,7 @@ TEST_F(WorkerDBTest, ACommittedMethodKeepsItsValues) {
     db->CommitSnapshots(&saved);
     EXPECT_EQ(stored("a").Value(), Variant(2.0));
     EXPECT_THAT(gui.shownObjects, ElementsAre("a"));
-    EXPECT_EQ(db->SnapshotCount(), 1);  // b waits for the end of the run
+    EXPECT_EQ(db->SnapshotCount(), 1); // b waits for the end of the run
 
     // The end of the run without a list puts back every changed variable, sent or not.
     db->SetVariableToBeWritten(var("b"), false);
@@ -190,5 +190,5 @@ TEST_F(WorkerDBTest, CommitWithoutAListShowsAndDropsEverySnapshot) {
     db->CommitSnapshots(nullptr);
     EXPECT_THAT(gui.shownObjects, ElementsAre("a", "b"));
     EXPECT_EQ(db->SnapshotCount(), 0);
-    db->RestoreSnapshots(nullptr);  // nothing left to do, and no failure
+    db->RestoreSnapshots(nullptr); // nothing left to do, and no failure
 }

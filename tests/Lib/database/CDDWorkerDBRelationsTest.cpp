@@ -15,8 +15,8 @@ using platform::com::E_INVALIDARG;
 using platform::com::kDuplicateKey;
 using platform::hart::ddvTAscii;
 using platform::hart::ddvTEnumerated;
-using testsupport::throwsComError;
 using ::testing::ElementsAre;
+using testsupport::throwsComError;
 
 namespace {
 
@@ -69,11 +69,9 @@ TEST_F(UnitRelationTest, UnitSwitchConvertsWithTheUnitTable) {
         const char* to;
         double expected;
     } cases[] = {
-        {"A", 2.5, "B", 250.0},
-        {"B", 250.0, "A", 2.5},
-        {"A", 5.0, "C", 30.0},
-        {"C", 30.0, "A", 5.0},
-        {"A", 5.0, "not_a_unit", 5.0},  // an unknown target converts into the unit it has
+        {"A", 2.5, "B", 250.0},        {"B", 250.0, "A", 2.5},        {"A", 5.0, "C", 30.0},
+        {"C", 30.0, "A", 5.0},         {"A", 5.0, "not_a_unit", 5.0}, // an unknown target converts
+                                                                      // into the unit it has
         {"not_a_unit", 5.0, "B", 5.0},
     };
     for (const auto& c : cases) {
@@ -133,7 +131,7 @@ TEST_F(UnitRelationTest, UnitSwitchWithoutConversion) {
 TEST_F(UnitRelationTest, SameUnitOrAnotherUnitVariableConvertsNothing) {
     addUnits();
     linked(2.5, "A");
-    db->SetUnit(var("d"), var("u"));  // still "A"
+    db->SetUnit(var("d"), var("u")); // still "A"
     EXPECT_TRUE(stored("d").Available());
     EXPECT_TRUE(gui.shownObjects.empty());
 
@@ -166,7 +164,8 @@ TEST_F(UnitRelationTest, RelationsRefuseObjectsThatAreNoVariables) {
             ADD_FAILURE() << "no error";
         } catch (const ComError& error) {
             EXPECT_EQ(error.number(), E_INVALIDARG);
-            EXPECT_EQ(error.source(), refresh ? "CDDStdWorkerDB.SetRefresh" : "CDDStdWorkerDB.SetUnit");
+            EXPECT_EQ(error.source(),
+                      refresh ? "CDDStdWorkerDB.SetRefresh" : "CDDStdWorkerDB.SetUnit");
             EXPECT_EQ(error.description(), "The Object has the wrong kind for that action!");
         }
     }
@@ -221,14 +220,13 @@ TEST(UnitTable, RegistersEveryNameOfAUnitButNoLanguageCode) {
     table.AddUnit(CHartUnit(1, 1, 0, " Meter|de|Meter|fr|Mètre ", ""));
     table.AddUnit(CHartUnit(2, 1, 0, "|en|kPa|de|Kilopascal", ""));
     table.AddUnit(CHartUnit(3, 1, 0, "l|049Liter|033Litre", ""));
-    table.AddUnit(CHartUnit(4, 1, 0, "METER|de|100 Meter", ""));  // "METER" is taken
+    table.AddUnit(CHartUnit(4, 1, 0, "METER|de|100 Meter", "")); // "METER" is taken
     const struct {
         const char* name;
         std::int32_t code;
-    } cases[] = {{"Meter", 1}, {"meter", 1},      {"Mètre", 1},     {"kPa", 2},
-                 {"Kilopascal", 2}, {"l", 3},     {"Liter", 3},     {"Litre", 3},
-                 {"100 Meter", 4},  {"de", 0},    {"fr", 0},        {"en", 0},
-                 {"049Liter", 0},   {"", 0}};
+    } cases[] = {{"Meter", 1}, {"meter", 1}, {"Mètre", 1},    {"kPa", 2},       {"Kilopascal", 2},
+                 {"l", 3},     {"Liter", 3}, {"Litre", 3},    {"100 Meter", 4}, {"de", 0},
+                 {"fr", 0},    {"en", 0},    {"049Liter", 0}, {"", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const CHartUnit* unit = table.findByName(c.name);

@@ -11,8 +11,8 @@ using namespace workerdbtest;
 using lib::CDDWorkerDB;
 using platform::com::kInvalidProcedureCall;
 using platform::com::kSubscriptOutOfRange;
-using testsupport::throwsComError;
 using ::testing::ElementsAre;
+using testsupport::throwsComError;
 
 namespace {
 
@@ -57,10 +57,10 @@ TEST_F(WorkerDBTest, CounterWrapsAfterItsLimitWithAllStampsCleared) {
 TEST_F(WorkerDBTest, EntriesAreKeyedByNameWithoutRegardToCaseAndKeepTheirOrder) {
     add(DDVariableBuilder("Pressure").value(Variant(1.0)));
     addObject<platform::hart::DDMenu>("main_menu");
-    add(DDVariableBuilder("PRESSURE").value(Variant(2.0)));  // the first entry stays
+    add(DDVariableBuilder("PRESSURE").value(Variant(2.0))); // the first entry stays
     addObject<platform::hart::DDCommand>("cmd_3");
     add(DDVariableBuilder("unit"));
-    add(DDVariableBuilder(""));  // no name: not stored
+    add(DDVariableBuilder("")); // no name: not stored
 
     ASSERT_EQ(db->Count(), 4);
     EXPECT_EQ(db->Object(1).ObjectDefinition().Name(), "Pressure");
@@ -87,11 +87,16 @@ TEST_F(WorkerDBTest, FindNextObjectWalksEntriesOfOneKind) {
         std::optional<DDObjectKind> kind;
         std::int32_t expected;
     } cases[] = {
-        {1, DDObjectKind::Variable, 1}, {2, DDObjectKind::Variable, 3},
-        {4, DDObjectKind::Variable, -1}, {1, DDObjectKind::Menu, 2},
-        {3, DDObjectKind::Menu, 4},      {1, DDObjectKind::Method, -1},
-        {3, std::nullopt, 3},            {5, std::nullopt, -1},
-        {5, DDObjectKind::Variable, -1}, {0, std::nullopt, -1},
+        {1, DDObjectKind::Variable, 1},
+        {2, DDObjectKind::Variable, 3},
+        {4, DDObjectKind::Variable, -1},
+        {1, DDObjectKind::Menu, 2},
+        {3, DDObjectKind::Menu, 4},
+        {1, DDObjectKind::Method, -1},
+        {3, std::nullopt, 3},
+        {5, std::nullopt, -1},
+        {5, DDObjectKind::Variable, -1},
+        {0, std::nullopt, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
@@ -122,7 +127,7 @@ TEST_F(WorkerDBTest, ObjectsLeaveOnlyAsCopies) {
 TEST_F(WorkerDBTest, LifeSignalGoesOutEveryTwentySixthRead) {
     add(DDVariableBuilder("v"));
     for (int call = 1; call <= 78; ++call) {
-        db->ReadObject(var(call % 2 ? "v" : "missing"));  // misses count as well
+        db->ReadObject(var(call % 2 ? "v" : "missing")); // misses count as well
         if (call == 25) {
             EXPECT_TRUE(gui.lifeSignals.empty());
         }
@@ -149,12 +154,12 @@ TEST_F(WorkerDBTest, AttributesStayCurrentUntilTheNextCountedChange) {
     const auto value = add(DDVariableBuilder("v"));
     db->WriteObject(db->Object("menu"));
     auto computed = db->Object("fixed_menu");
-    computed.SetAttributesAvailable(true);  // as the kernel stores a computed object
+    computed.SetAttributesAvailable(true); // as the kernel stores a computed object
     db->WriteObject(computed);
     db->StaticObjectsList()->add("fixed_menu", "fixed_menu");
 
     EXPECT_TRUE(db->ReadObject(menu)->AttributesAvailable());
-    EXPECT_FALSE(db->ReadObject(value)->AttributesAvailable());  // never stored since added
+    EXPECT_FALSE(db->ReadObject(value)->AttributesAvailable()); // never stored since added
 
     db->WriteValue(value, Variant(3.0));
     EXPECT_FALSE(db->ReadObject(menu)->AttributesAvailable());
@@ -177,7 +182,7 @@ TEST_F(WorkerDBTest, EveryWriteCountsAndShowsButOnlyANewValueIsStored) {
     db->SetVariableToBeWritten(ref, false);
     db->SetVariableIsChecked(ref, false);
 
-    db->WriteValue(ref, Variant(std::int32_t{2}));  // the same number in another type
+    db->WriteValue(ref, Variant(std::int32_t{2})); // the same number in another type
     const auto variable = stored("v");
     EXPECT_FALSE(variable.ToBeWritten());
     EXPECT_TRUE(variable.Checked());
@@ -193,10 +198,10 @@ TEST_F(WorkerDBTest, NotANumberAndInfinityCompareAsOneValue) {
         Variant written;
         bool changes;
     } cases[] = {
-        {Variant(kNaN), Variant(kNaN), false},   {Variant(kNaN), Variant(1.5), true},
-        {Variant(1.5), Variant(kNaN), true},     {Variant(kInf), Variant(kNaN), false},
-        {Variant(1.5f), Variant(kInf), true},    {Variant(1.5f), Variant(1.5), false},
-        {Variant("abc"), Variant("ABC"), true},  {Variant("abc"), Variant(5.0), true},
+        {Variant(kNaN), Variant(kNaN), false},  {Variant(kNaN), Variant(1.5), true},
+        {Variant(1.5), Variant(kNaN), true},    {Variant(kInf), Variant(kNaN), false},
+        {Variant(1.5f), Variant(kInf), true},   {Variant(1.5f), Variant(1.5), false},
+        {Variant("abc"), Variant("ABC"), true}, {Variant("abc"), Variant(5.0), true},
         {Variant::null(), Variant(5.0), false},
     };
     int row = 0;
@@ -314,7 +319,7 @@ TEST_F(WorkerDBTest, SynchronousModeWritesToTheDeviceAtOnce) {
     db->SetSynchronousMode(false);
     EXPECT_EQ(stored("__TSY__OnlineMode").Value(), Variant(std::int32_t{1}));
     db->WriteValue(mode, Variant(std::int32_t{0}));
-    db->SetSynchronousMode(true);  // offline: the mode item is left alone
+    db->SetSynchronousMode(true); // offline: the mode item is left alone
     EXPECT_EQ(stored("__TSY__OnlineMode").Value(), Variant(std::int32_t{0}));
 }
 
@@ -395,7 +400,7 @@ TEST_F(WorkerDBTest, ACopyGetsTheAvailabilityTimesOfItsDataSet) {
     EXPECT_EQ(stored("v").StaticAvailTime(), -1);
 
     db->WriteObject(*db->ReadObject(local));
-    EXPECT_TRUE(stored("l").Available());  // nothing would ever read a local value
+    EXPECT_TRUE(stored("l").Available()); // nothing would ever read a local value
 }
 
 TEST_F(WorkerDBTest, SingleStorageVariablesGoToTheOtherSetOnce) {
@@ -470,7 +475,7 @@ TEST_F(WorkerDBTest, RecursionGuardsBelongToTheirKind) {
     db->SetVariableInRecursion(v, true);
     db->SetVariableInReadRecursion(std::nullopt, true);
     db->SetCommandInRecursion(cmd, true);
-    db->SetCommandInRecursion(v, true);  // not a command: nothing happens
+    db->SetCommandInRecursion(v, true); // not a command: nothing happens
     db->SetRefreshInRecursion(refresh, true);
     EXPECT_TRUE(db->IsVariableInRecursion(v));
     EXPECT_TRUE(db->IDDWorkerDB_IsVariableInReadRecursion(v));
@@ -484,7 +489,7 @@ TEST_F(WorkerDBTest, RecursionGuardsBelongToTheirKind) {
     EXPECT_FALSE(db->IsVariableInRecursion(v));
     EXPECT_FALSE(db->IsVariableInReadRecursion(v));
     EXPECT_FALSE(db->IsCommandInRecursion(cmd));
-    EXPECT_TRUE(db->IsRefreshInRecursion(refresh));  // a running relation keeps its guard
+    EXPECT_TRUE(db->IsRefreshInRecursion(refresh)); // a running relation keeps its guard
 }
 
 TEST_F(WorkerDBTest, ErrorsAreSetOnOneOrAllVariables) {
@@ -510,7 +515,7 @@ TEST_F(WorkerDBTest, TrackedAttributesExpireWhenAnInputIsNoLongerAvailable) {
     computed.SetAttributesAvailable(true);
     db->WriteObject(computed);
     db->AddDependency(menu, input);
-    db->SetIsDirty(true);  // counted changes do not matter while tracking
+    db->SetIsDirty(true); // counted changes do not matter while tracking
     EXPECT_TRUE(db->ReadObject(menu)->AttributesAvailable());
     EXPECT_TRUE(db->IsDependent(menu, input));
 
@@ -530,7 +535,7 @@ TEST_F(WorkerDBTest, AWriteInvalidatesEverythingComputedFromIt) {
     db->AddReverseDependency(direct, input);
     db->AddReverseDependency(outer, input);
     db->AddReverseDependency(inner, outer);
-    db->AddReverseDependency(outer, inner);  // a cycle must end
+    db->AddReverseDependency(outer, inner); // a cycle must end
     db->AddReverseDependency(deep, inner);
     db->SetRelationTracking(true);
     db->NewEnum([](WorkerDBEntry& entry) { entry.SetAttributesAvailable(true); });

@@ -1,7 +1,7 @@
 #include "Lib/database/COptDataReader.h"
 
-#include "Lib/database/ArrayCommandsHolder.h"
 #include "Lib/database/CDDWorkerDB.h"
+#include "Lib/kernel/CHARTKernel.h"
 #include "tests/support/StubComponents.h"
 #include "tests/support/StubKernel.h"
 #include "tests/support/TempDir.h"
@@ -124,15 +124,6 @@ TEST(COptDataReader, FileLiesInTheFolderNamedAfterTheDDFile) {
     EXPECT_EQ(COptDataReader::OptDataFile(dottedFolder), "/opt/dd/v1.2/dev/OptData.Ini");
 }
 
-/// A kernel of the library's own kind as far as the reader can tell: it takes the list.
-class HoldingKernel : public testsupport::StubKernel, public lib::ArrayCommandsHolder {
-public:
-    std::shared_ptr<lib::OptCommandList> list;
-    void SetArrayCommands(std::shared_ptr<lib::OptCommandList> commands) override {
-        list = std::move(commands);
-    }
-};
-
 class ReaderSet : public testsupport::StubComponents {
 public:
     std::shared_ptr<platform::hart::KernelInformation> information;
@@ -155,7 +146,7 @@ protected:
     }
 
     std::filesystem::path folder;
-    std::shared_ptr<HoldingKernel> kernel = std::make_shared<HoldingKernel>();
+    std::shared_ptr<lib::CHARTKernel> kernel = std::make_shared<lib::CHARTKernel>();
     std::shared_ptr<lib::CDDWorkerDB> workerDB = std::make_shared<lib::CDDWorkerDB>();
     ReaderSet set;
 };
@@ -167,9 +158,8 @@ TEST_F(COptDataReaderSet, HandsBothListsToTheSetsParts) {
     EXPECT_TRUE(reader.ConfigureOptimization(set));
     EXPECT_EQ(reader.ErrorReport(), "");
     EXPECT_TRUE(workerDB->StaticObjectsList()->contains("manufacturer_id"));
-    ASSERT_TRUE(kernel->list);
-    ASSERT_EQ(kernel->list->count(), 1);
-    EXPECT_EQ(kernel->list->item(1)->Command().Name(), "read_line");
+    ASSERT_EQ(kernel->ArrayCommands()->count(), 1);
+    EXPECT_EQ(kernel->ArrayCommands()->item(1)->Command().Name(), "read_line");
 }
 
 TEST_F(COptDataReaderSet, PartsOfAnotherClassAreReportedAndMissingFileHandsNothing) {
@@ -189,7 +179,7 @@ TEST_F(COptDataReaderSet, PartsOfAnotherClassAreReportedAndMissingFileHandsNothi
     EXPECT_FALSE(missing.ConfigureOptimization(set));
     EXPECT_THAT(missing.ErrorReport(), ::testing::StartsWith("COptDataReader - "));
     EXPECT_THAT(missing.ErrorReport(), ::testing::HasSubstr("OptData.Ini"));
-    EXPECT_FALSE(kernel->list);
+    EXPECT_TRUE(kernel->ArrayCommands()->empty());
     EXPECT_TRUE(workerDB->StaticObjectsList()->empty());
 }
 

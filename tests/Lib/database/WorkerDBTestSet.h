@@ -31,16 +31,18 @@ using platform::hart::DDVariable;
 using platform::hart::WorkerDBEntry;
 using testsupport::DDVariableBuilder;
 
-inline DDObjectRef var(std::string name) { return DDObjectRef(std::move(name), DDObjectKind::Variable); }
+inline DDObjectRef var(std::string name) {
+    return DDObjectRef(std::move(name), DDObjectKind::Variable);
+}
 
 /// A kernel that answers from the worker database it serves and records what it was asked to do.
 class FakeKernel : public testsupport::StubKernel {
 public:
     std::weak_ptr<lib::CDDWorkerDB> db;
     std::vector<std::pair<std::string, Variant>> deviceWrites;
-    std::vector<std::string> computed;         ///< GetVariable calls, by name
-    std::vector<std::string> methodsRun;       ///< ExecuteMethod calls, by name
-    std::vector<std::string> deviceReads;      ///< ReadVariable calls, by name
+    std::vector<std::string> computed;    ///< GetVariable calls, by name
+    std::vector<std::string> methodsRun;  ///< ExecuteMethod calls, by name
+    std::vector<std::string> deviceReads; ///< ReadVariable calls, by name
     bool methodValid = true;
     /// What a device read brings for a variable whose value is not available.
     Variant deviceValue = Variant(7.0);

@@ -41,7 +41,7 @@ TEST(CEmptyErrorHandler, ResponseCodeAndEvaluationErrorsChangeNothing) {
 
 TEST(CEmptyErrorHandler, IsCreatableByItsProgId) {
     const auto handler = platform::com::CreateObjectAs<platform::hart::IDDErrorHandler>(
-        std::string(lib::ProgID_CEmptyErrorHandler));
+        std::string(CEmptyErrorHandler::ProgID));
     ASSERT_TRUE(std::dynamic_pointer_cast<CEmptyErrorHandler>(handler));
 }
 

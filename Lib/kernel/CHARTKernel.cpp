@@ -1,0 +1,1276 @@
+#include "Lib/kernel/CHARTKernel.h"
+
+#include "Lib/kernel/CEmptyErrorHandler.h"
+#include "Lib/kernel/CFDTDataModel.h"
+#include "Lib/kernel/KernelTraceScope.h"
+#include "Lib/common/modDDPrintF.h"
+#include "Lib/database/CDDWorkerDB.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/hart/IDDCommWrapper.h"
+#include "platform/hart/IDDComponents.h"
+#include "platform/hart/IDDDTMGUI.h"
+#include "platform/hart/IDDDataModel.h"
+#include "platform/hart/IDDWorkerDB.h"
+
+#include <utility>
+
+namespace lib {
+
+using platform::hart::DDArray;
+using platform::hart::DDCollection;
+using platform::hart::DDCommand;
+using platform::hart::DDDataItemKind;
+using platform::hart::DDDataItemList;
+using platform::hart::DDEditDisplay;
+using platform::hart::DDMenu;
+using platform::hart::DDMethod;
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectList;
+using platform::hart::DDObjectRef;
+using platform::hart::DDRefreshRelation;
+using platform::hart::DDTransactionDef;
+using platform::hart::DDUnitRelation;
+using platform::hart::DDVariable;
+using platform::hart::DDWriteAsOne;
+using platform::hart::IDDDataModel;
+using platform::hart::WorkerDBEntry;
+
+namespace {
+
+const platform::com::ClassRegistration kRegistration(std::string(ProgID_CHARTKernel),
+                                                     platform::com::factoryOf<CHARTKernel>());
+
+constexpr const char* kSource = "CHARTKernel";
+constexpr std::int32_t kCyclicVariable = -1;
+constexpr std::int32_t kCyclicCommand = -2;
+constexpr std::int32_t kMethodNotValid = 12;
+constexpr std::int32_t kMenuItemReadOnly = platform::hart::kMenuItemReadOnly;
+const DDObjectRef kDataSetLockState("__TSY__DATASETLOCKSTATE", DDObjectKind::Variable);
+const DDObjectRef kUserLevel("__TSY__FDTUserLevel", DDObjectKind::Variable);
+
+/// Runs a release step when the scope ends, also when an error leaves it, so that a failing
+/// data model cannot leave a recursion mark, the object under computation or a silenced error
+/// handler behind.
+template <class Release> class ScopeExit {
+public:
+    explicit ScopeExit(Release release) : m_release(std::move(release)) {}
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+    ~ScopeExit() {
+        if (m_active)
+            ignoreErrors(m_release);
+    }
+    void dismiss() noexcept { m_active = false; }
+
+private:
+    Release m_release;
+    bool m_active = true;
+};
+
+std::string valueTraceText(const Variant& value) {
+    if (value.isNull())
+        return "Null";
+    if (value.isEmpty())
+        return "Empty";
+    std::string text;
+    if (!ignoreErrors([&] { text = value.toString(); }))
+        return "<value>";
+    return text;
+}
+
+std::string listTraceText(const platform::hart::RefList& list, std::int32_t level) {
+    std::string text;
+    for (const auto& ref : list) {
+        if (!text.empty())
+            text += ", ";
+        text += ref.TraceText(level);
+    }
+    return text;
+}
+
+std::string itemsTraceText(const DDDataItemList& items, std::int32_t level) {
+    std::string text;
+    for (const auto& item : items) {
+        if (!text.empty())
+            text += ", ";
+        if (item.Kind() == DDDataItemKind::Reference && item.Reference())
+            text += item.Reference()->TraceText(level);
+        else
+            text += valueTraceText(item.ConstantValue());
+    }
+    return text;
+}
+
+/// True when the wanted value equals `candidate` by the runtime's comparison of values (any
+/// number equal to it; Null equals nothing). Unlike kinds raise a type mismatch.
+bool variantMatches(const Variant& wanted, const Variant& candidate) {
+    const auto order = platform::com::compareVariants(wanted, candidate);
+    return order && *order == 0;
+}
+
+/// What differs between the eight kinds of resolution.
+template <class T> struct KindResolution;
+
+template <> struct KindResolution<DDVariable> {
+    static constexpr const char* traceName = "IDDKernel_GetVariable";
+    static constexpr const char* word = "VARIABLE ";
+    static constexpr auto compute = &IDDDataModel::ComputeVarAttrs;
+    static DDVariable& object(WorkerDBEntry& entry) { return entry.MakeVariable(); }
+};
+template <> struct KindResolution<DDCommand> {
+    static constexpr const char* traceName = "IDDKernel_GetCommand";
+    static constexpr const char* word = "COMMAND ";
+    static constexpr auto compute = &IDDDataModel::ComputeCmdAttrs;
+    static DDCommand& object(WorkerDBEntry& entry) { return entry.MakeCommand(); }
+};
+template <> struct KindResolution<DDMenu> {
+    static constexpr const char* traceName = "IDDKernel_GetMenu";
+    static constexpr const char* word = "MENU ";
+    static constexpr auto compute = &IDDDataModel::ComputeMenuAttrs;
+    static DDMenu& object(WorkerDBEntry& entry) { return entry.MakeMenu(); }
+};
+template <> struct KindResolution<DDEditDisplay> {
+    static constexpr const char* traceName = "IDDKernel_GetEditDisplay";
+    static constexpr const char* word = "EDIT_DISPLAY ";
+    static constexpr auto compute = &IDDDataModel::ComputeEditDisplayAttrs;
+    static DDEditDisplay& object(WorkerDBEntry& entry) { return entry.MakeEditDisplay(); }
+};
+template <> struct KindResolution<DDMethod> {
+    static constexpr const char* traceName = "IDDKernel_GetMethod";
+    static constexpr const char* word = "METHOD ";
+    static constexpr auto compute = &IDDDataModel::ComputeMethodAttrs;
+    static DDMethod& object(WorkerDBEntry& entry) { return entry.MakeMethod(); }
+};
+template <> struct KindResolution<DDWriteAsOne> {
+    static constexpr const char* traceName = "IDDKernel_GetWriteAsOne";
+    static constexpr const char* word = "WRITE_AS_ONE ";
+    static constexpr auto compute = &IDDDataModel::ComputeWriteAsOneSpecifier;
+    static DDWriteAsOne& object(WorkerDBEntry& entry) { return entry.MakeWriteAsOne(); }
+};
+template <> struct KindResolution<DDArray> {
+    static constexpr const char* traceName = "IDDKernel_GetArray";
+    static constexpr const char* word = "ARRAY ";
+    static constexpr auto compute = &IDDDataModel::ComputeArrayAttrs;
+    static DDArray& object(WorkerDBEntry& entry) { return entry.MakeArray(); }
+};
+template <> struct KindResolution<DDCollection> {
+    static constexpr const char* traceName = "IDDKernel_GetCollection";
+    static constexpr const char* word = "COLLECTION ";
+    static constexpr auto compute = &IDDDataModel::ComputeCollectionAttrs;
+    static DDCollection& object(WorkerDBEntry& entry) { return entry.MakeCollection(); }
+};
+
+/// Gives the INFO qualifier to every reply item that names a variable an INFO request item of
+/// the same transaction carries: such a value belongs to the transaction only, in both ways.
+void propagateInfo(DDCommand& command) {
+    for (auto& transaction : command.Transactions()) {
+        DDObjectList infoRequests;
+        for (const auto& item : transaction.RequestItems())
+            if (item.Kind() == DDDataItemKind::Reference && item.Info() && item.Reference())
+                infoRequests.Add(*item.Reference());
+        if (infoRequests.Count() == 0)
+            continue;
+        for (auto& item : transaction.ReplyItems())
+            if (item.Kind() == DDDataItemKind::Reference && item.Reference() &&
+                infoRequests.Contains(*item.Reference()))
+                item.SetInfo(true);
+    }
+}
+
+
+bool greater(const Variant& a, const Variant& b) {
+    const auto order = platform::com::compareVariants(a, b);
+    return order && *order > 0;
+}
+
+} // namespace
+
+Variant CHARTKernel::RangeSubstituteValue(const DDVariable& variable) {
+    const Variant& current = variable.Value();
+    Variant fallback = variable.DefaultValue();
+    const auto& type = variable.TypeInfo();
+    // The index one past the last range has no bounds and is passed over like any such range.
+    for (std::int32_t index = 0; index <= type.RangeCount(); ++index) {
+        const Variant lower = index < type.RangeCount() ? type.MinValue(index) : Variant::null();
+        const Variant upper = index < type.RangeCount() ? type.MaxValue(index) : Variant::null();
+        const bool hasLower = !lower.isNull();
+        const bool hasUpper = !upper.isNull();
+        if (!hasLower && !hasUpper)
+            continue;
+        const bool holds =
+            !(hasUpper && greater(current, upper)) && !(hasLower && greater(lower, current));
+        if (holds)
+            return current;
+        const Variant& bound = hasLower ? lower : upper;
+        if (greater(fallback, bound))
+            fallback = bound;
+    }
+    return fallback;
+}
+
+Variant CHARTKernel::SubstituteValue(const DDVariable& variable) {
+    if (variable.CheckValue(variable.DefaultValue(), /*checking=*/true))
+        return variable.DefaultValue();
+    const auto& type = variable.TypeInfo();
+    switch (type.TypeCode()) {
+    case platform::hart::ddvTFloat:
+    case platform::hart::ddvTDouble:
+    case platform::hart::ddvTInteger:
+    case platform::hart::ddvTUnsigned:
+        return type.RangeCount() > 0 ? RangeSubstituteValue(variable) : Variant(std::int16_t{1});
+    case platform::hart::ddvTEnumerated:
+        if (const auto& list = type.EnumList(); list && !list->IsEmpty())
+            return Variant(static_cast<std::int32_t>(list->Item(1).Value()));
+        return Variant(std::int16_t{0});
+    case platform::hart::ddvTIndex:
+        if (const auto& array = type.IndexArray(); array && !array->Elements().IsEmpty())
+            return Variant(std::int16_t{array->Elements().Item(1).Index()});
+        return Variant(std::int16_t{0});
+    case platform::hart::ddvTAscii:
+    case platform::hart::ddvTPackedAscii:
+    case platform::hart::ddvTPassword:
+    case platform::hart::ddvTBitString:
+        return Variant(std::string());
+    default:
+        return Variant(std::int16_t{0});
+    }
+}
+
+namespace {
+} // namespace
+
+CHARTKernel::CHARTKernel()
+    : m_HostDataModel(std::make_shared<CFDTDataModel>()),
+      m_ArrayCommands(std::make_shared<ArrayCommandCollection>()) {}
+
+CHARTKernel::~CHARTKernel() = default;
+
+// ---- access to the component set -------------------------------------------------------------
+
+std::shared_ptr<platform::hart::IDDComponents> CHARTKernel::components(const char* member) const {
+    auto set = m_ComponentModel.lock();
+    if (!set)
+        throw ComError(E_POINTER, kSource, std::string(member) + ": the kernel has no component set");
+    return set;
+}
+
+std::shared_ptr<platform::hart::IDDWorkerDB> CHARTKernel::workerDB(const char* member) const {
+    auto db = components(member)->DDWorkerDB();
+    if (!db)
+        throw ComError(E_POINTER, kSource,
+                       std::string(member) + ": the component set has no worker database");
+    return db;
+}
+
+std::shared_ptr<platform::hart::IDDDTMGUI> CHARTKernel::gui(const char* member) const {
+    auto bridge = components(member)->DDGUI();
+    if (!bridge)
+        throw ComError(E_POINTER, kSource,
+                       std::string(member) + ": the component set has no GUI bridge");
+    return bridge;
+}
+
+std::shared_ptr<CDDWorkerDB> CHARTKernel::workerDBClass(const char* member) const {
+    auto db = std::dynamic_pointer_cast<CDDWorkerDB>(workerDB(member));
+    if (!db)
+        throw ComError(kTypeMismatch, kSource,
+                       std::string(member) + ": the worker database is not a CDDWorkerDB");
+    return db;
+}
+
+std::shared_ptr<IDDDataModel> CHARTKernel::dataModel(const char* member) const {
+    if (!m_DataModel)
+        throw ComError(E_POINTER, kSource, std::string(member) + ": no DD data model is loaded");
+    return m_DataModel;
+}
+
+KernelTraceScope CHARTKernel::openScope(std::string_view name) const {
+    const std::string member(name);
+    auto tracer = gui(member.c_str())->TraceObject();
+    if (!tracer)
+        throw ComError(E_POINTER, kSource, member + ": the GUI bridge gave no trace object");
+    return KernelTraceScope(std::move(tracer), name);
+}
+
+void CHARTKernel::notYetAvailable(const char* member) {
+    throw ComError(E_NOTIMPL, kSource, std::string(member) + " is not available yet");
+}
+
+// ---- properties and settings -----------------------------------------------------------------
+
+void CHARTKernel::SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>& Model) {
+    m_ComponentModel = Model;
+}
+
+std::shared_ptr<platform::hart::IDDComponents> CHARTKernel::ComponentModel() {
+    return m_ComponentModel.lock();
+}
+
+void CHARTKernel::SetDataModel(const std::shared_ptr<IDDDataModel>& Model) { m_DataModel = Model; }
+
+std::shared_ptr<IDDDataModel> CHARTKernel::DataModel() { return m_DataModel; }
+
+void CHARTKernel::SetArrayCommands(std::shared_ptr<ArrayCommandCollection> commands) {
+    m_ArrayCommands = commands ? std::move(commands) : std::make_shared<ArrayCommandCollection>();
+}
+
+void CHARTKernel::SetDetectConditionalObjects(bool on) {
+    m_DetectConditionalObjects = on;
+    workerDBClass("CHARTKernel.DetectConditionalObjects")->SetRelationTracking(on);
+}
+
+std::optional<platform::hart::DDObjectCollection> CHARTKernel::Commands() {
+    return m_CommandList.Copy();
+}
+
+const CHARTKernel::DefinitionCollection& CHARTKernel::VariableDefinitions() {
+    if (!m_VariableDefinitions)
+        m_VariableDefinitions = workerDBClass("CHARTKernel.VariableDefinitions")
+                                    ->GetItemsOfKind(static_cast<std::int32_t>(DDObjectKind::Variable));
+    return *m_VariableDefinitions;
+}
+
+// ---- set-up ----------------------------------------------------------------------------------
+
+void CHARTKernel::InitializeDB(const std::string& DataModelClass) {
+    auto scope = openScope("IDDKernel_InitializeDB");
+    scope.Line("> Class: " + DataModelClass);
+    scope.Break();
+
+    // A class that cannot be created leaves the previous model in place.
+    m_DataModel = platform::com::CreateObjectAs<IDDDataModel>(DataModelClass);
+    const auto set = components("IDDKernel.InitializeDB");
+    // The DD's objects first, so that the host model only adds what the DD lacks; collections
+    // last, since their members refer to the objects added before.
+    for (const auto& model : {m_DataModel, m_HostDataModel}) {
+        if (!model)
+            continue;
+        model->InitVariables(set, m_CommandList, m_RelationList);
+        model->InitCommands(set, m_CommandList, m_RelationList);
+        model->InitMenus(set, m_CommandList, m_RelationList);
+        model->InitEditDisplays(set, m_CommandList, m_RelationList);
+        model->InitMethods(set, m_CommandList, m_RelationList);
+        model->InitRelations(set, m_CommandList, m_RelationList);
+        model->InitArrays(set, m_CommandList, m_RelationList);
+        model->InitCollections(set, m_CommandList, m_RelationList);
+    }
+
+    // The start-up unit conversion runs before any value is known: its DD errors are expected
+    // and must not reach the user, and nothing may be read from the device meanwhile.
+    const auto bridge = gui("IDDKernel.InitializeDB");
+    const auto heldHandler = bridge->ErrorHandler();
+    auto silent = std::make_shared<CEmptyErrorHandler>();
+    silent->SetRaiseCriticalErrors(true);
+    bridge->SetErrorHandler(silent);
+    {
+        ScopeExit restore([&] {
+            m_RecursionMode = false;
+            bridge->SetErrorHandler(heldHandler);
+        });
+        m_RecursionMode = true;
+        const DDObjectCollection relations = m_RelationList.Copy();
+        for (const auto& relation : relations)
+            if (relation.Kind() == DDObjectKind::UnitRelation)
+                ExecuteUnit(relation, std::nullopt);
+    }
+
+    workerDB("IDDKernel.InitializeDB")->SetVariableAvailable(std::nullopt, false);
+    scope.Exit(1);
+}
+
+// ---- resolution ------------------------------------------------------------------------------
+
+void CHARTKernel::countDynamicAccess(const DDObjectRef& /*Definition*/) {
+    m_DynamicAccessCount =
+        m_DynamicAccessCount > kMaxDynamicAccessCount ? 0 : m_DynamicAccessCount + 1;
+}
+
+template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Definition) {
+    using Kind = KindResolution<T>;
+    constexpr bool isVariable = std::is_same_v<T, DDVariable>;
+    constexpr bool isCommand = std::is_same_v<T, DDCommand>;
+    constexpr bool isCounted = std::is_same_v<T, DDArray> || std::is_same_v<T, DDCollection>;
+
+    auto scope = openScope(Kind::traceName);
+    scope.Line("> Def: ", Definition);
+    scope.Break();
+
+    const auto set = components(Kind::traceName);
+    const auto db = workerDB(Kind::traceName);
+    if constexpr (isCounted)
+        countDynamicAccess(Definition);
+    auto read = db->ReadObject(Definition);
+    if constexpr (isCounted) {
+        if (m_DetectConditionalObjects && m_ComputingObject)
+            workerDBClass(Kind::traceName)->AddReverseDependency(*m_ComputingObject, Definition);
+    }
+    if (!read)
+        throw ComError(E_INVALIDARG, std::string(kSource) + "." + (Kind::traceName + 10),
+                       "the worker database holds no object named '" + Definition.Name() + "'");
+    WorkerDBEntry& entry = *read;
+    // The entry is the caller's own copy: the object is computed in place inside it, so that
+    // what is stored and what the static detection looks at is the computed object.
+    T& object = Kind::object(entry);
+
+    if (entry.AttributesAvailable()) {
+        if constexpr (std::is_same_v<T, DDMenu>)
+            ApplyMenuReadOnlyRule(object, entry);
+        scope.Result(entry);
+        scope.Exit(1);
+        return object;
+    }
+
+    // A variable met again inside its own computation is computed once more in recursion mode,
+    // with every failure passed over, so that a DD whose attributes refer to themselves still
+    // gets an answer; a further level ends the cycle.
+    bool ownsRecursionMode = false;
+    if constexpr (isVariable) {
+        if (object.InRecursion()) {
+            if (m_RecursionMode) {
+                ignoreErrors([&] { gui(Kind::traceName)->ObjectError(entry, kCyclicVariable); });
+                scope.Result(object);
+                scope.Exit(3);
+                return object;
+            }
+            m_RecursionMode = true;
+            ownsRecursionMode = true;
+        }
+    } else if constexpr (isCommand) {
+        if (object.InRecursion()) {
+            gui(Kind::traceName)->ObjectError(entry, kCyclicCommand);
+            scope.Result(object);
+            scope.Exit(3);
+            return object;
+        }
+    }
+    ScopeExit leaveRecursionMode([&] {
+        if (ownsRecursionMode)
+            m_RecursionMode = false;
+    });
+    const auto step = [&](auto&& action) {
+        if (ownsRecursionMode)
+            ignoreErrors(action);
+        else
+            action();
+    };
+
+    const auto setMark = [&](bool on) {
+        if constexpr (isVariable)
+            db->SetVariableInRecursion(Definition, on);
+        else if constexpr (isCommand)
+            db->SetCommandInRecursion(Definition, on);
+    };
+    bool marked = false;
+    ScopeExit clearMark([&] {
+        if (marked)
+            setMark(false);
+    });
+    if constexpr (isVariable || isCommand) {
+        step([&] { setMark(true); });
+        marked = true;
+    }
+
+    const std::shared_ptr<platform::hart::IDDKernel> self = shared_from_this();
+    const std::string& name = Definition.Name();
+    bool present = false;
+    const auto heldCount = m_DynamicAccessCount;
+    {
+        const auto heldComputing = m_ComputingObject;
+        ScopeExit restoreComputing([&] { m_ComputingObject = heldComputing; });
+        m_ComputingObject = Definition;
+        step([&] {
+            const auto model = dataModel(Kind::traceName);
+            present = ((*model).*Kind::compute)(self, set, name, object);
+        });
+    }
+    if (m_AutoDetectStaticObjects && present && m_DynamicAccessCount == heldCount)
+        step([&] { RecordStaticObject(entry); });
+    if (present && m_HostDataModel)
+        step([&] { present = ((*m_HostDataModel).*Kind::compute)(self, set, name, object); });
+
+    if (!present) {
+        // The data models answered no object: nothing is cached, so a later call asks again.
+        scope.ResultNothing();
+        scope.Exit(2);
+        return std::nullopt;
+    }
+
+    if constexpr (std::is_same_v<T, DDMenu>)
+        ApplyMenuReadOnlyRule(object, entry);
+    if constexpr (std::is_same_v<T, DDWriteAsOne>)
+        object.SetAllChecked(false);
+    if constexpr (isCommand)
+        propagateInfo(object);
+
+    if constexpr (isVariable) {
+        // The mark stays set through the unit step: two variables that name each other as unit
+        // variable would otherwise compute each other without end.
+        if (const auto unitRef = object.UnitVariable()) {
+            step([&] {
+                const auto unit = GetVariable(*unitRef);
+                if (!unit)
+                    return;
+                if (!unit->Available())
+                    object.SetAvailable(false);
+                object.SetUnitText(VariableDisplayText(*unit));
+            });
+        }
+        step([&] { setMark(false); });
+        marked = false;
+    }
+    if constexpr (isVariable || isCommand)
+        object.SetInRecursion(false);
+
+    entry.SetAttributesAvailable(true);
+    step([&] { db->WriteObject(entry); });
+    // The stored object carries the cleared mark.
+    marked = false;
+
+    if constexpr (isVariable || std::is_same_v<T, DDMethod>) {
+        step([&] {
+            const auto bridge = gui(Kind::traceName);
+            if (object.Valid())
+                bridge->ShowObject(entry);
+            else
+                bridge->HideObject(entry);
+        });
+    }
+    if (ownsRecursionMode) {
+        m_RecursionMode = false;
+        ownsRecursionMode = false;
+    }
+
+    const std::string& ownName = object.Definition().Name();
+    scope.Text(1, std::string(Kind::word) + ownName + " calculated");
+    scope.Text(2, std::string(Kind::word) + ownName + "=" + object.TraceText(scope.InfoLevel()));
+    scope.Result(object);
+    scope.Exit(2);
+    return object;
+}
+
+std::optional<DDVariable> CHARTKernel::GetVariable(const DDObjectRef& Definition) {
+    return resolve<DDVariable>(Definition);
+}
+
+std::optional<DDCommand> CHARTKernel::GetCommand(const DDObjectRef& Definition) {
+    return resolve<DDCommand>(Definition);
+}
+
+std::optional<DDMenu> CHARTKernel::GetMenu(const DDObjectRef& Definition) {
+    return resolve<DDMenu>(Definition);
+}
+
+std::optional<DDEditDisplay> CHARTKernel::GetEditDisplay(const DDObjectRef& Definition) {
+    return resolve<DDEditDisplay>(Definition);
+}
+
+std::optional<DDMethod> CHARTKernel::GetMethod(const DDObjectRef& Definition) {
+    return resolve<DDMethod>(Definition);
+}
+
+std::optional<DDWriteAsOne> CHARTKernel::GetWriteAsOne(const DDObjectRef& Definition) {
+    return resolve<DDWriteAsOne>(Definition);
+}
+
+std::optional<DDArray> CHARTKernel::GetArray(const DDObjectRef& Definition) {
+    return resolve<DDArray>(Definition);
+}
+
+std::optional<DDCollection> CHARTKernel::GetCollection(const DDObjectRef& Definition) {
+    return resolve<DDCollection>(Definition);
+}
+
+std::optional<DDCommand> CHARTKernel::GetSafeCommand(const DDObjectRef& Definition) {
+    auto scope = openScope("IDDKernel_GetSafeCommand");
+    scope.Line("> Def: ", Definition);
+    scope.Break();
+
+    const auto bridge = gui("IDDKernel.GetSafeCommand");
+    const auto heldHandler = bridge->ErrorHandler();
+    auto silent = std::make_shared<CEmptyErrorHandler>();
+    silent->SetRaiseCriticalErrors(true);
+    bridge->SetErrorHandler(silent);
+    ScopeExit restore([&] { bridge->SetErrorHandler(heldHandler); });
+
+    std::optional<DDCommand> command;
+    if (!ignoreErrors([&] { command = GetCommand(Definition); }))
+        command.reset();
+    if (silent->CriticalErrors()) {
+        command.reset();
+        // An enclosing GetSafeCommand must learn of the cycle too; a handler of another kind
+        // has no such flag, and that is no error.
+        if (const auto enclosing = std::dynamic_pointer_cast<CEmptyErrorHandler>(heldHandler))
+            enclosing->SetCriticalErrors(true);
+    }
+
+    if (command) {
+        scope.Result(*command);
+        scope.Exit(1);
+    } else {
+        scope.ResultNothing();
+        scope.Exit(2);
+    }
+    return command;
+}
+
+std::optional<DDVariable> CHARTKernel::CalculateVariableType(const DDObjectRef& Definition) {
+    auto scope = openScope("IDDKernel_CalculateVariableType");
+    scope.Line("> Def: ", Definition);
+    scope.Break();
+    auto variable = GetVariable(Definition);
+    if (variable)
+        scope.Result(*variable);
+    else
+        scope.ResultNothing();
+    scope.Exit(1);
+    return variable;
+}
+
+bool CHARTKernel::GetVariableValidity(const DDObjectRef& Definition) {
+    auto scope = openScope("IDDKernel_GetVariableValidity");
+    scope.Line("> Def: ", Definition);
+    scope.Break();
+    const auto variable = GetVariable(Definition);
+    const bool valid = variable && variable->Valid();
+    scope.Line(std::string("<Result: ") + (valid ? "True" : "False"));
+    scope.Exit(1);
+    return valid;
+}
+
+bool CHARTKernel::GetMethodValidity(const DDObjectRef& Definition) {
+    auto scope = openScope("IDDKernel_GetMethodValidity");
+    scope.Line("> Def: ", Definition);
+    scope.Break();
+    const auto method = GetMethod(Definition);
+    const bool valid = method && method->Valid();
+    scope.Line(std::string("<Result: ") + (valid ? "True" : "False"));
+    scope.Exit(1);
+    return valid;
+}
+
+// ---- static objects and the menu rule --------------------------------------------------------
+
+void CHARTKernel::RecordStaticObject(const WorkerDBEntry& entry) {
+    const DDObjectRef& definition = entry.ObjectDefinition();
+    const auto db = workerDBClass("CHARTKernel.RecordStaticObject");
+    if (db->IsStaticObject(definition))
+        return;
+    db->StaticObjectsList()->add(definition.Name(), definition.Name());
+
+    const auto kind = definition.Kind();
+    if (!m_OptimizeStaticRelations ||
+        (kind != DDObjectKind::RefreshRelation && kind != DDObjectKind::UnitRelation))
+        return;
+    for (auto position = m_RelationList.Find(definition.Name(), kind, 1); position != 0;
+         position = m_RelationList.Find(definition.Name(), kind, 1))
+        m_RelationList.Remove(position);
+    if (kind == DDObjectKind::RefreshRelation) {
+        for (const auto& watched : entry.MakeRefreshRelation().WatchedItems())
+            IndexStaticRelation(watched, definition);
+    } else {
+        IndexStaticRelation(entry.MakeUnitRelation().UnitVariable(), definition);
+    }
+}
+
+void CHARTKernel::IndexStaticRelation(const DDObjectRef& source, const DDObjectRef& relation) {
+    auto* list = m_StaticRelationIndex.find(source.Name());
+    if (!list) {
+        m_StaticRelationIndex.add(DDObjectList{}, source.Name());
+        list = m_StaticRelationIndex.find(source.Name());
+    }
+    if (!list->Contains(relation))
+        list->Add(relation);
+}
+
+void CHARTKernel::ApplyMenuReadOnlyRule(DDMenu& menu, WorkerDBEntry& entry) {
+    const auto db = workerDB("CHARTKernel.ApplyMenuReadOnlyRule");
+    // A locked data set, or a user without level, may look but not change; either value that
+    // cannot be read counts as 0.
+    std::int16_t lockState = 0;
+    ignoreErrors([&] {
+        if (const auto lock = db->ReadObject(kDataSetLockState))
+            lockState = lock->MakeVariable().Value().toInt16();
+    });
+    bool readOnly = lockState != 0;
+    if (!readOnly) {
+        std::int32_t userLevel = 0;
+        ignoreErrors([&] {
+            const auto kernel = components("CHARTKernel.ApplyMenuReadOnlyRule")->DDKernel();
+            if (!kernel)
+                return;
+            if (const auto level = kernel->GetVariable(kUserLevel))
+                userLevel = level->Value().toInt32();
+        });
+        readOnly = userLevel == 0;
+    }
+    if (readOnly)
+        for (auto& item : menu.Items())
+            item.SetQualifier(kMenuItemReadOnly, true);
+    db->WriteObject(entry);
+}
+
+// ---- array elements and collection members ---------------------------------------------------
+
+std::optional<WorkerDBEntry> CHARTKernel::ReadArrayElement(const DDArray& ArrayObject,
+                                                           const Variant& Index) {
+    auto scope = openScope("IDDKernel_ReadArrayElement");
+    scope.Line("> Obj: ", ArrayObject);
+    scope.Line("> Idx: " + valueTraceText(Index));
+    scope.Break();
+
+    for (const auto& element : ArrayObject.Elements()) {
+        if (!variantMatches(Index, Variant(element.Index())))
+            continue;
+        const DDObjectRef& reference = element.Reference();
+        const auto db = workerDB("IDDKernel.ReadArrayElement");
+        std::optional<WorkerDBEntry> entry;
+        if (reference.Kind() == DDObjectKind::Array) {
+            if (GetArray(reference))
+                entry = db->ReadObject(reference);
+        } else if (reference.Kind() == DDObjectKind::Collection) {
+            if (GetCollection(reference))
+                entry = db->ReadObject(reference);
+        } else {
+            entry = db->ReadObject(reference);
+        }
+        if (!entry) {
+            // The element names an object the database does not hold (or that its data models
+            // answer as none): there is nothing to hand out.
+            scope.Line("<Result = Nothing");
+            scope.Exit(3);
+            return std::nullopt;
+        }
+        scope.Result(*entry);
+        scope.Exit(1);
+        return entry;
+    }
+    scope.Line("<Result = Nothing");
+    scope.Exit(2);
+    return std::nullopt;
+}
+
+std::optional<WorkerDBEntry>
+CHARTKernel::ReadCollectionMember(const DDCollection& CollectionObject, const Variant& Ident) {
+    auto scope = openScope("IDDKernel_ReadCollectionMember");
+    scope.Line("> Obj: ", CollectionObject);
+    scope.Line("> Idx: " + valueTraceText(Ident));
+    scope.Break();
+
+    for (const auto& member : CollectionObject.Members()) {
+        if (!variantMatches(Variant(member.Name()), Ident))
+            continue;
+        const DDObjectRef& reference = member.Reference();
+        const auto db = workerDB("IDDKernel.ReadCollectionMember");
+        std::optional<WorkerDBEntry> entry;
+        if (reference.Kind() == DDObjectKind::Array) {
+            if (GetArray(reference))
+                entry = db->ReadObject(reference);
+        } else if (reference.Kind() == DDObjectKind::Collection) {
+            if (GetCollection(reference))
+                entry = db->ReadObject(reference);
+        } else {
+            entry = db->ReadObject(reference);
+        }
+        if (!entry) {
+            scope.Line("<Result = Nothing");
+            scope.Exit(3);
+            return std::nullopt;
+        }
+        scope.Result(*entry);
+        scope.Exit(1);
+        return entry;
+    }
+    scope.Line("<Result = Nothing");
+    scope.Exit(2);
+    return std::nullopt;
+}
+
+// ---- actions and methods ---------------------------------------------------------------------
+
+void CHARTKernel::ExecuteMethod(const DDObjectRef& Mthd, WorkerDBEntry& Obj, bool& InAbort) {
+    auto scope = openScope("IDDKernel_ExecuteMethod");
+    scope.Line("> Mthd: ", Mthd);
+    scope.Line("> Context: ", Obj);
+    scope.Line(std::string("> InAbort: ") + (InAbort ? "True" : "False"));
+    scope.Break();
+
+    const auto method = GetMethod(Mthd);
+    if (method && method->Valid()) {
+        const std::shared_ptr<platform::hart::IDDKernel> self = shared_from_this();
+        const auto set = components("IDDKernel.ExecuteMethod");
+        // The DD library is handed every name, the host's own methods included; the host model
+        // runs only those, after the DD body returned normally.
+        dataModel("IDDKernel.ExecuteMethod")->ExecuteMethodBody(self, set, Mthd.Name(), Obj, InAbort);
+        if (m_HostDataModel)
+            m_HostDataModel->ExecuteMethodBody(self, set, Mthd.Name(), Obj, InAbort);
+    } else {
+        const WorkerDBEntry entry = method ? method->Entry() : DDMethod(Mthd).Entry();
+        gui("IDDKernel.ExecuteMethod")->ObjectError(entry, kMethodNotValid);
+    }
+    scope.Exit(1);
+}
+
+void CHARTKernel::ExecuteActions(const DDObjectCollection& Request, const WorkerDBEntry& Obj) {
+    auto scope = openScope("IDDKernel_ExecuteActions");
+    scope.Line("> Req: " + listTraceText(Request, scope.InfoLevel()));
+    scope.Line("> Obj: ", Obj);
+    scope.Break();
+
+    // One context for the whole list: a method that replaces it hands its replacement on to
+    // the methods after it.
+    WorkerDBEntry context = Obj;
+    for (const auto& method : Request) {
+        bool inAbort = false;
+        ExecuteMethod(method, context, inAbort);
+    }
+    scope.Exit(1);
+}
+
+template <class PickActions>
+void CHARTKernel::executeItemActions(std::string_view traceName, const DDDataItemList& items,
+                                     PickActions actions) {
+    auto scope = openScope(traceName);
+    scope.Line("> Req: " + itemsTraceText(items, scope.InfoLevel()));
+    scope.Break();
+    for (const auto& item : items) {
+        if (item.Kind() != DDDataItemKind::Reference || item.Info())
+            continue;
+        const auto& variable = item.Variable();
+        if (!variable)
+            throw ComError(E_POINTER, std::string(kSource) + "." + std::string(traceName.substr(10)),
+                           "no variable is bound to the item of '" +
+                               (item.Reference() ? item.Reference()->Name() : std::string()) +
+                               "'");
+        ExecuteActions(actions(*variable), variable->Entry());
+    }
+    scope.Exit(1);
+}
+
+void CHARTKernel::ExecutePreWrites(const DDDataItemList& Request) {
+    executeItemActions("IDDKernel_ExecutePreWrites", Request,
+                       [](const DDVariable& v) -> const DDObjectCollection& {
+                           return v.PreWriteActions();
+                       });
+}
+
+void CHARTKernel::ExecutePostWrites(const DDDataItemList& Request) {
+    executeItemActions("IDDKernel_ExecutePostWrites", Request,
+                       [](const DDVariable& v) -> const DDObjectCollection& {
+                           return v.PostWriteActions();
+                       });
+}
+
+void CHARTKernel::ExecutePreReads(const DDDataItemList& Request) {
+    executeItemActions("IDDKernel_ExecutePreReads", Request,
+                       [](const DDVariable& v) -> const DDObjectCollection& {
+                           return v.PreReadActions();
+                       });
+}
+
+void CHARTKernel::ExecutePostReads(const DDDataItemList& Request) {
+    executeItemActions("IDDKernel_ExecutePostReads", Request,
+                       [](const DDVariable& v) -> const DDObjectCollection& {
+                           return v.PostReadActions();
+                       });
+}
+
+// ---- relations -------------------------------------------------------------------------------
+
+template <class R> void CHARTKernel::computeRelation(WorkerDBEntry& entry, R& relation) {
+    constexpr auto compute = [] {
+        if constexpr (std::is_same_v<R, DDRefreshRelation>)
+            return &IDDDataModel::ComputeRefreshSpecifier;
+        else
+            return &IDDDataModel::ComputeUnitSpecifier;
+    }();
+    const DDObjectRef definition = entry.ObjectDefinition();
+    const std::shared_ptr<platform::hart::IDDKernel> self = shared_from_this();
+    const auto set = components("CHARTKernel.ComputeRelation");
+    const auto heldCount = m_DynamicAccessCount;
+    bool present = false;
+    {
+        const auto heldComputing = m_ComputingObject;
+        ScopeExit restoreComputing([&] { m_ComputingObject = heldComputing; });
+        m_ComputingObject = definition;
+        const auto model = dataModel("CHARTKernel.ComputeRelation");
+        present = ((*model).*compute)(self, set, definition.Name(), relation);
+    }
+    if (m_AutoDetectStaticObjects && present && m_DynamicAccessCount == heldCount)
+        RecordStaticObject(entry);
+    if (m_HostDataModel)
+        ((*m_HostDataModel).*compute)(self, set, definition.Name(), relation);
+}
+
+void CHARTKernel::deferTrigger(const DDObjectRef& relation, const DDObjectRef& trigger) {
+    ignoreErrors([&] {
+        auto* triggers = m_DeferredRelationTriggers.find(relation.Name());
+        if (!triggers) {
+            m_DeferredRelationTriggers.add(DefinitionCollection{}, relation.Name());
+            triggers = m_DeferredRelationTriggers.find(relation.Name());
+        }
+        if (!triggers->contains(trigger.Name()))
+            triggers->add(trigger, trigger.Name());
+    });
+}
+
+void CHARTKernel::dropDeferredTriggers(const DDObjectRef& relation) {
+    if (m_DeferredRelationTriggers.contains(relation.Name()))
+        m_DeferredRelationTriggers.remove(relation.Name());
+}
+
+void CHARTKernel::ExecuteRefresh(const DDObjectRef& Relation, const DDObjectRef& ObjectDef) {
+    auto scope = openScope("IDDKernel_ExecuteRefresh");
+    scope.Line("> Def: ", Relation);
+    scope.Line("> Context: ", ObjectDef);
+    scope.Break();
+    if (m_DisableRefreshRelations) {
+        scope.Exit(3);
+        return;
+    }
+    const auto db = workerDB("IDDKernel.ExecuteRefresh");
+    if (db->IsRefreshInRecursion(Relation)) {
+        deferTrigger(Relation, ObjectDef);
+        scope.Exit(1);
+        return;
+    }
+
+    std::optional<WorkerDBEntry> entry;
+    {
+        db->SetRefreshInRecursion(Relation, true);
+        // A failing specifier must not leave the relation deferring its triggers for ever.
+        ScopeExit leave([&] { db->SetRefreshInRecursion(Relation, false); });
+        entry = db->ReadObject(Relation);
+        if (!entry)
+            throw ComError(E_INVALIDARG, "CHARTKernel.ExecuteRefresh",
+                           "the worker database holds no relation named '" + Relation.Name() + "'");
+        if (!entry->AttributesAvailable())
+            computeRelation(*entry, entry->MakeRefreshRelation());
+    }
+
+    const DDRefreshRelation& relation = entry->MakeRefreshRelation();
+    const auto refreshFrom = [&](const DDObjectRef& trigger) {
+        for (const auto& updated : relation.UpdatedItems())
+            db->SetRefresh(updated, trigger);
+    };
+    if (relation.WatchedItems().Contains(ObjectDef)) {
+        refreshFrom(ObjectDef);
+    } else if (const auto* deferred = m_DeferredRelationTriggers.find(Relation.Name())) {
+        const DefinitionCollection triggers = *deferred;
+        for (const auto& trigger : triggers) {
+            if (relation.WatchedItems().Contains(trigger)) {
+                refreshFrom(trigger);
+                break;
+            }
+        }
+    }
+    dropDeferredTriggers(Relation);
+    scope.Exit(2);
+}
+
+void CHARTKernel::ExecuteUnit(const DDObjectRef& Relation,
+                              const std::optional<DDObjectRef>& ObjectDef) {
+    auto scope = openScope("IDDKernel_ExecuteUnit");
+    scope.Line("> Def: ", Relation);
+    if (ObjectDef)
+        scope.Line("> Context: ", *ObjectDef);
+    scope.Break();
+    if (m_DisableUnitRelations) {
+        scope.Exit(3);
+        return;
+    }
+    const auto db = workerDB("IDDKernel.ExecuteUnit");
+    if (db->IsUnitInRecursion(Relation)) {
+        if (ObjectDef)
+            deferTrigger(Relation, *ObjectDef);
+        scope.Exit(1);
+        return;
+    }
+
+    auto entry = db->ReadObject(Relation);
+    if (!entry)
+        throw ComError(E_INVALIDARG, "CHARTKernel.ExecuteUnit",
+                       "the worker database holds no relation named '" + Relation.Name() + "'");
+    DDUnitRelation& relation = entry->MakeUnitRelation();
+    const DDObjectRef oldUnit = relation.UnitVariable();
+    {
+        db->SetUnitInRecursion(Relation, true);
+        ScopeExit leave([&] { db->SetUnitInRecursion(Relation, false); });
+        if (!entry->AttributesAvailable())
+            computeRelation(*entry, relation);
+    }
+    const DDObjectRef newUnit = relation.UnitVariable();
+
+    const auto convertTo = [&](const DDObjectRef& unit) {
+        for (const auto& dependent : relation.DependentItems())
+            db->SetUnit(dependent, unit);
+    };
+    if (!ObjectDef) {
+        convertTo(newUnit);
+    } else if (*ObjectDef == oldUnit && !(oldUnit == newUnit)) {
+        convertTo(newUnit);
+    } else if (*ObjectDef == newUnit) {
+        convertTo(*ObjectDef);
+    } else if (!(oldUnit == newUnit) &&
+               workerDBClass("IDDKernel.ExecuteUnit")->IsDependent(Relation, *ObjectDef)) {
+        convertTo(newUnit);
+    } else if (const auto* deferred = m_DeferredRelationTriggers.find(Relation.Name())) {
+        const DefinitionCollection triggers = *deferred;
+        for (const auto& trigger : triggers) {
+            if (!(trigger == newUnit))
+                continue;
+            dropDeferredTriggers(Relation);
+            const auto unitEntry = db->ReadObject(newUnit);
+            if (unitEntry && unitEntry->MakeVariable().Available()) {
+                convertTo(newUnit);
+            } else {
+                // Reading the unit variable runs its relations again, this one among them.
+                const auto kernel = components("IDDKernel.ExecuteUnit")->DDKernel();
+                if (kernel)
+                    kernel->ReadVariable(newUnit);
+            }
+            break;
+        }
+    }
+    dropDeferredTriggers(Relation);
+
+    // The specifier is computed again at the next execution: the unit variable it names may
+    // depend on values that change meanwhile.
+    entry->SetAttributesAvailable(false);
+    db->WriteObject(*entry);
+    scope.Exit(2);
+}
+
+void CHARTKernel::dispatchRelation(const DDObjectRef& relation, const DDObjectRef& trigger) {
+    if (relation.Kind() == DDObjectKind::RefreshRelation)
+        ExecuteRefresh(relation, trigger);
+    else if (relation.Kind() == DDObjectKind::UnitRelation)
+        ExecuteUnit(relation, trigger);
+}
+
+void CHARTKernel::ExecuteRelations(const DDObjectRef& Def) {
+    auto scope = openScope("IDDKernel_ExecuteRelations");
+    scope.Line("> Def: ", Def);
+    scope.Break();
+    if (m_DisableRefreshRelations && m_DisableUnitRelations) {
+        scope.Exit("IDDKernel_ExecuteRelation: Exit(2)");
+        return;
+    }
+    if (m_OptimizeStaticRelations) {
+        // Computing a relation may move it from the list into the index: walk copies.
+        const DDObjectCollection relations = m_RelationList.Copy();
+        if (const auto* indexed = m_StaticRelationIndex.find(Def.Name())) {
+            const DDObjectList statics = *indexed;
+            for (const auto& relation : statics)
+                dispatchRelation(relation, Def);
+        }
+        for (const auto& relation : relations)
+            dispatchRelation(relation, Def);
+    } else {
+        for (std::int32_t position = 1; position <= m_RelationList.Count(); ++position)
+            dispatchRelation(m_RelationList.Item(position), Def);
+    }
+    scope.Exit("IDDKernel_ExecuteRelation: Exit(1)");
+}
+
+// ---- reading a variable ----------------------------------------------------------------------
+
+void CHARTKernel::storeVariable(const DDVariable& variable) {
+    const auto db = workerDB("CHARTKernel.StoreVariable");
+    auto entry = db->ReadObject(variable.Definition());
+    if (!entry)
+        throw ComError(E_INVALIDARG, "CHARTKernel.StoreVariable",
+                       "the worker database holds no variable named '" +
+                           variable.Definition().Name() + "'");
+    entry->MakeVariable().TakeOver(variable);
+    db->WriteObject(*entry);
+}
+
+void CHARTKernel::prepareUnitVariable(const DDVariable& variable) {
+    const auto& unitRef = variable.UnitVariable();
+    if (!unitRef)
+        return;
+    const auto db = workerDB("CHARTKernel.PrepareUnitVariable");
+    std::optional<DDVariable> unit;
+    ignoreErrors([&] { unit = GetVariable(*unitRef); });
+    if (!unit)
+        if (const auto entry = db->ReadObject(*unitRef))
+            unit = entry->MakeVariable();
+    if (!unit)
+        return;
+    if (!unit->Available()) {
+        // Read without its own unit, so that a unit variable never waits for another one.
+        unit->SetUnitVariable(std::nullopt);
+        storeVariable(*unit);
+        ReadVariable(*unitRef);
+        if (const auto entry = db->ReadObject(*unitRef))
+            unit = entry->MakeVariable();
+    }
+}
+
+bool CHARTKernel::channelEmulates() const {
+    const auto channel = components("CHARTKernel.ReadVariable")->HARTComm();
+    if (!channel)
+        throw ComError(E_POINTER, kSource, "IDDKernel.ReadVariable: the set has no command channel");
+    return channel->Emulate();
+}
+
+std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Def) {
+    auto scope = openScope("IDDKernel_ReadVariable");
+    scope.Line("> Def: ", Def);
+    scope.Break();
+    countDynamicAccess(Def);
+
+    auto variable = GetVariable(Def);
+    if (!variable) {
+        scope.ResultNothing();
+        scope.Exit(4);
+        return variable;
+    }
+    if (m_DetectConditionalObjects && m_ComputingObject) {
+        const auto db = workerDBClass("IDDKernel.ReadVariable");
+        if (variable->IsClass(platform::hart::DDVariableClass::Dynamic))
+            db->AddDependency(*m_ComputingObject, Def);
+        db->AddReverseDependency(*m_ComputingObject, Def);
+    }
+    if (variable->InReadRecursion() || m_RecursionMode) {
+        scope.Result(*variable);
+        scope.Exit(4);
+        return variable;
+    }
+
+    const auto db = workerDB("IDDKernel.ReadVariable");
+    const auto bridge = gui("IDDKernel.ReadVariable");
+    db->SetVariableInReadRecursion(Def, true);
+    variable->SetInReadRecursion(true);
+    // A failing read must not leave the variable marked as being read for ever.
+    ScopeExit clearRead([&] { db->SetVariableInReadRecursion(Def, false); });
+
+    if (!variable->Valid())
+        bridge->ObjectError(variable->Entry(), 3);
+    if ((variable->Valid() || m_ForceReadInvalidVariables) &&
+        !variable->IsClass(platform::hart::DDVariableClass::Local) &&
+        variable->HasHandling(platform::hart::DDHandling::Read) && !variable->Available() &&
+        !variable->ToBeWritten() && !channelEmulates()) {
+        prepareUnitVariable(*variable);
+        const auto candidate = FindReadCommand(Def, nullptr);
+        auto entry = db->ReadObject(Def);
+        if (entry && entry->MakeVariable().Available()) {
+            DDVariable fresh = entry->MakeVariable();
+            db->SetVariableInReadRecursion(Def, false);
+            fresh.SetInReadRecursion(false);
+            bridge->ShowObject(*entry);
+            scope.Exit(1);
+            return fresh;
+        }
+        if (!candidate) {
+            constexpr const char* kUnreadable = "impossible to read variable from device";
+            bridge->ObjectError(variable->Entry(), 1);
+            db->SetVariableInReadRecursion(Def, false);
+            variable->SetInReadRecursion(false);
+            db->SetVariableError(Def, -1, kUnreadable);
+            db->SetVariableAvailable(Def, true);
+            variable->SetErrorCode(-1);
+            variable->SetErrorText(kUnreadable);
+            variable->SetAvailable(true);
+            storeVariable(*variable);
+            bridge->ShowObject(variable->Entry());
+            scope.Result(*variable);
+            scope.Exit(2);
+            return variable;
+        }
+        ignoreErrors([&] {
+            ExecuteCommand(candidate->Command(), candidate->TransactionNumber());
+        });
+        variable = GetVariable(Def);
+        if (!variable) {
+            scope.ResultNothing();
+            scope.Exit(4);
+            return variable;
+        }
+    }
+    if (!variable->Valid() && !m_ForceReadInvalidVariables) {
+        variable->SetValue(SubstituteValue(*variable));
+        variable->SetAvailable(true);
+        storeVariable(*variable);
+    }
+
+    db->SetVariableInReadRecursion(Def, false);
+    variable->SetInReadRecursion(false);
+    bridge->ShowObject(variable->Entry());
+    const std::string& name = variable->Definition().Name();
+    scope.Text(1, "Read VARIABLE " + name + " completed");
+    scope.Text(2, "VARIABLE " + name + ":" + variable->TraceText(scope.InfoLevel()));
+    scope.Result(*variable);
+    scope.Exit(3);
+    return variable;
+}
+
+// ---- members that later work brings ----------------------------------------------------------
+
+void CHARTKernel::AsyncReadVariable(const DDObjectRef&) {
+    notYetAvailable("IDDKernel.AsyncReadVariable");
+}
+
+
+void CHARTKernel::WriteVariable(const DDObjectRef&, const Variant&) {
+    notYetAvailable("IDDKernel.WriteVariable");
+}
+
+void CHARTKernel::ExecuteCommand(DDCommand&, std::int16_t) {
+    notYetAvailable("IDDKernel.ExecuteCommand");
+}
+
+void CHARTKernel::AsyncExecuteCommandStart(const std::shared_ptr<DDTransactionDef>&) {
+    notYetAvailable("IDDKernel.AsyncExecuteCommandStart");
+}
+
+void CHARTKernel::AsyncExecuteCommandEnd(const std::shared_ptr<DDTransactionDef>&) {
+    notYetAvailable("IDDKernel.AsyncExecuteCommandEnd");
+}
+
+std::optional<DDMenu> CHARTKernel::StartMenu(const DDObjectRef&) {
+    notYetAvailable("IDDKernel.StartMenu");
+}
+
+void CHARTKernel::ExecuteMenu(const DDMenu&, WorkerDBEntry&, bool) {
+    notYetAvailable("IDDKernel.ExecuteMenu");
+}
+
+std::optional<DDWriteAsOne> CHARTKernel::StartWriteAsOne(const DDObjectRef&) {
+    notYetAvailable("IDDKernel.StartWriteAsOne");
+}
+
+void CHARTKernel::ExecuteWriteAsOne(DDWriteAsOne&, DDVariable&, bool) {
+    notYetAvailable("IDDKernel.ExecuteWriteAsOne");
+}
+
+std::optional<DDEditDisplay> CHARTKernel::StartEditDisplay(const DDObjectRef&) {
+    notYetAvailable("IDDKernel.StartEditDisplay");
+}
+
+void CHARTKernel::ExecuteEditDisplay(DDEditDisplay&, const WorkerDBEntry&, bool) {
+    notYetAvailable("IDDKernel.ExecuteEditDisplay");
+}
+
+std::shared_ptr<DDTransactionDef>
+CHARTKernel::FindReadCommand(const DDObjectRef&, const std::shared_ptr<DDTransactionDef>&) {
+    notYetAvailable("IDDKernel.FindReadCommand");
+}
+
+std::shared_ptr<DDTransactionDef> CHARTKernel::FindWriteCommand(const DDObjectRef&) {
+    notYetAvailable("IDDKernel.FindWriteCommand");
+}
+
+std::optional<DDMenu> CHARTKernel::AsyncStartMenu(const DDObjectRef&) {
+    notYetAvailable("IDDKernel2.AsyncStartMenu");
+}
+
+void CHARTKernel::AsyncExecuteMenu(const DDMenu&, WorkerDBEntry&, bool) {
+    notYetAvailable("IDDKernel2.AsyncExecuteMenu");
+}
+
+std::shared_ptr<DDTransactionDef> CHARTKernel::AsyncReadVariableEx(const DDObjectRef&) {
+    notYetAvailable("CHARTKernel.AsyncReadVariableEx");
+}
+
+} // namespace lib

@@ -1,0 +1,305 @@
+#pragma once
+
+#include "Lib/common/PlatformNames.h"
+#include "platform/com/Collection.h"
+#include "platform/hart/DDObjectCollection.h"
+#include "platform/hart/DDObjectList.h"
+#include "platform/hart/IDDKernel.h"
+#include "platform/hart/IDDKernel2.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::hart {
+class IDDDataModel;
+class IDDWorkerDB;
+class IDDDTMGUI;
+} // namespace platform::hart
+
+namespace lib {
+
+class CDDWorkerDB;
+class COptCommandData;
+class KernelTraceScope;
+
+/// The ProgID the library registers the kernel under; component sets create it by this name.
+inline constexpr std::string_view ProgID_CHARTKernel = "TSYHKV_H__301Lib.CHARTKernel";
+
+/// The DD kernel of one component set: it loads the DD library's data model, resolves DD objects
+/// through that model and the host data model, and keeps their computed attributes in the set's
+/// worker database, which decides when they are out of date. The data models receive the kernel
+/// itself during every computation and call back into it, so the members run re-entrantly; the
+/// recursion marks of the worker database and the kernel's recursion mode break cycles.
+///
+/// Owned by its component set (created by ProgID); it refers to the set without owning it and
+/// fetches the set's worker database, GUI bridge and command channel at every use.
+class CHARTKernel : public platform::hart::IDDKernel,
+                    public platform::hart::IDDKernel2,
+                    public std::enable_shared_from_this<CHARTKernel> {
+public:
+    using DDObjectRef = platform::hart::DDObjectRef;
+    using DDObjectKind = platform::hart::DDObjectKind;
+    using WorkerDBEntry = platform::hart::WorkerDBEntry;
+    using DDObjectCollection = platform::hart::DDObjectCollection;
+    /// The optimisation entries of array commands, keyed by their section entry names.
+    using ArrayCommandCollection = platform::com::Collection<std::shared_ptr<COptCommandData>>;
+    /// Static relations listed under the DD name of each variable that feeds them.
+    using StaticRelationIndex = platform::com::Collection<platform::hart::DDObjectList>;
+    /// Definitions of DD objects keyed by DD name.
+    using DefinitionCollection = platform::com::Collection<DDObjectRef>;
+
+    /// The largest value the dynamic-access counter reaches before it starts again at 0.
+    static constexpr std::int32_t kMaxDynamicAccessCount = 2'000'000'000;
+
+    CHARTKernel();
+    ~CHARTKernel() override;
+    CHARTKernel(const CHARTKernel&) = delete;
+    CHARTKernel& operator=(const CHARTKernel&) = delete;
+
+    // IDDKernel, in slot order.
+    /// A back-reference: the set owns the kernel. nullptr detaches.
+    void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>& Model) override;
+    std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override;
+    /// Whatever model is set here is the one every later computation asks.
+    void SetDataModel(const std::shared_ptr<platform::hart::IDDDataModel>& Model) override;
+    std::shared_ptr<platform::hart::IDDDataModel> DataModel() override;
+    /// Not available yet: raises E_NOTIMPL.
+    void AsyncReadVariable(const DDObjectRef& Def) override;
+    /// The variable with its current value. A valid (or, with ForceReadInvalidVariables, any)
+    /// readable device variable whose value is not available is read through the first command
+    /// the read search offers; nothing is read in recursion mode, while the variable is being
+    /// read already, or while the command channel emulates. An invalid variable that is not read
+    /// takes its substitute value.
+    std::optional<platform::hart::DDVariable> ReadVariable(const DDObjectRef& Def) override;
+    /// The variable with its attributes computed (from the cache while they are current). A
+    /// variable met again inside its own computation is computed once more in recursion mode;
+    /// a third level is reported as object error -1 and answered uncomputed. An unknown name
+    /// raises E_INVALIDARG; none when the data models answer no variable.
+    std::optional<platform::hart::DDVariable> GetVariable(const DDObjectRef& Definition) override;
+    /// Not available yet: raises E_NOTIMPL.
+    void WriteVariable(const DDObjectRef& Def, const Variant& Val) override;
+    /// The command with its attributes computed; a command met inside its own computation is
+    /// reported as object error -2 and answered uncomputed.
+    std::optional<platform::hart::DDCommand> GetCommand(const DDObjectRef& Definition) override;
+    /// GetCommand with every DD error declared handled; none when the computation failed or ran
+    /// into a cycle (an enclosing GetSafeCommand then learns of the cycle too). Never raises.
+    std::optional<platform::hart::DDCommand> GetSafeCommand(const DDObjectRef& Definition) override;
+    /// Not available yet: raises E_NOTIMPL.
+    void ExecuteCommand(platform::hart::DDCommand& Cmd, std::int16_t Tno) override;
+    /// Not available yet: raises E_NOTIMPL.
+    void AsyncExecuteCommandStart(
+        const std::shared_ptr<platform::hart::DDTransactionDef>& Trans) override;
+    /// Not available yet: raises E_NOTIMPL.
+    void AsyncExecuteCommandEnd(
+        const std::shared_ptr<platform::hart::DDTransactionDef>& Trans) override;
+    /// Not available yet: raises E_NOTIMPL.
+    std::optional<platform::hart::DDMenu> StartMenu(const DDObjectRef& Def) override;
+    /// Not available yet: raises E_NOTIMPL.
+    void ExecuteMenu(const platform::hart::DDMenu& Menu, WorkerDBEntry& Obj,
+                     bool IsEntered) override;
+    /// Not available yet: raises E_NOTIMPL.
+    std::optional<platform::hart::DDWriteAsOne> StartWriteAsOne(const DDObjectRef& Def) override;
+    /// Not available yet: raises E_NOTIMPL.
+    void ExecuteWriteAsOne(platform::hart::DDWriteAsOne& WriteAsOne,
+                           platform::hart::DDVariable& Variable, bool IsEntered) override;
+    /// Not available yet: raises E_NOTIMPL.
+    std::optional<platform::hart::DDEditDisplay> StartEditDisplay(const DDObjectRef& Def) override;
+    /// Not available yet: raises E_NOTIMPL.
+    void ExecuteEditDisplay(platform::hart::DDEditDisplay& EditDisplay, const WorkerDBEntry& Obj,
+                            bool IsEntered) override;
+    /// Runs the method body in the DD library's data model, then in the host data model; an
+    /// invalid method is reported as object error 12 and nothing runs. Errors of the bodies
+    /// reach the caller.
+    void ExecuteMethod(const DDObjectRef& Mthd, WorkerDBEntry& Obj, bool& InAbort) override;
+    /// Marks the updated variables of a REFRESH relation for re-reading when `ObjectDef` is
+    /// one of its watched variables.
+    void ExecuteRefresh(const DDObjectRef& Relation, const DDObjectRef& ObjectDef) override;
+    /// Converts the dependent variables of a UNIT relation into the unit its unit variable
+    /// names, when the trigger `ObjectDef` concerns the relation (none: always).
+    void ExecuteUnit(const DDObjectRef& Relation,
+                     const std::optional<DDObjectRef>& ObjectDef) override;
+    /// Runs every relation that a change of the variable may concern.
+    void ExecuteRelations(const DDObjectRef& Def) override;
+    /// The array with its attributes computed; counts as a dynamic access.
+    std::optional<platform::hart::DDArray> GetArray(const DDObjectRef& Definition) override;
+    /// The collection with its attributes computed; counts as a dynamic access.
+    std::optional<platform::hart::DDCollection>
+    GetCollection(const DDObjectRef& Definition) override;
+    /// Not available yet: raises E_NOTIMPL.
+    std::shared_ptr<platform::hart::DDTransactionDef>
+    FindReadCommand(const DDObjectRef& Def,
+                    const std::shared_ptr<platform::hart::DDTransactionDef>& Prev) override;
+    /// Not available yet: raises E_NOTIMPL.
+    std::shared_ptr<platform::hart::DDTransactionDef>
+    FindWriteCommand(const DDObjectRef& Def) override;
+    /// The four item members run one action list of every variable item that is not INFO.
+    void ExecutePreWrites(const platform::hart::DDDataItemList& Request) override;
+    void ExecutePostWrites(const platform::hart::DDDataItemList& Request) override;
+    void ExecutePreReads(const platform::hart::DDDataItemList& Request) override;
+    void ExecutePostReads(const platform::hart::DDDataItemList& Request) override;
+    /// Runs each method of the list for the context entry, never as an abort method.
+    void ExecuteActions(const DDObjectCollection& Request, const WorkerDBEntry& Obj) override;
+    /// The entry of the first element whose index equals `Index` (a nested array or collection
+    /// resolved first); none when no element matches. Nothing is read or computed for a
+    /// variable element.
+    std::optional<WorkerDBEntry> ReadArrayElement(const platform::hart::DDArray& ArrayObject,
+                                                  const Variant& Index) override;
+    /// The entry of the first member named exactly `Ident` (case included); none when there is
+    /// no such member.
+    std::optional<WorkerDBEntry>
+    ReadCollectionMember(const platform::hart::DDCollection& CollectionObject,
+                         const Variant& Ident) override;
+    /// Creates the DD library's data model by `DataModelClass`, has both data models fill the
+    /// worker database and the command and relation lists, runs every UNIT relation once with
+    /// DD errors silenced, and marks every variable not available. Errors reach the caller;
+    /// the error handler and the recursion mode are restored on every path.
+    void InitializeDB(const std::string& DataModelClass) override;
+    /// The menu with its attributes computed and the read-only rule of the data set applied.
+    std::optional<platform::hart::DDMenu> GetMenu(const DDObjectRef& Definition) override;
+    std::optional<platform::hart::DDEditDisplay>
+    GetEditDisplay(const DDObjectRef& Definition) override;
+    /// The method with its attributes computed; the GUI bridge is told to show a valid method
+    /// and hide an invalid one.
+    std::optional<platform::hart::DDMethod> GetMethod(const DDObjectRef& Definition) override;
+    std::optional<platform::hart::DDWriteAsOne>
+    GetWriteAsOne(const DDObjectRef& Definition) override;
+    /// A copy of the command list: changing it leaves the kernel's list as it is.
+    std::optional<DDObjectCollection> Commands() override;
+    /// The same variable GetVariable answers.
+    std::optional<platform::hart::DDVariable>
+    CalculateVariableType(const DDObjectRef& Definition) override;
+    /// The valid flag of GetVariable's answer (False when it answers none).
+    bool GetVariableValidity(const DDObjectRef& Definition) override;
+    /// The valid flag of GetMethod's answer (False when it answers none).
+    bool GetMethodValidity(const DDObjectRef& Definition) override;
+
+    // IDDKernel2
+    /// Not available yet: raises E_NOTIMPL.
+    std::optional<platform::hart::DDMenu> AsyncStartMenu(const DDObjectRef& Def) override;
+    /// Not available yet: raises E_NOTIMPL.
+    void AsyncExecuteMenu(const platform::hart::DDMenu& Menu, WorkerDBEntry& Obj,
+                          bool IsEntered) override;
+
+    // Settings that the business object, the job engine and the optimisation data give.
+    /// The DTM instance's system tag; kept only.
+    void SetSystemTag(std::string tag) { m_SystemTag = std::move(tag); }
+    const std::string& SystemTag() const noexcept { return m_SystemTag; }
+    /// 0 in the offline set, 1 in the online set.
+    void SetDataSetRole(std::int32_t role) noexcept { m_DataSetRole = role; }
+    std::int32_t DataSetRole() const noexcept { return m_DataSetRole; }
+    /// nullptr stores a new empty collection, so the command search always has one to ask.
+    void SetArrayCommands(std::shared_ptr<ArrayCommandCollection> commands);
+    const std::shared_ptr<ArrayCommandCollection>& ArrayCommands() const noexcept {
+        return m_ArrayCommands;
+    }
+    void SetWriteAllVariablesAfterEdit(bool on) noexcept { m_WriteAllVariablesAfterEdit = on; }
+    bool WriteAllVariablesAfterEdit() const noexcept { return m_WriteAllVariablesAfterEdit; }
+    void SetDisableRefreshRelations(bool on) noexcept { m_DisableRefreshRelations = on; }
+    bool DisableRefreshRelations() const noexcept { return m_DisableRefreshRelations; }
+    void SetDisableUnitRelations(bool on) noexcept { m_DisableUnitRelations = on; }
+    bool DisableUnitRelations() const noexcept { return m_DisableUnitRelations; }
+    void SetForceReadInvalidVariables(bool on) noexcept { m_ForceReadInvalidVariables = on; }
+    bool ForceReadInvalidVariables() const noexcept { return m_ForceReadInvalidVariables; }
+    /// Objects whose computation made no dynamic access are recorded as static.
+    void SetAutoDetectStaticObjects(bool on) noexcept { m_AutoDetectStaticObjects = on; }
+    bool AutoDetectStaticObjects() const noexcept { return m_AutoDetectStaticObjects; }
+    /// Static relations leave the relation list for the index by their source variables.
+    void SetOptimizeStaticRelations(bool on) noexcept { m_OptimizeStaticRelations = on; }
+    bool OptimizeStaticRelations() const noexcept { return m_OptimizeStaticRelations; }
+    /// Records what each computation reads and switches the worker database's relation
+    /// tracking alike; raises when the set's worker database is not a CDDWorkerDB.
+    void SetDetectConditionalObjects(bool on);
+    bool DetectConditionalObjects() const noexcept { return m_DetectConditionalObjects; }
+    /// Not available yet: raises E_NOTIMPL.
+    std::shared_ptr<platform::hart::DDTransactionDef> AsyncReadVariableEx(const DDObjectRef& Def);
+
+    /// The data model asked after the DD library's one (the system's own `__TSY__` items).
+    /// Replacing it is for tests and for a set that supplies its own host model.
+    void SetHostDataModel(std::shared_ptr<platform::hart::IDDDataModel> model) {
+        m_HostDataModel = std::move(model);
+    }
+    const std::shared_ptr<platform::hart::IDDDataModel>& HostDataModel() const noexcept {
+        return m_HostDataModel;
+    }
+
+    // State that tests and later members look at.
+    /// The relation list (REFRESH and UNIT relations of the DD, static ones moved out).
+    const DDObjectCollection& RelationList() const noexcept { return m_RelationList; }
+    const StaticRelationIndex& StaticRelations() const noexcept { return m_StaticRelationIndex; }
+    bool RecursionMode() const noexcept { return m_RecursionMode; }
+    std::int32_t DynamicAccessCount() const noexcept { return m_DynamicAccessCount; }
+    /// Moves the dynamic-access counter, so that its wrap can be tested.
+    void SetDynamicAccessCount(std::int32_t count) noexcept { m_DynamicAccessCount = count; }
+    /// The object whose attributes are being computed; none outside a computation.
+    const std::optional<DDObjectRef>& ComputingObject() const noexcept {
+        return m_ComputingObject;
+    }
+    /// The value an invalid variable takes in place of a device read: its default when that
+    /// passes the value check, else a neutral value of its type.
+    static Variant SubstituteValue(const platform::hart::DDVariable& variable);
+    /// The current value when one of the type's ranges holds it, else the default value moved
+    /// onto the first range bound it lies above.
+    static Variant RangeSubstituteValue(const platform::hart::DDVariable& variable);
+    /// The definitions of every DD variable, fetched from the worker database on the first call
+    /// and kept; raises when the set's worker database is not a CDDWorkerDB.
+    const DefinitionCollection& VariableDefinitions();
+
+private:
+    std::shared_ptr<platform::hart::IDDComponents> components(const char* member) const;
+    std::shared_ptr<platform::hart::IDDWorkerDB> workerDB(const char* member) const;
+    std::shared_ptr<platform::hart::IDDDTMGUI> gui(const char* member) const;
+    /// The worker database as the class whose extra members the optimisations use.
+    std::shared_ptr<CDDWorkerDB> workerDBClass(const char* member) const;
+    std::shared_ptr<platform::hart::IDDDataModel> dataModel(const char* member) const;
+    KernelTraceScope openScope(std::string_view name) const;
+
+    /// The resolution shared by the eight Get members.
+    template <class T> std::optional<T> resolve(const DDObjectRef& Definition);
+    void countDynamicAccess(const DDObjectRef& Definition);
+    void RecordStaticObject(const WorkerDBEntry& entry);
+    void IndexStaticRelation(const DDObjectRef& source, const DDObjectRef& relation);
+    void ApplyMenuReadOnlyRule(platform::hart::DDMenu& menu, WorkerDBEntry& entry);
+    /// Runs the action list that `actions` picks of every variable item that is not INFO.
+    template <class PickActions>
+    void executeItemActions(std::string_view traceName, const platform::hart::DDDataItemList& items,
+                            PickActions actions);
+    /// Computes a relation's specifier unless its entry reports it current.
+    template <class R> void computeRelation(WorkerDBEntry& entry, R& relation);
+    void deferTrigger(const DDObjectRef& relation, const DDObjectRef& trigger);
+    void dropDeferredTriggers(const DDObjectRef& relation);
+    void dispatchRelation(const DDObjectRef& relation, const DDObjectRef& trigger);
+    void storeVariable(const platform::hart::DDVariable& variable);
+    void prepareUnitVariable(const platform::hart::DDVariable& variable);
+    bool channelEmulates() const;
+    [[noreturn]] static void notYetAvailable(const char* member);
+
+    std::weak_ptr<platform::hart::IDDComponents> m_ComponentModel;
+    std::shared_ptr<platform::hart::IDDDataModel> m_DataModel;
+    std::shared_ptr<platform::hart::IDDDataModel> m_HostDataModel;
+    DDObjectCollection m_CommandList;
+    DDObjectCollection m_RelationList;
+    bool m_RecursionMode = false;
+    std::string m_CurrentEditItemName;
+    bool m_DisableRefreshRelations = false;
+    bool m_DisableUnitRelations = false;
+    bool m_WriteAllVariablesAfterEdit = false;
+    std::optional<DefinitionCollection> m_VariableDefinitions;
+    bool m_ForceReadInvalidVariables = false;
+    std::shared_ptr<ArrayCommandCollection> m_ArrayCommands;
+    bool m_AutoDetectStaticObjects = false;
+    std::int32_t m_DynamicAccessCount = 0;
+    bool m_OptimizeStaticRelations = false;
+    StaticRelationIndex m_StaticRelationIndex;
+    bool m_DetectConditionalObjects = false;
+    std::optional<DDObjectRef> m_ComputingObject;
+    /// Per relation name: the triggers (keyed by variable name) that met it while it was
+    /// computing its specifier, in the order they came.
+    platform::com::Collection<DefinitionCollection> m_DeferredRelationTriggers;
+    std::int32_t m_DataSetRole = 0;
+    std::string m_SystemTag;
+};
+
+} // namespace lib

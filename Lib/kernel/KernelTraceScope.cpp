@@ -1,0 +1,36 @@
+#include "Lib/kernel/KernelTraceScope.h"
+
+namespace lib {
+
+KernelTraceScope::KernelTraceScope(std::shared_ptr<platform::hart::IDDDebugTracer> tracer,
+                                   std::string_view name)
+    : m_tracer(std::move(tracer)), m_name(name) {
+    m_infoLevel = m_tracer->TraceInfoLevel();
+    m_tracer->AddStack("[ " + m_name);
+}
+
+void KernelTraceScope::Line(const std::string& text) {
+    if (m_open)
+        m_tracer->TraceStack(text);
+}
+
+void KernelTraceScope::Break() { Line(std::string()); }
+
+void KernelTraceScope::ResultNothing() { Line("<Result = Nothing "); }
+
+void KernelTraceScope::Text(std::int32_t level, const std::string& text) {
+    m_tracer->TraceText(level, text);
+}
+
+void KernelTraceScope::Exit(const std::string& exitText) {
+    if (!m_open)
+        return;
+    m_open = false;
+    m_tracer->ReleaseStack("] " + exitText);
+}
+
+void KernelTraceScope::Exit(int number) {
+    Exit(m_name + ": Exit(" + std::to_string(number) + ")");
+}
+
+} // namespace lib

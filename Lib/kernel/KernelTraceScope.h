@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/hart/IDDDebugTracer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace lib {
+
+/// The call-stack entry a kernel member opens on a fresh trace object of its set's GUI bridge:
+/// "[ " + name when opened, one line per argument and result, "] " + exit text when closed.
+/// A member that leaves by an error does not close its entry; the trace object folds it into
+/// its caller's entry when it is dropped, so the stack stays balanced either way.
+class KernelTraceScope {
+public:
+    /// Opens the entry on `tracer`, which must not be nullptr.
+    KernelTraceScope(std::shared_ptr<platform::hart::IDDDebugTracer> tracer, std::string_view name);
+
+    /// The level at which objects render their trace texts here.
+    std::int32_t InfoLevel() const noexcept { return m_infoLevel; }
+    /// A line of the open entry.
+    void Line(const std::string& text);
+    /// `label` followed by the object's trace text at the information level.
+    template <class T> void Line(std::string_view label, const T& object) {
+        Line(std::string(label) + object.TraceText(m_infoLevel));
+    }
+    /// The empty line, which lets the external tracer check for a break.
+    void Break();
+    /// "<Result: " + the object's trace text.
+    template <class T> void Result(const T& object) { Line("<Result: ", object); }
+    /// "<Result = Nothing ".
+    void ResultNothing();
+    /// A leveled text that goes to the external tracer only.
+    void Text(std::int32_t level, const std::string& text);
+    /// Closes the entry with "] " + `exitText`; later lines are dropped.
+    void Exit(const std::string& exitText);
+    /// Closes the entry with "] " + the entry's name + ": Exit(n)".
+    void Exit(int number);
+
+private:
+    std::shared_ptr<platform::hart::IDDDebugTracer> m_tracer;
+    std::string m_name;
+    std::int32_t m_infoLevel = 1;
+    bool m_open = true;
+};
+
+} // namespace lib
