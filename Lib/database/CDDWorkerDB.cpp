@@ -956,7 +956,10 @@ void CDDWorkerDB::applyDefaults(const platform::com::Collection<Variant>& table,
                 if (name == burstName)
                     variable.SetDefaultValue(Variant(std::int32_t{kBurstModeDefault}));
             const Variant* value = table.find(name);
-            if (!value || (!applyEmptyValues && value->isEmpty()))
+            // An entry without a value (no type, or an empty text) leaves the variable alone.
+            const bool empty =
+                value && (value->isEmpty() || (value->isText() && value->toString().empty()));
+            if (!value || (!applyEmptyValues && empty))
                 return;
             variable.SetDefaultValue(*value);
             variable.SetValue(*value);

@@ -53,7 +53,9 @@ struct VariantArray {
     std::int32_t lowerBound = 0;
     std::vector<Variant> items;
 
-    std::int32_t upperBound() const { return lowerBound + static_cast<std::int32_t>(items.size()) - 1; }
+    // Defined behind Variant: a member body that uses the vector needs the complete element
+    // type, which some standard libraries check strictly.
+    std::int32_t upperBound() const;
     /// The element at `index` (counted from lowerBound); run-time error 9 when out of range.
     const Variant& at(std::int32_t index) const;
 };
@@ -178,6 +180,10 @@ private:
     explicit Variant(Storage value) noexcept : m_value(std::move(value)) {}
     Storage m_value;
 };
+
+inline std::int32_t VariantArray::upperBound() const {
+    return lowerBound + static_cast<std::int32_t>(items.size()) - 1;
+}
 
 /// Comparison "as variants": numbers (and booleans, dates, numeric texts against numbers) by value
 /// across kinds, texts exactly with case; -1, 0 or 1. Any comparison that involves Null answers

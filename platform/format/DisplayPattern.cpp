@@ -159,6 +159,8 @@ struct Digits {
 
 Digits fixedDigits(double magnitude, int decimals) {
     const int size = std::snprintf(nullptr, 0, "%.*f", decimals, magnitude);
+    if (size <= 0)
+        return {};
     std::string text(static_cast<std::size_t>(size) + 1, '\0');
     std::snprintf(text.data(), text.size(), "%.*f", decimals, magnitude);
     text.resize(static_cast<std::size_t>(size));

@@ -1,6 +1,8 @@
 #include "tests/Lib/database/WorkerDBTestSet.h"
 
 #include "platform/com/ClassRegistry.h"
+#include "platform/hart/DDObjectCollection.h"
+#include "tests/support/SampleDD.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -191,4 +193,44 @@ TEST_F(WorkerDBTest, CommitWithoutAListShowsAndDropsEverySnapshot) {
     EXPECT_THAT(gui.shownObjects, ElementsAre("a", "b"));
     EXPECT_EQ(db->SnapshotCount(), 0);
     db->RestoreSnapshots(nullptr); // nothing left to do, and no failure
+}
+
+// ---- the sample device's DD --------------------------------------------------------------------
+
+TEST(SampleDDDefaults, TheShippedDefaultFileFillsTheSampleDevicesVariables) {
+    const testsupport::SampleDDRegistry registry;
+    auto set = std::make_shared<TestComponents>();
+    auto db = std::make_shared<lib::CDDWorkerDB>();
+    set->db = db;
+    set->kernel->db = db;
+    db->SetComponentModel(set);
+    platform::hart::DDObjectCollection commands;
+    platform::hart::DDObjectCollection relations;
+    testsupport::createSampleDataModel()->InitVariables(set, commands, relations);
+    // The host data model's item, which the DD itself does not define.
+    db->AddObject(DDVariableBuilder("__TSY__DynAvailTime", platform::hart::ddvTUnsigned)
+                      .value(Variant(std::int32_t{10}))
+                      .local()
+                      .entry());
+    ASSERT_GT(db->Count(), 20);
+    db->SetVariableAvailable(std::nullopt, false);
+
+    EXPECT_TRUE(db->InitDefaultData("SamplePT7.DDDataModel"));
+    const auto value = [&](const char* name) { return db->Object(name).MakeVariable(); };
+    EXPECT_EQ(value("tag").Value().toString(), "PT-101");
+    EXPECT_TRUE(value("tag").Available());
+    EXPECT_EQ(value("pressure_unit").Value().toInt32(), 12);
+    EXPECT_EQ(db->DynAvailTime(), 5);
+    EXPECT_EQ(value("pv_damping").DynAvailTime(), 5);
+    EXPECT_EQ(value("burst_mode").Value().toInt32(), 0);
+    EXPECT_TRUE(value("burst_mode").Available());
+    EXPECT_EQ(value("burst_mode_select").DefaultValue().toInt32(), 252);
+    EXPECT_FALSE(value("burst_mode_select").Available());
+
+    const auto information = testsupport::createSampleKernelInformation();
+    EXPECT_TRUE(db->LoadDefaultSection(*information, "036D1498-387B-11D4-86E1-00E0987270B9"));
+    EXPECT_EQ(value("loop_current_mode").Value().toInt32(), 1);
+    EXPECT_TRUE(db->LoadDefaultSection(*information, "30BB6757-BCFF-4744-8C75-A89E0A4A354C"));
+    EXPECT_EQ(value("loop_current_mode").Value().toInt32(), 0);
+    EXPECT_EQ(value("tag").Value().toString(), "PT-101"); // the section's empty tag is no value
 }

@@ -69,9 +69,12 @@ TEST_F(UnitRelationTest, UnitSwitchConvertsWithTheUnitTable) {
         const char* to;
         double expected;
     } cases[] = {
-        {"A", 2.5, "B", 250.0},        {"B", 250.0, "A", 2.5},        {"A", 5.0, "C", 30.0},
-        {"C", 30.0, "A", 5.0},         {"A", 5.0, "not_a_unit", 5.0}, // an unknown target converts
-                                                                      // into the unit it has
+        {"A", 2.5, "B", 250.0},
+        {"B", 250.0, "A", 2.5},
+        {"A", 5.0, "C", 30.0},
+        {"C", 30.0, "A", 5.0},
+        {"A", 5.0, "not_a_unit", 5.0}, // an unknown target converts
+                                       // into the unit it has
         {"not_a_unit", 5.0, "B", 5.0},
     };
     for (const auto& c : cases) {
