@@ -97,16 +97,16 @@ ItemSpec var(std::string name, std::int32_t mask) {
 }
 
 ItemSpec info(std::string name) {
-    auto spec = var(std::move(name));
-    spec.item.SetInfo(true);
-    return spec;
+    auto made = var(std::move(name));
+    made.item.SetInfo(true);
+    return made;
 }
 
 ItemSpec index(std::string name, bool alsoInfo) {
-    auto spec = var(std::move(name));
-    spec.item.SetIndex(true);
-    spec.item.SetInfo(alsoInfo);
-    return spec;
+    auto made = var(std::move(name));
+    made.item.SetIndex(true);
+    made.item.SetInfo(alsoInfo);
+    return made;
 }
 
 ItemSpec constant(Variant value) {
@@ -296,10 +296,10 @@ DDDataItemList CommandBuilder::items(std::int16_t transaction, bool reply,
         list.Add(var("device_status").item);
     }
     auto& elements = m_content.elementItems[m_def.object.Definition().Name()];
-    for (auto& spec : specs) {
-        const auto position = list.Add(std::move(spec.item));
-        if (spec.element)
-            elements.push_back({transaction, reply, position, std::move(*spec.element)});
+    for (auto& made : specs) {
+        const auto position = list.Add(std::move(made.item));
+        if (made.element)
+            elements.push_back({transaction, reply, position, std::move(*made.element)});
     }
     return list;
 }

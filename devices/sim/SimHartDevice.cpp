@@ -171,7 +171,7 @@ const SimHartDevice::CommandSpec* SimHartDevice::findCommand(int command) {
     };
     const auto found =
         std::lower_bound(std::begin(table), std::end(table), command,
-                         [](const CommandSpec& spec, int n) { return spec.number < n; });
+                         [](const CommandSpec& known, int n) { return known.number < n; });
     return found != std::end(table) && found->number == command ? found : nullptr;
 }
 
@@ -273,22 +273,22 @@ SimHartDevice::Outcome SimHartDevice::execute(int command, ByteReader& in, Time 
     if (forced && isError(interception.value) && !interception.dataOnError)
         return {interception.value, {}, false};
 
-    const auto* spec = findCommand(command);
-    if (!spec || m_script.isNotImplemented(command))
+    const auto* known = findCommand(command);
+    if (!known || m_script.isNotImplemented(command))
         return {kNotImplemented, {}, false};
-    if (in.size() < spec->minBytes)
+    if (in.size() < known->minBytes)
         return {kTooFewBytes, {}, false};
-    if ((spec->flags & kRestrict) && m_state.accessRestricted)
+    if ((known->flags & kRestrict) && m_state.accessRestricted)
         return {kAccessRestricted, {}, false};
-    if ((spec->flags & kProtect) && m_state.writeProtected)
+    if ((known->flags & kProtect) && m_state.writeProtected)
         return {kWriteProtected, {}, false};
     if (selfTestRunning(now) && command != 0 && command != 11 && command != 48)
         return {kBusy, {}, false};
 
-    auto outcome = (this->*spec->handler)(Request{command, in, now});
+    auto outcome = (this->*known->handler)(Request{command, in, now});
     // Every accepted configuration command counts as a change, also one that writes the value
     // already held: the master cannot tell the difference either.
-    if (!outcome.silent && !isError(outcome.code) && (spec->flags & kConfig))
+    if (!outcome.silent && !isError(outcome.code) && (known->flags & kConfig))
         markConfigChanged(now);
     if (forced)
         outcome.code = interception.value;
