@@ -157,7 +157,7 @@ void addStatusAndIdentity(DDBuilder& b) {
                {0x02, "Device variable alert|de|Gerätevariablen-Alarm", {{8}}},
                {0x04, "Critical power failure|de|Kritischer Spannungsausfall", {{4}}},
                {0x08, "Failure|de|Ausfall|fr|Défaillance", {{0}}},
-               {0x10, "Out of specification|de|Außerhalb der Spezifikation", {{9}}},
+               {0x10, "Out of limits|de|Außerhalb der Grenzwerte", {{9}}},
                {0x20, "Function check|de|Funktionskontrolle", {{6}}}})
         .defaultValue(0);
     for (const auto* name : {"manufacturer_id", "private_label_distributor"})
