@@ -309,6 +309,83 @@ TEST_F(OnlineStateTest, SilentDeviceIsDisconnectedAndTriedAgainEveryFiveSeconds)
     EXPECT_EQ(set->gui->userMessages.size(), messagesBefore);
 }
 
+TEST_F(OnlineStateTest, LostDeviceWithoutRetriesOrRecoveryStaysNotConnected) {
+    const struct {
+        const char* name;
+        int retries;        ///< "__TSY__TSYsingleStorage_RECONNECTRETRYNO"
+        bool autoReconnect; ///< the registry's "Autoreconnect"
+        std::vector<std::int32_t> states;
+        int noDeviceMessages;
+    } cases[] = {
+        {"no retries", 0, true, {2, 10, 11, 1}, 1},
+        {"automatic reconnect off", 2, false, {10, 11, 1}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::registry::ScopedRegistry settings{platform::registry::Registry::loadFromText(
+            std::string("Windows Registry Editor Version 5.00\r\n\r\n"
+                        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\DTMs\\KV_H__301]\r\n"
+                        "\"Autoreconnect\"=dword:0000000") +
+            (c.autoReconnect ? "1" : "0") + "\r\n")};
+        channel->SetComponentModel(set); // reads the settings again
+        set->db->add(variable("__TSY__TSYsingleStorage_RECONNECTRETRYNO", ddvTInteger, 2,
+                              Variant(c.retries)));
+        connect();
+        set->gui->userMessages.clear();
+        frame.device().silent();
+        DDTransaction transaction(0);
+        transaction.SetReplyItems(statusItems());
+        channel->ExecuteCommand(1, transaction);
+        runFor(20s);
+        EXPECT_EQ(stored, c.states);
+        EXPECT_FALSE(channel->ReconnectTimerRunning());
+        EXPECT_EQ(std::count_if(set->gui->userMessages.begin(), set->gui->userMessages.end(),
+                                [](const auto& m) {
+                                    return m.prompt.starts_with("Device does not respond!");
+                                }),
+                  c.noDeviceMessages);
+        frame.device().clearScript();
+        channel->SetFDTCommunication(nullptr);
+        stored.clear();
+    }
+}
+
+TEST_F(OnlineStateTest, ConnectResponseReadOnlyInPartEndsAsNoDevice) {
+    channel->SetFDTCommunication(frame.communication());
+    // The long address lacks one of its parts: no short address is read and no check follows.
+    frame.channel().answerNextWith(
+        frame::HartChannel::Kind::Connect,
+        "<FDT><ConnectResponse communicationReference=\"ref-1\" fdt:tag=\"PT\">"
+        "<LongAddress manufacturerId=\"96\" deviceTypeId=\"243\" address1=\"1\" "
+        "address2=\"2\"/><ShortAddress shortAddress=\"0\"/></ConnectResponse></FDT>",
+        10ms);
+    stored.clear();
+    channel->Connect();
+    runFor(100ms);
+    EXPECT_THAT(stored, ElementsAre(20));
+    EXPECT_FALSE(channel->IsConnecting());
+    EXPECT_THAT(stored, ElementsAre(20, 2, 10, 11));
+    EXPECT_EQ(channel->LastResult(), -3);
+}
+
+TEST_F(OnlineStateTest, UserDisconnectWaitsNoLongerThanTheCommandTimeOut) {
+    connect();
+    frame.device().silent();
+    DDCommand command;
+    command.SetNumber(1);
+    DDTransaction transaction(0);
+    transaction.SetReplyItems(statusItems());
+    command.Transactions().Add(transaction);
+    channel->AsyncExecuteCommand(std::make_shared<DDTransactionDef>(command, 0));
+    const auto start = clock.now();
+    channel->DisConnect();
+    const auto waited = clock.now() - start;
+    EXPECT_GE(waited, 20000ms);
+    EXPECT_LE(waited, 24100ms);
+    EXPECT_EQ(channel->CommandsInProgressCount(), 1); // only the disconnect request
+    EXPECT_THAT(stored, ElementsAre(10, 11));
+}
+
 TEST_F(OnlineStateTest, DeviceBackBeforeTheRetriesEndIsConnectedAgain) {
     connect();
     frame.device().silent();
