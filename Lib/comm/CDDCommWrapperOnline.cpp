@@ -96,8 +96,8 @@ bool isIdentityField(const std::string& name) {
 
 bool CDDCommWrapper::RequestOnlineState(std::int32_t state) {
     // Keeps the channel alive through entry actions that may let its last holder go.
-    const auto self = shared_from_this();
-    return self->ProcessOnlineState(state);
+    const auto self = weak_from_this().lock();
+    return ProcessOnlineState(state);
 }
 
 std::int32_t CDDCommWrapper::storedOnlineState(std::int32_t missingValue) {
@@ -896,7 +896,7 @@ void CDDCommWrapper::m_connectRecoverEvents_TimerEvent() {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{m_InRecoverTimerEvent};
-    const auto self = shared_from_this();
+    const auto self = weak_from_this().lock();
     const auto state = GetOnlineState();
     if (m_isInRecoverConnection && state == DTMOnlineStateNotConnected && !m_DisconnectRequested) {
         traceText(1, "  - m_connectRecoverEvents_TimerEvent::Reconnect");
@@ -917,7 +917,7 @@ void CDDCommWrapper::m_connectRecoverEvents_TimerEvent() {
 
 void CDDCommWrapper::OnAbort(const std::string& communicationReference) {
     traceText(1, "IFdtCommunicationEvents_OnAbort: " + communicationReference);
-    const auto self = shared_from_this();
+    const auto self = weak_from_this().lock();
     SetEmulate(true);
     m_CommunicationReference.clear();
     m_CommunicationAborted = true;
