@@ -103,8 +103,8 @@ public:
     // BusinessObjectLink: no jobs run here, so there are none to end.
     std::int32_t DtmState() override { return m_dtmState; }
     void SetDtmState(std::int32_t state) override { m_dtmState = state; }
-    void SetCommEventsSink(
-        const std::shared_ptr<platform::fdt::IFdtCommunicationEvents>&) override {}
+    void
+    SetCommEventsSink(const std::shared_ptr<platform::fdt::IFdtCommunicationEvents>&) override {}
     void AbortOnlineJobs() override {}
     void CancelOnlineJobs() override {}
 

@@ -63,7 +63,8 @@ public:
     static constexpr std::string_view kRetryNo = "__TSY__RETRYNO";
     static constexpr std::string_view kDefaultCommunicationMenu = "__TSY__connection_menu";
     static constexpr std::string_view kDTMOnlineState = "__TSY__DTMOnlineState";
-    static constexpr std::string_view kReconnectRetryNo = "__TSY__TSYsingleStorage_RECONNECTRETRYNO";
+    static constexpr std::string_view kReconnectRetryNo =
+        "__TSY__TSYsingleStorage_RECONNECTRETRYNO";
     static constexpr std::string_view kRefreshOnConnect = "__TSY__RefreshOnConnect";
     /// Text of the reply variables of a request the scheduler did not take.
     static constexpr std::string_view kNotSentText =

@@ -607,7 +607,8 @@ void CDDCommWrapper::InvalidateOnlineValues(bool available) {
         db->SetVariableAvailable(std::nullopt, false);
         return;
     }
-    for (const auto& reference : own->GetItemsOfKind(static_cast<std::int32_t>(DDObjectKind::Variable))) {
+    for (const auto& reference :
+         own->GetItemsOfKind(static_cast<std::int32_t>(DDObjectKind::Variable))) {
         if (available) {
             own->SetVariableAvailable(reference, true);
             continue;
@@ -793,8 +794,8 @@ bool CDDCommWrapper::SendDisconnectRequest() {
     const auto invokeId = newInvokeId();
     const auto request = HartDocuments::BuildDisconnectRequest(m_CommunicationReference);
     auto record = std::make_shared<CCommunicationObject>();
-    record->InitializeSync(m_ComponentModel.lock(), invokeId, CCommunicationObject::kDisconnect,
-                           -1, std::nullopt);
+    record->InitializeSync(m_ComponentModel.lock(), invokeId, CCommunicationObject::kDisconnect, -1,
+                           std::nullopt);
     record->SetComParent(shared_from_this());
     m_CommandsInProgress.add(record, invokeId);
     SetEmulate(true);
@@ -814,7 +815,8 @@ bool CDDCommWrapper::SendDisconnectRequest() {
     return accepted;
 }
 
-void CDDCommWrapper::OnDisconnectResponse(const std::string& invokeId, const std::string& response) {
+void CDDCommWrapper::OnDisconnectResponse(const std::string& invokeId,
+                                          const std::string& response) {
     const auto set = m_ComponentModel.lock();
     const auto gui = set ? set->DDGUI() : nullptr;
     RecordPtr record;
@@ -871,14 +873,14 @@ void CDDCommWrapper::SetIsInRecoverConnection(bool value) {
 void CDDCommWrapper::Decrement() {
     if (m_ReconnectRetryCounter > 0)
         --m_ReconnectRetryCounter;
-    traceText(1, "Decrement: ReconnectRetryCounter(" + std::to_string(m_ReconnectRetryCounter) +
-                     ")");
+    traceText(1,
+              "Decrement: ReconnectRetryCounter(" + std::to_string(m_ReconnectRetryCounter) + ")");
 }
 
 void CDDCommWrapper::InitializeReconnectRetryCounter() {
     m_ReconnectRetryCounter = GetReconnectRetryCount();
-    traceText(1, "Initialize: ReconnectRetryCounter(" + std::to_string(m_ReconnectRetryCounter) +
-                     ")");
+    traceText(1,
+              "Initialize: ReconnectRetryCounter(" + std::to_string(m_ReconnectRetryCounter) + ")");
 }
 
 std::int16_t CDDCommWrapper::GetReconnectRetryCount() {
@@ -969,7 +971,8 @@ void CDDCommWrapper::GetAddressInformation(std::int32_t& PollingAddress, std::st
         if (!provider || !m_Emulate)
             return;
         const auto online = provider->OnlineComponentsObject();
-        if (online && online->HARTComm().get() == static_cast<platform::hart::IDDCommWrapper*>(this))
+        if (online &&
+            online->HARTComm().get() == static_cast<platform::hart::IDDCommWrapper*>(this))
             CopyCommunicationMenu(true);
     });
 
@@ -1102,9 +1105,9 @@ CDDCommWrapper::IdentityCheck CDDCommWrapper::checkIdentity() {
                 }
                 lines.append(kLineBreak).append("\t\tEXPECTED: ").append(allowed);
                 message += lines;
-                failed = variable->ErrorCode() != 0 ||
-                         !(variable->CheckValue(variable->Value(), true) ||
-                           variable->InRecursion());
+                failed =
+                    variable->ErrorCode() != 0 ||
+                    !(variable->CheckValue(variable->Value(), true) || variable->InRecursion());
             },
             [&](const ComError&) {
                 message.append(kLineBreak).append("\tUnknown Error");
@@ -1155,8 +1158,8 @@ std::string CDDCommWrapper::FormatAllowedValues(const DDVariable& variable) {
         if (const auto& list = type.EnumList())
             for (const auto& entry : *list) {
                 separate();
-                text += std::to_string(entry.Value()) + " (" + LanguageText(entry.Description()) +
-                        ")";
+                text +=
+                    std::to_string(entry.Value()) + " (" + LanguageText(entry.Description()) + ")";
             }
         return text;
     }

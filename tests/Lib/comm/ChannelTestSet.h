@@ -21,21 +21,28 @@ public:
     void WriteObject(const platform::hart::WorkerDBEntry& entry) override {
         entries.insert_or_assign(entry.ObjectDefinition().Name(), entry);
     }
-    void WriteValue(const platform::hart::DDObjectRef& definition, const platform::com::Variant& value) override {
+    void WriteValue(const platform::hart::DDObjectRef& definition,
+                    const platform::com::Variant& value) override {
         valueWrites.emplace_back(definition.Name(), value);
         if (const auto it = entries.find(definition.Name()); it != entries.end())
             it->second.MakeVariable().SetValue(value);
     }
-    void SetVariableAvailable(const std::optional<platform::hart::DDObjectRef>& definition, bool on) override {
+    void SetVariableAvailable(const std::optional<platform::hart::DDObjectRef>& definition,
+                              bool on) override {
         if (definition)
             if (const auto it = entries.find(definition->Name()); it != entries.end())
                 it->second.MakeVariable().SetAvailable(on);
     }
     void SetVariableToBeWritten(const std::optional<platform::hart::DDObjectRef>&, bool) override {}
-    std::int32_t FindNextObject(std::int32_t, std::optional<platform::hart::DDObjectKind>) override { return -1; }
+    std::int32_t FindNextObject(std::int32_t,
+                                std::optional<platform::hart::DDObjectKind>) override {
+        return -1;
+    }
 
-    void add(const platform::hart::DDVariable& variable) { entries.insert_or_assign(variable.Definition().Name(),
-                                                                    platform::hart::WorkerDBEntry(variable)); }
+    void add(const platform::hart::DDVariable& variable) {
+        entries.insert_or_assign(variable.Definition().Name(),
+                                 platform::hart::WorkerDBEntry(variable));
+    }
     const platform::hart::DDVariable& variableOf(const std::string& name) {
         return entries.at(name).MakeVariable();
     }
@@ -54,18 +61,24 @@ public:
     std::vector<std::shared_ptr<platform::hart::DDTransactionDef>> ended;
     bool failEnd = false;
 
-    std::optional<platform::hart::DDVariable> GetVariable(const platform::hart::DDObjectRef& definition) override {
+    std::optional<platform::hart::DDVariable>
+    GetVariable(const platform::hart::DDObjectRef& definition) override {
         const auto database = db.lock();
         const auto entry = database ? database->ReadObject(definition) : std::nullopt;
         if (!entry)
             return std::nullopt;
         return entry->MakeVariable();
     }
-    std::optional<platform::hart::DDVariable> ReadVariable(const platform::hart::DDObjectRef& definition) override {
+    std::optional<platform::hart::DDVariable>
+    ReadVariable(const platform::hart::DDObjectRef& definition) override {
         return GetVariable(definition);
     }
-    std::optional<platform::hart::DDCommand> GetSafeCommand(const platform::hart::DDObjectRef&) override { return std::nullopt; }
-    void AsyncExecuteCommandEnd(const std::shared_ptr<platform::hart::DDTransactionDef>& trans) override {
+    std::optional<platform::hart::DDCommand>
+    GetSafeCommand(const platform::hart::DDObjectRef&) override {
+        return std::nullopt;
+    }
+    void AsyncExecuteCommandEnd(
+        const std::shared_ptr<platform::hart::DDTransactionDef>& trans) override {
         ended.push_back(trans);
         if (failEnd)
             throw platform::com::ComError(platform::com::E_FAIL, "ChannelKernel", "evaluation");

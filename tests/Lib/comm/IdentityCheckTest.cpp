@@ -116,9 +116,8 @@ TEST_F(IdentityCheckTest, DeviceWithAnotherIdentityIsRefusedAndNeverUsed) {
         while ((end = message.prompt.find("\r\n\t", end)) != std::string::npos &&
                message.prompt.compare(end, 4, "\r\n\t\t") == 0)
             ++end;
-        const auto block = message.prompt.substr(field, end == std::string::npos
-                                                            ? std::string::npos
-                                                            : end - field);
+        const auto block = message.prompt.substr(field, end == std::string::npos ? std::string::npos
+                                                                                 : end - field);
         EXPECT_THAT(block, testing::EndsWith(" [!]"));
         EXPECT_THAT(block, HasSubstr("EXPECTED: "));
         // Nothing was sent to the refused device after its identity.
@@ -135,10 +134,12 @@ TEST_F(IdentityCheckTest, MismatchMessageListsEveryComparedField) {
     const auto& prompt = messages->userMessages[0].prompt;
     EXPECT_THAT(prompt, HasSubstr("\r\n\tDevice type:\r\n\t\tDEVICE: 58280"));
     EXPECT_THAT(prompt, HasSubstr("\r\n\t\tEXPECTED: 58279 (TPX-700) [!]"));
-    EXPECT_THAT(prompt, HasSubstr("\r\n\tUniversal revision:\r\n\t\tDEVICE: 7\r\n\t\tEXPECTED: 7..7"));
+    EXPECT_THAT(prompt,
+                HasSubstr("\r\n\tUniversal revision:\r\n\t\tDEVICE: 7\r\n\t\tEXPECTED: 7..7"));
     // A field without allowed values shows the device's value alone.
     EXPECT_THAT(prompt, HasSubstr("\r\n\tSoftware revision:\r\n\t\tDEVICE: 12"));
-    EXPECT_THAT(prompt, testing::Not(HasSubstr("Software revision:\r\n\t\tDEVICE: 12\r\n\t\tEXPECTED")));
+    EXPECT_THAT(prompt,
+                testing::Not(HasSubstr("Software revision:\r\n\t\tDEVICE: 12\r\n\t\tEXPECTED")));
     EXPECT_THAT(prompt, HasSubstr("Hardware revision:\r\n\t\tDEVICE: 2\r\n\t\tEXPECTED: >1"));
 }
 

@@ -70,8 +70,8 @@ protected:
         business->container->functionChanges.clear();
     }
 
-    platform::registry::ScopedRegistry registry{platform::registry::Registry::loadFromText(
-        "Windows Registry Editor Version 5.00\r\n")};
+    platform::registry::ScopedRegistry registry{
+        platform::registry::Registry::loadFromText("Windows Registry Editor Version 5.00\r\n")};
     SimulatedFrameChannel frame{clock};
     std::shared_ptr<ChannelSet> set = std::make_shared<ChannelSet>();
     std::shared_ptr<RecordingBusinessObject> business = std::make_shared<RecordingBusinessObject>();
@@ -82,12 +82,19 @@ protected:
 
 TEST_F(OnlineStateTest, TransitionTableAcceptsExactlyTheListedSourceStates) {
     const std::vector<std::int32_t> states = {0, 1, 2, 3, 10, 11, 20, 21, 100};
-    const std::map<std::int32_t, std::set<std::int32_t>> allowed = {
-        {0, {1}},         {1, {0, 11, 20, 21, 100}}, {2, {1, 20, 21, 100}},
-        {3, {21}},        {10, {2, 3, 20, 21, 100}}, {11, {10}},
-        {20, {1}},        {21, {20}},                {100, {11, 21}},
-        {5, {}},          {50, {}},                  {101, {}},
-        {-1, {}}};
+    const std::map<std::int32_t, std::set<std::int32_t>> allowed = {{0, {1}},
+                                                                    {1, {0, 11, 20, 21, 100}},
+                                                                    {2, {1, 20, 21, 100}},
+                                                                    {3, {21}},
+                                                                    {10, {2, 3, 20, 21, 100}},
+                                                                    {11, {10}},
+                                                                    {20, {1}},
+                                                                    {21, {20}},
+                                                                    {100, {11, 21}},
+                                                                    {5, {}},
+                                                                    {50, {}},
+                                                                    {101, {}},
+                                                                    {-1, {}}};
     // The frame's channel is set, so state 0 is no release of the channel.
     channel->SetFDTCommunication(frame.communication());
     for (const auto& [target, sources] : allowed)
@@ -112,12 +119,17 @@ TEST_F(OnlineStateTest, TransitionTableAcceptsExactlyTheListedSourceStates) {
 
 TEST_F(OnlineStateTest, CheckStateTableAcceptsExactlyTheListedSources) {
     // The path from the initial state to each state.
-    const std::map<std::int32_t, std::vector<std::int32_t>> paths = {
-        {-1, {}},           {0, {0}},          {1, {0, 1}},          {2, {0, 1, 2}},
-        {3, {0, 1, 2, 3}},  {4, {0, 1, 2, 3, 4}}, {5, {0, 1, 2, 3, 5}}, {6, {0, 1, 6}}};
+    const std::map<std::int32_t, std::vector<std::int32_t>> paths = {{-1, {}},
+                                                                     {0, {0}},
+                                                                     {1, {0, 1}},
+                                                                     {2, {0, 1, 2}},
+                                                                     {3, {0, 1, 2, 3}},
+                                                                     {4, {0, 1, 2, 3, 4}},
+                                                                     {5, {0, 1, 2, 3, 5}},
+                                                                     {6, {0, 1, 6}}};
     const std::map<std::int32_t, std::set<std::int32_t>> accepted = {
-        {0, {-1, 1, 4, 5, 6}}, {1, {0, 5, 6}}, {2, {1, 4}},     {3, {2}},
-        {4, {3}},              {5, {3}},       {6, {1, 2, 3, 4}}, {-1, {}}, {7, {}}};
+        {0, {-1, 1, 4, 5, 6}}, {1, {0, 5, 6}}, {2, {1, 4}}, {3, {2}}, {4, {3}}, {5, {3}},
+        {6, {1, 2, 3, 4}},     {-1, {}},       {7, {}}};
     for (const auto& [target, sources] : accepted)
         for (const auto& [from, path] : paths) {
             SCOPED_TRACE("from " + std::to_string(from) + " to " + std::to_string(target));
@@ -172,8 +184,7 @@ TEST_F(OnlineStateTest, ConnectAnsweredWithErrorsEndsNotConnected) {
         // An empty answer switches the automatic reconnect off.
         {"empty response", "", "Connect request failed", false},
         {"refused request", std::nullopt, "Connect request failed", false},
-        {"communication error",
-         "<FDT><fdt:CommunicationError communicationError=\"busy\"/></FDT>",
+        {"communication error", "<FDT><fdt:CommunicationError communicationError=\"busy\"/></FDT>",
          "Connection to device could not be established!", true},
     };
     channel->SetFDTCommunication(frame.communication());
@@ -252,9 +263,12 @@ TEST_F(OnlineStateTest, DisconnectTheFrameRefusesKeepsTheConnection) {
     channel->DisConnect();
     runFor(100ms);
     EXPECT_THAT(stored, ElementsAre(10, 11, 100));
+    // Unlike the arrival from a passed check, the return to 100 is announced to the manager.
+    EXPECT_THAT(sdk->states, ElementsAre(10, 11, 100));
     EXPECT_FALSE(channel->Emulate());
     ASSERT_FALSE(set->gui->evaluationErrors.empty());
-    EXPECT_THAT(set->gui->evaluationErrors.back(), testing::StartsWith("Disconnect request failed"));
+    EXPECT_THAT(set->gui->evaluationErrors.back(),
+                testing::StartsWith("Disconnect request failed"));
     // Still connected for real: a command reaches the device.
     DDTransaction transaction(0);
     transaction.SetReplyItems(statusItems());
@@ -277,11 +291,10 @@ TEST_F(OnlineStateTest, SilentDeviceIsDisconnectedAndTriedAgainEveryFiveSeconds)
     EXPECT_THAT(stored, ElementsAre(2, 10, 11));
     // Each send that timed out was reported as it happened; the lost device once.
     const auto noDeviceMessages = [&] {
-        return std::count_if(set->gui->userMessages.begin(), set->gui->userMessages.end(),
-                             [](const auto& m) {
-                                 return m.prompt.starts_with(
-                                     "Device does not respond! Disconnecting ...|");
-                             });
+        return std::count_if(
+            set->gui->userMessages.begin(), set->gui->userMessages.end(), [](const auto& m) {
+                return m.prompt.starts_with("Device does not respond! Disconnecting ...|");
+            });
     };
     EXPECT_EQ(noDeviceMessages(), 1);
     const auto messagesBefore = set->gui->userMessages.size();
@@ -305,6 +318,10 @@ TEST_F(OnlineStateTest, SilentDeviceIsDisconnectedAndTriedAgainEveryFiveSeconds)
     EXPECT_EQ(attempts[1] - arrivals[1], 5000ms);
     EXPECT_FALSE(channel->ReconnectTimerRunning());
     EXPECT_EQ(channel->ReconnectRetryCounter(), 0);
+    // The frame heard of the loss (class 3 to 1), once more of the first failed attempt after
+    // the stored 100, of no other state while recovering, then of each change of class again
+    // (20 to 2, 2 to 10, 11 to 1) once the retries were used up.
+    EXPECT_EQ(business->container->functionChanges.size(), 5u);
     // The attempts failed silently.
     EXPECT_EQ(set->gui->userMessages.size(), messagesBefore);
 }
@@ -407,7 +424,7 @@ TEST_F(OnlineStateTest, AbortEndsTheConnectionAndReconnectsWhenAllowed) {
         const char* name;
         bool whileConnecting;
         std::vector<std::int32_t> states; ///< after the abort, for 6 s
-        bool aborted;                      ///< IsCommunicationAborted afterwards
+        bool aborted;                     ///< IsCommunicationAborted afterwards
     } cases[] = {
         {"connected", false, {1, 20, 21, 100}, false},
         {"connecting", true, {1}, true},

@@ -71,8 +71,8 @@ public:
 
     std::int32_t DtmState() override { return dtmStates.empty() ? 0 : dtmStates.back(); }
     void SetDtmState(std::int32_t state) override { dtmStates.push_back(state); }
-    void SetCommEventsSink(
-        const std::shared_ptr<platform::fdt::IFdtCommunicationEvents>&) override {}
+    void
+    SetCommEventsSink(const std::shared_ptr<platform::fdt::IFdtCommunicationEvents>&) override {}
     void AbortOnlineJobs() override { ++abortedJobs; }
     void CancelOnlineJobs() override { ++cancelledJobs; }
 
