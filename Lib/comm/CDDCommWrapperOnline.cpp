@@ -145,8 +145,6 @@ bool CDDCommWrapper::ProcessOnlineState(std::int32_t next) {
     const auto store = [&] { StoreOnlineState(next, true); };
     const auto refuse = [&] {
         StoreOnlineState(old, true);
-        traceText(1, "OnlineState: " + std::string(OnlineStateName(old)) + " -> " +
-                         std::string(OnlineStateName(next)) + " --- Transition Failed!");
         return false;
     };
     const auto noDeviceEntry = [&] {
@@ -381,16 +379,9 @@ bool CDDCommWrapper::SetCheckConnectionState(std::int32_t state) {
     default:
         break;
     }
-    const auto text = "SetCheckConnectionState: " +
-                      std::string(CheckConnectionStateName(m_CheckConnectionState)) + " -> " +
-                      std::string(CheckConnectionStateName(state));
-    if (!accepted) {
-        traceText(1, text + " - Transition Failed!");
-        return false;
-    }
-    m_CheckConnectionState = state;
-    traceText(1, text);
-    return true;
+    if (accepted)
+        m_CheckConnectionState = state;
+    return accepted;
 }
 
 void CDDCommWrapper::showConnectMessage(std::int32_t promptId, const std::string& extra) {
@@ -867,20 +858,15 @@ void CDDCommWrapper::OnDisconnectResponse(const std::string& invokeId,
 
 void CDDCommWrapper::SetIsInRecoverConnection(bool value) {
     m_isInRecoverConnection = value;
-    traceText(1, std::string("isInRecoverConnection: ") + (value ? "True" : "False"));
 }
 
 void CDDCommWrapper::Decrement() {
     if (m_ReconnectRetryCounter > 0)
         --m_ReconnectRetryCounter;
-    traceText(1,
-              "Decrement: ReconnectRetryCounter(" + std::to_string(m_ReconnectRetryCounter) + ")");
 }
 
 void CDDCommWrapper::InitializeReconnectRetryCounter() {
     m_ReconnectRetryCounter = GetReconnectRetryCount();
-    traceText(1,
-              "Initialize: ReconnectRetryCounter(" + std::to_string(m_ReconnectRetryCounter) + ")");
 }
 
 std::int16_t CDDCommWrapper::GetReconnectRetryCount() {
@@ -901,24 +887,19 @@ void CDDCommWrapper::m_connectRecoverEvents_TimerEvent() {
     const auto self = weak_from_this().lock();
     const auto state = GetOnlineState();
     if (m_isInRecoverConnection && state == DTMOnlineStateNotConnected && !m_DisconnectRequested) {
-        traceText(1, "  - m_connectRecoverEvents_TimerEvent::Reconnect");
         m_connectRecoverEvents.Stop();
         m_RecoverTimerRunning = false;
         RequestOnlineState(DTMOnlineStateConnecting);
         if (m_ReconnectRetryCounter > 0)
             Decrement();
-    } else if (state != DTMOnlineStateConnected && state != DTMOnlineStateNoConnection) {
-        traceText(1, "  - m_connectRecoverEvents_TimerEvent, State: " +
-                         std::string(OnlineStateName(state)));
-    } else {
-        traceText(1, "  - m_connectRecoverEvents_TimerEvent:: - Timer Killed");
+    } else if (state == DTMOnlineStateConnected || state == DTMOnlineStateNoConnection) {
+        // Nothing left to recover; in any other state the timer looks again next time.
         m_connectRecoverEvents.Stop();
         m_RecoverTimerRunning = false;
     }
 }
 
-void CDDCommWrapper::OnAbort(const std::string& communicationReference) {
-    traceText(1, "IFdtCommunicationEvents_OnAbort: " + communicationReference);
+void CDDCommWrapper::OnAbort(const std::string&) {
     const auto self = weak_from_this().lock();
     SetEmulate(true);
     m_CommunicationReference.clear();

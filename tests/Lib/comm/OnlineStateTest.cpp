@@ -455,6 +455,26 @@ TEST_F(OnlineStateTest, AbortEndsTheConnectionAndReconnectsWhenAllowed) {
     }
 }
 
+TEST_F(OnlineStateTest, ReconnectTimerWithNothingToDoRunsOnUntilConnected) {
+    connect();
+    frame.channel().loseConnection(frame.channel().connections().front());
+    runFor(10ms);
+    ASSERT_TRUE(channel->ReconnectTimerRunning());
+    // The communication is being released: no attempt, but the timer keeps looking.
+    channel->SetDisconnectRequested(true);
+    const auto connects = frame.channel().calls().size();
+    runFor(11s);
+    EXPECT_EQ(frame.channel().calls().size(), connects);
+    EXPECT_TRUE(channel->ReconnectTimerRunning());
+    EXPECT_EQ(state(), 1);
+    ASSERT_TRUE(channel->Connect());
+    dispatcher.runUntil([&] { return !channel->IsConnecting(); }, 5s);
+    channel->CheckConnection();
+    EXPECT_EQ(state(), 100);
+    runFor(5s);
+    EXPECT_FALSE(channel->ReconnectTimerRunning());
+}
+
 TEST_F(OnlineStateTest, ReleasingTheChannelDropsToNoConnection) {
     connect();
     channel->SetFDTCommunication(nullptr);
