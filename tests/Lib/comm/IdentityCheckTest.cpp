@@ -7,6 +7,7 @@
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "Lib/kernel/clsSecureKernel.h"
 #include "devices/sim/DeviceIdentity.h"
+#include "platform/hart/IDDWorkerDB.h"
 #include "tests/Lib/comm/OnlineTestSet.h"
 #include "tests/support/RecordingGuiBridge.h"
 #include "tests/support/SampleDD.h"
@@ -156,6 +157,35 @@ TEST_F(IdentityCheckTest, AcceptedDeviceIsUsedAndDisconnectedOnRequest) {
     EXPECT_TRUE(connect());
     EXPECT_THAT(stored, ElementsAre(20, 21, 100));
     EXPECT_EQ(frame.device().requestCount(0), 4);
+}
+
+TEST_F(IdentityCheckTest, ConnectionSettingsTravelBetweenTheDataSets) {
+    // The offline data set holds the persisted address settings.
+    const auto offline = std::make_shared<lib::CDDComponents>();
+    offline->SetDataModelClass("SamplePT7.DDDataModel");
+    offline->SetKernelExtensionClass(std::string(lib::clsSecureKernel::ProgID));
+    offline->SetCommWrapperClass(std::string(lib::CDDCommWrapper::ProgID));
+    offline->Initialize(true);
+    business->offline = offline;
+    const platform::hart::DDObjectRef tag("tag", platform::hart::DDObjectKind::Variable);
+    const auto tagIn = [&](const std::shared_ptr<lib::CDDComponents>& dataSet) {
+        return dataSet->DDWorkerDB()->ReadObject(tag)->MakeVariable().Value().toString();
+    };
+    const auto deviceTag = frame.device().state().tag;
+    offline->DDWorkerDB()->WriteValue(tag, platform::com::Variant(deviceTag));
+    set->DDWorkerDB()->WriteValue(tag, platform::com::Variant("OTHER"));
+
+    ASSERT_TRUE(connect());
+    // The connect asked for the device under the offline set's tag.
+    EXPECT_THAT(frame.channel().calls().front().document,
+                HasSubstr("fdt:tag=\"" + deviceTag + "\""));
+    // The disconnect copies the device's values back into the offline set.
+    offline->DDWorkerDB()->WriteValue(tag, platform::com::Variant("STALE"));
+    channel->DisConnect();
+    runFor(100ms);
+    // (as the device sends it: packed text padded with blanks)
+    EXPECT_EQ(tagIn(offline), deviceTag + "  ");
+    offline->PrepareTermination();
 }
 
 } // namespace

@@ -55,6 +55,7 @@ public:
     int cancelledJobs = 0;
     std::shared_ptr<RecordingContainer> container = std::make_shared<RecordingContainer>();
     std::weak_ptr<lib::CDDComponents> online;
+    std::weak_ptr<lib::CDDComponents> offline;
 
     std::string systemTag() override { return "PT-101"; }
     std::shared_ptr<platform::fdt::IFdtContainer> ParentContainer() override { return container; }
@@ -63,7 +64,9 @@ public:
     bool PrivateDialogsEnabled() override { return false; }
     std::string LocalVersion() override { return "1.0.0"; }
     std::shared_ptr<lib::CDDComponents> OnlineComponentsObject() override { return online.lock(); }
-    std::shared_ptr<lib::CDDComponents> OfflineComponentsObject() override { return nullptr; }
+    std::shared_ptr<lib::CDDComponents> OfflineComponentsObject() override {
+        return offline.lock();
+    }
     std::shared_ptr<platform::hart::KernelInformation> InformationObject() override {
         return nullptr;
     }
