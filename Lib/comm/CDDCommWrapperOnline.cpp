@@ -871,8 +871,22 @@ void CDDCommWrapper::InitializeReconnectRetryCounter() {
 
 std::int16_t CDDCommWrapper::GetReconnectRetryCount() {
     std::int16_t count = kDefaultReconnectRetries;
-    if (const auto value = kernelValue(variableRef(kReconnectRetryNo)))
-        ignoreErrors([&] { count = value->toInt16(); });
+    const auto kernel = this->kernel();
+    if (!kernel)
+        return count;
+    ignoreErrors([&] {
+        const auto variable = kernel->GetVariable(variableRef(kReconnectRetryNo));
+        if (!variable)
+            return;
+        // A data set that never stored a number holds no value: its default stands, not 0,
+        // which would switch the automatic reconnect off.
+        const auto& value = variable->Value();
+        const auto& fallback = variable->DefaultValue();
+        if (!value.isEmpty() && !value.isNull())
+            count = value.toInt16();
+        else if (!fallback.isEmpty() && !fallback.isNull())
+            count = fallback.toInt16();
+    });
     return count;
 }
 

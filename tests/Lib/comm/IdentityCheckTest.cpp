@@ -7,6 +7,7 @@
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "Lib/kernel/clsSecureKernel.h"
 #include "devices/sim/DeviceIdentity.h"
+#include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "tests/Lib/comm/OnlineTestSet.h"
 #include "tests/support/RecordingGuiBridge.h"
@@ -70,6 +71,8 @@ TEST_F(IdentityCheckTest, DeviceTheDDDescribesIsAccepted) {
     EXPECT_EQ(frame.device().requestCount(0), 2);
     EXPECT_TRUE(messages->userMessages.empty());
     EXPECT_THAT(business->dtmStates, ElementsAre(8, 7));
+    // The data set's configured number of reconnect attempts.
+    EXPECT_EQ(channel->ReconnectRetryCounter(), 2);
     std::int32_t address = -1;
     std::string tag;
     std::string longAddress;
@@ -157,6 +160,20 @@ TEST_F(IdentityCheckTest, AcceptedDeviceIsUsedAndDisconnectedOnRequest) {
     EXPECT_TRUE(connect());
     EXPECT_THAT(stored, ElementsAre(20, 21, 100));
     EXPECT_EQ(frame.device().requestCount(0), 4);
+}
+
+TEST_F(IdentityCheckTest, DeviceThatStopsAnsweringIsReconnectedAndCheckedAgain) {
+    ASSERT_TRUE(connect());
+    stored.clear();
+    frame.device().silent();
+    set->DDKernelExtension()->ReadVariable(
+        platform::hart::DDObjectRef("pressure_value", platform::hart::DDObjectKind::Variable));
+    EXPECT_THAT(stored, ElementsAre(2, 10, 11));
+    frame.device().clearScript();
+    runFor(6s);
+    EXPECT_THAT(stored, ElementsAre(2, 10, 11, 1, 20, 21, 100));
+    EXPECT_EQ(channel->GetCheckConnectionState(), lib::ccsChecked);
+    EXPECT_EQ(frame.device().requestCount(0), 4); // two connects, two identity checks
 }
 
 TEST_F(IdentityCheckTest, ConnectionSettingsTravelBetweenTheDataSets) {
