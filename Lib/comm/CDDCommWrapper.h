@@ -294,6 +294,8 @@ private:
     bool m_WasConnected = false;
     bool m_CommunicationAborted = false;
     bool m_InRecoverTimerEvent = false;
+    /// GetAddressInformation reads the device: the connection check is its part.
+    bool m_AddressCheckRunning = false;
     bool m_RecoverTimerRunning = false;
     platform::async::Asynchronizer m_connectRecoverEvents;
     std::function<void(std::int32_t)> m_OnlineStateListener;

@@ -77,6 +77,15 @@ DDObjectRef variableRef(std::string_view name) {
     return DDObjectRef(std::string(name), DDObjectKind::Variable);
 }
 
+/// The value a host setting of the data set stands for: a data set that never stored one holds
+/// no value, and then the setting's default applies. Empty when neither is there.
+Variant settingOf(const DDVariable& variable) {
+    const auto& value = variable.Value();
+    if (!value.isEmpty() && !value.isNull())
+        return value;
+    return variable.DefaultValue();
+}
+
 bool isIdentityField(const std::string& name) {
     for (const auto field : kIdentityFields)
         if (field == name)
@@ -568,8 +577,19 @@ void CDDCommWrapper::AfterConnect() {
     bool refresh = true;
     if (db)
         ignoreErrors([&] {
-            if (const auto entry = db->ReadObject(variableRef(kRefreshOnConnect)))
-                refresh = entry->MakeVariable().Value().toInt32() == 1;
+            const auto reference = variableRef(kRefreshOnConnect);
+            const auto entry = db->ReadObject(reference);
+            if (!entry)
+                return;
+            // A data set that never stored the setting holds no value; the kernel knows its
+            // default.
+            auto setting = settingOf(entry->MakeVariable());
+            if (setting.isEmpty() || setting.isNull())
+                if (const auto kernel = this->kernel())
+                    if (const auto variable = kernel->GetVariable(reference))
+                        setting = settingOf(*variable);
+            if (!setting.isEmpty() && !setting.isNull())
+                refresh = setting.toInt32() == 1;
         });
     if (refresh)
         InvalidateOnlineValues(false);
@@ -636,7 +656,8 @@ bool CDDCommWrapper::IsConnecting() {
 }
 
 bool CDDCommWrapper::CheckConnection() {
-    if (m_CheckConnectionState == ccsCheckRequest && !m_Emulate) {
+    // The check's own reads pass through here: they must not start the check once more.
+    if (m_CheckConnectionState == ccsCheckRequest && !m_Emulate && !m_AddressCheckRunning) {
         std::int32_t address = 0;
         std::string tag;
         std::string longAddress;
@@ -875,17 +896,11 @@ std::int16_t CDDCommWrapper::GetReconnectRetryCount() {
     if (!kernel)
         return count;
     ignoreErrors([&] {
-        const auto variable = kernel->GetVariable(variableRef(kReconnectRetryNo));
-        if (!variable)
-            return;
-        // A data set that never stored a number holds no value: its default stands, not 0,
-        // which would switch the automatic reconnect off.
-        const auto& value = variable->Value();
-        const auto& fallback = variable->DefaultValue();
-        if (!value.isEmpty() && !value.isNull())
-            count = value.toInt16();
-        else if (!fallback.isEmpty() && !fallback.isNull())
-            count = fallback.toInt16();
+        // Without a stored number the default stands, not 0, which would switch the automatic
+        // reconnect off.
+        if (const auto variable = kernel->GetVariable(variableRef(kReconnectRetryNo)))
+            if (const auto setting = settingOf(*variable); !setting.isEmpty() && !setting.isNull())
+                count = setting.toInt16();
     });
     return count;
 }
@@ -1003,6 +1018,11 @@ void CDDCommWrapper::GetAddressInformation(std::int32_t& PollingAddress, std::st
     }
 
     bool refused = false;
+    m_AddressCheckRunning = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_AddressCheckRunning};
     trapErrors(
         [&] {
             const auto kernel = this->kernel();

@@ -63,7 +63,12 @@ protected:
 };
 
 TEST_F(IdentityCheckTest, DeviceTheDDDescribesIsAccepted) {
+    const platform::hart::DDObjectRef pressure("pressure_value",
+                                               platform::hart::DDObjectKind::Variable);
+    set->DDWorkerDB()->SetVariableAvailable(pressure, true);
     EXPECT_TRUE(connect());
+    // The data set's own setting refreshes it on connect: what it showed is gone.
+    EXPECT_FALSE(set->DDWorkerDB()->ReadObject(pressure)->MakeVariable().Available());
     EXPECT_THAT(stored, ElementsAre(20, 21, 100));
     EXPECT_EQ(channel->GetCheckConnectionState(), lib::ccsChecked);
     EXPECT_FALSE(channel->Emulate());
@@ -78,7 +83,8 @@ TEST_F(IdentityCheckTest, DeviceTheDDDescribesIsAccepted) {
     std::string longAddress;
     channel->GetAddressInformation(address, tag, longAddress);
     EXPECT_EQ(address, 0);
-    EXPECT_EQ(tag, frame.device().state().tag);
+    // As the device sends it: packed text padded with blanks.
+    EXPECT_EQ(tag, frame.device().state().tag + "  ");
     EXPECT_FALSE(longAddress.empty());
 }
 
