@@ -1,0 +1,106 @@
+#include "frame/ReadCommand.h"
+
+#include "frame/HartChannel.h"
+#include "frame/OnlineSession.h"
+
+#include "Lib/common/modDDPrintF.h"
+#include "Lib/database/CDDComponents.h"
+#include "devices/sim/SimHartLoop.h"
+#include "platform/async/Clock.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/com/ComError.h"
+#include "platform/hart/DDVariable.h"
+#include "platform/hart/IDDDTMGUI.h"
+#include "platform/hart/IDDKernel.h"
+#include "platform/hart/IDDWorkerDB.h"
+
+namespace frame {
+
+namespace {
+
+using platform::com::ComError;
+using platform::com::Variant;
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectRef;
+
+constexpr char kPrefix[] = "fdtframe read: ";
+
+bool isVariable(platform::hart::IDDWorkerDB& workerDB, const DDObjectRef& reference) {
+    const auto entry = workerDB.ReadObject(reference);
+    return entry && entry->ObjectDefinition().Kind() == DDObjectKind::Variable;
+}
+
+/// Texts of the DD may carry several languages; the user sees the bridge's language.
+std::string shown(std::string_view text, const std::string& language) {
+    return lib::SelectLanguageText(text, Variant(language.empty() ? "en" : language));
+}
+
+} // namespace
+
+int runReadCommand(const std::vector<std::string>& arguments, std::ostream& out,
+                   std::ostream& err) {
+    if (arguments.size() != 1 || arguments[0].empty()) {
+        err << "usage: fdtframe read <variable name>\n";
+        return 2;
+    }
+    auto& clock = platform::async::Dispatcher::current().clock();
+    auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
+    return readVariable(std::make_shared<HartChannel>(loop), arguments[0], out, err);
+}
+
+int readVariable(std::shared_ptr<platform::fdt::IFdtCommunication> communication,
+                 const std::string& name, std::ostream& out, std::ostream& err) {
+    std::unique_ptr<OnlineSession> session;
+    try {
+        session = OnlineSession::open(std::move(communication));
+    } catch (const ComError& error) {
+        err << kPrefix << error.description() << "\n";
+        return 1;
+    }
+    auto& set = *session->components();
+    const DDObjectRef reference(name, DDObjectKind::Variable);
+    if (!isVariable(*set.DDWorkerDB(), reference)) {
+        err << kPrefix << "the device's DD has no variable named '" << name << "'\n";
+        return 2;
+    }
+
+    std::optional<platform::hart::DDVariable> variable;
+    try {
+        variable = session->kernel()->ReadVariable(reference);
+    } catch (const ComError& error) {
+        err << kPrefix << name << ": " << error.description() << "\n";
+        return 1;
+    }
+    if (!variable) {
+        err << kPrefix << name << ": the DTM could not evaluate the variable\n";
+        return 1;
+    }
+    if (variable->ErrorCode() != 0 || !variable->Available()) {
+        err << kPrefix << name << ": not read from the device";
+        if (!variable->ErrorText().empty())
+            err << " (" << variable->ErrorText() << ")";
+        err << "\n";
+        return 1;
+    }
+
+    std::string language;
+    if (const auto gui = set.DDGUI())
+        platform::com::ignoreErrors([&] { language = gui->LanguageID(); });
+    std::string value;
+    try {
+        value = lib::VariableDisplayText(*variable);
+    } catch (const ComError&) {
+        // A value the display cannot format is still worth showing as it came.
+        value = variable->Value().toString();
+    }
+    out << name << " = " << shown(value, language);
+    const auto& unit = variable->UnitText().empty() ? variable->ConstantUnit()
+                                                    : variable->UnitText();
+    if (!unit.empty())
+        out << " " << shown(unit, language);
+    out << "\n";
+    session->close();
+    return 0;
+}
+
+} // namespace frame
