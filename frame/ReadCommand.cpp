@@ -14,6 +14,9 @@
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 
+#include <optional>
+#include <string_view>
+
 namespace frame {
 
 namespace {
@@ -25,9 +28,21 @@ using platform::hart::DDObjectRef;
 
 constexpr char kPrefix[] = "fdtframe read: ";
 
-bool isVariable(platform::hart::IDDWorkerDB& workerDB, const DDObjectRef& reference) {
-    const auto entry = workerDB.ReadObject(reference);
-    return entry && entry->ObjectDefinition().Kind() == DDObjectKind::Variable;
+std::optional<DDObjectRef> variableNamed(platform::hart::IDDWorkerDB& workerDB,
+                                         const std::string& name) {
+    const auto entry = workerDB.ReadObject(DDObjectRef(name, DDObjectKind::Variable));
+    if (!entry || entry->ObjectDefinition().Kind() != DDObjectKind::Variable)
+        return std::nullopt;
+    return entry->ObjectDefinition();
+}
+
+/// Display formats pad numbers to a field width; on a line of its own the padding only shifts
+/// the value.
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 /// Texts of the DD may carry several languages; the user sees the bridge's language.
@@ -58,25 +73,27 @@ int readVariable(std::shared_ptr<platform::fdt::IFdtCommunication> communication
         return 1;
     }
     auto& set = *session->components();
-    const DDObjectRef reference(name, DDObjectKind::Variable);
-    if (!isVariable(*set.DDWorkerDB(), reference)) {
+    // The data set finds names in any case; the DD's commands know them as the DD spells them.
+    const auto reference = variableNamed(*set.DDWorkerDB(), name);
+    if (!reference) {
         err << kPrefix << "the device's DD has no variable named '" << name << "'\n";
         return 2;
     }
+    const auto& ddName = reference->Name();
 
     std::optional<platform::hart::DDVariable> variable;
     try {
-        variable = session->kernel()->ReadVariable(reference);
+        variable = session->kernel()->ReadVariable(*reference);
     } catch (const ComError& error) {
-        err << kPrefix << name << ": " << error.description() << "\n";
+        err << kPrefix << ddName << ": " << error.description() << "\n";
         return 1;
     }
     if (!variable) {
-        err << kPrefix << name << ": the DTM could not evaluate the variable\n";
+        err << kPrefix << ddName << ": the DTM could not evaluate the variable\n";
         return 1;
     }
     if (variable->ErrorCode() != 0 || !variable->Available()) {
-        err << kPrefix << name << ": not read from the device";
+        err << kPrefix << ddName << ": not read from the device";
         if (!variable->ErrorText().empty())
             err << " (" << variable->ErrorText() << ")";
         err << "\n";
@@ -93,11 +110,11 @@ int readVariable(std::shared_ptr<platform::fdt::IFdtCommunication> communication
         // A value the display cannot format is still worth showing as it came.
         value = variable->Value().toString();
     }
-    out << name << " = " << shown(value, language);
+    out << ddName << " = " << trimmed(shown(value, language));
     const auto& unit = variable->UnitText().empty() ? variable->ConstantUnit()
                                                     : variable->UnitText();
     if (!unit.empty())
-        out << " " << shown(unit, language);
+        out << " " << trimmed(shown(unit, language));
     out << "\n";
     session->close();
     return 0;

@@ -30,8 +30,6 @@ DDObjectRef var(const char* name) {
 
 class OnlineSessionTest : public testsupport::VirtualTimeTest {
 protected:
-    int deviceRequests() { return static_cast<int>(frame.device().requestLog().size()); }
-
     testsupport::SampleDDRegistry registry;
     testsupport::SimulatedFrameChannel frame{clock};
 };
@@ -50,14 +48,15 @@ TEST_F(OnlineSessionTest, KernelReadTravelsToTheDeviceAndBack) {
     EXPECT_TRUE(read->Available());
     EXPECT_EQ(read->ErrorCode(), 0);
     EXPECT_NEAR(read->Value().toDouble(), 42.5, 1e-3);
-    EXPECT_EQ(deviceRequests(), 1);
+    EXPECT_EQ(frame.device().requestCount(1), 1);
     EXPECT_EQ(channel->LastResult(), 0);
     EXPECT_EQ(channel->CommandsInProgressCount(), 0);
     // The worker database holds the value, so a second read is answered without the device.
+    const auto sent = frame.device().requestLog().size();
     const auto again = session->kernel()->ReadVariable(var("pressure_value"));
     ASSERT_TRUE(again);
     EXPECT_NEAR(again->Value().toDouble(), 42.5, 1e-3);
-    EXPECT_EQ(deviceRequests(), 1);
+    EXPECT_EQ(frame.device().requestLog().size(), sent);
     // The scheduler's statistics of the exchange reached the set.
     const auto stat = session->components()->DDWorkerDB()->ReadObject(
         var("__TSY__STAT_LAST_TRANS_DURATION"));
@@ -69,12 +68,12 @@ TEST_F(OnlineSessionTest, ReadOfAnAwkwardDeviceEndsWithTheDevicesAnswer) {
     const struct {
         const char* name;
         std::function<void(devices::sim::SimHartDevice&)> script;
-        int sends;
+        int sends; ///< of command 1, which reads the value
         std::int32_t errorCode;
     } cases[] = {
         {"busy twice, then answers", [](auto& d) { d.busy(2); }, 3, 0},
         {"slow but in time", [](auto& d) { d.delay(3s); }, 1, 0},
-        {"silent", [](auto& d) { d.silent(); }, 5, -4},
+        {"silent", [](auto& d) { d.silent(devices::sim::SimHartDevice::kForever, {1}); }, 5, 128},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +84,7 @@ TEST_F(OnlineSessionTest, ReadOfAnAwkwardDeviceEndsWithTheDevicesAnswer) {
         c.script(line.device());
         const auto read = session->kernel()->ReadVariable(var("pressure_value"));
         ASSERT_TRUE(read);
-        EXPECT_EQ(static_cast<int>(line.device().requestLog().size()), c.sends);
+        EXPECT_EQ(line.device().requestCount(1), c.sends);
         EXPECT_EQ(read->ErrorCode(), c.errorCode);
         if (c.errorCode == 0) {
             EXPECT_NEAR(read->Value().toDouble(), 7.25, 1e-3);

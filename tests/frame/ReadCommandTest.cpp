@@ -27,9 +27,9 @@ TEST_F(ReadCommandTest, PrintsTheValueWithItsUnitOrSaysWhyNot) {
         std::string out;
         std::string err;
     } cases[] = {
-        {"process value", "pressure_value", {}, 0, "pressure_value = 42.5 kPa\n", ""},
+        {"process value", "pressure_value", {}, 0, "pressure_value = 42.500 kPa\n", ""},
         {"enumeration", "pressure_unit", {}, 0, "pressure_unit = kPa\n", ""},
-        {"name in other case", "Pressure_Value", {}, 0, "Pressure_Value = 42.5 kPa\n", ""},
+        {"name in other case", "Pressure_Value", {}, 0, "pressure_value = 42.500 kPa\n", ""},
         {"unknown name", "no_such_value", {}, 2, "", "no variable named 'no_such_value'"},
         {"a menu, not a variable", "unit_setup_menu", {}, 2, "", "no variable named"},
         {"silent device", "pressure_value",
