@@ -64,6 +64,26 @@ TEST_F(OnlineSessionTest, KernelReadTravelsToTheDeviceAndBack) {
     EXPECT_TRUE(stat->MakeVariable().Available());
 }
 
+TEST_F(OnlineSessionTest, AsynchronousCommandEndsLaterInTheDataSet) {
+    frame.device().setPressure(12.5);
+    const auto session = OnlineSession::open(frame.communication());
+    const auto channel = session->channel();
+    const auto workerDB = session->components()->DDWorkerDB();
+    // The way an upload steps: find the read command, start it, let the loop bring the end.
+    const auto kernel = session->kernel();
+    const auto command = kernel->FindReadCommand(var("pressure_value"), nullptr);
+    ASSERT_TRUE(command);
+    kernel->AsyncExecuteCommandStart(command);
+    EXPECT_EQ(channel->CommandsInProgressCount(), 1);
+    EXPECT_FALSE(workerDB->ReadObject(var("pressure_value"))->MakeVariable().Available());
+
+    EXPECT_TRUE(dispatcher.runUntil([&] { return channel->CommandsInProgressCount() == 0; }, 5s));
+    const auto stored = workerDB->ReadObject(var("pressure_value"))->MakeVariable();
+    EXPECT_TRUE(stored.Available());
+    EXPECT_NEAR(stored.Value().toDouble(), 12.5, 1e-3);
+    EXPECT_EQ(frame.device().requestCount(1), 1);
+}
+
 TEST_F(OnlineSessionTest, ReadOfAnAwkwardDeviceEndsWithTheDevicesAnswer) {
     const struct {
         const char* name;
