@@ -1,6 +1,7 @@
 #include "frame/ConnectCommand.h"
 
 #include "frame/HartChannel.h"
+#include "frame/OnlineSession.h"
 
 #include "Lib/comm/BusinessObjectLink.h"
 #include "Lib/comm/CDDCommWrapper.h"
@@ -8,7 +9,6 @@
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/jobs/CDDDTMGUI.h"
-#include "Lib/kernel/clsSecureKernel.h"
 #include "devices/sim/DeviceIdentity.h"
 #include "devices/sim/SimHartLoop.h"
 #include "platform/async/Clock.h"
@@ -31,14 +31,6 @@ namespace {
 using namespace std::chrono_literals;
 using devices::sim::IdentityProfile;
 using platform::com::ComError;
-
-/// The sample DD the frame host's DTM is built on.
-constexpr const char* kDataModelClass = "SamplePT7.DDDataModel";
-/// How long the connect may take: the DTM itself ends a connect without answer after its
-/// command time-out.
-constexpr auto kConnectLimit = 30s;
-/// How long the disconnect after a refused device may take.
-constexpr auto kDisconnectLimit = 5s;
 
 struct ProfileName {
     std::string_view name;
@@ -211,61 +203,43 @@ int runConnectCommand(const std::vector<std::string>& arguments, platform::async
     platform::async::ScopedDispatcher installed(dispatcher);
     auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
     loop->device().identity(profile);
-    const auto frameChannel = std::make_shared<HartChannel>(loop);
     const auto host = std::make_shared<ConnectHost>(out);
-    const auto set = std::make_shared<lib::CDDComponents>();
-    // The set's parts hold it back; they must let go whatever way this ends.
-    struct Termination {
-        std::shared_ptr<lib::CDDComponents> set;
-        ~Termination() { set->PrepareTermination(); }
-    } termination{set};
+    // The states of this one connect: up to connected, or back to not connected.
+    bool settled = false;
+    bool first = true;
+    const auto printState = [&](std::int32_t state) {
+        if (settled)
+            return;
+        out << state << " " << lib::OnlineStateName(state) << "\n";
+        settled = state == lib::DTMOnlineStateConnected ||
+                  (state == lib::DTMOnlineStateNotConnected && !first);
+        first = false;
+    };
 
+    std::unique_ptr<OnlineSession> session;
     std::shared_ptr<lib::CDDCommWrapper> channel;
     try {
-        set->SetDataModelClass(kDataModelClass);
-        set->SetKernelExtensionClass(std::string(lib::clsSecureKernel::ProgID));
-        set->SetCommWrapperClass(std::string(lib::CDDCommWrapper::ProgID));
-        set->Initialize(true);
-        if (const auto bridge = std::dynamic_pointer_cast<lib::CDDDTMGUI>(set->DDGUI()))
-            bridge->SetMessageControl(std::make_shared<ConsoleMessages>(out));
-        channel = std::dynamic_pointer_cast<lib::CDDCommWrapper>(set->HARTComm());
-        if (!channel)
-            throw ComError(platform::com::E_NOINTERFACE, "fdtframe",
-                           "the component set has no command channel of the library");
-        host->online = set;
-        channel->SetFDTModelProvider(host);
-        channel->SetOnlineStateListener([&out](std::int32_t state) {
-            out << state << " " << lib::OnlineStateName(state) << "\n";
-        });
-        channel->SetFDTCommunication(frameChannel);
-
-        // As the DTM's connect job does it: the connect, its answer, then the identity check.
-        if (channel->Connect()) {
-            dispatcher.runUntil([&] { return !channel->IsConnecting(); }, kConnectLimit);
-            channel->CheckConnection();
-            dispatcher.runUntil(
-                [&] {
-                    const auto state = channel->GetOnlineState();
-                    return state == lib::DTMOnlineStateConnected ||
-                           state == lib::DTMOnlineStateNotConnected ||
-                           state == lib::DTMOnlineStateNoConnection;
-                },
-                kDisconnectLimit);
-        }
+        // The frame's side is attached before the channel is handed over, so that every state
+        // from the first one is printed.
+        session = OnlineSession::open(
+            std::make_shared<HartChannel>(loop), OnlineSession::kSampleDataModel,
+            [&](lib::CDDComponents& set, lib::CDDCommWrapper& comm) {
+                if (const auto bridge = std::dynamic_pointer_cast<lib::CDDDTMGUI>(set.DDGUI()))
+                    bridge->SetMessageControl(std::make_shared<ConsoleMessages>(out));
+                host->online = set.shared_from_this();
+                comm.SetFDTModelProvider(host);
+                comm.SetOnlineStateListener(printState);
+            });
+        channel = session->channel();
     } catch (const ComError& error) {
         err << "fdtframe connect: " << error.description() << "\n";
-        if (channel)
-            channel->SetOnlineStateListener(nullptr);
+        out << "not connected\n";
         return 1;
     }
-    const auto state = channel->GetOnlineState();
+    // Closing the session disconnects; those states are not part of this connect.
     channel->SetOnlineStateListener(nullptr);
-    if (state == lib::DTMOnlineStateConnected) {
-        out << "connected\n";
-        return 0;
-    }
-    out << "not connected\n";
-    return 1;
+    out << "connected\n";
+    return 0;
 }
 
 } // namespace frame

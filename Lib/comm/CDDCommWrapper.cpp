@@ -620,9 +620,11 @@ bool CDDCommWrapper::IsSynchronousCommand(const std::string& invokeId) {
 }
 
 std::int16_t CDDCommWrapper::GetRetryCount() {
+    // A data set that never stored a count has not asked for a single send: its default
+    // stands, else the channel's own.
     std::int16_t count = kDefaultRetries;
-    if (const auto value = kernelValue(variableRef(kRetryNo)))
-        ignoreErrors([&] { count = value->toInt16(); });
+    if (const auto setting = hostSetting(variableRef(kRetryNo)))
+        ignoreErrors([&] { count = setting->toInt16(); });
     return count;
 }
 
@@ -751,6 +753,25 @@ std::optional<Variant> CDDCommWrapper::kernelValue(const DDObjectRef& reference)
             value = variable->Value();
     });
     return value;
+}
+
+std::optional<Variant> CDDCommWrapper::hostSetting(const DDObjectRef& reference) {
+    const auto kernel = this->kernel();
+    if (!kernel)
+        return std::nullopt;
+    std::optional<Variant> setting;
+    ignoreErrors([&] {
+        const auto variable = kernel->GetVariable(reference);
+        if (!variable)
+            return;
+        // The host variable of a fresh data set holds no value until one is stored.
+        for (const auto* value : {&variable->Value(), &variable->DefaultValue()})
+            if (!value->isEmpty() && !value->isNull()) {
+                setting = *value;
+                return;
+            }
+    });
+    return setting;
 }
 
 bool CDDCommWrapper::hasEntry(const DDObjectRef& reference) {

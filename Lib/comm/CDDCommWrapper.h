@@ -251,6 +251,8 @@ private:
     std::optional<platform::hart::DDCommand> FindCommand(std::int16_t number,
                                                          const std::string& name);
     std::optional<Variant> kernelValue(const platform::hart::DDObjectRef& reference);
+    /// The value of a host setting, else its default; none when the data set has neither.
+    std::optional<Variant> hostSetting(const platform::hart::DDObjectRef& reference);
     bool hasEntry(const platform::hart::DDObjectRef& reference);
     void buildCommunicationMenu();
 

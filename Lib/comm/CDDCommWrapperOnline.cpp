@@ -77,15 +77,6 @@ DDObjectRef variableRef(std::string_view name) {
     return DDObjectRef(std::string(name), DDObjectKind::Variable);
 }
 
-/// The value a host setting of the data set stands for: a data set that never stored one holds
-/// no value, and then the setting's default applies. Empty when neither is there.
-Variant settingOf(const DDVariable& variable) {
-    const auto& value = variable.Value();
-    if (!value.isEmpty() && !value.isNull())
-        return value;
-    return variable.DefaultValue();
-}
-
 bool isIdentityField(const std::string& name) {
     for (const auto field : kIdentityFields)
         if (field == name)
@@ -575,21 +566,13 @@ void CDDCommWrapper::AfterConnect() {
     const auto set = m_ComponentModel.lock();
     const auto db = set ? set->DDWorkerDB() : nullptr;
     bool refresh = true;
+    // Missing, or never stored (then its default applies): refresh.
     if (db)
         ignoreErrors([&] {
-            const auto reference = variableRef(kRefreshOnConnect);
-            const auto entry = db->ReadObject(reference);
-            if (!entry)
+            if (!db->ReadObject(variableRef(kRefreshOnConnect)))
                 return;
-            // A data set that never stored the setting holds no value; the kernel knows its
-            // default.
-            auto setting = settingOf(entry->MakeVariable());
-            if (setting.isEmpty() || setting.isNull())
-                if (const auto kernel = this->kernel())
-                    if (const auto variable = kernel->GetVariable(reference))
-                        setting = settingOf(*variable);
-            if (!setting.isEmpty() && !setting.isNull())
-                refresh = setting.toInt32() == 1;
+            if (const auto setting = hostSetting(variableRef(kRefreshOnConnect)))
+                refresh = setting->toInt32() == 1;
         });
     if (refresh)
         InvalidateOnlineValues(false);
@@ -891,17 +874,11 @@ void CDDCommWrapper::InitializeReconnectRetryCounter() {
 }
 
 std::int16_t CDDCommWrapper::GetReconnectRetryCount() {
+    // Without a stored number the default stands, not 0, which would switch the automatic
+    // reconnect off.
     std::int16_t count = kDefaultReconnectRetries;
-    const auto kernel = this->kernel();
-    if (!kernel)
-        return count;
-    ignoreErrors([&] {
-        // Without a stored number the default stands, not 0, which would switch the automatic
-        // reconnect off.
-        if (const auto variable = kernel->GetVariable(variableRef(kReconnectRetryNo)))
-            if (const auto setting = settingOf(*variable); !setting.isEmpty() && !setting.isNull())
-                count = setting.toInt16();
-    });
+    if (const auto setting = hostSetting(variableRef(kReconnectRetryNo)))
+        ignoreErrors([&] { count = setting->toInt16(); });
     return count;
 }
 
