@@ -7,6 +7,7 @@
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "Lib/kernel/clsSecureKernel.h"
 #include "devices/sim/DeviceIdentity.h"
+#include "devices/sim/SimHartDevice.h"
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "tests/Lib/comm/OnlineTestSet.h"
@@ -134,6 +135,32 @@ TEST_F(IdentityCheckTest, DeviceWithAnotherIdentityIsRefusedAndNeverUsed) {
         EXPECT_EQ(frame.device().requestCount(1), 0);
         // Refused devices stay refused; the next case connects anew.
         channel->SetDisconnectRequested(false);
+    }
+}
+
+TEST_F(IdentityCheckTest, IdentityReadWithoutUsableAnswerMeansNoDevice) {
+    const struct {
+        const char* name;
+        std::function<void(devices::sim::SimHartDevice&)> script;
+    } cases[] = {
+        {"communication error", [](auto& d) { d.commError(0x08, 1, {0}); }},
+        {"silent", [](auto& d) { d.silent(devices::sim::SimHartDevice::kForever, {0}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stored.clear();
+        ASSERT_TRUE(channel->Connect());
+        dispatcher.runUntil([&] { return !channel->IsConnecting(); }, 5s);
+        c.script(frame.device());
+        EXPECT_FALSE(channel->CheckConnection());
+        runFor(100ms);
+        // Never taken for the device: the DD's own values would have passed the check.
+        EXPECT_THAT(stored, ElementsAre(20, 21, 2, 10, 11, 1));
+        EXPECT_NE(channel->GetCheckConnectionState(), lib::ccsChecked);
+        EXPECT_TRUE(channel->Emulate());
+        frame.device().clearScript();
+        channel->SetDisconnectRequested(true); // no reconnect into the next case
+        runFor(6s);
     }
 }
 
