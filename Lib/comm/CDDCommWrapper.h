@@ -46,6 +46,13 @@ class clsFDTComm;
 /// Every exchange ends: a refused send, a failure in the response path and a time-out finish it
 /// with a failure result, so the number of commands in progress always returns to 0.
 ///
+/// The connection to the device is a state machine over the online state kept in the data set
+/// ("__TSY__DTMOnlineState": 1 not connected, 20 connecting, 21 checking, 100 connected, 2 no
+/// device, 3 wrong device, 10/11 disconnecting, 0 no frame channel): every change goes through
+/// RequestOnlineState, whose entry actions send the connect and disconnect requests, run the
+/// identity check with command 0 and, when a device is lost, reconnect every 5000 ms while
+/// attempts are left. A device is used only after it passed the identity check.
+///
 /// The component set owns the channel (created by ProgID) and detaches it before it goes; the
 /// channel holds the set, the business object and the frame's container weakly, and owns the
 /// scheduler while the frame's channel is set. Everything runs on the frame's thread.

@@ -491,7 +491,9 @@ bool CDDCommWrapper::SendConnectRequest() {
             });
     });
     if (accepted) {
-        m_LastResult = kConnectAccepted;
+        // An answer that came within the request has already decided the result.
+        if (m_CommandsInProgress.find(invokeId))
+            m_LastResult = kConnectAccepted;
     } else {
         CommandsInProgressRemove(invokeId);
         setDtmState(kDtmStateCommunicationSet);
