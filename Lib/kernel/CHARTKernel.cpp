@@ -3,6 +3,7 @@
 #include "Lib/kernel/CEmptyErrorHandler.h"
 #include "Lib/kernel/CFDTDataModel.h"
 #include "Lib/kernel/KernelTraceScope.h"
+#include "Lib/kernel/ScopeExit.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "platform/com/ClassRegistry.h"
@@ -47,25 +48,6 @@ constexpr std::int32_t kMethodNotValid = 12;
 constexpr std::int32_t kMenuItemReadOnly = platform::hart::kMenuItemReadOnly;
 const DDObjectRef kDataSetLockState("__TSY__DATASETLOCKSTATE", DDObjectKind::Variable);
 const DDObjectRef kUserLevel("__TSY__FDTUserLevel", DDObjectKind::Variable);
-
-/// Runs a release step when the scope ends, also when an error leaves it, so that a failing
-/// data model cannot leave a recursion mark, the object under computation or a silenced error
-/// handler behind.
-template <class Release> class ScopeExit {
-public:
-    explicit ScopeExit(Release release) : m_release(std::move(release)) {}
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-    ~ScopeExit() {
-        if (m_active)
-            ignoreErrors(m_release);
-    }
-    void dismiss() noexcept { m_active = false; }
-
-private:
-    Release m_release;
-    bool m_active = true;
-};
 
 std::string valueTraceText(const Variant& value) {
     if (value.isNull())
@@ -290,10 +272,6 @@ KernelTraceScope CHARTKernel::openScope(std::string_view name) const {
     if (!tracer)
         throw ComError(E_POINTER, kSource, member + ": the GUI bridge gave no trace object");
     return KernelTraceScope(std::move(tracer), name);
-}
-
-void CHARTKernel::notYetAvailable(const char* member) {
-    throw ComError(E_NOTIMPL, kSource, std::string(member) + " is not available yet");
 }
 
 // ---- properties and settings -----------------------------------------------------------------
@@ -1085,7 +1063,7 @@ void CHARTKernel::storeVariable(const DDVariable& variable) {
     db->WriteObject(*entry);
 }
 
-void CHARTKernel::prepareUnitVariable(const DDVariable& variable) {
+void CHARTKernel::prepareUnitVariable(DDVariable& variable) {
     const auto& unitRef = variable.UnitVariable();
     if (!unitRef)
         return;
@@ -1105,6 +1083,7 @@ void CHARTKernel::prepareUnitVariable(const DDVariable& variable) {
         if (const auto entry = db->ReadObject(*unitRef))
             unit = entry->MakeVariable();
     }
+    variable.SetUnitText(VariableDisplayText(*unit));
 }
 
 bool CHARTKernel::channelEmulates() const {
