@@ -317,6 +317,8 @@ void CHARTKernel::InitializeDB(const std::string& DataModelClass) {
 
     // A class that cannot be created leaves the previous model in place.
     m_DataModel = platform::com::CreateObjectAs<IDDDataModel>(DataModelClass);
+    // The commands of the DD loaded before are not those of this one.
+    m_StaticCommandSummaries.clear();
     const auto set = components("IDDKernel.InitializeDB");
     // The DD's objects first, so that the host model only adds what the DD lacks; collections
     // last, since their members refer to the objects added before.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lib/common/PlatformNames.h"
+#include "platform/com/CaseFold.h"
 #include "platform/com/Collection.h"
 #include "platform/hart/DDObjectCollection.h"
 #include "platform/hart/DDObjectList.h"
@@ -12,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace platform::hart {
 class IDDDataModel;
@@ -358,6 +361,19 @@ private:
     /// One pass of the read or write search over the command list.
     TransactionDefPtr searchPass(bool write, bool indexed, const DDObjectRef& Def,
                                  const TransactionDefPtr& Prev);
+    /// What the search needs to know of a static command, whose computed attributes never
+    /// change: the names its items refer to, and whether its request has INDEX items.
+    struct StaticCommandSummary {
+        std::unordered_set<std::string, platform::com::IgnoreCaseHash,
+                           platform::com::IgnoreCaseEqual>
+            referenced;
+        bool indexed = false;
+    };
+    /// The summary of a static command already met by the search; nullptr for another.
+    const StaticCommandSummary* staticCommandSummary(const DDObjectRef& command) const;
+    /// Keeps the summary of `command` when the worker database holds it static.
+    void rememberStaticCommand(const DDObjectRef& reference,
+                               const platform::hart::DDCommand& command);
 
     // Command execution and the evaluation of its reply.
     void UpdateReplyUnitTexts(platform::hart::DDDataItemList& replyItems);
@@ -400,6 +416,11 @@ private:
     std::string m_AuditEventDocument;
     /// The invoke id of the last audited device write.
     std::string m_AuditTransactionId;
+    /// Static commands by name: the search passes over those that cannot match without
+    /// fetching them, so a lookup does not copy every command of the DD.
+    std::unordered_map<std::string, StaticCommandSummary, platform::com::IgnoreCaseHash,
+                       platform::com::IgnoreCaseEqual>
+        m_StaticCommandSummaries;
 };
 
 } // namespace lib

@@ -5,6 +5,7 @@
 
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/modDDPrintF.h"
+#include "Lib/database/CDDWorkerDB.h"
 #include "Lib/database/COptCommandData.h"
 #include "Lib/kernel/IKernelAuditTrail.h"
 #include "Lib/kernel/KernelTraceScope.h"
@@ -270,15 +271,45 @@ void CHARTKernel::SpreadIndexes(bool write, const DDTransaction& transaction,
 
 // ---- the search ------------------------------------------------------------------------------
 
+const CHARTKernel::StaticCommandSummary*
+CHARTKernel::staticCommandSummary(const DDObjectRef& command) const {
+    const auto found = m_StaticCommandSummaries.find(command.Name());
+    return found == m_StaticCommandSummaries.end() ? nullptr : &found->second;
+}
+
+void CHARTKernel::rememberStaticCommand(const DDObjectRef& reference, const DDCommand& command) {
+    if (m_StaticCommandSummaries.contains(reference.Name()))
+        return;
+    // Only the worker database's own class knows which objects are static.
+    const auto db = std::dynamic_pointer_cast<CDDWorkerDB>(
+        workerDB("CHARTKernel.FindReadCommand"));
+    if (!db || !db->IsStaticObject(reference))
+        return;
+    StaticCommandSummary summary;
+    for (const auto& transaction : command.Transactions()) {
+        for (const auto* items : {&transaction.RequestItems(), &transaction.ReplyItems()})
+            for (const auto& item : *items)
+                if (item.Kind() == DDDataItemKind::Reference && item.Reference())
+                    summary.referenced.insert(item.Reference()->Name());
+        for (const auto& item : transaction.RequestItems())
+            if (item.Kind() == DDDataItemKind::Reference && item.Index() && item.Reference())
+                summary.indexed = true;
+    }
+    m_StaticCommandSummaries.emplace(reference.Name(), std::move(summary));
+}
+
 CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
                                                        const DDObjectRef& Def,
                                                        const TransactionDefPtr& Prev) {
     const auto db = workerDB(write ? "CHARTKernel.FindWriteCommand" : "CHARTKernel.FindReadCommand");
     const std::int32_t operation = write ? kOperationWrite : kOperationRead;
-    // The list may grow while commands are computed; walk the state at the start.
-    const DDObjectCollection commands = m_CommandList;
+    // Walked by position over the commands there at the start: every lookup of every variable
+    // runs this walk, so the list is not copied for it.
+    const std::int32_t count = m_CommandList.Count();
     bool reachedPrev = Prev == nullptr;
-    for (const auto& ref : commands) {
+    for (std::int32_t position = 1; position <= count && position <= m_CommandList.Count();
+         ++position) {
+        const DDObjectRef ref = m_CommandList.Item(position);
         const bool isPrevCommand = Prev && Prev->Command().Definition().Compare(ref);
         if (!reachedPrev) {
             if (!isPrevCommand)
@@ -287,27 +318,36 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
         }
         if (!write && db->IsCommandInRecursion(ref))
             continue;
+        if (!isPrevCommand)
+            if (const auto* summary = staticCommandSummary(ref))
+                if (indexed ? !summary->indexed : !summary->referenced.contains(Def.Name()))
+                    continue;
         std::optional<DDCommand> command;
-        if (isPrevCommand)
+        if (isPrevCommand) {
             command = Prev->Command();
-        else
+        } else {
             command = GetSafeCommand(ref);
+            if (command)
+                rememberStaticCommand(ref, *command);
+        }
         if (!command || command->Operation() != operation)
             continue;
         bool skipping = isPrevCommand;
-        // Transactions are tried on copies: an indexed trial may re-fetch the command.
-        const auto transactions = command->Transactions();
-        for (const auto& listed : transactions) {
+        for (const auto& listed : command->Transactions()) {
             if (skipping) {
                 if (listed.Number() == Prev->TransactionNumber())
                     skipping = false;
                 continue;
             }
+            if (!indexed) {
+                if (auto result = MatchDirect(write, *command, listed, Def))
+                    return result;
+                continue;
+            }
+            // An indexed trial may re-fetch the command: it works on copies.
             DDCommand trialCommand = *command;
             DDTransaction trial = listed;
-            auto result = indexed ? MatchIndexed(write, trialCommand, trial, Def)
-                                  : MatchDirect(write, trialCommand, trial, Def);
-            if (result)
+            if (auto result = MatchIndexed(write, trialCommand, trial, Def))
                 return result;
         }
     }

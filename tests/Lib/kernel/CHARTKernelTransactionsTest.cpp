@@ -278,6 +278,42 @@ TEST_F(KernelTransactions, WriteVariableSendsTheValueAndTheDeviceHoldsIt) {
     EXPECT_FALSE(db->ReadObject(var("message"))->MakeVariable().ToBeWritten());
 }
 
+TEST_F(KernelTransactions, StaticCommandsThatCannotMatchAreNotFetchedAgain) {
+    const auto names = [](const std::vector<std::shared_ptr<DDTransactionDef>>& found) {
+        std::vector<std::string> all;
+        for (const auto& choice : found)
+            all.push_back(choice->Command().Definition().Name() + "#" +
+                          std::to_string(choice->TransactionNumber()));
+        return all;
+    };
+    const auto fetches = [&] {
+        return std::count_if(gui->traceLog->begin(), gui->traceLog->end(), [](const auto& call) {
+            return call.text == "[ IDDKernel_GetSafeCommand";
+        });
+    };
+    const auto plain = names(readCandidates("pressure_value"));
+    const auto plainWrite = kernel->FindWriteCommand(var("temperature_unit"));
+    ASSERT_TRUE(plainWrite);
+
+    // No command reads it: both passes fetch every read command.
+    gui->traceLog->clear();
+    kernel->FindReadCommand(var("__TSY__OnlineMode"), nullptr);
+    const auto unknown = fetches();
+
+    kernel->SetAutoDetectStaticObjects(true);
+    // Computed again after a counted change: now the computations are watched for statics.
+    db->WriteValue(var("__TSY__OnlineMode"), Variant(std::int16_t{1}));
+    kernel->FindReadCommand(var("__TSY__OnlineMode"), nullptr);
+    gui->traceLog->clear();
+    kernel->FindReadCommand(var("__TSY__OnlineMode"), nullptr);
+    EXPECT_LT(fetches(), unknown / 2) << "static commands without the variable are passed over";
+
+    EXPECT_EQ(names(readCandidates("pressure_value")), plain) << "the same answers, in order";
+    const auto write = kernel->FindWriteCommand(var("temperature_unit"));
+    ASSERT_TRUE(write);
+    EXPECT_EQ(write->Command().Definition().Name(), plainWrite->Command().Definition().Name());
+}
+
 // ---- the array-command shortcut ---------------------------------------------------------------
 
 class ArrayCommandShortcut : public KernelTransactions {
