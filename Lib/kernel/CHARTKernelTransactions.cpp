@@ -307,21 +307,21 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
     // runs this walk, so the list is not copied for it.
     const std::int32_t count = m_CommandList.Count();
     bool reachedPrev = Prev == nullptr;
-    for (std::int32_t position = 1; position <= count && position <= m_CommandList.Count();
-         ++position) {
-        const DDObjectRef ref = m_CommandList.Item(position);
+    for (std::int32_t position = 1; position <= count; ++position) {
+        // Only InitializeDB changes the list, and no search runs inside it.
+        const DDObjectRef& ref = m_CommandList.Item(position);
         const bool isPrevCommand = Prev && Prev->Command().Definition().Compare(ref);
         if (!reachedPrev) {
             if (!isPrevCommand)
                 continue;
             reachedPrev = true;
         }
-        if (!write && db->IsCommandInRecursion(ref))
-            continue;
         if (!isPrevCommand)
             if (const auto* summary = staticCommandSummary(ref))
                 if (indexed ? !summary->indexed : !summary->referenced.contains(Def.Name()))
                     continue;
+        if (!write && db->IsCommandInRecursion(ref))
+            continue;
         std::optional<DDCommand> command;
         if (isPrevCommand) {
             command = Prev->Command();
