@@ -82,19 +82,22 @@ void searchAll(benchmark::State& state, KernelSet& kernelSet,
 DDObjectRef variable(std::string name) { return {std::move(name), DDObjectKind::Variable}; }
 
 /// The sample DD: a variable of command 1, one of a late device-specific command, an array
-/// element reached through the indexed pass, and one that no command reads.
+/// element reached through the indexed pass, and one that no command reads. range(1) 1 lets the
+/// kernel detect static objects.
 void BM_FindReadCommand_SampleDD(benchmark::State& state) {
     const platform::registry::ScopedRegistry quiet(
         std::make_shared<const platform::registry::Registry>());
     const testsupport::SampleDDRegistry registry;
-    KernelSet kernelSet("SamplePT7.DDDataModel");
+    KernelSet kernelSet("SamplePT7.DDDataModel", state.range(1) != 0);
     static const char* const names[] = {"pressure_value", "display_update_interval",
                                         "sv_upper_sensor_limit", "__TSY__OnlineMode"};
     const auto which = static_cast<std::size_t>(state.range(0));
-    state.SetLabel(names[which]);
+    state.SetLabel(std::string(names[which]) + (state.range(1) != 0 ? ", static" : ""));
     searchAll(state, kernelSet, {variable(names[which])});
 }
-BENCHMARK(BM_FindReadCommand_SampleDD)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindReadCommand_SampleDD)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 /// A generated DD of range(0) commands and about 6.7 variables per command (300 commands: 2,000
 /// variables). range(1) picks the variable: 0 read by the first command, 1 by the last read
