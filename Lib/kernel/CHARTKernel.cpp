@@ -397,7 +397,8 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
             ApplyMenuReadOnlyRule(object, entry);
         scope.Result(entry);
         scope.Exit(1);
-        return object;
+        // The entry is this call's own copy: its object is handed over, not copied once more.
+        return std::move(object);
     }
 
     // A variable met again inside its own computation is computed once more in recursion mode,
@@ -525,7 +526,7 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
     scope.Text(2, std::string(Kind::word) + ownName + "=" + object.TraceText(scope.InfoLevel()));
     scope.Result(object);
     scope.Exit(2);
-    return object;
+    return std::move(object);
 }
 
 std::optional<DDVariable> CHARTKernel::GetVariable(const DDObjectRef& Definition) {
