@@ -382,7 +382,9 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
     auto read = db->ReadObject(Definition);
     if constexpr (isCounted) {
         if (m_DetectConditionalObjects && m_ComputingObject)
-            workerDBClass(Kind::traceName)->AddReverseDependency(*m_ComputingObject, Definition);
+            workerDBClass(Kind::traceName)
+                ->AddReverseDependency(*m_ComputingObject,
+                                       read ? read->ObjectDefinition() : Definition);
     }
     if (!read)
         throw ComError(E_INVALIDARG, std::string(kSource) + "." + (Kind::traceName + 10),
@@ -391,6 +393,9 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
     // The entry is the caller's own copy: the object is computed in place inside it, so that
     // what is stored and what the static detection looks at is the computed object.
     T& object = Kind::object(entry);
+    // The worker database finds a name in any case, the data models only in the DD's own
+    // spelling: everything below goes by the name the entry holds.
+    const DDObjectRef& own = entry.ObjectDefinition();
 
     if (entry.AttributesAvailable()) {
         if constexpr (std::is_same_v<T, DDMenu>)
@@ -437,9 +442,9 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
 
     const auto setMark = [&](bool on) {
         if constexpr (isVariable)
-            db->SetVariableInRecursion(Definition, on);
+            db->SetVariableInRecursion(own, on);
         else if constexpr (isCommand)
-            db->SetCommandInRecursion(Definition, on);
+            db->SetCommandInRecursion(own, on);
     };
     bool marked = false;
     ScopeExit clearMark([&] {
@@ -452,13 +457,13 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
     }
 
     const std::shared_ptr<platform::hart::IDDKernel> self = shared_from_this();
-    const std::string& name = Definition.Name();
+    const std::string& name = own.Name();
     bool present = false;
     const auto heldCount = m_DynamicAccessCount;
     {
         const auto heldComputing = m_ComputingObject;
         ScopeExit restoreComputing([&] { m_ComputingObject = heldComputing; });
-        m_ComputingObject = Definition;
+        m_ComputingObject = own;
         step([&] {
             const auto model = dataModel(Kind::traceName);
             present = ((*model).*Kind::compute)(self, set, name, object);
@@ -1096,18 +1101,21 @@ bool CHARTKernel::channelEmulates() const {
     return channel->Emulate();
 }
 
-std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Def) {
+std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Requested) {
     auto scope = openScope("IDDKernel_ReadVariable");
-    scope.Line("> Def: ", Def);
+    scope.Line("> Def: ", Requested);
     scope.Break();
-    countDynamicAccess(Def);
+    countDynamicAccess(Requested);
 
-    auto variable = GetVariable(Def);
+    auto variable = GetVariable(Requested);
     if (!variable) {
         scope.ResultNothing();
         scope.Exit(4);
         return variable;
     }
+    // The worker database finds the name in any case, the command search and the relations
+    // only in the DD's own spelling: the read goes on under that one.
+    const DDObjectRef Def = variable->Definition();
     if (m_DetectConditionalObjects && m_ComputingObject) {
         const auto db = workerDBClass("IDDKernel.ReadVariable");
         if (variable->IsClass(platform::hart::DDVariableClass::Dynamic))

@@ -39,10 +39,16 @@ constexpr const char* kSource = "CHARTKernel";
 constexpr std::int32_t kOperationRead = 0;
 constexpr std::int32_t kOperationWrite = 1;
 
+/// The same DD object, its name spelt in any case: the worker database and the summaries of
+/// static commands find names that way, so the matches must not be stricter.
+bool sameObject(const DDObjectRef& a, const DDObjectRef& b) noexcept {
+    return a.Kind() == b.Kind() && platform::com::equalsIgnoringCase(a.Name(), b.Name());
+}
+
 /// A variable item that refers to `variable`.
 bool isItemOf(const DDDataItem& item, const DDObjectRef& variable) {
     return item.Kind() == DDDataItemKind::Reference && item.Reference() &&
-           item.Reference()->Compare(variable);
+           sameObject(*item.Reference(), variable);
 }
 
 /// Equal by the runtime's comparison of values (any number kind); unlike kinds raise.
@@ -92,7 +98,7 @@ bool CHARTKernel::CollectionContains(const DDObjectRef& collection, const DDObje
     if (!members)
         return false;
     for (const auto& member : members->Members()) {
-        if (member.Reference().Compare(variable))
+        if (sameObject(member.Reference(), variable))
             return true;
         if (member.Reference().Kind() == DDObjectKind::Collection &&
             CollectionContains(member.Reference(), variable))
@@ -119,7 +125,7 @@ CHARTKernel::TransactionDefPtr CHARTKernel::MatchIndexed(bool write, DDCommand& 
             const auto& ref = element.Reference();
             const bool matches = ref.Kind() == DDObjectKind::Collection
                                      ? CollectionContains(ref, target)
-                                     : ref.Compare(target);
+                                     : sameObject(ref, target);
             if (!matches)
                 continue;
             // A later index item whose array also holds the target is bound in turn and its
@@ -781,9 +787,9 @@ void CHARTKernel::AsyncExecuteCommandEnd(const std::shared_ptr<DDTransactionDef>
 
 // ---- writing a variable ----------------------------------------------------------------------
 
-void CHARTKernel::WriteVariable(const DDObjectRef& Def, const Variant& Val) {
+void CHARTKernel::WriteVariable(const DDObjectRef& Requested, const Variant& Val) {
     auto scope = openScope("IDDKernel_WriteVariable");
-    scope.Line("> Def: ", Def);
+    scope.Line("> Def: ", Requested);
     scope.Line("> Val: " + (Val.isEmpty() || Val.isNull() ? std::string() : [&] {
         std::string text;
         ignoreErrors([&] { text = Val.toString(); });
@@ -791,12 +797,14 @@ void CHARTKernel::WriteVariable(const DDObjectRef& Def, const Variant& Val) {
     }()));
     const auto db = workerDB("IDDKernel.WriteVariable");
     const auto bridge = gui("IDDKernel.WriteVariable");
-    auto variable = GetVariable(Def);
+    auto variable = GetVariable(Requested);
     if (!variable) {
         scope.ResultNothing();
         scope.Exit(2);
         return;
     }
+    // Found in any case; stored, searched for and audited under the DD's own spelling.
+    const DDObjectRef Def = variable->Definition();
     if (!variable->Valid())
         bridge->ObjectError(variable->Entry(), 6);
     const bool local = variable->IsClass(platform::hart::DDVariableClass::Local);
@@ -900,18 +908,21 @@ std::shared_ptr<DDTransactionDef> CHARTKernel::AsyncReadVariableEx(const DDObjec
     return asyncRead(true, Def);
 }
 
-CHARTKernel::TransactionDefPtr CHARTKernel::asyncRead(bool extended, const DDObjectRef& Def) {
+CHARTKernel::TransactionDefPtr CHARTKernel::asyncRead(bool extended,
+                                                      const DDObjectRef& Requested) {
     const char* const member =
         extended ? "IDDKernel3_AsyncReadVariableEx" : "IDDKernel_AsyncReadVariable";
     const std::string exitText = std::string(member) + ": Exit(";
     auto scope = openScope(member);
-    scope.Line("> Def: ", Def);
-    auto variable = GetVariable(Def);
+    scope.Line("> Def: ", Requested);
+    auto variable = GetVariable(Requested);
     if (!variable) {
         scope.ResultNothing();
         scope.Exit(exitText + "2)");
         return nullptr;
     }
+    // Found in any case; searched for and marked under the DD's own spelling.
+    const DDObjectRef Def = variable->Definition();
     const auto db = workerDB(member);
     const auto bridge = gui(member);
     if (!extended && !variable->Valid())

@@ -278,6 +278,79 @@ TEST_F(KernelTransactions, WriteVariableSendsTheValueAndTheDeviceHoldsIt) {
     EXPECT_FALSE(db->ReadObject(var("message"))->MakeVariable().ToBeWritten());
 }
 
+TEST_F(KernelTransactions, ANameInAnotherCaseReachesTheSameVariableAndCommands) {
+    const auto readsSoFar = [&] {
+        int count = 0;
+        for (const int command : {1, 2, 3, 9, 33})
+            count += set->device->device.requestCount(command);
+        return count;
+    };
+    // With the unit known, nothing else brings the value along: its own read must find a command.
+    ASSERT_TRUE(kernel->ReadVariable(var("pressure_unit")));
+    for (const char* spelling : {"Pressure_Value", "PRESSURE_VALUE", "pressure_value"}) {
+        SCOPED_TRACE(spelling);
+        const auto read = kernel->FindReadCommand(var(spelling), nullptr);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->Command().Definition().Name(), "read_pv");
+
+        db->SetVariableAvailable(var("pressure_value"), false);
+        set->device->device.setPressure(12.5);
+        int before = readsSoFar();
+        const auto value = kernel->ReadVariable(var(spelling));
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->Definition().Name(), "pressure_value");
+        EXPECT_EQ(value->ErrorCode(), 0);
+        EXPECT_NEAR(value->Value().toDouble(), 12.5, 1e-3);
+        EXPECT_GT(readsSoFar(), before) << "read from the device";
+        EXPECT_EQ(stored("pressure_value").ErrorCode(), 0);
+
+        // The stored entry stays a plain value that a later read refreshes from the device.
+        db->SetVariableAvailable(var("pressure_value"), false);
+        set->device->device.setPressure(20.0);
+        before = readsSoFar();
+        const auto again = kernel->ReadVariable(var("pressure_value"));
+        ASSERT_TRUE(again);
+        EXPECT_NEAR(again->Value().toDouble(), 20.0, 1e-3);
+        EXPECT_GT(readsSoFar(), before);
+
+        db->SetVariableAvailable(var("pressure_value"), false);
+        const auto started = kernel->AsyncReadVariableEx(var(spelling));
+        ASSERT_TRUE(started);
+        EXPECT_EQ(started->Command().Number(), 3);
+        set->device->finishPending(*kernel);
+        EXPECT_EQ(stored("pressure_value").ErrorCode(), 0);
+        EXPECT_TRUE(stored("pressure_value").Available());
+    }
+
+    const auto write = kernel->FindWriteCommand(var("Message"));
+    ASSERT_TRUE(write);
+    EXPECT_EQ(write->Command().Number(), 17);
+    kernel->WriteVariable(var("MESSAGE"), Variant(std::string("CASE BLIND")));
+    EXPECT_EQ(set->device->device.requestCount(17), 1);
+    EXPECT_THAT(set->device->device.state().message, ::testing::StartsWith("CASE BLIND"));
+    EXPECT_FALSE(stored("message").ToBeWritten());
+}
+
+TEST_F(KernelTransactions, AComputationUnderAnotherSpellingRunsTheDDsAttributes) {
+    // The DD computes the variable's range from the sensor limit. With the unit known, the
+    // limit as written here is the one the computation reads.
+    ASSERT_TRUE(kernel->ReadVariable(var("pressure_unit")));
+    float limit = 500.0f;
+    for (const char* spelling : {"Upper_Range_Value", "UPPER_RANGE_VALUE", "upper_range_value"}) {
+        SCOPED_TRACE(spelling);
+        limit += 100.0f;
+        db->WriteValue(var("upper_sensor_limit"), Variant(limit));
+        db->SetVariableAvailable(var("upper_sensor_limit"), true);
+        const auto variable = kernel->GetVariable(var(spelling));
+        ASSERT_TRUE(variable);
+        ASSERT_EQ(variable->TypeInfo().RangeCount(), 1);
+        EXPECT_NEAR(variable->TypeInfo().MaxValue(0).toDouble(), limit, 1e-3);
+        EXPECT_NEAR(kernel->GetVariable(var("upper_range_value"))->TypeInfo().MaxValue(0).toDouble(),
+                    limit, 1e-3)
+            << "what is cached is the computed variable";
+    }
+}
+
 TEST_F(KernelTransactions, StaticCommandsThatCannotMatchAreNotFetchedAgain) {
     const auto names = [](const std::vector<std::shared_ptr<DDTransactionDef>>& found) {
         std::vector<std::string> all;
