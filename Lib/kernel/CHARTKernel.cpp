@@ -527,8 +527,10 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
     }
 
     const std::string& ownName = object.Definition().Name();
-    scope.Text(1, std::string(Kind::word) + ownName + " calculated");
-    scope.Text(2, std::string(Kind::word) + ownName + "=" + object.TraceText(scope.InfoLevel()));
+    scope.Text(1, [&] { return std::string(Kind::word) + ownName + " calculated"; });
+    scope.Text(2, [&] {
+        return std::string(Kind::word) + ownName + "=" + object.TraceText(scope.InfoLevel());
+    });
     scope.Result(object);
     scope.Exit(2);
     return std::move(object);
@@ -1188,8 +1190,10 @@ std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Requested
     variable->SetInReadRecursion(false);
     bridge->ShowObject(variable->Entry());
     const std::string& name = variable->Definition().Name();
-    scope.Text(1, "Read VARIABLE " + name + " completed");
-    scope.Text(2, "VARIABLE " + name + ":" + variable->TraceText(scope.InfoLevel()));
+    scope.Text(1, [&] { return "Read VARIABLE " + name + " completed"; });
+    scope.Text(2, [&] {
+        return "VARIABLE " + name + ":" + variable->TraceText(scope.InfoLevel());
+    });
     scope.Result(*variable);
     scope.Exit(3);
     return variable;

@@ -18,6 +18,7 @@
 #include "platform/hart/IDDWorkerDB.h"
 
 #include <utility>
+#include <vector>
 
 namespace lib {
 
@@ -670,11 +671,14 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
         ExecutePostReads(transaction->ReplyItems());
     EvaluateResponse(definition);
     // The evaluation and the relations may run further commands; work on what is stored now.
+    // Only the names are kept: the relations need no copy of the bound variables.
     transaction = definition.Transaction();
-    const DDDataItemList reply = transaction->ReplyItems();
-    for (const auto& item : reply)
+    std::vector<DDObjectRef> answered;
+    for (const auto& item : transaction->ReplyItems())
         if (isVariableItem(item) && item.Variable()->Available())
-            ExecuteRelations(*item.Reference());
+            answered.push_back(*item.Reference());
+    for (const auto& ref : answered)
+        ExecuteRelations(ref);
     transaction = definition.Transaction();
     for (auto& item : transaction->ReplyItems()) {
         if (!isVariableItem(item))
@@ -721,7 +725,7 @@ void CHARTKernel::ExecuteCommand(DDCommand& Cmd, std::int16_t Tno) {
         throw ComError(kSubscriptOutOfRange, kSource, "the transaction has no status items");
     const std::uint8_t responseCode = statusByte(transaction.ReplyItems().Item(1));
     const std::uint8_t deviceStatus = statusByte(transaction.ReplyItems().Item(2));
-    Cmd.Transactions().Add(transaction);
+    Cmd.Transactions().Add(std::move(transaction));
 
     DDTransactionDef definition(Cmd, Tno);
     processReply(definition);
@@ -747,9 +751,11 @@ void CHARTKernel::ExecuteCommand(DDCommand& Cmd, std::int16_t Tno) {
         }
     }
     const std::string& name = Cmd.Definition().Name();
-    scope.Text(1, "COMMAND " + name + " completed");
+    scope.Text(1, [&] { return "COMMAND " + name + " completed"; });
     if (const auto* done = Cmd.Transactions().ItemByNumber(Tno))
-        scope.Text(2, "COMMAND " + name + " Result:" + done->TraceText(scope.InfoLevel()));
+        scope.Text(2, [&] {
+            return "COMMAND " + name + " Result:" + done->TraceText(scope.InfoLevel());
+        });
     scope.Exit("IDDKernel_ExecuteCommand: Exit(2)");
 }
 
@@ -779,8 +785,8 @@ void CHARTKernel::AsyncExecuteCommandEnd(const std::shared_ptr<DDTransactionDef>
     scope.Line("> Trans: ", *Trans);
     processReply(*Trans);
     const std::string& name = Trans->Command().Definition().Name();
-    scope.Text(1, "COMMAND " + name + " completed asynchroneous.");
-    scope.Text(2, "COMMAND Result:" + Trans->TraceText(scope.InfoLevel()));
+    scope.Text(1, [&] { return "COMMAND " + name + " completed asynchroneous."; });
+    scope.Text(2, [&] { return "COMMAND Result:" + Trans->TraceText(scope.InfoLevel()); });
     gui("IDDKernel.AsyncExecuteCommandEnd")->LifeSignal(3, Variant(Trans));
     scope.Exit("IDDKernel_AsyncExecuteCommandEnd: Exit(1)");
 }
@@ -893,8 +899,10 @@ void CHARTKernel::WriteVariable(const DDObjectRef& Requested, const Variant& Val
         db->SetVariableToBeWritten(Def, false);
     }
     const std::string& name = Def.Name();
-    scope.Text(1, "Write VARIABLE " + name + " Completed");
-    scope.Text(2, "VARIABLE " + name + ":" + variable->TraceText(scope.InfoLevel()));
+    scope.Text(1, [&] { return "Write VARIABLE " + name + " Completed"; });
+    scope.Text(2, [&] {
+        return "VARIABLE " + name + ":" + variable->TraceText(scope.InfoLevel());
+    });
     scope.Exit("IDDKernel_WriteVariable: Exit(2)");
 }
 

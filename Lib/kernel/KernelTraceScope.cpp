@@ -1,5 +1,8 @@
 #include "Lib/kernel/KernelTraceScope.h"
 
+#include "Lib/common/CExtTraceConn.h"
+#include "Lib/common/CTraceObj.h"
+
 namespace lib {
 
 KernelTraceScope::KernelTraceScope(std::shared_ptr<platform::hart::IDDDebugTracer> tracer,
@@ -20,6 +23,20 @@ void KernelTraceScope::ResultNothing() { Line("<Result = Nothing "); }
 
 void KernelTraceScope::Text(std::int32_t level, const std::string& text) {
     m_tracer->TraceText(level, text);
+}
+
+bool KernelTraceScope::TextHeard() {
+    if (!m_textHeard) {
+        bool heard = true;
+        if (const auto* trace = dynamic_cast<const CTraceObj*>(m_tracer.get())) {
+            const auto& external = trace->ExternalTracer();
+            const auto* connection = dynamic_cast<const CExtTraceConn*>(external.get());
+            // A connection never connects later, so an unconnected one stays deaf.
+            heard = external && (!connection || connection->CheckConnection());
+        }
+        m_textHeard = heard;
+    }
+    return *m_textHeard;
 }
 
 void KernelTraceScope::Exit(const std::string& exitText) {

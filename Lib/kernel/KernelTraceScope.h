@@ -2,8 +2,10 @@
 
 #include "platform/hart/IDDDebugTracer.h"
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,17 @@ public:
     void ResultNothing();
     /// A leveled text that goes to the external tracer only.
     void Text(std::int32_t level, const std::string& text);
+    /// The leveled text `build` answers; it is built only when a tracer can hear it, since
+    /// these texts describe whole objects and most sessions run without a tracer.
+    template <class Build>
+        requires std::invocable<Build&>
+    void Text(std::int32_t level, Build&& build) {
+        if (TextHeard())
+            Text(level, std::string(build()));
+    }
+    /// False when leveled texts reach nobody: the trace object passes them to no connected
+    /// external tracer. A trace object of another kind is assumed to listen.
+    bool TextHeard();
     /// Closes the entry with "] " + `exitText`; later lines are dropped.
     void Exit(const std::string& exitText);
     /// Closes the entry with "] " + the entry's name + ": Exit(n)".
@@ -44,6 +57,8 @@ private:
     std::string m_name;
     std::int32_t m_infoLevel = 1;
     bool m_open = true;
+    /// TextHeard's answer, found on its first use.
+    std::optional<bool> m_textHeard;
 };
 
 } // namespace lib

@@ -345,8 +345,8 @@ TEST_F(KernelTransactions, AComputationUnderAnotherSpellingRunsTheDDsAttributes)
         ASSERT_TRUE(variable);
         ASSERT_EQ(variable->TypeInfo().RangeCount(), 1);
         EXPECT_NEAR(variable->TypeInfo().MaxValue(0).toDouble(), limit, 1e-3);
-        EXPECT_NEAR(kernel->GetVariable(var("upper_range_value"))->TypeInfo().MaxValue(0).toDouble(),
-                    limit, 1e-3)
+        const auto cached = kernel->GetVariable(var("upper_range_value"));
+        EXPECT_NEAR(cached->TypeInfo().MaxValue(0).toDouble(), limit, 1e-3)
             << "what is cached is the computed variable";
     }
 }

@@ -1,0 +1,69 @@
+// Leveled trace texts are built only for a tracer that can hear them.
+#include "Lib/kernel/KernelTraceScope.h"
+
+#include "Lib/common/CExtTraceConn.h"
+#include "Lib/common/CTraceObj.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/ScopedRegistry.h"
+#include "tests/support/RecordingDebugTracer.h"
+#include "tests/support/RecordingExternalTracer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(KernelTraceScope, LeveledTextsAreBuiltOnlyWhenATracerListens) {
+    // No tracer is named in this registry: the connection stays unconnected.
+    platform::registry::ScopedRegistry registry(
+        std::make_shared<const platform::registry::Registry>());
+    const auto stack = std::make_shared<lib::CallStack>();
+    const auto external = std::make_shared<testsupport::RecordingExternalTracer>();
+    const auto log = std::make_shared<std::vector<testsupport::TraceCall>>();
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<platform::hart::IDDDebugTracer>()> tracer;
+        bool heard;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"trace object without connection",
+              [&] { return lib::CTraceObj::create(stack, nullptr, nullptr); }, false},
+             {"trace object on an unconnected connection",
+              [&] { return lib::CTraceObj::create(stack, nullptr, lib::CExtTraceConn::create()); },
+              false},
+             {"trace object with an external tracer",
+              [&] {
+                  auto trace = lib::CTraceObj::create(stack, nullptr, nullptr);
+                  trace->SetExternalTracer(external);
+                  return trace;
+              },
+              true},
+             {"another kind of trace object",
+              [&] { return std::make_shared<testsupport::RecordingDebugTracer>(log); }, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        external->calls.clear();
+        log->clear();
+        int built = 0;
+        lib::KernelTraceScope scope(c.tracer(), "IDDKernel_ReadVariable");
+        EXPECT_EQ(scope.TextHeard(), c.heard);
+        scope.Text(2, [&] {
+            ++built;
+            return std::string("VARIABLE pressure_value:1.5");
+        });
+        scope.Exit(1);
+        EXPECT_EQ(built, c.heard ? 1 : 0);
+        const bool arrived =
+            !external->callsOf("TraceText").empty() ||
+            std::any_of(log->begin(), log->end(),
+                        [](const auto& call) { return call.member == "TraceText"; });
+        EXPECT_EQ(arrived, c.heard);
+    }
+}
+
+} // namespace
