@@ -266,11 +266,11 @@ std::shared_ptr<IDDDataModel> CHARTKernel::dataModel(const char* member) const {
     return m_DataModel;
 }
 
-KernelTraceScope CHARTKernel::openScope(std::string_view name) const {
-    const std::string member(name);
-    auto tracer = gui(member.c_str())->TraceObject();
+KernelTraceScope CHARTKernel::openScope(const char* name) const {
+    auto tracer = gui(name)->TraceObject();
     if (!tracer)
-        throw ComError(E_POINTER, kSource, member + ": the GUI bridge gave no trace object");
+        throw ComError(E_POINTER, kSource,
+                       std::string(name) + ": the GUI bridge gave no trace object");
     return KernelTraceScope(std::move(tracer), name);
 }
 
@@ -805,17 +805,19 @@ void CHARTKernel::ExecuteActions(const DDObjectCollection& Request, const Worker
     scope.Break();
 
     // One context for the whole list: a method that replaces it hands its replacement on to
-    // the methods after it.
-    WorkerDBEntry context = Obj;
-    for (const auto& method : Request) {
-        bool inAbort = false;
-        ExecuteMethod(method, context, inAbort);
+    // the methods after it. Most lists are empty, and an empty one needs no copy.
+    if (Request.Count() > 0) {
+        WorkerDBEntry context = Obj;
+        for (const auto& method : Request) {
+            bool inAbort = false;
+            ExecuteMethod(method, context, inAbort);
+        }
     }
     scope.Exit(1);
 }
 
 template <class PickActions>
-void CHARTKernel::executeItemActions(std::string_view traceName, const DDDataItemList& items,
+void CHARTKernel::executeItemActions(const char* traceName, const DDDataItemList& items,
                                      PickActions actions) {
     auto scope = openScope(traceName);
     scope.Line("> Req: " + itemsTraceText(items, scope.InfoLevel()));
@@ -825,7 +827,7 @@ void CHARTKernel::executeItemActions(std::string_view traceName, const DDDataIte
             continue;
         const auto& variable = item.Variable();
         if (!variable)
-            throw ComError(E_POINTER, std::string(kSource) + "." + std::string(traceName.substr(10)),
+            throw ComError(E_POINTER, std::string(kSource) + "." + (traceName + 10),
                            "no variable is bound to the item of '" +
                                (item.Reference() ? item.Reference()->Name() : std::string()) +
                                "'");

@@ -294,7 +294,8 @@ private:
     /// The worker database as the class whose extra members the optimisations use.
     std::shared_ptr<CDDWorkerDB> workerDBClass(const char* member) const;
     std::shared_ptr<platform::hart::IDDDataModel> dataModel(const char* member) const;
-    KernelTraceScope openScope(std::string_view name) const;
+    /// The trace entry of the member `name` (a literal: the scope keeps it as it is).
+    KernelTraceScope openScope(const char* name) const;
 
     /// The resolution shared by the eight Get members.
     template <class T> std::optional<T> resolve(const DDObjectRef& Definition);
@@ -304,7 +305,7 @@ private:
     void ApplyMenuReadOnlyRule(platform::hart::DDMenu& menu, WorkerDBEntry& entry);
     /// Runs the action list that `actions` picks of every variable item that is not INFO.
     template <class PickActions>
-    void executeItemActions(std::string_view traceName, const platform::hart::DDDataItemList& items,
+    void executeItemActions(const char* traceName, const platform::hart::DDDataItemList& items,
                             PickActions actions);
     /// Computes a relation's specifier unless its entry reports it current.
     template <class R> void computeRelation(WorkerDBEntry& entry, R& relation);

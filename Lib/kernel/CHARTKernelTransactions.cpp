@@ -822,8 +822,8 @@ void CHARTKernel::WriteVariable(const DDObjectRef& Requested, const Variant& Val
         variable->SetValue(Val);
         db->SetVariableError(Def, 0, "");
         db->WriteValue(Def, Val);
-        if (const auto entry = db->ReadObject(Def))
-            *variable = entry->MakeVariable();
+        if (auto entry = db->ReadObject(Def))
+            *variable = std::move(entry->MakeVariable());
     };
     if (!local && writable && accepted) {
         takeValue();

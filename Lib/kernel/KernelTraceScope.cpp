@@ -9,7 +9,7 @@ KernelTraceScope::KernelTraceScope(std::shared_ptr<platform::hart::IDDDebugTrace
                                    std::string_view name)
     : m_tracer(std::move(tracer)), m_name(name) {
     m_infoLevel = m_tracer->TraceInfoLevel();
-    m_tracer->AddStack("[ " + m_name);
+    m_tracer->AddStack("[ " + std::string(m_name));
 }
 
 void KernelTraceScope::Line(const std::string& text) {
@@ -47,7 +47,7 @@ void KernelTraceScope::Exit(const std::string& exitText) {
 }
 
 void KernelTraceScope::Exit(int number) {
-    Exit(m_name + ": Exit(" + std::to_string(number) + ")");
+    Exit(std::string(m_name) + ": Exit(" + std::to_string(number) + ")");
 }
 
 } // namespace lib

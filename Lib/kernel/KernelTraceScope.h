@@ -17,7 +17,8 @@ namespace lib {
 /// its caller's entry when it is dropped, so the stack stays balanced either way.
 class KernelTraceScope {
 public:
-    /// Opens the entry on `tracer`, which must not be nullptr.
+    /// Opens the entry on `tracer`, which must not be nullptr. `name` is kept as it is given:
+    /// it must outlive the scope (the members pass their own names, which are literals).
     KernelTraceScope(std::shared_ptr<platform::hart::IDDDebugTracer> tracer, std::string_view name);
 
     /// The level at which objects render their trace texts here.
@@ -54,7 +55,7 @@ public:
 
 private:
     std::shared_ptr<platform::hart::IDDDebugTracer> m_tracer;
-    std::string m_name;
+    std::string_view m_name;
     std::int32_t m_infoLevel = 1;
     bool m_open = true;
     /// TextHeard's answer, found on its first use.
