@@ -1,8 +1,8 @@
 // Menus, edit displays and write-as-one relations of the kernel, on the sample DD (an emulating
 // command channel, so nothing goes to a device) and on hand-built faulty DD objects.
 #include "tests/Lib/kernel/KernelFixture.h"
+#include "tests/Lib/kernel/RecordingAuditTrail.h"
 
-#include "Lib/kernel/IKernelAuditTrail.h"
 #include "Lib/kernel/modFDTDataModel.h"
 #include "platform/hart/DDEditDisplay.h"
 #include "platform/hart/DDMenu.h"
@@ -43,44 +43,6 @@ public:
     }
     void WriteVariable(const DDObjectRef& Def, const Variant& Val) override {
         writes.emplace_back(Def.Name(), Val);
-    }
-};
-
-/// An audit-trail manager that records what the kernel asked of it.
-class RecordingAuditTrail : public lib::IKernelAuditTrail {
-public:
-    std::int32_t mode = 0;
-    bool accept = true;
-    std::vector<std::string> calls;
-
-    std::int32_t auditTrailMode() override { return mode; }
-    bool OnStartTransaction(const std::string&) override {
-        calls.push_back("start");
-        return accept;
-    }
-    bool OnEndTransaction(const std::string&) override {
-        calls.push_back("end");
-        return true;
-    }
-    void OnAuditTrailEvent(const std::string& document) override {
-        calls.push_back("event " + document);
-    }
-    std::string GetAuditTrailDeviceVariableEventDocument(const DDVariable& variable,
-                                                         const std::string& label,
-                                                         const Variant& newValue,
-                                                         const Variant& oldValue) override {
-        return "device " + variable.Definition().Name() + " " + label + " " +
-               newValue.toString() + "<-" + oldValue.toString();
-    }
-    std::string GetAuditTrailInstanceVariableEventDocument(const DDVariable& variable,
-                                                           const std::string& label,
-                                                           const Variant& newValue,
-                                                           const Variant& oldValue) override {
-        return "instance " + variable.Definition().Name() + " " + label + " " +
-               newValue.toString() + "<-" + oldValue.toString();
-    }
-    std::string GetAuditTrailFunctionEventDocument(const std::string& text) override {
-        return "function " + text;
     }
 };
 

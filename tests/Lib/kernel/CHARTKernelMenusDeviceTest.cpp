@@ -1,0 +1,308 @@
+// Menus, edit displays and write-as-one relations of the kernel on the sample DD, with a command
+// channel that reaches the simulated device: what is read from the device on start, what a
+// committed edit does to the data set and, on the online set, to the device.
+#include "tests/Lib/kernel/DeviceKernelFixture.h"
+#include "tests/Lib/kernel/RecordingAuditTrail.h"
+
+#include "Lib/kernel/modFDTDataModel.h"
+#include "platform/hart/DDEditDisplay.h"
+#include "platform/hart/DDMenu.h"
+#include "platform/hart/DDWriteAsOne.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kerneltest {
+namespace {
+
+using platform::com::Variant;
+using platform::hart::DDEditDisplay;
+using platform::hart::DDMenu;
+using platform::hart::DDVariable;
+using platform::hart::DDWriteAsOne;
+using testsupport::RecordingGuiBridge;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+DDObjectRef menuRef(const std::string& name) { return {name, DDObjectKind::Menu}; }
+constexpr int kWriteDamping = 34;
+constexpr int kWriteRange = 35;
+
+class KernelMenusOnDevice : public DeviceKernelTest {
+protected:
+    void SetUp() override {
+        DeviceKernelTest::SetUp();
+        // An unlocked data set and a user with a level: items are editable.
+        db->WriteValue(var("__TSY__DATASETLOCKSTATE"), Variant(std::int16_t{0}));
+        db->WriteValue(var("__TSY__FDTUserLevel"), Variant(std::int32_t{2}));
+    }
+
+    /// A fresh kernel, data set and device.
+    void restart() {
+        TearDown();
+        kernel = std::make_shared<lib::CHARTKernel>();
+        db = std::make_shared<lib::CDDWorkerDB>();
+        set = std::make_shared<DeviceComponents>();
+        SetUp();
+    }
+
+    /// The online component set: edits are written to the device right after the commit.
+    void goOnline() {
+        kernel->SetDataSetRole(1);
+        kernel->SetWriteAllVariablesAfterEdit(true);
+    }
+
+    static const platform::hart::DDMenuItem& itemOf(const DDMenu& menu, const std::string& name) {
+        for (const auto& item : menu.Items())
+            if (item.Reference().Name() == name)
+                return item;
+        throw std::out_of_range(name + " is no item of the menu");
+    }
+    static WorkerDBEntry itemEntry(const DDMenu& menu, const std::string& name) {
+        for (const auto& item : menu.Items())
+            if (item.Reference().Name() == name && item.Entry())
+                return *item.Entry();
+        ADD_FAILURE() << name << " is no bound item";
+        return {};
+    }
+    DDVariable stored(const std::string& name) const {
+        return db->ReadObject(var(name))->MakeVariable();
+    }
+    /// Enters the menu's item for `name` and leaves it with `value` in its view.
+    WorkerDBEntry edit(const DDMenu& menu, const std::string& name, const Variant& value) {
+        WorkerDBEntry obj = itemEntry(menu, name);
+        kernel->ExecuteMenu(menu, obj, true);
+        gui->objectValues[name] = value;
+        kernel->ExecuteMenu(menu, obj, false);
+        return obj;
+    }
+    bool methodCalled(const std::string& builtin) const {
+        return std::any_of(set->script->calls.begin(), set->script->calls.end(),
+                           [&](const std::string& call) { return call.rfind(builtin, 0) == 0; });
+    }
+    std::size_t deviceRequests() const { return set->device->device.requestLog().size(); }
+};
+
+TEST_F(KernelMenusOnDevice, StartMenuReadsItsValidVariablesFromTheDeviceAsyncStartReadsNone) {
+    device().state().damping = 1.7f;
+    device().state().pressureUnit = 7; // bar
+
+    const auto async = kernel->AsyncStartMenu(menuRef("basic_setup_menu"));
+    ASSERT_TRUE(async);
+    EXPECT_EQ(deviceRequests(), 0u);
+    EXPECT_FALSE(stored("pv_damping").Available());
+
+    const auto menu = kernel->StartMenu(menuRef("basic_setup_menu"));
+    ASSERT_TRUE(menu);
+    EXPECT_GT(device().requestCount(15), 0) << "damping and transfer function come by command 15";
+    EXPECT_NEAR(stored("pv_damping").Value().toDouble(), 1.7, 1e-6);
+    EXPECT_TRUE(stored("pv_damping").Available());
+    EXPECT_EQ(stored("pressure_unit").Value().toInt32(), 7);
+    EXPECT_NEAR(itemEntry(*menu, "pv_damping").MakeVariable().Value().toDouble(), 1.7, 1e-6)
+        << "the item is bound to the entry read";
+}
+
+TEST_F(KernelMenusOnDevice, ACommitStoresTheValueRunsActionsAndRelationsAndMarksTheDataSet) {
+    // The loop current follows the range: the range relation makes a read value stale.
+    ASSERT_TRUE(kernel->ReadVariable(var("loop_current")));
+    ASSERT_TRUE(stored("loop_current").Available());
+    const auto menu = kernel->StartMenu(menuRef("signal_condition_menu"));
+    ASSERT_TRUE(menu);
+    lib::modFDTDataModel::SetDataSetState(set, 0);
+    lib::modFDTDataModel::SetStorageState(set, 1);
+    device().clearLog();
+
+    const WorkerDBEntry urv = edit(*menu, "upper_range_value", Variant(900.0f));
+    const WorkerDBEntry damping = edit(*menu, "pv_damping", Variant(2.5f));
+
+    EXPECT_NEAR(stored("upper_range_value").Value().toDouble(), 900.0, 1e-3);
+    EXPECT_TRUE(stored("upper_range_value").ToBeWritten());
+    EXPECT_NEAR(urv.MakeVariable().Value().toDouble(), 900.0, 1e-3) << "Obj is the fresh entry";
+    EXPECT_FALSE(stored("loop_current").Available()) << "the range relation ran";
+    EXPECT_TRUE(methodCalled("Acknowledge")) << "the pre-edit action of the range value ran";
+    EXPECT_NEAR(damping.MakeVariable().Value().toDouble(), 2.5, 1e-6);
+    EXPECT_TRUE(methodCalled("Fgetval")) << "the post-edit action of the damping ran";
+    EXPECT_EQ(lib::modFDTDataModel::GetDataSetState(set), 1);
+    EXPECT_EQ(lib::modFDTDataModel::GetStorageState(set), 0);
+    // The offline set keeps edits for a later download.
+    EXPECT_EQ(device().requestCount(kWriteRange), 0);
+    EXPECT_EQ(device().requestCount(kWriteDamping), 0);
+    EXPECT_DOUBLE_EQ(device().state().upperRangeValue, 1000.0);
+}
+
+TEST_F(KernelMenusOnDevice, OnTheOnlineSetTheCommitReachesTheDevice) {
+    struct Row {
+        bool writeProtected;
+        float onDevice;   ///< the damping the device holds afterwards
+        bool toBeWritten; ///< the data set still waits to write it
+    };
+    // A refused write is read back: the data set shows what the device holds.
+    for (const Row row : {Row{false, 2.5f, false}, Row{true, 0.4f, false}}) {
+        SCOPED_TRACE(row.writeProtected ? "write protected" : "writable");
+        restart();
+        device().setWriteProtect(row.writeProtected);
+        auto audit = std::make_shared<RecordingAuditTrail>();
+        audit->mode = 1;
+        kernel->SetAuditTrail(audit);
+        goOnline();
+        const auto menu = kernel->StartMenu(menuRef("basic_setup_menu"));
+        ASSERT_TRUE(menu);
+
+        edit(*menu, "pv_damping", Variant(2.5f));
+
+        EXPECT_EQ(device().requestCount(kWriteDamping), 1);
+        EXPECT_FLOAT_EQ(device().state().damping, row.onDevice);
+        EXPECT_NEAR(stored("pv_damping").Value().toDouble(), row.onDevice, 1e-6);
+        EXPECT_EQ(stored("pv_damping").ToBeWritten(), row.toBeWritten);
+        // The device-variable event waits for the write, labelled by menu and variable.
+        EXPECT_THAT(kernel->AuditEventDocument(),
+                    ::testing::StartsWith("device pv_damping Basic setup\\Damping 2.5<-"));
+        EXPECT_EQ(lib::modFDTDataModel::GetDataSetState(set), 1);
+    }
+}
+
+TEST_F(KernelMenusOnDevice, ALockedDataSetOrAUserWithoutLevelCanChangeNothing) {
+    struct Row {
+        std::int16_t lock;
+        std::int32_t level;
+        bool editable;
+    };
+    for (const Row row : {Row{0, 2, true}, Row{1, 2, false}, Row{0, 0, false}, Row{1, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << "lock " << row.lock << " level " << row.level);
+        // The rule only ever sets the read-only qualifier: each row needs a data set of its own.
+        restart();
+        db->WriteValue(var("__TSY__DATASETLOCKSTATE"), Variant(row.lock));
+        db->WriteValue(var("__TSY__FDTUserLevel"), Variant(row.level));
+        goOnline();
+        const auto menu = kernel->StartMenu(menuRef("signal_condition_menu"));
+        ASSERT_TRUE(menu);
+        // Items the DD marks read-only stay so; the rule turns the others read-only.
+        for (const auto* name : {"upper_range_value", "pv_damping", "scaling_menu"})
+            EXPECT_EQ(itemOf(*menu, name).IsReadOnly(), !row.editable) << name;
+        lib::modFDTDataModel::SetDataSetState(set, 0);
+        set->script->calls.clear();
+
+        WorkerDBEntry urv = itemEntry(*menu, "upper_range_value");
+        kernel->ExecuteMenu(*menu, urv, true);
+        EXPECT_EQ(methodCalled("Acknowledge"), row.editable) << "pre-edit action";
+        edit(*menu, "pv_damping", Variant(2.5f));
+
+        EXPECT_EQ(device().requestCount(kWriteDamping), row.editable ? 1 : 0);
+        EXPECT_FLOAT_EQ(device().state().damping, row.editable ? 2.5f : 0.4f);
+        EXPECT_NEAR(stored("pv_damping").Value().toDouble(), row.editable ? 2.5 : 0.4, 1e-6);
+        EXPECT_EQ(lib::modFDTDataModel::GetDataSetState(set), row.editable ? 1 : 0);
+    }
+}
+
+// ---- edit displays and write-as-one ----------------------------------------------------------
+
+TEST_F(KernelMenusOnDevice, AnEditDisplayReadsFromTheDeviceAndItsCommitsStayInTheDataSet) {
+    device().state().upperSensorLimit = 1800.0;
+    device().state().upperRangeValue = 800.0;
+    goOnline();
+    const auto menu = kernel->StartMenu(menuRef("basic_setup_menu"));
+    ASSERT_TRUE(menu);
+    set->script->calls.clear();
+    device().clearLog();
+
+    // Entering the menu item starts the edit display.
+    WorkerDBEntry item = itemEntry(*menu, "range_edit_display");
+    kernel->ExecuteMenu(*menu, item, true);
+    DDEditDisplay display = item.MakeEditDisplay();
+    EXPECT_THAT(gui->shownObjects, Contains("range_edit_display"));
+    EXPECT_NEAR(stored("upper_sensor_limit").Value().toDouble(), 1800.0, 1e-3)
+        << "display item read from the device";
+    const auto& relationItem = display.EditItems().Item(1);
+    ASSERT_TRUE(relationItem.Entry());
+    const DDWriteAsOne& relation = relationItem.Entry()->MakeWriteAsOne();
+    EXPECT_TRUE(relation.Open());
+    ASSERT_TRUE(relation.Items().Item(1).Variable());
+    EXPECT_NEAR(relation.Items().Item(1).Variable()->Value().toDouble(), 800.0, 1e-3);
+    EXPECT_TRUE(methodCalled("Acknowledge")) << "the pre-edit action of the edit display";
+    set->script->calls.clear();
+    kernel->StartEditDisplay(display.Definition());
+    EXPECT_FALSE(methodCalled("Acknowledge")) << "a repeated start runs it no more";
+
+    // An edit item: committed into the data set, acted on, and written to no device.
+    lib::modFDTDataModel::SetDataSetState(set, 0);
+    const WorkerDBEntry damping = *display.EditItems().Item(2).Entry();
+    kernel->ExecuteEditDisplay(display, damping, true);
+    gui->objectValues["pv_damping"] = Variant(3.5f);
+    kernel->ExecuteEditDisplay(display, damping, false);
+    EXPECT_NEAR(stored("pv_damping").Value().toDouble(), 3.5, 1e-6);
+    EXPECT_TRUE(stored("pv_damping").ToBeWritten());
+    EXPECT_TRUE(methodCalled("Fgetval")) << "the post-edit action ran";
+    EXPECT_EQ(device().requestCount(kWriteDamping), 0);
+    EXPECT_EQ(lib::modFDTDataModel::GetDataSetState(set), 0);
+
+    // Leaving the edit display runs its post-edit actions and hides it.
+    kernel->ExecuteMenu(*menu, item, false);
+    EXPECT_TRUE(methodCalled("PutMessage"));
+    EXPECT_THAT(gui->hiddenObjects, Contains("range_edit_display"));
+}
+
+TEST_F(KernelMenusOnDevice, AWriteAsOneGroupIsLeftOnlyWhenEveryVariableIsChecked) {
+    device().state().lowerRangeValue = 50.0;
+    auto display = *kernel->StartEditDisplay({"range_edit_display", DDObjectKind::EditDisplay});
+    WorkerDBEntry relationEntry = *display.EditItems().Item(1).Entry();
+    DDWriteAsOne relation = relationEntry.MakeWriteAsOne();
+    EXPECT_NEAR(stored("lower_range_value").Value().toDouble(), 50.0, 1e-3);
+    EXPECT_FALSE(stored("lower_range_value").Checked());
+    device().clearLog();
+    gui->objectErrors.clear();
+
+    kernel->ExecuteEditDisplay(display, relationEntry, false);
+    EXPECT_THAT(gui->objectErrors,
+                ElementsAre(RecordingGuiBridge::ObjectErrorCall{"wao_range", 11}));
+    EXPECT_TRUE(db->ReadObject(relation.Definition())->MakeWriteAsOne().Open());
+
+    // A committed value checks its variable; entering the other one checks it too.
+    DDVariable upper = stored("upper_range_value");
+    gui->objectValues["upper_range_value"] = Variant(900.0f);
+    kernel->ExecuteWriteAsOne(relation, upper, false);
+    EXPECT_NEAR(stored("upper_range_value").Value().toDouble(), 900.0, 1e-3);
+    EXPECT_TRUE(upper.Checked());
+    EXPECT_FALSE(relation.AllChecked());
+    DDVariable lower = stored("lower_range_value");
+    kernel->ExecuteWriteAsOne(relation, lower, true);
+    EXPECT_TRUE(lower.Checked());
+    EXPECT_TRUE(relation.AllChecked());
+
+    gui->objectErrors.clear();
+    relationEntry.MakeWriteAsOne().TakeOver(relation);
+    kernel->ExecuteEditDisplay(display, relationEntry, false);
+    EXPECT_THAT(gui->objectErrors, IsEmpty());
+    EXPECT_FALSE(db->ReadObject(relation.Definition())->MakeWriteAsOne().Open());
+    EXPECT_EQ(device().requestCount(kWriteRange), 0) << "the group is written by a download";
+}
+
+TEST_F(KernelMenusOnDevice, ForeignItemsAreObjectErrorsAndChangeNothing) {
+    const auto menu = *kernel->StartMenu(menuRef("basic_setup_menu"));
+    auto display = *kernel->StartEditDisplay({"range_edit_display", DDObjectKind::EditDisplay});
+    auto relation = *kernel->StartWriteAsOne({"wao_range", DDObjectKind::WriteAsOne});
+    // scaled_upper belongs to the other write-as-one group and to no item here.
+    DDVariable foreign = stored("scaled_upper");
+    WorkerDBEntry foreignEntry = *db->ReadObject(var("scaled_upper"));
+    const Variant before = foreign.Value();
+    gui->objectValues["scaled_upper"] = Variant(5.0f);
+    gui->objectErrors.clear();
+    device().clearLog();
+
+    kernel->ExecuteMenu(menu, foreignEntry, false);
+    kernel->ExecuteEditDisplay(display, foreignEntry, false);
+    kernel->ExecuteWriteAsOne(relation, foreign, false);
+
+    using Call = RecordingGuiBridge::ObjectErrorCall;
+    EXPECT_THAT(gui->objectErrors,
+                ElementsAre(Call{"scaled_upper", 7}, Call{"scaled_upper", 10},
+                            Call{"scaled_upper", 13}));
+    EXPECT_EQ(stored("scaled_upper").Value(), before);
+    EXPECT_FALSE(stored("scaled_upper").ToBeWritten());
+    EXPECT_EQ(deviceRequests(), 0u);
+}
+
+} // namespace
+} // namespace kerneltest
