@@ -79,9 +79,11 @@ protected:
         kernel->ExecuteMenu(menu, obj, false);
         return obj;
     }
-    bool methodCalled(const std::string& builtin) const {
-        return std::any_of(set->script->calls.begin(), set->script->calls.end(),
-                           [&](const std::string& call) { return call.rfind(builtin, 0) == 0; });
+    /// Whether the DD method ran with that object as its context (each run starts with it).
+    bool ran(const std::string& method, const std::string& context) const {
+        const std::string start = "Initialize(" + context + ", " + method + ")";
+        return std::find(set->script->calls.begin(), set->script->calls.end(), start) !=
+               set->script->calls.end();
     }
     std::size_t deviceRequests() const { return set->device->device.requestLog().size(); }
 };
@@ -106,25 +108,28 @@ TEST_F(KernelMenusOnDevice, StartMenuReadsItsValidVariablesFromTheDeviceAsyncSta
 }
 
 TEST_F(KernelMenusOnDevice, ACommitStoresTheValueRunsActionsAndRelationsAndMarksTheDataSet) {
-    // The loop current follows the range: the range relation makes a read value stale.
-    ASSERT_TRUE(kernel->ReadVariable(var("loop_current")));
-    ASSERT_TRUE(stored("loop_current").Available());
     const auto menu = kernel->StartMenu(menuRef("signal_condition_menu"));
     ASSERT_TRUE(menu);
     lib::modFDTDataModel::SetDataSetState(set, 0);
     lib::modFDTDataModel::SetStorageState(set, 1);
+    WorkerDBEntry urv = itemEntry(*menu, "upper_range_value");
+    kernel->ExecuteMenu(*menu, urv, true);
+    // The loop current follows the range: the range relation makes a value read now stale.
+    ASSERT_TRUE(kernel->ReadVariable(var("loop_current")));
+    ASSERT_TRUE(stored("loop_current").Available());
     device().clearLog();
 
-    const WorkerDBEntry urv = edit(*menu, "upper_range_value", Variant(900.0f));
+    gui->objectValues["upper_range_value"] = Variant(900.0f);
+    kernel->ExecuteMenu(*menu, urv, false);
+    EXPECT_FALSE(stored("loop_current").Available()) << "the range relation ran";
     const WorkerDBEntry damping = edit(*menu, "pv_damping", Variant(2.5f));
 
     EXPECT_NEAR(stored("upper_range_value").Value().toDouble(), 900.0, 1e-3);
     EXPECT_TRUE(stored("upper_range_value").ToBeWritten());
     EXPECT_NEAR(urv.MakeVariable().Value().toDouble(), 900.0, 1e-3) << "Obj is the fresh entry";
-    EXPECT_FALSE(stored("loop_current").Available()) << "the range relation ran";
-    EXPECT_TRUE(methodCalled("Acknowledge")) << "the pre-edit action of the range value ran";
+    EXPECT_TRUE(ran("warn_loop_manual", "upper_range_value")) << "pre-edit action";
     EXPECT_NEAR(damping.MakeVariable().Value().toDouble(), 2.5, 1e-6);
-    EXPECT_TRUE(methodCalled("Fgetval")) << "the post-edit action of the damping ran";
+    EXPECT_TRUE(ran("round_damping", "pv_damping")) << "post-edit action";
     EXPECT_EQ(lib::modFDTDataModel::GetDataSetState(set), 1);
     EXPECT_EQ(lib::modFDTDataModel::GetStorageState(set), 0);
     // The offline set keeps edits for a later download.
@@ -187,7 +192,7 @@ TEST_F(KernelMenusOnDevice, ALockedDataSetOrAUserWithoutLevelCanChangeNothing) {
 
         WorkerDBEntry urv = itemEntry(*menu, "upper_range_value");
         kernel->ExecuteMenu(*menu, urv, true);
-        EXPECT_EQ(methodCalled("Acknowledge"), row.editable) << "pre-edit action";
+        EXPECT_EQ(ran("warn_loop_manual", "upper_range_value"), row.editable) << "pre-edit action";
         edit(*menu, "pv_damping", Variant(2.5f));
 
         EXPECT_EQ(device().requestCount(kWriteDamping), row.editable ? 1 : 0);
@@ -221,10 +226,10 @@ TEST_F(KernelMenusOnDevice, AnEditDisplayReadsFromTheDeviceAndItsCommitsStayInTh
     EXPECT_TRUE(relation.Open());
     ASSERT_TRUE(relation.Items().Item(1).Variable());
     EXPECT_NEAR(relation.Items().Item(1).Variable()->Value().toDouble(), 800.0, 1e-3);
-    EXPECT_TRUE(methodCalled("Acknowledge")) << "the pre-edit action of the edit display";
+    EXPECT_TRUE(ran("warn_loop_manual", "range_edit_display"));
     set->script->calls.clear();
     kernel->StartEditDisplay(display.Definition());
-    EXPECT_FALSE(methodCalled("Acknowledge")) << "a repeated start runs it no more";
+    EXPECT_FALSE(ran("warn_loop_manual", "range_edit_display")) << "a repeated start";
 
     // An edit item: committed into the data set, acted on, and written to no device.
     lib::modFDTDataModel::SetDataSetState(set, 0);
@@ -234,13 +239,13 @@ TEST_F(KernelMenusOnDevice, AnEditDisplayReadsFromTheDeviceAndItsCommitsStayInTh
     kernel->ExecuteEditDisplay(display, damping, false);
     EXPECT_NEAR(stored("pv_damping").Value().toDouble(), 3.5, 1e-6);
     EXPECT_TRUE(stored("pv_damping").ToBeWritten());
-    EXPECT_TRUE(methodCalled("Fgetval")) << "the post-edit action ran";
+    EXPECT_TRUE(ran("round_damping", "pv_damping"));
     EXPECT_EQ(device().requestCount(kWriteDamping), 0);
     EXPECT_EQ(lib::modFDTDataModel::GetDataSetState(set), 0);
 
     // Leaving the edit display runs its post-edit actions and hides it.
     kernel->ExecuteMenu(*menu, item, false);
-    EXPECT_TRUE(methodCalled("PutMessage"));
+    EXPECT_TRUE(ran("return_loop_auto", "range_edit_display"));
     EXPECT_THAT(gui->hiddenObjects, Contains("range_edit_display"));
 }
 
