@@ -107,6 +107,21 @@ TEST_F(KernelMenusOnDevice, StartMenuReadsItsValidVariablesFromTheDeviceAsyncSta
         << "the item is bound to the entry read";
 }
 
+TEST_F(KernelMenusOnDevice, StartMenuLeavesAnInvalidVariableUnread) {
+    // The scaled unit is valid only while scaling is on; the mode itself is known already.
+    for (const std::uint8_t scaling : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "scaling mode " << int{scaling});
+        restart();
+        device().state().scalingMode = scaling;
+        db->WriteValue(var("scaling_mode"), Variant(std::int32_t{scaling}));
+
+        ASSERT_TRUE(kernel->StartMenu(menuRef("scaling_menu")));
+
+        EXPECT_EQ(deviceRequests() > 0, scaling == 1);
+        EXPECT_EQ(stored("scaled_unit").Available(), scaling == 1);
+    }
+}
+
 TEST_F(KernelMenusOnDevice, ACommitStoresTheValueRunsActionsAndRelationsAndMarksTheDataSet) {
     const auto menu = kernel->StartMenu(menuRef("signal_condition_menu"));
     ASSERT_TRUE(menu);
