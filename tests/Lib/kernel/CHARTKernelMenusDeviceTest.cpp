@@ -12,6 +12,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 
 namespace kerneltest {
@@ -22,14 +25,42 @@ using platform::hart::DDEditDisplay;
 using platform::hart::DDMenu;
 using platform::hart::DDVariable;
 using platform::hart::DDWriteAsOne;
-using testsupport::RecordingGuiBridge;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
+using testsupport::RecordingGuiBridge;
 
-DDObjectRef menuRef(const std::string& name) { return {name, DDObjectKind::Menu}; }
+DDObjectRef menuRef(const std::string& name) {
+    return {name, DDObjectKind::Menu};
+}
+DDObjectRef displayRef(const std::string& name) {
+    return {name, DDObjectKind::EditDisplay};
+}
 constexpr int kWriteDamping = 34;
 constexpr int kWriteRange = 35;
+
+/// Selects a test variant of the sample DD for the data models created in its lifetime.
+class ScopedDDVariant {
+public:
+    explicit ScopedDDVariant(const char* flags) {
+        if (const char* previous = std::getenv(kName))
+            m_previous = previous;
+        ::setenv(kName, flags, 1);
+    }
+    ~ScopedDDVariant() {
+        if (m_previous)
+            ::setenv(kName, m_previous->c_str(), 1);
+        else
+            ::unsetenv(kName);
+    }
+    ScopedDDVariant(const ScopedDDVariant&) = delete;
+    ScopedDDVariant& operator=(const ScopedDDVariant&) = delete;
+
+private:
+    static constexpr const char* kName = "SAMPLEPT7_VARIANT";
+    std::optional<std::string> m_previous;
+};
 
 class KernelMenusOnDevice : public DeviceKernelTest {
 protected:
@@ -84,6 +115,10 @@ protected:
         const std::string start = "Initialize(" + context + ", " + method + ")";
         return std::find(set->script->calls.begin(), set->script->calls.end(), start) !=
                set->script->calls.end();
+    }
+    bool traced(const std::string& text) const {
+        return std::any_of(gui->traceLog->begin(), gui->traceLog->end(),
+                           [&](const auto& call) { return call.text == text; });
     }
     std::size_t deviceRequests() const { return set->device->device.requestLog().size(); }
 };
@@ -264,6 +299,46 @@ TEST_F(KernelMenusOnDevice, AnEditDisplayReadsFromTheDeviceAndItsCommitsStayInTh
     EXPECT_THAT(gui->hiddenObjects, Contains("range_edit_display"));
 }
 
+TEST_F(KernelMenusOnDevice, AFaultyEditDisplayIsObjectError8Or9AndEndsItsStart) {
+    const ScopedDDVariant variant("bad_edit_display");
+    restart();
+    struct Row {
+        const char* display;
+        const char* faulty;
+        std::int32_t code;
+        const char* exit;
+    };
+    for (const Row row :
+         {Row{"bad_display_item_display", "self_test", 8, "] IDDKernel_StartEditDisplay: Exit(1)"},
+          Row{"bad_edit_item_display", "review_menu", 9,
+              "] IDDKernel_StartEditDisplay: Exit(2)"}}) {
+        SCOPED_TRACE(row.display);
+        gui->objectErrors.clear();
+        gui->shownObjects.clear();
+        gui->traceLog->clear();
+        set->script->calls.clear();
+
+        const auto display = kernel->StartEditDisplay(displayRef(row.display));
+
+        ASSERT_TRUE(display);
+        // Reading the bound items may report the DD's invalid reply variables (6) on the way.
+        std::vector<RecordingGuiBridge::ObjectErrorCall> structural;
+        std::copy_if(
+            gui->objectErrors.begin(), gui->objectErrors.end(), std::back_inserter(structural),
+            [](const auto& error) { return error.itemIndex == 8 || error.itemIndex == 9; });
+        EXPECT_THAT(structural,
+                    ElementsAre(RecordingGuiBridge::ObjectErrorCall{row.faulty, row.code}));
+        EXPECT_TRUE(traced(row.exit));
+        // The items before the fault are bound, the ones after it are not.
+        EXPECT_TRUE(display->DisplayItems().Item(1).Entry());
+        const auto& items = row.code == 8 ? display->DisplayItems() : display->EditItems();
+        EXPECT_FALSE(items.Item(3).Entry());
+        EXPECT_FALSE(ran("warn_loop_manual", row.display)) << "no pre-edit action";
+        EXPECT_THAT(gui->shownObjects, Not(Contains(row.display)));
+    }
+    EXPECT_GT(device().requestCount(0), 0) << "the device id was read for its item";
+}
+
 TEST_F(KernelMenusOnDevice, AWriteAsOneGroupIsLeftOnlyWhenEveryVariableIsChecked) {
     device().state().lowerRangeValue = 50.0;
     auto display = *kernel->StartEditDisplay({"range_edit_display", DDObjectKind::EditDisplay});
@@ -316,9 +391,8 @@ TEST_F(KernelMenusOnDevice, ForeignItemsAreObjectErrorsAndChangeNothing) {
     kernel->ExecuteWriteAsOne(relation, foreign, false);
 
     using Call = RecordingGuiBridge::ObjectErrorCall;
-    EXPECT_THAT(gui->objectErrors,
-                ElementsAre(Call{"scaled_upper", 7}, Call{"scaled_upper", 10},
-                            Call{"scaled_upper", 13}));
+    EXPECT_THAT(gui->objectErrors, ElementsAre(Call{"scaled_upper", 7}, Call{"scaled_upper", 10},
+                                               Call{"scaled_upper", 13}));
     EXPECT_EQ(stored("scaled_upper").Value(), before);
     EXPECT_FALSE(stored("scaled_upper").ToBeWritten());
     EXPECT_EQ(deviceRequests(), 0u);

@@ -36,8 +36,8 @@ public:
                                                          const std::string& label,
                                                          const Variant& newValue,
                                                          const Variant& oldValue) override {
-        return "device " + variable.Definition().Name() + " " + label + " " +
-               newValue.toString() + "<-" + oldValue.toString();
+        return "device " + variable.Definition().Name() + " " + label + " " + newValue.toString() +
+               "<-" + oldValue.toString();
     }
     std::string GetAuditTrailInstanceVariableEventDocument(const DDVariable& variable,
                                                            const std::string& label,
