@@ -2,7 +2,7 @@
 // channel that reaches the simulated device: what is read from the device on start, what a
 // committed edit does to the data set and, on the online set, to the device.
 #include "tests/Lib/kernel/DeviceKernelFixture.h"
-#include "tests/Lib/kernel/RecordingAuditTrail.h"
+#include "tests/support/RecordingAuditTrail.h"
 
 #include "Lib/kernel/modFDTDataModel.h"
 #include "platform/hart/DDEditDisplay.h"
@@ -199,7 +199,7 @@ TEST_F(KernelMenusOnDevice, OnTheOnlineSetTheCommitReachesTheDevice) {
         SCOPED_TRACE(row.writeProtected ? "write protected" : "writable");
         restart();
         device().setWriteProtect(row.writeProtected);
-        auto audit = std::make_shared<RecordingAuditTrail>();
+        auto audit = std::make_shared<testsupport::RecordingAuditTrail>();
         audit->mode = 1;
         kernel->SetAuditTrail(audit);
         goOnline();

@@ -27,7 +27,34 @@ public:
     void SetLastResult(std::int32_t result) override { m_result = result; }
     platform::hart::StatusByteArray LastStatus() override { return m_status; }
 
+    /// Asynchronous transactions handed over and not yet answered, in order.
+    std::vector<std::shared_ptr<platform::hart::DDTransactionDef>> pending;
+    /// A command whose synchronous exchange raises, as a broken channel would.
+    int raiseOn = -1;
+
     bool ExecuteCommand(std::int16_t number, platform::hart::DDTransaction& transaction) override {
+        if (number == raiseOn)
+            throw platform::com::ComError(platform::com::E_FAIL, "DeviceChannel", "broken");
+        exchange(number, transaction);
+        return true;
+    }
+    bool
+    AsyncExecuteCommand(const std::shared_ptr<platform::hart::DDTransactionDef>& trans) override {
+        pending.push_back(trans);
+        return false;
+    }
+    /// Answers the pending transactions as the channel does when their replies come in: the
+    /// reply is decoded into the transaction and the kernel is told it has ended.
+    void finishPending(platform::hart::IDDKernel& kernel) {
+        const auto started = std::exchange(pending, {});
+        for (const auto& trans : started) {
+            exchange(trans->Command().Number(), *trans->Transaction());
+            kernel.AsyncExecuteCommandEnd(trans);
+        }
+    }
+
+private:
+    void exchange(std::int16_t number, platform::hart::DDTransaction& transaction) {
         lib::CCommunicationObject exchange;
         exchange.SetComponents(set.lock());
         exchange.SetNumber(number);
@@ -38,7 +65,7 @@ public:
         m_status = {0, 0, 0};
         if (reply.kind == devices::sim::ReplyKind::None) {
             m_result = -4;
-            return true;
+            return;
         }
         m_result = 0;
         if (reply.kind == devices::sim::ReplyKind::CommError)
@@ -53,41 +80,13 @@ public:
             exchange.ResponseData().setBytes(std::move(bytes));
             exchange.ReadReply();
             transaction = *exchange.Transaction();
-            return true;
-        }
-        if (reply.responseCode == 0)
-            return true;
-        markBareError(transaction, reply.responseCode, reply.deviceStatus);
-        m_result = -1;
-        return false;
-    }
-
-private:
-    /// What the channel does with an error code that came without data: the code and the device
-    /// status go into the status items, and every variable the reply would have carried is
-    /// marked available with the code as its error.
-    static void markBareError(platform::hart::DDTransaction& transaction, std::uint8_t code,
-                              std::uint8_t deviceStatus) {
-        auto& items = transaction.ReplyItems();
-        const auto put = [&](std::int32_t position, std::uint8_t value) {
-            if (items.Count() < position)
-                return;
-            auto& item = items.Item(position);
-            if (item.Kind() == platform::hart::DDDataItemKind::Constant)
-                item.SetConstantValue(platform::com::Variant(std::int32_t{value}));
-            else if (item.Variable())
-                item.Variable()->SetValue(platform::com::Variant(std::int32_t{value}));
-        };
-        put(1, code);
-        put(2, deviceStatus);
-        for (std::int32_t position = 3; position <= items.Count(); ++position) {
-            auto& item = items.Item(position);
-            if (item.Kind() != platform::hart::DDDataItemKind::Reference || item.Index() ||
-                item.Info() || !item.Variable())
-                continue;
-            item.Variable()->SetErrorCode(code);
-            item.Variable()->SetErrorText("");
-            item.Variable()->SetAvailable(true);
+        } else {
+            // A bare reply still leaves its status bytes in reply items 1 and 2.
+            auto& items = transaction.ReplyItems();
+            const std::uint8_t status[] = {reply.responseCode, reply.deviceStatus};
+            for (std::int32_t position = 1; position <= 2 && position <= items.Count(); ++position)
+                if (auto& item = items.Item(position); item.Variable())
+                    item.Variable()->SetValue(platform::com::Variant(status[position - 1]));
         }
     }
 
@@ -99,6 +98,10 @@ class DeviceComponents : public TestComponents {
 public:
     std::shared_ptr<DeviceChannel> device = std::make_shared<DeviceChannel>();
     std::shared_ptr<platform::hart::IDDCommWrapper> HARTComm() override { return device; }
+    /// The sample DD's own information, so that its optimisation file can be read.
+    std::shared_ptr<platform::hart::KernelInformation> KernelInformation() override {
+        return testsupport::createSampleKernelInformation();
+    }
 };
 
 /// The kernel initialised on the sample DD in a component set whose channel reaches the
