@@ -191,11 +191,10 @@ TEST_F(KernelMenusOnDevice, ACommitStoresTheValueRunsActionsAndRelationsAndMarks
 TEST_F(KernelMenusOnDevice, OnTheOnlineSetTheCommitReachesTheDevice) {
     struct Row {
         bool writeProtected;
-        float onDevice;   ///< the damping the device holds afterwards
-        bool toBeWritten; ///< the data set still waits to write it
+        float onDevice; ///< the damping the device holds afterwards
     };
     // A refused write is read back: the data set shows what the device holds.
-    for (const Row row : {Row{false, 2.5f, false}, Row{true, 0.4f, false}}) {
+    for (const Row row : {Row{false, 2.5f}, Row{true, 0.4f}}) {
         SCOPED_TRACE(row.writeProtected ? "write protected" : "writable");
         restart();
         device().setWriteProtect(row.writeProtected);
@@ -211,11 +210,11 @@ TEST_F(KernelMenusOnDevice, OnTheOnlineSetTheCommitReachesTheDevice) {
         EXPECT_EQ(device().requestCount(kWriteDamping), 1);
         EXPECT_FLOAT_EQ(device().state().damping, row.onDevice);
         EXPECT_NEAR(stored("pv_damping").Value().toDouble(), row.onDevice, 1e-6);
-        EXPECT_EQ(stored("pv_damping").ToBeWritten(), row.toBeWritten);
+        EXPECT_FALSE(stored("pv_damping").ToBeWritten());
+        EXPECT_EQ(lib::modFDTDataModel::GetDataSetState(set), 1);
         // The device-variable event waits for the write, labelled by menu and variable.
         EXPECT_THAT(kernel->AuditEventDocument(),
                     ::testing::StartsWith("device pv_damping Basic setup\\Damping 2.5<-"));
-        EXPECT_EQ(lib::modFDTDataModel::GetDataSetState(set), 1);
     }
 }
 
