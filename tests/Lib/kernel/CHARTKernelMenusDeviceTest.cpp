@@ -157,6 +157,25 @@ TEST_F(KernelMenusOnDevice, StartMenuLeavesAnInvalidVariableUnread) {
     }
 }
 
+TEST_F(KernelMenusOnDevice, EnteringASubMenuReadsItFromTheDeviceUnlessAsynchronous) {
+    for (const bool async : {true, false}) {
+        SCOPED_TRACE(async ? "AsyncExecuteMenu" : "ExecuteMenu");
+        restart();
+        const auto menu = kernel->AsyncStartMenu(menuRef("device_info_menu"));
+        ASSERT_TRUE(menu);
+        WorkerDBEntry obj = itemEntry(*menu, "info_page_menu");
+
+        if (async)
+            kernel->AsyncExecuteMenu(*menu, obj, true);
+        else
+            kernel->ExecuteMenu(*menu, obj, true);
+
+        EXPECT_THAT(gui->shownObjects, Contains("info_page_menu"));
+        EXPECT_EQ(device().requestCount(150) > 0, !async) << "read_device_info_page";
+        EXPECT_EQ(stored("info_serial_number").Available(), !async);
+    }
+}
+
 TEST_F(KernelMenusOnDevice, ACommitStoresTheValueRunsActionsAndRelationsAndMarksTheDataSet) {
     const auto menu = kernel->StartMenu(menuRef("signal_condition_menu"));
     ASSERT_TRUE(menu);
