@@ -392,6 +392,23 @@ TEST_F(KernelMenusOnDevice, AWriteAsOneGroupIsLeftOnlyWhenEveryVariableIsChecked
     EXPECT_EQ(device().requestCount(kWriteRange), 0) << "the group is written by a download";
 }
 
+TEST_F(KernelMenusOnDevice, ItemsMayBePassedStraightFromTheDisplayOrGroupTheyBelongTo) {
+    // Both calls replace the display or group they are given, which holds the item passed.
+    auto display = *kernel->StartEditDisplay(displayRef("range_edit_display"));
+    gui->objectValues["pv_damping"] = Variant(3.5f);
+    kernel->ExecuteEditDisplay(display, *display.EditItems().Item(2).Entry(), false);
+    EXPECT_NEAR(stored("pv_damping").Value().toDouble(), 3.5, 1e-6);
+
+    auto relation = *kernel->StartWriteAsOne({"wao_range", DDObjectKind::WriteAsOne});
+    gui->objectValues["upper_range_value"] = Variant(900.0f);
+    kernel->ExecuteWriteAsOne(relation, *relation.Items().Item(1).Variable(), false);
+    EXPECT_NEAR(stored("upper_range_value").Value().toDouble(), 900.0, 1e-3);
+    ASSERT_TRUE(relation.Items().Item(1).Variable());
+    EXPECT_TRUE(relation.Items().Item(1).Variable()->Checked());
+    EXPECT_NEAR(relation.Items().Item(1).Variable()->Value().toDouble(), 900.0, 1e-3);
+    EXPECT_FALSE(relation.AllChecked());
+}
+
 TEST_F(KernelMenusOnDevice, ForeignItemsAreObjectErrorsAndChangeNothing) {
     const auto menu = *kernel->StartMenu(menuRef("basic_setup_menu"));
     auto display = *kernel->StartEditDisplay({"range_edit_display", DDObjectKind::EditDisplay});
