@@ -207,7 +207,7 @@ TEST_F(KernelMenusOnDevice, ACommitStoresTheValueRunsActionsAndRelationsAndMarks
     EXPECT_DOUBLE_EQ(device().state().upperRangeValue, 1000.0);
 }
 
-TEST_F(KernelMenusOnDevice, OnTheOnlineSetTheCommitReachesTheDevice) {
+TEST_F(KernelMenusOnDevice, OnTheOnlineSetTheCommitReachesTheDeviceWithItsAuditEvent) {
     struct Row {
         bool writeProtected;
         float onDevice; ///< the damping the device holds afterwards
@@ -231,9 +231,17 @@ TEST_F(KernelMenusOnDevice, OnTheOnlineSetTheCommitReachesTheDevice) {
         EXPECT_NEAR(stored("pv_damping").Value().toDouble(), row.onDevice, 1e-6);
         EXPECT_FALSE(stored("pv_damping").ToBeWritten());
         EXPECT_EQ(lib::modFDTDataModel::GetDataSetState(set), 1);
-        // The device-variable event waits for the write, labelled by menu and variable.
-        EXPECT_THAT(kernel->AuditEventDocument(),
-                    ::testing::StartsWith("device pv_damping Basic setup\\Damping 2.5<-"));
+        // The write carries the event the commit prepared, labelled by menu and variable; a
+        // refused write sends none but still closes its audit transaction.
+        ASSERT_GE(audit->calls.size(), 2u);
+        EXPECT_THAT(audit->calls.front(), ::testing::StartsWith("start "));
+        EXPECT_EQ(audit->calls.back(), "end " + audit->calls.front().substr(6));
+        const auto events =
+            std::count_if(audit->calls.begin(), audit->calls.end(), [](const std::string& call) {
+                return call.rfind("event device pv_damping Basic setup\\Damping 2.5<-", 0) == 0;
+            });
+        EXPECT_EQ(events, row.writeProtected ? 0 : 1);
+        EXPECT_EQ(audit->calls.size(), row.writeProtected ? 2u : 3u);
     }
 }
 
