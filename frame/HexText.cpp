@@ -1,6 +1,7 @@
 #include "frame/HexText.h"
 
 #include "platform/com/ComError.h"
+#include "platform/com/HexDigits.h"
 
 namespace frame {
 
@@ -8,26 +9,14 @@ using platform::com::ComError;
 using platform::com::E_INVALIDARG;
 
 std::string hexText(std::span<const std::uint8_t> bytes, std::string_view separator) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(bytes.size() * (2 + separator.size()));
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i > 0)
             text += separator;
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 0x0F];
+        platform::com::appendHexByte(text, bytes[i]);
     }
     return text;
-}
-
-static int digitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 std::vector<std::uint8_t> parseHex(std::string_view text) {
@@ -37,7 +26,7 @@ std::vector<std::uint8_t> parseHex(std::string_view text) {
     for (const char c : text) {
         if (c == ' ' || c == '\t')
             continue;
-        const int value = digitValue(c);
+        const int value = platform::com::hexDigitValue(c);
         if (value < 0)
             throw ComError(E_INVALIDARG, "HexText",
                            "'" + std::string(text) + "' is no hexadecimal byte text");

@@ -1,6 +1,7 @@
 #include "platform/com/Guid.h"
 
 #include "platform/com/ComError.h"
+#include "platform/com/HexDigits.h"
 
 #include <cerrno>
 #include <cstring>
@@ -40,23 +41,11 @@ SourceSlot& sourceSlot() {
     return slot;
 }
 
-int hexValue(char c) noexcept {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 void appendText(std::string& out, const std::array<std::uint8_t, 16>& bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (dashBefore(i))
             out += '-';
-        out += kDigits[bytes[i] >> 4];
-        out += kDigits[bytes[i] & 0x0F];
+        appendHexByte(out, bytes[i]);
     }
 }
 
@@ -99,8 +88,8 @@ std::optional<Guid> Guid::parse(std::string_view text) noexcept {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (dashBefore(i) && text[pos++] != '-')
             return std::nullopt;
-        const int high = hexValue(text[pos]);
-        const int low = hexValue(text[pos + 1]);
+        const int high = hexDigitValue(text[pos]);
+        const int low = hexDigitValue(text[pos + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes[i] = static_cast<std::uint8_t>(high << 4 | low);

@@ -1,5 +1,7 @@
 #include "platform/com/PropertyBag.h"
 
+#include "platform/com/HexDigits.h"
+
 #include <array>
 #include <bit>
 #include <charconv>
@@ -86,13 +88,6 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t pos) {
     return length;
 }
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-void appendHexByte(std::string& out, unsigned char byte) {
-    out += kHexDigits[byte >> 4];
-    out += kHexDigits[byte & 0x0F];
-}
-
 void appendQuoted(std::string& out, std::string_view text) {
     out += '"';
     for (std::size_t pos = 0; pos < text.size();) {
@@ -150,7 +145,7 @@ template <class F> void appendFloat(std::string& out, F value) {
         const auto bits = std::bit_cast<Bits>(value);
         out += "nan:";
         for (int shift = static_cast<int>(sizeof(F)) * 8 - 4; shift >= 0; shift -= 4)
-            out += kHexDigits[(bits >> shift) & 0xF];
+            out += upperHexDigit(static_cast<unsigned>(bits >> shift));
         return;
     }
     char buffer[48];
@@ -249,7 +244,7 @@ void appendPayload(std::string& out, const Variant& value) {
         const auto code = static_cast<std::uint32_t>(std::get<Variant::ErrorValue>(s).code);
         out += "0x";
         for (int shift = 28; shift >= 0; shift -= 4)
-            out += kHexDigits[(code >> shift) & 0xF];
+            out += upperHexDigit(static_cast<unsigned>(code >> shift));
         break;
     }
     default: {
@@ -373,8 +368,8 @@ public:
                 text += '\0';
                 break;
             case 'x': {
-                const int high = m_pos < m_line.size() ? hexValue(m_line[m_pos]) : -1;
-                const int low = m_pos + 1 < m_line.size() ? hexValue(m_line[m_pos + 1]) : -1;
+                const int high = m_pos < m_line.size() ? hexDigitValue(m_line[m_pos]) : -1;
+                const int low = m_pos + 1 < m_line.size() ? hexDigitValue(m_line[m_pos + 1]) : -1;
                 if (high < 0 || low < 0)
                     fail("\\x must be followed by two hex digits");
                 text += static_cast<char>(high << 4 | low);
@@ -546,8 +541,8 @@ public:
             fail("byte data has an odd number of hex digits");
         std::vector<std::uint8_t> bytes(digits.size() / 2);
         for (std::size_t k = 0; k < bytes.size(); ++k) {
-            const int high = hexValue(digits[2 * k]);
-            const int low = hexValue(digits[2 * k + 1]);
+            const int high = hexDigitValue(digits[2 * k]);
+            const int low = hexDigitValue(digits[2 * k + 1]);
             if (high < 0 || low < 0)
                 fail("byte data holds a character that is no hex digit");
             bytes[k] = static_cast<std::uint8_t>(high << 4 | low);
@@ -588,16 +583,6 @@ public:
     }
 
 private:
-    static int hexValue(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    }
-
     std::string_view m_line;
     std::size_t m_pos = 0;
     std::size_t m_lineNumber;

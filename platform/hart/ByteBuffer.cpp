@@ -1,6 +1,7 @@
 #include "platform/hart/ByteBuffer.h"
 
 #include "platform/com/ComError.h"
+#include "platform/com/HexDigits.h"
 
 #include <algorithm>
 #include <bit>
@@ -100,16 +101,6 @@ char packedChar(std::uint32_t code) {
     return static_cast<char>(code < 0x20 ? code + 0x40 : code);
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -124,7 +115,7 @@ std::vector<std::uint8_t> parseHex(std::string_view text) {
                 break; // a lone digit before a blank: reported below
             continue;
         }
-        const int digit = hexDigit(c);
+        const int digit = platform::com::hexDigitValue(c);
         if (digit < 0)
             throw ComError(platform::com::E_INVALIDARG, kSource,
                            "'" + std::string(text) + "' is no hex text: '" + std::string(1, c) +
@@ -324,14 +315,12 @@ std::string ByteBuffer::getHex(std::int32_t offset, std::int32_t count) const {
     const std::size_t first = readable(offset, 0);
     const std::size_t size = count == -1 ? m_bytes.size() - first : static_cast<std::size_t>(count);
     readable(offset, size);
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(size * 3);
     for (std::size_t i = 0; i < size; ++i) {
         if (i > 0)
             text.push_back(' ');
-        text.push_back(kDigits[m_bytes[first + i] >> 4]);
-        text.push_back(kDigits[m_bytes[first + i] & 0x0F]);
+        platform::com::appendHexByte(text, m_bytes[first + i]);
     }
     return text;
 }

@@ -1,5 +1,7 @@
 #include "platform/xml/DataType.h"
 
+#include "platform/com/HexDigits.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -62,16 +64,6 @@ bool isXmlSpace(char c) {
 }
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool isNameStart(char c) {
@@ -359,7 +351,7 @@ bool isUuid(std::string_view text) {
         return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : hexDigit(text[i]) < 0)
+        if (dash ? text[i] != '-' : platform::com::hexDigitValue(text[i]) < 0)
             return false;
     }
     return true;
@@ -376,7 +368,7 @@ std::optional<std::vector<std::uint8_t>> fromHex(std::string_view text) {
                 return std::nullopt;
             continue;
         }
-        const int digit = hexDigit(c);
+        const int digit = platform::com::hexDigitValue(c);
         if (digit < 0)
             return std::nullopt;
         if (high < 0) {

@@ -1,5 +1,6 @@
 #include "platform/xml/Document.h"
 
+#include "platform/com/HexDigits.h"
 #include "platform/xml/DocumentTree.h"
 #include "platform/xml/Namespaces.h"
 #include "platform/xml/SchemaCache.h"
@@ -28,10 +29,6 @@ bool isBlank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 /// Length of the character or entity reference at `text[at]` ('&'), 0 when it is none that a
 /// document without DTD may use.
 std::size_t referenceLength(std::string_view text, std::size_t at) {
@@ -44,7 +41,8 @@ std::size_t referenceLength(std::string_view text, std::size_t at) {
     const bool hex = rest.size() > 1 && rest[1] == 'x';
     std::size_t i = hex ? 2 : 1;
     const auto first = i;
-    while (i < rest.size() && (hex ? isHexDigit(rest[i]) : (rest[i] >= '0' && rest[i] <= '9')))
+    while (i < rest.size() &&
+           (hex ? platform::com::isHexDigit(rest[i]) : (rest[i] >= '0' && rest[i] <= '9')))
         ++i;
     if (i == first || i >= rest.size() || rest[i] != ';')
         return 0;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform::com {
+
+/// The value of one hexadecimal digit in either case, -1 for any other character.
+constexpr int hexDigitValue(char c) noexcept {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+constexpr bool isHexDigit(char c) noexcept {
+    return hexDigitValue(c) >= 0;
+}
+
+/// The upper-case digit of the four low bits of `value`.
+constexpr char upperHexDigit(unsigned value) noexcept {
+    return "0123456789ABCDEF"[value & 0x0F];
+}
+
+/// Appends the two upper-case digits of `byte`.
+inline void appendHexByte(std::string& out, std::uint8_t byte) {
+    out += upperHexDigit(byte >> 4);
+    out += upperHexDigit(byte);
+}
+
+} // namespace platform::com
