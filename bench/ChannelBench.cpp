@@ -1,15 +1,21 @@
 // Synchronous command 1 transactions through the command channel and its transaction scheduler
 // to the frame host's HART channel and the simulated device (no reply delay), on virtual time:
-// what one transaction costs the DTM, the nested wait and the response queue included.
+// what one transaction costs the DTM, the nested wait and the response queue included. The
+// second benchmark adds the kernel: a read of the sample DD's process value through the online
+// component set, with the command search, reply evaluation and relations of each read.
 
 #include "Lib/comm/CDDCommWrapper.h"
+#include "Lib/database/CDDComponents.h"
 #include "devices/sim/SimHartDevice.h"
 #include "devices/sim/SimHartLoop.h"
 #include "frame/HartChannel.h"
+#include "frame/OnlineSession.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/ScopedDispatcher.h"
 #include "platform/async/VirtualClock.h"
 #include "platform/hart/DDVariable.h"
+#include "platform/hart/IDDKernel.h"
+#include "platform/hart/IDDWorkerDB.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
 #include "tests/support/StubComponents.h"
@@ -135,5 +141,36 @@ void ChannelToSimulatedDevice(benchmark::State& state) {
     channel->SetComponentModel(nullptr);
 }
 BENCHMARK(ChannelToSimulatedDevice)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+void KernelReadThroughOnlineSet(benchmark::State& state) {
+    // The shipped registry (TSY_REGISTRY_DIR or the folder beside the platform library) names
+    // the sample DD library, as for the frame host.
+    platform::async::VirtualClock clock;
+    platform::async::Dispatcher dispatcher(clock);
+    platform::async::ScopedDispatcher installation(dispatcher);
+    auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
+    std::unique_ptr<frame::OnlineSession> session;
+    try {
+        session = frame::OnlineSession::open(std::make_shared<frame::HartChannel>(loop));
+    } catch (const platform::com::ComError& error) {
+        state.SkipWithError(error.description().c_str());
+        return;
+    }
+    const auto kernel = session->kernel();
+    const auto workerDB = session->components()->DDWorkerDB();
+    const DDObjectRef pressure("pressure_value", DDObjectKind::Variable);
+    for (auto _ : state) {
+        // A value still available is answered from the data set: each read must ask the device.
+        workerDB->SetVariableAvailable(pressure, false);
+        const auto read = kernel->ReadVariable(pressure);
+        if (!read || read->ErrorCode() != 0) {
+            state.SkipWithError("a read failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    session->close();
+}
+BENCHMARK(KernelReadThroughOnlineSet)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "frame/HartCommand.h"
+#include "frame/ReadCommand.h"
 
 #include "Lib/LibraryInfo.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/async/ScopedDispatcher.h"
 #include "platform/async/SystemClock.h"
 #include "platform/com/ClassRegistry.h"
 
@@ -22,6 +25,13 @@ int main(int argc, char** argv) {
         platform::async::SystemClock clock;
         return frame::runHartCommand(std::vector<std::string>(argv + 2, argv + argc), clock,
                                      std::cout, std::cerr);
+    }
+    if (command == "read") {
+        platform::async::SystemClock clock;
+        platform::async::Dispatcher dispatcher(clock);
+        platform::async::ScopedDispatcher installed(dispatcher);
+        return frame::runReadCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout,
+                                     std::cerr);
     }
     std::cerr << "fdtframe: unknown command '" << command << "'\n";
     return 2;

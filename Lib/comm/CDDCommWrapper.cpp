@@ -670,8 +670,22 @@ bool CDDCommWrapper::IsSynchronousCommand(const std::string& invokeId) {
 
 std::int16_t CDDCommWrapper::GetRetryCount() {
     std::int16_t count = kDefaultRetries;
-    if (const auto value = kernelValue(variableRef(kRetryNo)))
-        ignoreErrors([&] { count = value->toInt16(); });
+    const auto kernel = this->kernel();
+    if (!kernel)
+        return count;
+    ignoreErrors([&] {
+        const auto variable = kernel->GetVariable(variableRef(kRetryNo));
+        if (!variable)
+            return;
+        // A data set that never stored a count (the host variable of a fresh set holds no value)
+        // has not asked for a single send: its default stands, else the channel's own.
+        const auto& value = variable->Value();
+        if (!value.isEmpty() && !value.isNull())
+            count = value.toInt16();
+        else if (const auto& fallback = variable->DefaultValue();
+                 !fallback.isEmpty() && !fallback.isNull())
+            count = fallback.toInt16();
+    });
     return count;
 }
 

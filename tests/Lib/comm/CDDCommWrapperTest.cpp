@@ -197,22 +197,26 @@ TEST_F(CDDCommWrapperTest, BusyDeviceIsAskedAgainUpToTheRetryCount) {
     const struct {
         const char* name;
         int busyAnswers;
-        std::optional<int> retries; ///< "__TSY__RETRYNO"; none: the default 5
+        std::optional<Variant> retries; ///< "__TSY__RETRYNO"; none: the default 5
         int sends;
         int lastCode;
         int lastResult; ///< a busy answer carries no data: an error without data
     } cases[] = {
         {"answers on the third send", 2, std::nullopt, 3, 0, 0},
         {"busy for ever", devices::sim::SimHartDevice::kForever, std::nullopt, 5, 32, -1},
-        {"retry count 0", devices::sim::SimHartDevice::kForever, 0, 1, 32, -1},
-        {"retry count 2", devices::sim::SimHartDevice::kForever, 2, 2, 32, -1},
+        {"retry count 0", devices::sim::SimHartDevice::kForever, Variant(0), 1, 32, -1},
+        {"retry count 2", devices::sim::SimHartDevice::kForever, Variant(2), 2, 32, -1},
+        {"no count stored: its default", devices::sim::SimHartDevice::kForever, Variant(), 3, 32,
+         -1},
     };
     connect();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.retries)
-            set->db->add(variable("__TSY__RETRYNO", ddvTInteger, 2, Variant(*c.retries)));
-        else
+        if (c.retries) {
+            auto count = variable("__TSY__RETRYNO", ddvTInteger, 2, *c.retries);
+            count.SetDefaultValue(Variant(3));
+            set->db->add(count);
+        } else
             set->db->entries.erase("__TSY__RETRYNO");
         frame.device().clearScript();
         frame.device().clearLog();

@@ -1,0 +1,123 @@
+#include "frame/ReadCommand.h"
+
+#include "frame/HartChannel.h"
+#include "frame/OnlineSession.h"
+
+#include "Lib/common/modDDPrintF.h"
+#include "Lib/database/CDDComponents.h"
+#include "devices/sim/SimHartLoop.h"
+#include "platform/async/Clock.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/com/ComError.h"
+#include "platform/hart/DDVariable.h"
+#include "platform/hart/IDDDTMGUI.h"
+#include "platform/hart/IDDKernel.h"
+#include "platform/hart/IDDWorkerDB.h"
+
+#include <optional>
+#include <string_view>
+
+namespace frame {
+
+namespace {
+
+using platform::com::ComError;
+using platform::com::Variant;
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectRef;
+
+constexpr char kPrefix[] = "fdtframe read: ";
+
+std::optional<DDObjectRef> variableNamed(platform::hart::IDDWorkerDB& workerDB,
+                                         const std::string& name) {
+    const auto entry = workerDB.ReadObject(DDObjectRef(name, DDObjectKind::Variable));
+    if (!entry || entry->ObjectDefinition().Kind() != DDObjectKind::Variable)
+        return std::nullopt;
+    return entry->ObjectDefinition();
+}
+
+/// Display formats pad numbers to a field width; on a line of its own the padding only shifts
+/// the value.
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+/// Texts of the DD may carry several languages; the user sees the bridge's language.
+std::string shown(std::string_view text, const std::string& language) {
+    return lib::SelectLanguageText(text, Variant(language.empty() ? "en" : language));
+}
+
+} // namespace
+
+int runReadCommand(const std::vector<std::string>& arguments, std::ostream& out,
+                   std::ostream& err) {
+    if (arguments.size() != 1 || arguments[0].empty()) {
+        err << "usage: fdtframe read <variable name>\n";
+        return 2;
+    }
+    auto& clock = platform::async::Dispatcher::current().clock();
+    auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
+    return readVariable(std::make_shared<HartChannel>(loop), arguments[0], out, err);
+}
+
+int readVariable(std::shared_ptr<platform::fdt::IFdtCommunication> communication,
+                 const std::string& name, std::ostream& out, std::ostream& err) {
+    std::unique_ptr<OnlineSession> session;
+    try {
+        session = OnlineSession::open(std::move(communication));
+    } catch (const ComError& error) {
+        err << kPrefix << error.description() << "\n";
+        return 1;
+    }
+    auto& set = *session->components();
+    // The data set finds names in any case; the DD's commands know them as the DD spells them.
+    const auto reference = variableNamed(*set.DDWorkerDB(), name);
+    if (!reference) {
+        err << kPrefix << "the device's DD has no variable named '" << name << "'\n";
+        return 2;
+    }
+    const auto& ddName = reference->Name();
+
+    std::optional<platform::hart::DDVariable> variable;
+    try {
+        variable = session->kernel()->ReadVariable(*reference);
+    } catch (const ComError& error) {
+        err << kPrefix << ddName << ": " << error.description() << "\n";
+        return 1;
+    }
+    if (!variable) {
+        err << kPrefix << ddName << ": the DTM could not evaluate the variable\n";
+        return 1;
+    }
+    if (variable->ErrorCode() != 0 || !variable->Available()) {
+        err << kPrefix << ddName << ": not read from the device";
+        if (!variable->ErrorText().empty())
+            err << " (" << variable->ErrorText() << ")";
+        err << "\n";
+        return 1;
+    }
+
+    std::string language;
+    if (const auto gui = set.DDGUI())
+        platform::com::ignoreErrors([&] { language = gui->LanguageID(); });
+    std::string value;
+    try {
+        value = lib::VariableDisplayText(*variable);
+    } catch (const ComError&) {
+        // A value the display cannot format is still worth showing as it came.
+        value = variable->Value().toString();
+    }
+    out << ddName << " = " << trimmed(shown(value, language));
+    const auto& unit = variable->UnitText().empty() ? variable->ConstantUnit()
+                                                    : variable->UnitText();
+    if (!unit.empty())
+        out << " " << trimmed(shown(unit, language));
+    out << "\n";
+    session->close();
+    return 0;
+}
+
+} // namespace frame
