@@ -16,12 +16,11 @@
 // for the pressure unit), not with one that the upload sends anyway (15). Switching the
 // relations off changes nothing.
 
-#include "Lib/comm/CDDCommWrapper.h"
+#include "frame/OnlineSession.h"
+
+#include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDComponents.h"
-#include "Lib/database/CDDWorkerDB.h"
-#include "Lib/jobs/CDDDTMGUI.h"
 #include "Lib/kernel/CHARTKernel.h"
-#include "Lib/kernel/clsSecureKernel.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/ScopedDispatcher.h"
 #include "platform/async/VirtualClock.h"
@@ -31,7 +30,6 @@
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/KernelInformation.h"
 #include "tests/support/RecordingBuiltinLib.h"
-#include "tests/support/RecordingGuiBridge.h"
 #include "tests/support/SampleDD.h"
 #include "tests/support/ScopedClassRegistration.h"
 #include "tests/support/SimulatedFrameChannel.h"
@@ -51,9 +49,8 @@ namespace {
 using namespace std::chrono_literals;
 using namespace platform::hart;
 
-constexpr const char* kBuiltinClass = "UploadBench.Builtins";
-
-/// The online set of the sample DD connected to the simulated device.
+/// The online set of the sample DD as the frame host opens it, connected to the simulated
+/// device. The DD's upload hooks run on a builtin library that records their calls.
 struct OnlineSample {
     platform::async::VirtualClock clock;
     platform::async::Dispatcher dispatcher{clock};
@@ -61,31 +58,15 @@ struct OnlineSample {
     testsupport::SampleDDRegistry registry;
     std::shared_ptr<testsupport::RecordingBuiltinLib::Script> script =
         std::make_shared<testsupport::RecordingBuiltinLib::Script>();
-    testsupport::ScopedClassRegistration builtins{kBuiltinClass, [this] {
-                                                      return platform::com::ObjectPtr(
-                                                          std::make_shared<
-                                                              testsupport::RecordingBuiltinLib>(
-                                                              script));
-                                                  }};
+    testsupport::ScopedClassRegistration builtins{
+        std::string(lib::CDDComponents::BuiltinLibClass), [this] {
+            return platform::com::ObjectPtr(
+                std::make_shared<testsupport::RecordingBuiltinLib>(script));
+        }};
     testsupport::SimulatedFrameChannel frame{clock};
-    std::shared_ptr<testsupport::RecordingGuiBridge> messages =
-        std::make_shared<testsupport::RecordingGuiBridge>();
-    std::shared_ptr<lib::CDDComponents> set = std::make_shared<lib::CDDComponents>();
-
-    OnlineSample() {
-        set->SetDataModelClass("SamplePT7.DDDataModel");
-        set->SetKernelExtensionClass(std::string(lib::clsSecureKernel::ProgID));
-        set->SetCommWrapperClass(std::string(lib::CDDCommWrapper::ProgID));
-        set->Initialize(true);
-        set->SetDDBuitlinLibName(kBuiltinClass);
-        std::dynamic_pointer_cast<lib::CDDWorkerDB>(set->DDWorkerDB())->SetDataSetRole(1);
-        std::dynamic_pointer_cast<lib::CDDDTMGUI>(set->DDGUI())->SetMessageControl(messages);
-        const auto channel = std::dynamic_pointer_cast<lib::CDDCommWrapper>(set->HARTComm());
-        channel->SetFDTCommunication(frame.communication());
-        channel->Connect();
-        dispatcher.runUntil([&] { return !channel->IsConnecting(); }, 5s);
-    }
-    ~OnlineSample() { set->PrepareTermination(); }
+    std::unique_ptr<frame::OnlineSession> session =
+        frame::OnlineSession::open(frame.communication());
+    lib::CDDComponents& set = *session->components();
 };
 
 /// A read choice as the device sees it: command, transaction and the request values it binds.
@@ -161,9 +142,8 @@ struct CoverFigures {
 /// commands that fetch them all.
 CoverFigures fewestReadCommands(lib::CDDComponents& set) {
     const auto kernel = set.DDKernel();
-    const auto menuName = set.KernelInformation()->MenuName(1);
     const auto menu = kernel->GetMenu(
-        DDObjectRef(menuName.substr(0, menuName.find(" [")), DDObjectKind::Menu));
+        DDObjectRef(lib::StripMenuName(set.KernelInformation()->MenuName(1)), DDObjectKind::Menu));
     std::vector<std::string> variables;
     std::map<std::string, std::vector<std::size_t>> coverage;
     CoverFigures figures;
@@ -205,22 +185,22 @@ CoverFigures fewestReadCommands(lib::CDDComponents& set) {
 /// engine does for an upload configured so, to show whether the relations make it read twice.
 void BM_FullUploadOfTheSampleDevice(benchmark::State& state) {
     OnlineSample sample;
-    const auto figures = fewestReadCommands(*sample.set);
+    const auto figures = fewestReadCommands(sample.set);
     const bool withoutRelations = state.range(0) != 0;
-    const auto kernel = std::dynamic_pointer_cast<lib::CHARTKernel>(sample.set->DDKernel());
+    const auto kernel = std::dynamic_pointer_cast<lib::CHARTKernel>(sample.set.DDKernel());
     kernel->SetDisableRefreshRelations(withoutRelations);
     kernel->SetDisableUnitRelations(withoutRelations);
     std::size_t commands = 0;
     for (auto _ : state) {
         sample.frame.device().clearLog();
-        sample.set->Upload(std::nullopt);
+        sample.set.Upload(std::nullopt);
         commands = sample.frame.device().requestLog().size();
     }
     std::map<int, int> perCommand;
     for (const auto& request : sample.frame.device().requestLog())
         ++perCommand[request.command];
-    std::cerr << (withoutRelations ? "Without relations, u" : "U") << "pload sent "
-              << commands << " HART commands; the fewest read commands that "
+    std::cerr << (withoutRelations ? "Without relations, u" : "U") << "pload sent " << commands
+              << " HART commands; the fewest read commands that "
               << "cover its " << figures.variables << " device variables: " << figures.fewest
               << " (of " << figures.choices << " offered).\nCommands sent (number x times):";
     for (const auto& [command, times] : perCommand)

@@ -112,8 +112,8 @@ int runUploadCommand(const std::vector<std::string>& arguments, std::ostream& ou
     return uploadDevice(std::make_shared<HartChannel>(loop), out, err);
 }
 
-int uploadDevice(std::shared_ptr<platform::fdt::IFdtCommunication> communication,
-                 std::ostream& out, std::ostream& err) {
+int uploadDevice(std::shared_ptr<platform::fdt::IFdtCommunication> communication, std::ostream& out,
+                 std::ostream& err) {
     std::unique_ptr<OnlineSession> session;
     try {
         session = OnlineSession::open(std::move(communication));

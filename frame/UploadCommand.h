@@ -26,7 +26,7 @@ int runUploadCommand(const std::vector<std::string>& arguments, std::ostream& ou
 /// the variable has one), or "NAME: not read (REASON)" for one the upload could not fetch (their
 /// number is reported on `err`). Answers 0 when the upload ran to its end, 1 when no device
 /// answered or the upload failed (the reason on `err`).
-int uploadDevice(std::shared_ptr<platform::fdt::IFdtCommunication> communication,
-                 std::ostream& out, std::ostream& err);
+int uploadDevice(std::shared_ptr<platform::fdt::IFdtCommunication> communication, std::ostream& out,
+                 std::ostream& err);
 
 } // namespace frame

@@ -15,7 +15,8 @@ std::string_view trimmed(std::string_view text) {
 }
 
 std::string shownText(std::string_view text, const std::string& language) {
-    return lib::SelectLanguageText(text, platform::com::Variant(language.empty() ? "en" : language));
+    return lib::SelectLanguageText(text,
+                                   platform::com::Variant(language.empty() ? "en" : language));
 }
 
 std::string valueWithUnit(const platform::hart::DDVariable& variable, const std::string& language) {

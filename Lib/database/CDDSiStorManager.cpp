@@ -15,9 +15,8 @@ using platform::hart::WorkerDBEntry;
 
 namespace {
 
-const platform::com::ClassRegistration
-    kRegistration(std::string(CDDSiStorManager::ProgID),
-                  platform::com::factoryOf<CDDSiStorManager>());
+const platform::com::ClassRegistration kRegistration(std::string(CDDSiStorManager::ProgID),
+                                                     platform::com::factoryOf<CDDSiStorManager>());
 
 std::shared_ptr<CDDWorkerDB> ownDatabase(platform::hart::IDDComponents& set) {
     auto database = std::dynamic_pointer_cast<CDDWorkerDB>(set.DDWorkerDB());

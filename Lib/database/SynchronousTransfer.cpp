@@ -292,10 +292,9 @@ void SynchronousTransfer::WriteChanges() {
     });
     {
         const auto title = m_db->ReadObject(kProgressTitle);
-        const Variant* value =
-            title && title->ObjectDefinition().Kind() == DDObjectKind::Variable
-                ? &title->MakeVariable().Value()
-                : nullptr;
+        const Variant* value = title && title->ObjectDefinition().Kind() == DDObjectKind::Variable
+                                   ? &title->MakeVariable().Value()
+                                   : nullptr;
         if (value && (value->isEmpty() || (value->isText() && value->toString().empty())))
             writeTitle(Variant(LoadResourceText(kWriteTitle)));
     }

@@ -26,9 +26,7 @@ protected:
                 std::make_shared<testsupport::RecordingBuiltinLib>(script));
         });
     }
-    int upload() {
-        return frame::uploadDevice(line.communication(), out, err);
-    }
+    int upload() { return frame::uploadDevice(line.communication(), out, err); }
     /// The percentages of the progress lines, in order.
     std::vector<int> progressShown() const {
         std::vector<int> percents;
@@ -79,7 +77,9 @@ TEST_F(UploadCommandTest, SaysWhyNothingWasUploaded) {
     } cases[] = {
         {"no device at the address", true, [](auto& d) { d.setPollingAddress(9); },
          "fdtframe upload: no device answered at polling address 0"},
-        {"no builtin library for the DD's hooks", false, {},
+        {"no builtin library for the DD's hooks",
+         false,
+         {},
          "fdtframe upload: cannot create 'TSYHKV_H__301Lib.CDDBuiltinLib'"},
     };
     for (const auto& c : cases) {

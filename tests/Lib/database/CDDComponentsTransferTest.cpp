@@ -33,8 +33,12 @@ using ::testing::HasSubstr;
 
 constexpr const char* kBuiltinClass = "TransferTest.Builtins";
 
-DDObjectRef var(const std::string& name) { return {name, DDObjectKind::Variable}; }
-DDObjectRef menu(const std::string& name) { return {name, DDObjectKind::Menu}; }
+DDObjectRef var(const std::string& name) {
+    return {name, DDObjectKind::Variable};
+}
+DDObjectRef menu(const std::string& name) {
+    return {name, DDObjectKind::Menu};
+}
 
 /// A control on the GUI bridge that keeps the values the progress items showed, in order.
 /// The kernel shows a variable several times for one write (also with its old value before it
@@ -145,12 +149,11 @@ protected:
     testsupport::SampleDDRegistry registry;
     std::shared_ptr<testsupport::RecordingBuiltinLib::Script> script =
         std::make_shared<testsupport::RecordingBuiltinLib::Script>();
-    testsupport::ScopedClassRegistration builtins{kBuiltinClass, [this] {
-                                                      return platform::com::ObjectPtr(
-                                                          std::make_shared<
-                                                              testsupport::RecordingBuiltinLib>(
-                                                              script));
-                                                  }};
+    testsupport::ScopedClassRegistration builtins{
+        kBuiltinClass, [this] {
+            return platform::com::ObjectPtr(
+                std::make_shared<testsupport::RecordingBuiltinLib>(script));
+        }};
     testsupport::SimulatedFrameChannel frame{clock};
     std::shared_ptr<testsupport::RecordingGuiBridge> messages =
         std::make_shared<testsupport::RecordingGuiBridge>();

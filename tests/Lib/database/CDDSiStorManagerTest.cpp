@@ -126,9 +126,9 @@ TEST_F(CDDSiStorManagerTest, AValueWrittenInEitherSetShowsInTheOther) {
         std::int32_t role;
         std::int32_t value;
     };
-    for (const auto& c : {Case{"online", &online, &offline, 1, 1},
-                          Case{"offline", &offline, &online, 0, 0},
-                          Case{"online again", &online, &offline, 1, 1}}) {
+    for (const auto& c :
+         {Case{"online", &online, &offline, 1, 1}, Case{"offline", &offline, &online, 0, 0},
+          Case{"online again", &online, &offline, 1, 1}}) {
         SCOPED_TRACE(c.from);
         c.other->shown->shownObjects.clear();
         link->fromSets.clear();
@@ -154,12 +154,12 @@ TEST_F(CDDSiStorManagerTest, KnowsTheSingleStorageVariablesOfTheDD) {
     const struct {
         DDObjectRef definition;
         bool answer;
-    } cases[] = {{kShared, true},
-                 {DDObjectRef("tsysinglestorage_EXPERT_VIEW", DDObjectKind::Variable), true},
-                 {DDObjectRef("__TSY__TSYsingleStorage_RECONNECTRETRYNO", DDObjectKind::Variable),
-                  true},
-                 {kPlain, false},
-                 {DDObjectRef("", DDObjectKind::Variable), false}};
+    } cases[] = {
+        {kShared, true},
+        {DDObjectRef("tsysinglestorage_EXPERT_VIEW", DDObjectKind::Variable), true},
+        {DDObjectRef("__TSY__TSYsingleStorage_RECONNECTRETRYNO", DDObjectKind::Variable), true},
+        {kPlain, false},
+        {DDObjectRef("", DDObjectKind::Variable), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.definition.Name());
         EXPECT_EQ(manager->IsSingleStorageObject(c.definition), c.answer);
