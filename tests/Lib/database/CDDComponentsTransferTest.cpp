@@ -6,6 +6,7 @@
 #include "Lib/comm/CDDCommWrapper.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/jobs/CDDDTMGUI.h"
+#include "Lib/kernel/CHARTKernel.h"
 #include "Lib/kernel/clsSecureKernel.h"
 #include "tests/support/RecordingBuiltinLib.h"
 #include "tests/support/RecordingGuiBridge.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -48,6 +50,9 @@ class ProgressRecorder : public testsupport::RecordingGuiBridge {
 public:
     std::vector<double> values;
     std::vector<std::string> titles;
+    /// Asked at every progress value shown: are the views frozen and the UI locked?
+    std::function<bool()> viewsHeld;
+    bool progressWhileViewsFree = false;
 
     void start(double value, std::string title) {
         m_value = value;
@@ -64,6 +69,8 @@ public:
         if (name == "__TSY__ProgressValue" && value.toDouble() != m_value) {
             m_value = value.toDouble();
             values.push_back(m_value);
+            if (m_value > 0 && viewsHeld && !viewsHeld())
+                progressWhileViewsFree = true;
         } else if (name == "__TSY__ProgressTitle" && value.toString() != m_title) {
             m_title = value.toString();
             titles.push_back(m_title);
@@ -83,11 +90,14 @@ protected:
         set->SetCommWrapperClass(std::string(lib::CDDCommWrapper::ProgID));
         set->Initialize(true);
         set->SetDDBuitlinLibName(kBuiltinClass);
+        // The device image, as the business object sets it up.
         workerDB()->SetDataSetRole(1);
+        std::dynamic_pointer_cast<lib::CHARTKernel>(set->DDKernel())->SetDataSetRole(1);
         // A user who may change the device (at level 0 every menu item is read-only).
         workerDB()->WriteValue(var("__TSY__FDTUserLevel"), Variant(3));
         gui()->SetMessageControl(messages);
         gui()->RegisterCtrl(progress);
+        progress->viewsHeld = [this] { return gui()->LockUpdate() && gui()->IsUILocked(); };
 
         const auto channel = std::dynamic_pointer_cast<lib::CDDCommWrapper>(set->HARTComm());
         channel->SetFDTCommunication(frame.communication());
@@ -201,6 +211,7 @@ TEST_F(CDDComponentsTransfer, UploadReadsTheUploadMenuFromTheDeviceWithItsProgre
     ASSERT_FALSE(progress->titles.empty());
     EXPECT_THAT(progress->titles.front(), ::testing::StartsWith("Load from Device|de|"));
     EXPECT_EQ(progress->titles.back(), "");
+    EXPECT_FALSE(progress->progressWhileViewsFree);
     expectTransferEnded();
 }
 
@@ -264,6 +275,7 @@ TEST_F(CDDComponentsTransfer, DownloadWritesTheMenusWritableItemsAndTheDeviceHol
     EXPECT_EQ(progress->titles.back(), "");
     ASSERT_GE(progress->values.size(), 2u);
     EXPECT_EQ(progress->values.back(), -1.0);
+    EXPECT_FALSE(progress->progressWhileViewsFree);
     expectTransferEnded();
 }
 
