@@ -188,6 +188,9 @@ TEST_F(CDDComponentsTransfer, UploadReadsTheUploadMenuFromTheDeviceWithItsProgre
     EXPECT_EQ(stored("upper_range_value").Value().toDouble(), 750.0);
     EXPECT_FLOAT_EQ(static_cast<float>(stored("pv_damping").Value().toDouble()), 2.5f);
     EXPECT_TRUE(stored("tag").Available());
+    // The DD names its menu with the control that shows it: the name alone is the menu read,
+    // so variables outside it stay unread.
+    EXPECT_FALSE(stored("sv_upper_sensor_limit").Available());
     EXPECT_TRUE(workerDB()->IsSynchronized());
     EXPECT_TRUE(hookRan(*script, "__TSY__pre_upload"));
     EXPECT_TRUE(hookRan(*script, "__TSY__post_upload"));
@@ -229,11 +232,11 @@ TEST_F(CDDComponentsTransfer, UploadReadsAVariableAgainThoughItWasAvailable) {
 
 TEST_F(CDDComponentsTransfer, UploadOfAMenuTheSetDoesNotHoldReadsEveryStaticDeviceVariable) {
     // Not in the upload menu, but readable, static and not local.
-    ASSERT_FALSE(stored("upper_sensor_limit").Available());
+    ASSERT_FALSE(stored("sv_upper_sensor_limit").Available());
 
     set->Upload(menu("no_such_menu"));
 
-    EXPECT_TRUE(stored("upper_sensor_limit").Available());
+    EXPECT_TRUE(stored("sv_upper_sensor_limit").Available());
     expectTransferEnded();
 }
 
