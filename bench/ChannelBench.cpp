@@ -49,6 +49,9 @@ public:
             it->second.MakeVariable().SetValue(value);
     }
     std::int32_t FindNextObject(std::int32_t, std::optional<DDObjectKind>) override { return -1; }
+    // A connect marks the data set's values as no longer available; nothing here reads them.
+    void SetVariableAvailable(const std::optional<DDObjectRef>&, bool) override {}
+    void SetVariableToBeWritten(const std::optional<DDObjectRef>&, bool) override {}
 };
 
 class Kernel : public testsupport::StubKernel {
@@ -105,6 +108,7 @@ void ChannelToSimulatedDevice(benchmark::State& state) {
          std::vector<std::tuple<std::string, DDVariableTypeCode, int, Variant>>{
              {"__TSY__OnlineMode", ddvTUnsigned, 1, Variant(0)},
              {"__TSY__LASTCOMMUNICATIONSTATUS", ddvTInteger, 4, Variant(100)},
+             {"__TSY__DTMOnlineState", ddvTInteger, 2, Variant(0)},
              {"__TSY__STAT_LAST_TRANS_DURATION", ddvTInteger, 4, Variant(0)},
              {"__TSY__STAT_TRANS_DURATION_AVERAGE", ddvTDouble, 8, Variant(0.0)},
              {"polling_address", ddvTUnsigned, 1, Variant(0)}})

@@ -1,6 +1,7 @@
 #include "frame/OnlineSession.h"
 
 #include "Lib/comm/CDDCommWrapper.h"
+#include "Lib/comm/OnlineStates.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/kernel/CHARTKernel.h"
@@ -26,12 +27,19 @@ constexpr std::int32_t kOnlineRole = 1;
 
 std::unique_ptr<OnlineSession>
 OnlineSession::open(std::shared_ptr<platform::fdt::IFdtCommunication> communication,
-                    std::string_view dataModelClass) {
+                    std::string_view dataModelClass, const Preparation& prepare) {
     if (!communication)
         throw ComError(platform::com::E_POINTER, kSource, "no frame channel to connect through");
     // Owned before anything is built: an error on the way ends what was built in ~OnlineSession.
     std::unique_ptr<OnlineSession> session(new OnlineSession());
     session->build(dataModelClass);
+    if (prepare) {
+        const auto comm = session->channel();
+        if (!comm)
+            throw ComError(platform::com::E_NOINTERFACE, kSource,
+                           "the component set has no command channel of the library");
+        prepare(*session->m_set, *comm);
+    }
     session->connect(std::move(communication));
     return session;
 }
@@ -65,12 +73,30 @@ void OnlineSession::connect(std::shared_ptr<platform::fdt::IFdtCommunication> co
     // than that lets the sweep have the last word.
     const std::chrono::milliseconds limit(comm->SyncTimeout() +
                                           2 * lib::CDDCommWrapper::kSweepIntervalMs);
-    platform::async::Dispatcher::current().runUntil([&] { return !comm->IsConnecting(); }, limit);
+    auto& dispatcher = platform::async::Dispatcher::current();
+    dispatcher.runUntil([&] { return !comm->IsConnecting(); }, limit);
+    if (connected()) {
+        // The device answered; it is used only once its identity has been checked. A refused
+        // one is disconnected before the error leaves.
+        comm->CheckConnection();
+        dispatcher.runUntil(
+            [&] {
+                const auto state = comm->GetOnlineState();
+                return state == lib::DTMOnlineStateConnected ||
+                       state == lib::DTMOnlineStateNotConnected ||
+                       state == lib::DTMOnlineStateNoConnection;
+            },
+            kDisconnectWait);
+    }
     if (!connected()) {
         std::int32_t address = 0;
         std::string tag;
         std::string longAddress;
         comm->GetAddressInformation(address, tag, longAddress);
+        if (comm->GetCheckConnectionState() == lib::ccsWrongDevice)
+            throw ComError(platform::com::E_FAIL, kSource,
+                           "the device at polling address " + std::to_string(address) +
+                               " is not one this DD describes");
         throw ComError(platform::com::E_FAIL, kSource,
                        "no device answered at polling address " + std::to_string(address));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -38,13 +39,17 @@ public:
     /// How long close() waits for the frame to confirm the disconnect.
     static constexpr std::chrono::milliseconds kDisconnectWait{5000};
 
-    /// Builds the online set of `dataModelClass` and connects it through `communication`.
-    /// Raises ComError when the set cannot be built (an unknown DD class: 429) or no device
-    /// answers the connect request (E_FAIL, naming the polling address); what was built is
-    /// ended before the error leaves.
+    /// What the caller attaches to the built set before it is given the frame's channel (a
+    /// model provider, a listener of the channel's online states, a message control).
+    using Preparation = std::function<void(lib::CDDComponents&, lib::CDDCommWrapper&)>;
+
+    /// Builds the online set of `dataModelClass`, runs `prepare` on it and connects it through
+    /// `communication`. Raises ComError when the set cannot be built (an unknown DD class: 429)
+    /// or no device answers the connect request (E_FAIL, naming the polling address); what was
+    /// built is ended before the error leaves.
     static std::unique_ptr<OnlineSession>
     open(std::shared_ptr<platform::fdt::IFdtCommunication> communication,
-         std::string_view dataModelClass = kSampleDataModel);
+         std::string_view dataModelClass = kSampleDataModel, const Preparation& prepare = {});
 
     ~OnlineSession();
     OnlineSession(const OnlineSession&) = delete;

@@ -1,3 +1,4 @@
+#include "frame/ConnectCommand.h"
 #include "frame/HartCommand.h"
 #include "frame/ReadCommand.h"
 #include "frame/UploadCommand.h"
@@ -26,6 +27,11 @@ int main(int argc, char** argv) {
         platform::async::SystemClock clock;
         return frame::runHartCommand(std::vector<std::string>(argv + 2, argv + argc), clock,
                                      std::cout, std::cerr);
+    }
+    if (command == "connect") {
+        platform::async::SystemClock clock;
+        return frame::runConnectCommand(std::vector<std::string>(argv + 2, argv + argc), clock,
+                                        std::cout, std::cerr);
     }
     if (command == "read") {
         platform::async::SystemClock clock;

@@ -23,6 +23,10 @@ public:
     /// stops passing them.
     virtual void SetCommEventsSink(
         const std::shared_ptr<platform::fdt::IFdtCommunicationEvents>& sink) = 0;
+    /// The frame aborted the communication: every online job ends as aborted.
+    virtual void AbortOnlineJobs() = 0;
+    /// A connect failed: the online jobs waiting for it are cancelled.
+    virtual void CancelOnlineJobs() = 0;
 };
 
 } // namespace lib

@@ -52,7 +52,6 @@ constexpr std::int16_t kDefaultRetries = 5;
 constexpr std::int32_t kBusy = 32;
 /// LastResult codes.
 constexpr std::int32_t kSuccess = 0;
-constexpr std::int32_t kConnectAccepted = 1;
 constexpr std::int32_t kError = -1;
 constexpr std::int32_t kCancelled = -2;
 constexpr std::int32_t kNoDevice = -3;
@@ -83,10 +82,13 @@ CDDCommWrapper::CDDCommWrapper()
     // The handlers go with the asynchronizer, which this object owns: they never outlive it.
     m_Asynchronizer.setHandlers([this] { onSweep(); },
                                 [this](const Variant& value) { onSignal(value); });
+    m_connectRecoverEvents.setHandlers([this] { m_connectRecoverEvents_TimerEvent(); },
+                                       [](const Variant&) {});
 }
 
 CDDCommWrapper::~CDDCommWrapper() {
     m_Asynchronizer.Stop();
+    m_connectRecoverEvents.Stop();
     // Records still in progress end with the channel; they must not call back into it.
     m_CommandsInProgress.clear();
 }
@@ -167,7 +169,7 @@ void CDDCommWrapper::SetFDTCommunication(
         m_FdtCommunication = std::make_shared<clsFDTComm>();
     m_FdtCommunication->SetCommunicationDTM(communication);
     RequestOnlineState(1);
-    m_CheckConnectionState = 0;
+    SetCheckConnectionState(0);
     if (m_SdkManager)
         m_SdkManager->SetCommunication(m_FdtCommunication);
 }
@@ -306,63 +308,6 @@ void CDDCommWrapper::buildCommunicationMenu() {
                });
 }
 
-void CDDCommWrapper::GetAddressInformation(std::int32_t& PollingAddress, std::string& Tag,
-                                           std::string& LongAddress) {
-    const auto set = m_ComponentModel.lock();
-    const auto db = set ? set->DDWorkerDB() : nullptr;
-    if (m_Emulate) {
-        // The data set's values: the channel has no device to ask.
-        if (db && m_PollingAddressRef)
-            ignoreErrors([&] {
-                if (const auto entry = db->ReadObject(*m_PollingAddressRef))
-                    m_PollingAddress = entry->MakeVariable().Value().toInt32();
-                db->SetVariableAvailable(*m_PollingAddressRef, true);
-            });
-        if (db && m_TagRef)
-            ignoreErrors([&] {
-                const auto read = [&] {
-                    if (const auto entry = db->ReadObject(*m_TagRef))
-                        m_Tag = entry->MakeVariable().Value().toString();
-                };
-                read();
-                if (m_Tag.empty()) {
-                    db->WriteValue(*m_TagRef, Variant("        "));
-                    db->SetVariableToBeWritten(*m_TagRef, false);
-                    read();
-                }
-            });
-    } else if (const auto kernel = this->kernel(); kernel && m_PollingAddressRef) {
-        // The connected device's values; the identity check is the connection check's part.
-        ignoreErrors([&] {
-            if (const auto variable = kernel->ReadVariable(*m_PollingAddressRef))
-                m_PollingAddress = variable->Value().toInt32();
-        });
-    }
-    PollingAddress = m_PollingAddress;
-    Tag = m_Tag;
-    LongAddress = m_LongAddress;
-}
-
-void CDDCommWrapper::SetAddressInformation(std::int32_t PollingAddress, const std::string& Tag,
-                                           const std::string&) {
-    const auto set = m_ComponentModel.lock();
-    const auto db = set ? set->DDWorkerDB() : nullptr;
-    m_PollingAddress = PollingAddress;
-    if (db && m_PollingAddressRef) {
-        db->WriteValue(*m_PollingAddressRef, Variant(PollingAddress));
-        db->SetVariableToBeWritten(*m_PollingAddressRef, false);
-    }
-    m_Tag = Tag;
-    if (db && m_TagRef) {
-        db->WriteValue(*m_TagRef, Variant(Tag));
-        db->SetVariableToBeWritten(*m_TagRef, false);
-    }
-    std::int32_t address = 0;
-    std::string tag;
-    std::string longAddress;
-    GetAddressInformation(address, tag, longAddress);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Commands
 
@@ -450,8 +395,14 @@ bool CDDCommWrapper::ExecuteCommand(std::int16_t number, DDTransaction& transact
             break;
     }
 
-    if (!m_AutoRecoverConnection && (m_LastResult == kNoDevice || timedOut))
-        DisConnect();
+    if (m_LastResult == kNoDevice || timedOut) {
+        if (!m_AutoRecoverConnection)
+            DisConnectInternal();
+        else if (m_LastResult != kNoDevice)
+            // The device stopped answering: the same recovery as for a device reported lost,
+            // or the connection would stay "connected" to a device that no longer answers.
+            RequestOnlineState(kOnlineStateNoDevice);
+    }
     lifeSignal(2);
     record->SetLockObject(nullptr);
     return true;
@@ -573,7 +524,7 @@ void CDDCommWrapper::HandleTransactionResponse(const std::string& invokeId,
         if (m_AutoRecoverConnection)
             RequestOnlineState(kOnlineStateNoDevice);
         else
-            DisConnect();
+            DisConnectInternal();
     }
     if (record->IsAsync())
         finishAsync(record);
@@ -669,23 +620,11 @@ bool CDDCommWrapper::IsSynchronousCommand(const std::string& invokeId) {
 }
 
 std::int16_t CDDCommWrapper::GetRetryCount() {
+    // A data set that never stored a count has not asked for a single send: its default
+    // stands, else the channel's own.
     std::int16_t count = kDefaultRetries;
-    const auto kernel = this->kernel();
-    if (!kernel)
-        return count;
-    ignoreErrors([&] {
-        const auto variable = kernel->GetVariable(variableRef(kRetryNo));
-        if (!variable)
-            return;
-        // A data set that never stored a count (the host variable of a fresh set holds no value)
-        // has not asked for a single send: its default stands, else the channel's own.
-        const auto& value = variable->Value();
-        if (!value.isEmpty() && !value.isNull())
-            count = value.toInt16();
-        else if (const auto& fallback = variable->DefaultValue();
-                 !fallback.isEmpty() && !fallback.isNull())
-            count = fallback.toInt16();
-    });
+    if (const auto setting = hostSetting(variableRef(kRetryNo)))
+        ignoreErrors([&] { count = setting->toInt16(); });
     return count;
 }
 
@@ -719,128 +658,6 @@ std::vector<std::uint8_t> CDDCommWrapper::LastData() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Connection
-
-bool CDDCommWrapper::Connect() {
-    if (!m_FdtCommunication)
-        return false;
-    const auto invokeId = newInvokeId();
-    auto record = std::make_shared<CCommunicationObject>();
-    record->InitializeSync(m_ComponentModel.lock(), invokeId, CCommunicationObject::kConnect, -1,
-                           std::nullopt);
-    record->SetComParent(shared_from_this());
-    m_CommandsInProgress.add(record, invokeId);
-    ensureSweep();
-    bool accepted = false;
-    trapErrors(
-        [&] {
-            accepted = m_FdtCommunication->ConnectRequest(
-                shared_from_this(), invokeId, std::string(platform::fdt::kProtocolIdHart),
-                HartDocuments::BuildConnectRequest(m_Tag, m_PollingAddress));
-        },
-        [&](const ComError& error) {
-            traceText(-1, "ConnectRequest " + invokeId + ": " + error.description());
-        });
-    if (!accepted) {
-        CommandsInProgressRemove(invokeId);
-        m_LastResult = kNoDevice;
-        return false;
-    }
-    m_LastResult = kConnectAccepted;
-    return true;
-}
-
-bool CDDCommWrapper::IsConnecting() {
-    for (const auto& record : m_CommandsInProgress)
-        if (record->Kind() == CCommunicationObject::kConnect && !record->Finished())
-            return true;
-    return false;
-}
-
-bool CDDCommWrapper::CheckConnection() {
-    return !m_Emulate;
-}
-
-bool CDDCommWrapper::DisConnect() {
-    if (m_CommunicationReference.empty() || !m_FdtCommunication) {
-        SetEmulate(true);
-        return true;
-    }
-    const auto invokeId = newInvokeId();
-    auto record = std::make_shared<CCommunicationObject>();
-    record->InitializeSync(m_ComponentModel.lock(), invokeId, CCommunicationObject::kDisconnect,
-                           -1, std::nullopt);
-    record->SetComParent(shared_from_this());
-    m_CommandsInProgress.add(record, invokeId);
-    const auto reference = m_CommunicationReference;
-    m_CommunicationReference.clear();
-    m_LongAddress.clear();
-    SetEmulate(true);
-    bool accepted = false;
-    trapErrors(
-        [&] {
-            accepted = m_FdtCommunication->DisconnectRequest(
-                invokeId, HartDocuments::BuildDisconnectRequest(reference));
-        },
-        [&](const ComError& error) {
-            traceText(-1, "DisconnectRequest " + invokeId + ": " + error.description());
-        });
-    if (!accepted)
-        CommandsInProgressRemove(invokeId);
-    return accepted;
-}
-
-void CDDCommWrapper::OnConnectResponse(const std::string& invokeId, const std::string& response) {
-    const auto read = HartDocuments::ReadConnectResponse(response);
-    if (read.outcome == HartDocuments::ConnectResponse::Outcome::Accepted &&
-        read.communicationReference) {
-        if (read.tag)
-            m_Tag = *read.tag;
-        m_CommunicationReference = *read.communicationReference;
-        if (read.longAddress)
-            m_LongAddress = *read.longAddress;
-        if (read.pollingAddress)
-            m_PollingAddress = *read.pollingAddress;
-        m_LastResult = kSuccess;
-        SetEmulate(false);
-    } else {
-        m_LastResult = kNoDevice;
-    }
-    if (const auto* found = m_CommandsInProgress.find(invokeId))
-        (*found)->SetFinished(true);
-    CommandsInProgressRemove(invokeId);
-}
-
-void CDDCommWrapper::OnDisconnectResponse(const std::string& invokeId, const std::string&) {
-    if (const auto* found = m_CommandsInProgress.find(invokeId))
-        (*found)->SetFinished(true);
-    CommandsInProgressRemove(invokeId);
-}
-
-void CDDCommWrapper::OnAbort(const std::string&) {
-    // No answer will come for anything in progress: end every exchange as "no device", so that
-    // waiting callers go on and the count returns to 0.
-    m_CommunicationReference.clear();
-    SetLastResult(kNoDevice);
-    std::vector<RecordPtr> records(m_CommandsInProgress.begin(), m_CommandsInProgress.end());
-    for (const auto& record : records) {
-        record->SetFinished(true);
-        if (record->IsAsync())
-            finishAsync(record);
-        else if (record->Kind() != CCommunicationObject::kTransaction ||
-                 m_AbandonedCommands.erase(record->InvokeID()) > 0)
-            CommandsInProgressRemove(record->InvokeID());
-    }
-    SetEmulate(true);
-    if (m_AutoRecoverConnection)
-        RequestOnlineState(kOnlineStateNoDevice);
-}
-
-void CDDCommWrapper::RequestOnlineState(std::int32_t state) {
-    m_RequestedOnlineStates.push_back(state);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Services of the documents and the codec
 
 void CDDCommWrapper::ShowDDErrorMessage(std::int32_t TextId, std::int16_t Severity,
@@ -868,7 +685,10 @@ std::string CDDCommWrapper::LanguageText(std::string_view Text) {
     const auto gui = set ? set->DDGUI() : nullptr;
     if (!gui)
         return {};
-    return SelectLanguageText(Text, Variant(gui->LanguageID()));
+    // Before a language is set the English text stands: an empty code would pick every
+    // translation of the text at once.
+    const auto language = gui->LanguageID();
+    return SelectLanguageText(Text, language.empty() ? Variant::null() : Variant(language));
 }
 
 void CDDCommWrapper::AuditTrail4Transaction(CCommunicationObject&) {}
@@ -933,6 +753,25 @@ std::optional<Variant> CDDCommWrapper::kernelValue(const DDObjectRef& reference)
             value = variable->Value();
     });
     return value;
+}
+
+std::optional<Variant> CDDCommWrapper::hostSetting(const DDObjectRef& reference) {
+    const auto kernel = this->kernel();
+    if (!kernel)
+        return std::nullopt;
+    std::optional<Variant> setting;
+    ignoreErrors([&] {
+        const auto variable = kernel->GetVariable(reference);
+        if (!variable)
+            return;
+        // The host variable of a fresh data set holds no value until one is stored.
+        for (const auto* value : {&variable->Value(), &variable->DefaultValue()})
+            if (!value->isEmpty() && !value->isNull()) {
+                setting = *value;
+                return;
+            }
+    });
+    return setting;
 }
 
 bool CDDCommWrapper::hasEntry(const DDObjectRef& reference) {

@@ -11,6 +11,7 @@
 #include "platform/hart/IDDCommWrapper.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 
 namespace platform::hart {
 class DDCommand;
+class DDVariable;
 class IDDKernel;
 } // namespace platform::hart
 
@@ -44,6 +46,13 @@ class clsFDTComm;
 /// Every exchange ends: a refused send, a failure in the response path and a time-out finish it
 /// with a failure result, so the number of commands in progress always returns to 0.
 ///
+/// The connection to the device is a state machine over the online state kept in the data set
+/// ("__TSY__DTMOnlineState": 1 not connected, 20 connecting, 21 checking, 100 connected, 2 no
+/// device, 3 wrong device, 10/11 disconnecting, 0 no frame channel): every change goes through
+/// RequestOnlineState, whose entry actions send the connect and disconnect requests, run the
+/// identity check with command 0 and, when a device is lost, reconnect every 5000 ms while
+/// attempts are left. A device is used only after it passed the identity check.
+///
 /// The component set owns the channel (created by ProgID) and detaches it before it goes; the
 /// channel holds the set, the business object and the frame's container weakly, and owns the
 /// scheduler while the frame's channel is set. Everything runs on the frame's thread.
@@ -60,11 +69,19 @@ public:
     static constexpr std::string_view kOnlineMode = "__TSY__OnlineMode";
     static constexpr std::string_view kRetryNo = "__TSY__RETRYNO";
     static constexpr std::string_view kDefaultCommunicationMenu = "__TSY__connection_menu";
+    static constexpr std::string_view kDTMOnlineState = "__TSY__DTMOnlineState";
+    static constexpr std::string_view kReconnectRetryNo =
+        "__TSY__TSYsingleStorage_RECONNECTRETRYNO";
+    static constexpr std::string_view kRefreshOnConnect = "__TSY__RefreshOnConnect";
     /// Text of the reply variables of a request the scheduler did not take.
     static constexpr std::string_view kNotSentText =
         "Communication DTM Return FALSE on the call TransactionRequest";
     /// Interval of the time-out sweep.
     static constexpr std::int32_t kSweepIntervalMs = 2000;
+    /// Delay between a lost connection's disconnect and the next automatic connect.
+    static constexpr std::int32_t kReconnectIntervalMs = 5000;
+    /// Reconnect attempts when the data set names no number.
+    static constexpr std::int16_t kDefaultReconnectRetries = 2;
 
     CDDCommWrapper();
     ~CDDCommWrapper() override;
@@ -103,19 +120,23 @@ public:
     void SetFDTContainer(const std::shared_ptr<platform::fdt::IFdtContainer>& container) override;
     std::shared_ptr<IFdtModelProvider> FDTModelProvider() override;
     void SetFDTModelProvider(const std::shared_ptr<IFdtModelProvider>& provider) override;
-    /// Sends a ConnectRequest for the device at the known polling address and tag through the
-    /// scheduler; True when it was accepted. The answer arrives in OnConnectResponse.
+    /// Starts a connect at the user's request (online state 20, ConnectRequest through the
+    /// scheduler); True when connecting has started or the channel is already connecting,
+    /// connected or disconnecting. The answer arrives in OnConnectResponse.
     bool Connect() override;
-    /// True while a connect request is in progress and has not timed out.
+    /// True while a connect request is in progress and has not timed out; ends a connect that
+    /// has none as "no device".
     bool IsConnecting() override;
-    /// True when the channel is connected, that is when it does not emulate.
+    /// Runs a due identity check of the connected device; True when the channel does not
+    /// emulate, that is when the device is connected and accepted.
     bool CheckConnection() override;
-    /// Sends a DisconnectRequest for the current connection; True when there was nothing to end
-    /// or the request was accepted.
+    /// Disconnects at the user's request (online states 10 and 11); True when both transitions
+    /// were accepted and the DisconnectRequest was sent. No automatic reconnect follows.
     bool DisConnect() override;
 
     // IFdtCommunicationEvents, as the scheduler calls it.
-    /// The frame lost the connection: every exchange in progress ends as "no device".
+    /// The frame aborted the communication: every exchange in progress ends as "no device", the
+    /// frame is told, and the channel goes to online state 1 (reconnecting when allowed).
     void OnAbort(const std::string& communicationReference) override;
     void OnConnectResponse(const std::string& invokeId, const std::string& response) override;
     void OnDisconnectResponse(const std::string& invokeId, const std::string& response) override;
@@ -149,11 +170,42 @@ public:
     std::int32_t BusyTimeout() const noexcept { return m_BusyTimeout; }
     /// The scheduler as its class, for the owner's diagnostics; nullptr without a frame channel.
     std::shared_ptr<clsFDTComm> Scheduler() const { return m_FdtCommunication; }
-    /// The online states asked for since creation, oldest first (the online state machine that
-    /// acts on them plugs in here).
-    const std::vector<std::int32_t>& RequestedOnlineStates() const noexcept {
-        return m_RequestedOnlineStates;
+
+    // The online state machine.
+    /// Asks for online state `state`: one transition with its entry actions. False when the
+    /// transition is not allowed from the stored state (which is then stored again), or as the
+    /// entry actions answer.
+    bool RequestOnlineState(std::int32_t state);
+    /// The stored online state; 0 without a component set or without the host variable.
+    std::int32_t GetOnlineState();
+    /// Moves the connection-check state; False (and no change) when not allowed from the
+    /// current one.
+    bool SetCheckConnectionState(std::int32_t state);
+    std::int32_t GetCheckConnectionState() const noexcept { return m_CheckConnectionState; }
+    /// Hears every online state as it is stored (the frame host prints them); nullptr stops.
+    void SetOnlineStateListener(std::function<void(std::int32_t)> listener) {
+        m_OnlineStateListener = std::move(listener);
     }
+
+    // Connection recovery.
+    /// The automatic reconnection of a lost connection is under way.
+    bool isInRecoverConnection() const noexcept { return m_isInRecoverConnection; }
+    void SetIsInRecoverConnection(bool value);
+    /// Reconnect attempts left.
+    std::int16_t ReconnectRetryCounter() const noexcept { return m_ReconnectRetryCounter; }
+    /// Uses up one reconnect attempt (never below 0).
+    void Decrement();
+    /// Sets the reconnect attempts back to the configured number.
+    void InitializeReconnectRetryCounter();
+    /// "__TSY__TSYsingleStorage_RECONNECTRETRYNO"; 2 when the data set has no such variable.
+    std::int16_t GetReconnectRetryCount();
+    /// True keeps the automatic reconnect from running (the communication is being released).
+    void SetDisconnectRequested(bool value) { m_DisconnectRequested = value; }
+    bool DisconnectRequested() const noexcept { return m_DisconnectRequested; }
+    /// The frame aborted the communication and no connect or disconnect response came since.
+    bool IsCommunicationAborted() const noexcept { return m_CommunicationAborted; }
+    /// The reconnect timer is running.
+    bool ReconnectTimerRunning() const noexcept { return m_RecoverTimerRunning; }
 
 private:
     using RecordPtr = std::shared_ptr<CCommunicationObject>;
@@ -173,10 +225,41 @@ private:
     bool HasKernel();
     void onSignal(const Variant& value);
     void onSweep();
-    void RequestOnlineState(std::int32_t state);
+    bool ProcessOnlineState(std::int32_t state);
+    void StoreOnlineState(std::int32_t state, bool notify);
+    std::int32_t storedOnlineState(std::int32_t missing);
+    bool recoverDecision() const noexcept;
+    bool disconnectPair();
+    void startRecoverTimerIfDue();
+    void tellFrameFunctionsChanged();
+    void showConnectMessage(std::int32_t promptId, const std::string& extra = {});
+    void endCommandsInProgress(bool releaseLocks);
+    void waitForCommandsInProgress();
+    std::shared_ptr<BusinessObjectLink> businessObject() const { return m_BusinessObject.lock(); }
+    void setDtmState(std::int32_t state);
+    void m_connectRecoverEvents_TimerEvent();
+
+    bool DisConnectInternal();
+    bool StartConnect();
+    bool SendConnectRequest();
+    void AfterConnect();
+    void InvalidateOnlineValues(bool available);
+    bool PrepareDisconnectRequest();
+    void CopyCommunicationMenu(bool toOnline);
+    bool SendDisconnectRequest();
+
+    /// How an identity check ended.
+    enum class IdentityCheck { Passed, Refused };
+    IdentityCheck checkIdentity();
+    std::string FormatAllowedValues(const platform::hart::DDVariable& variable);
+    std::string FormatDeviceValue(const platform::hart::DDVariable& variable);
+    Variant ReadDeviceTag();
+    bool busCategoryIsIpc();
     std::optional<platform::hart::DDCommand> FindCommand(std::int16_t number,
                                                          const std::string& name);
     std::optional<Variant> kernelValue(const platform::hart::DDObjectRef& reference);
+    /// The value of a host setting, else its default; none when the data set has neither.
+    std::optional<Variant> hostSetting(const platform::hart::DDObjectRef& reference);
     bool hasEntry(const platform::hart::DDObjectRef& reference);
     void buildCommunicationMenu();
 
@@ -214,7 +297,17 @@ private:
     /// Synchronous commands whose caller has returned (their send was refused) while their
     /// empty response is still to be processed: that processing removes them.
     std::unordered_set<std::string> m_AbandonedCommands;
-    std::vector<std::int32_t> m_RequestedOnlineStates;
+    bool m_isInRecoverConnection = false;
+    bool m_DisconnectRequested = false;
+    std::int16_t m_ReconnectRetryCounter = 0;
+    bool m_WasConnected = false;
+    bool m_CommunicationAborted = false;
+    bool m_InRecoverTimerEvent = false;
+    /// GetAddressInformation reads the device: the connection check is its part.
+    bool m_AddressCheckRunning = false;
+    bool m_RecoverTimerRunning = false;
+    platform::async::Asynchronizer m_connectRecoverEvents;
+    std::function<void(std::int32_t)> m_OnlineStateListener;
 };
 
 } // namespace lib

@@ -250,8 +250,10 @@ constexpr Row kRows[] = {
     {11005, "Message|de|Meldung|ru|Сообщение"},
     {11006, "Input Message|de|Eingabemeldung|ru|Сообщение ввода"},
     {21100,
-     "The connected device does not match to the current DTM.|de|Das angeschlossene Gerät passt "
-     "nicht zum aktuellen DTM.|ru|Подключённое устройство не соответствует текущему DTM."},
+     "The connected device does not match to the current DTM.\r\nCheck failed for follwing "
+     "items:|de|Das angeschlossene Gerät passt nicht zum aktuellen DTM.\r\nPrüfung "
+     "fehlgeschlagen für folgende Einträge:|ru|Подключённое устройство не соответствует "
+     "текущему DTM.\r\nПроверка не пройдена для следующих элементов:"},
     {21101, "Connection to device could not be established!|de|Verbindung zum Gerät konnte nicht "
             "aufgebaut werden!|ru|Не удалось установить соединение с устройством!"},
     {21102, "Device does not respond! Disconnecting ...|de|Gerät antwortet nicht! Verbindung wird "

@@ -7,6 +7,7 @@
 #include "Lib/comm/clsFDTComm.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDWorkerDB.h"
+#include "devices/sim/DeviceIdentity.h"
 #include "platform/hart/IDDKernel.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/SampleDD.h"
@@ -109,9 +110,20 @@ TEST_F(OnlineSessionTest, ReadOfAnAwkwardDeviceEndsWithTheDevicesAnswer) {
         if (c.errorCode == 0) {
             EXPECT_NEAR(read->Value().toDouble(), 7.25, 1e-3);
         }
+        // A device that stopped answering is being disconnected; its answer ends that too.
+        runFor(100ms);
         EXPECT_EQ(session->channel()->CommandsInProgressCount(), 0);
         line.device().clearScript();
     }
+}
+
+TEST_F(OnlineSessionTest, DeviceOfAnotherTypeIsRefusedAtOpen) {
+    frame.device().identity(devices::sim::IdentityProfile::WrongDeviceType);
+    EXPECT_THAT([&] { OnlineSession::open(frame.communication()); },
+                testsupport::throwsComError(platform::com::E_FAIL));
+    // Refused devices are disconnected before the open gives up.
+    EXPECT_TRUE(frame.channel().connections().empty());
+    EXPECT_EQ(frame.device().requestCount(1), 0);
 }
 
 TEST_F(OnlineSessionTest, NoDeviceAtTheAddressFailsTheOpenAndLeavesNothingOpen) {

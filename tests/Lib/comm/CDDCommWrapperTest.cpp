@@ -6,6 +6,7 @@
 #include "platform/hart/IDDKernel.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
+#include "tests/Lib/comm/ChannelTestSet.h"
 #include "tests/Lib/comm/CommTestSet.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/SimulatedFrameChannel.h"
@@ -26,81 +27,6 @@ using lib::CDDCommWrapper;
 using namespace platform::hart;
 using platform::com::Variant;
 using namespace std::chrono_literals;
-
-/// A worker database over a map that also stores what is written into it.
-class ChannelWorkerDB : public MapWorkerDB {
-public:
-    std::vector<std::pair<std::string, Variant>> valueWrites;
-
-    void WriteObject(const WorkerDBEntry& entry) override {
-        entries.insert_or_assign(entry.ObjectDefinition().Name(), entry);
-    }
-    void WriteValue(const DDObjectRef& definition, const Variant& value) override {
-        valueWrites.emplace_back(definition.Name(), value);
-        if (const auto it = entries.find(definition.Name()); it != entries.end())
-            it->second.MakeVariable().SetValue(value);
-    }
-    void SetVariableAvailable(const std::optional<DDObjectRef>& definition, bool on) override {
-        if (definition)
-            if (const auto it = entries.find(definition->Name()); it != entries.end())
-                it->second.MakeVariable().SetAvailable(on);
-    }
-    void SetVariableToBeWritten(const std::optional<DDObjectRef>&, bool) override {}
-    std::int32_t FindNextObject(std::int32_t, std::optional<DDObjectKind>) override { return -1; }
-
-    void add(const DDVariable& variable) { entries.insert_or_assign(variable.Definition().Name(),
-                                                                    WorkerDBEntry(variable)); }
-    const DDVariable& variableOf(const std::string& name) {
-        return entries.at(name).MakeVariable();
-    }
-    int writesOf(const std::string& name) const {
-        int count = 0;
-        for (const auto& write : valueWrites)
-            count += write.first == name;
-        return count;
-    }
-};
-
-/// A kernel that answers variables from the worker database and records ended transactions.
-class ChannelKernel : public StubKernel {
-public:
-    std::weak_ptr<ChannelWorkerDB> db;
-    std::vector<std::shared_ptr<DDTransactionDef>> ended;
-    bool failEnd = false;
-
-    std::optional<DDVariable> GetVariable(const DDObjectRef& definition) override {
-        const auto database = db.lock();
-        const auto entry = database ? database->ReadObject(definition) : std::nullopt;
-        if (!entry)
-            return std::nullopt;
-        return entry->MakeVariable();
-    }
-    std::optional<DDVariable> ReadVariable(const DDObjectRef& definition) override {
-        return GetVariable(definition);
-    }
-    std::optional<DDCommand> GetSafeCommand(const DDObjectRef&) override { return std::nullopt; }
-    void AsyncExecuteCommandEnd(const std::shared_ptr<DDTransactionDef>& trans) override {
-        ended.push_back(trans);
-        if (failEnd)
-            throw platform::com::ComError(platform::com::E_FAIL, "ChannelKernel", "evaluation");
-    }
-};
-
-class ChannelSet : public StubComponents {
-public:
-    std::shared_ptr<IDDKernel> DDKernel() override { return kernel; }
-    std::shared_ptr<platform::hart::KernelInformation> KernelInformation() override {
-        return nullptr;
-    }
-    std::shared_ptr<IDDWorkerDB> DDWorkerDB() override { return db; }
-    std::shared_ptr<IDDDTMGUI> DDGUI() override { return gui; }
-    std::shared_ptr<IDDCommWrapper> HARTComm() override { return channel; }
-
-    std::shared_ptr<ChannelWorkerDB> db = std::make_shared<ChannelWorkerDB>();
-    std::shared_ptr<ChannelKernel> kernel = std::make_shared<ChannelKernel>();
-    std::shared_ptr<RecordingGuiBridge> gui = std::make_shared<RecordingGuiBridge>();
-    std::shared_ptr<CDDCommWrapper> channel;
-};
 
 /// Command 1 of the device: reply items status, status, unit code, primary variable.
 DDTransaction command1() {
@@ -128,6 +54,7 @@ protected:
              std::vector<std::tuple<std::string, DDVariableTypeCode, int, Variant>>{
                  {"__TSY__OnlineMode", ddvTUnsigned, 1, Variant(0)},
                  {"__TSY__LASTCOMMUNICATIONSTATUS", ddvTInteger, 4, Variant(100)},
+                 {"__TSY__DTMOnlineState", ddvTInteger, 2, Variant(0)},
                  {"__TSY__STAT_LAST_TRANS_DURATION", ddvTInteger, 4, Variant(0)},
                  {"__TSY__STAT_TRANS_DURATION_AVERAGE", ddvTDouble, 8, Variant(0.0)},
                  {"polling_address", ddvTUnsigned, 1, Variant(0)},
@@ -149,7 +76,7 @@ protected:
         channel->SetFDTCommunication(frame.communication());
         ASSERT_TRUE(channel->Connect());
         dispatcher.runUntil([&] { return !channel->IsConnecting(); }, 5s);
-        ASSERT_FALSE(channel->Emulate());
+        ASSERT_TRUE(channel->CheckConnection());
         frame.device().clearLog();
     }
 
@@ -238,13 +165,19 @@ TEST_F(CDDCommWrapperTest, SilentDeviceTimesOutEverySendAndTheChannelRecovers) {
     EXPECT_TRUE(channel->ExecuteCommand(1, transaction));
 
     EXPECT_EQ(frame.device().requestCount(1), 5);
-    EXPECT_EQ(channel->LastResult(), -4);
-    EXPECT_EQ(channel->CommandsInProgressCount(), 0);
+    // The device is taken for lost: the channel disconnects from it.
+    EXPECT_EQ(channel->LastResult(), -3);
+    EXPECT_EQ(channel->GetOnlineState(), 11);
     EXPECT_GE(clock.now() - start, 5 * 20000ms);
+    runFor(10ms);
+    EXPECT_EQ(channel->CommandsInProgressCount(), 0);
     EXPECT_TRUE(set->gui->heldLocks.empty());
 
-    // Nothing is left pending in the scheduler: the next command goes out and is answered.
+    // The device that stopped answering was disconnected and is connected again by itself;
+    // nothing was left pending in the scheduler: the next command goes out and is answered.
     frame.device().clearScript();
+    runFor(6s);
+    ASSERT_EQ(channel->GetOnlineState(), 100);
     auto next = command1();
     channel->ExecuteCommand(1, next);
     EXPECT_EQ(channel->LastResult(), 0);
@@ -378,6 +311,7 @@ TEST_F(CDDCommWrapperTest, ResponsesAreProcessedOnePerSignalInArrivalOrder) {
 
 TEST_F(CDDCommWrapperTest, UnrequestedResponseIsTracedAndIgnored) {
     connect();
+    const auto lastResult = channel->LastResult();
     channel->OnTransactionResponse("not-ours", "<FDT/>");
     EXPECT_THAT([&] { channel->OnTransactionResponse("not-ours", "<FDT/>"); },
                 throwsComError(platform::com::kDuplicateKey));
@@ -388,7 +322,7 @@ TEST_F(CDDCommWrapperTest, UnrequestedResponseIsTracedAndIgnored) {
                call.text.starts_with("Transaction response received that was not requested.") &&
                call.text.find("not-ours") != std::string::npos;
     }));
-    EXPECT_EQ(channel->LastResult(), 0);
+    EXPECT_EQ(channel->LastResult(), lastResult);
 }
 
 TEST_F(CDDCommWrapperTest, LastResultIsMirroredOnlyWhenItChanges) {
@@ -419,11 +353,10 @@ TEST_F(CDDCommWrapperTest, FrameChannelHandOverKeepsTheScheduler) {
     EXPECT_EQ(channel->FDTCommunication(), scheduler);
     channel->SetFDTCommunication(frame.communication());
     EXPECT_EQ(channel->Scheduler(), scheduler);
+    EXPECT_EQ(channel->GetOnlineState(), 1);
     channel->SetFDTCommunication(nullptr);
     EXPECT_EQ(channel->Scheduler(), nullptr);
-    EXPECT_THAT(channel->RequestedOnlineStates(), testing::ElementsAre(1, 1, 0));
-    channel->SetFDTCommunication(nullptr); // no scheduler: no state asked for
-    EXPECT_EQ(channel->RequestedOnlineStates().size(), 3u);
+    EXPECT_EQ(channel->GetOnlineState(), 0);
 }
 
 TEST_F(CDDCommWrapperTest, InitializeBuildsTheCommunicationMenu) {

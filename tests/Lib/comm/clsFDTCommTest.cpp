@@ -118,6 +118,8 @@ public:
     std::int32_t DtmState() override { return state; }
     void SetDtmState(std::int32_t s) override { state = s; }
     void SetCommEventsSink(const std::shared_ptr<platform::fdt::IFdtCommunicationEvents>&) override {}
+    void AbortOnlineJobs() override {}
+    void CancelOnlineJobs() override {}
     void OnAbort(const std::string&) override {}
     void OnConnectResponse(const std::string&, const std::string&) override {}
     void OnDisconnectResponse(const std::string&, const std::string&) override {}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace lib {
+
+/// The DTM online state of a command channel, as stored in "__TSY__DTMOnlineState".
+inline constexpr std::int32_t DTMOnlineStateNoConnection = 0;
+inline constexpr std::int32_t DTMOnlineStateNotConnected = 1;
+inline constexpr std::int32_t DTMOnlineStateNoDevice = 2;
+inline constexpr std::int32_t DTMOnlineStateWrongDevice = 3;
+inline constexpr std::int32_t DTMOnlineStatePrepareDisonnect = 10;
+inline constexpr std::int32_t DTMOnlineStateDisconnecting = 11;
+inline constexpr std::int32_t DTMOnlineStateConnecting = 20;
+inline constexpr std::int32_t DTMOnlineStateCheckConnection = 21;
+inline constexpr std::int32_t DTMOnlineStateConnected = 100;
+
+/// The connection-check state, which orders the connect and the device identity check.
+inline constexpr std::int32_t ccsInitial = -1;
+inline constexpr std::int32_t ccsNotActive = 0;
+inline constexpr std::int32_t ccsConnecting = 1;
+inline constexpr std::int32_t ccsCheckRequest = 2;
+inline constexpr std::int32_t ccsCheckInProgress = 3;
+inline constexpr std::int32_t ccsChecked = 4;
+inline constexpr std::int32_t ccsWrongDevice = 5;
+inline constexpr std::int32_t ccsNoDevice = 6;
+
+/// The trace name of an online state; empty for a value that is no online state.
+constexpr std::string_view OnlineStateName(std::int32_t state) noexcept {
+    switch (state) {
+    case DTMOnlineStateNoConnection:
+        return "DTMOnlineStateNoConnection";
+    case DTMOnlineStateNotConnected:
+        return "DTMOnlineStateNotConnected";
+    case DTMOnlineStateNoDevice:
+        return "DTMOnlineStateNoDevice";
+    case DTMOnlineStateWrongDevice:
+        return "DTMOnlineStateWrongDevice";
+    case DTMOnlineStatePrepareDisonnect:
+        return "DTMOnlineStatePrepareDisonnect";
+    case DTMOnlineStateDisconnecting:
+        return "DTMOnlineStateDisconnecting";
+    case DTMOnlineStateConnecting:
+        return "DTMOnlineStateConnecting";
+    case DTMOnlineStateCheckConnection:
+        return "DTMOnlineStateCheckConnection";
+    case DTMOnlineStateConnected:
+        return "DTMOnlineStateConnected";
+    default:
+        return {};
+    }
+}
+
+/// The trace name of a connection-check state; empty for any other value.
+constexpr std::string_view CheckConnectionStateName(std::int32_t state) noexcept {
+    switch (state) {
+    case ccsInitial:
+        return "ccsInitial";
+    case ccsNotActive:
+        return "ccsNotActive";
+    case ccsConnecting:
+        return "ccsConnecting";
+    case ccsCheckRequest:
+        return "ccsCheckRequest";
+    case ccsCheckInProgress:
+        return "ccsCheckInProgress";
+    case ccsChecked:
+        return "ccsChecked";
+    case ccsWrongDevice:
+        return "ccsWrongDevice";
+    case ccsNoDevice:
+        return "ccsNoDevice";
+    default:
+        return {};
+    }
+}
+
+/// The class of an online state, whose change alters the DTM's function list: 0 no channel,
+/// 1 not connected (and every negative value), 2 on the way, 3 connected.
+constexpr std::int16_t OnlineStateClass(std::int32_t state) noexcept {
+    if (state == 0)
+        return 0;
+    if (state < 10)
+        return 1;
+    if (state < 100)
+        return 2;
+    return 3;
+}
+
+} // namespace lib
