@@ -4,6 +4,7 @@
 #include "Lib/common/CLockObject.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "Lib/common/modDDPrintF.h"
+#include "Lib/kernel/ScopeExit.h"
 #include "platform/hart/DDMethod.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDCommWrapper.h"
@@ -57,25 +58,6 @@ bool holdsAvailableVariable(const std::optional<WorkerDBEntry>& entry) {
            entry->ObjectDefinition().Kind() == DDObjectKind::Variable &&
            entry->MakeVariable().Available();
 }
-
-/// Runs a release step when the scope ends, also when an error leaves it, unless dismissed; the
-/// step's own errors are ignored, so that they cannot hide the error that ended the scope.
-template <class Release> class ScopeExit {
-public:
-    explicit ScopeExit(Release release) : m_release(std::move(release)) {}
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-    ~ScopeExit() {
-        if (m_active)
-            ignoreErrors(m_release);
-    }
-    /// The scope ended the ordinary way and did its own release.
-    void dismiss() noexcept { m_active = false; }
-
-private:
-    Release m_release;
-    bool m_active = true;
-};
 
 /// Suspends the updates of the views while a transfer runs. The ordinary end thaws them
 /// itself (its errors reach the caller); any other end thaws them with errors ignored.

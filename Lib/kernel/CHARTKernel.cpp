@@ -3,6 +3,7 @@
 #include "Lib/kernel/CEmptyErrorHandler.h"
 #include "Lib/kernel/CFDTDataModel.h"
 #include "Lib/kernel/KernelTraceScope.h"
+#include "Lib/kernel/ScopeExit.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "platform/com/ClassRegistry.h"
@@ -47,25 +48,6 @@ constexpr std::int32_t kMethodNotValid = 12;
 constexpr std::int32_t kMenuItemReadOnly = platform::hart::kMenuItemReadOnly;
 const DDObjectRef kDataSetLockState("__TSY__DATASETLOCKSTATE", DDObjectKind::Variable);
 const DDObjectRef kUserLevel("__TSY__FDTUserLevel", DDObjectKind::Variable);
-
-/// Runs a release step when the scope ends, also when an error leaves it, so that a failing
-/// data model cannot leave a recursion mark, the object under computation or a silenced error
-/// handler behind.
-template <class Release> class ScopeExit {
-public:
-    explicit ScopeExit(Release release) : m_release(std::move(release)) {}
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-    ~ScopeExit() {
-        if (m_active)
-            ignoreErrors(m_release);
-    }
-    void dismiss() noexcept { m_active = false; }
-
-private:
-    Release m_release;
-    bool m_active = true;
-};
 
 std::string valueTraceText(const Variant& value) {
     if (value.isNull())
@@ -292,10 +274,6 @@ KernelTraceScope CHARTKernel::openScope(std::string_view name) const {
     return KernelTraceScope(std::move(tracer), name);
 }
 
-void CHARTKernel::notYetAvailable(const char* member) {
-    throw ComError(E_NOTIMPL, kSource, std::string(member) + " is not available yet");
-}
-
 // ---- properties and settings -----------------------------------------------------------------
 
 void CHARTKernel::SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>& Model) {
@@ -339,6 +317,8 @@ void CHARTKernel::InitializeDB(const std::string& DataModelClass) {
 
     // A class that cannot be created leaves the previous model in place.
     m_DataModel = platform::com::CreateObjectAs<IDDDataModel>(DataModelClass);
+    // The commands of the DD loaded before are not those of this one.
+    m_StaticCommandSummaries.clear();
     const auto set = components("IDDKernel.InitializeDB");
     // The DD's objects first, so that the host model only adds what the DD lacks; collections
     // last, since their members refer to the objects added before.
@@ -417,7 +397,8 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
             ApplyMenuReadOnlyRule(object, entry);
         scope.Result(entry);
         scope.Exit(1);
-        return object;
+        // The entry is this call's own copy: its object is handed over, not copied once more.
+        return std::move(object);
     }
 
     // A variable met again inside its own computation is computed once more in recursion mode,
@@ -545,7 +526,7 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
     scope.Text(2, std::string(Kind::word) + ownName + "=" + object.TraceText(scope.InfoLevel()));
     scope.Result(object);
     scope.Exit(2);
-    return object;
+    return std::move(object);
 }
 
 std::optional<DDVariable> CHARTKernel::GetVariable(const DDObjectRef& Definition) {
@@ -1085,7 +1066,7 @@ void CHARTKernel::storeVariable(const DDVariable& variable) {
     db->WriteObject(*entry);
 }
 
-void CHARTKernel::prepareUnitVariable(const DDVariable& variable) {
+void CHARTKernel::prepareUnitVariable(DDVariable& variable) {
     const auto& unitRef = variable.UnitVariable();
     if (!unitRef)
         return;
@@ -1105,6 +1086,7 @@ void CHARTKernel::prepareUnitVariable(const DDVariable& variable) {
         if (const auto entry = db->ReadObject(*unitRef))
             unit = entry->MakeVariable();
     }
+    variable.SetUnitText(VariableDisplayText(*unit));
 }
 
 bool CHARTKernel::channelEmulates() const {

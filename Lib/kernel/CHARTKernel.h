@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lib/common/PlatformNames.h"
+#include "platform/com/CaseFold.h"
 #include "platform/com/Collection.h"
 #include "platform/hart/DDObjectCollection.h"
 #include "platform/hart/DDObjectList.h"
@@ -12,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace platform::hart {
 class IDDDataModel;
@@ -68,7 +71,11 @@ public:
     /// Whatever model is set here is the one every later computation asks.
     void SetDataModel(const std::shared_ptr<platform::hart::IDDDataModel>& Model) override;
     std::shared_ptr<platform::hart::IDDDataModel> DataModel() override;
-    /// Not available yet: raises E_NOTIMPL.
+    /// Starts one asynchronous read of a valid (or, with ForceReadInvalidVariables, any)
+    /// readable device variable whose value is not available, through the first read command
+    /// numbered 2 or more, else command 1, else command 0; the command channel finishes it.
+    /// With no read command at all the variable is marked available with error -1 and
+    /// E_UNEXPECTED is raised. An invalid variable that is not read takes its substitute value.
     void AsyncReadVariable(const DDObjectRef& Def) override;
     /// The variable with its current value. A valid (or, with ForceReadInvalidVariables, any)
     /// readable device variable whose value is not available is read through the first command
@@ -81,7 +88,11 @@ public:
     /// a third level is reported as object error -1 and answered uncomputed. An unknown name
     /// raises E_INVALIDARG; none when the data models answer no variable.
     std::optional<platform::hart::DDVariable> GetVariable(const DDObjectRef& Definition) override;
-    /// Not available yet: raises E_NOTIMPL.
+    /// Checks and stores the value. A writable device variable is then written through the
+    /// command the write search offers, inside the audit transaction a menu commit prepared for
+    /// it; a write the device refuses is read back at once. A local variable is only stored and
+    /// its relations run. A value that fails the check, or a variable that cannot be written,
+    /// is object error 5 and nothing is stored.
     void WriteVariable(const DDObjectRef& Def, const Variant& Val) override;
     /// The command with its attributes computed; a command met inside its own computation is
     /// reported as object error -2 and answered uncomputed.
@@ -89,12 +100,16 @@ public:
     /// GetCommand with every DD error declared handled; none when the computation failed or ran
     /// into a cycle (an enclosing GetSafeCommand then learns of the cycle too). Never raises.
     std::optional<platform::hart::DDCommand> GetSafeCommand(const DDObjectRef& Definition) override;
-    /// Not available yet: raises E_NOTIMPL.
+    /// Runs transaction `Tno` of the command synchronously: prepares the request, exchanges it
+    /// through the command channel, stores and evaluates the reply and runs its relations.
+    /// Afterwards the command's transaction holds this exchange's status bytes.
     void ExecuteCommand(platform::hart::DDCommand& Cmd, std::int16_t Tno) override;
-    /// Not available yet: raises E_NOTIMPL.
+    /// Prepares the transaction and hands it to the command channel, which calls
+    /// AsyncExecuteCommandEnd when the reply is in.
     void AsyncExecuteCommandStart(
         const std::shared_ptr<platform::hart::DDTransactionDef>& Trans) override;
-    /// Not available yet: raises E_NOTIMPL.
+    /// Stores and evaluates the reply of an asynchronous transaction, runs its relations and
+    /// ends with LifeSignal 3 for it.
     void AsyncExecuteCommandEnd(
         const std::shared_ptr<platform::hart::DDTransactionDef>& Trans) override;
     /// The menu with every item bound to its object's entry; the valid variables among its
@@ -137,11 +152,15 @@ public:
     /// The collection with its attributes computed; counts as a dynamic access.
     std::optional<platform::hart::DDCollection>
     GetCollection(const DDObjectRef& Definition) override;
-    /// Not available yet: raises E_NOTIMPL.
+    /// The command and transaction that read the variable: the array-command entries first
+    /// (only without `Prev`), then every direct match before any indexed match, in command and
+    /// transaction order. With `Prev` the search goes on after it; nullptr when none is left.
     std::shared_ptr<platform::hart::DDTransactionDef>
     FindReadCommand(const DDObjectRef& Def,
                     const std::shared_ptr<platform::hart::DDTransactionDef>& Prev) override;
-    /// Not available yet: raises E_NOTIMPL.
+    /// The command and transaction that write the variable, searched like FindReadCommand
+    /// among write commands, without continuation and without passing over commands in
+    /// computation.
     std::shared_ptr<platform::hart::DDTransactionDef>
     FindWriteCommand(const DDObjectRef& Def) override;
     /// The four item members run one action list of every variable item that is not INFO.
@@ -222,7 +241,8 @@ public:
     /// tracking alike; raises when the set's worker database is not a CDDWorkerDB.
     void SetDetectConditionalObjects(bool on);
     bool DetectConditionalObjects() const noexcept { return m_DetectConditionalObjects; }
-    /// Not available yet: raises E_NOTIMPL.
+    /// AsyncReadVariable that answers the transaction it started (nullptr when it started
+    /// none), so that the caller can wait for that transaction's end.
     std::shared_ptr<platform::hart::DDTransactionDef> AsyncReadVariableEx(const DDObjectRef& Def);
 
     /// The instance's audit-trail manager; nullptr (the default) means audit mode 0.
@@ -292,9 +312,10 @@ private:
     void dropDeferredTriggers(const DDObjectRef& relation);
     void dispatchRelation(const DDObjectRef& relation, const DDObjectRef& trigger);
     void storeVariable(const platform::hart::DDVariable& variable);
-    void prepareUnitVariable(const platform::hart::DDVariable& variable);
+    /// Makes sure the unit variable has a value (reading it first) and takes its display text
+    /// as the variable's unit text.
+    void prepareUnitVariable(platform::hart::DDVariable& variable);
     bool channelEmulates() const;
-    [[noreturn]] static void notYetAvailable(const char* member);
     // Menus, edit displays and write-as-one.
     std::int32_t auditTrailMode() const;
     std::optional<platform::hart::DDMenu> resolveMenuItems(bool readFromDevice,
@@ -330,11 +351,29 @@ private:
     void SpreadIndexes(bool write, const platform::hart::DDTransaction& transaction,
                        const DDObjectRef& indexVariable);
     bool CollectionContains(const DDObjectRef& collection, const DDObjectRef& variable);
+    /// The first answer of the array-command entries, in their order; nullptr when none
+    /// answers.
+    TransactionDefPtr askArrayCommands(bool write, const DDObjectRef& Def);
+    /// The body of AsyncReadVariable (`extended` false) and AsyncReadVariableEx.
+    TransactionDefPtr asyncRead(bool extended, const DDObjectRef& Def);
     TransactionDefPtr searchReadCommand(const DDObjectRef& Def, const TransactionDefPtr& Prev);
     TransactionDefPtr searchWriteCommand(const DDObjectRef& Def);
     /// One pass of the read or write search over the command list.
     TransactionDefPtr searchPass(bool write, bool indexed, const DDObjectRef& Def,
                                  const TransactionDefPtr& Prev);
+    /// What the search needs to know of a static command, whose computed attributes never
+    /// change: the names its items refer to, and whether its request has INDEX items.
+    struct StaticCommandSummary {
+        std::unordered_set<std::string, platform::com::IgnoreCaseHash,
+                           platform::com::IgnoreCaseEqual>
+            referenced;
+        bool indexed = false;
+    };
+    /// The summary of a static command already met by the search; nullptr for another.
+    const StaticCommandSummary* staticCommandSummary(const DDObjectRef& command) const;
+    /// Keeps the summary of `command` when the worker database holds it static.
+    void rememberStaticCommand(const DDObjectRef& reference,
+                               const platform::hart::DDCommand& command);
 
     // Command execution and the evaluation of its reply.
     void UpdateReplyUnitTexts(platform::hart::DDDataItemList& replyItems);
@@ -375,6 +414,13 @@ private:
     std::shared_ptr<IKernelAuditTrail> m_AuditTrail;
     std::optional<DDObjectRef> m_AuditEventVariable;
     std::string m_AuditEventDocument;
+    /// The invoke id of the last audited device write.
+    std::string m_AuditTransactionId;
+    /// Static commands by name: the search passes over those that cannot match without
+    /// fetching them, so a lookup does not copy every command of the DD.
+    std::unordered_map<std::string, StaticCommandSummary, platform::com::IgnoreCaseHash,
+                       platform::com::IgnoreCaseEqual>
+        m_StaticCommandSummaries;
 };
 
 } // namespace lib

@@ -5,7 +5,11 @@
 
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/modDDPrintF.h"
+#include "Lib/database/CDDWorkerDB.h"
+#include "Lib/database/COptCommandData.h"
+#include "Lib/kernel/IKernelAuditTrail.h"
 #include "Lib/kernel/KernelTraceScope.h"
+#include "Lib/kernel/ScopeExit.h"
 #include "Lib/kernel/modFDTDataModel.h"
 #include "platform/hart/DDList.h"
 #include "platform/hart/IDDCommWrapper.h"
@@ -267,46 +271,103 @@ void CHARTKernel::SpreadIndexes(bool write, const DDTransaction& transaction,
 
 // ---- the search ------------------------------------------------------------------------------
 
+const CHARTKernel::StaticCommandSummary*
+CHARTKernel::staticCommandSummary(const DDObjectRef& command) const {
+    const auto found = m_StaticCommandSummaries.find(command.Name());
+    return found == m_StaticCommandSummaries.end() ? nullptr : &found->second;
+}
+
+void CHARTKernel::rememberStaticCommand(const DDObjectRef& reference, const DDCommand& command) {
+    if (m_StaticCommandSummaries.contains(reference.Name()))
+        return;
+    // Only the worker database's own class knows which objects are static.
+    const auto db = std::dynamic_pointer_cast<CDDWorkerDB>(
+        workerDB("CHARTKernel.FindReadCommand"));
+    if (!db || !db->IsStaticObject(reference))
+        return;
+    StaticCommandSummary summary;
+    for (const auto& transaction : command.Transactions()) {
+        for (const auto* items : {&transaction.RequestItems(), &transaction.ReplyItems()})
+            for (const auto& item : *items)
+                if (item.Kind() == DDDataItemKind::Reference && item.Reference())
+                    summary.referenced.insert(item.Reference()->Name());
+        for (const auto& item : transaction.RequestItems())
+            if (item.Kind() == DDDataItemKind::Reference && item.Index() && item.Reference())
+                summary.indexed = true;
+    }
+    m_StaticCommandSummaries.emplace(reference.Name(), std::move(summary));
+}
+
 CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
                                                        const DDObjectRef& Def,
                                                        const TransactionDefPtr& Prev) {
     const auto db = workerDB(write ? "CHARTKernel.FindWriteCommand" : "CHARTKernel.FindReadCommand");
     const std::int32_t operation = write ? kOperationWrite : kOperationRead;
-    // The list may grow while commands are computed; walk the state at the start.
-    const DDObjectCollection commands = m_CommandList;
+    // Walked by position over the commands there at the start: every lookup of every variable
+    // runs this walk, so the list is not copied for it.
+    const std::int32_t count = m_CommandList.Count();
     bool reachedPrev = Prev == nullptr;
-    for (const auto& ref : commands) {
+    for (std::int32_t position = 1; position <= count; ++position) {
+        // Only InitializeDB changes the list, and no search runs inside it.
+        const DDObjectRef& ref = m_CommandList.Item(position);
         const bool isPrevCommand = Prev && Prev->Command().Definition().Compare(ref);
         if (!reachedPrev) {
             if (!isPrevCommand)
                 continue;
             reachedPrev = true;
         }
+        if (!isPrevCommand)
+            if (const auto* summary = staticCommandSummary(ref))
+                if (indexed ? !summary->indexed : !summary->referenced.contains(Def.Name()))
+                    continue;
         if (!write && db->IsCommandInRecursion(ref))
             continue;
         std::optional<DDCommand> command;
-        if (isPrevCommand)
+        if (isPrevCommand) {
             command = Prev->Command();
-        else
+        } else {
             command = GetSafeCommand(ref);
+            if (command)
+                rememberStaticCommand(ref, *command);
+        }
         if (!command || command->Operation() != operation)
             continue;
         bool skipping = isPrevCommand;
-        // Transactions are tried on copies: an indexed trial may re-fetch the command.
-        const auto transactions = command->Transactions();
-        for (const auto& listed : transactions) {
+        for (const auto& listed : command->Transactions()) {
             if (skipping) {
                 if (listed.Number() == Prev->TransactionNumber())
                     skipping = false;
                 continue;
             }
+            if (!indexed) {
+                if (auto result = MatchDirect(write, *command, listed, Def))
+                    return result;
+                continue;
+            }
+            // An indexed trial may re-fetch the command: it works on copies.
             DDCommand trialCommand = *command;
             DDTransaction trial = listed;
-            auto result = indexed ? MatchIndexed(write, trialCommand, trial, Def)
-                                  : MatchDirect(write, trialCommand, trial, Def);
-            if (result)
+            if (auto result = MatchIndexed(write, trialCommand, trial, Def))
                 return result;
         }
+    }
+    return nullptr;
+}
+
+CHARTKernel::TransactionDefPtr CHARTKernel::askArrayCommands(bool write, const DDObjectRef& Def) {
+    if (m_ArrayCommands->empty())
+        return nullptr;
+    const auto set = components(write ? "CHARTKernel.FindWriteCommand"
+                                      : "CHARTKernel.FindReadCommand");
+    // The entries share the collection with whoever handed it over; walk what is there now.
+    const auto entries = m_ArrayCommands;
+    for (const auto& entry : *entries) {
+        if (!entry)
+            continue;
+        // An entry that answers has already set its index variable to the element's index.
+        if (auto result = write ? entry->FindWriteCommand(*set, Def)
+                                : entry->FindReadCommand(*set, Def))
+            return result;
     }
     return nullptr;
 }
@@ -319,6 +380,13 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchReadCommand(const DDObjectRef&
         scope.Line("> Prev: ", *Prev);
     else
         scope.Line("> Prev = Nothing");
+    // A continued search walks on from Prev; the shortcut answers only the first question.
+    if (!Prev)
+        if (auto result = askArrayCommands(false, Def)) {
+            scope.Result(*result);
+            scope.Exit(1);
+            return result;
+        }
     for (const bool indexed : {false, true})
         if (auto result = searchPass(false, indexed, Def, Prev)) {
             scope.Result(*result);
@@ -333,6 +401,11 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchReadCommand(const DDObjectRef&
 CHARTKernel::TransactionDefPtr CHARTKernel::searchWriteCommand(const DDObjectRef& Def) {
     auto scope = openScope("CHARTKernel::FindWriteCommand");
     scope.Line("> Def: ", Def);
+    if (auto result = askArrayCommands(true, Def)) {
+        scope.Result(*result);
+        scope.Exit(1);
+        return result;
+    }
     for (const bool indexed : {false, true})
         if (auto result = searchPass(true, indexed, Def, nullptr)) {
             scope.Result(*result);
@@ -748,6 +821,24 @@ void CHARTKernel::WriteVariable(const DDObjectRef& Def, const Variant& Val) {
             db->SetVariableToBeWritten(Def, false);
             return;
         }
+        // The audit transaction the menu commit prepared for this variable is consumed here;
+        // once open it is closed whatever the write does, also when the write raises.
+        bool auditOpen = false;
+        if (auditTrailMode() == 1 && m_AuditEventVariable &&
+            m_AuditEventVariable->Name() == Def.Name() && !m_AuditEventDocument.empty()) {
+            m_AuditEventVariable.reset();
+            m_AuditTransactionId = CreateGuidText(Variant(false));
+            const auto audit = m_AuditTrail;
+            ignoreErrors([&] { auditOpen = audit->OnStartTransaction(m_AuditTransactionId); });
+        }
+        ScopeExit endAudit([&] {
+            if (auditOpen) {
+                const auto audit = m_AuditTrail;
+                const std::string id = m_AuditTransactionId;
+                ignoreErrors([&] { audit->OnEndTransaction(id); });
+            }
+        });
+
         ExecuteCommand(choice->Command(), choice->TransactionNumber());
         platform::hart::StatusByteArray status{0, 0, 0};
         if (const auto* done = choice->Transaction(); done && done->ReplyItems().Count() >= 2) {
@@ -768,8 +859,15 @@ void CHARTKernel::WriteVariable(const DDObjectRef& Def, const Variant& Val) {
             readBack();
             bridge->ObjectError(variable->Entry(), 4);
         } else {
-            if (status[0] != 0)
+            if (status[0] != 0) {
                 readBack();
+            } else if (auditOpen) {
+                const auto held = db->ReadObject(Def);
+                if (held && held->MakeVariable().ErrorCode() == 0) {
+                    const auto audit = m_AuditTrail;
+                    ignoreErrors([&] { audit->OnAuditTrailEvent(m_AuditEventDocument); });
+                }
+            }
             bridge->ResponseCodeError(status, *choice);
             if (!hostVariable)
                 modFDTDataModel::SetDataSetState(components("IDDKernel.WriteVariable"), 1);
@@ -792,14 +890,83 @@ void CHARTKernel::WriteVariable(const DDObjectRef& Def, const Variant& Val) {
     scope.Exit("IDDKernel_WriteVariable: Exit(2)");
 }
 
-// ---- members that later work brings ----------------------------------------------------------
+// ---- reading a variable asynchronously -----------------------------------------------------
 
-void CHARTKernel::AsyncReadVariable(const DDObjectRef&) {
-    notYetAvailable("IDDKernel.AsyncReadVariable");
+void CHARTKernel::AsyncReadVariable(const DDObjectRef& Def) {
+    asyncRead(false, Def);
 }
 
-std::shared_ptr<DDTransactionDef> CHARTKernel::AsyncReadVariableEx(const DDObjectRef&) {
-    notYetAvailable("CHARTKernel.AsyncReadVariableEx");
+std::shared_ptr<DDTransactionDef> CHARTKernel::AsyncReadVariableEx(const DDObjectRef& Def) {
+    return asyncRead(true, Def);
+}
+
+CHARTKernel::TransactionDefPtr CHARTKernel::asyncRead(bool extended, const DDObjectRef& Def) {
+    const char* const member =
+        extended ? "IDDKernel3_AsyncReadVariableEx" : "IDDKernel_AsyncReadVariable";
+    const std::string exitText = std::string(member) + ": Exit(";
+    auto scope = openScope(member);
+    scope.Line("> Def: ", Def);
+    auto variable = GetVariable(Def);
+    if (!variable) {
+        scope.ResultNothing();
+        scope.Exit(exitText + "2)");
+        return nullptr;
+    }
+    const auto db = workerDB(member);
+    const auto bridge = gui(member);
+    if (!extended && !variable->Valid())
+        bridge->ObjectError(variable->Entry(), 3);
+
+    TransactionDefPtr started;
+    if (variable->Valid() || m_ForceReadInvalidVariables) {
+        if (variable->HasHandling(platform::hart::DDHandling::Read) &&
+            !variable->IsClass(platform::hart::DDVariableClass::Local) &&
+            !variable->Available() && !variable->ToBeWritten()) {
+            prepareUnitVariable(*variable);
+            // Any command of number 2 or more is started at once. The universal commands 1 and
+            // 0 are only the fall-backs (1 before 0): they are kept, the last of each number.
+            TransactionDefPtr commandOne;
+            TransactionDefPtr commandZero;
+            TransactionDefPtr candidate;
+            while ((candidate = FindReadCommand(Def, candidate))) {
+                const auto number = candidate->Command().Number();
+                if (number >= 2) {
+                    started = candidate;
+                    break;
+                }
+                // A copy: the walk goes on from the candidate, which must stay as found.
+                (number == 1 ? commandOne : commandZero) =
+                    std::make_shared<DDTransactionDef>(*candidate);
+            }
+            if (!started)
+                started = commandOne ? commandOne : commandZero;
+            if (!started) {
+                constexpr const char* kUnreadable = "impossible to read variable from device";
+                variable->SetErrorCode(-1);
+                variable->SetErrorText(kUnreadable);
+                variable->SetAvailable(true);
+                storeVariable(*variable);
+                db->SetVariableError(Def, -1, kUnreadable);
+                db->SetVariableAvailable(Def, true);
+                bridge->ShowObject(variable->Entry());
+                bridge->ObjectError(variable->Entry(), 1);
+                scope.Exit(exitText + "1)");
+                throw ComError(E_UNEXPECTED, kSource, kUnreadable);
+            }
+            AsyncExecuteCommandStart(started);
+            scope.Exit(exitText + "2)");
+            return extended ? started : nullptr;
+        }
+        bridge->ShowObject(variable->Entry());
+    } else {
+        variable->SetValue(SubstituteValue(*variable));
+        variable->SetAvailable(true);
+        storeVariable(*variable);
+        if (extended)
+            bridge->ObjectError(variable->Entry(), 3);
+    }
+    scope.Exit(exitText + "2)");
+    return nullptr;
 }
 
 } // namespace lib

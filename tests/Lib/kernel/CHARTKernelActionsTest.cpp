@@ -330,5 +330,76 @@ TEST_F(KernelRelationTest, AFailingSpecifierDoesNotLeaveTheRelationDeferringForE
     EXPECT_FALSE(db->IsRefreshInRecursion(rr));
 }
 
+TEST_F(KernelRelationTest, ARefreshRelationMarksItsUpdatedVariablesOnlyForAWatchedTrigger) {
+    for (const auto& [trigger, marked] : {std::pair{"W2", true}, std::pair{"X", false}}) {
+        SCOPED_TRACE(trigger);
+        db->WriteValue(var("Upd"), Variant(1.0));
+        db->WriteValue(var(trigger), Variant(2.0));
+        log->clear();
+        kernel->ExecuteRefresh(rr, var(trigger));
+        EXPECT_THAT(*log, ElementsAre("dd:ComputeRefreshSpecifier:RR",
+                                      "host:ComputeRefreshSpecifier:RR"))
+            << "computed either way";
+        EXPECT_EQ(db->ReadObject(var("Upd"))->MakeVariable().Available(), !marked);
+        EXPECT_EQ(exits().back(), "] IDDKernel_ExecuteRefresh: Exit(2)");
+    }
+}
+
+TEST_F(KernelRelationTest, ADeferredUnitVariableIsReadFirstWhenItHasNoValue) {
+    for (const bool unitAvailable : {false, true}) {
+        SCOPED_TRACE(unitAvailable ? "unit variable available" : "unit variable not available");
+        useSecondUnit = false;
+        kernel->ExecuteUnit(ur, std::nullopt);
+        resetPV();
+        if (unitAvailable)
+            db->WriteValue(var("U2"), Variant(2.0));
+        // While the specifier is computed the unit variable changes to U2, and U2 itself
+        // arrives as a trigger of this relation.
+        bool inside = false;
+        dd->onUnit["UR"] = [&](IDDKernel& k, DDUnitRelation& r) {
+            r.SetUnitVariable(var("U2"));
+            if (!inside) {
+                inside = true;
+                k.ExecuteUnit(ur, var("U2"));
+            }
+        };
+        gui->traceLog->clear();
+        db->WriteValue(var("X"), Variant(1.0));
+        kernel->ExecuteUnit(ur, var("X"));
+
+        const auto unit = unitOfPV();
+        if (unitAvailable) {
+            ASSERT_TRUE(unit);
+            EXPECT_EQ(unit->Name(), "U2");
+            EXPECT_FALSE(traced("[ IDDKernel_ReadVariable"));
+        } else {
+            EXPECT_FALSE(unit) << "nothing converted before the unit variable has a value";
+            EXPECT_TRUE(traced("[ IDDKernel_ReadVariable"));
+        }
+        EXPECT_THAT(exits(), ::testing::Contains("] IDDKernel_ExecuteUnit: Exit(1)"));
+        EXPECT_EQ(exits().back(), "] IDDKernel_ExecuteUnit: Exit(2)");
+        dd->onUnit["UR"] = [this](IDDKernel&, DDUnitRelation& r) {
+            r.SetUnitVariable(var(useSecondUnit ? "U2" : "U1"));
+        };
+    }
+}
+
+TEST_F(KernelRelationTest, AFailingUnitSpecifierLeavesNoMarkAndTheNextRunWorks) {
+    dd->onUnit["UR"] = [](IDDKernel&, DDUnitRelation&) {
+        throw ComError(platform::com::E_FAIL, "DD", "broken specifier");
+    };
+    EXPECT_THAT([&] { kernel->ExecuteUnit(ur, var("U1")); },
+                throwsComError(platform::com::E_FAIL));
+    EXPECT_FALSE(db->IsUnitInRecursion(ur));
+    EXPECT_FALSE(kernel->ComputingObject());
+
+    dd->onUnit["UR"] = [](IDDKernel&, DDUnitRelation& r) { r.SetUnitVariable(var("U1")); };
+    resetPV();
+    kernel->ExecuteUnit(ur, var("U1"));
+    EXPECT_EQ(exits().back(), "] IDDKernel_ExecuteUnit: Exit(2)");
+    ASSERT_TRUE(unitOfPV());
+    EXPECT_EQ(unitOfPV()->Name(), "U1");
+}
+
 } // namespace
 } // namespace kerneltest

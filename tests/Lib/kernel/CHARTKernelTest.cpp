@@ -151,17 +151,6 @@ TEST_F(KernelTest, VariableDefinitionsAreFetchedOnce) {
     EXPECT_EQ(kernel->VariableDefinitions().count(), 2);
 }
 
-TEST_F(KernelTest, MembersOfLaterWorkRaiseNotImplemented) {
-    const std::vector<std::pair<const char*, std::function<void()>>> members = {
-        {"AsyncReadVariable", [&] { kernel->AsyncReadVariable(var("PV")); }},
-        {"AsyncReadVariableEx", [&] { kernel->AsyncReadVariableEx(var("PV")); }},
-    };
-    for (const auto& [name, call] : members) {
-        SCOPED_TRACE(name);
-        EXPECT_THAT(call, throwsComError(platform::com::E_NOTIMPL));
-    }
-}
-
 TEST_F(KernelTest, TheKernelIsCreatableByItsClassName) {
     const auto created = platform::com::CreateObjectAs<IDDKernel>(lib::ProgID_CHARTKernel);
     EXPECT_NE(std::dynamic_pointer_cast<platform::hart::IDDKernel2>(created), nullptr);

@@ -3,16 +3,24 @@
 #include "tests/Lib/kernel/KernelFixture.h"
 
 #include "Lib/comm/CCommunicationObject.h"
+#include "Lib/database/COptCommandData.h"
+#include "Lib/database/COptDataReader.h"
 #include "devices/sim/SimHartDevice.h"
+#include "tests/support/ComErrorMatchers.h"
+#include "tests/support/RecordingAuditTrail.h"
 #include "tests/support/SampleDD.h"
 
 #include <gmock/gmock.h>
+
+#include <utility>
 
 namespace kerneltest {
 namespace {
 
 using platform::com::Variant;
 using platform::hart::DDTransactionDef;
+using platform::hart::DDVariable;
+using testsupport::throwsComError;
 
 DDObjectRef var(const std::string& name) { return {name, DDObjectKind::Variable}; }
 
@@ -28,7 +36,33 @@ public:
     void SetLastResult(std::int32_t result) override { m_result = result; }
     platform::hart::StatusByteArray LastStatus() override { return m_status; }
 
+    /// Asynchronous transactions handed over and not yet answered, in order.
+    std::vector<std::shared_ptr<DDTransactionDef>> pending;
+    /// A command whose synchronous exchange raises, as a broken channel would.
+    int raiseOn = -1;
+
     bool ExecuteCommand(std::int16_t number, platform::hart::DDTransaction& transaction) override {
+        if (number == raiseOn)
+            throw platform::com::ComError(platform::com::E_FAIL, "DeviceChannel", "broken");
+        exchange(number, transaction);
+        return true;
+    }
+    bool AsyncExecuteCommand(const std::shared_ptr<DDTransactionDef>& trans) override {
+        pending.push_back(trans);
+        return false;
+    }
+    /// Answers the pending transactions as the channel does when their replies come in: the
+    /// reply is decoded into the transaction and the kernel is told it has ended.
+    void finishPending(platform::hart::IDDKernel& kernel) {
+        const auto started = std::exchange(pending, {});
+        for (const auto& trans : started) {
+            exchange(trans->Command().Number(), *trans->Transaction());
+            kernel.AsyncExecuteCommandEnd(trans);
+        }
+    }
+
+private:
+    void exchange(std::int16_t number, platform::hart::DDTransaction& transaction) {
         lib::CCommunicationObject exchange;
         exchange.SetComponents(set.lock());
         exchange.SetNumber(number);
@@ -39,7 +73,7 @@ public:
         m_status = {0, 0, 0};
         if (reply.kind == devices::sim::ReplyKind::None) {
             m_result = -4;
-            return true;
+            return;
         }
         m_result = 0;
         if (reply.kind == devices::sim::ReplyKind::CommError)
@@ -54,11 +88,16 @@ public:
             exchange.ResponseData().setBytes(std::move(bytes));
             exchange.ReadReply();
             transaction = *exchange.Transaction();
+        } else {
+            // A bare reply still leaves its status bytes in reply items 1 and 2.
+            auto& items = transaction.ReplyItems();
+            const std::uint8_t status[] = {reply.responseCode, reply.deviceStatus};
+            for (std::int32_t position = 1; position <= 2 && position <= items.Count(); ++position)
+                if (auto& item = items.Item(position); item.Variable())
+                    item.Variable()->SetValue(Variant(status[position - 1]));
         }
-        return true;
     }
 
-private:
     std::int32_t m_result = 100;
     platform::hart::StatusByteArray m_status{0, 0, 0};
 };
@@ -67,6 +106,10 @@ class DeviceComponents : public TestComponents {
 public:
     std::shared_ptr<DeviceChannel> device = std::make_shared<DeviceChannel>();
     std::shared_ptr<platform::hart::IDDCommWrapper> HARTComm() override { return device; }
+    /// The sample DD's own information, so that its optimisation file can be read.
+    std::shared_ptr<platform::hart::KernelInformation> KernelInformation() override {
+        return testsupport::createSampleKernelInformation();
+    }
 };
 
 class KernelTransactions : public ::testing::Test {
@@ -91,6 +134,24 @@ protected:
             if (item.Reference() && item.Reference()->Name() == name && item.Variable())
                 return item.Variable()->Value();
         return std::nullopt;
+    }
+
+    bool traced(const std::string& text) const {
+        for (const auto& call : *gui->traceLog)
+            if (call.text == text)
+                return true;
+        return false;
+    }
+    DDVariable stored(const std::string& name) const {
+        return db->ReadObject(var(name))->MakeVariable();
+    }
+    /// Every read candidate of the variable, in the order the continued search offers them.
+    std::vector<std::shared_ptr<DDTransactionDef>> readCandidates(const std::string& name) {
+        std::vector<std::shared_ptr<DDTransactionDef>> all;
+        for (auto prev = kernel->FindReadCommand(var(name), nullptr); prev;
+             prev = kernel->FindReadCommand(var(name), prev))
+            all.push_back(prev);
+        return all;
     }
 
     testsupport::SampleDDRegistry registry;
@@ -215,6 +276,342 @@ TEST_F(KernelTransactions, WriteVariableSendsTheValueAndTheDeviceHoldsIt) {
     EXPECT_EQ(set->device->device.requestCount(17), 1);
     EXPECT_THAT(set->device->device.state().message, ::testing::StartsWith("HELLO WORLD"));
     EXPECT_FALSE(db->ReadObject(var("message"))->MakeVariable().ToBeWritten());
+}
+
+TEST_F(KernelTransactions, StaticCommandsThatCannotMatchAreNotFetchedAgain) {
+    const auto names = [](const std::vector<std::shared_ptr<DDTransactionDef>>& found) {
+        std::vector<std::string> all;
+        for (const auto& choice : found)
+            all.push_back(choice->Command().Definition().Name() + "#" +
+                          std::to_string(choice->TransactionNumber()));
+        return all;
+    };
+    const auto fetches = [&] {
+        return std::count_if(gui->traceLog->begin(), gui->traceLog->end(), [](const auto& call) {
+            return call.text == "[ IDDKernel_GetSafeCommand";
+        });
+    };
+    const auto plain = names(readCandidates("pressure_value"));
+    const auto plainWrite = kernel->FindWriteCommand(var("temperature_unit"));
+    ASSERT_TRUE(plainWrite);
+
+    // No command reads it: both passes fetch every read command.
+    gui->traceLog->clear();
+    kernel->FindReadCommand(var("__TSY__OnlineMode"), nullptr);
+    const auto unknown = fetches();
+
+    kernel->SetAutoDetectStaticObjects(true);
+    // Computed again after a counted change: now the computations are watched for statics.
+    db->WriteValue(var("__TSY__OnlineMode"), Variant(std::int16_t{1}));
+    kernel->FindReadCommand(var("__TSY__OnlineMode"), nullptr);
+    gui->traceLog->clear();
+    kernel->FindReadCommand(var("__TSY__OnlineMode"), nullptr);
+    EXPECT_LT(fetches(), unknown / 2) << "static commands without the variable are passed over";
+
+    EXPECT_EQ(names(readCandidates("pressure_value")), plain) << "the same answers, in order";
+    const auto write = kernel->FindWriteCommand(var("temperature_unit"));
+    ASSERT_TRUE(write);
+    EXPECT_EQ(write->Command().Definition().Name(), plainWrite->Command().Definition().Name());
+}
+
+// ---- the array-command shortcut ---------------------------------------------------------------
+
+class ArrayCommandShortcut : public KernelTransactions {
+protected:
+    void SetUp() override {
+        KernelTransactions::SetUp();
+        lib::COptDataReader reader;
+        ASSERT_TRUE(reader.ConfigureOptimization(*set)) << reader.ErrorReport();
+        ASSERT_EQ(kernel->ArrayCommands()->count(), 2);
+        gui->traceLog->clear();
+    }
+};
+
+TEST_F(ArrayCommandShortcut, AnArrayElementResolvesThroughItsEntryWithTheIndexSet) {
+    struct Case {
+        const char* variable;
+        bool write;
+        const char* command;
+        std::int32_t index;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"display_line2_var", false, "read_display_line", 2},
+             {"display_line1_var", false, "read_display_line", 1},
+             {"display_line2_var", true, "write_display_line", 2},
+         }) {
+        SCOPED_TRACE(std::string(c.variable) + (c.write ? " write" : " read"));
+        gui->traceLog->clear();
+        const auto choice = c.write ? kernel->FindWriteCommand(var(c.variable))
+                                    : kernel->FindReadCommand(var(c.variable), nullptr);
+        ASSERT_TRUE(choice);
+        EXPECT_EQ(choice->Command().Definition().Name(), c.command);
+        EXPECT_EQ(choice->TransactionNumber(), 0);
+        EXPECT_EQ(stored("display_line_index").Value().toInt32(), c.index);
+        const std::string search = c.write ? "CHARTKernel::FindWriteCommand"
+                                           : "CHARTKernel::FindReadCommand";
+        EXPECT_TRUE(traced("] " + search + ": Exit(1)")) << "answered by the entry";
+    }
+}
+
+TEST_F(ArrayCommandShortcut, TheCommandSearchAnswersWhatNoEntryCovers) {
+    const auto read = kernel->FindReadCommand(var("pressure_value"), nullptr);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Command().Definition().Name(), "read_pv");
+    EXPECT_TRUE(traced("] CHARTKernel::FindReadCommand: Exit(2)"));
+    for (const auto& entry : *kernel->ArrayCommands())
+        EXPECT_EQ(entry->CurrentState(), lib::COptCommandData::Resolved) << "the entry was asked";
+
+    const auto write = kernel->FindWriteCommand(var("message"));
+    ASSERT_TRUE(write);
+    EXPECT_EQ(write->Command().Definition().Name(), "write_message");
+}
+
+TEST_F(ArrayCommandShortcut, AContinuedSearchDoesNotAskTheEntriesAgain) {
+    const auto first = kernel->FindReadCommand(var("display_line2_var"), nullptr);
+    ASSERT_TRUE(first);
+    gui->traceLog->clear();
+    // The index pass offers the same command again; the entry's answer is not repeated.
+    const auto next = kernel->FindReadCommand(var("display_line2_var"), first);
+    EXPECT_FALSE(traced("] CHARTKernel::FindReadCommand: Exit(1)"));
+    EXPECT_FALSE(next) << "nothing after the only transaction of command 132";
+}
+
+TEST_F(ArrayCommandShortcut, AnElementIsWrittenAndReadBackThroughTheDevice) {
+    kernel->WriteVariable(var("display_line2_var"), Variant(std::uint8_t{2}));
+    EXPECT_EQ(set->device->device.requestCount(133), 1);
+    EXPECT_EQ(set->device->device.state().displayLines[1], 2);
+
+    set->device->device.state().displayLines[1] = 3;
+    db->SetVariableAvailable(var("display_line2_var"), false);
+    const auto read = kernel->ReadVariable(var("display_line2_var"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(set->device->device.requestCount(132), 1);
+    EXPECT_EQ(read->Value().toInt32(), 3);
+    EXPECT_EQ(set->device->device.state().displayLines[0], 0) << "line 1 left alone";
+}
+
+// ---- asynchronous reads -------------------------------------------------------------------------
+
+TEST_F(KernelTransactions, AsyncReadPrefersCommandsFromTwoOnThenOneThenZero) {
+    struct Case {
+        const char* variable;
+        int highestInSearch; ///< read commands numbered above it are being computed (skipped)
+        std::int16_t started;
+    };
+    for (const auto& c : std::vector<Case>{
+             // Command 1 comes first in search order; command 3 is preferred.
+             {"pressure_value", 9999, 3},
+             {"pressure_value", 1, 1},
+             {"device_id", 1, 0},
+         }) {
+        SCOPED_TRACE(std::string(c.variable) + " up to " + std::to_string(c.highestInSearch));
+        std::vector<DDObjectRef> skipped;
+        for (const auto& candidate : readCandidates(c.variable))
+            if (candidate->Command().Number() > c.highestInSearch) {
+                skipped.push_back(candidate->Command().Definition());
+                db->SetCommandInRecursion(skipped.back(), true);
+            }
+        db->SetVariableAvailable(var(c.variable), false);
+
+        const auto started = kernel->AsyncReadVariableEx(var(c.variable));
+
+        for (const auto& command : skipped)
+            db->SetCommandInRecursion(command, false);
+        ASSERT_TRUE(started);
+        EXPECT_EQ(started->Command().Number(), c.started);
+        ASSERT_EQ(set->device->pending.size(), 1u);
+        EXPECT_EQ(set->device->pending.front(), started) << "the very transaction handed over";
+        set->device->finishPending(*kernel);
+    }
+}
+
+TEST_F(KernelTransactions, AsyncReadEndsThroughTheDeviceWithLifeSignalThree) {
+    // The unit is read first and synchronously; its command brings the value along, so the
+    // value is made unknown again afterwards.
+    ASSERT_TRUE(kernel->ReadVariable(var("pressure_unit")));
+    db->SetVariableAvailable(var("pressure_value"), false);
+    gui->lifeSignals.clear();
+    set->device->device.setPressure(17.25);
+    const auto started = kernel->AsyncReadVariableEx(var("pressure_value"));
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(stored("pressure_value").Available()) << "nothing read before the reply";
+    EXPECT_TRUE(traced("] IDDKernel3_AsyncReadVariableEx: Exit(2)"));
+
+    set->device->finishPending(*kernel);
+    EXPECT_EQ(set->device->device.requestCount(3), 1);
+    const auto value = stored("pressure_value");
+    EXPECT_TRUE(value.Available());
+    EXPECT_NEAR(value.Value().toDouble(), 17.25, 1e-3);
+    std::vector<std::shared_ptr<DDTransactionDef>> ended;
+    for (const auto& signal : gui->lifeSignals)
+        if (signal.code == 3)
+            ended.push_back(signal.transaction);
+    EXPECT_THAT(ended, ::testing::ElementsAre(started));
+
+    // Now available: neither member starts anything, and the plain one answers nothing anyway.
+    EXPECT_FALSE(kernel->AsyncReadVariableEx(var("pressure_value")));
+    kernel->AsyncReadVariable(var("message"));
+    ASSERT_EQ(set->device->pending.size(), 1u);
+    EXPECT_EQ(set->device->pending[0]->Command().Number(), 12);
+    kernel->AsyncReadVariable(var("message"));
+    EXPECT_EQ(set->device->pending.size(), 2u) << "no in-read guard for asynchronous reads";
+}
+
+TEST_F(KernelTransactions, AsyncReadWithoutAnyReadCommandMarksTheVariableAndRaises) {
+    struct Case {
+        const char* member;
+        std::function<void()> call;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"IDDKernel_AsyncReadVariable",
+              [&] { kernel->AsyncReadVariable(var("pressure_value")); }},
+             {"IDDKernel3_AsyncReadVariableEx",
+              [&] { kernel->AsyncReadVariableEx(var("pressure_value")); }},
+         }) {
+        SCOPED_TRACE(c.member);
+        db->SetVariableAvailable(var("pressure_value"), false);
+        const auto candidates = readCandidates("pressure_value");
+        for (const auto& candidate : candidates)
+            db->SetCommandInRecursion(candidate->Command().Definition(), true);
+        gui->objectErrors.clear();
+
+        EXPECT_THAT(c.call, throwsComError(platform::com::E_UNEXPECTED));
+
+        for (const auto& candidate : candidates)
+            db->SetCommandInRecursion(candidate->Command().Definition(), false);
+        const auto value = stored("pressure_value");
+        EXPECT_TRUE(value.Available());
+        EXPECT_EQ(value.ErrorCode(), -1);
+        EXPECT_EQ(value.ErrorText(), "impossible to read variable from device");
+        EXPECT_THAT(gui->objectErrors, ::testing::Contains(testsupport::RecordingGuiBridge::
+                                                               ObjectErrorCall{"pressure_value", 1}));
+        EXPECT_TRUE(traced(std::string("] ") + c.member + ": Exit(1)"));
+        EXPECT_TRUE(set->device->pending.empty());
+    }
+}
+
+// ---- audited writes ---------------------------------------------------------------------------
+
+class AuditedWrite : public KernelTransactions {
+protected:
+    void SetUp() override {
+        KernelTransactions::SetUp();
+        // An unlocked online data set, a user with a level, pending writes sent at once.
+        db->WriteValue(var("__TSY__DATASETLOCKSTATE"), Variant(std::int16_t{0}));
+        db->WriteValue(var("__TSY__FDTUserLevel"), Variant(std::int32_t{2}));
+        kernel->SetDataSetRole(1);
+        kernel->SetWriteAllVariablesAfterEdit(true);
+        audit->mode = 1;
+        kernel->SetAuditTrail(audit);
+    }
+    /// The user commits a new damping in the setup menu: the commit prepares the audit event
+    /// and writes the pending variable to the device.
+    void commitDamping(double value) {
+        const auto menu =
+            kernel->AsyncStartMenu(DDObjectRef("basic_setup_menu", DDObjectKind::Menu));
+        ASSERT_TRUE(menu);
+        std::optional<WorkerDBEntry> obj;
+        for (const auto& item : menu->Items())
+            if (item.Reference().Name() == "pv_damping" && item.Entry())
+                obj = *item.Entry();
+        ASSERT_TRUE(obj);
+        gui->objectValues["pv_damping"] = Variant(value);
+        kernel->ExecuteMenu(*menu, *obj, false);
+    }
+    /// The calls with the transaction ids replaced by "<id>"; every id must be the same.
+    std::vector<std::string> auditCalls() const {
+        std::vector<std::string> calls;
+        std::string id;
+        for (const auto& call : audit->calls) {
+            const auto blank = call.find(' ');
+            const std::string kind = call.substr(0, blank);
+            if (kind == "start" || kind == "end") {
+                const std::string thisId = call.substr(blank + 1);
+                EXPECT_FALSE(thisId.empty());
+                if (id.empty())
+                    id = thisId;
+                EXPECT_EQ(thisId, id) << "one transaction from start to end";
+                calls.push_back(kind + " <id>");
+            } else {
+                calls.push_back(call.substr(0, call.find(' ', blank + 1)));
+            }
+        }
+        return calls;
+    }
+
+    std::shared_ptr<testsupport::RecordingAuditTrail> audit =
+        std::make_shared<testsupport::RecordingAuditTrail>();
+};
+
+TEST_F(AuditedWrite, AWriteTheDeviceTakesIsReportedInsideOneTransaction) {
+    commitDamping(2.5);
+    EXPECT_EQ(set->device->device.requestCount(34), 1);
+    EXPECT_NEAR(set->device->device.state().damping, 2.5, 1e-6);
+    ASSERT_EQ(audit->calls.size(), 3u);
+    EXPECT_THAT(auditCalls(), ::testing::ElementsAre("start <id>", "event device", "end <id>"));
+    EXPECT_THAT(audit->calls[1], ::testing::StartsWith("event device pv_damping"));
+    EXPECT_FALSE(kernel->AuditEventVariable()) << "the prepared event is used up";
+}
+
+TEST_F(AuditedWrite, ARefusedWriteIsNotReportedButTheTransactionIsClosedAndTheValueReadBack) {
+    struct Case {
+        const char* name;
+        std::function<void(devices::sim::SimHartDevice&)> script;
+        std::int32_t objectErrorFour;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"write protected", [](auto& d) { d.setWriteProtect(true); }, 0},
+             {"communication error", [](auto& d) { d.commError(0x10, 1, {34}); }, 1},
+         }) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        kernel = std::make_shared<lib::CHARTKernel>();
+        db = std::make_shared<lib::CDDWorkerDB>();
+        set = std::make_shared<DeviceComponents>();
+        audit = std::make_shared<testsupport::RecordingAuditTrail>();
+        SetUp();
+        c.script(set->device->device);
+        const float deviceDamping = set->device->device.state().damping;
+
+        commitDamping(deviceDamping + 3.0);
+
+        EXPECT_THAT(auditCalls(), ::testing::ElementsAre("start <id>", "end <id>"));
+        const auto damping = stored("pv_damping");
+        EXPECT_FALSE(damping.ToBeWritten()) << "a refused write is not retried by itself";
+        EXPECT_TRUE(damping.Available());
+        EXPECT_NEAR(damping.Value().toDouble(), deviceDamping, 1e-6) << "the device's value again";
+        EXPECT_GE(set->device->device.requestCount(15), 1) << "read back";
+        EXPECT_EQ(std::count(gui->objectErrors.begin(), gui->objectErrors.end(),
+                             testsupport::RecordingGuiBridge::ObjectErrorCall{"pv_damping", 4}),
+                  c.objectErrorFour);
+    }
+}
+
+TEST_F(AuditedWrite, OnlyThePreparedVariableIsAuditedAndFailingAuditCallsDoNotStopTheWrite) {
+    // No prepared event: a plain write sends nothing to the audit trail.
+    kernel->WriteVariable(var("message"), Variant(std::string("PLAIN")));
+    EXPECT_THAT(audit->calls, ::testing::IsEmpty());
+
+    // The frame refuses to open the transaction: no event, nothing to close.
+    audit->acceptTransactions = false;
+    commitDamping(3.5);
+    EXPECT_THAT(auditCalls(), ::testing::ElementsAre("start <id>"));
+    EXPECT_NEAR(set->device->device.state().damping, 3.5, 1e-6);
+
+    // Event and end raise: the write still completes.
+    audit->calls.clear();
+    audit->acceptTransactions = true;
+    audit->failCalls = true;
+    commitDamping(4.5);
+    EXPECT_THAT(auditCalls(), ::testing::ElementsAre("start <id>", "event device", "end <id>"));
+    EXPECT_NEAR(set->device->device.state().damping, 4.5, 1e-6);
+    EXPECT_FALSE(stored("pv_damping").ToBeWritten());
+}
+
+TEST_F(AuditedWrite, AWriteThatRaisesStillClosesItsAuditTransaction) {
+    set->device->raiseOn = 34;
+    EXPECT_THAT([&] { commitDamping(5.5); }, throwsComError(platform::com::E_FAIL));
+    EXPECT_THAT(auditCalls(), ::testing::ElementsAre("start <id>", "end <id>"));
 }
 
 } // namespace
