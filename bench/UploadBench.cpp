@@ -28,6 +28,7 @@
 #include "platform/hart/DDTransaction.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDKernel.h"
+#include "platform/hart/IDDWorkerDB.h"
 #include "platform/hart/KernelInformation.h"
 #include "tests/support/RecordingBuiltinLib.h"
 #include "tests/support/SampleDD.h"
@@ -69,14 +70,22 @@ struct OnlineSample {
     lib::CDDComponents& set = *session->components();
 };
 
-/// A read choice as the device sees it: command, transaction and the request values it binds.
-std::string choiceKey(const DDTransactionDef& choice) {
+/// A read choice as the device sees it: command, transaction and the request values it sends.
+/// A request variable the choice did not bind itself (an index the search wrote into the data
+/// set) is sent with its value in the data set.
+std::string choiceKey(const DDTransactionDef& choice, IDDWorkerDB& workerDB) {
     std::string key = std::to_string(choice.Command().Number()) + "/" +
                       std::to_string(choice.TransactionNumber());
     if (const auto* transaction = choice.Transaction())
-        for (const auto& item : transaction->RequestItems())
-            if (item.Reference() && item.Variable())
-                key += " " + item.Reference()->Name() + "=" + item.Variable()->Value().toString();
+        for (const auto& item : transaction->RequestItems()) {
+            if (!item.Reference())
+                continue;
+            key += " " + item.Reference()->Name() + "=";
+            if (item.Variable())
+                key += item.Variable()->Value().toString();
+            else if (const auto entry = workerDB.ReadObject(*item.Reference()))
+                key += entry->MakeVariable().Value().toString();
+        }
     return key;
 }
 
@@ -161,7 +170,7 @@ CoverFigures fewestReadCommands(lib::CDDComponents& set) {
             if (!choice)
                 break;
             found = true;
-            coverage[choiceKey(*choice)].push_back(variables.size());
+            coverage[choiceKey(*choice, *set.DDWorkerDB())].push_back(variables.size());
         }
         if (found)
             variables.push_back(item.Reference().Name());
