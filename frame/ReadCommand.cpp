@@ -2,8 +2,8 @@
 
 #include "frame/HartChannel.h"
 #include "frame/OnlineSession.h"
+#include "frame/ValueText.h"
 
-#include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDComponents.h"
 #include "devices/sim/SimHartLoop.h"
 #include "platform/async/Clock.h"
@@ -15,14 +15,12 @@
 #include "platform/hart/IDDWorkerDB.h"
 
 #include <optional>
-#include <string_view>
 
 namespace frame {
 
 namespace {
 
 using platform::com::ComError;
-using platform::com::Variant;
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 
@@ -34,20 +32,6 @@ std::optional<DDObjectRef> variableNamed(platform::hart::IDDWorkerDB& workerDB,
     if (!entry || entry->ObjectDefinition().Kind() != DDObjectKind::Variable)
         return std::nullopt;
     return entry->ObjectDefinition();
-}
-
-/// Display formats pad numbers to a field width; on a line of its own the padding only shifts
-/// the value.
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-/// Texts of the DD may carry several languages; the user sees the bridge's language.
-std::string shown(std::string_view text, const std::string& language) {
-    return lib::SelectLanguageText(text, Variant(language.empty() ? "en" : language));
 }
 
 } // namespace
@@ -100,22 +84,11 @@ int readVariable(std::shared_ptr<platform::fdt::IFdtCommunication> communication
         return 1;
     }
 
+    // Texts of the DD may carry several languages; the user sees the bridge's language.
     std::string language;
     if (const auto gui = set.DDGUI())
         platform::com::ignoreErrors([&] { language = gui->LanguageID(); });
-    std::string value;
-    try {
-        value = lib::VariableDisplayText(*variable);
-    } catch (const ComError&) {
-        // A value the display cannot format is still worth showing as it came.
-        value = variable->Value().toString();
-    }
-    out << ddName << " = " << trimmed(shown(value, language));
-    const auto& unit = variable->UnitText().empty() ? variable->ConstantUnit()
-                                                    : variable->UnitText();
-    if (!unit.empty())
-        out << " " << trimmed(shown(unit, language));
-    out << "\n";
+    out << ddName << " = " << valueWithUnit(*variable, language) << "\n";
     session->close();
     return 0;
 }

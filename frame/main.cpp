@@ -1,6 +1,7 @@
 #include "frame/ConnectCommand.h"
 #include "frame/HartCommand.h"
 #include "frame/ReadCommand.h"
+#include "frame/UploadCommand.h"
 
 #include "Lib/LibraryInfo.h"
 #include "platform/async/Dispatcher.h"
@@ -38,6 +39,13 @@ int main(int argc, char** argv) {
         platform::async::ScopedDispatcher installed(dispatcher);
         return frame::runReadCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout,
                                      std::cerr);
+    }
+    if (command == "upload") {
+        platform::async::SystemClock clock;
+        platform::async::Dispatcher dispatcher(clock);
+        platform::async::ScopedDispatcher installed(dispatcher);
+        return frame::runUploadCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout,
+                                       std::cerr);
     }
     std::cerr << "fdtframe: unknown command '" << command << "'\n";
     return 2;

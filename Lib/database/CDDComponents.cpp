@@ -2,6 +2,7 @@
 
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/database/COptDataReader.h"
+#include "Lib/database/SynchronousTransfer.h"
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/hart/IDDBuiltinLib.h"
@@ -23,11 +24,6 @@ const platform::com::ClassRegistration kRegistration(std::string(CDDComponents::
 
 constexpr std::int32_t kErrorTraceLevel = -1;
 constexpr std::int32_t kUpDownloadMenuNumber = 1;
-
-[[noreturn]] void notBuilt(const char* member) {
-    throw ComError(E_NOTIMPL, "CDDComponents",
-                   std::string(member) + " is not available in this version of the library");
-}
 
 /// The worker database and the GUI bridge are the library's own classes. A class registered
 /// under their ProgID takes their place, which is how tests put doubles into a set.
@@ -129,16 +125,16 @@ CDDComponents::DDBuiltinLib(const platform::hart::WorkerDBEntry& CurrentObject,
     return builtins;
 }
 
-void CDDComponents::Upload(const std::optional<platform::hart::DDObjectRef>& /*Definition*/) {
-    notBuilt("Upload");
+void CDDComponents::Upload(const std::optional<platform::hart::DDObjectRef>& Definition) {
+    SynchronousTransfer(*this, "CDDComponents.Upload").Upload(Definition);
 }
 
-void CDDComponents::Download(const std::optional<platform::hart::DDObjectRef>& /*Definition*/) {
-    notBuilt("Download");
+void CDDComponents::Download(const std::optional<platform::hart::DDObjectRef>& Definition) {
+    SynchronousTransfer(*this, "CDDComponents.Download").Download(Definition);
 }
 
 void CDDComponents::WriteChanges() {
-    notBuilt("WriteChanges");
+    SynchronousTransfer(*this, "CDDComponents.WriteChanges").WriteChanges();
 }
 
 } // namespace lib

@@ -49,8 +49,8 @@ public:
     std::shared_ptr<platform::hart::IDDCommWrapper> HARTComm() override {
         return m_HARTCommWrapper;
     }
-    /// The synchronous upload, download and write of changes are not built yet: each raises
-    /// E_NOTIMPL.
+    /// The synchronous transfers (see SynchronousTransfer): each returns when the device
+    /// commands are done. A set without parts raises E_POINTER.
     void Upload(const std::optional<platform::hart::DDObjectRef>& Definition) override;
     void Download(const std::optional<platform::hart::DDObjectRef>& Definition) override;
     void WriteChanges() override;

@@ -11,6 +11,7 @@
 #include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDWorkerDB.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace lib {
@@ -412,14 +413,17 @@ std::optional<DDEditDisplay> CHARTKernel::StartEditDisplay(const DDObjectRef& De
     return display;
 }
 
-void CHARTKernel::ExecuteEditDisplay(DDEditDisplay& EditDisplay, const WorkerDBEntry& Obj,
+void CHARTKernel::ExecuteEditDisplay(DDEditDisplay& EditDisplay, const WorkerDBEntry& Object,
                                      bool IsEntered) {
     auto scope = openScope("IDDKernel_ExecuteEditDisplay");
     scope.Line("> EdDis: ", EditDisplay);
-    scope.Line("> Obj: ", Obj);
+    scope.Line("> Obj: ", Object);
     scope.Line(std::string("> IsEntered: ") + boolText(IsEntered));
     scope.Break();
 
+    // A caller may pass the entry bound to an item of the display itself, which the fresh
+    // display below replaces: the entry is copied first.
+    const WorkerDBEntry Obj = Object;
     const DDObjectRef displayDef = EditDisplay.Definition();
     if (auto fresh = GetEditDisplay(displayDef))
         EditDisplay = std::move(*fresh);
@@ -433,7 +437,6 @@ void CHARTKernel::ExecuteEditDisplay(DDEditDisplay& EditDisplay, const WorkerDBE
     const DDObjectRef reference = item->Reference();
     const auto db = workerDB("IDDKernel.ExecuteEditDisplay");
 
-    // The entry belongs to the caller: the steps work on a copy of it.
     WorkerDBEntry context = Obj;
     if (context.ObjectDefinition().Kind() != DDObjectKind::Variable) {
         DDWriteAsOne& relation = context.MakeWriteAsOne();
@@ -497,14 +500,19 @@ std::optional<DDWriteAsOne> CHARTKernel::StartWriteAsOne(const DDObjectRef& Def)
     return relation;
 }
 
-void CHARTKernel::ExecuteWriteAsOne(DDWriteAsOne& WriteAsOne, DDVariable& Variable,
-                                    bool IsEntered) {
+void CHARTKernel::ExecuteWriteAsOne(DDWriteAsOne& WriteAsOne, DDVariable& Var, bool IsEntered) {
     auto scope = openScope("IDDKernel_ExecuteWriteAsOne");
     scope.Line("> WriteAsOne: ", WriteAsOne);
-    scope.Line("> Var: ", Variable);
+    scope.Line("> Var: ", Var);
     scope.Line(std::string("> IsEntered: ") + boolText(IsEntered));
     scope.Break();
 
+    // A caller may pass the variable bound to an item of the relation itself, which the fresh
+    // relation below replaces: the steps work on a copy, handed back at the end.
+    const bool boundInRelation =
+        std::any_of(WriteAsOne.Items().begin(), WriteAsOne.Items().end(),
+                    [&](const auto& item) { return item.Variable() && &*item.Variable() == &Var; });
+    DDVariable Variable = Var;
     const DDObjectRef relationDef = WriteAsOne.Definition();
     if (auto fresh = GetWriteAsOne(relationDef))
         WriteAsOne = std::move(*fresh);
@@ -555,6 +563,10 @@ void CHARTKernel::ExecuteWriteAsOne(DDWriteAsOne& WriteAsOne, DDVariable& Variab
         }
     }
     db->WriteObject(databaseEntry(WriteAsOne));
+    if (!boundInRelation)
+        Var = std::move(Variable);
+    else if (auto* item = findItem(WriteAsOne.Items(), definition))
+        item->SetVariable(std::move(Variable));
     scope.Exit(2);
 }
 

@@ -39,6 +39,9 @@ namespace {
 constexpr const char* kSource = "CHARTKernel";
 constexpr std::int32_t kOperationRead = 0;
 constexpr std::int32_t kOperationWrite = 1;
+/// Channel results of an exchange that brought no answer: no device, no or no usable response.
+constexpr std::int32_t kResultNoDevice = -3;
+constexpr std::int32_t kResultNoResponse = -4;
 
 /// The same DD object, its name spelt in any case: the worker database and the summaries of
 /// static commands find names that way, so the matches must not be stricter.
@@ -869,9 +872,17 @@ void CHARTKernel::WriteVariable(const DDObjectRef& Requested, const Variant& Val
                 if (auto fresh = raw->ReadVariable(Def))
                     bridge->ShowObject(fresh->Entry());
         };
-        if (status[1] != 0) {
+        // A write that got no answer left the status items as they were before, which read as
+        // success. It failed like a communication error; and the result stays that of the
+        // write, not of the read back, so that a caller writing several values stops here.
+        const auto wrapper = channel("IDDKernel.WriteVariable");
+        const std::int32_t outcome = wrapper->LastResult();
+        const bool unanswered = outcome == kResultNoDevice || outcome == kResultNoResponse;
+        if (status[1] != 0 || unanswered) {
             readBack();
             bridge->ObjectError(variable->Entry(), 4);
+            if (unanswered)
+                wrapper->SetLastResult(outcome);
         } else {
             if (status[0] != 0) {
                 readBack();

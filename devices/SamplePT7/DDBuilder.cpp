@@ -371,6 +371,17 @@ CommandBuilder DDBuilder::command(std::int16_t number, std::string name, std::in
     return CommandBuilder(m_content.commands.add(std::move(command)), m_content);
 }
 
+bool DDBuilder::hasFlag(std::string_view flag) const {
+    std::string_view rest = m_variant;
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        if (rest.substr(0, comma) == flag)
+            return true;
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return false;
+}
+
 MenuBuilder DDBuilder::menu(std::string name, std::string label) {
     claim(m_content, name, DDObjectKind::Menu);
     platform::hart::DDMenu menu(DDObjectRef(std::move(name), DDObjectKind::Menu));

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace samplept7 {
@@ -153,7 +155,12 @@ private:
 /// worker database keeps one object per name; a second object under a name raises.
 class DDBuilder {
 public:
-    explicit DDBuilder(DDContent& content) : m_content(content) {}
+    /// `variant`: the comma-separated flags of a test variant of the DD; empty for the shipped DD.
+    explicit DDBuilder(DDContent& content, std::string variant = {})
+        : m_content(content), m_variant(std::move(variant)) {}
+
+    /// Whether the DD being built is a test variant with that flag.
+    bool hasFlag(std::string_view flag) const;
 
     VariableBuilder variable(std::string name, platform::hart::DDVariableTypeCode code,
                              std::int32_t size);
@@ -189,6 +196,7 @@ public:
 
 private:
     DDContent& m_content;
+    std::string m_variant;
 };
 
 /// A response code with its type and texts.

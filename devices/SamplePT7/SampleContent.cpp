@@ -2,13 +2,17 @@
 
 #include "devices/SamplePT7/DDBuilder.h"
 
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
 namespace samplept7 {
 
 namespace {
 
-DDContent buildContent() {
+DDContent buildContent(const std::string& variant) {
     DDContent content;
-    DDBuilder builder(content);
+    DDBuilder builder(content, variant);
     addVariables(builder);
     addCommands(builder);
     addMenus(builder);
@@ -20,9 +24,20 @@ DDContent buildContent() {
 
 } // namespace
 
-const DDContent& sampleContent() {
-    static const DDContent content = buildContent();
-    return content;
+const DDContent& sampleContent(const std::string& variant) {
+    // Nodes of the map never move, so the references handed out stay valid.
+    static std::mutex mutex;
+    static std::map<std::string, DDContent> built;
+    const std::lock_guard lock(mutex);
+    auto found = built.find(variant);
+    if (found == built.end())
+        found = built.emplace(variant, buildContent(variant)).first;
+    return found->second;
+}
+
+std::string selectedVariant() {
+    const char* flags = std::getenv("SAMPLEPT7_VARIANT");
+    return flags ? std::string(flags) : std::string();
 }
 
 } // namespace samplept7

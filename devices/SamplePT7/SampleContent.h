@@ -2,12 +2,18 @@
 
 #include "devices/SamplePT7/DDContent.h"
 
+#include <string>
+
 namespace samplept7 {
 
 class DDBuilder;
 
-/// The DD of the TPX-700, built on first use and then shared read-only by every data model.
-const DDContent& sampleContent();
+/// The DD of the TPX-700 in a test variant (comma-separated flags; empty: the shipped DD),
+/// built on first use and then shared read-only by every data model of that variant.
+const DDContent& sampleContent(const std::string& variant = {});
+/// The variant a new data model takes: the flags in the environment variable SAMPLEPT7_VARIANT,
+/// or the shipped DD when it is unset.
+std::string selectedVariant();
 
 // The parts of the DD, in the order they are written (kept apart only to keep files short).
 void addVariables(DDBuilder& builder);

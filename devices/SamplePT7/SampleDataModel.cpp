@@ -65,7 +65,7 @@ const platform::com::ClassRegistration kDataModelClass("SamplePT7.DDDataModel",
 
 } // namespace
 
-SampleDataModel::SampleDataModel() : m_content(sampleContent()) {}
+SampleDataModel::SampleDataModel() : m_content(sampleContent(selectedVariant())) {}
 
 platform::com::ObjectPtr SampleDataModel::GetCompilerAttrs() {
     return nullptr;

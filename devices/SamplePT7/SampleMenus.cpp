@@ -241,6 +241,14 @@ void addEditDisplays(DDBuilder& b) {
     b.editDisplay("scaling_edit_display",
                   "Scaled output|de|Skalierter Ausgang|fr|Sortie mise à l'échelle",
                   {"scaling_mode", "scaled_unit"}, {"wao_scaling"});
+    if (b.hasFlag("bad_edit_display")) {
+        // Faulty DDs: a method among the display items, a menu among the edit items.
+        b.editDisplay("bad_display_item_display", "Faulty display items|de|Fehlerhafte Anzeige",
+                      {"device_id", "self_test", "tag"}, {"descriptor"}, {"warn_loop_manual"});
+        b.editDisplay("bad_edit_item_display", "Faulty edit items|de|Fehlerhafte Eingabe",
+                      {"device_id"}, {"descriptor", "review_menu", "message"},
+                      {"warn_loop_manual"});
+    }
 }
 
 } // namespace

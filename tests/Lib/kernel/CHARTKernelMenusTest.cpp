@@ -2,12 +2,12 @@
 // command channel, so nothing goes to a device) and on hand-built faulty DD objects.
 #include "tests/Lib/kernel/KernelFixture.h"
 
-#include "Lib/kernel/IKernelAuditTrail.h"
 #include "Lib/kernel/modFDTDataModel.h"
 #include "platform/hart/DDEditDisplay.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/DDMethod.h"
 #include "platform/hart/DDWriteAsOne.h"
+#include "tests/support/RecordingAuditTrail.h"
 #include "tests/support/SampleDD.h"
 
 #include <gmock/gmock.h>
@@ -43,44 +43,6 @@ public:
     }
     void WriteVariable(const DDObjectRef& Def, const Variant& Val) override {
         writes.emplace_back(Def.Name(), Val);
-    }
-};
-
-/// An audit-trail manager that records what the kernel asked of it.
-class RecordingAuditTrail : public lib::IKernelAuditTrail {
-public:
-    std::int32_t mode = 0;
-    bool accept = true;
-    std::vector<std::string> calls;
-
-    std::int32_t auditTrailMode() override { return mode; }
-    bool OnStartTransaction(const std::string&) override {
-        calls.push_back("start");
-        return accept;
-    }
-    bool OnEndTransaction(const std::string&) override {
-        calls.push_back("end");
-        return true;
-    }
-    void OnAuditTrailEvent(const std::string& document) override {
-        calls.push_back("event " + document);
-    }
-    std::string GetAuditTrailDeviceVariableEventDocument(const DDVariable& variable,
-                                                         const std::string& label,
-                                                         const Variant& newValue,
-                                                         const Variant& oldValue) override {
-        return "device " + variable.Definition().Name() + " " + label + " " +
-               newValue.toString() + "<-" + oldValue.toString();
-    }
-    std::string GetAuditTrailInstanceVariableEventDocument(const DDVariable& variable,
-                                                           const std::string& label,
-                                                           const Variant& newValue,
-                                                           const Variant& oldValue) override {
-        return "instance " + variable.Definition().Name() + " " + label + " " +
-               newValue.toString() + "<-" + oldValue.toString();
-    }
-    std::string GetAuditTrailFunctionEventDocument(const std::string& text) override {
-        return "function " + text;
     }
 };
 
@@ -321,7 +283,7 @@ TEST_F(KernelMenus, VariableCommitsAreAuditedByModeAndDataSetRole) {
     for (const Row row : {Row{1, 1, true, true, false}, Row{2, 0, false, false, true},
                           Row{1, 0, true, false, false}, Row{2, 1, true, false, false}}) {
         SCOPED_TRACE(testing::Message() << "mode " << row.mode << " role " << row.role);
-        auto audit = std::make_shared<RecordingAuditTrail>();
+        auto audit = std::make_shared<testsupport::RecordingAuditTrail>();
         audit->mode = row.mode;
         kernel->SetAuditTrail(audit);
         kernel->SetDataSetRole(row.role);
@@ -338,9 +300,9 @@ TEST_F(KernelMenus, VariableCommitsAreAuditedByModeAndDataSetRole) {
         }
         if (row.sent) {
             ASSERT_EQ(audit->calls.size(), 3u);
-            EXPECT_EQ(audit->calls[0], "start");
+            EXPECT_THAT(audit->calls[0], ::testing::StartsWith("start "));
             EXPECT_THAT(audit->calls[1], ::testing::StartsWith("event instance pv_damping"));
-            EXPECT_EQ(audit->calls[2], "end");
+            EXPECT_EQ(audit->calls[2], "end " + audit->calls[0].substr(6));
         } else {
             EXPECT_THAT(audit->calls, IsEmpty());
         }
@@ -348,7 +310,7 @@ TEST_F(KernelMenus, VariableCommitsAreAuditedByModeAndDataSetRole) {
 }
 
 TEST_F(KernelMenus, AnUnchangedValueIsNotAudited) {
-    auto audit = std::make_shared<RecordingAuditTrail>();
+    auto audit = std::make_shared<testsupport::RecordingAuditTrail>();
     audit->mode = 2;
     kernel->SetAuditTrail(audit);
     kernel->SetDataSetRole(0);
@@ -363,7 +325,7 @@ TEST_F(KernelMenus, AnUnchangedValueIsNotAudited) {
 }
 
 TEST_F(KernelMenus, AMethodItemRunsInsideAnAuditTransactionWhenAuditing) {
-    auto audit = std::make_shared<RecordingAuditTrail>();
+    auto audit = std::make_shared<testsupport::RecordingAuditTrail>();
     audit->mode = 1;
     kernel->SetAuditTrail(audit);
     const auto menu = kernel->AsyncStartMenu(menuRef("diag_service_menu"));
@@ -373,11 +335,11 @@ TEST_F(KernelMenus, AMethodItemRunsInsideAnAuditTransactionWhenAuditing) {
     kernel->ExecuteMenu(*menu, obj, true);
 
     ASSERT_EQ(audit->calls.size(), 4u);
-    EXPECT_EQ(audit->calls[0], "start");
+    EXPECT_THAT(audit->calls[0], ::testing::StartsWith("start "));
     EXPECT_THAT(audit->calls[1], ::testing::EndsWith(" started"));
     EXPECT_THAT(audit->calls[1], ::testing::HasSubstr("Method: "));
     EXPECT_THAT(audit->calls[2], ::testing::EndsWith(" finished (success)"));
-    EXPECT_EQ(audit->calls[3], "end");
+    EXPECT_EQ(audit->calls[3], "end " + audit->calls[0].substr(6)) << "the same invoke id";
     EXPECT_TRUE(tracedContaining("[ IDDKernel_ExecuteMethod"));
 }
 

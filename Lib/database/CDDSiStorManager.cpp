@@ -1,0 +1,115 @@
+#include "Lib/database/CDDSiStorManager.h"
+
+#include "Lib/database/CDDWorkerDB.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/hart/DDVariable.h"
+#include "platform/hart/IDDComponents.h"
+#include "platform/hart/IDDDTMGUI.h"
+#include "platform/hart/IDDKernel.h"
+
+namespace lib {
+
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectRef;
+using platform::hart::WorkerDBEntry;
+
+namespace {
+
+const platform::com::ClassRegistration kRegistration(std::string(CDDSiStorManager::ProgID),
+                                                     platform::com::factoryOf<CDDSiStorManager>());
+
+std::shared_ptr<CDDWorkerDB> ownDatabase(platform::hart::IDDComponents& set) {
+    auto database = std::dynamic_pointer_cast<CDDWorkerDB>(set.DDWorkerDB());
+    if (!database)
+        throw ComError(kTypeMismatch, "CDDSiStorManager.Initialize",
+                       "the component set's worker database is not the library's own");
+    return database;
+}
+
+[[noreturn]] void notLinked(const char* member) {
+    throw ComError(E_POINTER, member, "the single-storage manager links no data sets");
+}
+
+} // namespace
+
+void CDDSiStorManager::Initialize(
+    const std::shared_ptr<platform::hart::IDDComponents>& offlinecomps,
+    const std::shared_ptr<platform::hart::IDDComponents>& onlineComps) {
+    if (!offlinecomps || !onlineComps)
+        throw ComError(E_POINTER, "CDDSiStorManager.Initialize", "a data set is missing");
+    auto offlineDB = ownDatabase(*offlinecomps);
+    auto onlineDB = ownDatabase(*onlineComps);
+    auto items = offlineDB->GetSingleStorageItems();
+    m_offlineSet = offlinecomps;
+    m_onlineSet = onlineComps;
+    m_offlineDB = std::move(offlineDB);
+    m_onlineDB = std::move(onlineDB);
+    m_items = std::move(items);
+}
+
+void CDDSiStorManager::DisConnect() noexcept {
+    m_offlineSet.reset();
+    m_offlineDB.reset();
+    m_onlineSet.reset();
+    m_onlineDB.reset();
+    m_items.clear();
+}
+
+bool CDDSiStorManager::IsSingleStorageObject(const DDObjectRef& Definition) {
+    return m_items.contains(Definition.Name());
+}
+
+CDDWorkerDB& CDDSiStorManager::database(std::int32_t AccessMode, const char* member) const {
+    const auto& database = AccessMode == kOffline ? m_offlineDB : m_onlineDB;
+    if (!database)
+        notLinked(member);
+    return *database;
+}
+
+platform::hart::IDDComponents& CDDSiStorManager::set(std::int32_t AccessMode,
+                                                     const char* member) const {
+    const auto& set = AccessMode == kOffline ? m_offlineSet : m_onlineSet;
+    if (!set)
+        notLinked(member);
+    return *set;
+}
+
+void CDDSiStorManager::Update(std::int32_t AccessMode, const WorkerDBEntry& DDObject) {
+    // The copy goes to the set that did not write it; False keeps that set from handing it
+    // back, so a write travels exactly once.
+    const std::int32_t target = AccessMode == kOffline ? kOnline : kOffline;
+    database(target, "CDDSiStorManager.Update").WriteItem(DDObject, /*updateSingleStorage=*/false);
+    const auto gui = set(target, "CDDSiStorManager.Update").DDGUI();
+    if (!gui)
+        throw ComError(E_POINTER, "CDDSiStorManager.Update", "the data set has no GUI bridge");
+    gui->ShowObject(DDObject);
+}
+
+void CDDSiStorManager::WriteVariableValue(std::int32_t AccessMode, const DDObjectRef& Definition,
+                                          const Variant& Value) {
+    if (AccessMode != kOffline && AccessMode != kOnline)
+        return;
+    const auto kernel = set(AccessMode, "CDDSiStorManager.WriteVariableValue").DDKernel();
+    if (!kernel)
+        throw ComError(E_POINTER, "CDDSiStorManager.WriteVariableValue",
+                       "the data set has no kernel");
+    kernel->WriteVariable(Definition, Value);
+}
+
+void CDDSiStorManager::UploadVariableValue(const DDObjectRef& Definition, const Variant& Value) {
+    auto& offline = database(kOffline, "CDDSiStorManager.UploadVariableValue");
+    auto entry = offline.ReadObject(Definition);
+    if (!entry || entry->ObjectDefinition().Kind() != DDObjectKind::Variable)
+        return;
+    auto& variable = entry->MakeVariable();
+    variable.SetValue(Value);
+    offline.WriteObject(*entry);
+}
+
+std::optional<WorkerDBEntry> CDDSiStorManager::ReadObject(std::int32_t AccessMode,
+                                                          const DDObjectRef& Definition) {
+    return database(AccessMode == kOffline ? kOffline : kOnline, "CDDSiStorManager.ReadObject")
+        .ReadObject(Definition);
+}
+
+} // namespace lib

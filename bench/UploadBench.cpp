@@ -1,0 +1,236 @@
+// A full synchronous upload of the sample device through the online component set (kernel,
+// command channel, the frame host's HART channel, the simulated device, all on virtual time),
+// and how many HART commands it sends against the fewest read commands that would fetch the
+// same variables. The fewest are computed from the DD's commands: every read choice the
+// kernel's command search offers for each variable (command, transaction and the index values
+// it binds), then an exact smallest cover of the variables by those choices.
+//
+// Counters: "commands" sent by one upload, "fewest" commands that cover its variables,
+// "variables" read from the device, "choices" the distinct read commands offered.
+//
+// What the difference is made of (sample DD: 23 against 19): before the read passes the upload
+// takes every item's variable from the kernel, whose attribute computation reads the device
+// values that the DD's ranges and conditions depend on (commands 1, 14 and 130); marking every
+// variable not available right after that throws those values away, so they are read again.
+// And the kernel reads a variable with the first command of the DD that carries it (command 1
+// for the pressure unit), not with one that the upload sends anyway (15). Switching the
+// relations off changes nothing.
+
+#include "frame/OnlineSession.h"
+
+#include "Lib/common/modDDPrintF.h"
+#include "Lib/database/CDDComponents.h"
+#include "Lib/kernel/CHARTKernel.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/async/ScopedDispatcher.h"
+#include "platform/async/VirtualClock.h"
+#include "platform/hart/DDMenu.h"
+#include "platform/hart/DDTransaction.h"
+#include "platform/hart/DDVariable.h"
+#include "platform/hart/IDDKernel.h"
+#include "platform/hart/IDDWorkerDB.h"
+#include "platform/hart/KernelInformation.h"
+#include "tests/support/RecordingBuiltinLib.h"
+#include "tests/support/SampleDD.h"
+#include "tests/support/ScopedClassRegistration.h"
+#include "tests/support/SimulatedFrameChannel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace platform::hart;
+
+/// The online set of the sample DD as the frame host opens it, connected to the simulated
+/// device. The DD's upload hooks run on a builtin library that records their calls.
+struct OnlineSample {
+    platform::async::VirtualClock clock;
+    platform::async::Dispatcher dispatcher{clock};
+    platform::async::ScopedDispatcher installed{dispatcher};
+    testsupport::SampleDDRegistry registry;
+    std::shared_ptr<testsupport::RecordingBuiltinLib::Script> script =
+        std::make_shared<testsupport::RecordingBuiltinLib::Script>();
+    testsupport::ScopedClassRegistration builtins{
+        std::string(lib::CDDComponents::BuiltinLibClass), [this] {
+            return platform::com::ObjectPtr(
+                std::make_shared<testsupport::RecordingBuiltinLib>(script));
+        }};
+    testsupport::SimulatedFrameChannel frame{clock};
+    std::unique_ptr<frame::OnlineSession> session =
+        frame::OnlineSession::open(frame.communication());
+    lib::CDDComponents& set = *session->components();
+};
+
+/// A read choice as the device sees it: command, transaction and the request values it sends.
+/// A request variable the choice did not bind itself (an index the search wrote into the data
+/// set) is sent with its value in the data set.
+std::string choiceKey(const DDTransactionDef& choice, IDDWorkerDB& workerDB) {
+    std::string key = std::to_string(choice.Command().Number()) + "/" +
+                      std::to_string(choice.TransactionNumber());
+    if (const auto* transaction = choice.Transaction())
+        for (const auto& item : transaction->RequestItems()) {
+            if (!item.Reference())
+                continue;
+            key += " " + item.Reference()->Name() + "=";
+            if (item.Variable())
+                key += item.Variable()->Value().toString();
+            else if (const auto entry = workerDB.ReadObject(*item.Reference()))
+                key += entry->MakeVariable().Value().toString();
+        }
+    return key;
+}
+
+/// The fewest sets (bit masks over the variables) whose union covers every variable: a depth
+/// first search that branches on the variable with the fewest choices left.
+class SmallestCover {
+public:
+    SmallestCover(std::size_t variableCount, std::vector<std::vector<bool>> sets)
+        : m_count(variableCount), m_sets(std::move(sets)), m_best(m_sets.size() + 1) {}
+
+    std::size_t solve() {
+        std::vector<bool> covered(m_count, false);
+        search(covered, 0);
+        return m_best;
+    }
+
+private:
+    void search(const std::vector<bool>& covered, std::size_t used) {
+        if (used >= m_best)
+            return;
+        std::size_t pick = m_count;
+        std::size_t fewest = m_sets.size() + 1;
+        for (std::size_t v = 0; v < m_count; ++v) {
+            if (covered[v])
+                continue;
+            std::size_t options = 0;
+            for (const auto& set : m_sets)
+                options += set[v] ? 1 : 0;
+            if (options < fewest) {
+                fewest = options;
+                pick = v;
+            }
+        }
+        if (pick == m_count) {
+            m_best = used;
+            return;
+        }
+        if (used + 1 >= m_best)
+            return;
+        for (const auto& set : m_sets) {
+            if (!set[pick])
+                continue;
+            auto next = covered;
+            for (std::size_t v = 0; v < m_count; ++v)
+                next[v] = next[v] || set[v];
+            search(next, used + 1);
+        }
+    }
+
+    std::size_t m_count;
+    std::vector<std::vector<bool>> m_sets;
+    std::size_t m_best;
+};
+
+struct CoverFigures {
+    std::size_t variables = 0;
+    std::size_t choices = 0;
+    std::size_t fewest = 0;
+    std::vector<std::string> unreadable;
+};
+
+/// The device variables of the up/download menu that an upload reads, and the fewest read
+/// commands that fetch them all.
+CoverFigures fewestReadCommands(lib::CDDComponents& set) {
+    const auto kernel = set.DDKernel();
+    const auto menu = kernel->GetMenu(
+        DDObjectRef(lib::StripMenuName(set.KernelInformation()->MenuName(1)), DDObjectKind::Menu));
+    std::vector<std::string> variables;
+    std::map<std::string, std::vector<std::size_t>> coverage;
+    CoverFigures figures;
+    for (const auto& item : menu->Items()) {
+        if (item.Reference().Kind() != DDObjectKind::Variable)
+            continue;
+        const auto variable = kernel->GetVariable(item.Reference());
+        if (!variable || !variable->HasHandling(DDHandling::Read) ||
+            variable->IsClass(DDVariableClass::Local))
+            continue;
+        std::shared_ptr<DDTransactionDef> choice;
+        bool found = false;
+        for (int guard = 0; guard < 64; ++guard) {
+            choice = kernel->FindReadCommand(item.Reference(), choice);
+            if (!choice)
+                break;
+            found = true;
+            coverage[choiceKey(*choice, *set.DDWorkerDB())].push_back(variables.size());
+        }
+        if (found)
+            variables.push_back(item.Reference().Name());
+        else
+            figures.unreadable.push_back(item.Reference().Name());
+    }
+    std::vector<std::vector<bool>> sets;
+    for (const auto& [key, members] : coverage) {
+        std::vector<bool> bits(variables.size(), false);
+        for (auto v : members)
+            bits[v] = true;
+        sets.push_back(std::move(bits));
+    }
+    figures.variables = variables.size();
+    figures.choices = sets.size();
+    figures.fewest = SmallestCover(variables.size(), std::move(sets)).solve();
+    return figures;
+}
+
+/// Argument 1 switches the kernel's refresh and unit relations off for the upload, as the job
+/// engine does for an upload configured so, to show whether the relations make it read twice.
+void BM_FullUploadOfTheSampleDevice(benchmark::State& state) {
+    OnlineSample sample;
+    const auto figures = fewestReadCommands(sample.set);
+    const bool withoutRelations = state.range(0) != 0;
+    const auto kernel = std::dynamic_pointer_cast<lib::CHARTKernel>(sample.set.DDKernel());
+    kernel->SetDisableRefreshRelations(withoutRelations);
+    kernel->SetDisableUnitRelations(withoutRelations);
+    std::size_t commands = 0;
+    for (auto _ : state) {
+        sample.frame.device().clearLog();
+        sample.set.Upload(std::nullopt);
+        commands = sample.frame.device().requestLog().size();
+    }
+    std::map<int, int> perCommand;
+    for (const auto& request : sample.frame.device().requestLog())
+        ++perCommand[request.command];
+    std::cerr << (withoutRelations ? "Without relations, u" : "U") << "pload sent " << commands
+              << " HART commands; the fewest read commands that "
+              << "cover its " << figures.variables << " device variables: " << figures.fewest
+              << " (of " << figures.choices << " offered).\nCommands sent (number x times):";
+    for (const auto& [command, times] : perCommand)
+        std::cerr << " " << command << "x" << times;
+    std::cerr << "\n";
+    if (!figures.unreadable.empty()) {
+        std::cerr << "Without a read command:";
+        for (const auto& name : figures.unreadable)
+            std::cerr << " " << name;
+        std::cerr << "\n";
+    }
+    state.counters["commands"] = static_cast<double>(commands);
+    state.counters["fewest"] = static_cast<double>(figures.fewest);
+    state.counters["variables"] = static_cast<double>(figures.variables);
+    state.counters["choices"] = static_cast<double>(figures.choices);
+}
+BENCHMARK(BM_FullUploadOfTheSampleDevice)
+    ->ArgName("withoutRelations")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+} // namespace

@@ -1,0 +1,179 @@
+#include "frame/UploadCommand.h"
+
+#include "frame/HartChannel.h"
+#include "frame/OnlineSession.h"
+#include "frame/ValueText.h"
+
+#include "Lib/common/modDDPrintF.h"
+#include "Lib/database/CDDComponents.h"
+#include "Lib/jobs/CDDDTMGUI.h"
+#include "devices/sim/SimHartLoop.h"
+#include "platform/async/Clock.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/com/ComError.h"
+#include "platform/hart/DDMenu.h"
+#include "platform/hart/DDVariable.h"
+#include "platform/hart/IDDDTMGUI.h"
+#include "platform/hart/IDDWorkerDB.h"
+#include "platform/hart/KernelInformation.h"
+
+#include <cmath>
+
+namespace frame {
+
+namespace {
+
+using platform::com::ComError;
+using platform::com::Variant;
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectRef;
+using platform::hart::WorkerDBEntry;
+
+constexpr char kPrefix[] = "fdtframe upload: ";
+constexpr std::int32_t kUpDownloadMenuNumber = 1;
+constexpr std::int32_t kNoDialog = -1;
+
+/// A view on the GUI bridge that shows, as lines of text, what a progress bar and a message box
+/// would show: the progress of the running transfer, once per whole percent, and every message
+/// the DTM raises. Nobody can answer a message here, so the view answers as a frame without
+/// dialogs does (-1): a failure the message reports then stays a failure instead of reading as
+/// acknowledged. The rest of a view's duties (editing, values on screen, locks) do not arise on
+/// a command line.
+class TextView : public platform::hart::IDDDTMGUI {
+public:
+    TextView(std::ostream& out, std::string language)
+        : m_out(out), m_language(std::move(language)) {}
+
+    void ShowObject(const WorkerDBEntry& DDObject) override {
+        if (DDObject.ObjectDefinition().Kind() != DDObjectKind::Variable)
+            return;
+        const auto& name = DDObject.ObjectDefinition().Name();
+        const auto& value = DDObject.MakeVariable().Value();
+        if (name == "__TSY__ProgressTitle") {
+            m_title = shownText(value.toString(), m_language);
+        } else if (name == "__TSY__ProgressValue") {
+            // The bridge also shows the old value before a new one is stored, and the end of
+            // the transfer writes -1: only progress made is shown.
+            const double percent = value.toDouble();
+            const int whole = static_cast<int>(std::floor(percent));
+            if (percent > 0 && whole != m_shown) {
+                m_out << m_title << ": " << whole << "%\n";
+                m_shown = whole;
+            }
+        }
+    }
+    std::int32_t ShowUserMessage(std::int32_t& DisplayId, std::int32_t /*Icon*/,
+                                 const std::string& Title, const std::string& Prompt,
+                                 const std::string& /*HelpString*/, std::int32_t /*DelayTime*/,
+                                 const std::shared_ptr<platform::hart::DDVariable>&) override {
+        m_out << shownText(Title, m_language) << ": " << shownText(Prompt, m_language) << "\n";
+        DisplayId = ++m_lastDisplayId;
+        return kNoDialog;
+    }
+
+    void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>&) override {}
+    std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
+    void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>&) override {}
+    std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override { return nullptr; }
+    void SetLanguageID(const std::string& Language) override { m_language = Language; }
+    std::string LanguageID() override { return m_language; }
+    std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
+    void HideObject(const WorkerDBEntry&) override {}
+    void ObjectError(const WorkerDBEntry&, std::int32_t) override {}
+    void ResponseCodeError(const platform::hart::StatusByteArray&,
+                           const platform::hart::DDTransactionDef&) override {}
+    void EvaluationError(const std::string&) override {}
+    Variant GetObjectValue(const WorkerDBEntry&) override { return Variant::null(); }
+    void HideUserMessage(std::int32_t) override {}
+    void LifeSignal(std::int32_t, const Variant&) override {}
+    void StopCurrentEditing() override {}
+    std::int32_t SetUILock() override { return 0; }
+    bool IsUILocked() override { return false; }
+    void ReleaseUILock(std::int32_t) override {}
+
+private:
+    std::ostream& m_out;
+    std::string m_language;
+    std::string m_title;
+    int m_shown = -1;
+    std::int32_t m_lastDisplayId = 0;
+};
+
+} // namespace
+
+int runUploadCommand(const std::vector<std::string>& arguments, std::ostream& out,
+                     std::ostream& err) {
+    if (!arguments.empty()) {
+        err << "usage: fdtframe upload\n";
+        return 2;
+    }
+    auto& clock = platform::async::Dispatcher::current().clock();
+    auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
+    return uploadDevice(std::make_shared<HartChannel>(loop), out, err);
+}
+
+int uploadDevice(std::shared_ptr<platform::fdt::IFdtCommunication> communication, std::ostream& out,
+                 std::ostream& err) {
+    std::unique_ptr<OnlineSession> session;
+    try {
+        session = OnlineSession::open(std::move(communication));
+    } catch (const ComError& error) {
+        err << kPrefix << error.description() << "\n";
+        return 1;
+    }
+    auto& set = *session->components();
+    const auto bridge = std::dynamic_pointer_cast<lib::CDDDTMGUI>(set.DDGUI());
+    std::string language;
+    if (bridge)
+        platform::com::ignoreErrors([&] { language = bridge->LanguageID(); });
+    const auto view = std::make_shared<TextView>(err, language);
+    if (bridge)
+        bridge->RegisterCtrl(view);
+
+    int exitCode = 0;
+    try {
+        set.Upload(std::nullopt);
+        // The menu the upload read: the DD names it with the control that shows it.
+        const DDObjectRef menuRef(
+            lib::StripMenuName(set.KernelInformation()->MenuName(kUpDownloadMenuNumber)),
+            DDObjectKind::Menu);
+        const auto workerDB = set.DDWorkerDB();
+        const auto menu = workerDB->ReadObject(menuRef);
+        if (!menu || menu->ObjectDefinition().Kind() != DDObjectKind::Menu)
+            throw ComError(platform::com::E_FAIL, "fdtframe",
+                           "the DD has no up/download menu '" + menuRef.Name() + "'");
+        int unread = 0;
+        for (const auto& item : menu->MakeMenu().Items()) {
+            if (item.Reference().Kind() != DDObjectKind::Variable)
+                continue;
+            const auto entry = workerDB->ReadObject(item.Reference());
+            if (!entry || entry->ObjectDefinition().Kind() != DDObjectKind::Variable)
+                continue;
+            const auto& variable = entry->MakeVariable();
+            const auto& name = entry->ObjectDefinition().Name();
+            // A read that failed leaves the variable available with its error, so that nothing
+            // asks the device for it again and again.
+            if (variable.Available() && variable.ErrorCode() == 0) {
+                out << name << " = " << valueWithUnit(variable, language) << "\n";
+            } else {
+                out << name << ": not read";
+                if (!variable.ErrorText().empty())
+                    out << " (" << shownText(variable.ErrorText(), language) << ")";
+                out << "\n";
+                ++unread;
+            }
+        }
+        // The upload itself went through; what it could not fetch is part of what it shows.
+        if (unread > 0)
+            err << kPrefix << unread << " variable(s) not read from the device\n";
+    } catch (const ComError& error) {
+        err << kPrefix << error.description() << "\n";
+        exitCode = 1;
+    }
+    if (bridge)
+        bridge->UnregisterCtrl(view);
+    session->close();
+    return exitCode;
+}
+
+} // namespace frame

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::hart {
+class DDVariable;
+}
+
+namespace frame {
+
+/// `text` without the blanks around it: display formats pad numbers to a field width, which on a
+/// line of its own only shifts the value.
+std::string_view trimmed(std::string_view text);
+
+/// The part of a multi-language DD text in `language` (English when it is empty).
+std::string shownText(std::string_view text, const std::string& language);
+
+/// The variable's value as the DTM displays it, then a blank and its unit when it has one, both
+/// in `language`. A value the display cannot format is shown as it came.
+std::string valueWithUnit(const platform::hart::DDVariable& variable, const std::string& language);
+
+} // namespace frame

@@ -1,0 +1,118 @@
+#include "frame/UploadCommand.h"
+
+#include "Lib/database/CDDComponents.h"
+#include "tests/support/RecordingBuiltinLib.h"
+#include "tests/support/SampleDD.h"
+#include "tests/support/ScopedClassRegistration.h"
+#include "tests/support/SimulatedFrameChannel.h"
+#include "tests/support/VirtualTimeTest.h"
+
+#include <gmock/gmock.h>
+
+#include <optional>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+class UploadCommandTest : public testsupport::VirtualTimeTest {
+protected:
+    /// The DD's upload hooks run on a builtin library; this one records their calls.
+    void provideBuiltins() {
+        builtins.emplace(std::string(lib::CDDComponents::BuiltinLibClass), [this] {
+            return platform::com::ObjectPtr(
+                std::make_shared<testsupport::RecordingBuiltinLib>(script));
+        });
+    }
+    int upload() { return frame::uploadDevice(line.communication(), out, err); }
+    /// The percentages of the progress lines, in order.
+    std::vector<int> progressShown() const {
+        std::vector<int> percents;
+        const std::regex pattern("Load from Device: ([0-9]+)%");
+        const std::string text = err.str();
+        for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it)
+            percents.push_back(std::stoi((*it)[1]));
+        return percents;
+    }
+
+    testsupport::SampleDDRegistry registry;
+    std::shared_ptr<testsupport::RecordingBuiltinLib::Script> script =
+        std::make_shared<testsupport::RecordingBuiltinLib::Script>();
+    std::optional<testsupport::ScopedClassRegistration> builtins;
+    testsupport::SimulatedFrameChannel line{clock};
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(UploadCommandTest, PrintsTheUploadedVariablesWithUnitsAfterTheProgress) {
+    provideBuiltins();
+    line.device().state().message = "UPLOADED BY THE FRAME";
+    line.device().state().upperRangeValue = 750.0;
+
+    EXPECT_EQ(upload(), 0);
+
+    const std::string printed = out.str();
+    EXPECT_THAT(printed, HasSubstr("\nmessage = UPLOADED BY THE FRAME\n"));
+    EXPECT_THAT(printed, HasSubstr("\nupper_range_value = 750.000 kPa\n"));
+    EXPECT_THAT(printed, HasSubstr("\npressure_unit = kPa\n"));
+    EXPECT_THAT(printed, ::testing::StartsWith("tag = PT-101\n"));
+    EXPECT_THAT(printed, HasSubstr("\nlongTag = PT-101 feed line pressure\n")); // no padding
+
+    const auto percents = progressShown();
+    ASSERT_GE(percents.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_GT(percents.front(), 0);
+    EXPECT_LE(percents.back(), 100);
+    EXPECT_EQ(std::adjacent_find(percents.begin(), percents.end()), percents.end());
+}
+
+TEST_F(UploadCommandTest, SaysWhyNothingWasUploaded) {
+    const struct {
+        const char* name;
+        bool builtins;
+        std::function<void(devices::sim::SimHartDevice&)> script;
+        std::string err;
+    } cases[] = {
+        {"no device at the address", true, [](auto& d) { d.setPollingAddress(9); },
+         "fdtframe upload: no device answered at polling address 0"},
+        {"no builtin library for the DD's hooks",
+         false,
+         {},
+         "fdtframe upload: cannot create 'TSYHKV_H__301Lib.CDDBuiltinLib'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        out.str("");
+        err.str("");
+        builtins.reset();
+        if (c.builtins)
+            provideBuiltins();
+        testsupport::SimulatedFrameChannel device(clock);
+        if (c.script)
+            c.script(device.device());
+        EXPECT_EQ(frame::uploadDevice(device.communication(), out, err), 1);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_THAT(err.str(), HasSubstr(c.err));
+    }
+}
+
+TEST_F(UploadCommandTest, ReportsVariablesTheDeviceDidNotAnswer) {
+    provideBuiltins();
+    // Command 12 carries the message and nothing else; every answer to it is garbled.
+    line.device().commError(0x10, devices::sim::SimHartDevice::kForever, {12});
+
+    EXPECT_EQ(upload(), 0);
+
+    EXPECT_THAT(out.str(), HasSubstr("\nmessage: not read ("));
+    EXPECT_THAT(out.str(), HasSubstr("\ndescriptor = LINE 3 PRESSURE\n"));
+    EXPECT_THAT(err.str(), HasSubstr("variable(s) not read from the device"));
+}
+
+TEST_F(UploadCommandTest, ToolTakesNoArguments) {
+    EXPECT_EQ(frame::runUploadCommand({"extra"}, out, err), 2);
+    EXPECT_THAT(err.str(), HasSubstr("usage: fdtframe upload"));
+}
+
+} // namespace
