@@ -33,10 +33,10 @@ constexpr Row kRows[] = {
     {1007,
      "Response code \"%{s1}\" for command \"%{s2}\" not found!|de|Antwortcode \"%{s1}\" für "
      "Kommando \"%{s2}\" nicht gefunden!|ru|Код ответа \"%{s1}\" для команды \"%{s2}\" не найден!"},
-    {1008, "Transmitter status \"%{s}\" not found!|de|Transmitterstatus \"%{s}\" nicht "
-           "gefunden!|ru|Статус датчика \"%{s}\" не найден!"},
-    {1009, "Transmitter status \"%{s}\" not found!|de|Transmitterstatus \"%{s}\" nicht "
-           "gefunden!|ru|Статус датчика \"%{s}\" не найден!"},
+    {1008, "Status \"%{s2}\" in status variable \"%{s1}\" not found!|de|Status \"%{s2}\" in "
+           "Statusvariable \"%{s1}\" nicht gefunden!"},
+    {1009, "Status \"%{s2}\" in status variable \"%{s1}\" not found!|de|Status \"%{s2}\" in "
+           "Statusvariable \"%{s1}\" nicht gefunden!"},
     {1010, "Mask request for \"%{s}\" not possible!|de|Maskenanforderung für \"%{s}\" nicht "
            "möglich!|ru|Запрос маски для \"%{s}\" невозможен!"},
     {1011, "Type of variable \"%{s}\" is not supported!|de|Typ der Variablen \"%{s}\" wird nicht "
@@ -57,19 +57,27 @@ constexpr Row kRows[] = {
     {1106, "Vertical parity error|de|Vertikaler Paritätsfehler|ru|Ошибка поперечной чётности"},
     {1107, "Message Time-out|de|Zeitüberschreitung der Nachricht|ru|Тайм-аут сообщения"},
     {1154, "Hardware Device Status|de|Hardware-Gerätestatus|ru|Аппаратный статус устройства"},
-    {1155, "Primary variable out of limits|de|Primärvariable außerhalb der Grenzen|ru|Первичная "
-           "переменная вне пределов"},
-    {1156, "Non-primary variable out of limits|de|Nicht-Primärvariable außerhalb der "
-           "Grenzen|ru|Непервичная переменная вне пределов"},
-    {1157, "Primary variable analog output saturated|de|Analogausgang der Primärvariablen "
-           "gesättigt|ru|Аналоговый выход первичной переменной в насыщении"},
-    {1158, "Primary variable analog output fixed|de|Analogausgang der Primärvariablen "
-           "fest|ru|Аналоговый выход первичной переменной зафиксирован"},
-    {1159, "More status available|de|Weitere Statusinformationen verfügbar|ru|Доступен "
-           "дополнительный статус"},
-    {1160, "Cold start|de|Kaltstart|ru|Холодный старт"},
-    {1161, "Configuration changed|de|Konfiguration geändert|ru|Конфигурация изменена"},
-    {1162, "Device malfunction|de|Gerätefehlfunktion|ru|Неисправность устройства"},
+    {1155, "Process applied to the primary variable is outside the operating limits of the field "
+           "device|de|Der an der Primärvariablen anliegende Prozesswert liegt außerhalb der "
+           "Betriebsgrenzen des Feldgeräts"},
+    {1156, "Process applied to the non-primary variable is outside the operating limits of the "
+           "field device|de|Der an einer Nicht-Primärvariablen anliegende Prozesswert liegt "
+           "außerhalb der Betriebsgrenzen des Feldgeräts"},
+    {1157, "Analog output 1 and its digital representation are outside the operating range "
+           "limits, and not responding to input|de|Analogausgang 1 und sein digitaler Wert liegen "
+           "außerhalb der Betriebsgrenzen und folgen dem Eingang nicht"},
+    {1158, "Analog output 1 and its digital representation are in fixed mode, and not responsive "
+           "to input changes|de|Analogausgang 1 und sein digitaler Wert sind fest eingestellt "
+           "und folgen Eingangsänderungen nicht"},
+    {1159, "Field device has more status available|de|Das Feldgerät hat weitere "
+           "Statusinformationen"},
+    {1160, "A reset or self test of the field device has occurred, or power has been removed and "
+           "reapplied|de|Das Feldgerät wurde zurückgesetzt, hat einen Selbsttest ausgeführt oder "
+           "war ohne Versorgung"},
+    {1161, "A modification has been made to the configuration of the field device|de|Die "
+           "Konfiguration des Feldgeräts wurde geändert"},
+    {1162, "Field device has malfunctioned due to a hardware error or failure|de|Das Feldgerät "
+           "hat wegen eines Hardwarefehlers eine Fehlfunktion"},
     {1198, "cyclic evaluation of command|de|zyklische Auswertung eines Kommandos|ru|циклическое "
            "вычисление команды"},
     {1199, "cyclic evaluation of variable|de|zyklische Auswertung einer Variablen|ru|циклическое "
@@ -249,11 +257,10 @@ constexpr Row kRows[] = {
             "werden.|ru|Действие не может быть продолжено."},
     {11005, "Message|de|Meldung|ru|Сообщение"},
     {11006, "Input Message|de|Eingabemeldung|ru|Сообщение ввода"},
-    {21100,
-     "The connected device does not match to the current DTM.\r\nCheck failed for follwing "
-     "items:|de|Das angeschlossene Gerät passt nicht zum aktuellen DTM.\r\nPrüfung "
-     "fehlgeschlagen für folgende Einträge:|ru|Подключённое устройство не соответствует "
-     "текущему DTM.\r\nПроверка не пройдена для следующих элементов:"},
+    {21100, "The connected device does not match to the current DTM.\r\nCheck failed for follwing "
+            "items:|de|Das angeschlossene Gerät passt nicht zum aktuellen DTM.\r\nPrüfung "
+            "fehlgeschlagen für folgende Einträge:|ru|Подключённое устройство не соответствует "
+            "текущему DTM.\r\nПроверка не пройдена для следующих элементов:"},
     {21101, "Connection to device could not be established!|de|Verbindung zum Gerät konnte nicht "
             "aufgebaut werden!|ru|Не удалось установить соединение с устройством!"},
     {21102, "Device does not respond! Disconnecting ...|de|Gerät antwortet nicht! Verbindung wird "

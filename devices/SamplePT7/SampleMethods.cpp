@@ -88,7 +88,7 @@ void loopTest(MethodRun& run) {
             run.call(&L::SelectFromList,
                      "Choose the analog output level|de|Analogausgangswert wählen|fr|Choisir le "
                      "niveau de sortie",
-                     noIds(), "4 mA;20 mA;Other|de|Anderer;End|de|Ende");
+                     noIds(), "4 mA;20 mA;Other;End|de|4 mA;20 mA;Anderer;Ende");
         if (!choice)
             return;
         if (*choice == 3)

@@ -54,14 +54,14 @@ TEST_F(SampleMethods, LoopTestFixesTheCurrentAndLeavesFixedModeAtTheEnd) {
         run("loop_test"),
         (Calls{"Acknowledge(" + kManual + ", )", "AddAbortMethod(leave_fixed_current)",
                "SelectFromList(Choose the analog output level|de|Analogausgangswert "
-               "wählen|fr|Choisir le niveau de sortie, , 4 mA;20 mA;Other|de|Anderer;"
-               "End|de|Ende)",
+               "wählen|fr|Choisir le niveau de sortie, , 4 mA;20 mA;Other;End|de|4 mA;"
+               "20 mA;Anderer;Ende)",
                "AssignFloat(fixed_current_value, 4)", "Send(40)", "VARID(fixed_current_value)",
                "Acknowledge(Field device fixed at %[7.3f]{0} mA|de|Feldgerät fest auf "
                "%[7.3f]{0} mA|fr|Appareil fixé à %[7.3f]{0} mA, [1])",
                "SelectFromList(Choose the analog output level|de|Analogausgangswert "
-               "wählen|fr|Choisir le niveau de sortie, , 4 mA;20 mA;Other|de|Anderer;"
-               "End|de|Ende)",
+               "wählen|fr|Choisir le niveau de sortie, , 4 mA;20 mA;Other;End|de|4 mA;"
+               "20 mA;Anderer;Ende)",
                // 30 mA is outside what the output can drive: asked again.
                "GetLocalVarValue(Enter the output current in mA|de|Ausgangsstrom in mA "
                "eingeben|fr|Entrer le courant de sortie en mA, )",
@@ -71,8 +71,8 @@ TEST_F(SampleMethods, LoopTestFixesTheCurrentAndLeavesFixedModeAtTheEnd) {
                "Acknowledge(Field device fixed at %[7.3f]{0} mA|de|Feldgerät fest auf "
                "%[7.3f]{0} mA|fr|Appareil fixé à %[7.3f]{0} mA, [1])",
                "SelectFromList(Choose the analog output level|de|Analogausgangswert "
-               "wählen|fr|Choisir le niveau de sortie, , 4 mA;20 mA;Other|de|Anderer;"
-               "End|de|Ende)",
+               "wählen|fr|Choisir le niveau de sortie, , 4 mA;20 mA;Other;End|de|4 mA;"
+               "20 mA;Anderer;Ende)",
                "AssignFloat(fixed_current_value, 0)", "Send(40)",
                "RemoveAbortMethod(leave_fixed_current)", "Acknowledge(" + kAuto + ", )"}));
     EXPECT_EQ(script.released, 1);
