@@ -37,6 +37,7 @@ namespace {
 constexpr std::string_view kDynAvailTimeName = "__TSY__DynAvailTime";
 constexpr std::string_view kStaticAvailTimeName = "__TSY__StaticAvailTime";
 constexpr std::string_view kOnlineModeName = "__TSY__OnlineMode";
+constexpr std::string_view kHostPrefix = "__TSY__";
 constexpr std::string_view kInitUnitTableName = "__TSY__init_unit_table";
 constexpr std::string_view kSingleStorageMarker = "TSYsingleStorage_";
 constexpr std::string_view kWrongKindText = "The Object has the wrong kind for that action!";
@@ -453,16 +454,31 @@ void CDDWorkerDB::ApplyAvailabilityTimes(WorkerDBEntry& entry) {
 void CDDWorkerDB::WriteValue(const DDObjectRef& Definition, const Variant& Value) {
     WorkerDBEntry& entry = entryOrThrow(Definition.Name(), "CDDWorkerDB.WriteValue");
     if (isVariable(entry)) {
+        const DDVariable& held = entry.MakeVariable();
+        const bool bothNaN = IsNotANumber(Value) && IsNotANumber(held.Value());
+        const bool changed =
+            !bothNaN && (!held.Available() || valuesDiffer(Value, held.Value()));
+        bool toBeWritten = held.HasHandling(DDHandling::Write) &&
+                           !held.IsClass(DDVariableClass::Local);
+        if (changed && toBeWritten && held.TypeInfo().TypeCode() == ddvTNotComputed &&
+            Definition.Name().starts_with(kHostPrefix)) {
+            // Before its attributes are first computed a variable does not know its class: a
+            // host item, always local, would pass for a device variable and be written with
+            // the changes. Only host names are asked: computing a DD variable may read the
+            // device, which a value write must not start. The kernel stores what it computes,
+            // so this is asked once per item.
+            ignoreErrors([&] {
+                if (const auto computed = kernel("CDDWorkerDB.WriteValue")->GetVariable(Definition))
+                    toBeWritten = computed->HasHandling(DDHandling::Write) &&
+                                  !computed->IsClass(DDVariableClass::Local);
+            });
+        }
         DDVariable& variable = entry.MakeVariable();
         variable.SetChecked(true);
-        const bool bothNaN = IsNotANumber(Value) && IsNotANumber(variable.Value());
-        const bool changed =
-            !bothNaN && (!variable.Available() || valuesDiffer(Value, variable.Value()));
         bool writeToDevice = false;
         if (changed) {
             variable.SetAvailable(true);
-            variable.SetToBeWritten(variable.HasHandling(DDHandling::Write) &&
-                                    !variable.IsClass(DDVariableClass::Local));
+            variable.SetToBeWritten(toBeWritten);
             variable.SetValue(Value);
             if (variable.Definition().Name() == kDynAvailTimeName) {
                 variable.SetAvailable(true);

@@ -38,6 +38,9 @@ namespace {
 constexpr const char* kSource = "CHARTKernel";
 constexpr std::int32_t kOperationRead = 0;
 constexpr std::int32_t kOperationWrite = 1;
+/// Channel results of an exchange that brought no answer: no device, no or no usable response.
+constexpr std::int32_t kResultNoDevice = -3;
+constexpr std::int32_t kResultNoResponse = -4;
 
 /// A variable item that refers to `variable`.
 bool isItemOf(const DDDataItem& item, const DDObjectRef& variable) {
@@ -855,9 +858,17 @@ void CHARTKernel::WriteVariable(const DDObjectRef& Def, const Variant& Val) {
                 if (auto fresh = raw->ReadVariable(Def))
                     bridge->ShowObject(fresh->Entry());
         };
-        if (status[1] != 0) {
+        // A write that got no answer left the status items as they were before, which read as
+        // success. It failed like a communication error; and the result stays that of the
+        // write, not of the read back, so that a caller writing several values stops here.
+        const auto wrapper = channel("IDDKernel.WriteVariable");
+        const std::int32_t outcome = wrapper->LastResult();
+        const bool unanswered = outcome == kResultNoDevice || outcome == kResultNoResponse;
+        if (status[1] != 0 || unanswered) {
             readBack();
             bridge->ObjectError(variable->Entry(), 4);
+            if (unanswered)
+                wrapper->SetLastResult(outcome);
         } else {
             if (status[0] != 0) {
                 readBack();

@@ -385,6 +385,48 @@ TEST_F(CDDComponentsTransfer, FailedWriteEndsThePassAndKeepsTheOtherMarks) {
     expectTransferEnded();
 }
 
+TEST_F(CDDComponentsTransfer, UnansweredWriteIsAFailureThatEndsThePass) {
+    uploadFirst();
+    const auto db = workerDB();
+    db->WriteValue(var("message"), Variant(std::string("UNHEARD")));
+    db->WriteValue(var("pv_damping"), Variant(1.5f));
+    frame.device().silent();
+
+    set->WriteChanges();
+
+    // The first write timed out on every attempt; nothing took that for a success, so the
+    // other variable was not written and keeps its mark.
+    const bool messageFirst = commandsSent().front() == 17;
+    EXPECT_EQ(sent(messageFirst ? 34 : 17), 0u);
+    EXPECT_TRUE(stored(messageFirst ? "pv_damping" : "message").ToBeWritten());
+    EXPECT_NE(set->HARTComm()->LastResult(), 0);
+    EXPECT_NE(frame.device().state().message.substr(0, 7), "UNHEARD");
+    EXPECT_NE(frame.device().state().damping, 1.5f);
+    expectTransferEnded();
+}
+
+TEST_F(CDDComponentsTransfer, HostItemsWrittenBeforeTheirFirstUseAreNeverWrittenToTheDevice) {
+    // A fresh set: no attribute of the host items has been computed yet.
+    const auto db = workerDB();
+    db->WriteValue(var("message"), Variant(std::string("FIRST")));
+
+    set->WriteChanges();
+
+    // Computing the variable's attributes reads others first; one write goes out.
+    EXPECT_EQ(sent(17), 1u);
+    EXPECT_EQ(commandsSent().back(), 17);
+    // One variable to write: its write alone completes the progress.
+    ASSERT_EQ(progress->values.size(), 2u);
+    EXPECT_EQ(progress->values.front(), 100.0);
+    expectTransferEnded();
+    for (const char* name :
+         {"__TSY__ProgressTitle", "__TSY__ProgressValue", "__TSY__LASTCOMMUNICATIONSTATUS"}) {
+        SCOPED_TRACE(name);
+        db->WriteValue(var(name), Variant(std::string("7")));
+        EXPECT_FALSE(stored(name).ToBeWritten());
+    }
+}
+
 TEST_F(CDDComponentsTransfer, TerminatedSetRefusesTheTransfers) {
     gui()->UnregisterCtrl(nullptr);
     set->PrepareTermination();
