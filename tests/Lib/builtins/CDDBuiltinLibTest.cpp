@@ -3,6 +3,7 @@
 #include "Lib/builtins/CDDBuiltinLib.h"
 
 #include "Lib/database/CDDComponents.h"
+#include "Lib/database/CDDSiStorManager.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/database/UnitTable.h"
 #include "Lib/kernel/clsSecureKernel.h"
@@ -334,12 +335,45 @@ TEST_F(CDDBuiltinLibTest, UnitTableFilledByTheDDsInitMethodRefusesADuplicateCode
     EXPECT_EQ(units->findByCode(12)->Name(), "kPa");
 }
 
-TEST_F(CDDBuiltinLibTest, CopyIntoTheInstanceDataSetDoesNothingOffline) {
+TEST_F(CDDBuiltinLibTest, CopyIntoTheInstanceDataSetOnlyFromTheOnlineSet) {
+    const auto offline = std::make_shared<lib::CDDComponents>();
+    offline->SetDataModelClass("SamplePT7.DDDataModel");
+    offline->SetKernelExtensionClass(std::string(lib::clsSecureKernel::ProgID));
+    offline->SetCommWrapperClass(kChannelClass);
+    offline->Initialize(false);
+    const auto offlineDB = std::dynamic_pointer_cast<lib::CDDWorkerDB>(offline->DDWorkerDB());
+    offlineDB->SetDataSetRole(0);
+    const auto manager = std::make_shared<lib::CDDSiStorManager>();
+    manager->Initialize(offline, set);
+    workerDB()->SetSingleStorageManager(manager);
+    const auto offlineValue = [&] {
+        return offlineDB->ReadObject(var("pv_damping"))->MakeVariable().Value();
+    };
+    const auto before = offlineValue();
+
     workerDB()->SetDataSetRole(0);
+    {
+        const auto builtins = run("compute_range_span");
+        ASSERT_TRUE(builtins->AssignDouble("pv_damping", 3.5));
+        EXPECT_TRUE(builtins->Func1(4002, Variant("pv_damping")).isEmpty());
+        EXPECT_FALSE(builtins->IsAbort());
+        EXPECT_EQ(offlineValue(), before);
+    }
+
+    workerDB()->SetDataSetRole(1);
     const auto builtins = run("compute_range_span");
-    EXPECT_TRUE(builtins->Func1(4002, Variant("range_span")).isEmpty());
+    ASSERT_TRUE(builtins->AssignDouble("pv_damping", 3.5));
+    EXPECT_TRUE(builtins->Func1(4002, Variant("pv_damping")).isEmpty());
     EXPECT_FALSE(builtins->IsAbort());
-    EXPECT_EQ(workerDB()->SnapshotCount(), 0);
+    EXPECT_EQ(offlineValue().toDouble(), 3.5);
+
+    builtins->Func1(4002, Variant("no_such_variable"));
+    EXPECT_TRUE(builtins->IsAbort());
+    EXPECT_THAT(gui->evaluationErrors.back(), HasSubstr("\"no_such_variable\" not defined!"));
+
+    workerDB()->SetSingleStorageManager(nullptr);
+    manager->DisConnect();
+    offline->PrepareTermination();
 }
 
 } // namespace
