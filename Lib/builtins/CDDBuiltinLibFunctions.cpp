@@ -17,12 +17,11 @@ namespace lib {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
 constexpr std::int32_t kIconCritical = 16;
 constexpr std::int32_t kOnlineDataSet = 1;
 
-// The functions raise on what the method's runtime refuses (a root of a negative number, a
-// logarithm of zero, an overflow, a division by zero); the dispatcher turns any of them into
+// The functions raise on what has no result (a square root of a negative number, a
+// logarithm of zero, an overflow, an impossible date); the dispatcher turns any of them into
 // an aborted run.
 
 [[noreturn]] void fail(HRESULT number, const char* what) {
@@ -33,12 +32,6 @@ double checked(double result) {
     if (!std::isfinite(result))
         fail(platform::com::kOverflow, "overflow");
     return result;
-}
-
-double divide(double a, double b) {
-    if (b == 0)
-        fail(platform::com::kInvalidProcedureCall, "division by zero");
-    return checked(a / b);
 }
 
 double squareRoot(double x) {
@@ -53,18 +46,21 @@ double logarithm(double x) {
     return std::log(x);
 }
 
-double power(double x, double y) {
-    if (x < 0 && y != std::floor(y))
-        fail(platform::com::kInvalidProcedureCall, "negative number to a fractional power");
-    return checked(std::pow(x, y));
-}
-
 double exponential(double x) {
     return checked(std::exp(x));
 }
 
+/// asin and acos are defined on [-1, 1] including its ends; only values outside (or NaN) fail.
 double arcSine(double x) {
-    return std::atan(divide(x, squareRoot(1 - x * x)));
+    if (!(x >= -1 && x <= 1))
+        fail(platform::com::kInvalidProcedureCall, "arc sine of a value outside -1 to 1");
+    return std::asin(x);
+}
+
+double arcCosine(double x) {
+    if (!(x >= -1 && x <= 1))
+        fail(platform::com::kInvalidProcedureCall, "arc cosine of a value outside -1 to 1");
+    return std::acos(x);
 }
 
 /// 1 finite and not zero, 2 infinite, 3 NaN, 4 zero.
@@ -152,7 +148,7 @@ Variant CDDBuiltinLib::Func1(std::int32_t ID, const Variant& par) {
             result = Variant(checked(std::tan(x())));
             break;
         case 1003:
-            result = Variant(kPi / 2 - arcSine(x()));
+            result = Variant(arcCosine(x()));
             break;
         case 1004:
             result = Variant(arcSine(x()));
@@ -167,13 +163,9 @@ Variant CDDBuiltinLib::Func1(std::int32_t ID, const Variant& par) {
             result = Variant(checked((exponential(v) - exponential(-v)) / 2));
             break;
         }
-        case 1007: {
-            const double v = x();
-            const double plus = exponential(v);
-            const double minus = exponential(-v);
-            result = Variant(divide(plus - minus, minus + plus));
+        case 1007:
+            result = Variant(std::tanh(x()));
             break;
-        }
         case 1008:
             result = Variant(exponential(x()));
             break;
@@ -193,7 +185,7 @@ Variant CDDBuiltinLib::Func1(std::int32_t ID, const Variant& par) {
             result = Variant(squareRoot(x()));
             break;
         case 1014:
-            result = Variant(power(x(), 1.0 / 3.0));
+            result = Variant(std::cbrt(x()));
             break;
         case 1015:
             result = Variant(-std::floor(-x()));

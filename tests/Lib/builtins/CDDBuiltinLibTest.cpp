@@ -3,6 +3,7 @@
 #include "Lib/builtins/CDDBuiltinLib.h"
 
 #include "Lib/database/CDDComponents.h"
+#include "Lib/database/CDDSiStorManager.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/database/UnitTable.h"
 #include "Lib/kernel/clsSecureKernel.h"
@@ -237,10 +238,14 @@ TEST_F(CDDBuiltinLibTest, Func1AndFunc2Results) {
         std::optional<double> expected; // none: the run is aborted with an empty result
     } rows[] = {
         {1004, Variant(0.5), {}, std::asin(0.5)},
-        {1003, Variant(0.5), {}, 3.14159265358979 / 2 - std::asin(0.5)},
-        {1004, Variant(1.0), {}, std::nullopt},
-        {1003, Variant(1.0), {}, std::nullopt},
-        {1014, Variant(-8.0), {}, std::nullopt},
+        {1003, Variant(0.5), {}, std::acos(0.5)},
+        {1004, Variant(1.0), {}, std::asin(1.0)},
+        {1003, Variant(-1.0), {}, std::acos(-1.0)},
+        {1004, Variant(1.5), {}, std::nullopt},
+        {1003, Variant(std::nan("")), {}, std::nullopt},
+        {1014, Variant(-8.0), {}, -2.0},
+        {1007, Variant(1000.0), {}, 1.0},
+        {1007, Variant(-1000.0), {}, -1.0},
         {1014, Variant(8.0), {}, 2.0},
         {1015, Variant(2.1), {}, 3.0},
         {1015, Variant(-2.1), {}, -2.0},
@@ -258,6 +263,8 @@ TEST_F(CDDBuiltinLibTest, Func1AndFunc2Results) {
         {1012, Variant(-7), {}, 7.0},
         {1008, Variant(1000.0), {}, std::nullopt},
         {1016, Variant(1.0), {}, std::nullopt},
+        {4013, Variant::date(platform::com::dateSerial(1850, 6, 1)), {}, std::nullopt},
+        {4013, Variant::date(platform::com::dateSerial(2156, 1, 1)), {}, std::nullopt},
         {9999, Variant(1.0), {}, std::nullopt},
         {-1016, Variant(0.125), Variant(2), 0.12},
         {-1016, Variant(0.375), Variant(2), 0.38},
@@ -328,12 +335,45 @@ TEST_F(CDDBuiltinLibTest, UnitTableFilledByTheDDsInitMethodRefusesADuplicateCode
     EXPECT_EQ(units->findByCode(12)->Name(), "kPa");
 }
 
-TEST_F(CDDBuiltinLibTest, CopyIntoTheInstanceDataSetDoesNothingOffline) {
+TEST_F(CDDBuiltinLibTest, CopyIntoTheInstanceDataSetOnlyFromTheOnlineSet) {
+    const auto offline = std::make_shared<lib::CDDComponents>();
+    offline->SetDataModelClass("SamplePT7.DDDataModel");
+    offline->SetKernelExtensionClass(std::string(lib::clsSecureKernel::ProgID));
+    offline->SetCommWrapperClass(kChannelClass);
+    offline->Initialize(false);
+    const auto offlineDB = std::dynamic_pointer_cast<lib::CDDWorkerDB>(offline->DDWorkerDB());
+    offlineDB->SetDataSetRole(0);
+    const auto manager = std::make_shared<lib::CDDSiStorManager>();
+    manager->Initialize(offline, set);
+    workerDB()->SetSingleStorageManager(manager);
+    const auto offlineValue = [&] {
+        return offlineDB->ReadObject(var("pv_damping"))->MakeVariable().Value();
+    };
+    const auto before = offlineValue();
+
     workerDB()->SetDataSetRole(0);
+    {
+        const auto builtins = run("compute_range_span");
+        ASSERT_TRUE(builtins->AssignDouble("pv_damping", 3.5));
+        EXPECT_TRUE(builtins->Func1(4002, Variant("pv_damping")).isEmpty());
+        EXPECT_FALSE(builtins->IsAbort());
+        EXPECT_EQ(offlineValue(), before);
+    }
+
+    workerDB()->SetDataSetRole(1);
     const auto builtins = run("compute_range_span");
-    EXPECT_TRUE(builtins->Func1(4002, Variant("range_span")).isEmpty());
+    ASSERT_TRUE(builtins->AssignDouble("pv_damping", 3.5));
+    EXPECT_TRUE(builtins->Func1(4002, Variant("pv_damping")).isEmpty());
     EXPECT_FALSE(builtins->IsAbort());
-    EXPECT_EQ(workerDB()->SnapshotCount(), 0);
+    EXPECT_EQ(offlineValue().toDouble(), 3.5);
+
+    builtins->Func1(4002, Variant("no_such_variable"));
+    EXPECT_TRUE(builtins->IsAbort());
+    EXPECT_THAT(gui->evaluationErrors.back(), HasSubstr("\"no_such_variable\" not defined!"));
+
+    workerDB()->SetSingleStorageManager(nullptr);
+    manager->DisConnect();
+    offline->PrepareTermination();
 }
 
 } // namespace
