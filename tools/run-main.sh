@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the project and runs the main job: the frame host reads a value of the simulated device
-# through the DTM (DD, kernel, command channel, scheduler, the frame's HART channel).
+# Builds the project and runs the main job: the frame host uploads the simulated device through
+# the DTM (DD, kernel, builtin library for the DD's upload methods, command channel, scheduler,
+# the frame's HART channel) and prints every uploaded variable. Arguments replace the job, e.g.
+# `tools/run-main.sh read pressure_value`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target fdtframe
-if [ $# -eq 0 ]; then set -- read pressure_value; fi
+if [ $# -eq 0 ]; then set -- upload; fi
 ./build/default/bin/fdtframe "$@"

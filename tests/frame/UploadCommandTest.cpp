@@ -77,7 +77,7 @@ TEST_F(UploadCommandTest, SaysWhyNothingWasUploaded) {
     } cases[] = {
         {"no device at the address", true, [](auto& d) { d.setPollingAddress(9); },
          "fdtframe upload: no device answered at polling address 0"},
-        {"no builtin library for the DD's hooks",
+        {"a builtin library that cannot be created for the DD's hooks",
          false,
          {},
          "fdtframe upload: cannot create 'TSYHKV_H__301Lib.CDDBuiltinLib'"},
@@ -89,6 +89,9 @@ TEST_F(UploadCommandTest, SaysWhyNothingWasUploaded) {
         builtins.reset();
         if (c.builtins)
             provideBuiltins();
+        else
+            builtins.emplace(std::string(lib::CDDComponents::BuiltinLibClass),
+                             [] { return platform::com::ObjectPtr(); });
         testsupport::SimulatedFrameChannel device(clock);
         if (c.script)
             c.script(device.device());
@@ -96,6 +99,12 @@ TEST_F(UploadCommandTest, SaysWhyNothingWasUploaded) {
         EXPECT_EQ(out.str(), "");
         EXPECT_THAT(err.str(), HasSubstr(c.err));
     }
+}
+
+TEST_F(UploadCommandTest, RunsTheDDsUploadHooksOnTheLibrarysOwnBuiltins) {
+    line.device().state().upperRangeValue = 750.0;
+    EXPECT_EQ(upload(), 0) << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("\nupper_range_value = 750.000 kPa\n"));
 }
 
 TEST_F(UploadCommandTest, ReportsVariablesTheDeviceDidNotAnswer) {

@@ -1,0 +1,156 @@
+#pragma once
+
+// The builtin library on the sample DD: the real kernel and worker database, a command channel
+// that exchanges with the simulated device, and a GUI bridge whose user answers are scripted.
+#include "tests/Lib/kernel/DeviceKernelFixture.h"
+
+#include "Lib/builtins/CDDBuiltinLib.h"
+#include "platform/hart/DDVariable.h"
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace builtintest {
+
+using platform::com::Variant;
+using platform::hart::DDByteArray;
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectRef;
+
+/// The device channel as the builtins need it besides the exchange: the data bytes of the last
+/// reply (command 48's, as the simulated device reported them) and "no device" (-3) for a
+/// device that stays silent, as the real channel reports it.
+class BuiltinChannel : public kerneltest::DeviceChannel {
+public:
+    bool ExecuteCommand(std::int16_t number, platform::hart::DDTransaction& transaction) override {
+        const bool sent = DeviceChannel::ExecuteCommand(number, transaction);
+        if (LastResult() == -4)
+            SetLastResult(-3);
+        m_lastCommand = number;
+        return sent;
+    }
+    std::vector<std::uint8_t> LastData() override {
+        if (m_lastCommand != 48)
+            return std::vector<std::uint8_t>(3, 0);
+        const auto& bytes = device.state().lastReadStatus;
+        std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+        data.push_back(0);
+        return data;
+    }
+
+private:
+    std::int16_t m_lastCommand = -1;
+};
+
+/// A recording bridge whose user answers the messages in turn from a script: each entry is the
+/// answer and the value entered into the message's input variable (Empty: none). When the
+/// script is used up, `userMessageAnswer` answers.
+class ScriptedGuiBridge : public kerneltest::HandlerAwareGuiBridge {
+public:
+    struct Reply {
+        std::int32_t answer = 0;
+        Variant entered;
+    };
+    std::deque<Reply> replies;
+    /// The input variables of the messages, as they were handed in (before the user's entry).
+    std::vector<std::optional<platform::hart::DDVariable>> inputs;
+
+    std::int32_t ShowUserMessage(std::int32_t& displayId, std::int32_t icon,
+                                 const std::string& title, const std::string& prompt,
+                                 const std::string& helpString, std::int32_t delayTime,
+                                 const std::shared_ptr<platform::hart::DDVariable>& inputVar)
+        override {
+        inputs.push_back(inputVar ? std::optional(*inputVar) : std::nullopt);
+        Reply reply{userMessageAnswer, {}};
+        if (!replies.empty()) {
+            reply = replies.front();
+            replies.pop_front();
+        }
+        enteredValue = reply.entered;
+        const auto saved = userMessageAnswer;
+        userMessageAnswer = reply.answer;
+        const auto answer = RecordingGuiBridge::ShowUserMessage(displayId, icon, title, prompt,
+                                                                helpString, delayTime, inputVar);
+        userMessageAnswer = saved;
+        return answer;
+    }
+};
+
+/// A worker database that counts the walks over its commands, so that a test sees whether a
+/// command lookup searched.
+class CountingWorkerDB : public lib::CDDWorkerDB {
+public:
+    int commandSearches = 0;
+    std::int32_t FindNextObject(std::int32_t start,
+                                std::optional<DDObjectKind> kind) override {
+        if (kind == DDObjectKind::Command)
+            ++commandSearches;
+        return CDDWorkerDB::FindNextObject(start, kind);
+    }
+};
+
+/// The component set: every method run gets a new builtin object of the library.
+class BuiltinComponents : public kerneltest::TestComponents {
+public:
+    std::shared_ptr<BuiltinChannel> device = std::make_shared<BuiltinChannel>();
+    std::shared_ptr<platform::hart::IDDCommWrapper> HARTComm() override { return device; }
+    std::shared_ptr<platform::hart::KernelInformation> KernelInformation() override {
+        return testsupport::createSampleKernelInformation();
+    }
+    std::shared_ptr<platform::hart::IDDBuiltinLib>
+    DDBuiltinLib(const platform::hart::WorkerDBEntry& CurrentObject,
+                 const std::string& CurrentMethodName) override {
+        auto builtins = std::make_shared<lib::CDDBuiltinLib>();
+        builtins->SetComponentModel(shared_from_this_set());
+        builtins->Initialize(CurrentObject, CurrentMethodName);
+        return builtins;
+    }
+    std::weak_ptr<platform::hart::IDDComponents> self;
+
+private:
+    std::shared_ptr<platform::hart::IDDComponents> shared_from_this_set() { return self.lock(); }
+};
+
+class BuiltinDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set->kernel = kernel;
+        set->db = db;
+        set->gui = gui;
+        set->self = set;
+        set->device->set = set;
+        kernel->SetComponentModel(set);
+        db->SetComponentModel(set);
+        gui->SetComponentModel(set);
+        kernel->InitializeDB("SamplePT7.DDDataModel");
+        gui->traceLog->clear();
+    }
+    void TearDown() override { kernel->SetComponentModel(nullptr); }
+
+    devices::sim::SimHartDevice& device() { return set->device->device; }
+
+    /// A builtin object for a run of `method` (a method of the sample DD).
+    std::shared_ptr<lib::CDDBuiltinLib> builtins(const std::string& method = "loop_test") {
+        auto object = std::make_shared<lib::CDDBuiltinLib>();
+        object->SetComponentModel(set);
+        const auto entry = db->ReadObject(DDObjectRef(method, DDObjectKind::Method));
+        object->Initialize(entry ? *entry : platform::hart::WorkerDBEntry(), method);
+        return object;
+    }
+
+    /// The value of a variable as the worker database holds it.
+    platform::hart::DDVariable stored(const std::string& name) {
+        return db->ReadObject(DDObjectRef(name, DDObjectKind::Variable))->MakeVariable();
+    }
+
+    testsupport::SampleDDRegistry registry;
+    std::shared_ptr<lib::CHARTKernel> kernel = std::make_shared<lib::CHARTKernel>();
+    std::shared_ptr<CountingWorkerDB> db = std::make_shared<CountingWorkerDB>();
+    std::shared_ptr<ScriptedGuiBridge> gui = std::make_shared<ScriptedGuiBridge>();
+    std::shared_ptr<BuiltinComponents> set = std::make_shared<BuiltinComponents>();
+};
+
+} // namespace builtintest
