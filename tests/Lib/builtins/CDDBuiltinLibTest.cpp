@@ -335,6 +335,68 @@ TEST_F(CDDBuiltinLibTest, UnitTableFilledByTheDDsInitMethodRefusesADuplicateCode
     EXPECT_EQ(units->findByCode(12)->Name(), "kPa");
 }
 
+TEST_F(CDDBuiltinLibTest, LocalValueIsOfferedInItsOwnKindAndKeptOnCancel) {
+    const struct {
+        Variant value;
+        Variant entered;
+        Variant expected;
+    } rows[] = {
+        {Variant(std::int16_t{3}), Variant(7), Variant(7)},
+        {Variant(2.5), Variant(4.25), Variant(4.25)},
+        {Variant("old text"), Variant("new text"), Variant("new text")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value.toString());
+        gui->enteredValue = row.entered;
+        gui->userMessageAnswer = 0;
+        auto local = row.value;
+        const auto builtins = run("compute_range_span");
+        EXPECT_EQ(builtins->GetLocalVarValue("Enter a value", Variant(), local), 0);
+        EXPECT_EQ(local, row.expected);
+        EXPECT_EQ(gui->userMessages.back().icon, 80);
+        EXPECT_EQ(gui->userMessages.back().title, "Input Message");
+        EXPECT_EQ(gui->userMessages.back().prompt, "Enter a value");
+        EXPECT_FALSE(builtins->IsAbort());
+
+        gui->userMessageAnswer = -2;
+        auto kept = row.value;
+        EXPECT_EQ(builtins->GetLocalVarValue("Enter a value", Variant(), kept), -2);
+        EXPECT_EQ(kept, row.value);
+        EXPECT_TRUE(builtins->IsAbort());
+    }
+}
+
+TEST_F(CDDBuiltinLibTest, DeviceValueEditedByTheUserIsStored) {
+    gui->enteredValue = Variant(6.0);
+    {
+        const auto builtins = run("compute_range_span");
+        EXPECT_EQ(builtins->GetDevVarValue("Damping?", Variant(), "pv_damping"), 0);
+        EXPECT_EQ(gui->userMessages.back().inputVariable, "pv_damping");
+        EXPECT_EQ(stored("pv_damping"), Variant(6.0));
+        EXPECT_EQ(builtins->SaveValues(), 0);
+    }
+    EXPECT_EQ(stored("pv_damping"), Variant(6.0));
+
+    gui->userMessageAnswer = -2;
+    const auto builtins = run("compute_range_span");
+    EXPECT_EQ(builtins->GetDevVarValue("Damping?", Variant(), "pv_damping"), -2);
+    EXPECT_TRUE(builtins->IsAbort());
+    EXPECT_EQ(builtins->GetDevVarValue("Damping?", Variant(), "no_such_variable"), -1);
+}
+
+TEST_F(CDDBuiltinLibTest, MessageBoxIsCriticalAndTheRunGoesOnWhateverTheAnswer) {
+    gui->userMessageAnswer = -2;
+    const auto builtins = run("compute_range_span");
+    EXPECT_TRUE(
+        builtins->Func2(4000, Variant("Range wrong|de|Bereich falsch"), Variant()).isEmpty());
+    EXPECT_FALSE(builtins->IsAbort());
+    ASSERT_EQ(gui->userMessages.size(), 1u);
+    EXPECT_EQ(gui->userMessages[0].icon, 16);
+    EXPECT_EQ(gui->userMessages[0].title, "Compute span");
+    EXPECT_EQ(gui->userMessages[0].prompt, "Range wrong");
+    EXPECT_EQ(gui->userMessages[0].delayTime, -1);
+}
+
 TEST_F(CDDBuiltinLibTest, CopyIntoTheInstanceDataSetOnlyFromTheOnlineSet) {
     const auto offline = std::make_shared<lib::CDDComponents>();
     offline->SetDataModelClass("SamplePT7.DDDataModel");
