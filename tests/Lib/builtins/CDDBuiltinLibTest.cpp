@@ -316,6 +316,11 @@ TEST_F(CDDBuiltinLibTest, Func1RunsAMethodByNameAndFunc2StoresATextByName) {
     EXPECT_EQ(builtins->Func1(4001, Variant("compute_range_span")), Variant(true));
     EXPECT_EQ(stored("range_span"), Variant(600.0f));
 
+    // A hook run by name gets its own builtin object and logs itself through Func2 3001.
+    EXPECT_EQ(builtins->Func1(4001, Variant("__TSY__init_upload")), Variant(true));
+    EXPECT_EQ(stored("hook_call_log").toString(), "__TSY__init_upload;");
+    EXPECT_FALSE(builtins->IsAbort());
+
     EXPECT_EQ(builtins->Func2(3001, Variant("hook_call_log"), Variant("a;b;")), Variant(true));
     EXPECT_EQ(stored("hook_call_log").toString(), "a;b;");
     EXPECT_EQ(builtins->Func2(3001, Variant("no_such_variable"), Variant("x")), Variant(false));
