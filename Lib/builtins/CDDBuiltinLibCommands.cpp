@@ -140,11 +140,17 @@ void CDDBuiltinLib::SetXmtrAllData(std::int32_t Handling) {
         SetMaskBits(m_XmtrDataMasks.data() + 2 * byte, 0xFF, Handling);
 }
 
-void CDDBuiltinLib::SetNoDevice(std::int32_t Handling) { m_NoDeviceHandling = Handling; }
+void CDDBuiltinLib::SetNoDevice(std::int32_t Handling) {
+    m_NoDeviceHandling = Handling;
+}
 
-void CDDBuiltinLib::SetXmtrNoDevice(std::int32_t Handling) { m_XmtrNoDeviceHandling = Handling; }
+void CDDBuiltinLib::SetXmtrNoDevice(std::int32_t Handling) {
+    m_XmtrNoDeviceHandling = Handling;
+}
 
-void CDDBuiltinLib::SETNUMBEROFRETRIES(std::int16_t RetryCount) { m_RetryCount = RetryCount; }
+void CDDBuiltinLib::SETNUMBEROFRETRIES(std::int16_t RetryCount) {
+    m_RetryCount = RetryCount;
+}
 
 void CDDBuiltinLib::EvaluateStatusMasks(const StatusMasks& masks, const DDByteArray& status) {
     bool retry = false;
@@ -168,7 +174,8 @@ void CDDBuiltinLib::EvaluateStatusMasks(const StatusMasks& masks, const DDByteAr
 
 // --- lookup and status bytes ------------------------------------------------------------------
 
-std::optional<CDDBuiltinLib::DDObjectRef> CDDBuiltinLib::FindCommandByNumber(std::int16_t CmdNumber) {
+std::optional<CDDBuiltinLib::DDObjectRef>
+CDDBuiltinLib::FindCommandByNumber(std::int16_t CmdNumber) {
     if (CmdNumber == m_CachedCommandNumber)
         return m_CachedCommand;
     const auto database = WorkerDB();
@@ -307,16 +314,14 @@ std::int32_t afterExtSend(std::int32_t rc, const DDByteArray& CmdStatus,
 } // namespace
 
 std::int32_t CDDBuiltinLib::ExtSendCommand(std::int16_t CmdNumber, DDByteArray& CmdStatus,
-                                           DDByteArray& MoreDataStatus,
-                                           DDByteArray& MoreDataInfo) {
+                                           DDByteArray& MoreDataStatus, DDByteArray& MoreDataInfo) {
     const auto rc = Send(CmdNumber, CmdStatus);
     return afterExtSend(rc, CmdStatus, MoreDataStatus, MoreDataInfo,
                         [&] { return GetMoreStatus(MoreDataStatus, MoreDataInfo); });
 }
 
 std::int32_t CDDBuiltinLib::ExtSendCommandTrans(std::int16_t CmdNumber, std::int16_t Transaction,
-                                                DDByteArray& CmdStatus,
-                                                DDByteArray& MoreDataStatus,
+                                                DDByteArray& CmdStatus, DDByteArray& MoreDataStatus,
                                                 DDByteArray& MoreDataInfo) {
     const auto rc = SendTrans(CmdNumber, Transaction, CmdStatus);
     return afterExtSend(rc, CmdStatus, MoreDataStatus, MoreDataInfo,

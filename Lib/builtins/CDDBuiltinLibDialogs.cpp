@@ -171,8 +171,8 @@ std::int32_t CDDBuiltinLib::ShowMethodMessage(std::int32_t Icon, const std::stri
                                               const std::shared_ptr<DDVariable>& InputVar) {
     // Each message of a run replaces the one before it.
     HideShownMessage();
-    return GuiBridge()->ShowUserMessage(m_DisplayId, Icon, Title, Prompt, std::string(),
-                                        DelayTime, InputVar);
+    return GuiBridge()->ShowUserMessage(m_DisplayId, Icon, Title, Prompt, std::string(), DelayTime,
+                                        InputVar);
 }
 
 std::int32_t CDDBuiltinLib::Acknowledge(const std::string& Prompt, const Variant& GlobalVarIds) {
@@ -186,8 +186,8 @@ std::int32_t CDDBuiltinLib::Acknowledge(const std::string& Prompt, const Variant
 void CDDBuiltinLib::Display(const std::string& Prompt, const Variant& GlobalVarIds) {
     try {
         const auto prompt = FormatPrompt(Prompt, GlobalVarIds);
-        const auto answer = ShowMethodMessage(kIconInformation, GetMethodTitle(), prompt,
-                                              kDisplayDelay);
+        const auto answer =
+            ShowMethodMessage(kIconInformation, GetMethodTitle(), prompt, kDisplayDelay);
         if ((answer == 0 || answer == kClosed) && GlobalVarIds.isArray()) {
             // The values shown are read again from the device at their next use: a method shows
             // values it expects to change, as after a trim.
@@ -227,7 +227,8 @@ std::int32_t CDDBuiltinLib::SelectFromList(const std::string& Prompt, const Vari
                                            const std::string& OptionList) {
     const auto options = splitOptions(LangText(OptionList));
     // The choice travels as an enumerated input variable whose values are the option indexes.
-    auto choice = std::make_shared<DDVariable>(DDObjectRef("SelectFromList", DDObjectKind::Variable));
+    auto choice =
+        std::make_shared<DDVariable>(DDObjectRef("SelectFromList", DDObjectKind::Variable));
     DDVariableType type(platform::hart::ddvTEnumerated);
     type.SetEnumBound(static_cast<std::int32_t>(options.size()) - 1);
     platform::hart::DDEnumList entries;
@@ -317,8 +318,8 @@ void CDDBuiltinLib::DisplayResponseStatus(std::int16_t CmdNumber, std::int16_t R
                           std::to_string(ResponseCodeValue), std::to_string(CmdNumber));
         return;
     }
-    if (ShowMethodMessage(kIconInformation, ResourceText(kTextResponseCodes),
-                          LangText(description), kWaitForUser) == kCancelled)
+    if (ShowMethodMessage(kIconInformation, ResourceText(kTextResponseCodes), LangText(description),
+                          kWaitForUser) == kCancelled)
         Abort(false);
 }
 

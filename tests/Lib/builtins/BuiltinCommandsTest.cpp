@@ -176,8 +176,8 @@ TEST_F(BuiltinCommands, RetryMasksRepeatTheCommandWhileRepetitionsRemain) {
          [](devices::sim::SimHartDevice& d) { d.commError(0x08, 2); },
          [](lib::CDDBuiltinLib& b) { b.SetCommStatus(0xFF, 2); }, 3, false, false},
         {"an abort ends the repetitions",
-         [](devices::sim::SimHartDevice& d) { d.commError(0x08, 2); },
-         [](lib::CDDBuiltinLib&) {}, 1, true, true},
+         [](devices::sim::SimHartDevice& d) { d.commError(0x08, 2); }, [](lib::CDDBuiltinLib&) {},
+         1, true, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -223,8 +223,7 @@ TEST_F(BuiltinCommands, UnknownCommandOrTransactionIsAnInternalError) {
     const Row rows[] = {
         {"command", [](lib::CDDBuiltinLib& b) { return b.SendCommand(99); },
          "Command \"99\" not found!"},
-        {"transaction",
-         [](lib::CDDBuiltinLib& b) { return b.SendCommandTrans(6, 5); },
+        {"transaction", [](lib::CDDBuiltinLib& b) { return b.SendCommandTrans(6, 5); },
          "Command \"6, Transaction 5\" not found!"},
         {"more status of a command the DD lacks",
          [](lib::CDDBuiltinLib& b) {

@@ -58,11 +58,11 @@ public:
     /// The input variables of the messages, as they were handed in (before the user's entry).
     std::vector<std::optional<platform::hart::DDVariable>> inputs;
 
-    std::int32_t ShowUserMessage(std::int32_t& displayId, std::int32_t icon,
-                                 const std::string& title, const std::string& prompt,
-                                 const std::string& helpString, std::int32_t delayTime,
-                                 const std::shared_ptr<platform::hart::DDVariable>& inputVar)
-        override {
+    std::int32_t
+    ShowUserMessage(std::int32_t& displayId, std::int32_t icon, const std::string& title,
+                    const std::string& prompt, const std::string& helpString,
+                    std::int32_t delayTime,
+                    const std::shared_ptr<platform::hart::DDVariable>& inputVar) override {
         inputs.push_back(inputVar ? std::optional(*inputVar) : std::nullopt);
         Reply reply{userMessageAnswer, {}};
         if (!replies.empty()) {
@@ -84,34 +84,30 @@ public:
 class CountingWorkerDB : public lib::CDDWorkerDB {
 public:
     int commandSearches = 0;
-    std::int32_t FindNextObject(std::int32_t start,
-                                std::optional<DDObjectKind> kind) override {
+    std::int32_t FindNextObject(std::int32_t start, std::optional<DDObjectKind> kind) override {
         if (kind == DDObjectKind::Command)
             ++commandSearches;
         return CDDWorkerDB::FindNextObject(start, kind);
     }
 };
 
-/// The component set: every method run gets a new builtin object of the library.
-class BuiltinComponents : public kerneltest::TestComponents {
+/// The component set on the simulated device whose every method run gets a new builtin object
+/// of the library.
+class BuiltinComponents : public kerneltest::DeviceComponents {
 public:
-    std::shared_ptr<BuiltinChannel> device = std::make_shared<BuiltinChannel>();
-    std::shared_ptr<platform::hart::IDDCommWrapper> HARTComm() override { return device; }
-    std::shared_ptr<platform::hart::KernelInformation> KernelInformation() override {
-        return testsupport::createSampleKernelInformation();
-    }
+    BuiltinComponents() { device = std::make_shared<BuiltinChannel>(); }
+
+    /// The set itself, handed to the builtin objects it creates.
+    std::weak_ptr<platform::hart::IDDComponents> self;
+
     std::shared_ptr<platform::hart::IDDBuiltinLib>
     DDBuiltinLib(const platform::hart::WorkerDBEntry& CurrentObject,
                  const std::string& CurrentMethodName) override {
         auto builtins = std::make_shared<lib::CDDBuiltinLib>();
-        builtins->SetComponentModel(shared_from_this_set());
+        builtins->SetComponentModel(self.lock());
         builtins->Initialize(CurrentObject, CurrentMethodName);
         return builtins;
     }
-    std::weak_ptr<platform::hart::IDDComponents> self;
-
-private:
-    std::shared_ptr<platform::hart::IDDComponents> shared_from_this_set() { return self.lock(); }
 };
 
 class BuiltinDeviceTest : public ::testing::Test {

@@ -32,11 +32,10 @@ TEST_F(BuiltinDialogs, EachMessageReplacesThePreviousOne) {
     run->Delay(5, "", Variant());
     run->PutMessage("Fourth", Variant());
     // Method title, icon and delay of each message; every one hides the one before it.
-    EXPECT_THAT(gui->userMessages,
-                ElementsAre(Call{-1, 64, "Loop test", "First", "", -1, ""},
-                            Call{-1, 64, "Loop test", "Second", "", 1, ""},
-                            Call{-1, 64, "Loop test", "Waiting ...", "", 5, ""},
-                            Call{-1, 64, "Loop test", "Fourth", "", 2, ""}));
+    EXPECT_THAT(gui->userMessages, ElementsAre(Call{-1, 64, "Loop test", "First", "", -1, ""},
+                                               Call{-1, 64, "Loop test", "Second", "", 1, ""},
+                                               Call{-1, 64, "Loop test", "Waiting ...", "", 5, ""},
+                                               Call{-1, 64, "Loop test", "Fourth", "", 2, ""}));
     EXPECT_THAT(gui->hiddenMessages, ElementsAre(1, 2, 3));
     EXPECT_FALSE(run->IsAbort());
 }
@@ -46,10 +45,13 @@ TEST_F(BuiltinDialogs, MessagesFollowTheUsersLanguage) {
     const auto run = builtins();
     run->Delay(5, "", Variant());
     run->Acknowledge("Yes|de|Ja", Variant());
-    ASSERT_EQ(gui->userMessages.size(), 2u);
+    run->DisplayCommStatus(0x02);
+    ASSERT_EQ(gui->userMessages.size(), 3u);
     EXPECT_EQ(gui->userMessages[0].title, "Schleifentest");
     EXPECT_EQ(gui->userMessages[0].prompt, "Warten ...");
     EXPECT_EQ(gui->userMessages[1].prompt, "Ja");
+    EXPECT_EQ(gui->userMessages[2].title, "Kommunikationsfehler");
+    EXPECT_EQ(gui->userMessages[2].prompt, "Pufferüberlauf");
 }
 
 TEST_F(BuiltinDialogs, CancelledMessageAbortsTheRunSilently) {
@@ -160,9 +162,8 @@ TEST_F(BuiltinDialogs, StatusBitsBecomeTexts) {
     const Row rows[] = {
         {"comm status 0x82", [](lib::CDDBuiltinLib& b) { b.DisplayCommStatus(0x82); },
          "Communication error", "Buffer overflow\r\nMessage Time-out", 48},
-        {"comm status bit 2 has no text",
-         [](lib::CDDBuiltinLib& b) { b.DisplayCommStatus(0x05); }, "Communication error",
-         "Communication error", 48},
+        {"comm status bit 2 has no text", [](lib::CDDBuiltinLib& b) { b.DisplayCommStatus(0x05); },
+         "Communication error", "Communication error", 48},
         {"device status 0x30", [](lib::CDDBuiltinLib& b) { b.DisplayDeviceStatus(0x30); },
          "Communication error", "More status available\r\nCold start", 48},
         {"response code", [](lib::CDDBuiltinLib& b) { b.DisplayResponseStatus(40, 3); },
@@ -189,15 +190,20 @@ TEST_F(BuiltinDialogs, StatusWithoutTextIsAnInternalError) {
         std::vector<std::string> errors;
     };
     const Row rows[] = {
-        {"comm status 4", [](lib::CDDBuiltinLib& b) { b.DisplayCommStatus(4); },
+        {"comm status 4",
+         [](lib::CDDBuiltinLib& b) { b.DisplayCommStatus(4); },
          {"Comm status \"4\" not found!"}},
-        {"comm status 0", [](lib::CDDBuiltinLib& b) { b.DisplayCommStatus(0); },
+        {"comm status 0",
+         [](lib::CDDBuiltinLib& b) { b.DisplayCommStatus(0); },
          {"Comm status \"0\" not found!"}},
-        {"device status 0", [](lib::CDDBuiltinLib& b) { b.DisplayDeviceStatus(0); },
+        {"device status 0",
+         [](lib::CDDBuiltinLib& b) { b.DisplayDeviceStatus(0); },
          {"Device status \"0\" not found!"}},
-        {"unknown command", [](lib::CDDBuiltinLib& b) { b.DisplayResponseStatus(99, 0); },
+        {"unknown command",
+         [](lib::CDDBuiltinLib& b) { b.DisplayResponseStatus(99, 0); },
          {"Command \"99\" not found!"}},
-        {"unknown response code", [](lib::CDDBuiltinLib& b) { b.DisplayResponseStatus(40, 64); },
+        {"unknown response code",
+         [](lib::CDDBuiltinLib& b) { b.DisplayResponseStatus(40, 64); },
          {"Response code \"64\" for command \"40\" not found!"}},
         {"status variable of the wrong type",
          [](lib::CDDBuiltinLib& b) { b.DisplayXmtrStatus("pressure_value", 1); },
@@ -205,7 +211,8 @@ TEST_F(BuiltinDialogs, StatusWithoutTextIsAnInternalError) {
         {"no such status variable",
          [](lib::CDDBuiltinLib& b) { b.DisplayXmtrStatus("no_such_variable", 1); },
          {"Variable \"no_such_variable\" not defined!", "\"1\" not found!"}},
-        {"no bit set", [](lib::CDDBuiltinLib& b) { b.DisplayXmtrStatus("device_status", 0); },
+        {"no bit set",
+         [](lib::CDDBuiltinLib& b) { b.DisplayXmtrStatus("device_status", 0); },
          {"\"0\" not found!"}},
     };
     for (const auto& row : rows) {
@@ -251,7 +258,8 @@ TEST_F(BuiltinDialogs, TransmitterStatusNamesTheSetBits) {
 
 TEST_F(BuiltinDialogs, RspcodeStringCutsTheDescriptionToLength) {
     const auto run = builtins();
-    const std::string whole = "Passed parameter too large|de|Parameter zu groß|fr|Paramètre trop grand";
+    const std::string whole =
+        "Passed parameter too large|de|Parameter zu groß|fr|Paramètre trop grand";
     struct Row {
         std::int16_t code;
         std::int16_t length;
@@ -342,8 +350,8 @@ TEST_F(SampleMethodRuns, CancelledLoopTestLeavesTheFixedMode) {
 TEST_F(SampleMethodRuns, DacTrimRepeatsABusyDeviceAndAsksAgainAfterARefusedReading) {
     device().forceCode(45, 32, 1);
     device().forceCode(46, 9, 1);
-    gui->replies = {{0, {}}, {0, Variant(4.01f)}, {0, Variant(20.5f)}, {0, {}},
-                    {0, Variant(19.99f)}, {0, {}}};
+    gui->replies = {{0, {}}, {0, Variant(4.01f)},  {0, Variant(20.5f)},
+                    {0, {}}, {0, Variant(19.99f)}, {0, {}}};
     runMethod("dac_trim");
     // Command 45 answered busy once and was repeated; 46 refused the first reading.
     EXPECT_EQ(device().requestCount(45), 2);
