@@ -165,7 +165,10 @@ TEST_F(BuiltinDialogs, StatusBitsBecomeTexts) {
         {"comm status bit 2 has no text", [](lib::CDDBuiltinLib& b) { b.DisplayCommStatus(0x05); },
          "Communication error", "Communication error", 48},
         {"device status 0x30", [](lib::CDDBuiltinLib& b) { b.DisplayDeviceStatus(0x30); },
-         "Communication error", "More status available\r\nCold start", 48},
+         "Communication error",
+         "Field device has more status available\r\nA reset or self test of the field "
+         "device has occurred, or power has been removed and reapplied",
+         48},
         {"response code", [](lib::CDDBuiltinLib& b) { b.DisplayResponseStatus(40, 3); },
          "Data Response Codes", "Passed parameter too large", 64},
     };
@@ -207,13 +210,15 @@ TEST_F(BuiltinDialogs, StatusWithoutTextIsAnInternalError) {
          {"Response code \"64\" for command \"40\" not found!"}},
         {"status variable of the wrong type",
          [](lib::CDDBuiltinLib& b) { b.DisplayXmtrStatus("pressure_value", 1); },
-         {"Variable \"pressure_value\" has the wrong type!", "\"1\" not found!"}},
+         {"Variable \"pressure_value\" has the wrong type!",
+          "Status \"1\" in status variable \"pressure_value\" not found!"}},
         {"no such status variable",
          [](lib::CDDBuiltinLib& b) { b.DisplayXmtrStatus("no_such_variable", 1); },
-         {"Variable \"no_such_variable\" not defined!", "\"1\" not found!"}},
+         {"Variable \"no_such_variable\" not defined!",
+          "Status \"1\" in status variable \"no_such_variable\" not found!"}},
         {"no bit set",
          [](lib::CDDBuiltinLib& b) { b.DisplayXmtrStatus("device_status", 0); },
-         {"\"0\" not found!"}},
+         {"Status \"0\" in status variable \"device_status\" not found!"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
