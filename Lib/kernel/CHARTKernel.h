@@ -110,8 +110,8 @@ public:
         const std::shared_ptr<platform::hart::DDTransactionDef>& Trans) override;
     /// Stores and evaluates the reply of an asynchronous transaction, runs its relations and
     /// ends with LifeSignal 3 for it.
-    void AsyncExecuteCommandEnd(
-        const std::shared_ptr<platform::hart::DDTransactionDef>& Trans) override;
+    void
+    AsyncExecuteCommandEnd(const std::shared_ptr<platform::hart::DDTransactionDef>& Trans) override;
     /// The menu with every item bound to its object's entry; the valid variables among its
     /// items are read first (from the device where needed). The menu is shown.
     std::optional<platform::hart::DDMenu> StartMenu(const DDObjectRef& Def) override;
@@ -274,9 +274,7 @@ public:
     /// Moves the dynamic-access counter, so that its wrap can be tested.
     void SetDynamicAccessCount(std::int32_t count) noexcept { m_DynamicAccessCount = count; }
     /// The object whose attributes are being computed; none outside a computation.
-    const std::optional<DDObjectRef>& ComputingObject() const noexcept {
-        return m_ComputingObject;
-    }
+    const std::optional<DDObjectRef>& ComputingObject() const noexcept { return m_ComputingObject; }
     /// The value an invalid variable takes in place of a device read: its default when that
     /// passes the value check, else a neutral value of its type.
     static Variant SubstituteValue(const platform::hart::DDVariable& variable);
@@ -357,8 +355,10 @@ private:
     TransactionDefPtr askArrayCommands(bool write, const DDObjectRef& Def);
     /// The body of AsyncReadVariable (`extended` false) and AsyncReadVariableEx.
     TransactionDefPtr asyncRead(bool extended, const DDObjectRef& Def);
-    TransactionDefPtr searchReadCommand(const DDObjectRef& Def, const TransactionDefPtr& Prev);
-    TransactionDefPtr searchWriteCommand(const DDObjectRef& Def);
+    /// One command search: the array-command entries (first question only), then the direct
+    /// and the INDEX pass. A write search never continues (Prev is null).
+    TransactionDefPtr searchCommand(bool write, const DDObjectRef& Def,
+                                    const TransactionDefPtr& Prev);
     /// One pass of the read or write search over the command list.
     TransactionDefPtr searchPass(bool write, bool indexed, const DDObjectRef& Def,
                                  const TransactionDefPtr& Prev);

@@ -149,7 +149,8 @@ CHARTKernel::TransactionDefPtr
 CHARTKernel::BindIndexed(bool write, DDCommand& command, DDTransaction& transaction,
                          const DDObjectRef& arrayDefinition, std::int16_t elementIndex,
                          const DDObjectRef& indexVariable, const DDObjectRef& target) {
-    const auto db = workerDB(write ? "CHARTKernel.BindIndexedWrite" : "CHARTKernel.BindIndexedRead");
+    const auto db =
+        workerDB(write ? "CHARTKernel.BindIndexedWrite" : "CHARTKernel.BindIndexedRead");
     std::optional<platform::hart::DDList> saved;
     if (target.Kind() == DDObjectKind::Variable) {
         saved.emplace();
@@ -207,8 +208,8 @@ CHARTKernel::BindIndexed(bool write, DDCommand& command, DDTransaction& transact
 
 void CHARTKernel::SpreadIndexes(bool write, const DDTransaction& transaction,
                                 const DDObjectRef& indexVariable) {
-    const auto db = workerDB(write ? "CHARTKernel.SpreadIndexesForWrite"
-                                   : "CHARTKernel.SpreadIndexesForRead");
+    const auto db =
+        workerDB(write ? "CHARTKernel.SpreadIndexesForWrite" : "CHARTKernel.SpreadIndexesForRead");
     DDObjectList used;
     const auto variableOf = [&](const DDObjectRef& ref) -> std::optional<DDVariable> {
         auto entry = db->ReadObject(ref);
@@ -291,8 +292,7 @@ void CHARTKernel::rememberStaticCommand(const DDObjectRef& reference, const DDCo
     if (m_StaticCommandSummaries.contains(reference.Name()))
         return;
     // Only the worker database's own class knows which objects are static.
-    const auto db = std::dynamic_pointer_cast<CDDWorkerDB>(
-        workerDB("CHARTKernel.FindReadCommand"));
+    const auto db = std::dynamic_pointer_cast<CDDWorkerDB>(workerDB("CHARTKernel.FindReadCommand"));
     if (!db || !db->IsStaticObject(reference))
         return;
     StaticCommandSummary summary;
@@ -311,7 +311,8 @@ void CHARTKernel::rememberStaticCommand(const DDObjectRef& reference, const DDCo
 CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
                                                        const DDObjectRef& Def,
                                                        const TransactionDefPtr& Prev) {
-    const auto db = workerDB(write ? "CHARTKernel.FindWriteCommand" : "CHARTKernel.FindReadCommand");
+    const auto db =
+        workerDB(write ? "CHARTKernel.FindWriteCommand" : "CHARTKernel.FindReadCommand");
     const std::int32_t operation = write ? kOperationWrite : kOperationRead;
     // Walked by position over the commands there at the start: every lookup of every variable
     // runs this walk, so the list is not copied for it.
@@ -367,57 +368,41 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
 CHARTKernel::TransactionDefPtr CHARTKernel::askArrayCommands(bool write, const DDObjectRef& Def) {
     if (m_ArrayCommands->empty())
         return nullptr;
-    const auto set = components(write ? "CHARTKernel.FindWriteCommand"
-                                      : "CHARTKernel.FindReadCommand");
+    const auto set =
+        components(write ? "CHARTKernel.FindWriteCommand" : "CHARTKernel.FindReadCommand");
     // The entries share the collection with whoever handed it over; walk what is there now.
     const auto entries = m_ArrayCommands;
     for (const auto& entry : *entries) {
         if (!entry)
             continue;
         // An entry that answers has already set its index variable to the element's index.
-        if (auto result = write ? entry->FindWriteCommand(*set, Def)
-                                : entry->FindReadCommand(*set, Def))
+        if (auto result =
+                write ? entry->FindWriteCommand(*set, Def) : entry->FindReadCommand(*set, Def))
             return result;
     }
     return nullptr;
 }
 
-CHARTKernel::TransactionDefPtr CHARTKernel::searchReadCommand(const DDObjectRef& Def,
-                                                              const TransactionDefPtr& Prev) {
-    auto scope = openScope("CHARTKernel::FindReadCommand");
+CHARTKernel::TransactionDefPtr CHARTKernel::searchCommand(bool write, const DDObjectRef& Def,
+                                                          const TransactionDefPtr& Prev) {
+    auto scope =
+        openScope(write ? "CHARTKernel::FindWriteCommand" : "CHARTKernel::FindReadCommand");
     scope.Line("> Def: ", Def);
-    if (Prev)
-        scope.Line("> Prev: ", *Prev);
-    else
-        scope.Line("> Prev = Nothing");
+    if (!write) {
+        if (Prev)
+            scope.Line("> Prev: ", *Prev);
+        else
+            scope.Line("> Prev = Nothing");
+    }
     // A continued search walks on from Prev; the shortcut answers only the first question.
     if (!Prev)
-        if (auto result = askArrayCommands(false, Def)) {
+        if (auto result = askArrayCommands(write, Def)) {
             scope.Result(*result);
             scope.Exit(1);
             return result;
         }
     for (const bool indexed : {false, true})
-        if (auto result = searchPass(false, indexed, Def, Prev)) {
-            scope.Result(*result);
-            scope.Exit(2);
-            return result;
-        }
-    scope.ResultNothing();
-    scope.Exit(3);
-    return nullptr;
-}
-
-CHARTKernel::TransactionDefPtr CHARTKernel::searchWriteCommand(const DDObjectRef& Def) {
-    auto scope = openScope("CHARTKernel::FindWriteCommand");
-    scope.Line("> Def: ", Def);
-    if (auto result = askArrayCommands(true, Def)) {
-        scope.Result(*result);
-        scope.Exit(1);
-        return result;
-    }
-    for (const bool indexed : {false, true})
-        if (auto result = searchPass(true, indexed, Def, nullptr)) {
+        if (auto result = searchPass(write, indexed, Def, Prev)) {
             scope.Result(*result);
             scope.Exit(2);
             return result;
@@ -428,14 +413,15 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchWriteCommand(const DDObjectRef
 }
 
 std::shared_ptr<DDTransactionDef>
-CHARTKernel::FindReadCommand(const DDObjectRef& Def, const std::shared_ptr<DDTransactionDef>& Prev) {
+CHARTKernel::FindReadCommand(const DDObjectRef& Def,
+                             const std::shared_ptr<DDTransactionDef>& Prev) {
     auto scope = openScope("IDDKernel_FindReadCommand");
     scope.Line("> Def: ", Def);
     if (Prev)
         scope.Line("> Prev: ", *Prev);
     else
         scope.Line("> Prev = Nothing");
-    auto result = searchReadCommand(Def, Prev);
+    auto result = searchCommand(false, Def, Prev);
     if (result)
         scope.Line("<Result = ", *result);
     else
@@ -447,7 +433,7 @@ CHARTKernel::FindReadCommand(const DDObjectRef& Def, const std::shared_ptr<DDTra
 std::shared_ptr<DDTransactionDef> CHARTKernel::FindWriteCommand(const DDObjectRef& Def) {
     auto scope = openScope("IDDKernel_FindWriteCommand");
     scope.Line("> Def: ", Def);
-    auto result = searchWriteCommand(Def);
+    auto result = searchCommand(true, Def, nullptr);
     if (result)
         scope.Line("<Result = ", *result);
     else
@@ -461,14 +447,14 @@ std::shared_ptr<DDTransactionDef> CHARTKernel::FindWriteCommand(const DDObjectRe
 std::shared_ptr<platform::hart::IDDCommWrapper> CHARTKernel::channel(const char* member) const {
     auto wrapper = components(member)->HARTComm();
     if (!wrapper)
-        throw ComError(E_POINTER, kSource, std::string(member) + ": the set has no command channel");
+        throw ComError(E_POINTER, kSource,
+                       std::string(member) + ": the set has no command channel");
     return wrapper;
 }
 
 void CHARTKernel::prepareTransaction(const DDCommand& command, DDTransaction& transaction,
                                      bool async, KernelTraceScope& scope,
-                                     const char* invalidRequestExit,
-                                     const char* invalidReplyExit) {
+                                     const char* invalidRequestExit, const char* invalidReplyExit) {
     const auto db = workerDB("CHARTKernel.PrepareTransaction");
     const auto bridge = gui("CHARTKernel.PrepareTransaction");
     for (auto& item : transaction.RequestItems()) {
@@ -689,9 +675,8 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
         // The evaluation marks an answered or failed variable evaluated in the database; the
         // bound copy predates that, so it may only add availability, never take it away.
         const auto held = db->ReadObject(*item.Reference());
-        db->SetVariableAvailable(*item.Reference(),
-                                 item.Variable()->Available() ||
-                                     (held && held->MakeVariable().Available()));
+        db->SetVariableAvailable(*item.Reference(), item.Variable()->Available() ||
+                                                        (held && held->MakeVariable().Available()));
         item.SetVariable(GetVariable(*item.Reference()));
         if (item.Variable())
             bridge->ShowObject(item.Variable()->Entry());
@@ -756,9 +741,8 @@ void CHARTKernel::ExecuteCommand(DDCommand& Cmd, std::int16_t Tno) {
     const std::string& name = Cmd.Definition().Name();
     scope.Text(1, [&] { return "COMMAND " + name + " completed"; });
     if (const auto* done = Cmd.Transactions().ItemByNumber(Tno))
-        scope.Text(2, [&] {
-            return "COMMAND " + name + " Result:" + done->TraceText(scope.InfoLevel());
-        });
+        scope.Text(
+            2, [&] { return "COMMAND " + name + " Result:" + done->TraceText(scope.InfoLevel()); });
     scope.Exit("IDDKernel_ExecuteCommand: Exit(2)");
 }
 
@@ -800,10 +784,10 @@ void CHARTKernel::WriteVariable(const DDObjectRef& Requested, const Variant& Val
     auto scope = openScope("IDDKernel_WriteVariable");
     scope.Line("> Def: ", Requested);
     scope.Line("> Val: " + (Val.isEmpty() || Val.isNull() ? std::string() : [&] {
-        std::string text;
-        ignoreErrors([&] { text = Val.toString(); });
-        return text;
-    }()));
+                   std::string text;
+                   ignoreErrors([&] { text = Val.toString(); });
+                   return text;
+               }()));
     const auto db = workerDB("IDDKernel.WriteVariable");
     const auto bridge = gui("IDDKernel.WriteVariable");
     auto variable = GetVariable(Requested);
@@ -911,9 +895,8 @@ void CHARTKernel::WriteVariable(const DDObjectRef& Requested, const Variant& Val
     }
     const std::string& name = Def.Name();
     scope.Text(1, [&] { return "Write VARIABLE " + name + " Completed"; });
-    scope.Text(2, [&] {
-        return "VARIABLE " + name + ":" + variable->TraceText(scope.InfoLevel());
-    });
+    scope.Text(2,
+               [&] { return "VARIABLE " + name + ":" + variable->TraceText(scope.InfoLevel()); });
     scope.Exit("IDDKernel_WriteVariable: Exit(2)");
 }
 
@@ -927,8 +910,7 @@ std::shared_ptr<DDTransactionDef> CHARTKernel::AsyncReadVariableEx(const DDObjec
     return asyncRead(true, Def);
 }
 
-CHARTKernel::TransactionDefPtr CHARTKernel::asyncRead(bool extended,
-                                                      const DDObjectRef& Requested) {
+CHARTKernel::TransactionDefPtr CHARTKernel::asyncRead(bool extended, const DDObjectRef& Requested) {
     const char* const member =
         extended ? "IDDKernel3_AsyncReadVariableEx" : "IDDKernel_AsyncReadVariable";
     const std::string exitText = std::string(member) + ": Exit(";
@@ -950,8 +932,8 @@ CHARTKernel::TransactionDefPtr CHARTKernel::asyncRead(bool extended,
     TransactionDefPtr started;
     if (variable->Valid() || m_ForceReadInvalidVariables) {
         if (variable->HasHandling(platform::hart::DDHandling::Read) &&
-            !variable->IsClass(platform::hart::DDVariableClass::Local) &&
-            !variable->Available() && !variable->ToBeWritten()) {
+            !variable->IsClass(platform::hart::DDVariableClass::Local) && !variable->Available() &&
+            !variable->ToBeWritten()) {
             prepareUnitVariable(*variable);
             // Any command of number 2 or more is started at once. The universal commands 1 and
             // 0 are only the fall-backs (1 before 0): they are kept, the last of each number.
