@@ -2,8 +2,12 @@
 
 namespace lib {
 
-std::string LibraryInfo::name() { return "TSYHKV_H__301Lib"; }
+std::string LibraryInfo::name() {
+    return "TSYHKV_H__301Lib";
+}
 
-std::string LibraryInfo::version() { return "0.1.0"; }
+std::string LibraryInfo::version() {
+    return "0.1.0";
+}
 
-}  // namespace lib
+} // namespace lib

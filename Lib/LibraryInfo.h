@@ -10,4 +10,4 @@ struct LibraryInfo {
     static std::string version();
 };
 
-}  // namespace lib
+} // namespace lib

@@ -99,8 +99,7 @@ void ChannelToSimulatedDevice(benchmark::State& state) {
     platform::async::Dispatcher dispatcher(clock);
     platform::async::ScopedDispatcher installation(dispatcher);
 
-    auto loop = std::make_shared<devices::sim::SimHartLoop>(
-        [&clock] { return clock.now(); });
+    auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
     auto frame = std::make_shared<frame::HartChannel>(loop);
     auto set = std::make_shared<Set>();
     set->kernel->db = set->db;

@@ -79,7 +79,9 @@ void searchAll(benchmark::State& state, KernelSet& kernelSet,
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(variables.size()));
 }
 
-DDObjectRef variable(std::string name) { return {std::move(name), DDObjectKind::Variable}; }
+DDObjectRef variable(std::string name) {
+    return {std::move(name), DDObjectKind::Variable};
+}
 
 /// The sample DD: a variable of command 1, one of a late device-specific command, an array
 /// element reached through the indexed pass, and one that no command reads. range(1) 1 lets the

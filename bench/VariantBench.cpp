@@ -53,4 +53,4 @@ void CollectionLookupByKey(benchmark::State& state) {
 }
 BENCHMARK(CollectionLookupByKey)->Arg(16)->Arg(4096);
 
-}  // namespace
+} // namespace

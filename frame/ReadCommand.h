@@ -16,8 +16,7 @@ namespace frame {
 /// started simulated device over the frame host's HART channel. `arguments` are those after
 /// "read". Waits in the thread's dispatcher (Dispatcher::current()), whose clock also runs the
 /// simulated device. Answers the exit code as readVariable does.
-int runReadCommand(const std::vector<std::string>& arguments, std::ostream& out,
-                   std::ostream& err);
+int runReadCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 /// Opens the online set of the sample DD through `communication`, reads the variable `name`
 /// through the kernel and prints "NAME = VALUE UNIT" (the value as the DTM displays it, the

@@ -21,8 +21,8 @@ public:
     virtual void SetDtmState(std::int32_t state) = 0;
     /// The object to which the business object passes the frame's communication events; nullptr
     /// stops passing them.
-    virtual void SetCommEventsSink(
-        const std::shared_ptr<platform::fdt::IFdtCommunicationEvents>& sink) = 0;
+    virtual void
+    SetCommEventsSink(const std::shared_ptr<platform::fdt::IFdtCommunicationEvents>& sink) = 0;
     /// The frame aborted the communication: every online job ends as aborted.
     virtual void AbortOnlineJobs() = 0;
     /// A connect failed: the online jobs waiting for it are cancelled.

@@ -41,8 +41,8 @@ namespace {
 
 constexpr char kSource[] = "CDDCommWrapper";
 
-const platform::com::ClassRegistration
-    kRegistration(std::string(CDDCommWrapper::ProgID), platform::com::factoryOf<CDDCommWrapper>());
+const platform::com::ClassRegistration kRegistration(std::string(CDDCommWrapper::ProgID),
+                                                     platform::com::factoryOf<CDDCommWrapper>());
 
 /// Signal value of a queued frame response; any other value is an emulator completion.
 constexpr std::int32_t kResponseQueued = 1;
@@ -77,8 +77,7 @@ DDObjectRef variableRef(std::string_view name) {
 
 } // namespace
 
-CDDCommWrapper::CDDCommWrapper()
-    : m_LastCommStatusRef(variableRef(kLastCommunicationStatus)) {
+CDDCommWrapper::CDDCommWrapper() : m_LastCommStatusRef(variableRef(kLastCommunicationStatus)) {
     // The handlers go with the asynchronizer, which this object owns: they never outlive it.
     m_Asynchronizer.setHandlers([this] { onSweep(); },
                                 [this](const Variant& value) { onSignal(value); });
@@ -435,7 +434,8 @@ bool CDDCommWrapper::AsyncExecuteCommand(const std::shared_ptr<DDTransactionDef>
 bool CDDCommWrapper::SendCommand(const RecordPtr& record, bool toEmulator) {
     if (toEmulator)
         throw ComError(E_NOTIMPL, kSource, "commands to the outside emulator are not supported");
-    const auto document = HartDocuments::BuildDataExchangeRequest(*record, m_CommunicationReference);
+    const auto document =
+        HartDocuments::BuildDataExchangeRequest(*record, m_CommunicationReference);
     lifeSignal(2);
     const auto invokeId = record->InvokeID();
     m_CommandsInProgress.add(record, invokeId);
@@ -511,8 +511,8 @@ void CDDCommWrapper::HandleTransactionResponse(const std::string& invokeId,
                 SendCommand(record, true);
         },
         [&](const ComError& error) {
-            traceText(-1, "Response " + invokeId + " could not be taken over: " +
-                              error.description());
+            traceText(-1,
+                      "Response " + invokeId + " could not be taken over: " + error.description());
             ignoreErrors([&] { SetLastResult(kError); });
             if (auto& transaction = record->Transaction())
                 ignoreErrors(
@@ -572,8 +572,8 @@ void CDDCommWrapper::finishAsync(const RecordPtr& record) {
                 kernel->AsyncExecuteCommandEnd(definition);
         },
         [&](const ComError& error) {
-            traceText(-1, "AsyncExecuteCommandEnd " + record->InvokeID() + ": " +
-                              error.description());
+            traceText(-1,
+                      "AsyncExecuteCommandEnd " + record->InvokeID() + ": " + error.description());
         });
     CommandsInProgressRemove(record->InvokeID());
 }
@@ -671,9 +671,9 @@ void CDDCommWrapper::ShowDDErrorMessage(std::int32_t TextId, std::int16_t Severi
     std::int32_t displayId = 0;
     std::int32_t answer = -1;
     if (gui)
-        answer = gui->ShowUserMessage(displayId, 16, LoadResourceText(critical ? 11003 : 11001),
-                                      message, LoadResourceText(critical ? 11004 : 11002), -1,
-                                      nullptr);
+        answer =
+            gui->ShowUserMessage(displayId, 16, LoadResourceText(critical ? 11003 : 11001), message,
+                                 LoadResourceText(critical ? 11004 : 11002), -1, nullptr);
     if (critical || answer == kCancelled)
         SetLastResult(kError);
     if (gui && displayId > 0)

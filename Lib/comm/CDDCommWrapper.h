@@ -93,7 +93,8 @@ public:
     void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>& Model) override;
     std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override;
     bool ExecuteCommand(std::int16_t number, platform::hart::DDTransaction& transaction) override;
-    bool AsyncExecuteCommand(const std::shared_ptr<platform::hart::DDTransactionDef>& Trans) override;
+    bool
+    AsyncExecuteCommand(const std::shared_ptr<platform::hart::DDTransactionDef>& Trans) override;
     std::int32_t LastResult() override { return m_LastResult; }
     /// Stores the result (-2 counts as 0 while not emulating) and mirrors a change into
     /// "__TSY__LASTCOMMUNICATIONSTATUS".
@@ -146,8 +147,8 @@ public:
 
     // SchedulerClient
     bool IsSynchronousCommand(const std::string& invokeId) override;
-    void SetFrameEventSink(
-        const std::shared_ptr<platform::fdt::IFdtCommunicationEvents>& sink) override;
+    void
+    SetFrameEventSink(const std::shared_ptr<platform::fdt::IFdtCommunicationEvents>& sink) override;
     std::shared_ptr<platform::fdt::IFdtCommunicationEvents> GetFrameEventSink() override;
     std::shared_ptr<platform::hart::IDDComponents> OnlineComponents() override;
 

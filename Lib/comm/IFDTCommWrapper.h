@@ -30,10 +30,11 @@ public:
     /// while the frame gave none.
     virtual std::shared_ptr<platform::fdt::IFdtCommunication> FDTCommunication() = 0;
     /// Hands the frame's channel over (nullptr releases it).
-    virtual void SetFDTCommunication(
-        const std::shared_ptr<platform::fdt::IFdtCommunication>& communication) = 0;
+    virtual void
+    SetFDTCommunication(const std::shared_ptr<platform::fdt::IFdtCommunication>& communication) = 0;
     virtual std::shared_ptr<platform::fdt::IFdtContainer> FDTContainer() = 0;
-    virtual void SetFDTContainer(const std::shared_ptr<platform::fdt::IFdtContainer>& container) = 0;
+    virtual void
+    SetFDTContainer(const std::shared_ptr<platform::fdt::IFdtContainer>& container) = 0;
     virtual std::shared_ptr<IFdtModelProvider> FDTModelProvider() = 0;
     /// Raises the failed query's ComError when `provider` is not the business object.
     virtual void SetFDTModelProvider(const std::shared_ptr<IFdtModelProvider>& provider) = 0;

@@ -19,8 +19,8 @@ public:
     /// True when a command in progress has `invokeId` and its caller waits for it.
     virtual bool IsSynchronousCommand(const std::string& invokeId) = 0;
     /// Makes the business object pass the frame's communication events to `sink`.
-    virtual void SetFrameEventSink(
-        const std::shared_ptr<platform::fdt::IFdtCommunicationEvents>& sink) = 0;
+    virtual void
+    SetFrameEventSink(const std::shared_ptr<platform::fdt::IFdtCommunicationEvents>& sink) = 0;
     /// The business object as the receiver of the frame's communication events; nullptr without
     /// a business object.
     virtual std::shared_ptr<platform::fdt::IFdtCommunicationEvents> GetFrameEventSink() = 0;

@@ -27,7 +27,9 @@ constexpr char kCrLf[] = "\r\n";
 /// not exist. Written without the trailing backslash: an empty last name opens no key.
 constexpr std::string_view kDtmsKeyPath = "\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\DTMs";
 
-const char* boolText(bool value) { return value ? "True" : "False"; }
+const char* boolText(bool value) {
+    return value ? "True" : "False";
+}
 
 bool sameInvokeId(const std::string& a, const std::string& b) {
     return platform::com::equalsIgnoringCase(a, b);
@@ -119,9 +121,9 @@ bool clsFDTComm::ConnectRequest(
         if (!business || business->DtmState() != 10)
             return false;
         business->SetDtmState(8);
-        result = m_CommunicationDTM && m_CommunicationDTM->ConnectRequest(
-                                           m_FrameEventSink.lock(), invokeId, protocolId,
-                                           fieldbusFrame);
+        result = m_CommunicationDTM &&
+                 m_CommunicationDTM->ConnectRequest(m_FrameEventSink.lock(), invokeId, protocolId,
+                                                    fieldbusFrame);
     } else if (m_RequestMethod > rmDirect) {
         result = queueRequest(jidConnectRequest, invokeId, fieldbusFrame);
     }
@@ -132,7 +134,8 @@ bool clsFDTComm::ConnectRequest(
 bool clsFDTComm::DisconnectRequest(const std::string& invokeId, const std::string& fieldbusFrame) {
     bool result = false;
     if (m_RequestMethod == rmDirect)
-        result = m_CommunicationDTM && m_CommunicationDTM->DisconnectRequest(invokeId, fieldbusFrame);
+        result =
+            m_CommunicationDTM && m_CommunicationDTM->DisconnectRequest(invokeId, fieldbusFrame);
     else if (m_RequestMethod > rmDirect)
         result = queueRequest(jidDisconnectRequest, invokeId, fieldbusFrame);
     traceRequest("IFdtCommunication_DisconnectRequest", invokeId, fieldbusFrame, result);
@@ -235,9 +238,9 @@ void clsFDTComm::queueResponse(std::int32_t kind, const std::string& invokeId,
         job->UserID = userId;
         traceInfo([&] { return std::string(name) + ": set UserID to " + userId; });
     } else {
-        TraceError(kind == jidConnectResponse ? "OnConnectResponse: no pending job object available"
-                                              : std::string(name) +
-                                                    ": !!!!Pending Job not available");
+        TraceError(kind == jidConnectResponse
+                       ? "OnConnectResponse: no pending job object available"
+                       : std::string(name) + ": !!!!Pending Job not available");
     }
     if (FdtCommJobsAdd(job, invokeId))
         signal(invokeId);
@@ -520,8 +523,8 @@ bool clsFDTComm::handleExclusiveOfOthers(const JobPtr& job) {
     if (m_ExclusiveUser.empty() || m_ExclusiveUser == job->UserID || job->isResponse())
         return false;
     traceInfo([&] {
-        return "Exclusive " + m_ExclusiveUser + " active! Queuing job [InvokeId:" +
-               job->InvokeID + "/UserID:" + job->UserID + "]";
+        return "Exclusive " + m_ExclusiveUser + " active! Queuing job [InvokeId:" + job->InvokeID +
+               "/UserID:" + job->UserID + "]";
     });
     traceInfo([&] { return "   [Kind: " + std::to_string(job->ID) + "]"; });
     SuspendJob(job, job->InvokeID);
@@ -629,9 +632,10 @@ void clsFDTComm::stepSerial(const JobPtr& job, bool atHead) {
         });
         const bool accepted = sendRequest(job);
         traceInfo([&] {
-            const char* done = job->ID == jidConnectRequest      ? "Done ConnectRequest for InvokeID: "
-                               : job->ID == jidDisconnectRequest ? "Done DisconnectRequest for InvokeID: "
-                                                                 : "Done TransactionRequest for InvokeID: ";
+            const char* done = job->ID == jidConnectRequest ? "Done ConnectRequest for InvokeID: "
+                               : job->ID == jidDisconnectRequest
+                                   ? "Done DisconnectRequest for InvokeID: "
+                                   : "Done TransactionRequest for InvokeID: ";
             return done + job->InvokeID + ", Result " + boolText(accepted);
         });
         if (!accepted) {

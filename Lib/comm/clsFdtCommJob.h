@@ -35,7 +35,9 @@ public:
         return other.ID == ID && other.CommFrame == CommFrame;
     }
 
-    bool isRequest() const noexcept { return ID >= jidConnectRequest && ID <= jidTransactionRequest; }
+    bool isRequest() const noexcept {
+        return ID >= jidConnectRequest && ID <= jidTransactionRequest;
+    }
     bool isResponse() const noexcept {
         return ID >= jidConnectResponse && ID <= jidTransactionResponse;
     }

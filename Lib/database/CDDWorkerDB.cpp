@@ -456,10 +456,9 @@ void CDDWorkerDB::WriteValue(const DDObjectRef& Definition, const Variant& Value
     if (isVariable(entry)) {
         const DDVariable& held = entry.MakeVariable();
         const bool bothNaN = IsNotANumber(Value) && IsNotANumber(held.Value());
-        const bool changed =
-            !bothNaN && (!held.Available() || valuesDiffer(Value, held.Value()));
-        bool toBeWritten = held.HasHandling(DDHandling::Write) &&
-                           !held.IsClass(DDVariableClass::Local);
+        const bool changed = !bothNaN && (!held.Available() || valuesDiffer(Value, held.Value()));
+        bool toBeWritten =
+            held.HasHandling(DDHandling::Write) && !held.IsClass(DDVariableClass::Local);
         if (changed && toBeWritten && held.TypeInfo().TypeCode() == ddvTNotComputed &&
             Definition.Name().starts_with(kHostPrefix)) {
             // Before its attributes are first computed a variable does not know its class: a

@@ -1,11 +1,11 @@
 #include "Lib/kernel/CHARTKernel.h"
 
+#include "Lib/common/modDDPrintF.h"
+#include "Lib/database/CDDWorkerDB.h"
 #include "Lib/kernel/CEmptyErrorHandler.h"
 #include "Lib/kernel/CFDTDataModel.h"
 #include "Lib/kernel/KernelTraceScope.h"
 #include "Lib/kernel/ScopeExit.h"
-#include "Lib/common/modDDPrintF.h"
-#include "Lib/database/CDDWorkerDB.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/hart/IDDCommWrapper.h"
 #include "platform/hart/IDDComponents.h"
@@ -159,7 +159,6 @@ void propagateInfo(DDCommand& command) {
     }
 }
 
-
 bool greater(const Variant& a, const Variant& b) {
     const auto order = platform::com::compareVariants(a, b);
     return order && *order > 0;
@@ -218,8 +217,7 @@ Variant CHARTKernel::SubstituteValue(const DDVariable& variable) {
     }
 }
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 CHARTKernel::CHARTKernel()
     : m_HostDataModel(std::make_shared<CFDTDataModel>()),
@@ -232,7 +230,8 @@ CHARTKernel::~CHARTKernel() = default;
 std::shared_ptr<platform::hart::IDDComponents> CHARTKernel::components(const char* member) const {
     auto set = m_ComponentModel.lock();
     if (!set)
-        throw ComError(E_POINTER, kSource, std::string(member) + ": the kernel has no component set");
+        throw ComError(E_POINTER, kSource,
+                       std::string(member) + ": the kernel has no component set");
     return set;
 }
 
@@ -284,9 +283,13 @@ std::shared_ptr<platform::hart::IDDComponents> CHARTKernel::ComponentModel() {
     return m_ComponentModel.lock();
 }
 
-void CHARTKernel::SetDataModel(const std::shared_ptr<IDDDataModel>& Model) { m_DataModel = Model; }
+void CHARTKernel::SetDataModel(const std::shared_ptr<IDDDataModel>& Model) {
+    m_DataModel = Model;
+}
 
-std::shared_ptr<IDDDataModel> CHARTKernel::DataModel() { return m_DataModel; }
+std::shared_ptr<IDDDataModel> CHARTKernel::DataModel() {
+    return m_DataModel;
+}
 
 void CHARTKernel::SetArrayCommands(std::shared_ptr<ArrayCommandCollection> commands) {
     m_ArrayCommands = commands ? std::move(commands) : std::make_shared<ArrayCommandCollection>();
@@ -303,8 +306,9 @@ std::optional<platform::hart::DDObjectCollection> CHARTKernel::Commands() {
 
 const CHARTKernel::DefinitionCollection& CHARTKernel::VariableDefinitions() {
     if (!m_VariableDefinitions)
-        m_VariableDefinitions = workerDBClass("CHARTKernel.VariableDefinitions")
-                                    ->GetItemsOfKind(static_cast<std::int32_t>(DDObjectKind::Variable));
+        m_VariableDefinitions =
+            workerDBClass("CHARTKernel.VariableDefinitions")
+                ->GetItemsOfKind(static_cast<std::int32_t>(DDObjectKind::Variable));
     return *m_VariableDefinitions;
 }
 
@@ -737,8 +741,8 @@ std::optional<WorkerDBEntry> CHARTKernel::ReadArrayElement(const DDArray& ArrayO
     return std::nullopt;
 }
 
-std::optional<WorkerDBEntry>
-CHARTKernel::ReadCollectionMember(const DDCollection& CollectionObject, const Variant& Ident) {
+std::optional<WorkerDBEntry> CHARTKernel::ReadCollectionMember(const DDCollection& CollectionObject,
+                                                               const Variant& Ident) {
     auto scope = openScope("IDDKernel_ReadCollectionMember");
     scope.Line("> Obj: ", CollectionObject);
     scope.Line("> Idx: " + valueTraceText(Ident));
@@ -788,7 +792,8 @@ void CHARTKernel::ExecuteMethod(const DDObjectRef& Mthd, WorkerDBEntry& Obj, boo
         const auto set = components("IDDKernel.ExecuteMethod");
         // The DD library is handed every name, the host's own methods included; the host model
         // runs only those, after the DD body returned normally.
-        dataModel("IDDKernel.ExecuteMethod")->ExecuteMethodBody(self, set, Mthd.Name(), Obj, InAbort);
+        dataModel("IDDKernel.ExecuteMethod")
+            ->ExecuteMethodBody(self, set, Mthd.Name(), Obj, InAbort);
         if (m_HostDataModel)
             m_HostDataModel->ExecuteMethodBody(self, set, Mthd.Name(), Obj, InAbort);
     } else {
@@ -829,39 +834,34 @@ void CHARTKernel::executeItemActions(const char* traceName, const DDDataItemList
         if (!variable)
             throw ComError(E_POINTER, std::string(kSource) + "." + (traceName + 10),
                            "no variable is bound to the item of '" +
-                               (item.Reference() ? item.Reference()->Name() : std::string()) +
-                               "'");
+                               (item.Reference() ? item.Reference()->Name() : std::string()) + "'");
         ExecuteActions(actions(*variable), variable->Entry());
     }
     scope.Exit(1);
 }
 
 void CHARTKernel::ExecutePreWrites(const DDDataItemList& Request) {
-    executeItemActions("IDDKernel_ExecutePreWrites", Request,
-                       [](const DDVariable& v) -> const DDObjectCollection& {
-                           return v.PreWriteActions();
-                       });
+    executeItemActions(
+        "IDDKernel_ExecutePreWrites", Request,
+        [](const DDVariable& v) -> const DDObjectCollection& { return v.PreWriteActions(); });
 }
 
 void CHARTKernel::ExecutePostWrites(const DDDataItemList& Request) {
-    executeItemActions("IDDKernel_ExecutePostWrites", Request,
-                       [](const DDVariable& v) -> const DDObjectCollection& {
-                           return v.PostWriteActions();
-                       });
+    executeItemActions(
+        "IDDKernel_ExecutePostWrites", Request,
+        [](const DDVariable& v) -> const DDObjectCollection& { return v.PostWriteActions(); });
 }
 
 void CHARTKernel::ExecutePreReads(const DDDataItemList& Request) {
-    executeItemActions("IDDKernel_ExecutePreReads", Request,
-                       [](const DDVariable& v) -> const DDObjectCollection& {
-                           return v.PreReadActions();
-                       });
+    executeItemActions(
+        "IDDKernel_ExecutePreReads", Request,
+        [](const DDVariable& v) -> const DDObjectCollection& { return v.PreReadActions(); });
 }
 
 void CHARTKernel::ExecutePostReads(const DDDataItemList& Request) {
-    executeItemActions("IDDKernel_ExecutePostReads", Request,
-                       [](const DDVariable& v) -> const DDObjectCollection& {
-                           return v.PostReadActions();
-                       });
+    executeItemActions(
+        "IDDKernel_ExecutePostReads", Request,
+        [](const DDVariable& v) -> const DDObjectCollection& { return v.PostReadActions(); });
 }
 
 // ---- relations -------------------------------------------------------------------------------
@@ -1101,7 +1101,8 @@ void CHARTKernel::prepareUnitVariable(DDVariable& variable) {
 bool CHARTKernel::channelEmulates() const {
     const auto channel = components("CHARTKernel.ReadVariable")->HARTComm();
     if (!channel)
-        throw ComError(E_POINTER, kSource, "IDDKernel.ReadVariable: the set has no command channel");
+        throw ComError(E_POINTER, kSource,
+                       "IDDKernel.ReadVariable: the set has no command channel");
     return channel->Emulate();
 }
 
@@ -1172,9 +1173,7 @@ std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Requested
             scope.Exit(2);
             return variable;
         }
-        ignoreErrors([&] {
-            ExecuteCommand(candidate->Command(), candidate->TransactionNumber());
-        });
+        ignoreErrors([&] { ExecuteCommand(candidate->Command(), candidate->TransactionNumber()); });
         variable = GetVariable(Def);
         if (!variable) {
             scope.ResultNothing();
@@ -1193,13 +1192,11 @@ std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Requested
     bridge->ShowObject(variable->Entry());
     const std::string& name = variable->Definition().Name();
     scope.Text(1, [&] { return "Read VARIABLE " + name + " completed"; });
-    scope.Text(2, [&] {
-        return "VARIABLE " + name + ":" + variable->TraceText(scope.InfoLevel());
-    });
+    scope.Text(2,
+               [&] { return "VARIABLE " + name + ":" + variable->TraceText(scope.InfoLevel()); });
     scope.Result(*variable);
     scope.Exit(3);
     return variable;
 }
-
 
 } // namespace lib

@@ -40,7 +40,9 @@ constexpr std::int32_t kStorageTransient = 0;
 constexpr std::int32_t kOnlineRole = 1;
 constexpr std::int32_t kOfflineRole = 0;
 
-const char* boolText(bool value) { return value ? "True" : "False"; }
+const char* boolText(bool value) {
+    return value ? "True" : "False";
+}
 
 /// The runtime's `<>` on two values: Null on either side never differs, two Empty values are
 /// equal, and values the runtime cannot compare count as different, so that a change is never
@@ -60,7 +62,9 @@ template <class Items> auto findItem(Items& items, const DDObjectRef& definition
 }
 
 /// A new invoke id for an audit-trail transaction: a GUID text without braces.
-std::string newInvokeId() { return CreateGuidText(Variant(false)); }
+std::string newInvokeId() {
+    return CreateGuidText(Variant(false));
+}
 
 } // namespace
 
@@ -101,8 +105,8 @@ std::optional<DDMenu> CHARTKernel::resolveMenuItems(bool readFromDevice,
         const DDObjectRef reference = item.Reference();
         switch (reference.Kind()) {
         case DDObjectKind::Variable:
-            if (const auto variable = readFromDevice ? readValidVariable(reference)
-                                                     : GetVariable(reference))
+            if (const auto variable =
+                    readFromDevice ? readValidVariable(reference) : GetVariable(reference))
                 item.SetEntry(databaseEntry(*variable));
             break;
         case DDObjectKind::Menu:

@@ -21,16 +21,12 @@ public:
     virtual bool OnStartTransaction(const std::string& invokeId) = 0;
     virtual bool OnEndTransaction(const std::string& invokeId) = 0;
     virtual void OnAuditTrailEvent(const std::string& document) = 0;
-    virtual std::string
-    GetAuditTrailDeviceVariableEventDocument(const platform::hart::DDVariable& variable,
-                                             const std::string& label,
-                                             const platform::com::Variant& newValue,
-                                             const platform::com::Variant& oldValue) = 0;
-    virtual std::string
-    GetAuditTrailInstanceVariableEventDocument(const platform::hart::DDVariable& variable,
-                                               const std::string& label,
-                                               const platform::com::Variant& newValue,
-                                               const platform::com::Variant& oldValue) = 0;
+    virtual std::string GetAuditTrailDeviceVariableEventDocument(
+        const platform::hart::DDVariable& variable, const std::string& label,
+        const platform::com::Variant& newValue, const platform::com::Variant& oldValue) = 0;
+    virtual std::string GetAuditTrailInstanceVariableEventDocument(
+        const platform::hart::DDVariable& variable, const std::string& label,
+        const platform::com::Variant& newValue, const platform::com::Variant& oldValue) = 0;
     virtual std::string GetAuditTrailFunctionEventDocument(const std::string& text) = 0;
 };
 

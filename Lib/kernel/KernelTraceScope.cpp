@@ -17,9 +17,13 @@ void KernelTraceScope::Line(const std::string& text) {
         m_tracer->TraceStack(text);
 }
 
-void KernelTraceScope::Break() { Line(std::string()); }
+void KernelTraceScope::Break() {
+    Line(std::string());
+}
 
-void KernelTraceScope::ResultNothing() { Line("<Result = Nothing "); }
+void KernelTraceScope::ResultNothing() {
+    Line("<Result = Nothing ");
+}
 
 void KernelTraceScope::Text(std::int32_t level, const std::string& text) {
     m_tracer->TraceText(level, text);

@@ -40,7 +40,7 @@ public:
     /// The leveled text `build` answers; it is built only when a tracer can hear it, since
     /// these texts describe whole objects and most sessions run without a tracer.
     template <class Build>
-        requires std::invocable<Build&>
+    requires std::invocable<Build&>
     void Text(std::int32_t level, Build&& build) {
         if (TextHeard())
             Text(level, std::string(build()));

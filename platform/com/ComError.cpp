@@ -15,7 +15,7 @@ std::string composeWhat(HRESULT number, const std::string& source, const std::st
     return text;
 }
 
-}  // namespace
+} // namespace
 
 ComError::ComError(HRESULT number, std::string source, std::string description)
     : m_number(number), m_source(std::move(source)), m_description(std::move(description)),
@@ -25,19 +25,32 @@ ComError::ComError(HRESULT number) : ComError(number, std::string(), standardDes
 
 std::string standardDescription(HRESULT number) {
     switch (number) {
-    case kInvalidProcedureCall: return "Invalid procedure call or argument";
-    case kOverflow: return "Overflow";
-    case kSubscriptOutOfRange: return "Subscript out of range";
-    case kTypeMismatch: return "Type mismatch";
-    case kInvalidUseOfNull: return "Invalid use of Null";
-    case kCannotCreateObject: return "ActiveX component can't create object";
-    case kMemberNotSupported: return "Object doesn't support this property or method";
-    case kDuplicateKey: return "This key is already associated with an element of this collection";
-    case E_NOTIMPL: return "Not implemented";
-    case E_FAIL: return "Unspecified error";
-    case E_INVALIDARG: return "The parameter is incorrect";
-    case E_UNEXPECTED: return "Catastrophic failure";
-    default: return std::string();
+    case kInvalidProcedureCall:
+        return "Invalid procedure call or argument";
+    case kOverflow:
+        return "Overflow";
+    case kSubscriptOutOfRange:
+        return "Subscript out of range";
+    case kTypeMismatch:
+        return "Type mismatch";
+    case kInvalidUseOfNull:
+        return "Invalid use of Null";
+    case kCannotCreateObject:
+        return "ActiveX component can't create object";
+    case kMemberNotSupported:
+        return "Object doesn't support this property or method";
+    case kDuplicateKey:
+        return "This key is already associated with an element of this collection";
+    case E_NOTIMPL:
+        return "Not implemented";
+    case E_FAIL:
+        return "Unspecified error";
+    case E_INVALIDARG:
+        return "The parameter is incorrect";
+    case E_UNEXPECTED:
+        return "Catastrophic failure";
+    default:
+        return std::string();
     }
 }
 
@@ -57,4 +70,4 @@ ComError currentError() {
     }
 }
 
-}  // namespace platform::com
+} // namespace platform::com

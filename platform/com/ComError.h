@@ -54,7 +54,8 @@ private:
     std::string m_what;
 };
 
-/// The description the runtime gives a bare error number ("Overflow" for 6, ...); empty when unknown.
+/// The description the runtime gives a bare error number ("Overflow" for 6, ...); empty when
+/// unknown.
 std::string standardDescription(HRESULT number);
 
 /// Upper-case hexadecimal text of an HRESULT without leading zeros ("80004005").
@@ -66,8 +67,7 @@ ComError currentError();
 
 /// Runs `step` and swallows a ComError or std::exception it raises; true when it succeeded.
 /// For release paths where every step must run even if an earlier one fails.
-template <class Step>
-bool ignoreErrors(Step&& step) noexcept {
+template <class Step> bool ignoreErrors(Step&& step) noexcept {
     try {
         std::forward<Step>(step)();
         return true;
@@ -77,8 +77,7 @@ bool ignoreErrors(Step&& step) noexcept {
 }
 
 /// Runs `step` and hands a failure to `onError(const ComError&)` instead of propagating it.
-template <class Step, class OnError>
-bool trapErrors(Step&& step, OnError&& onError) noexcept {
+template <class Step, class OnError> bool trapErrors(Step&& step, OnError&& onError) noexcept {
     try {
         std::forward<Step>(step)();
         return true;
@@ -91,4 +90,4 @@ bool trapErrors(Step&& step, OnError&& onError) noexcept {
     }
 }
 
-}  // namespace platform::com
+} // namespace platform::com

@@ -20,9 +20,8 @@ protected:
 using ObjectPtr = std::shared_ptr<IUnknown>;
 
 /// QueryInterface: the object as interface I, or nullptr when it does not implement it.
-template <class I, class T>
-std::shared_ptr<I> queryInterface(const std::shared_ptr<T>& object) {
+template <class I, class T> std::shared_ptr<I> queryInterface(const std::shared_ptr<T>& object) {
     return std::dynamic_pointer_cast<I>(object);
 }
 
-}  // namespace platform::com
+} // namespace platform::com

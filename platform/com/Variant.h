@@ -72,11 +72,11 @@ public:
         bool operator==(const NullTag&) const = default;
     };
     struct CurrencyValue {
-        std::int64_t scaled = 0;  ///< value * 10000
+        std::int64_t scaled = 0; ///< value * 10000
         bool operator==(const CurrencyValue&) const = default;
     };
     struct DateValue {
-        double serial = 0;  ///< days since 1899-12-30; the fraction is the time of day
+        double serial = 0; ///< days since 1899-12-30; the fraction is the time of day
         bool operator==(const DateValue&) const = default;
     };
     struct DecimalValue {
@@ -89,7 +89,7 @@ public:
     };
     using ArrayPtr = std::shared_ptr<const VariantArray>;
 
-    Variant() noexcept = default;  ///< Empty
+    Variant() noexcept = default; ///< Empty
     Variant(bool value) noexcept : m_value(value) {}
     Variant(signed char value) noexcept : m_value(static_cast<std::int8_t>(value)) {}
     Variant(unsigned char value) noexcept : m_value(static_cast<std::uint8_t>(value)) {}
@@ -109,9 +109,8 @@ public:
     /// An object reference; a nullptr is "Nothing in a Variant", which is not Empty.
     Variant(ObjectPtr object) noexcept : m_value(std::move(object)) {}
     template <class T>
-        requires std::is_base_of_v<IUnknown, T>
-    Variant(std::shared_ptr<T> object) noexcept
-        : m_value(std::static_pointer_cast<IUnknown>(std::move(object))) {}
+    requires std::is_base_of_v<IUnknown, T> Variant(std::shared_ptr<T> object)
+    noexcept : m_value(std::static_pointer_cast<IUnknown>(std::move(object))) {}
     Variant(std::nullptr_t) noexcept : m_value(ObjectPtr()) {}
 
     static Variant null() { return Variant(Storage(NullTag{})); }
@@ -120,9 +119,12 @@ public:
     static Variant error(HRESULT code) { return Variant(Storage(ErrorValue{code})); }
     static Variant date(double serial) { return Variant(Storage(DateValue{serial})); }
     static Variant currency(double value);
-    static Variant currencyScaled(std::int64_t scaled) { return Variant(Storage(CurrencyValue{scaled})); }
+    static Variant currencyScaled(std::int64_t scaled) {
+        return Variant(Storage(CurrencyValue{scaled}));
+    }
     static Variant decimal(double value) { return Variant(Storage(DecimalValue{value})); }
-    static Variant array(VarType elementType, std::vector<Variant> items, std::int32_t lowerBound = 0);
+    static Variant array(VarType elementType, std::vector<Variant> items,
+                         std::int32_t lowerBound = 0);
     static Variant bytes(const std::vector<std::uint8_t>& bytes, std::int32_t lowerBound = 0);
 
     /// The VT code; arrays answer VT_ARRAY | element type.
@@ -142,21 +144,20 @@ public:
 
     bool toBool() const;
     std::uint8_t toByte() const;
-    std::int16_t toInt16() const;  ///< CInt
-    std::int32_t toInt32() const;  ///< CLng
+    std::int16_t toInt16() const; ///< CInt
+    std::int32_t toInt32() const; ///< CLng
     std::int64_t toInt64() const;
-    float toFloat() const;         ///< CSng
-    double toDouble() const;       ///< CDbl; texts in the user's locale
+    float toFloat() const;   ///< CSng
+    double toDouble() const; ///< CDbl; texts in the user's locale
     double toDouble(const Locale& locale) const;
-    double toDate() const;         ///< CDate as a serial day number
+    double toDate() const; ///< CDate as a serial day number
     /// CStr in the user's locale: general number text (15 significant digits for doubles, 7 for
     /// singles), "True"/"False", dates as the locale's short date (and time when not midnight).
     std::string toString() const;
     std::string toString(const Locale& locale) const;
     /// The object held, nullptr for Nothing; type mismatch for any non-object value.
     ObjectPtr toObject() const;
-    template <class I>
-    std::shared_ptr<I> toInterface() const {
+    template <class I> std::shared_ptr<I> toInterface() const {
         return std::dynamic_pointer_cast<I>(toObject());
     }
     /// The array held; type mismatch when this is no array.
@@ -198,13 +199,15 @@ double roundHalfEven(double value) noexcept;
 
 /// The general number text: at most `significantDigits` significant digits, no trailing zeros,
 /// exponent form "1E+20" / "1E-20" for magnitudes of 1E15 and more or below 1E-4 (as CStr does).
-std::string formatGeneralNumber(double value, int significantDigits = 15, char decimalSeparator = '.');
+std::string formatGeneralNumber(double value, int significantDigits = 15,
+                                char decimalSeparator = '.');
 
 /// The whole text read as a number in `locale` (surrounding blanks allowed, sign, decimal
 /// separator, exponent, "&H" hex); nullopt when it is no number.
 std::optional<double> parseNumber(std::string_view text, const Locale& locale = Locale::user());
 
-/// The runtime's Val: the leading number of a text, "." as separator, 0 when there is none ("12,5" -> 12).
+/// The runtime's Val: the leading number of a text, "." as separator, 0 when there is none ("12,5"
+/// -> 12).
 double leadingNumber(std::string_view text) noexcept;
 
 /// Date serial of a calendar date; months and days carry (day 31 of month 2 is 2 or 3 March).
@@ -222,4 +225,4 @@ DateParts dateParts(double serial);
 /// "yyyy-mm-dd" of a date serial.
 std::string formatIsoDate(double serial);
 
-}  // namespace platform::com
+} // namespace platform::com

@@ -271,8 +271,7 @@ std::string formatNumberSection(double value, std::string_view pattern, bool sho
             if (digitIndex < places) {
                 for (const char d : integerOut[digitIndex]) {
                     if (picture.grouping && locale.thousandsSeparator != '\0' &&
-                        integerEmitted > 0 &&
-                        (totalIntegerDigits - integerEmitted) % 3 == 0)
+                        integerEmitted > 0 && (totalIntegerDigits - integerEmitted) % 3 == 0)
                         out += locale.thousandsSeparator;
                     out += d;
                     ++integerEmitted;

@@ -198,8 +198,8 @@ std::string DDVariable::TraceText(std::int32_t level) const {
     if (level >= 1) {
         // Traces end up in files and outside tools: a secret is never written in the clear, nor
         // is its length given away.
-        const bool secret = m_typeInfo.TypeCode() == ddvTPassword && !m_value.isEmpty() &&
-                            !m_value.isNull();
+        const bool secret =
+            m_typeInfo.TypeCode() == ddvTPassword && !m_value.isEmpty() && !m_value.isNull();
         text += " Value: " + (secret ? std::string("********") : traceValue(m_value));
     }
     if (level >= 2) {

@@ -59,8 +59,8 @@ TEST_F(OnlineSessionTest, KernelReadTravelsToTheDeviceAndBack) {
     EXPECT_NEAR(again->Value().toDouble(), 42.5, 1e-3);
     EXPECT_EQ(frame.device().requestLog().size(), sent);
     // The scheduler's statistics of the exchange reached the set.
-    const auto stat = session->components()->DDWorkerDB()->ReadObject(
-        var("__TSY__STAT_LAST_TRANS_DURATION"));
+    const auto stat =
+        session->components()->DDWorkerDB()->ReadObject(var("__TSY__STAT_LAST_TRANS_DURATION"));
     ASSERT_TRUE(stat);
     EXPECT_TRUE(stat->MakeVariable().Available());
 }

@@ -33,10 +33,12 @@ TEST_F(ReadCommandTest, PrintsTheValueWithItsUnitOrSaysWhyNot) {
         {"unknown name", "no_such_value", {}, 2, "", "no variable named 'no_such_value'"},
         {"a menu, not a variable", "unit_setup_menu", {}, 2, "", "no variable named"},
         {"silent device", "pressure_value",
-         [](auto& d) { d.silent(devices::sim::SimHartDevice::kForever, {1, 2, 3, 9}); }, 1, "",
-         "pressure_value: not read from the device"},
-        {"no device at the address", "pressure_value",
-         [](auto& d) { d.setPollingAddress(9); }, 1, "", "no device answered at polling address 0"},
+         [](auto& d) {
+             d.silent(devices::sim::SimHartDevice::kForever, {1, 2, 3, 9});
+         },
+         1, "", "pressure_value: not read from the device"},
+        {"no device at the address", "pressure_value", [](auto& d) { d.setPollingAddress(9); }, 1,
+         "", "no device answered at polling address 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

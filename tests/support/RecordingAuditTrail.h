@@ -37,18 +37,14 @@ public:
         calls.push_back("event " + document);
         failIfAsked();
     }
-    std::string GetAuditTrailDeviceVariableEventDocument(const platform::hart::DDVariable& variable,
-                                                         const std::string& label,
-                                                         const platform::com::Variant& newValue,
-                                                         const platform::com::Variant& oldValue)
-        override {
+    std::string GetAuditTrailDeviceVariableEventDocument(
+        const platform::hart::DDVariable& variable, const std::string& label,
+        const platform::com::Variant& newValue, const platform::com::Variant& oldValue) override {
         return "device " + describe(variable, label, newValue, oldValue);
     }
-    std::string
-    GetAuditTrailInstanceVariableEventDocument(const platform::hart::DDVariable& variable,
-                                               const std::string& label,
-                                               const platform::com::Variant& newValue,
-                                               const platform::com::Variant& oldValue) override {
+    std::string GetAuditTrailInstanceVariableEventDocument(
+        const platform::hart::DDVariable& variable, const std::string& label,
+        const platform::com::Variant& newValue, const platform::com::Variant& oldValue) override {
         return "instance " + describe(variable, label, newValue, oldValue);
     }
     std::string GetAuditTrailFunctionEventDocument(const std::string& text) override {

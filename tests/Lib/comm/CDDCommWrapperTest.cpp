@@ -80,8 +80,8 @@ protected:
         frame.device().clearLog();
     }
 
-    platform::registry::ScopedRegistry registry{platform::registry::Registry::loadFromText(
-        "Windows Registry Editor Version 5.00\r\n")};
+    platform::registry::ScopedRegistry registry{
+        platform::registry::Registry::loadFromText("Windows Registry Editor Version 5.00\r\n")};
     SimulatedFrameChannel frame{clock};
     std::shared_ptr<ChannelSet> set = std::make_shared<ChannelSet>();
     std::shared_ptr<CDDCommWrapper> channel;

@@ -87,7 +87,9 @@ public:
     std::shared_ptr<platform::fdt::IFdtCommunicationEvents> eventSink;
     std::shared_ptr<platform::hart::IDDComponents> components;
 
-    void OnAbort(const std::string& reference) override { heard.push_back({"Abort", "", reference}); }
+    void OnAbort(const std::string& reference) override {
+        heard.push_back({"Abort", "", reference});
+    }
     void OnConnectResponse(const std::string& id, const std::string& doc) override {
         heard.push_back({"Connect", id, doc});
     }
@@ -117,7 +119,8 @@ public:
     std::int32_t state = 10;
     std::int32_t DtmState() override { return state; }
     void SetDtmState(std::int32_t s) override { state = s; }
-    void SetCommEventsSink(const std::shared_ptr<platform::fdt::IFdtCommunicationEvents>&) override {}
+    void
+    SetCommEventsSink(const std::shared_ptr<platform::fdt::IFdtCommunicationEvents>&) override {}
     void AbortOnlineJobs() override {}
     void CancelOnlineJobs() override {}
     void OnAbort(const std::string&) override {}
@@ -242,10 +245,9 @@ TEST_F(clsFDTCommTest, SerialModeSendsOneRequestAtATime) {
     scheduler->OnTransactionResponse("C", "<c/>");
     runFor(10ms);
     EXPECT_THAT(frame->invokeIds(), ElementsAre("A", "B", "C"));
-    EXPECT_EQ(client->heard,
-              (std::vector<RecordingClient::Heard>{{"Transaction", "A", "<a/>"},
-                                                   {"Transaction", "B", "<b/>"},
-                                                   {"Transaction", "C", "<c/>"}}));
+    EXPECT_EQ(client->heard, (std::vector<RecordingClient::Heard>{{"Transaction", "A", "<a/>"},
+                                                                  {"Transaction", "B", "<b/>"},
+                                                                  {"Transaction", "C", "<c/>"}}));
     EXPECT_TRUE(scheduler->PendingInvokeId().empty());
 }
 
@@ -390,8 +392,8 @@ TEST_F(clsFDTCommTest, DirectModeConnectsOnlyInStateTenWithTheBusinessObjectAsCa
 
 TEST_F(clsFDTCommTest, ConnectResponseGivesTheCommunicationReference) {
     const auto scheduler = makeScheduler(2);
-    scheduler->OnConnectResponse(
-        "connect", "<FDT><ConnectResponse communicationReference=\"7\"/></FDT>");
+    scheduler->OnConnectResponse("connect",
+                                 "<FDT><ConnectResponse communicationReference=\"7\"/></FDT>");
     EXPECT_EQ(scheduler->GetCommunicationReference(), "7");
     scheduler->OnConnectResponse("connect", "<FDT><ConnectResponse/></FDT>");
     EXPECT_EQ(scheduler->GetCommunicationReference(), "");

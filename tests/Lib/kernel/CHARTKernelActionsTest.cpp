@@ -23,13 +23,17 @@ using platform::hart::DDRefreshRelation;
 using platform::hart::DDUnitRelation;
 using platform::hart::DDVariable;
 using platform::hart::IDDKernel;
-using testsupport::DDVariableBuilder;
-using testsupport::throwsComError;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testsupport::DDVariableBuilder;
+using testsupport::throwsComError;
 
-DDObjectRef ref(const std::string& name, DDObjectKind kind) { return {name, kind}; }
-DDObjectRef method(const std::string& name) { return ref(name, DDObjectKind::Method); }
+DDObjectRef ref(const std::string& name, DDObjectKind kind) {
+    return {name, kind};
+}
+DDObjectRef method(const std::string& name) {
+    return ref(name, DDObjectKind::Method);
+}
 
 class KernelArrayTest : public KernelTest {
 protected:
@@ -95,8 +99,9 @@ TEST_F(KernelArrayTest, AVariableElementComesAsStoredWithoutReading) {
 TEST_F(KernelArrayTest, ReadCollectionMemberComparesNamesExactly) {
     const auto collection = kernel->GetCollection(ref("col", DDObjectKind::Collection));
     ASSERT_TRUE(collection);
-    EXPECT_EQ(kernel->ReadCollectionMember(*collection, Variant("Value"))->ObjectDefinition().Name(),
-              "A");
+    EXPECT_EQ(
+        kernel->ReadCollectionMember(*collection, Variant("Value"))->ObjectDefinition().Name(),
+        "A");
     EXPECT_EQ(kernel->ReadCollectionMember(*collection, Variant("unit"))->ObjectDefinition().Name(),
               "B");
     EXPECT_FALSE(kernel->ReadCollectionMember(*collection, Variant("value")));
@@ -337,8 +342,8 @@ TEST_F(KernelRelationTest, ARefreshRelationMarksItsUpdatedVariablesOnlyForAWatch
         db->WriteValue(var(trigger), Variant(2.0));
         log->clear();
         kernel->ExecuteRefresh(rr, var(trigger));
-        EXPECT_THAT(*log, ElementsAre("dd:ComputeRefreshSpecifier:RR",
-                                      "host:ComputeRefreshSpecifier:RR"))
+        EXPECT_THAT(*log,
+                    ElementsAre("dd:ComputeRefreshSpecifier:RR", "host:ComputeRefreshSpecifier:RR"))
             << "computed either way";
         EXPECT_EQ(db->ReadObject(var("Upd"))->MakeVariable().Available(), !marked);
         EXPECT_EQ(exits().back(), "] IDDKernel_ExecuteRefresh: Exit(2)");
@@ -388,8 +393,7 @@ TEST_F(KernelRelationTest, AFailingUnitSpecifierLeavesNoMarkAndTheNextRunWorks) 
     dd->onUnit["UR"] = [](IDDKernel&, DDUnitRelation&) {
         throw ComError(platform::com::E_FAIL, "DD", "broken specifier");
     };
-    EXPECT_THAT([&] { kernel->ExecuteUnit(ur, var("U1")); },
-                throwsComError(platform::com::E_FAIL));
+    EXPECT_THAT([&] { kernel->ExecuteUnit(ur, var("U1")); }, throwsComError(platform::com::E_FAIL));
     EXPECT_FALSE(db->IsUnitInRecursion(ur));
     EXPECT_FALSE(kernel->ComputingObject());
 

@@ -27,8 +27,12 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-DDObjectRef ref(const std::string& name, DDObjectKind kind) { return {name, kind}; }
-DDObjectRef menuRef(const std::string& name) { return ref(name, DDObjectKind::Menu); }
+DDObjectRef ref(const std::string& name, DDObjectKind kind) {
+    return {name, kind};
+}
+DDObjectRef menuRef(const std::string& name) {
+    return ref(name, DDObjectKind::Menu);
+}
 
 /// The kernel with its device reads and writes recorded; both still run the kernel's own code
 /// for reads, so a recorded read is one the kernel really made.
@@ -114,8 +118,8 @@ TEST_F(KernelMenus, StartMenuBindsEveryItemAndReadsItsValidVariablesAsyncStartRe
         if (async)
             EXPECT_THAT(kernel->reads, IsEmpty());
         else
-            EXPECT_THAT(kernel->reads, ElementsAre("pressure_unit", "pv_damping",
-                                                   "transfer_function"));
+            EXPECT_THAT(kernel->reads,
+                        ElementsAre("pressure_unit", "pv_damping", "transfer_function"));
         EXPECT_THAT(gui->shownObjects, Contains("basic_setup_menu"));
     }
     EXPECT_THAT(exitsOf("IDDKernel_StartMenu"), ElementsAre("] IDDKernel_StartMenu: Exit(1)"));
@@ -171,8 +175,9 @@ TEST_F(KernelMenus, WriteAllVariablesAfterEditWritesEveryPendingVariableIncludin
 
     kernel->ExecuteMenu(*menu, obj, false);
 
-    const auto written = std::find_if(kernel->writes.begin(), kernel->writes.end(),
-                                      [](const auto& write) { return write.first == "pv_damping"; });
+    const auto written =
+        std::find_if(kernel->writes.begin(), kernel->writes.end(),
+                     [](const auto& write) { return write.first == "pv_damping"; });
     ASSERT_NE(written, kernel->writes.end());
     EXPECT_EQ(written->second.toDouble(), 3.0);
     for (const auto& [name, value] : kernel->writes)

@@ -15,7 +15,9 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
 
-DDObjectRef ref(const std::string& name, DDObjectKind kind) { return {name, kind}; }
+DDObjectRef ref(const std::string& name, DDObjectKind kind) {
+    return {name, kind};
+}
 
 class KernelOnSampleDD : public ::testing::Test {
 protected:
@@ -47,8 +49,7 @@ protected:
 };
 
 TEST_F(KernelOnSampleDD, InitializeDBFillsTheDatabaseWithDDAndHostItemsAllUnavailable) {
-    for (const auto& [name, kind] :
-         std::vector<std::pair<const char*, DDObjectKind>>{
+    for (const auto& [name, kind] : std::vector<std::pair<const char*, DDObjectKind>>{
              {"pressure_value", DDObjectKind::Variable},
              {"read_unique_identifier", DDObjectKind::Command},
              {"device_variables", DDObjectKind::Array},
@@ -99,10 +100,9 @@ TEST_F(KernelOnSampleDD, ArraysAndCollectionsLeadToTheirMembers) {
     EXPECT_FALSE(kernel->ReadArrayElement(*variables, Variant(4)));
 
     const auto& pressure = element->MakeCollection();
-    EXPECT_EQ(kernel->ReadCollectionMember(pressure, Variant("DIGITAL_VALUE"))
-                  ->ObjectDefinition()
-                  .Name(),
-              "pressure_value");
+    EXPECT_EQ(
+        kernel->ReadCollectionMember(pressure, Variant("DIGITAL_VALUE"))->ObjectDefinition().Name(),
+        "pressure_value");
     EXPECT_FALSE(kernel->ReadCollectionMember(pressure, Variant("digital_value")));
     const auto sensor = kernel->ReadCollectionMember(pressure, Variant("SENSOR"));
     ASSERT_TRUE(sensor);
@@ -116,9 +116,9 @@ TEST_F(KernelOnSampleDD, AMethodRunsItsBodyWithABuiltinObjectOfTheSet) {
     kernel->ExecuteMethod(ref("self_test", DDObjectKind::Method), context, inAbort);
     ASSERT_FALSE(set->script->calls.empty());
     EXPECT_THAT(set->script->calls, Contains(testing::StartsWith("SETNUMBEROFRETRIES")));
-    EXPECT_THAT(gui->objectErrors, Not(Contains(testing::Field(
-                                       &testsupport::RecordingGuiBridge::ObjectErrorCall::itemIndex,
-                                       12))));
+    EXPECT_THAT(gui->objectErrors,
+                Not(Contains(testing::Field(
+                    &testsupport::RecordingGuiBridge::ObjectErrorCall::itemIndex, 12))));
 }
 
 } // namespace

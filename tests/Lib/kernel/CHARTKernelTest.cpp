@@ -26,11 +26,13 @@ using platform::hart::DDUnitRelation;
 using platform::hart::DDVariable;
 using platform::hart::DDWriteAsOne;
 using platform::hart::IDDKernel;
+using ::testing::ElementsAre;
 using testsupport::DDVariableBuilder;
 using testsupport::throwsComError;
-using ::testing::ElementsAre;
 
-DDObjectRef ref(const std::string& name, DDObjectKind kind) { return {name, kind}; }
+DDObjectRef ref(const std::string& name, DDObjectKind kind) {
+    return {name, kind};
+}
 
 DDUnitRelation unitRelation(const std::string& name, const std::string& unit,
                             std::vector<std::string> dependents) {
@@ -73,9 +75,9 @@ TEST_F(KernelTest, InitializeDBRunsBothModelsInOrderThenTheUnitRelationsSilenced
 
     initialize();
 
-    const std::vector<std::string> order = {"InitVariables", "InitCommands",   "InitMenus",
-                                            "InitEditDisplays", "InitMethods", "InitRelations",
-                                            "InitArrays",   "InitCollections"};
+    const std::vector<std::string> order = {"InitVariables",    "InitCommands",   "InitMenus",
+                                            "InitEditDisplays", "InitMethods",    "InitRelations",
+                                            "InitArrays",       "InitCollections"};
     std::vector<std::string> expected;
     for (const char* prefix : {"dd:", "host:"})
         for (const auto& member : order)
@@ -236,9 +238,9 @@ TEST_F(KernelTest, AVariableThatAsksForItselfIsComputedTwiceThenReportedAsCyclic
     EXPECT_EQ(gui->objectErrors[0], (testsupport::RecordingGuiBridge::ObjectErrorCall{"Loop", -1}));
     EXPECT_FALSE(kernel->RecursionMode());
     EXPECT_FALSE(db->IsVariableInRecursion(var("Loop")));
-    EXPECT_THAT(exits(), ElementsAre("] IDDKernel_GetVariable: Exit(3)",
-                                     "] IDDKernel_GetVariable: Exit(2)",
-                                     "] IDDKernel_GetVariable: Exit(2)"));
+    EXPECT_THAT(exits(),
+                ElementsAre("] IDDKernel_GetVariable: Exit(3)", "] IDDKernel_GetVariable: Exit(2)",
+                            "] IDDKernel_GetVariable: Exit(2)"));
 }
 
 TEST_F(KernelTest, ACommandThatAsksForItselfIsReportedAndAnsweredUncomputed) {

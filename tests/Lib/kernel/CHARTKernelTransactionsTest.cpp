@@ -19,7 +19,9 @@ using platform::hart::DDTransactionDef;
 using platform::hart::DDVariable;
 using testsupport::throwsComError;
 
-DDObjectRef var(const std::string& name) { return {name, DDObjectKind::Variable}; }
+DDObjectRef var(const std::string& name) {
+    return {name, DDObjectKind::Variable};
+}
 
 class KernelTransactions : public DeviceKernelTest {
 protected:
@@ -310,8 +312,8 @@ TEST_F(ArrayCommandShortcut, AnArrayElementResolvesThroughItsEntryWithTheIndexSe
         EXPECT_EQ(choice->Command().Definition().Name(), c.command);
         EXPECT_EQ(choice->TransactionNumber(), 0);
         EXPECT_EQ(stored("display_line_index").Value().toInt32(), c.index);
-        const std::string search = c.write ? "CHARTKernel::FindWriteCommand"
-                                           : "CHARTKernel::FindReadCommand";
+        const std::string search =
+            c.write ? "CHARTKernel::FindWriteCommand" : "CHARTKernel::FindReadCommand";
         EXPECT_TRUE(traced("] " + search + ": Exit(1)")) << "answered by the entry";
     }
 }
@@ -446,8 +448,9 @@ TEST_F(KernelTransactions, AsyncReadWithoutAnyReadCommandMarksTheVariableAndRais
         EXPECT_TRUE(value.Available());
         EXPECT_EQ(value.ErrorCode(), -1);
         EXPECT_EQ(value.ErrorText(), "impossible to read variable from device");
-        EXPECT_THAT(gui->objectErrors, ::testing::Contains(testsupport::RecordingGuiBridge::
-                                                               ObjectErrorCall{"pressure_value", 1}));
+        EXPECT_THAT(gui->objectErrors,
+                    ::testing::Contains(
+                        testsupport::RecordingGuiBridge::ObjectErrorCall{"pressure_value", 1}));
         EXPECT_TRUE(traced(std::string("] ") + c.member + ": Exit(1)"));
         EXPECT_TRUE(set->device->pending.empty());
     }

@@ -54,7 +54,8 @@ public:
         std::make_shared<testsupport::RecordingBuiltinLib::Script>();
 
     std::shared_ptr<platform::hart::IDDBuiltinLib>
-    DDBuiltinLib(const WorkerDBEntry& CurrentObject, const std::string& CurrentMethodName) override {
+    DDBuiltinLib(const WorkerDBEntry& CurrentObject,
+                 const std::string& CurrentMethodName) override {
         auto builtins = std::make_shared<testsupport::RecordingBuiltinLib>(script);
         builtins->Initialize(CurrentObject, CurrentMethodName);
         return builtins;
@@ -81,10 +82,10 @@ public:
     ScriptedDataModel(std::string prefix, std::shared_ptr<std::vector<std::string>> log)
         : m_prefix(std::move(prefix)), m_log(std::move(log)) {}
 
-    std::vector<WorkerDBEntry> objects;        ///< added by InitVariables, in order
+    std::vector<WorkerDBEntry> objects;           ///< added by InitVariables, in order
     platform::hart::DDObjectCollection commands;  ///< appended by InitCommands
     platform::hart::DDObjectCollection relations; ///< appended by InitRelations
-    std::set<std::string> answerNone;          ///< names computed as no object
+    std::set<std::string> answerNone;             ///< names computed as no object
     std::map<std::string, int> computeCount;
     std::map<std::string, Hook<platform::hart::DDVariable>> onVariable;
     std::map<std::string, Hook<platform::hart::DDCommand>> onCommand;
@@ -151,14 +152,14 @@ public:
     }
     bool ComputeCollectionAttrs(const KernelPtr& k, const ComponentsPtr&, const std::string& name,
                                 platform::hart::DDCollection& object) override {
-        return compute("ComputeCollectionAttrs", name, *k, object, noHooks<platform::hart::DDCollection>());
+        return compute("ComputeCollectionAttrs", name, *k, object,
+                       noHooks<platform::hart::DDCollection>());
     }
     bool ComputeMenuAttrs(const KernelPtr& k, const ComponentsPtr&, const std::string& name,
                           platform::hart::DDMenu& object) override {
         return compute("ComputeMenuAttrs", name, *k, object, onMenu);
     }
-    bool ComputeEditDisplayAttrs(const KernelPtr& k, const ComponentsPtr&,
-                                 const std::string& name,
+    bool ComputeEditDisplayAttrs(const KernelPtr& k, const ComponentsPtr&, const std::string& name,
                                  platform::hart::DDEditDisplay& object) override {
         return compute("ComputeEditDisplayAttrs", name, *k, object,
                        noHooks<platform::hart::DDEditDisplay>());
@@ -173,8 +174,7 @@ public:
         return compute("ComputeWriteAsOneSpecifier", name, *k, object,
                        noHooks<platform::hart::DDWriteAsOne>());
     }
-    bool ComputeRefreshSpecifier(const KernelPtr& k, const ComponentsPtr&,
-                                 const std::string& name,
+    bool ComputeRefreshSpecifier(const KernelPtr& k, const ComponentsPtr&, const std::string& name,
                                  platform::hart::DDRefreshRelation& object) override {
         return compute("ComputeRefreshSpecifier", name, *k, object, onRefresh);
     }
@@ -184,8 +184,8 @@ public:
     }
     void ExecuteMethodBody(const KernelPtr&, const ComponentsPtr&, const std::string& name,
                            WorkerDBEntry& context, bool& inAbort) override {
-        log("ExecuteMethodBody", name + " context=" + context.ObjectDefinition().Name() +
-                                     (inAbort ? " abort" : ""));
+        log("ExecuteMethodBody",
+            name + " context=" + context.ObjectDefinition().Name() + (inAbort ? " abort" : ""));
         if (const auto hook = onBody.find(name); hook != onBody.end())
             hook->second(context, inAbort);
     }
@@ -212,7 +212,9 @@ private:
     std::shared_ptr<std::vector<std::string>> m_log;
 };
 
-inline DDObjectRef var(const std::string& name) { return {name, DDObjectKind::Variable}; }
+inline DDObjectRef var(const std::string& name) {
+    return {name, DDObjectKind::Variable};
+}
 
 /// A kernel in a component set with a real worker database, a recording bridge, a scripted
 /// DD data model (created by ProgID) and a scripted host model.
@@ -242,7 +244,9 @@ protected:
 
     /// Adds the objects to the worker database through InitializeDB.
     void initialize() { kernel->InitializeDB(kModelClass); }
-    void addObject(const platform::hart::DDObject& object) { dd->objects.push_back(object.Entry()); }
+    void addObject(const platform::hart::DDObject& object) {
+        dd->objects.push_back(object.Entry());
+    }
 
     /// The trace lines of one member ("[ name", lines, "] exit") in call order.
     std::vector<std::string> traceTexts() const {

@@ -58,10 +58,10 @@ TEST(KernelTraceScope, LeveledTextsAreBuiltOnlyWhenATracerListens) {
         });
         scope.Exit(1);
         EXPECT_EQ(built, c.heard ? 1 : 0);
-        const bool arrived =
-            !external->callsOf("TraceText").empty() ||
-            std::any_of(log->begin(), log->end(),
-                        [](const auto& call) { return call.member == "TraceText"; });
+        const bool arrived = !external->callsOf("TraceText").empty() ||
+                             std::any_of(log->begin(), log->end(), [](const auto& call) {
+                                 return call.member == "TraceText";
+                             });
         EXPECT_EQ(arrived, c.heard);
     }
 }

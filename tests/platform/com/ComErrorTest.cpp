@@ -21,8 +21,14 @@ TEST(ComError, BareRunTimeNumberGetsTheStandardDescription) {
 
 TEST(ComError, IgnoreErrorsSwallowsEachStepsFailure) {
     int ran = 0;
-    EXPECT_FALSE(ignoreErrors([&] { ++ran; throw ComError(E_FAIL); }));
-    EXPECT_FALSE(ignoreErrors([&] { ++ran; throw std::runtime_error("x"); }));
+    EXPECT_FALSE(ignoreErrors([&] {
+        ++ran;
+        throw ComError(E_FAIL);
+    }));
+    EXPECT_FALSE(ignoreErrors([&] {
+        ++ran;
+        throw std::runtime_error("x");
+    }));
     EXPECT_TRUE(ignoreErrors([&] { ++ran; }));
     EXPECT_EQ(ran, 3);
 }
