@@ -22,7 +22,7 @@ cmake --build "$build" --target fuzz_HartReply
 
 corpus="$build/corpus"
 mkdir -p "$corpus"
-cp -n "$root"/fuzz/seeds/* "$corpus"/ 2>/dev/null || true
+cp -n "$root"/fuzz/seeds/HartReply/* "$corpus"/ 2>/dev/null || true
 cd "$build"
 "$build/bin/fuzz_HartReply" "$corpus" -max_total_time="$seconds" -max_len=4096 \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
