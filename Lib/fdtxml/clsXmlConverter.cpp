@@ -294,7 +294,14 @@ std::string clsXmlConverter::xmlConvertVariant(const DDVariable& variable) const
     case ddvTInteger:
     case ddvTUnsigned:
     case ddvTIndex:
-        return isEmptyValue(value) ? std::string() : numberVariant(name.c_str(), value);
+        if (isEmptyValue(value))
+            return {};
+        // A text would pass into the number attribute as it stands.
+        if (value.isText() && !value.isNumeric())
+            throw ComError(kTypeMismatch, kSource,
+                           "the value '" + value.toString() + "' of " +
+                               variable.Definition().Name() + " is no number");
+        return numberVariant(name.c_str(), value);
     case ddvTEnumerated:
         if (!type.EnumList())
             return {};
@@ -342,16 +349,18 @@ std::string clsXmlConverter::xmlConvertVariant(const DDVariable& variable) const
 }
 
 clsXmlConverter::ValueContent clsXmlConverter::valueContent(const DDVariable& variable) const {
+    // A value that does not fit its type is shown as the user sees it, flagged with what went
+    // wrong, rather than failing the document it stands in.
     ValueContent content;
-    // A value that does not fit its type is shown as the user would see it rather than
-    // failing the document it stands in.
-    ignoreErrors([&] { content.text = xmlConvertVariant(variable); });
+    trapErrors([&] { content.text = xmlConvertVariant(variable); },
+               [&](const ComError& error) { content.failure = error; });
     if (!content.text.empty())
         return content;
     trapErrors([&] { content.text = xmlConvertDisplay(VariableDisplayText(variable)); },
                [&](const ComError& error) {
                    content.text = xmlConvertDisplay(std::string());
-                   content.failure = error;
+                   if (!content.failure)
+                       content.failure = error;
                });
     return content;
 }

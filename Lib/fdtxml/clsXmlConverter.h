@@ -26,9 +26,10 @@ namespace lib {
 ///
 /// Fragments are plain texts joined without white space; every text that comes from the DD or
 /// the device stands in an attribute and is escaped, and DD texts are reduced to the language of
-/// the component set's GUI bridge. One value that cannot be written as its type never fails the
-/// element or document around it: it falls back to its display text, and when even that cannot
-/// be made, to an empty display with a status entry naming the failure.
+/// the component set's GUI bridge. One value that cannot be written never fails the element or
+/// document around it: a value without typed form (none, NaN) is written as its display text; a
+/// value whose conversion fails is written as its display text too (empty when even that fails)
+/// and its variable is flagged with a status entry naming the failure.
 ///
 /// Each user (audit-trail manager, document builders, command channel, job engine) owns its own
 /// converter and binds it to the component set whose variables it converts. The converter holds
@@ -113,11 +114,12 @@ public:
     /// conversion error of a value that does not fit its type.
     std::string xmlConvertVariant(const platform::hart::DDVariable& variable) const;
     /// `<fdt:Value readAccess=".." writeAccess="..">` with the typed value, or its display text
-    /// when it has none. Never raises for the value.
+    /// when it has none or its conversion fails. Never raises for the value.
     std::string xmlConvertValue(const platform::hart::DDVariable& variable,
                                 bool forceReadOnly) const;
     /// `<fdt:DtmVariable name=".." descriptor=".." statusFlag="..">`: value, unit, ranges and
-    /// status information. Never raises for the value, unit or ranges.
+    /// status information: the variable's error, else a failed conversion of its value. Never
+    /// raises for the value, unit or ranges.
     std::string xmlConvertDtmVariable(const platform::hart::DDVariable& variable,
                                       bool forceReadOnly,
                                       const std::string& descriptor = std::string()) const;
@@ -148,7 +150,7 @@ public:
     std::string xmlAUTFunctionEvents(const std::string& text) const;
 
 private:
-    /// A value element's content, and the failure that left it without any text of the value.
+    /// A value element's content, and the conversion failure that kept it from its typed form.
     struct ValueContent {
         std::string text;
         std::optional<ComError> failure;

@@ -40,9 +40,11 @@ std::string clsXmlConverter::BitEnumDisplayText(const DDVariable& variable,
         return text;
     const std::uint32_t bits = bitsOf(value);
     // Each entry goes in front of the ones before it, so the last entry of the list comes first.
+    // Every description is reduced to the language on its own: the joined text is no DD text.
     for (const DDBitEnumItem& item : *list) {
         const auto mask = static_cast<std::uint32_t>(item.BitMask());
-        std::string piece = item.Description() + ((bits & mask) == mask ? ":on" : ":off");
+        std::string piece =
+            TranslateText(item.Description()) + ((bits & mask) == mask ? ":on" : ":off");
         text = text.empty() ? std::move(piece) : piece + " | " + text;
     }
     return text;

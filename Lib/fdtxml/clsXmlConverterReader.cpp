@@ -61,6 +61,13 @@ Variant asText(const Variant& value) {
     return Variant(value.toString(Locale::invariant()));
 }
 
+/// A date as its "yyyy-mm-dd" text: the writer's form, also when the document's schema typed it.
+Variant asDateText(const Variant& value) {
+    if (value.vt() == platform::com::VT_DATE)
+        return Variant(platform::com::formatIsoDate(value.toDate()));
+    return asText(value);
+}
+
 Variant asDouble(const Variant& value) {
     return Variant(platform::com::leadingNumber(value.toString(Locale::invariant())));
 }
@@ -70,8 +77,15 @@ Variant asInt16(const Variant& value) {
 }
 
 /// Each pair of hexadecimal digits as the character of that code; a last single digit counts as
-/// a whole byte. Raises type mismatch for any other character.
+/// a whole byte. Raises type mismatch for any other character. A schema-typed value arrives as
+/// its bytes already.
 Variant asBytes(const Variant& value) {
+    if (value.isArray()) {
+        std::string text;
+        for (const std::uint8_t byte : value.toBytes())
+            platform::win::appendCodePoint(text, byte);
+        return Variant(std::move(text));
+    }
     std::string digits = value.toString(Locale::invariant());
     const auto first = digits.find_first_not_of(" \t\r\n");
     const auto last = digits.find_last_not_of(" \t\r\n");
@@ -123,7 +137,7 @@ Variant clsXmlConverter::xmlGetVariableValue(const Node& element) const {
     case ValueKind::Text:
         return readAttribute(data, "string", asText);
     case ValueKind::Time:
-        return readAttribute(data, "time", asText);
+        return readAttribute(data, "time", asDateText);
     case ValueKind::Double:
         return readAttribute(data, "number", asDouble);
     case ValueKind::Int16:
