@@ -12,6 +12,7 @@
 #include "platform/win/Utf8.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace lib {
 
@@ -31,7 +32,7 @@ constexpr double kSecondsPerCount = 0.00003125;
 constexpr double kMinutesPerCount = 5.208333333333334E-7;
 constexpr double kHoursPerCount = 8.680555555555555E-9;
 
-// The unit entry of a constant unit text: the code HART reserves for a unit that is "special".
+// The index under which a unit given only as text is written; peers rely on it.
 constexpr std::int32_t kConstantUnitIndex = 251;
 
 /// A variable holds no value: nothing, Null or the empty text.
@@ -56,6 +57,10 @@ std::string numberText(const Variant& number) {
     }
     std::replace(text.begin(), text.end(), ',', '.');
     return text;
+}
+
+std::string variantElement(std::string_view dataType, const std::string& content) {
+    return "<fdt:Variant dataType=\"" + std::string(dataType) + "\">" + content + "</fdt:Variant>";
 }
 
 bool allSet(std::uint32_t bits, std::int32_t mask) {
@@ -158,24 +163,26 @@ std::string clsXmlConverter::xmlConvertDisplay(const std::string& text) const {
 
 // ---- enumerations ----------------------------------------------------------------------------
 
-std::string clsXmlConverter::xmlConvertEnumeratorEntry(const Variant& index,
-                                                       const std::string& name,
-                                                       const std::string& descriptor) const {
-    std::string text = "<fdt:EnumeratorEntry" + xmlConvertAttribute("index", index) +
+std::string clsXmlConverter::entryElement(const char* element, const Variant& index,
+                                          const std::string& name,
+                                          const std::string& descriptor) const {
+    std::string text = std::string("<") + element + xmlConvertAttribute("index", index) +
                        xmlConvertAttribute("name", Variant(TranslateText(name)));
     if (!descriptor.empty())
         text += xmlConvertAttribute("descriptor", Variant(TranslateText(descriptor)));
     return text + "/>";
 }
 
+std::string clsXmlConverter::xmlConvertEnumeratorEntry(const Variant& index,
+                                                       const std::string& name,
+                                                       const std::string& descriptor) const {
+    return entryElement("fdt:EnumeratorEntry", index, name, descriptor);
+}
+
 std::string clsXmlConverter::xmlConvertBitEnumeratorEntry(std::int32_t index,
                                                           const std::string& name,
                                                           const std::string& descriptor) const {
-    std::string text = "<fdt:BitEnumeratorEntry" + xmlConvertAttribute("index", Variant(index)) +
-                       xmlConvertAttribute("name", Variant(TranslateText(name)));
-    if (!descriptor.empty())
-        text += xmlConvertAttribute("descriptor", Variant(TranslateText(descriptor)));
-    return text + "/>";
+    return entryElement("fdt:BitEnumeratorEntry", Variant(index), name, descriptor);
 }
 
 std::string clsXmlConverter::xmlConvertVariable(std::int32_t index, const std::string& name,
@@ -275,17 +282,12 @@ std::string clsXmlConverter::ConvertTypeToString(std::int32_t typeCode) {
 
 std::string clsXmlConverter::numberVariant(const char* dataType, const Variant& number) const {
     const std::string data = xmlConvertNumberData(number);
-    if (data.empty())
-        return {};
-    return std::string("<fdt:Variant dataType=\"") + dataType + "\">" + data + "</fdt:Variant>";
+    return data.empty() ? std::string() : variantElement(dataType, data);
 }
 
 std::string clsXmlConverter::xmlConvertVariant(const DDVariable& variable) const {
     const Variant& value = variable.Value();
     const auto& type = variable.TypeInfo();
-    const auto variant = [](const std::string& dataType, const std::string& content) {
-        return "<fdt:Variant dataType=\"" + dataType + "\">" + content + "</fdt:Variant>";
-    };
     const std::int32_t code = type.TypeCode();
     const std::string name = ConvertTypeToString(code);
     switch (code) {
@@ -305,27 +307,27 @@ std::string clsXmlConverter::xmlConvertVariant(const DDVariable& variable) const
     case ddvTEnumerated:
         if (!type.EnumList())
             return {};
-        return variant(name, xmlConvertEnumeratorVariable(variable));
+        return variantElement(name, xmlConvertEnumeratorVariable(variable));
     case ddvTBitEnumerated:
         if (!type.BitEnumList())
             return {};
-        return variant(name, xmlConvertBitEnumeratorVariable(variable));
+        return variantElement(name, xmlConvertBitEnumeratorVariable(variable));
     case ddvTAscii:
     case ddvTPackedAscii:
     case ddvTPassword:
     case ddvTBitString:
-        return variant(name,
-                       xmlConvertStringData(value.isEmpty() ? std::string() : value.toString()));
+        return variantElement(
+            name, xmlConvertStringData(value.isEmpty() ? std::string() : value.toString()));
     case ddvTDate:
         if (isEmptyValue(value))
             return {};
-        return variant(name, xmlConvertHartDate(value.toInt32()));
+        return variantElement(name, xmlConvertHartDate(value.toInt32()));
     case ddvTTime:
     case ddvTDateAndTime:
     case ddvTDuration:
         if (isEmptyValue(value))
             return {};
-        return variant(name, xmlConvertTimeData(value));
+        return variantElement(name, xmlConvertTimeData(value));
     case ddvTTimeValue: {
         if (isEmptyValue(value))
             return {};
@@ -337,10 +339,11 @@ std::string clsXmlConverter::xmlConvertVariant(const DDVariable& variable) const
             return numberVariant("float", Variant(counts * kMinutesPerCount));
         case 3:
             return numberVariant("float", Variant(counts * kHoursPerCount));
-        default:
-            return variant("ascii", xmlConvertStringData(
-                                        platform::format::NumberFormatter::forThread().FormatTime(
-                                            counts, type.TimeFormat())));
+        default: // no scale (or one no DD should give): the time of day as text
+            return variantElement(
+                "ascii",
+                xmlConvertStringData(platform::format::NumberFormatter::forThread().FormatTime(
+                    counts, type.TimeFormat())));
         }
     }
     default:

@@ -166,6 +166,8 @@ private:
     ValueContent valueContent(const platform::hart::DDVariable& variable) const;
     std::string valueElement(const platform::hart::DDVariable& variable, bool forceReadOnly,
                              const std::string& content) const;
+    std::string entryElement(const char* element, const Variant& index, const std::string& name,
+                             const std::string& descriptor) const;
     std::string numberVariant(const char* dataType, const Variant& number) const;
     std::string xmlConvertStatusInformation(const platform::hart::DDVariable& variable) const;
     std::string statusEntry(std::int32_t code, const std::string& text) const;
