@@ -637,6 +637,18 @@ const std::string kEnvelope =
     "<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:DTMAuditTrailSchema.xml\" "
     "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">";
 
+/// The device event of a damping changed from 0.4 s to 2.5 s in the basic setup menu.
+const std::string kDampingChange =
+    kEnvelope +
+    "<AuditTrailEvent><AuditTrailVariableEvent fdt:name=\"Basic setup\\Damping\" "
+    "fdt:descriptor=\"Device\"><ChangedFrom><AuditTrailVariable  fdt:display=\"  0.4\" "
+    "fdt:statusFlag=\"ok\">" +
+    kDampingUnit + kDampingRanges +
+    "</AuditTrailVariable></ChangedFrom><ChangedTo><AuditTrailVariable  fdt:display=\"  2.5\" "
+    "fdt:statusFlag=\"ok\">" +
+    kDampingUnit + kDampingRanges +
+    "</AuditTrailVariable></ChangedTo></AuditTrailVariableEvent></AuditTrailEvent></FDT>";
+
 TEST_F(clsXmlConverterTest, AuditDocumentsOfVariableChangesAndFunctions) {
     DDVariable damping = variable("pv_damping");
     damping.SetValue(Variant(2.5f));
@@ -655,16 +667,7 @@ TEST_F(clsXmlConverterTest, AuditDocumentsOfVariableChangesAndFunctions) {
         {"device change",
          converter.xmlAUTDeviceVariableEvents(damping, "Basic setup\\Damping", Variant(2.5f),
                                               Variant(0.4f)),
-         kEnvelope +
-             "<AuditTrailEvent><AuditTrailVariableEvent fdt:name=\"Basic setup\\Damping\" "
-             "fdt:descriptor=\"Device\"><ChangedFrom><AuditTrailVariable  fdt:display=\"  0.4\" "
-             "fdt:statusFlag=\"ok\">" +
-             kDampingUnit + kDampingRanges +
-             "</AuditTrailVariable></ChangedFrom><ChangedTo><AuditTrailVariable  "
-             "fdt:display=\"  2.5\" fdt:statusFlag=\"ok\">" +
-             kDampingUnit + kDampingRanges +
-             "</AuditTrailVariable></ChangedTo></AuditTrailVariableEvent></AuditTrailEvent>"
-             "</FDT>"},
+         kDampingChange},
         // Without old value: an empty display and no unit, but ranges as usual.
         {"instance change without old value, empty label",
          converter.xmlAUTInstanceVariableEvents(damping, "", Variant(2.5f), Variant()),
@@ -844,18 +847,7 @@ TEST_F(AuditedKernel, ADeviceWriteIsReportedWithTheConvertersDocument) {
     EXPECT_THAT(audit->calls.front(), ::testing::StartsWith("start "));
     EXPECT_THAT(audit->calls.back(), ::testing::StartsWith("end "));
     ASSERT_EQ(events().size(), 1u);
-    EXPECT_EQ(
-        events()[0],
-        kEnvelope +
-            "<AuditTrailEvent><AuditTrailVariableEvent fdt:name=\"Basic setup\\Damping\" "
-            "fdt:descriptor=\"Device\"><ChangedFrom><AuditTrailVariable  fdt:display=\"  0.4\" "
-            "fdt:statusFlag=\"ok\">" +
-            kDampingUnit + kDampingRanges +
-            "</AuditTrailVariable></ChangedFrom><ChangedTo><AuditTrailVariable  "
-            "fdt:display=\"  2.5\" fdt:statusFlag=\"ok\">" +
-            kDampingUnit + kDampingRanges +
-            "</AuditTrailVariable></ChangedTo></AuditTrailVariableEvent></AuditTrailEvent>"
-            "</FDT>");
+    EXPECT_EQ(events()[0], kDampingChange);
     schemas.document(events()[0]);
 }
 
