@@ -1,5 +1,6 @@
 #include "Lib/common/FDT12Utils.h"
 
+#include "Lib/common/SetTrace.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
@@ -7,7 +8,6 @@
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDDTMGUI.h"
-#include "platform/hart/IDDDebugTracer.h"
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 
@@ -139,18 +139,12 @@ void applyAttributes(const std::string& name, std::string_view text, DDVariable&
     }
 }
 
-// A failure with one variable goes to the set's tracer; losing the trace is all that can go
-// wrong here.
 void traceFailure(platform::hart::IDDWorkerDB& workerDB, const std::string& name,
                   const ComError& error) {
-    ignoreErrors([&] {
-        const auto set = workerDB.ComponentModel();
-        const auto gui = set ? set->DDGUI() : nullptr;
-        const auto tracer = gui ? gui->TraceObject() : nullptr;
-        if (tracer)
-            tracer->TraceText(kErrorTraceLevel, "Error reading persistent variable:" + name +
-                                                    "\r\n" + error.description());
-    });
+    std::shared_ptr<platform::hart::IDDComponents> set;
+    ignoreErrors([&] { set = workerDB.ComponentModel(); });
+    traceOnSet(set, kErrorTraceLevel,
+               "Error reading persistent variable:" + name + "\r\n" + error.description());
 }
 
 } // namespace
