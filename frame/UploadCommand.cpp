@@ -115,18 +115,9 @@ int uploadDevice(std::shared_ptr<platform::fdt::IFdtCommunication> communication
             if (!entry || entry->ObjectDefinition().Kind() != DDObjectKind::Variable)
                 continue;
             const auto& variable = entry->MakeVariable();
-            const auto& name = entry->ObjectDefinition().Name();
-            // A read that failed leaves the variable available with its error, so that nothing
-            // asks the device for it again and again.
-            if (variable.Available() && variable.ErrorCode() == 0) {
-                out << name << " = " << valueWithUnit(variable, language) << "\n";
-            } else {
-                out << name << ": not read";
-                if (!variable.ErrorText().empty())
-                    out << " (" << shownText(variable.ErrorText(), language) << ")";
-                out << "\n";
+            out << variableLine(variable, language) << "\n";
+            if (!valueRead(variable))
                 ++unread;
-            }
         }
         // The upload itself went through; what it could not fetch is part of what it shows.
         if (unread > 0)
