@@ -203,14 +203,16 @@ TEST_F(RefreshLoopTest, AMinuteWithNothingToReadCostsNoReadAndNoBusyLoop) {
         const char* name;
         std::function<void()> setUp;
         std::vector<DDObjectRef> shows;
+        int collections; ///< the view is asked once a second, and only with nothing left
     } cases[] = {
         // Not read before its time: the loop must wait for it without spinning.
-        {"time stamp in the future", [&] { stamp("message", 120); }, {variable("message")}},
+        {"time stamp in the future", [&] { stamp("message", 120); }, {variable("message")}, 0},
         // Settled at the first look: local, not a variable, unknown to the DD.
         {"nothing readable",
          [] {},
          {variable("fixed_current_value"), DDObjectRef("unit_setup_menu", DDObjectKind::Menu),
-          variable("no_such_variable")}},
+          variable("no_such_variable")},
+         60},
     };
     bridge->RegisterCtrl(view);
     for (const auto& c : cases) {
@@ -221,10 +223,12 @@ TEST_F(RefreshLoopTest, AMinuteWithNothingToReadCostsNoReadAndNoBusyLoop) {
         runFor(1s);
         bridge->ticks = 0;
         bridge->signals = 0;
+        const int collected = view->collectCount;
 
         runFor(60s);
 
         EXPECT_THAT(requested(), IsEmpty());
+        EXPECT_NEAR(view->collectCount - collected, c.collections, 1);
         EXPECT_GE(bridge->ticks, 290);
         EXPECT_LE(bridge->signals, bridge->ticks);
     }
