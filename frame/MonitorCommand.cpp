@@ -25,7 +25,6 @@ namespace frame {
 
 namespace {
 
-using platform::com::ComError;
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 
@@ -153,13 +152,9 @@ int monitorVariables(std::shared_ptr<platform::fdt::IFdtCommunication> communica
                      const std::vector<std::string>& names,
                      std::optional<std::chrono::milliseconds> duration, std::ostream& out,
                      std::ostream& err, const std::function<bool()>& stopped) {
-    std::unique_ptr<OnlineSession> session;
-    try {
-        session = OnlineSession::open(std::move(communication));
-    } catch (const ComError& error) {
-        err << kPrefix << error.description() << "\n";
+    const auto session = OnlineSession::openReporting(std::move(communication), err, kPrefix);
+    if (!session)
         return 1;
-    }
     std::vector<DDObjectRef> watched;
     for (const auto& name : names) {
         const auto reference = session->variable(name);

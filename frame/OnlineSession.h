@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,12 @@ public:
     static std::unique_ptr<OnlineSession>
     open(std::shared_ptr<platform::fdt::IFdtCommunication> communication,
          std::string_view dataModelClass = kSampleDataModel, const Preparation& prepare = {});
+
+    /// open() for a command-line tool: a failure is reported on `err` as `prefix` followed by
+    /// its description, and answered with nullptr.
+    static std::unique_ptr<OnlineSession>
+    openReporting(std::shared_ptr<platform::fdt::IFdtCommunication> communication,
+                  std::ostream& err, std::string_view prefix);
 
     ~OnlineSession();
     OnlineSession(const OnlineSession&) = delete;

@@ -38,13 +38,9 @@ int runReadCommand(const std::vector<std::string>& arguments, std::ostream& out,
 
 int readVariable(std::shared_ptr<platform::fdt::IFdtCommunication> communication,
                  const std::string& name, std::ostream& out, std::ostream& err) {
-    std::unique_ptr<OnlineSession> session;
-    try {
-        session = OnlineSession::open(std::move(communication));
-    } catch (const ComError& error) {
-        err << kPrefix << error.description() << "\n";
+    const auto session = OnlineSession::openReporting(std::move(communication), err, kPrefix);
+    if (!session)
         return 1;
-    }
     auto& set = *session->components();
     const auto reference = session->variable(name);
     if (!reference) {

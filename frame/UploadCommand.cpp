@@ -79,13 +79,9 @@ int runUploadCommand(const std::vector<std::string>& arguments, std::ostream& ou
 
 int uploadDevice(std::shared_ptr<platform::fdt::IFdtCommunication> communication, std::ostream& out,
                  std::ostream& err) {
-    std::unique_ptr<OnlineSession> session;
-    try {
-        session = OnlineSession::open(std::move(communication));
-    } catch (const ComError& error) {
-        err << kPrefix << error.description() << "\n";
+    const auto session = OnlineSession::openReporting(std::move(communication), err, kPrefix);
+    if (!session)
         return 1;
-    }
     auto& set = *session->components();
     const auto bridge = std::dynamic_pointer_cast<lib::CDDDTMGUI>(set.DDGUI());
     std::string language;
