@@ -27,7 +27,6 @@ using platform::hart::DDTransactionDef;
 namespace {
 
 constexpr std::int32_t kStartRead = 1;
-constexpr std::int32_t kTransactionFinished = 3;
 constexpr std::int32_t kCollectTraceLevel = 2;
 
 // The leading blank is part of the text the trace readers know.
