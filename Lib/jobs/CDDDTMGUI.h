@@ -208,10 +208,11 @@ private:
     void refreshTick();
     void collectRefreshData();
     void startNextRead();
-    /// Starts the asynchronous read of `definition`: answers the transaction started (nullptr
-    /// when the kernel started none) and whether it ended before its start returned.
+    /// Starts the asynchronous read of `definition` on the kernel of `set`: answers the
+    /// transaction started (nullptr when the kernel started none) and whether it ended before
+    /// its start returned.
     std::pair<std::shared_ptr<platform::hart::DDTransactionDef>, bool>
-    startRead(const platform::hart::DDObjectRef& definition);
+    startRead(platform::hart::IDDComponents& set, const platform::hart::DDObjectRef& definition);
     /// A life signal 3 with `SignalObject`: the end of the read in progress when it is that read.
     void readFinished(const Variant& SignalObject);
     void postRefreshSignal() noexcept;

@@ -102,7 +102,9 @@ void CDDDTMGUI::collectRefreshData() {
 }
 
 void CDDDTMGUI::startNextRead() {
-    const auto workerDB = m_ComponentModel->DDWorkerDB();
+    // Held for the event: a nested message loop inside a read may detach the bridge.
+    const auto set = m_ComponentModel;
+    const auto workerDB = set->DDWorkerDB();
     // Only a value stamped before this moment is read: one stamped this very second waits for
     // a later signal.
     double best = platform::async::Dispatcher::current().clock().localNow();
@@ -135,7 +137,7 @@ void CDDDTMGUI::startNextRead() {
         return;
 
     m_PendingObject = *chosen;
-    const auto [started, ended] = startRead(*chosen);
+    const auto [started, ended] = startRead(*set, *chosen);
     if (started && !ended) {
         m_PendingRead = started;
         return;
@@ -143,15 +145,15 @@ void CDDDTMGUI::startNextRead() {
     m_PendingObject.reset();
     if (!started) {
         // The kernel started no transaction: the variable is read synchronously instead.
-        m_ComponentModel->DDKernelExtension()->ReadVariable(*chosen);
+        set->DDKernelExtension()->ReadVariable(*chosen);
         RemoveFromRefreshSet(*chosen);
     }
     postRefreshSignal();
 }
 
 std::pair<std::shared_ptr<DDTransactionDef>, bool>
-CDDDTMGUI::startRead(const DDObjectRef& definition) {
-    const auto kernel = std::dynamic_pointer_cast<CHARTKernel>(m_ComponentModel->DDKernel());
+CDDDTMGUI::startRead(platform::hart::IDDComponents& set, const DDObjectRef& definition) {
+    const auto kernel = std::dynamic_pointer_cast<CHARTKernel>(set.DDKernel());
     if (!kernel)
         throw ComError(platform::com::kMemberNotSupported, "CDDDTMGUI",
                        "the component set's kernel cannot read variables asynchronously");
