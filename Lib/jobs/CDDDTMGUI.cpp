@@ -35,6 +35,7 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::int32_t kErrorTraceLevel = -1;
+constexpr std::int32_t kTransactionFinished = 3;
 
 constexpr std::string_view kComponentModelFailure =
     "IDDDTMGUI_ComponentModel: Control forces an error";
@@ -357,6 +358,11 @@ Variant CDDDTMGUI::GetObjectValue(const WorkerDBEntry& DDObject) {
 }
 
 void CDDDTMGUI::LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) {
+    // The refresh read's end is taken before the controls hear of it: a control that raises
+    // must not leave the refresh loop waiting for an end that has come. Its next read starts
+    // through a posted signal, after the controls in any case.
+    if (LifeSignalCode == kTransactionFinished)
+        readFinished(SignalObject);
     const Controls controls = m_RegisteredControls;
     for (const auto& wrapper : controls)
         trapped(kLifeSignalFailure, [&] { wrapper->LifeSignal(LifeSignalCode, SignalObject); });
