@@ -247,7 +247,8 @@ TEST_F(CDDComponentsTransfer, FailedUploadLeavesNeitherFrozenViewsNorALockNorPro
     EXPECT_THROW(set->Upload(std::nullopt), platform::com::ComError);
 
     expectTransferEnded();
-    EXPECT_GE(progress->values.size(), 1u);
+    // It failed before its first read: the progress never left its resting value -1.
+    EXPECT_TRUE(progress->values.empty());
 }
 
 TEST_F(CDDComponentsTransfer, DownloadWritesTheMenusWritableItemsAndTheDeviceHoldsThem) {
