@@ -8,14 +8,15 @@
 #include "Lib/common/CLockObject.h"
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/clsEventDispatcher.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/modDDPrintF.h"
+#include "Lib/kernel/ScopeExit.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
-#include "platform/fdt/ProtocolIds.h"
 #include "platform/hart/DDCommand.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/IDDComponents.h"
@@ -60,7 +61,6 @@ constexpr std::int32_t kNoResponse = -4;
 constexpr std::int32_t kOnlineStateNoDevice = 2;
 /// String-table texts.
 constexpr std::int32_t kUnrequestedResponse = 23003;
-constexpr std::int32_t kCommunicationMenuLabel = 1500;
 
 /// A user-interface lock as a record holds it: the lock goes with the last holder.
 struct UiLock : IUnknown {
@@ -255,10 +255,7 @@ void CDDCommWrapper::Initialize() {
 
     const bool longTag = m_Params && m_Params->PrmUseLongTag();
     m_TagRef = variableRef(longTag ? "longTag" : "tag");
-    bool ipc = false;
-    if (const auto category = kernelValue(variableRef("__TSY__BUSCATEGORY")))
-        ignoreErrors([&] { ipc = category->toInt32() == 3; });
-    if (ipc) {
+    if (busCategoryIsIpc()) {
         // An IPC bus has no tag to read from the device: the data set's value stands.
         m_Tag.clear();
         if (const auto db = set ? set->DDWorkerDB() : nullptr)
@@ -293,7 +290,7 @@ void CDDCommWrapper::buildCommunicationMenu() {
     if (!db)
         return;
     platform::hart::DDMenu menu(DDObjectRef(m_CommunicationMenu, DDObjectKind::Menu));
-    menu.SetLabel(LoadResourceText(kCommunicationMenuLabel));
+    menu.SetLabel(LoadResourceText(idMenuCommunication));
     if (m_TagRef)
         menu.Items().Add(platform::hart::DDMenuItem(*m_TagRef));
     if (m_PollingAddressRef)
@@ -348,7 +345,7 @@ bool CDDCommWrapper::ExecuteCommand(std::int16_t number, DDTransaction& transact
             // Refused: the empty response queued for it still marks the data set; the caller
             // does not wait for it, so its processing takes the record out of the list.
             transaction = *record->Transaction();
-            SetLastResult(kNoResponse);
+            noReply(kNoResponse);
             m_AbandonedCommands.insert(invokeId);
             timedOut = false;
             break;
@@ -358,11 +355,7 @@ bool CDDCommWrapper::ExecuteCommand(std::int16_t number, DDTransaction& transact
         {
             // Whatever leaves the loop, the record leaves the list: nobody else would remove a
             // synchronous command.
-            struct Removal {
-                CDDCommWrapper& channel;
-                const std::string& id;
-                ~Removal() { channel.CommandsInProgressRemove(id); }
-            } removal{*this, invokeId};
+            ScopeExit removal([&] { CommandsInProgressRemove(invokeId); });
             clsEventDispatcher loop;
             loop.DoInitialize();
             auto& clock = platform::async::Dispatcher::current().clock();
@@ -533,7 +526,7 @@ void CDDCommWrapper::HandleTransactionResponse(const std::string& invokeId,
 }
 
 void CDDCommWrapper::markNotSent(CCommunicationObject& record) {
-    SetLastResult(kNoResponse);
+    noReply(kNoResponse);
     const auto set = m_ComponentModel.lock();
     const auto db = set ? set->DDWorkerDB() : nullptr;
     const auto text = LanguageText(kNotSentText);
@@ -582,24 +575,27 @@ void CDDCommWrapper::onSweep() {
     if (m_InTimeoutSweep)
         return;
     m_InTimeoutSweep = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_InTimeoutSweep};
-    if (!HasKernel())
-        return;
-    std::vector<std::string> timedOut;
-    for (const auto& record : m_CommandsInProgress)
-        if (record->IsTimeOut(m_SyncTimeout, true, true))
-            timedOut.push_back(record->InvokeID());
-    for (const auto& invokeId : timedOut) {
-        const auto* found = m_CommandsInProgress.find(invokeId);
-        // A transaction that got no answer is a failed exchange: its caller must not take the
-        // reply items of an earlier command for this one's.
-        if (found && (*found)->Kind() == CCommunicationObject::kTransaction)
-            ignoreErrors([&] { SetLastResult(kNoResponse); });
-        CommandsInProgressRemove(invokeId);
-    }
+    ScopeExit reset([&] { m_InTimeoutSweep = false; });
+    // A timer event has no caller to hand an error to: it would surface in whatever wait of
+    // the thread happens to run.
+    trapErrors(
+        [&] {
+            if (!HasKernel())
+                return;
+            std::vector<std::string> timedOut;
+            for (const auto& record : m_CommandsInProgress)
+                if (record->IsTimeOut(m_SyncTimeout, true, true))
+                    timedOut.push_back(record->InvokeID());
+            for (const auto& invokeId : timedOut) {
+                const auto* found = m_CommandsInProgress.find(invokeId);
+                // A transaction that got no answer is a failed exchange: its caller must not
+                // take the reply items of an earlier command for this one's.
+                if (found && (*found)->Kind() == CCommunicationObject::kTransaction)
+                    ignoreErrors([&] { noReply(kNoResponse); });
+                CommandsInProgressRemove(invokeId);
+            }
+        },
+        [&](const ComError& error) { traceText(-1, "Time-out sweep: " + error.description()); });
 }
 
 void CDDCommWrapper::CommandsInProgressRemove(const std::string& invokeId) {
@@ -632,6 +628,13 @@ bool CDDCommWrapper::HasKernel() {
     bool has = false;
     ignoreErrors([&] { has = kernel() != nullptr; });
     return has;
+}
+
+void CDDCommWrapper::noReply(std::int32_t result) {
+    // The status bytes of an earlier reply must not pass for this exchange's: its evaluation
+    // would report that reply's response code instead of the missing answer.
+    m_Documents.SetLastStatus({0, 0, 0});
+    SetLastResult(result);
 }
 
 void CDDCommWrapper::SetLastResult(std::int32_t Result) {
@@ -671,9 +674,11 @@ void CDDCommWrapper::ShowDDErrorMessage(std::int32_t TextId, std::int16_t Severi
     std::int32_t displayId = 0;
     std::int32_t answer = -1;
     if (gui)
-        answer =
-            gui->ShowUserMessage(displayId, 16, LoadResourceText(critical ? 11003 : 11001), message,
-                                 LoadResourceText(critical ? 11004 : 11002), -1, nullptr);
+        answer = gui->ShowUserMessage(
+            displayId, 16,
+            LoadResourceText(critical ? idTitleCriticalSyntaxError : idTitleSyntaxError), message,
+            LoadResourceText(critical ? idHelpCriticalSyntaxError : idHelpSyntaxError), -1,
+            nullptr);
     if (critical || answer == kCancelled)
         SetLastResult(kError);
     if (gui && displayId > 0)

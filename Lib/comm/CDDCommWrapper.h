@@ -220,6 +220,8 @@ private:
     bool SendCommand(const RecordPtr& record, bool toEmulator);
     void HandleTransactionResponse(const std::string& invokeId, const std::string& document);
     void markNotSent(CCommunicationObject& record);
+    /// An exchange ended without a reply: no status bytes, and `result` as LastResult.
+    void noReply(std::int32_t result);
     void finishAsync(const RecordPtr& record);
     void CommandsInProgressRemove(const std::string& invokeId);
     std::int16_t GetRetryCount();
