@@ -79,10 +79,12 @@ DDObjectRef variableRef(std::string_view name) {
 
 CDDCommWrapper::CDDCommWrapper() : m_LastCommStatusRef(variableRef(kLastCommunicationStatus)) {
     // The handlers go with the asynchronizer, which this object owns: they never outlive it.
-    m_Asynchronizer.setHandlers([this] { onSweep(); },
-                                [this](const Variant& value) { onSignal(value); });
-    m_connectRecoverEvents.setHandlers([this] { m_connectRecoverEvents_TimerEvent(); },
-                                       [](const Variant&) {});
+    m_Asynchronizer.setHandlers(
+        [this] { trapEvent("Time-out sweep", [&] { onSweep(); }); },
+        [this](const Variant& value) { trapEvent("Response signal", [&] { onSignal(value); }); });
+    m_connectRecoverEvents.setHandlers(
+        [this] { trapEvent("Reconnect timer", [&] { m_connectRecoverEvents_TimerEvent(); }); },
+        [](const Variant&) {});
 }
 
 CDDCommWrapper::~CDDCommWrapper() {
@@ -450,29 +452,31 @@ void CDDCommWrapper::OnTransactionResponse(const std::string& invokeId,
     m_Asynchronizer.Signal(Variant(kResponseQueued));
 }
 
+void CDDCommWrapper::trapEvent(std::string_view event, const std::function<void()>& body) {
+    // A timer or signal event has no caller to hand an error to: untrapped, it would surface in
+    // whatever wait of the thread happens to run.
+    trapErrors(body, [&](const ComError& error) {
+        traceText(-1, std::string(event) + ": " + error.description());
+    });
+}
+
 void CDDCommWrapper::onSignal(const Variant& value) {
-    trapErrors(
-        [&] {
-            if (value.isNumberType() && value.toInt32() == kResponseQueued) {
-                if (m_TransactionResponses.empty())
-                    return;
-                const std::string text = m_TransactionResponses.item(1);
-                const auto colon = text.find(':');
-                if (colon != std::string::npos) {
-                    const auto key = text.substr(0, colon);
-                    const auto* stored = m_TransactionResponses.find(key);
-                    if (stored && *stored == text) {
-                        m_TransactionResponses.remove(key);
-                        HandleTransactionResponse(key, text.substr(colon + 1));
-                        return;
-                    }
-                }
-                m_TransactionResponses.remove(1);
-                return;
-            }
-            // An emulator completion: no emulator runs commands here, so none can arrive.
-        },
-        [&](const ComError& error) { traceText(-1, "Response signal: " + error.description()); });
+    if (!value.isNumberType() || value.toInt32() != kResponseQueued)
+        return; // an emulator completion: no emulator runs commands here, so none can arrive
+    if (m_TransactionResponses.empty())
+        return;
+    const std::string text = m_TransactionResponses.item(1);
+    const auto colon = text.find(':');
+    if (colon != std::string::npos) {
+        const auto key = text.substr(0, colon);
+        const auto* stored = m_TransactionResponses.find(key);
+        if (stored && *stored == text) {
+            m_TransactionResponses.remove(key);
+            HandleTransactionResponse(key, text.substr(colon + 1));
+            return;
+        }
+    }
+    m_TransactionResponses.remove(1);
 }
 
 void CDDCommWrapper::HandleTransactionResponse(const std::string& invokeId,
@@ -576,26 +580,20 @@ void CDDCommWrapper::onSweep() {
         return;
     m_InTimeoutSweep = true;
     ScopeExit reset([&] { m_InTimeoutSweep = false; });
-    // A timer event has no caller to hand an error to: it would surface in whatever wait of
-    // the thread happens to run.
-    trapErrors(
-        [&] {
-            if (!HasKernel())
-                return;
-            std::vector<std::string> timedOut;
-            for (const auto& record : m_CommandsInProgress)
-                if (record->IsTimeOut(m_SyncTimeout, true, true))
-                    timedOut.push_back(record->InvokeID());
-            for (const auto& invokeId : timedOut) {
-                const auto* found = m_CommandsInProgress.find(invokeId);
-                // A transaction that got no answer is a failed exchange: its caller must not
-                // take the reply items of an earlier command for this one's.
-                if (found && (*found)->Kind() == CCommunicationObject::kTransaction)
-                    ignoreErrors([&] { noReply(kNoResponse); });
-                CommandsInProgressRemove(invokeId);
-            }
-        },
-        [&](const ComError& error) { traceText(-1, "Time-out sweep: " + error.description()); });
+    if (!HasKernel())
+        return;
+    std::vector<std::string> timedOut;
+    for (const auto& record : m_CommandsInProgress)
+        if (record->IsTimeOut(m_SyncTimeout, true, true))
+            timedOut.push_back(record->InvokeID());
+    for (const auto& invokeId : timedOut) {
+        const auto* found = m_CommandsInProgress.find(invokeId);
+        // A transaction that got no answer is a failed exchange: its caller must not take the
+        // reply items of an earlier command for this one's.
+        if (found && (*found)->Kind() == CCommunicationObject::kTransaction)
+            ignoreErrors([&] { noReply(kNoResponse); });
+        CommandsInProgressRemove(invokeId);
+    }
 }
 
 void CDDCommWrapper::CommandsInProgressRemove(const std::string& invokeId) {

@@ -226,6 +226,9 @@ private:
     void CommandsInProgressRemove(const std::string& invokeId);
     std::int16_t GetRetryCount();
     bool HasKernel();
+    /// Runs the body of a timer or signal event; an error is traced as `event` + ": " + its
+    /// description and goes no further.
+    void trapEvent(std::string_view event, const std::function<void()>& body);
     void onSignal(const Variant& value);
     void onSweep();
     bool ProcessOnlineState(std::int32_t state);

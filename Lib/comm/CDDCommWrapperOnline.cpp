@@ -894,25 +894,18 @@ void CDDCommWrapper::m_connectRecoverEvents_TimerEvent() {
     m_InRecoverTimerEvent = true;
     ScopeExit reset([&] { m_InRecoverTimerEvent = false; });
     const auto self = weak_from_this().lock();
-    // A timer event has no caller to hand an error to: it would surface in whatever wait of
-    // the thread happens to run.
-    trapErrors(
-        [&] {
-            const auto state = GetOnlineState();
-            if (m_isInRecoverConnection && state == DTMOnlineStateNotConnected &&
-                !m_DisconnectRequested) {
-                m_connectRecoverEvents.Stop();
-                m_RecoverTimerRunning = false;
-                RequestOnlineState(DTMOnlineStateConnecting);
-                if (m_ReconnectRetryCounter > 0)
-                    Decrement();
-            } else if (state == DTMOnlineStateConnected || state == DTMOnlineStateNoConnection) {
-                // Nothing left to recover; in any other state the timer looks again next time.
-                m_connectRecoverEvents.Stop();
-                m_RecoverTimerRunning = false;
-            }
-        },
-        [&](const ComError& error) { traceText(-1, "Reconnect timer: " + error.description()); });
+    const auto state = GetOnlineState();
+    if (m_isInRecoverConnection && state == DTMOnlineStateNotConnected && !m_DisconnectRequested) {
+        m_connectRecoverEvents.Stop();
+        m_RecoverTimerRunning = false;
+        RequestOnlineState(DTMOnlineStateConnecting);
+        if (m_ReconnectRetryCounter > 0)
+            Decrement();
+    } else if (state == DTMOnlineStateConnected || state == DTMOnlineStateNoConnection) {
+        // Nothing left to recover; in any other state the timer looks again next time.
+        m_connectRecoverEvents.Stop();
+        m_RecoverTimerRunning = false;
+    }
 }
 
 void CDDCommWrapper::OnAbort(const std::string&) {
