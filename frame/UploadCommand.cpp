@@ -5,6 +5,7 @@
 #include "frame/TextControl.h"
 #include "frame/ValueText.h"
 
+#include "Lib/common/interfaces/IGuiCont2.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/jobs/CDDDTMGUI.h"
@@ -31,10 +32,15 @@ using platform::hart::WorkerDBEntry;
 constexpr char kPrefix[] = "fdtframe upload: ";
 constexpr std::int32_t kUpDownloadMenuNumber = 1;
 
-/// A view on the GUI bridge that shows, as lines of text, what a progress bar and a message box
-/// would show: the progress of the running transfer, once per whole percent, and every message
-/// the DTM raises.
-class TextView : public TextControl {
+/// A view on the GUI bridge that shows, as lines of text, what the container's status line and
+/// its message boxes would show: each step of the running transfer's progress and every message
+/// the DTM raises. It registers as a container, so that the bridge's change filter hands it each
+/// change once, as it does the status line; a plain control hears every show the kernel and
+/// the data set make of a value. Nobody can answer a message here, so the view answers as a
+/// frame without dialogs does (-1): a failure the message reports then stays a failure instead
+/// of reading as acknowledged. The rest of a view's duties (editing, values on screen, locks,
+/// refresh needs) do not arise on a command line.
+class TextView : public TextControl, public lib::IGuiCont2 {
 public:
     TextView(std::ostream& out, std::string language)
         : TextControl(out, std::move(language)), m_out(out) {}
@@ -47,21 +53,22 @@ public:
         if (name == "__TSY__ProgressTitle") {
             m_title = shownText(value.toString(), language());
         } else if (name == "__TSY__ProgressValue") {
-            // The bridge also shows the old value before a new one is stored, and the end of
-            // the transfer writes -1: only progress made is shown.
+            // -1 says that no transfer runs.
             const double percent = value.toDouble();
-            const int whole = static_cast<int>(std::floor(percent));
-            if (percent > 0 && whole != m_shown) {
-                m_out << m_title << ": " << whole << "%\n";
-                m_shown = whole;
-            }
+            if (percent >= 0)
+                m_out << m_title << ": " << static_cast<int>(std::floor(percent)) << "%\n";
         }
     }
+
+    // IGuiCont2: a container of no module of the library, with no views to refresh.
+    std::int32_t ThreadId() override { return 0; }
+    std::int32_t hAppInstance() override { return 0; }
+    void CollectRefreshData(platform::hart::DDObjectList&) override {}
+    void CollectObservedData(platform::hart::DDObjectList&) override {}
 
 private:
     std::ostream& m_out;
     std::string m_title;
-    int m_shown = -1;
 };
 
 } // namespace
