@@ -1,6 +1,8 @@
 # add_unit_tests(<name> SOURCES <files...> [LIBS <targets...>])
 # One test executable per folder; links the shared fixtures and GoogleTest and registers every
-# test with CTest at test time (so a new suite is one call here).
+# test with CTest at test time (so a new suite is one call here). With TSY_TEST_PER_PROGRAM
+# (the asan preset) each program is one CTest test instead: a process per test costs more than
+# most tests under the sanitizers; `ctest -R <program>` then picks suites by program.
 #
 # GoogleTest's and GoogleMock's headers are precompiled once and shared by every suite; they
 # cost more to parse than most test files themselves. The header checks that a folder generates
@@ -18,9 +20,14 @@ function(add_unit_tests name)
             set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
         endif()
     endforeach()
-    include(GoogleTest)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "TSY_REGISTRY_DIR=${CMAKE_BINARY_DIR}/lib/registry")
+    set(environment "TSY_REGISTRY_DIR=${CMAKE_BINARY_DIR}/lib/registry")
+    if(TSY_TEST_PER_PROGRAM)
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+    else()
+        include(GoogleTest)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${environment}")
+    endif()
 endfunction()
 
 # The holder of the shared precompiled header: a program like the suites (same flags, position
