@@ -4,6 +4,8 @@
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
+#include "platform/fdt/ProtocolIds.h"
+#include "platform/hart/DDEnumList.h"
 #include "platform/hart/DDObjectList.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDComponents.h"
@@ -17,7 +19,9 @@
 #include <optional>
 #include <vector>
 
-namespace lib::FDT12Utils {
+namespace lib {
+
+namespace FDT12Utils {
 
 namespace {
 
@@ -268,21 +272,26 @@ void RestoreVariables(const PersistItems& items, platform::hart::IDDWorkerDB& wo
     }
 }
 
-std::string GetBusCategory(const std::shared_ptr<platform::hart::IDDComponents>& components) {
-    std::string category(kHartBusCategory);
+} // namespace FDT12Utils
+
+std::string GetBusCategory(platform::hart::IDDComponents& components) {
+    std::string protocolId(platform::fdt::kProtocolIdHart);
     ignoreErrors([&] {
-        const auto kernel = components ? components->DDKernel() : nullptr;
+        const auto kernel = components.DDKernel();
         if (!kernel)
             return;
-        const auto variable =
-            kernel->ReadVariable(DDObjectRef("__TSY__BUSCATEGORY", DDObjectKind::Variable));
-        if (!variable || !variable->TypeInfo().EnumList())
+        const auto variable = kernel->ReadVariable(platform::hart::DDObjectRef(
+            "__TSY__BUSCATEGORY", platform::hart::DDObjectKind::Variable));
+        if (!variable)
             return;
-        if (const auto* entry =
-                variable->TypeInfo().EnumList()->ItemByValue(variable->Value().toInt32()))
-            category = entry->Description();
+        const auto& entries = variable->TypeInfo().EnumList();
+        if (!entries)
+            return;
+        if (const auto* entry = entries->ItemByValue(variable->Value().toInt32());
+            entry && !entry->Description().empty())
+            protocolId = entry->Description();
     });
-    return category;
+    return protocolId;
 }
 
-} // namespace lib::FDT12Utils
+} // namespace lib

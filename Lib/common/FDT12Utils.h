@@ -20,6 +20,12 @@ namespace lib {
 
 class IDataBaseExtension;
 
+/// The FDT protocol identifier of the bus the component set's device sits on: the description
+/// of the "__TSY__BUSCATEGORY" enumeration entry for the variable's current value, read through
+/// the set's kernel. The HART protocol identifier when the variable, its value or its entry
+/// cannot be read; never raises.
+std::string GetBusCategory(platform::hart::IDDComponents& components);
+
 /// The persist items of DD variables and of the data set's synchronised flag, and small services
 /// of the business object and its companions: online-state names, the bus category, and trace
 /// entry points.
@@ -37,8 +43,6 @@ inline constexpr std::string_view kAttributesSuffix = "\u2020Attrs\u2020";
 inline constexpr std::string_view kSynchronizedFlagItem = "TSY\u2020DB\u2020SynchronizedFlag";
 inline constexpr std::string_view kEmptyMarker{"\0Empty", 6};
 inline constexpr std::string_view kNullMarker{"\0Null", 5};
-/// The FDT HART protocol id: the bus category when the instance names none.
-inline constexpr std::string_view kHartBusCategory = "036D1498-387B-11D4-86E1-00E0987270B9";
 
 /// Adds a new item with that name and value (an object is shared) to `items`. A name already in
 /// the list raises kDuplicateKey.
@@ -81,10 +85,8 @@ void RestoreVariables(const PersistItems& items, platform::hart::IDDWorkerDB& wo
 /// The trace name of a DTM online state; empty for any other value.
 using lib::OnlineStateName;
 
-/// The FDT protocol id of the set's bus category: the description of the enumeration entry of
-/// the current value of "__TSY__BUSCATEGORY", read through the set's raw kernel;
-/// kHartBusCategory when that cannot be read or has no entry. Never raises.
-std::string GetBusCategory(const std::shared_ptr<platform::hart::IDDComponents>& components);
+/// The FDT protocol id of the set's bus category.
+using lib::GetBusCategory;
 
 // Trace entry points that the library's code calls at its steps. They produce no output: traces
 // that reach the external tracer go through a GUI bridge's trace object.

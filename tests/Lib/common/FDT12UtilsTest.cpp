@@ -5,6 +5,7 @@
 #include "platform/async/ScopedDispatcher.h"
 #include "platform/async/VirtualClock.h"
 #include "platform/com/PropertyBag.h"
+#include "platform/fdt/ProtocolIds.h"
 #include "platform/hart/DDObjectList.h"
 #include "tests/Lib/kernel/DeviceKernelFixture.h"
 #include "tests/support/UserLocale.h"
@@ -321,10 +322,9 @@ TEST_F(FDT12UtilsTest, TheSynchronisedFlagIsStoredAndTheDataSetMarkedSaved) {
 }
 
 TEST_F(FDT12UtilsTest, TheBusCategoryIsTheProtocolIdOfTheHostVariable) {
-    EXPECT_EQ(U::GetBusCategory(set), U::kHartBusCategory);
+    EXPECT_EQ(U::GetBusCategory(*set), platform::fdt::kProtocolIdHart);
     kernel->WriteVariable(var("__TSY__BUSCATEGORY"), 3);
-    EXPECT_EQ(U::GetBusCategory(set), "30BB6757-BCFF-4744-8C75-A89E0A4A354C");
-    EXPECT_EQ(U::GetBusCategory(nullptr), U::kHartBusCategory);
+    EXPECT_EQ(U::GetBusCategory(*set), platform::fdt::kProtocolIdIpc);
 }
 
 TEST(clsFDT12PersistData, SavesItselfUnderNameTypeAndDataAndRefusesAMismatchedType) {
