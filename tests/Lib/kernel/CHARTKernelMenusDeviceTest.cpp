@@ -40,28 +40,6 @@ DDObjectRef displayRef(const std::string& name) {
 constexpr int kWriteDamping = 34;
 constexpr int kWriteRange = 35;
 
-/// Selects a test variant of the sample DD for the data models created in its lifetime.
-class ScopedDDVariant {
-public:
-    explicit ScopedDDVariant(const char* flags) {
-        if (const char* previous = std::getenv(kName))
-            m_previous = previous;
-        ::setenv(kName, flags, 1);
-    }
-    ~ScopedDDVariant() {
-        if (m_previous)
-            ::setenv(kName, m_previous->c_str(), 1);
-        else
-            ::unsetenv(kName);
-    }
-    ScopedDDVariant(const ScopedDDVariant&) = delete;
-    ScopedDDVariant& operator=(const ScopedDDVariant&) = delete;
-
-private:
-    static constexpr const char* kName = "SAMPLEPT7_VARIANT";
-    std::optional<std::string> m_previous;
-};
-
 class KernelMenusOnDevice : public DeviceKernelTest {
 protected:
     void SetUp() override {
@@ -326,7 +304,7 @@ TEST_F(KernelMenusOnDevice, AnEditDisplayReadsFromTheDeviceAndItsCommitsStayInTh
 }
 
 TEST_F(KernelMenusOnDevice, AFaultyEditDisplayIsObjectError8Or9AndEndsItsStart) {
-    const ScopedDDVariant variant("bad_edit_display");
+    const testsupport::ScopedSampleDDVariant variant("bad_edit_display");
     restart();
     struct Row {
         const char* display;
