@@ -6,9 +6,11 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
-#include "tests/Lib/comm/ChannelTestSet.h"
+#include "tests/Lib/comm/CommTestSet.h"
 #include "tests/Lib/comm/OnlineTestSet.h"
+#include "tests/support/ChannelSet.h"
 #include "tests/support/SimulatedFrameChannel.h"
+#include "tests/support/VirtualTimeTest.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
 // Menus, edit displays and write-as-one relations of the kernel on the sample DD, with a command
 // channel that reaches the simulated device: what is read from the device on start, what a
 // committed edit does to the data set and, on the online set, to the device.
-#include "tests/Lib/kernel/DeviceKernelFixture.h"
+#include "tests/Lib/kernel/KernelFixture.h"
 #include "tests/support/RecordingAuditTrail.h"
+#include "tests/support/SampleDDKernelTest.h"
 
 #include "Lib/kernel/modFDTDataModel.h"
 #include "platform/hart/DDEditDisplay.h"
@@ -29,6 +30,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using testsupport::DeviceKernelTest;
 using testsupport::RecordingGuiBridge;
 
 DDObjectRef menuRef(const std::string& name) {
@@ -47,15 +49,6 @@ protected:
         // An unlocked data set and a user with a level: items are editable.
         db->WriteValue(var("__TSY__DATASETLOCKSTATE"), Variant(std::int16_t{0}));
         db->WriteValue(var("__TSY__FDTUserLevel"), Variant(std::int32_t{2}));
-    }
-
-    /// A fresh kernel, data set and device.
-    void restart() {
-        TearDown();
-        kernel = std::make_shared<lib::CHARTKernel>();
-        db = std::make_shared<lib::CDDWorkerDB>();
-        set = std::make_shared<DeviceComponents>();
-        SetUp();
     }
 
     /// The online component set: edits are written to the device right after the commit.
