@@ -8,9 +8,10 @@
 #include "Lib/kernel/clsSecureKernel.h"
 #include "devices/sim/DeviceIdentity.h"
 #include "devices/sim/SimHartDevice.h"
+#include "frame/FdtFrame.h"
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
-#include "tests/Lib/comm/OnlineTestSet.h"
+#include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/RecordingGuiBridge.h"
 #include "tests/support/SampleDD.h"
 #include "tests/support/SimulatedFrameChannel.h"
@@ -58,7 +59,8 @@ protected:
     SimulatedFrameChannel frame{clock};
     std::shared_ptr<RecordingGuiBridge> messages = std::make_shared<RecordingGuiBridge>();
     std::shared_ptr<lib::CDDComponents> set = std::make_shared<lib::CDDComponents>();
-    std::shared_ptr<RecordingBusinessObject> business = std::make_shared<RecordingBusinessObject>();
+    std::shared_ptr<frame::FdtFrame> frameSide = frame::FdtFrame::create();
+    std::shared_ptr<BusinessObjectDouble> business = addBusinessObjectDouble(*frameSide, "PT-101");
     std::shared_ptr<lib::CDDCommWrapper> channel;
     std::vector<std::int32_t> stored;
 };
