@@ -7,7 +7,7 @@ namespace frame {
 
 namespace {
 
-constexpr std::size_t kShownLength = 60;
+constexpr std::size_t kShownLength = 240;
 
 bool looksNumeric(std::string_view text) {
     if (text == "true" || text == "false")

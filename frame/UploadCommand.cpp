@@ -1,7 +1,10 @@
 #include "frame/UploadCommand.h"
 
+#include "frame/Commands.h"
+#include "frame/ConsoleView.h"
 #include "frame/HartChannel.h"
 #include "frame/OnlineSession.h"
+#include "frame/SessionHost.h"
 #include "frame/ValueText.h"
 
 #include "Lib/common/modDDPrintF.h"
@@ -31,92 +34,36 @@ using platform::hart::WorkerDBEntry;
 
 constexpr char kPrefix[] = "fdtframe upload: ";
 constexpr std::int32_t kUpDownloadMenuNumber = 1;
-constexpr std::int32_t kNoDialog = -1;
 
-/// A view on the GUI bridge that shows, as lines of text, what a progress bar and a message box
-/// would show: the progress of the running transfer, once per whole percent, and every message
-/// the DTM raises. Nobody can answer a message here, so the view answers as a frame without
-/// dialogs does (-1): a failure the message reports then stays a failure instead of reading as
-/// acknowledged. The rest of a view's duties (editing, values on screen, locks) do not arise on
-/// a command line.
-class TextView : public platform::hart::IDDDTMGUI {
-public:
-    TextView(std::ostream& out, std::string language)
-        : m_out(out), m_language(std::move(language)) {}
+int run(CommandContext& context);
 
-    void ShowObject(const WorkerDBEntry& DDObject) override {
-        if (DDObject.ObjectDefinition().Kind() != DDObjectKind::Variable)
-            return;
-        const auto& name = DDObject.ObjectDefinition().Name();
-        const auto& value = DDObject.MakeVariable().Value();
-        if (name == "__TSY__ProgressTitle") {
-            m_title = shownText(value.toString(), m_language);
-        } else if (name == "__TSY__ProgressValue") {
-            // The bridge also shows the old value before a new one is stored, and the end of
-            // the transfer writes -1: only progress made is shown.
-            const double percent = value.toDouble();
-            const int whole = static_cast<int>(std::floor(percent));
-            if (percent > 0 && whole != m_shown) {
-                m_out << m_title << ": " << whole << "%\n";
-                m_shown = whole;
-            }
-        }
-    }
-    std::int32_t ShowUserMessage(std::int32_t& DisplayId, std::int32_t /*Icon*/,
-                                 const std::string& Title, const std::string& Prompt,
-                                 const std::string& /*HelpString*/, std::int32_t /*DelayTime*/,
-                                 const std::shared_ptr<platform::hart::DDVariable>&) override {
-        m_out << shownText(Title, m_language) << ": " << shownText(Prompt, m_language) << "\n";
-        DisplayId = ++m_lastDisplayId;
-        return kNoDialog;
-    }
+const FrameCommand kUpload{"upload", "upload the device through the DTM and print every variable",
+                           "usage: fdtframe upload\n"
+                           "  uploads the simulated device through the DTM, shows the progress on\n"
+                           "  stderr and prints every variable of the upload: NAME = VALUE UNIT\n",
+                           run};
 
-    void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>&) override {}
-    std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
-    void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>&) override {}
-    std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override { return nullptr; }
-    void SetLanguageID(const std::string& Language) override { m_language = Language; }
-    std::string LanguageID() override { return m_language; }
-    std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
-    void HideObject(const WorkerDBEntry&) override {}
-    void ObjectError(const WorkerDBEntry&, std::int32_t) override {}
-    void ResponseCodeError(const platform::hart::StatusByteArray&,
-                           const platform::hart::DDTransactionDef&) override {}
-    void EvaluationError(const std::string&) override {}
-    Variant GetObjectValue(const WorkerDBEntry&) override { return Variant::null(); }
-    void HideUserMessage(std::int32_t) override {}
-    void LifeSignal(std::int32_t, const Variant&) override {}
-    void StopCurrentEditing() override {}
-    std::int32_t SetUILock() override { return 0; }
-    bool IsUILocked() override { return false; }
-    void ReleaseUILock(std::int32_t) override {}
-
-private:
-    std::ostream& m_out;
-    std::string m_language;
-    std::string m_title;
-    int m_shown = -1;
-    std::int32_t m_lastDisplayId = 0;
-};
+int run(CommandContext& context) {
+    if (!context.arguments.empty())
+        return badArgument(kUpload, context, "takes no arguments");
+    auto& clock = context.clock;
+    auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
+    return uploadDevice(context.frame, std::make_shared<HartChannel>(loop), context.out,
+                        context.err);
+}
 
 } // namespace
 
-int runUploadCommand(const std::vector<std::string>& arguments, std::ostream& out,
-                     std::ostream& err) {
-    if (!arguments.empty()) {
-        err << "usage: fdtframe upload\n";
-        return 2;
-    }
-    auto& clock = platform::async::Dispatcher::current().clock();
-    auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
-    return uploadDevice(std::make_shared<HartChannel>(loop), out, err);
+const FrameCommand& uploadCommand() {
+    return kUpload;
 }
 
-int uploadDevice(std::shared_ptr<platform::fdt::IFdtCommunication> communication, std::ostream& out,
+int uploadDevice(const std::shared_ptr<FdtFrame>& frame,
+                 std::shared_ptr<platform::fdt::IFdtCommunication> communication, std::ostream& out,
                  std::ostream& err) {
     std::unique_ptr<OnlineSession> session;
     try {
-        session = OnlineSession::open(std::move(communication));
+        session = openInFrame(frame, std::move(communication));
     } catch (const ComError& error) {
         err << kPrefix << error.description() << "\n";
         return 1;
@@ -126,7 +73,7 @@ int uploadDevice(std::shared_ptr<platform::fdt::IFdtCommunication> communication
     std::string language;
     if (bridge)
         platform::com::ignoreErrors([&] { language = bridge->LanguageID(); });
-    const auto view = std::make_shared<TextView>(err, language);
+    const auto view = std::make_shared<ConsoleView>(err, &err, language);
     if (bridge)
         bridge->RegisterCtrl(view);
 
@@ -163,9 +110,12 @@ int uploadDevice(std::shared_ptr<platform::fdt::IFdtCommunication> communication
                 ++unread;
             }
         }
-        // The upload itself went through; what it could not fetch is part of what it shows.
-        if (unread > 0)
+        // What could be read is shown all the same; but a data set with holes is no upload of
+        // the device, so the job counts as failed.
+        if (unread > 0) {
             err << kPrefix << unread << " variable(s) not read from the device\n";
+            exitCode = 1;
+        }
     } catch (const ComError& error) {
         err << kPrefix << error.description() << "\n";
         exitCode = 1;
