@@ -1,5 +1,6 @@
 #include "frame/ConsoleView.h"
 
+#include "frame/ConsoleText.h"
 #include "frame/ValueText.h"
 
 #include "platform/com/Variant.h"
@@ -20,13 +21,7 @@ ConsoleView::ConsoleView(std::ostream& messages, std::ostream* progress, std::st
     : m_messages(messages), m_progress(progress), m_language(std::move(language)) {}
 
 std::string ConsoleView::shown(const std::string& text) const {
-    const auto picked = shownText(text, m_language);
-    std::string result;
-    result.reserve(picked.size());
-    for (std::size_t i = 0; i < picked.size(); ++i)
-        if (!(picked[i] == '\r' && i + 1 < picked.size() && picked[i + 1] == '\n'))
-            result += picked[i];
-    return result;
+    return consoleText(shownText(text, m_language));
 }
 
 void ConsoleView::ShowObject(const platform::hart::WorkerDBEntry& DDObject) {

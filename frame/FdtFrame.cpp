@@ -1,5 +1,6 @@
 #include "frame/FdtFrame.h"
 
+#include "frame/ConsoleText.h"
 #include "frame/FrameContainer.h"
 #include "frame/HartChannel.h"
 
@@ -74,16 +75,6 @@ std::string folderName(const std::string& systemTag) {
     if (name.empty() || name.find_first_not_of('.') == std::string::npos)
         name = "_" + name;
     return name;
-}
-
-/// A text as the console shows it: the DTM's CR LF line breaks as plain ones.
-std::string consoleText(const std::string& text) {
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-            result += text[i];
-    return result;
 }
 
 const char* channelMember(HartChannel::Kind kind) {

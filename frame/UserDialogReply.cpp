@@ -1,5 +1,7 @@
 #include "frame/UserDialogReply.h"
 
+#include "frame/FdtXml.h"
+
 #include "platform/com/ComError.h"
 
 #include <pugixml.hpp>
@@ -10,11 +12,6 @@
 namespace frame {
 
 namespace {
-
-std::string_view localName(std::string_view name) {
-    const auto colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
 
 std::string_view prefixOf(std::string_view name) {
     const auto colon = name.find(':');
