@@ -465,7 +465,11 @@ std::string FdtFrame::UserDialog(const std::string& caller, const std::string& s
         m_dialogScript.pop_front();
     }
     try {
-        return call.done(userDialogReply(xmlDocument, answer));
+        auto reply = userDialogReply(xmlDocument, answer);
+        if (m_settings.messages)
+            *m_settings.messages << "dialog: " << consoleText(dialogText(xmlDocument)) << " -> "
+                                 << answer.button << "\n";
+        return call.done(std::move(reply));
     } catch (const ComError& error) {
         call.fail(error);
     }

@@ -55,7 +55,8 @@ struct FrameSettings {
     FrameUser user;
     /// The device type a new instance is started with (its subDeviceType).
     std::string deviceType = "SamplePT7.DDDataModel";
-    /// Where the frame shows the error messages DTMs send it; nullptr: nowhere but the log.
+    /// Where the frame shows its user the error messages and the dialogs (with the answer they
+    /// got) of the DTMs; nullptr: nowhere but the log.
     std::ostream* messages = nullptr;
     /// How long a release waits for the DTM to confirm it is ready.
     std::chrono::milliseconds releaseWait{5000};

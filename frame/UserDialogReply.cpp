@@ -131,4 +131,24 @@ std::string userDialogReply(std::string_view document, const DialogAnswer& answe
     return out.str();
 }
 
+std::string dialogText(std::string_view document) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(document.data(), document.size()))
+        return {};
+    std::string text;
+    if (const auto message = firstElement(doc, "FDTUserMessage"))
+        text = message.attribute("title").value();
+    text += ":";
+    for (const auto& found : doc.select_nodes("//*")) {
+        const auto element = found.node();
+        if (localName(element.name()) != "TextLine")
+            continue;
+        for (auto attribute = element.first_attribute(); attribute;
+             attribute = attribute.next_attribute())
+            if (localName(attribute.name()) == "string")
+                text += std::string(" ") + attribute.value();
+    }
+    return text;
+}
+
 } // namespace frame

@@ -25,4 +25,8 @@ struct DialogAnswer {
 /// Raises ComError E_INVALIDARG when `document` is not well-formed XML.
 std::string userDialogReply(std::string_view document, const DialogAnswer& answer);
 
+/// What a user-dialog `document` shows, as one line: the title of its FDTUserMessage, ": ", then
+/// the texts of its TextLine elements separated by blanks. Empty for a text that is not XML.
+std::string dialogText(std::string_view document);
+
 } // namespace frame

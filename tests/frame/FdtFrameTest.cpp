@@ -133,6 +133,8 @@ constexpr char kDialog[] =
     "<fdt:Value number=\"0\"/></fdt:Variant></fdt:DtmVariable></FDTUserMessage></FDT>";
 
 TEST_F(FdtFrameTest, TheDialogIsAnsweredFromTheScriptThenCancelled) {
+    std::ostringstream shown;
+    frame->settings().messages = &shown;
     frame->scriptDialog({"buttonOk", "12.5"});
     frame->scriptDialog({"buttonOk", std::nullopt});
     const auto dialog = as<IDtmDialog>(a);
@@ -147,6 +149,9 @@ TEST_F(FdtFrameTest, TheDialogIsAnsweredFromTheScriptThenCancelled) {
     // Nobody is there to answer any more.
     EXPECT_THAT(dialog->UserDialog("A", kDialog), HasSubstr("resultMessage=\"buttonCancel\""));
     EXPECT_EQ(frame->log().count("UserDialog"), 3u);
+    EXPECT_EQ(shown.str(), "dialog: Loop test: Current? -> buttonOk\n"
+                           "dialog: Loop test: Current? -> buttonOk\n"
+                           "dialog: Loop test: Current? -> buttonCancel\n");
 
     EXPECT_THAT([&] { dialog->UserDialog("A", "<FDT><unclosed></FDT>"); },
                 throwsComError(platform::com::E_INVALIDARG));
