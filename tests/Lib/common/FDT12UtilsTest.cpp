@@ -7,7 +7,7 @@
 #include "platform/com/PropertyBag.h"
 #include "platform/fdt/ProtocolIds.h"
 #include "platform/hart/DDObjectList.h"
-#include "tests/Lib/kernel/DeviceKernelFixture.h"
+#include "tests/support/SampleDDKernelTest.h"
 #include "tests/support/UserLocale.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +45,8 @@ std::string attributes(std::initializer_list<std::string> fields) {
 
 /// The variables of the sample DD's data set, stored into persist items and restored into a
 /// fresh data set of the same DD.
-class FDT12UtilsTest : public kerneltest::DeviceKernelTest {
+class FDT12UtilsTest : public testsupport::EmulatingKernelTest {
 protected:
-    void SetUp() override { DeviceKernelTest::SetUp(); }
-
     void change(const std::string& name, const std::function<void(DDVariable&)>& edit) {
         auto entry = db->ReadObject(var(name));
         ASSERT_TRUE(entry) << name;
@@ -62,12 +60,8 @@ protected:
     }
     /// A new, untouched data set of the sample DD in place of the current one.
     void freshDataSet() {
-        TearDown();
-        kernel = std::make_shared<lib::CHARTKernel>();
-        db = std::make_shared<lib::CDDWorkerDB>();
-        gui = std::make_shared<kerneltest::HandlerAwareGuiBridge>();
-        set = std::make_shared<kerneltest::DeviceComponents>();
-        SetUp();
+        restart();
+        gui->traceLog->clear();
     }
     std::vector<std::string> errorTraces() const {
         std::vector<std::string> texts;
