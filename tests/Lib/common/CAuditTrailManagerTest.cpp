@@ -1,8 +1,9 @@
 #include "Lib/common/CAuditTrailManager.h"
 
+#include "frame/FdtFrame.h"
+#include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/DDVariableBuilder.h"
 #include "tests/support/FdtTestSchemas.h"
-#include "tests/support/RecordingFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +13,62 @@
 
 namespace {
 
+using frame::FdtFrame;
+using frame::FrameAnswer;
 using lib::CAuditTrailManager;
 using platform::com::Variant;
 using platform::xml::Node;
-using testsupport::FullContainer;
-using testsupport::ModelProviderDouble;
-using testsupport::RecordingFrame;
 
-/// One frame with instances whose audit-trail managers talk to it through their containers.
+/// The business object as its manager sees it, counting the requests for its component sets.
+class CountingBusinessObject : public testsupport::BusinessObjectDouble {
+public:
+    /// "offline" and "online", once per request, in order.
+    std::vector<std::string> setRequests;
+
+    std::shared_ptr<lib::CDDComponents> OnlineComponentsObject() override {
+        setRequests.push_back("online");
+        return BusinessObjectDouble::OnlineComponentsObject();
+    }
+    std::shared_ptr<lib::CDDComponents> OfflineComponentsObject() override {
+        setRequests.push_back("offline");
+        return BusinessObjectDouble::OfflineComponentsObject();
+    }
+};
+
+/// Instances in the frame stand-in whose audit-trail managers talk to it through their
+/// containers.
 class CAuditTrailManagerTest : public ::testing::Test {
 protected:
     struct Instance {
-        std::shared_ptr<ModelProviderDouble> provider = std::make_shared<ModelProviderDouble>();
+        std::shared_ptr<CountingBusinessObject> business =
+            std::make_shared<CountingBusinessObject>();
         std::shared_ptr<CAuditTrailManager> manager = std::make_shared<CAuditTrailManager>();
     };
 
     Instance instance(const std::string& tag, std::int32_t mode = 1) {
+        return instanceIn(*frame, tag, mode);
+    }
+    static Instance instanceIn(FdtFrame& in, const std::string& tag, std::int32_t mode) {
         Instance made;
-        made.provider->tag = tag;
-        made.provider->container = std::make_shared<FullContainer>(frame, tag);
-        made.manager->Initialize(made.provider, mode);
+        made.business->Environment(tag, in.container(tag));
+        made.manager->Initialize(made.business, mode);
         return made;
     }
+    /// The calls that reached the frame since the last look, as "<container> <member>
+    /// <arguments...>".
+    std::vector<std::string> frameCalls() {
+        std::vector<std::string> lines;
+        for (const auto& call : frame->log().calls()) {
+            std::string line = call.systemTag + " " + call.member;
+            for (const auto& argument : call.arguments)
+                line += " " + argument;
+            lines.push_back(line);
+        }
+        frame->log().clear();
+        return lines;
+    }
 
-    std::shared_ptr<RecordingFrame> frame = std::make_shared<RecordingFrame>();
+    std::shared_ptr<FdtFrame> frame = FdtFrame::create();
 };
 
 TEST_F(CAuditTrailManagerTest, TransactionsOpenOnceAndCloseOnlyWithTheOpeningInvokeId) {
@@ -45,27 +78,27 @@ TEST_F(CAuditTrailManagerTest, TransactionsOpenOnceAndCloseOnlyWithTheOpeningInv
     const struct {
         Call call;
         const char* invokeId;
-        bool frameAccepts;
+        FrameAnswer frameStarts;
         bool answer;
         std::vector<std::string> frameCalls; ///< what reaches the frame in this step
     } steps[] = {
-        {End, "A", true, false, {}}, // before any start
-        {Start, "A", true, true, {"T1 OnStartTransaction T1"}},
-        {Start, "B", true, true, {}}, // the open transaction answers
-        {End, "B", true, true, {}},   // and stays open
-        {Event, "", true, true, {"T1 OnAuditTrailEvent T1 <doc/>"}},
-        {End, "A", true, true, {"T1 OnEndTransaction T1"}},
-        {Event, "", true, true, {"T1 OnAuditTrailEvent T1 <doc/>"}}, // accepted outlives it
-        {End, "A", true, true, {}}, // nothing open: nothing to end at the frame
-        {End, "", true, true, {}},
-        {Start, "C", false, false, {"T1 OnStartTransaction T1"}},
-        {Event, "", true, true, {}}, // dropped after the refusal
-        {End, "C", true, false, {}},
+        {End, "A", FrameAnswer::Normal, false, {}}, // before any start
+        {Start, "A", FrameAnswer::Normal, true, {"T1 OnStartTransaction T1"}},
+        {Start, "B", FrameAnswer::Normal, true, {}}, // the open transaction answers
+        {End, "B", FrameAnswer::Normal, true, {}},   // and stays open
+        {Event, "", FrameAnswer::Normal, true, {"T1 OnAuditTrailEvent T1 <doc/>"}},
+        {End, "A", FrameAnswer::Normal, true, {"T1 OnEndTransaction T1"}},
+        // The acceptance outlives the transaction.
+        {Event, "", FrameAnswer::Normal, true, {"T1 OnAuditTrailEvent T1 <doc/>"}},
+        {End, "A", FrameAnswer::Normal, true, {}}, // nothing open: nothing to end at the frame
+        {End, "", FrameAnswer::Normal, true, {}},
+        {Start, "C", FrameAnswer::Refuse, false, {"T1 OnStartTransaction T1"}},
+        {Event, "", FrameAnswer::Normal, true, {}}, // dropped after the refusal
+        {End, "C", FrameAnswer::Normal, false, {}},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(std::to_string(&s - steps) + ": " + s.invokeId);
-        frame->calls.clear();
-        frame->acceptTransactions = s.frameAccepts;
+        frame->setAnswer("OnStartTransaction", s.frameStarts);
         bool answer = true;
         if (s.call == Start)
             answer = audit.OnStartTransaction(s.invokeId);
@@ -74,7 +107,7 @@ TEST_F(CAuditTrailManagerTest, TransactionsOpenOnceAndCloseOnlyWithTheOpeningInv
         else
             audit.OnAuditTrailEvent("<doc/>");
         EXPECT_EQ(answer, s.answer);
-        EXPECT_EQ(frame->calls, s.frameCalls);
+        EXPECT_EQ(frameCalls(), s.frameCalls);
     }
 }
 
@@ -90,7 +123,7 @@ TEST_F(CAuditTrailManagerTest, EachInstanceKeepsItsOwnAuditAndItsOwnEnd) {
     a.manager->OnAuditTrailEvent("<a again/>");
     b.manager->OnAuditTrailEvent("<b again/>");
     EXPECT_TRUE(b.manager->OnEndTransaction("b"));
-    EXPECT_EQ(frame->calls, (std::vector<std::string>{
+    EXPECT_EQ(frameCalls(), (std::vector<std::string>{
                                 "T1 OnStartTransaction T1", "T2 OnStartTransaction T2",
                                 "T1 OnAuditTrailEvent T1 <a/>", "T2 OnAuditTrailEvent T2 <b/>",
                                 "T2 OnAuditTrailEvent T2 <b again/>", "T2 OnEndTransaction T2"}));
@@ -99,20 +132,22 @@ TEST_F(CAuditTrailManagerTest, EachInstanceKeepsItsOwnAuditAndItsOwnEnd) {
 
     // A business object that has gone without ending its manager ends its audit all the same.
     auto c = instance("T3");
-    c.provider.reset();
-    frame->calls.clear();
+    c.business.reset();
     EXPECT_FALSE(c.manager->OnStartTransaction("c"));
-    EXPECT_TRUE(frame->calls.empty());
+    EXPECT_TRUE(frameCalls().empty());
 }
 
 TEST_F(CAuditTrailManagerTest, TheModeAndTheDocumentsNeedTheFramesAuditTrail) {
     const auto variable = testsupport::DDVariableBuilder("pv_damping").value(2.5f).build();
     testsupport::FdtTestSchemas schemas;
+    const auto withoutAuditTrail = FdtFrame::create();
+    withoutAuditTrail->offer(frame::FrameInterface::DtmAuditTrailEvents, false);
     for (const std::int32_t mode : {0, 1, 2}) {
         SCOPED_TRACE(mode);
-        const auto with = instance("T1", mode);
+        const std::string tag = "T" + std::to_string(mode);
+        const auto with = instance(tag, mode);
         EXPECT_EQ(with.manager->auditTrailMode(), mode);
-        EXPECT_EQ(with.provider->setRequests, (std::vector<std::string>{"offline", "online"}));
+        EXPECT_EQ(with.business->setRequests, (std::vector<std::string>{"offline", "online"}));
         const Node device = schemas.document(with.manager->GetAuditTrailDeviceVariableEventDocument(
             variable, "Damping", 2.5f, 1.0f));
         const Node instanceEvent =
@@ -136,28 +171,28 @@ TEST_F(CAuditTrailManagerTest, TheModeAndTheDocumentsNeedTheFramesAuditTrail) {
                   "Method: x started");
 
         // A frame without an audit trail switches it off, whatever the configuration asks for.
-        const auto without = std::make_shared<ModelProviderDouble>();
-        without->container = std::make_shared<testsupport::EventsContainer>(frame, "T9");
-        CAuditTrailManager manager;
-        manager.Initialize(without, mode);
+        const auto without = instanceIn(*withoutAuditTrail, tag, mode);
+        auto& manager = *without.manager;
         EXPECT_EQ(manager.auditTrailMode(), 0);
-        EXPECT_TRUE(without->setRequests.empty());
+        EXPECT_TRUE(without.business->setRequests.empty());
         EXPECT_EQ(manager.GetAuditTrailDeviceVariableEventDocument(variable, "", 1, 2), "");
         EXPECT_EQ(manager.GetAuditTrailInstanceVariableEventDocument(variable, "", 1, 2), "");
         EXPECT_EQ(manager.GetAuditTrailFunctionEventDocument("x"), "");
         EXPECT_FALSE(manager.OnStartTransaction("x"));
     }
+    EXPECT_TRUE(withoutAuditTrail->log().calls().empty());
 }
 
 TEST_F(CAuditTrailManagerTest, TheFramesErrorsReachTheCallerAndTheSharedFlagsStay) {
     auto a = instance("T1");
-    frame->failing = {"OnStartTransaction"};
+    frame->setAnswer("OnStartTransaction", FrameAnswer::Fail);
     EXPECT_THROW(a.manager->OnStartTransaction("a"), platform::com::ComError);
+    frame->setAnswer("OnStartTransaction", FrameAnswer::Normal);
     a.manager->OnAuditTrailEvent("<dropped/>"); // the failed start accepted nothing
-    frame->failing.clear();
     EXPECT_TRUE(a.manager->OnStartTransaction("a"));
-    frame->failing = {"OnAuditTrailEvent"};
+    frame->setAnswer("OnAuditTrailEvent", FrameAnswer::Fail);
     EXPECT_THROW(a.manager->OnAuditTrailEvent("<doc/>"), platform::com::ComError);
+    EXPECT_EQ(frame->log().count("OnAuditTrailEvent"), 1u);
 
     EXPECT_FALSE(a.manager->DownloadRunning());
     EXPECT_FALSE(a.manager->AUTEventsEnabled());

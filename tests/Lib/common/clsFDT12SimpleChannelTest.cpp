@@ -1,7 +1,7 @@
 #include "Lib/common/clsFDT12SimpleChannel.h"
 
-#include "Lib/comm/BusinessObjectLink.h"
 #include "platform/xml/SchemaCache.h"
+#include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/FdtTestSchemas.h"
 #include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/RecordingGuiBridge.h"
@@ -18,18 +18,6 @@ namespace {
 using lib::clsFDT12SimpleChannel;
 using platform::xml::Node;
 
-/// The business object as the channel sees it: its DtmState.
-class Owner : public lib::BusinessObjectLink {
-public:
-    std::int32_t state = 5;
-    std::int32_t DtmState() override { return state; }
-    void SetDtmState(std::int32_t value) override { state = value; }
-    void
-    SetCommEventsSink(const std::shared_ptr<platform::fdt::IFdtCommunicationEvents>&) override {}
-    void AbortOnlineJobs() override {}
-    void CancelOnlineJobs() override {}
-};
-
 class TracedSet : public testsupport::StubComponents {
 public:
     std::shared_ptr<testsupport::RecordingGuiBridge> gui =
@@ -37,15 +25,14 @@ public:
     std::shared_ptr<platform::hart::IDDDTMGUI> DDGUI() override { return gui; }
 };
 
-/// A channel as the business object sets it up, with the FDT schemas in the thread's cache as
-/// the business object's Environment puts them there.
+/// A channel as the business object sets it up, in a configured business object whose schema
+/// folder holds the FDT schemas.
 class clsFDT12SimpleChannelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::xml::SchemaCache::resetForThread();
-        platform::xml::SchemaCache::forThread()->add("x-schema:FDTBasicChannelParameterSchema.xml",
-                                                     testsupport::fdtTestSchemaFolder() +
-                                                         "/FDTBasicChannelParameterSchema.xml");
+        owner->schemaPath = testsupport::fdtTestSchemaFolder();
+        owner->SetDtmState(5);
         channel->SetComponentModel(set);
         channel->SetBusinessObject(owner);
         channel->SetDDFolder("/dd/SamplePT7");
@@ -70,7 +57,8 @@ protected:
                value + "\"/></FDT>";
     }
 
-    std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+    std::shared_ptr<testsupport::BusinessObjectDouble> owner =
+        std::make_shared<testsupport::BusinessObjectDouble>();
     std::shared_ptr<TracedSet> set = std::make_shared<TracedSet>();
     std::shared_ptr<clsFDT12SimpleChannel> channel = std::make_shared<clsFDT12SimpleChannel>();
     testsupport::FdtTestSchemas schemas;
@@ -119,7 +107,7 @@ TEST_F(clsFDT12SimpleChannelTest, OutsideTheStatesWithDataTheChannelRefusesAndKe
     ASSERT_FALSE(original.empty());
     for (std::int32_t state = 0; state <= 12; ++state) {
         SCOPED_TRACE(state);
-        owner->state = state;
+        owner->SetDtmState(state);
         const bool active = state == 4 || state == 5 || state == 7 || state == 8 || state == 10;
         EXPECT_EQ(channel->GetChannelPath(), active ? "T1/PV_PRIMARY_VARIABLE_ID" : "");
         EXPECT_EQ(channel->GetChannelParameters("", "").empty(), !active);
@@ -127,7 +115,7 @@ TEST_F(clsFDT12SimpleChannelTest, OutsideTheStatesWithDataTheChannelRefusesAndKe
             EXPECT_FALSE(channel->SetChannelParameters("", "", withProtection("1")));
         }
     }
-    owner->state = 5;
+    owner->SetDtmState(5);
     EXPECT_EQ(channel->GetChannelParameters("", ""), original);
 
     owner.reset(); // the business object has gone
