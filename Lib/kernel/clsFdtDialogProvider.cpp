@@ -110,6 +110,18 @@ Node firstChildElement(const Node& parent) {
     return {};
 }
 
+// The bits set in a bit enumeration: the 32-bit OR of the "index" masks of the entries.
+std::int32_t enteredBits(const Node& entries) {
+    std::uint32_t bits = 0;
+    for (Node entry = entries.firstChild(); entry; entry = entry.nextSibling())
+        if (entry.nodeType() == platform::xml::NodeType::Element)
+            bits |= static_cast<std::uint32_t>(
+                attributeValue(entry, "index")
+                    .changeType(platform::com::VT_I8, Locale::invariant())
+                    .toInt64());
+    return static_cast<std::int32_t>(bits);
+}
+
 // The value the reply carries for the input variable; none when it carries no fdt:Variant.
 std::optional<Variant> enteredValue(const clsXmlConverter& converter, const Node& root) {
     const auto variants = root.getElementsByTagName("fdt:Variant");
@@ -121,6 +133,11 @@ std::optional<Variant> enteredValue(const clsXmlConverter& converter, const Node
     if (type == "int" || type == "unsigned" || type == "index")
         return enteredInteger(attributeValue(firstChildElement(variant), "number"),
                               type == "unsigned");
+    // A frame may answer the bits of a bit enumeration as entries of an fdt:Variable; the
+    // converter reads them from the fdt:BitVariable, where the dialog document carried them.
+    if (type == "bitEnumerator")
+        if (const auto entries = variant.getElementsByTagName("fdt:Variable"); entries.length() > 0)
+            return Variant(enteredBits(entries.item(0)));
     return converter.xmlGetVariableValue(root);
 }
 

@@ -64,8 +64,9 @@ public:
     /// else -2; -2 also when the frame offers no dialog or its dialog fails, which it is told with
     /// kNoDialogMessage. The value entered becomes the input variable's value: numbers of the
     /// integer data types as 32-bit integers (unsigned ones up to 4294967295), a number that does
-    /// not fit as its text, every other type as the XML converter reads it; a reply without a
-    /// value leaves the variable as it is.
+    /// not fit as its text, the bits of a bit enumeration from the entries of an fdt:Variable
+    /// or else of the fdt:BitVariable, every other type as the XML converter reads it; a reply
+    /// without a value leaves the variable as it is.
     /// Raises E_POINTER without a component set or model provider; a reply that cannot be read
     /// raises the XML wrapper's error.
     std::int32_t

@@ -1,24 +1,30 @@
 #include "Lib/kernel/clsFdtDialogProvider.h"
 
-#include "platform/xml/Document.h"
+#include "frame/FdtFrame.h"
+#include "platform/fdt/IDtmDialog.h"
+#include "platform/fdt/IFdtContainer.h"
 #include "platform/xml/NodeList.h"
 #include "platform/xml/SchemaCache.h"
+#include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/DDVariableBuilder.h"
 #include "tests/support/FdtTestSchemas.h"
 #include "tests/support/RecordedMessageBoxes.h"
-#include "tests/support/RecordingFrame.h"
 #include "tests/support/RecordingGuiBridge.h"
 #include "tests/support/StubComponents.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
+using frame::FdtFrame;
+using frame::FrameAnswer;
+using frame::FrameInterface;
 using lib::clsFdtDialogProvider;
 using platform::com::ComError;
 using platform::com::Variant;
@@ -33,36 +39,30 @@ public:
     std::shared_ptr<platform::hart::IDDDTMGUI> DDGUI() override { return gui; }
 };
 
-/// The frame's answer to a dialog document: the document itself with the button pressed and,
-/// through `enter`, the value the user typed in, as frames hand their dialogs back.
-using Entry = std::function<void(Node& root)>;
-std::string answered(const std::string& document, const std::string& button,
-                     const Entry& enter = {}) {
-    platform::xml::Document reply;
-    EXPECT_TRUE(reply.loadXML(document)) << document;
-    Node root = reply.documentElement();
-    root.selectSingleNode("FDTUserMessage").setAttribute("resultMessage", button);
-    if (enter)
-        enter(root);
-    return reply.xml();
-}
+/// A frame whose dialog answers with a fixed text, whatever it is shown: replies that no frame
+/// built on the dialog document would give.
+class FixedReplyContainer : public platform::fdt::IFdtContainer, public platform::fdt::IDtmDialog {
+public:
+    explicit FixedReplyContainer(std::string reply) : m_reply(std::move(reply)) {}
 
-/// Sets `attribute` of the first child element of the reply's fdt:Variant.
-Entry typed(const char* attribute, std::string value) {
-    return [attribute, value](Node& root) {
-        Node variant = root.getElementsByTagName("fdt:Variant").item(0);
-        Node data = variant.firstChild();
-        data.setAttribute(attribute, value);
-    };
-}
+    std::string GetXmlSchemaPath() override { return {}; }
+    bool LockDataSet(const std::string&) override { return true; }
+    bool UnlockDataSet(const std::string&) override { return true; }
+    bool SaveRequest(const std::string&) override { return true; }
+    std::string UserDialog(const std::string&, const std::string&) override { return m_reply; }
 
+private:
+    std::string m_reply;
+};
+
+/// The provider of an instance "T1" in the frame stand-in, as the business object sets it up.
 class clsFdtDialogProviderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::xml::SchemaCache::resetForThread();
-        provider->schemaPath = testsupport::fdtTestSchemaFolder();
-        provider->container = container;
-        dialogs->Initialize(provider);
+        business->schemaPath = testsupport::fdtTestSchemaFolder();
+        business->Environment("T1", frame->container("T1"));
+        dialogs->Initialize(business);
         dialogs->SetComponentModel(set);
         set->gui->SetLanguageID("en");
     }
@@ -74,27 +74,34 @@ protected:
         std::int32_t displayId = 0;
         return dialogs->ShowUserMessage(displayId, icon, title, prompt, "help", -1, input);
     }
-    /// Answers the next dialog with `button` and the entry.
-    void answerWith(const std::string& button, Entry enter = {}) {
-        frame->answerDialog = [button, enter](const std::string& document) {
-            return answered(document, button, enter);
-        };
+    /// The frame's container for T1 from now on: one of a frame that offers only `offered`.
+    void useFrameOffering(std::initializer_list<FrameInterface> offered) {
+        frame = FdtFrame::create();
+        for (const auto which : {FrameInterface::DtmEvents, FrameInterface::DtmDialog,
+                                 FrameInterface::DtmAuditTrailEvents, FrameInterface::FdtTopology,
+                                 FrameInterface::FdtBulkData, FrameInterface::FdtActiveX})
+            frame->offer(which, std::find(offered.begin(), offered.end(), which) != offered.end());
+        business->container = frame->container("T1");
     }
     /// The document of the last dialog, validated by the schemas as the frame would.
     Node sentDocument() {
-        for (auto call = frame->calls.rbegin(); call != frame->calls.rend(); ++call)
-            if (call->starts_with("T1 UserDialog T1 "))
-                return schemas.document(call->substr(std::string("T1 UserDialog T1 ").size()));
-        ADD_FAILURE() << "no dialog was shown";
-        return {};
+        const auto dialogs = frame->log().callsOf("UserDialog");
+        if (dialogs.empty()) {
+            ADD_FAILURE() << "no dialog was shown";
+            return {};
+        }
+        return schemas.document(dialogs.back().arguments.at(1));
+    }
+    std::vector<std::string> errorMessages() const {
+        std::vector<std::string> texts;
+        for (const auto& call : frame->log().callsOf("OnErrorMessage"))
+            texts.push_back(call.arguments.at(0) + ": " + call.arguments.at(1));
+        return texts;
     }
 
-    std::shared_ptr<testsupport::RecordingFrame> frame =
-        std::make_shared<testsupport::RecordingFrame>();
-    std::shared_ptr<testsupport::FullContainer> container =
-        std::make_shared<testsupport::FullContainer>(frame, "T1");
-    std::shared_ptr<testsupport::ModelProviderDouble> provider =
-        std::make_shared<testsupport::ModelProviderDouble>();
+    std::shared_ptr<FdtFrame> frame = FdtFrame::create();
+    std::shared_ptr<testsupport::BusinessObjectDouble> business =
+        std::make_shared<testsupport::BusinessObjectDouble>();
     std::shared_ptr<LanguageSet> set = std::make_shared<LanguageSet>();
     std::shared_ptr<clsFdtDialogProvider> dialogs = std::make_shared<clsFdtDialogProvider>();
     testsupport::FdtTestSchemas schemas;
@@ -104,9 +111,10 @@ protected:
 TEST_F(clsFdtDialogProviderTest, ACriticalMessageIsTheFramesErrorMessageInTheUsersLanguage) {
     set->gui->SetLanguageID("de");
     EXPECT_EQ(show(16, "Process Aborted|de|Vorgang\tabgebrochen"), 0);
-    EXPECT_EQ(frame->calls, std::vector<std::string>{"T1 OnErrorMessage T1 Vorgang abgebrochen"});
+    EXPECT_EQ(frame->log().members(), std::vector<std::string>{"OnErrorMessage"});
+    EXPECT_EQ(errorMessages(), std::vector<std::string>{"T1: Vorgang abgebrochen"});
 
-    provider->container = std::make_shared<testsupport::BareContainer>(frame, "T1");
+    useFrameOffering({FrameInterface::DtmDialog});
     EXPECT_THROW(show(16, "x"), ComError);
 }
 
@@ -122,7 +130,7 @@ TEST_F(clsFdtDialogProviderTest, TheDialogDocumentCarriesTypeButtonsTitleAndText
                  {0, "messageInformation", "buttonOk"}}; // an icon of no type informs
     for (const auto& c : cases) {
         SCOPED_TRACE(c.icon);
-        answerWith("buttonOk");
+        frame->scriptDialog({"buttonOk", std::nullopt});
         EXPECT_EQ(show(c.icon, "Continue? $(TITLE)|de|Weiter?", nullptr, "A & <B> $(BODY)"), 0);
         const Node root = sentDocument();
         ASSERT_TRUE(root);
@@ -135,75 +143,48 @@ TEST_F(clsFdtDialogProviderTest, TheDialogDocumentCarriesTypeButtonsTitleAndText
                   "Continue? $(TITLE)");
         EXPECT_EQ(message.selectSingleNode("Body/fdt:DtmVariable"), Node());
     }
-    EXPECT_NE(frame->calls.back().find("title=\"A &amp; &lt;B&gt; $(BODY)\""), std::string::npos)
-        << frame->calls.back();
+    const std::string sent = frame->log().callsOf("UserDialog").back().arguments.at(1);
+    EXPECT_NE(sent.find("title=\"A &amp; &lt;B&gt; $(BODY)\""), std::string::npos) << sent;
 }
 
 TEST_F(clsFdtDialogProviderTest, TheAnswerIsOkOnlyForTheOkButton) {
-    const struct {
-        std::function<std::string(const std::string&)> reply;
-        std::int32_t answer;
-    } cases[] = {
-        {[](const std::string& d) { return answered(d, "buttonOk"); }, 0},
-        {[](const std::string& d) { return answered(d, "buttonCancel"); }, -2},
-        {[](const std::string&) { return std::string("<Reply/>"); }, -2}, // no FDTUserMessage
-    };
-    for (const auto& c : cases) {
-        frame->answerDialog = c.reply;
-        EXPECT_EQ(show(32, "Sure?"), c.answer);
-    }
-    for (const auto& call : frame->calls)
-        EXPECT_FALSE(call.starts_with("T1 OnErrorMessage")) << call;
+    frame->scriptDialog({"buttonOk", std::nullopt});
+    EXPECT_EQ(show(32, "Sure?"), 0);
+    frame->scriptDialog({"buttonCancel", std::nullopt});
+    EXPECT_EQ(show(32, "Sure?"), -2);
+    EXPECT_EQ(show(32, "Sure?"), -2); // nobody answers: the frame's fallback is cancel
+    EXPECT_TRUE(errorMessages().empty());
+
+    business->container = std::make_shared<FixedReplyContainer>("<Reply/>"); // no FDTUserMessage
+    EXPECT_EQ(show(32, "Sure?"), -2);
 }
 
 TEST_F(clsFdtDialogProviderTest, TheValueEnteredBecomesTheInputVariablesValue) {
     using namespace platform::hart;
-    const auto bits = [](Node& root) {
-        Node bitVariable = root.getElementsByTagName("fdt:BitVariable").item(0);
-        for (const char* index : {"1", "4", "8"}) {
-            Node entry = bitVariable.appendElement("fdt:EnumeratorEntry");
-            entry.setAttribute("index", index);
-            entry.setAttribute("name", "bit");
-        }
-    };
-    const auto enumeration = [](Node& root) {
-        root.getElementsByTagName("fdt:Variable").item(0).firstChild().setAttribute("index", "1");
-    };
     const struct {
         const char* what;
         DDVariable variable;
-        Entry enter;
+        const char* entered;
         Variant expected;
     } cases[] = {
-        {"float", DDVariableBuilder("f").value(1.0f).build(), typed("number", "3.25"), 3.25},
+        {"float", DDVariableBuilder("f").value(1.0f).build(), "3.25", 3.25},
         {"int beyond 16 bits", DDVariableBuilder("i", ddvTInteger).size(4).value(1).build(),
-         typed("number", "70000"), 70000},
-        {"negative int", DDVariableBuilder("i", ddvTInteger).value(1).build(),
-         typed("number", "-5"), -5},
+         "70000", 70000},
+        {"negative int", DDVariableBuilder("i", ddvTInteger).value(1).build(), "-5", -5},
         {"unsigned beyond 31 bits", DDVariableBuilder("u", ddvTUnsigned).size(4).value(1).build(),
-         typed("number", "4000000000"), 4000000000.0},
-        {"int beyond 32 bits", DDVariableBuilder("i", ddvTInteger).value(1).build(),
-         typed("number", "5000000000"), "5000000000"},
-        {"ascii", DDVariableBuilder("a", ddvTAscii).value("old").build(), typed("string", "ABC"),
-         "ABC"},
-        {"date", DDVariableBuilder("d", ddvTDate).build(), typed("time", "2024-01-31"),
-         "2024-01-31"},
-        {"enumerated", DDVariableBuilder("e", ddvTEnumerated).value(0).build(), enumeration,
-         short(1)},
-        {"bit-enumerated", DDVariableBuilder("b", ddvTBitEnumerated).value(0).build(), bits, 13},
-        {"nothing entered", DDVariableBuilder("n").value(1.5f).build(),
-         [](Node& root) {
-             // A frame that answers without the variable: the value stays.
-             Node body = root.selectSingleNode("FDTUserMessage/Body");
-             body.setText("");
-             body.appendElement("TextLine").setAttribute("fdt:string", "Enter a value");
-         },
-         1.5f},
+         "4000000000", 4000000000.0},
+        {"int beyond 32 bits", DDVariableBuilder("i", ddvTInteger).value(1).build(), "5000000000",
+         "5000000000"},
+        {"ascii", DDVariableBuilder("a", ddvTAscii).value("old").build(), "ABC", "ABC"},
+        {"date", DDVariableBuilder("d", ddvTDate).build(), "2024-01-31", "2024-01-31"},
+        {"enumerated", DDVariableBuilder("e", ddvTEnumerated).value(0).build(), "1", short(1)},
+        {"bit-enumerated", DDVariableBuilder("b", ddvTBitEnumerated).value(0).build(), "1 128",
+         129},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto input = std::make_shared<DDVariable>(c.variable);
-        answerWith("buttonOk", c.enter);
+        frame->scriptDialog({"buttonOk", c.entered});
         EXPECT_EQ(show(80, "Enter a value", input), 0);
         EXPECT_EQ(input->Value().vt(), c.expected.vt());
         EXPECT_TRUE(input->Value() == c.expected)
@@ -213,41 +194,51 @@ TEST_F(clsFdtDialogProviderTest, TheValueEnteredBecomesTheInputVariablesValue) {
         EXPECT_EQ(root.selectSingleNode("FDTUserMessage/Body/fdt:DtmVariable/@name").text(),
                   c.variable.Definition().Name());
     }
+
+    // The bits of a bit enumeration may also come back as the entries of an fdt:Variable.
+    const auto bits =
+        std::make_shared<DDVariable>(DDVariableBuilder("b", ddvTBitEnumerated).value(0).build());
+    business->container = std::make_shared<FixedReplyContainer>(
+        "<FDT xmlns:fdt=\"urn:frame\"><FDTUserMessage "
+        "resultMessage=\"buttonOk\"/><fdt:Variant dataType=\"bitEnumerator\"><fdt:Variable>"
+        "<fdt:EnumeratorEntry index=\"1\"/><fdt:EnumeratorEntry index=\"4\"/>"
+        "<fdt:EnumeratorEntry index=\"8\"/></fdt:Variable></fdt:Variant></FDT>");
+    EXPECT_EQ(show(80, "Enter a value", bits), 0);
+    EXPECT_EQ(bits->Value(), Variant(13));
+
+    // A reply without the variable leaves its value as it was.
+    const auto kept = std::make_shared<DDVariable>(DDVariableBuilder("n").value(1.5f).build());
+    business->container = std::make_shared<FixedReplyContainer>(
+        "<FDT><FDTUserMessage resultMessage=\"buttonOk\"/></FDT>");
+    EXPECT_EQ(show(80, "Enter a value", kept), 0);
+    EXPECT_EQ(kept->Value(), Variant(1.5f));
 }
 
 TEST_F(clsFdtDialogProviderTest, WithoutAWorkingDialogTheFrameIsToldAndTheAnswerIsCancel) {
-    const std::string told =
-        "T1 OnErrorMessage T1 " + std::string(clsFdtDialogProvider::kNoDialogMessage);
-    const struct {
-        const char* what;
-        std::shared_ptr<platform::fdt::IFdtContainer> container;
-        std::vector<std::string> calls;
-    } cases[] = {
-        {"no dialog", std::make_shared<testsupport::EventsContainer>(frame, "T1"), {told}},
-        {"failing dialog", container, {"T1 UserDialog T1 ", told}},
-        {"neither dialog nor events",
-         std::make_shared<testsupport::BareContainer>(frame, "T1"),
-         {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        frame->calls.clear();
-        frame->answerDialog = nullptr; // a dialog that fails
-        provider->container = c.container;
-        EXPECT_EQ(show(64, "Note"), -2);
-        ASSERT_EQ(frame->calls.size(), c.calls.size());
-        for (std::size_t k = 0; k < c.calls.size(); ++k)
-            EXPECT_TRUE(frame->calls[k].starts_with(c.calls[k])) << frame->calls[k];
-    }
+    const std::string told = "T1: " + std::string(clsFdtDialogProvider::kNoDialogMessage);
+
+    useFrameOffering({FrameInterface::DtmEvents});
+    EXPECT_EQ(show(64, "Note"), -2);
+    EXPECT_EQ(errorMessages(), std::vector<std::string>{told});
+
+    useFrameOffering({FrameInterface::DtmEvents, FrameInterface::DtmDialog});
+    frame->setAnswer("UserDialog", FrameAnswer::Fail);
+    EXPECT_EQ(show(64, "Note"), -2);
+    EXPECT_EQ(frame->log().members(), (std::vector<std::string>{"UserDialog", "OnErrorMessage"}));
+    EXPECT_EQ(errorMessages(), std::vector<std::string>{told});
+
+    useFrameOffering({});
+    EXPECT_EQ(show(64, "Note"), -2);
+    EXPECT_TRUE(frame->log().calls().empty());
 }
 
 TEST_F(clsFdtDialogProviderTest, MissingPartsAndUnreadableRepliesAreErrorsOfTheCall) {
-    frame->answerDialog = [](const std::string&) { return std::string("<FDT"); };
+    business->container = std::make_shared<FixedReplyContainer>("<FDT");
     EXPECT_THROW(show(64, "Note"), ComError);
     EXPECT_EQ(messageBoxes.boxes.size(), 1u); // the XML wrapper's parser-error box
 
     EXPECT_FALSE(dialogs->PrivateDialogsEnabled());
-    provider->privateDialogs = true;
+    business->PrivateDialogEnabled(true);
     EXPECT_TRUE(dialogs->PrivateDialogsEnabled());
     dialogs->SetComponentModel(nullptr); // also lets go of the business object
     EXPECT_EQ(dialogs->ModelProvider(), nullptr);
