@@ -1,21 +1,14 @@
 #include "Lib/common/API32Helpers.h"
 
-#include <algorithm>
-#include <array>
-#include <string_view>
+#include "Lib/common/StringRows.h"
 
 namespace lib {
 
 namespace {
 
-struct Row {
-    std::int32_t id;
-    std::string_view text;
-};
-
 // The library's own user texts: English first, then "|" + language code + "|" + translation.
 // Ids are fixed (callers and DDs name them); keep the rows sorted by id.
-constexpr Row kRows[] = {
+constexpr StringRow kRows[] = {
     {100, "Process Aborted|de|Vorgang abgebrochen|ru|Процесс прерван"},
     {1000, "Variable \"%{s}\" not defined!|de|Variable \"%{s}\" nicht definiert!|ru|Переменная "
            "\"%{s}\" не определена!"},
@@ -315,24 +308,12 @@ constexpr Row kRows[] = {
             "Daten. |ru|Неизвестная версия потока сохранённых данных. "},
 };
 
-constexpr bool sortedById() {
-    for (std::size_t i = 1; i < std::size(kRows); ++i) {
-        if (kRows[i - 1].id >= kRows[i].id)
-            return false;
-    }
-    return true;
-}
-static_assert(sortedById(), "string table rows must be sorted by id, each id once");
+static_assert(sortedById(kRows), "string table rows must be sorted by id, each id once");
 
 } // namespace
 
 std::string LoadResourceText(std::int32_t id) {
-    const auto row =
-        std::lower_bound(std::begin(kRows), std::end(kRows), id,
-                         [](const Row& r, std::int32_t wanted) { return r.id < wanted; });
-    if (row == std::end(kRows) || row->id != id)
-        return {};
-    return std::string(row->text);
+    return findStringRow(kRows, id);
 }
 
 } // namespace lib

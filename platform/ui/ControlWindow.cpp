@@ -25,6 +25,14 @@ template <class Handler> bool trapped(Handler&& handler) {
     return handled;
 }
 
+// One of the control's notifications, trapped like any handler.
+void notify(Control& control, void (Control::*notification)()) {
+    trapped([&] {
+        (control.*notification)();
+        return true;
+    });
+}
+
 } // namespace
 
 ControlWindow::ControlWindow(Control& control) : m_control(nullptr), m_owner(control) {}
@@ -52,24 +60,15 @@ bool ControlWindow::event(QEvent* event) {
             return true;
         switch (event->type()) {
         case QEvent::Resize:
-            trapped([&] {
-                control->onResize();
-                return true;
-            });
+            notify(*control, &Control::onResize);
             break;
         case QEvent::Show:
             if (!event->spontaneous())
-                trapped([&] {
-                    control->onShow();
-                    return true;
-                });
+                notify(*control, &Control::onShow);
             break;
         case QEvent::Hide:
             if (!event->spontaneous())
-                trapped([&] {
-                    control->onHide();
-                    return true;
-                });
+                notify(*control, &Control::onHide);
             break;
         default:
             break;
@@ -99,15 +98,9 @@ void ControlWindow::focusChanged(QWidget* previous, QWidget* now) {
     const bool wasInside = contains(previous);
     const bool isInside = contains(now);
     if (!wasInside && isInside)
-        trapped([&] {
-            control->onEnterFocus();
-            return true;
-        });
+        notify(*control, &Control::onEnterFocus);
     else if (wasInside && !isInside)
-        trapped([&] {
-            control->onExitFocus();
-            return true;
-        });
+        notify(*control, &Control::onExitFocus);
 }
 
 } // namespace platform::ui

@@ -68,27 +68,19 @@ double Extender::Height() const {
 }
 
 void Extender::SetLeft(double value) {
-    Placement p = placement();
-    p.left = value;
-    place(p);
+    Move(value);
 }
 
 void Extender::SetTop(double value) {
-    Placement p = placement();
-    p.top = value;
-    place(p);
+    Move(Left(), value);
 }
 
 void Extender::SetWidth(double value) {
-    Placement p = placement();
-    p.width = value;
-    place(p);
+    Move(Left(), std::nullopt, value);
 }
 
 void Extender::SetHeight(double value) {
-    Placement p = placement();
-    p.height = value;
-    place(p);
+    Move(Left(), std::nullopt, std::nullopt, value);
 }
 
 void Extender::Move(double left, std::optional<double> top, std::optional<double> width,
