@@ -189,6 +189,27 @@ TEST_F(SmallBarControlTest, LaysTheButtonsOutInTwoGroupsAroundTheStatusCell) {
     }
 }
 
+TEST_F(SmallBarControlTest, TheEmbeddedCellShowsFillAndSweepBetweenTheButtons) {
+    // Default layout: the cell from 0 to 8097 twips, 540 pixels, so its bar's inner width is
+    // 540 - 38 - 2 = 500 pixels, from x 39 on.
+    const auto& cell = bar->StatusCell();
+    ASSERT_EQ(bar->StatusCellHost().window()->geometry(), QRect(0, 0, 540, 22));
+    cell->SetStatusIcon(csiConnected);
+    cell->SetValue(50);
+    QImage image = testsupport::renderWidget(*extender.window(), "SmallBarControl_fill");
+    EXPECT_EQ(testsupport::runOf(image, 39, 17, QColor(0, 255, 255)), 250);
+    EXPECT_EQ(image.pixelColor(2 + CtrlPictures::kIconScreenX, 1 + CtrlPictures::kIconScreenY),
+              CtrlPictures::kIconScreens[csiConnected]);
+
+    cell->SetValue(-1);
+    for (int step = 0; step < 50; ++step)
+        cell->AutoProgress();
+    image = testsupport::renderWidget(*extender.window(), "SmallBarControl_sweep");
+    // Half way: the block's strong end at inner column 249 - 25 + 31.
+    EXPECT_EQ(image.pixelColor(39 + 255, 10), CtrlPictures::kSweepStrong);
+    EXPECT_EQ(image.pixelColor(39 + 256, 10), QColor(224, 224, 224));
+}
+
 TEST_F(SmallBarControlTest, TheCellKeepsItsPlaceWhenThereIsNoRoomOrItIsHidden) {
     for (const auto type : {buttonRefresh, buttonReconnect, buttonSetDefault, buttonUpload,
                             buttonDownload, buttonWrite})
