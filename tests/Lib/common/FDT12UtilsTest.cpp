@@ -321,6 +321,27 @@ TEST_F(FDT12UtilsTest, TheBusCategoryIsTheProtocolIdOfTheHostVariable) {
     EXPECT_EQ(U::GetBusCategory(*set), platform::fdt::kProtocolIdIpc);
 }
 
+TEST(FDT12Utils, OnlineStatesHaveTheirTraceNamesAndOtherCodesNone) {
+    const struct {
+        std::int32_t state;
+        const char* name;
+    } cases[] = {{0, "DTMOnlineStateNoConnection"},
+                 {1, "DTMOnlineStateNotConnected"},
+                 {2, "DTMOnlineStateNoDevice"},
+                 {3, "DTMOnlineStateWrongDevice"},
+                 {10, "DTMOnlineStatePrepareDisonnect"},
+                 {11, "DTMOnlineStateDisconnecting"},
+                 {20, "DTMOnlineStateConnecting"},
+                 {21, "DTMOnlineStateCheckConnection"},
+                 {100, "DTMOnlineStateConnected"},
+                 {5, ""},
+                 {-1, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        EXPECT_EQ(U::OnlineStateName(c.state), c.name);
+    }
+}
+
 TEST(clsFDT12PersistData, SavesItselfUnderNameTypeAndDataAndRefusesAMismatchedType) {
     lib::clsFDT12PersistData item;
     item.Name = "TSY\u2020x";
