@@ -1,0 +1,463 @@
+#include "Lib/fdtxml/clsDocumentation.h"
+
+#include "Lib/common/FramewrightError.h"
+#include "Lib/common/interfaces/IFdtModelProvider.h"
+#include "Lib/database/CDDComponents.h"
+#include "platform/fdt/IDtmEvents.h"
+#include "platform/fdt/IFdtContainer.h"
+#include "platform/hart/DDList.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/ScopedRegistry.h"
+#include "platform/xml/Document.h"
+#include "tests/support/ComErrorMatchers.h"
+#include "tests/support/DDVariableBuilder.h"
+#include "tests/support/FixedKernelInformation.h"
+#include "tests/support/MapKernel.h"
+#include "tests/support/RecordingGuiBridge.h"
+#include "tests/support/UserLocale.h"
+#include "tests/support/VirtualTimeTest.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lib::clsDocumentation;
+using platform::com::ComError;
+using platform::com::Variant;
+using namespace platform::hart;
+using ::testing::ElementsAre;
+using testsupport::DDVariableBuilder;
+using testsupport::throwsComError;
+
+/// One OnProgress the frame heard.
+struct Progress {
+    std::string systemTag;
+    std::string title;
+    std::int16_t percent = 0;
+    bool show = false;
+    bool operator==(const Progress&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Progress& progress) {
+    return out << "(" << progress.systemTag << ", " << progress.title << ", " << progress.percent
+               << ", " << progress.show << ")";
+}
+
+/// The frame's container of the instance as far as the documentation uses it: it hears the
+/// progress reports, and fails them when told to.
+class ProgressContainer : public platform::fdt::IFdtContainer, public platform::fdt::IDtmEvents {
+public:
+    std::vector<Progress> progress;
+    bool failing = false;
+
+    void OnProgress(const std::string& systemTag, const std::string& title, std::int16_t percent,
+                    bool show) override {
+        progress.push_back({systemTag, title, percent, show});
+        if (failing)
+            throw ComError(platform::com::E_FAIL, "frame", "progress refused");
+    }
+
+    std::string GetXmlSchemaPath() override { return {}; }
+    bool LockDataSet(const std::string&) override { return true; }
+    bool UnlockDataSet(const std::string&) override { return true; }
+    bool SaveRequest(const std::string&) override { return true; }
+    void OnErrorMessage(const std::string&, const std::string&) override {}
+    void OnFunctionChanged(const std::string&) override {}
+    void OnUploadFinished(const std::string&, bool) override {}
+    void OnDownloadFinished(const std::string&, bool) override {}
+    void OnApplicationClosed(const std::string&) override {}
+    void OnOnlineStateChanged(const std::string&, bool) override {}
+    void OnParameterChanged(const std::string&, const std::string&) override {}
+    void OnPreparedToRelease(const std::string&) override {}
+    void OnPreparedToReleaseCommunication(const std::string&) override {}
+    void OnPrint(const std::string&, const std::string&) override {}
+    void OnInvokedFunctionFinished(const std::string&, bool) override {}
+};
+
+/// A container of a frame that takes no notices.
+class SilentContainer : public platform::fdt::IFdtContainer {
+public:
+    std::string GetXmlSchemaPath() override { return {}; }
+    bool LockDataSet(const std::string&) override { return true; }
+    bool UnlockDataSet(const std::string&) override { return true; }
+    bool SaveRequest(const std::string&) override { return true; }
+};
+
+/// The business object as the documentation asks it: its system tag and its container.
+class ModelProvider : public lib::IFdtModelProvider {
+public:
+    std::shared_ptr<platform::fdt::IFdtContainer> container;
+
+    std::string systemTag() override { return "PT-101"; }
+    std::shared_ptr<platform::fdt::IFdtContainer> ParentContainer() override { return container; }
+    std::shared_ptr<platform::fdt::IFdtCommunication> ParentComm() override { return nullptr; }
+    std::string SchemaPath() override { return {}; }
+    bool PrivateDialogsEnabled() override { return false; }
+    std::string LocalVersion() override { return "1.0.0"; }
+    std::shared_ptr<lib::CDDComponents> OnlineComponentsObject() override { return nullptr; }
+    std::shared_ptr<lib::CDDComponents> OfflineComponentsObject() override { return nullptr; }
+    std::shared_ptr<platform::hart::KernelInformation> InformationObject() override {
+        return nullptr;
+    }
+    platform::com::ObjectPtr SdkManager() override { return nullptr; }
+};
+
+constexpr const char* kDDKey =
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\DTMs\\KV_H__301\\TestDD.DDDataModel]\n";
+
+std::string registryText(const std::string& values) {
+    return std::string("Windows Registry Editor Version 5.00\n\n") + kDDKey + values;
+}
+
+const std::string kFullValues = "\"Description\"=\"TPX-700 <HART 7>\"\n"
+                                "\"DeviceDescription\"=\"Pressure Transmitter TPX-700\"\n"
+                                "\"ManufacturerID\"=\"60F3\"\n"
+                                "\"DeviceID\"=\"E3A7\"\n";
+
+const std::string kVersionInformation =
+    "<fdt:VersionInformation name=\"TPX-700\" vendor=\"Tarvik Instruments\" version=\"1.0.3\" "
+    "descriptor=\"Pressure transmitter\" date=\"2024-03-14\"/>";
+
+DDObjectRef var(const std::string& name) {
+    return DDObjectRef(name, DDObjectKind::Variable);
+}
+DDObjectRef menu(const std::string& name) {
+    return DDObjectRef(name, DDObjectKind::Menu);
+}
+
+/// The documentation on a component set of doubles: the DD's variables and menus come from a
+/// map kernel, the registry holds the DD library's key.
+class clsDocumentationTest : public testsupport::VirtualTimeTest {
+protected:
+    clsDocumentationTest() {
+        set->SetDDKernelExtension(kernel);
+        set->SetKernelInformation(information);
+        set->SetDataModelClass("TestDD.DDDataModel");
+        set->SetDDDTMGUI(gui);
+        provider->container = container;
+    }
+
+    /// A new documentation bound to the set and the provider, as the business object makes one.
+    std::unique_ptr<clsDocumentation> documentation() {
+        auto made = std::make_unique<clsDocumentation>();
+        made->SetComponentModel(set);
+        made->SetModelProvider(provider);
+        return made;
+    }
+
+    std::string document(const DDList* list, const std::string& title) {
+        return documentation()->GetDocumentation(list, title);
+    }
+
+    /// What the documentation puts in place of $(FDT): from the version information to the end.
+    static std::string body(const std::string& document) {
+        const auto start = document.find("<fdt:VersionInformation");
+        auto end = document.rfind("</DtmDocumentation>");
+        if (start == std::string::npos || end == std::string::npos)
+            return "<no body in>" + document;
+        while (end > start && (document[end - 1] == '\n' || document[end - 1] == '\t'))
+            --end;
+        return document.substr(start, end - start);
+    }
+
+    /// The document read back; a document that is not well-formed fails the test.
+    static platform::xml::Node parsed(const std::string& text) {
+        platform::xml::Document document;
+        EXPECT_TRUE(document.loadXML(text)) << document.parseError().reason << "\n" << text;
+        return document.documentElement();
+    }
+
+    /// A variable element the way the documentation writes it, from its attribute values and
+    /// content.
+    static std::string element(const std::string& name, const std::string& descriptor,
+                               const std::string& display, const std::string& flag,
+                               const std::string& content = std::string()) {
+        return "<DocumentVariable fdt:name=\"" + name + "\" fdt:descriptor=\"" + descriptor +
+               "\" fdt:display=\"" + display + "\" fdt:statusFlag=\"" + flag + "\">" + content +
+               "</DocumentVariable>";
+    }
+
+    DDList list(const std::vector<DDObjectRef>& entries) {
+        DDList made;
+        for (const auto& entry : entries) {
+            if (entry.Kind() == DDObjectKind::Menu)
+                made.Add(WorkerDBEntry(*kernel->GetMenu(entry)));
+            else if (entry.Kind() == DDObjectKind::Variable)
+                made.Add(WorkerDBEntry(*kernel->GetVariable(entry)));
+            else
+                made.Add(WorkerDBEntry(DDMethod(entry)));
+        }
+        return made;
+    }
+
+    testsupport::ScopedUserLocale locale{testsupport::pointUserLocale()};
+    platform::registry::ScopedRegistry registry{
+        platform::registry::Registry::loadFromText(registryText(kFullValues))};
+    std::shared_ptr<testsupport::MapKernel> kernel = std::make_shared<testsupport::MapKernel>();
+    std::shared_ptr<testsupport::FixedKernelInformation> information =
+        std::make_shared<testsupport::FixedKernelInformation>();
+    std::shared_ptr<testsupport::RecordingGuiBridge> gui =
+        std::make_shared<testsupport::RecordingGuiBridge>();
+    std::shared_ptr<lib::CDDComponents> set = std::make_shared<lib::CDDComponents>();
+    std::shared_ptr<ProgressContainer> container = std::make_shared<ProgressContainer>();
+    std::shared_ptr<ModelProvider> provider = std::make_shared<ModelProvider>();
+};
+
+Progress report(std::int16_t percent, bool show = true) {
+    return {"PT-101", "Prepare printing data:", percent, show};
+}
+
+TEST_F(clsDocumentationTest, HeaderIsFilledFromTheDDLibrarysRegistryKeyAndEscaped) {
+    const auto root = parsed(document(nullptr, "Title"));
+    const auto documentation = root.selectSingleNode("DtmDocumentation");
+    EXPECT_EQ(documentation.getAttribute("title").toString(), "TPX-700 <HART 7>");
+    EXPECT_EQ(documentation.getAttribute("date").toString(), "2024-03-14");
+    const auto type = documentation.selectSingleNode("DeviceType");
+    EXPECT_EQ(type.getAttribute("manufacturerId").toString(), "60F3");
+    EXPECT_EQ(type.getAttribute("deviceTypeId").toString(), "E3A7");
+    EXPECT_EQ(type.getAttribute("classification").toString(), "pressure");
+    EXPECT_EQ(type.getAttribute("description").toString(),
+              "TPX-700 <HART 7>:Pressure Transmitter TPX-700");
+}
+
+TEST_F(clsDocumentationTest, MissingRegistryValuesTakeTheirDefaults) {
+    platform::registry::ScopedRegistry onlyTitle{platform::registry::Registry::loadFromText(
+        registryText("\"Description\"=\"Test\"\n\"Date\"=\"2001-02-03\"\n"))};
+    information->description = "Flowmeter|de|Durchflussmesser";
+    const auto type = parsed(document(nullptr, "Title")).selectSingleNode("DtmDocumentation");
+    EXPECT_EQ(type.getAttribute("date").toString(), "2001-02-03");
+    const auto identity = type.selectSingleNode("DeviceType");
+    EXPECT_EQ(identity.getAttribute("manufacturerId").toString(), "255");
+    EXPECT_EQ(identity.getAttribute("deviceTypeId").toString(), "255");
+    // The DD's own description, all languages, stands in for the registry's.
+    EXPECT_EQ(identity.getAttribute("classification").toString(), "dtmSpecific");
+    EXPECT_EQ(identity.getAttribute("description").toString(),
+              "Test:Flowmeter|de|Durchflussmesser");
+}
+
+TEST_F(clsDocumentationTest, WithoutTheDDLibrarysKeyOrTitleNothingIsDocumentedOrReported) {
+    {
+        platform::registry::ScopedRegistry empty{
+            platform::registry::Registry::loadFromText("Windows Registry Editor Version 5.00\n")};
+        try {
+            document(nullptr, "Title");
+            ADD_FAILURE() << "no error";
+        } catch (const ComError& error) {
+            EXPECT_EQ(error.number(), platform::com::E_FAIL);
+            EXPECT_EQ(error.source(), lib::kFrameErrorSource);
+        }
+    }
+    platform::registry::ScopedRegistry noTitle{
+        platform::registry::Registry::loadFromText(registryText("\"DeviceID\"=\"E3A7\"\n"))};
+    EXPECT_THAT([&] { document(nullptr, "Title"); }, throwsComError(platform::com::E_FAIL));
+    EXPECT_TRUE(container->progress.empty());
+    EXPECT_THAT([] { clsDocumentation().GetDocumentation(nullptr, "Title"); },
+                throwsComError(platform::com::E_POINTER));
+}
+
+TEST_F(clsDocumentationTest, NothingToDocumentGivesAnEmptyGroupNamedAfterTheTitle) {
+    EXPECT_EQ(body(document(nullptr, "No parameters|de|Keine Parameter")),
+              kVersionInformation + "\r<DocumentVariables fdt:name=\"No parameters\"/>");
+    EXPECT_THAT(container->progress, ElementsAre(report(0), report(100, false)));
+}
+
+TEST_F(clsDocumentationTest, OneMenuIsWrittenNestedAsTheDDNestsIt) {
+    const DDVariable damping = DDVariableBuilder("damping", ddvTFloat)
+                                   .label("Damping|de|Dämpfung")
+                                   .value(Variant(12.5f))
+                                   .unit("s")
+                                   .range(Variant(0.0), Variant(32.0))
+                                   .build();
+    DDVariable status = DDVariableBuilder("status", ddvTBitEnumerated).label("Status").build();
+    DDBitEnumList bits;
+    bits.Add(1, "Bit one|de|Bit eins");
+    bits.Add(4, "Bit four");
+    bits.Add(2, "Bit two");
+    status.TypeInfo().SetBitEnumList(bits);
+    status.SetValue(Variant(5));
+    status.SetHelp("Device status|de|Gerätestatus");
+    kernel->add(damping);
+    kernel->add(status);
+    kernel->add(DDVariableBuilder("hidden", ddvTFloat).valid(false).build());
+    kernel->add(DDVariableBuilder("failed", ddvTInteger).label("Failed").value(Variant(3)).build());
+    kernel->read["failed"] = DDVariableBuilder("failed", ddvTInteger)
+                                 .label("Failed")
+                                 .value(Variant(3))
+                                 .error(3, "Not ready")
+                                 .build();
+    kernel->addMenu("empty_menu", "", {});
+    kernel->addMenu("status_menu", "", {var("status"), DDObjectRef("reset", DDObjectKind::Method)});
+    kernel->addMenu(
+        "setup_menu", "Setup|de|Einstellung",
+        {var("damping"), var("hidden"), menu("status_menu"), menu("empty_menu"), var("failed")});
+    const DDList menus = list({menu("setup_menu")});
+
+    lib::clsXmlConverter converter;
+    converter.SetComponentModel(set);
+    const std::string expected =
+        kVersionInformation + "\r<DocumentVariables fdt:name=\"Setup\">\r" +
+        element("Damping", "", "12.5", "ok",
+                converter.xmlConvertUnit(damping) + converter.xmlConvertRanges(damping)) +
+        "<DocumentVariables fdt:name=\"status_menu\">\r" +
+        element("Status", "Device status", "Bit one|Bit four", "ok") + "\r</DocumentVariables>" +
+        "<DocumentVariables fdt:name=\"empty_menu\">\r\r</DocumentVariables>" +
+        element("Failed", "", "3", "error",
+                "<fdt:StatusInformation><fdt:EnumeratorEntry index=\"3\" name=\"Error3\" "
+                "descriptor=\"Not ready\"/></fdt:StatusInformation>") +
+        "\r</DocumentVariables>";
+    EXPECT_EQ(body(document(&menus, "")), expected);
+    // Five variables (the invalid one counts) and one: each report is a fifth further on.
+    EXPECT_THAT(container->progress, ElementsAre(report(0), report(20), report(40), report(60),
+                                                 report(80), report(100, false)));
+    EXPECT_THAT(kernel->reads, ElementsAre("damping", "status", "failed"));
+}
+
+TEST_F(clsDocumentationTest, SeveralEntriesStandInOneGroupEachOnItsOwnLine) {
+    kernel->add(DDVariableBuilder("tag", ddvTAscii).label("Tag").value(Variant("PT-101")).build());
+    kernel->add(DDVariableBuilder("hidden", ddvTFloat).valid(false).build());
+    kernel->add(
+        DDVariableBuilder("serial", ddvTUnsigned).label("Serial").value(Variant(7)).build());
+    // A single entry shows the failed read in its status instead of ending the document.
+    kernel->read["serial"] = DDVariableBuilder("serial", ddvTUnsigned)
+                                 .label("Serial")
+                                 .value(Variant(7))
+                                 .error(-1, "No answer")
+                                 .build();
+    kernel->addMenu("info_menu", "", {var("tag")});
+    kernel->menus["info_menu"].SetLabel("Information|de|Informationen");
+    const DDList entries = list({var("tag"), menu("info_menu"), var("hidden"),
+                                 DDObjectRef("reset", DDObjectKind::Method), var("serial")});
+
+    const std::string tag = element("Tag", "", "PT-101", "ok");
+    EXPECT_EQ(body(document(&entries, "Parameters|de|Parameter")),
+              kVersionInformation + "\r<DocumentVariables fdt:name=\"Parameters\">" + "\r\n" + tag +
+                  "\r\n<DocumentVariables fdt:name=\"Information\">\r" + tag +
+                  "\r</DocumentVariables>" + "\r\n" + "\r\n" + "\r\n" +
+                  element("Serial", "", "7", "error",
+                          "<fdt:StatusInformation><fdt:EnumeratorEntry index=\"4294967295\" "
+                          "name=\"Error4294967295\" descriptor=\"No answer\"/>"
+                          "</fdt:StatusInformation>") +
+                  "\r</DocumentVariables>");
+    // Four variables and one: 20, 40, 60, 80.
+    EXPECT_EQ(container->progress.size(), 6u);
+}
+
+TEST_F(clsDocumentationTest, OneVariableStandsInAGroupNamedAfterTheTitle) {
+    kernel->add(DDVariableBuilder("tag", ddvTAscii).label("Tag").value(Variant("A&B")).build());
+    kernel->add(DDVariableBuilder("hidden", ddvTAscii).valid(false).build());
+    const DDList tag = list({var("tag")});
+    EXPECT_EQ(body(document(&tag, "Tag|de|Kennung")),
+              kVersionInformation + "\r<DocumentVariables fdt:name=\"Tag\">\r" +
+                  element("Tag", "", "A&amp;B", "ok") + "\r</DocumentVariables>");
+    // An invalid variable leaves its line empty.
+    const DDList hidden = list({var("hidden")});
+    EXPECT_EQ(body(document(&hidden, "Hidden")),
+              kVersionInformation +
+                  "\r<DocumentVariables fdt:name=\"Hidden\">\r\r</DocumentVariables>");
+}
+
+TEST_F(clsDocumentationTest, TextsFollowTheLanguageOfTheSetsBridgeAndAreEscaped) {
+    gui->SetLanguageID("de");
+    kernel->add(DDVariableBuilder("tag", ddvTAscii)
+                    .label("Tag $(DATE)|de|Messstelle <\"$(DATE)\">")
+                    .value(Variant("x"))
+                    .build());
+    kernel->addMenu("menu", "Setup|de|Einstellung", {var("tag")});
+    const DDList menus = list({menu("menu")});
+    const std::string text = document(&menus, "");
+    EXPECT_THAT(text, ::testing::HasSubstr("<DocumentVariables fdt:name=\"Einstellung\">\r"
+                                           "<DocumentVariable fdt:name=\"Messstelle &lt;&quot;$("
+                                           "DATE)&quot;&gt;\""));
+    EXPECT_THAT(text, ::testing::HasSubstr("descriptor=\"Druckmessumformer\""));
+    const auto variable =
+        parsed(text).selectSingleNode("DtmDocumentation/DocumentVariables/DocumentVariable");
+    EXPECT_EQ(variable.getAttribute("fdt:name").toString(), "Messstelle <\"$(DATE)\">");
+}
+
+TEST_F(clsDocumentationTest, ProgressRoundsHalvesToEvenAndGoesToTheProvidersContainer) {
+    std::vector<DDObjectRef> items;
+    for (int i = 1; i <= 7; ++i) {
+        const std::string name = "v" + std::to_string(i);
+        kernel->add(DDVariableBuilder(name, ddvTInteger).build());
+        items.push_back(var(name));
+    }
+    kernel->addMenu("menu", "Menu", items);
+    const DDList menus = list({menu("menu")});
+    document(&menus, "");
+    std::vector<std::int16_t> percents;
+    for (const auto& progress : container->progress)
+        percents.push_back(progress.percent);
+    // Eighths: 12.5 goes down to 12, 37.5 up to 38.
+    EXPECT_THAT(percents, ElementsAre(0, 12, 25, 38, 50, 62, 75, 88, 100));
+
+    // A frame that refuses reports still gets its document; one without notices gets none.
+    container->failing = true;
+    EXPECT_NE(body(document(&menus, "")).find("fdt:name=\"v7\""), std::string::npos);
+    const auto before = container->progress.size();
+    provider->container = std::make_shared<SilentContainer>();
+    EXPECT_NE(body(document(&menus, "")).find("fdt:name=\"v7\""), std::string::npos);
+    EXPECT_EQ(container->progress.size(), before);
+}
+
+TEST_F(clsDocumentationTest, AFailedReadInAMenuFailsTheDocumentAndHidesTheProgress) {
+    kernel->add(DDVariableBuilder("pv", ddvTFloat).label("PV").build());
+    kernel->read["pv"] = DDVariableBuilder("pv", ddvTFloat).error(-4, "No response").build();
+    kernel->addMenu("inner", "Inner", {var("pv")});
+    kernel->addMenu("outer", "Outer", {menu("inner")});
+    const DDList menus = list({menu("outer")});
+    try {
+        document(&menus, "");
+        ADD_FAILURE() << "no error";
+    } catch (const ComError& error) {
+        EXPECT_EQ(error.description(), "the value of 'pv' cannot be read: No response");
+    }
+    EXPECT_EQ(container->progress.back(), report(100, false));
+}
+
+TEST_F(clsDocumentationTest, BrokenDDObjectsFailTheDocumentByName) {
+    kernel->addMenu("loop", "Loop", {menu("inner_loop")});
+    kernel->addMenu("inner_loop", "Inner", {menu("loop")});
+    kernel->addMenu("lost", "Lost", {var("unknown")});
+    const struct {
+        const char* menu;
+        const char* description;
+    } cases[] = {{"loop", "the menu 'loop' contains itself"},
+                 {"lost", "the DD gives no variable 'unknown'"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menu);
+        const DDList menus = list({menu(c.menu)});
+        try {
+            document(&menus, "");
+            ADD_FAILURE() << "no error";
+        } catch (const ComError& error) {
+            EXPECT_EQ(error.description(), c.description);
+        }
+    }
+}
+
+TEST_F(clsDocumentationTest, TheTrendIsOneGraphicReference) {
+    auto trend = documentation();
+    trend->SetDTMStyleForCompleteDocument("<Style/>");
+    trend->SetDTMSpecificXMLData("<Data/>");
+    const std::string text = trend->GetTrend("Trend|de|Trend <1>", "/tmp/trend 1.bmp");
+    EXPECT_EQ(body(text),
+              kVersionInformation +
+                  "\r<DocumentVariables fdt:name=\"Trend\">\r<GraphicReference "
+                  "title=\"Trend\" path=\"&#47;tmp&#47;trend 1.bmp\"/>\r</DocumentVariables>"
+                  "<DTMStyleForCompleteDocument><Style/></DTMStyleForCompleteDocument>"
+                  "<DTMSpecificXMLData><Data/></DTMSpecificXMLData>");
+    const auto reference =
+        parsed(text).selectSingleNode("DtmDocumentation/DocumentVariables/GraphicReference");
+    EXPECT_EQ(reference.getAttribute("path").toString(), "/tmp/trend 1.bmp");
+    EXPECT_TRUE(container->progress.empty());
+    EXPECT_EQ(trend->xmlGraphicReference("A", "b", "c<"),
+              "<GraphicReference title=\"A\" path=\"b\" fdt:descriptor=\"c&lt;\"/>");
+}
+
+} // namespace
