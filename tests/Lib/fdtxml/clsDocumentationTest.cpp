@@ -3,17 +3,22 @@
 #include "Lib/common/FramewrightError.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/database/CDDComponents.h"
+#include "Lib/jobs/CDDDTMGUI.h"
+#include "Lib/kernel/clsSecureKernel.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
 #include "platform/hart/DDList.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
 #include "platform/xml/Document.h"
+#include "tests/Lib/kernel/DeviceKernelFixture.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/DDVariableBuilder.h"
 #include "tests/support/FixedKernelInformation.h"
 #include "tests/support/MapKernel.h"
 #include "tests/support/RecordingGuiBridge.h"
+#include "tests/support/SampleDD.h"
+#include "tests/support/ScopedClassRegistration.h"
 #include "tests/support/UserLocale.h"
 #include "tests/support/VirtualTimeTest.h"
 
@@ -131,6 +136,13 @@ DDObjectRef menu(const std::string& name) {
     return DDObjectRef(name, DDObjectKind::Menu);
 }
 
+/// The document read back; a document that is not well-formed fails the test.
+platform::xml::Node parsed(const std::string& text) {
+    platform::xml::Document document;
+    EXPECT_TRUE(document.loadXML(text)) << document.parseError().reason << "\n" << text;
+    return document.documentElement();
+}
+
 /// The documentation on a component set of doubles: the DD's variables and menus come from a
 /// map kernel, the registry holds the DD library's key.
 class clsDocumentationTest : public testsupport::VirtualTimeTest {
@@ -164,13 +176,6 @@ protected:
         while (end > start && (document[end - 1] == '\n' || document[end - 1] == '\t'))
             --end;
         return document.substr(start, end - start);
-    }
-
-    /// The document read back; a document that is not well-formed fails the test.
-    static platform::xml::Node parsed(const std::string& text) {
-        platform::xml::Document document;
-        EXPECT_TRUE(document.loadXML(text)) << document.parseError().reason << "\n" << text;
-        return document.documentElement();
     }
 
     /// A variable element the way the documentation writes it, from its attribute values and
@@ -458,6 +463,162 @@ TEST_F(clsDocumentationTest, TheTrendIsOneGraphicReference) {
     EXPECT_TRUE(container->progress.empty());
     EXPECT_EQ(trend->xmlGraphicReference("A", "b", "c<"),
               "<GraphicReference title=\"A\" path=\"b\" fdt:descriptor=\"c&lt;\"/>");
+}
+
+// ---- the sample device ----------------------------------------------------------------------
+
+constexpr const char* kChannelClass = "DocumentationTest.CommWrapper";
+
+/// The set's command channel: it answers from the data set while emulating (offline) and lets
+/// the simulated device answer each exchange otherwise (online).
+class SampleChannel : public kerneltest::DeviceChannel {
+public:
+    bool emulating = true;
+
+    void SetComponentModel(const std::shared_ptr<IDDComponents>& model) override { set = model; }
+    std::shared_ptr<IDDComponents> ComponentModel() override { return set.lock(); }
+    void Initialize() override {}
+    bool Emulate() override { return emulating; }
+    void SetEmulate(bool) override {}
+};
+
+/// A component set of the library's own parts on the sample DD library, documented as the
+/// business object documents its print menus.
+class clsDocumentationOnSampleDD : public testsupport::VirtualTimeTest {
+protected:
+    clsDocumentationOnSampleDD() {
+        set->SetDataModelClass("SamplePT7.DDDataModel");
+        set->SetKernelExtensionClass(std::string(lib::clsSecureKernel::ProgID));
+        set->SetCommWrapperClass(kChannelClass);
+        set->Initialize(true);
+        std::dynamic_pointer_cast<lib::CDDDTMGUI>(set->DDGUI())->SetMessageControl(messages);
+        provider->container = container;
+        documentation.SetComponentModel(set);
+        documentation.SetModelProvider(provider);
+    }
+    ~clsDocumentationOnSampleDD() override { set->PrepareTermination(); }
+
+    /// The worker-database entry of a DD menu or variable, as the business object lists it.
+    WorkerDBEntry entry(const DDObjectRef& reference) const {
+        const auto found = set->DDWorkerDB()->ReadObject(reference);
+        EXPECT_TRUE(found) << reference.Name();
+        return found ? *found : WorkerDBEntry();
+    }
+
+    /// The names of the groups, in document order, and the variable elements by name.
+    struct Read {
+        std::vector<std::string> groups;
+        std::map<std::string, platform::xml::Node> variables;
+        std::size_t variableCount = 0;
+    };
+    static Read read(const platform::xml::Node& root) {
+        Read result;
+        for (const auto group : root.getElementsByTagName("DocumentVariables"))
+            result.groups.push_back(group.getAttribute("fdt:name").toString());
+        for (const auto variable : root.getElementsByTagName("DocumentVariable")) {
+            result.variables[variable.getAttribute("fdt:name").toString()] = variable;
+            ++result.variableCount;
+        }
+        return result;
+    }
+
+    /// The reports run from 0 to 100, one per variable of the menus (`variables`, the invalid ones
+    /// included), each shown until the last.
+    void expectProgressOver(std::size_t variables) {
+        const auto& progress = container->progress;
+        ASSERT_EQ(progress.size(), variables + 2);
+        EXPECT_EQ(progress.front(), report(0));
+        EXPECT_EQ(progress.back(), report(100, false));
+        for (std::size_t i = 1; i + 1 < progress.size(); ++i) {
+            EXPECT_TRUE(progress[i].show);
+            EXPECT_LE(progress[i - 1].percent, progress[i].percent);
+            EXPECT_LT(progress[i].percent, 100);
+        }
+    }
+
+    static std::string attribute(const platform::xml::Node& node, const char* name) {
+        return node ? node.getAttribute(name).toString() : std::string("<missing>");
+    }
+
+    testsupport::ScopedUserLocale locale{testsupport::pointUserLocale()};
+    testsupport::SampleDDRegistry registry;
+    std::shared_ptr<SampleChannel> channel = std::make_shared<SampleChannel>();
+    testsupport::ScopedClassRegistration channelClass{
+        kChannelClass, [this] { return platform::com::ObjectPtr(channel); }};
+    std::shared_ptr<testsupport::RecordingGuiBridge> messages =
+        std::make_shared<testsupport::RecordingGuiBridge>();
+    std::shared_ptr<lib::CDDComponents> set = std::make_shared<lib::CDDComponents>();
+    std::shared_ptr<ProgressContainer> container = std::make_shared<ProgressContainer>();
+    std::shared_ptr<ModelProvider> provider = std::make_shared<ModelProvider>();
+    clsDocumentation documentation;
+};
+
+TEST_F(clsDocumentationOnSampleDD, OnlinePrintMenuDocumentsTheDevicesValues) {
+    channel->emulating = false;
+    DDList menus;
+    menus.Add(entry(menu("root_menu_print")));
+    const std::string text = documentation.GetDocumentation(&menus, "Online|de|Online");
+    const auto root = parsed(text);
+    const auto header = root.selectSingleNode("DtmDocumentation");
+    EXPECT_EQ(attribute(header, "title"), "TPX-700 Pressure Transmitter (HART 7, Dev.Rev. 3)");
+    const auto type = header.selectSingleNode("DeviceType");
+    EXPECT_EQ(attribute(type, "manufacturerId"), "60F3");
+    EXPECT_EQ(attribute(type, "deviceTypeId"), "E3A7");
+    EXPECT_EQ(attribute(type, "classification"), "pressure");
+    EXPECT_EQ(attribute(type, "description"), "TPX-700 Pressure Transmitter (HART 7, Dev.Rev. "
+                                              "3):Pressure Transmitter TPX-700, HART 7");
+    const auto version = header.selectSingleNode("fdt:VersionInformation");
+    EXPECT_EQ(attribute(version, "name"), "TPX-700");
+    EXPECT_EQ(attribute(version, "vendor"), "Tarvik Instruments");
+    EXPECT_EQ(attribute(version, "version"), "1.0.3");
+    EXPECT_EQ(attribute(version, "date"), "2024-03-14");
+
+    const Read document = read(root);
+    EXPECT_THAT(document.groups, ElementsAre("Online", "Process variables", "Signal condition",
+                                             "Scaling", "Device information", "Production data"));
+    const auto damping = document.variables.at("Damping");
+    EXPECT_EQ(attribute(damping, "fdt:descriptor"), "PV damping time constant");
+    EXPECT_EQ(attribute(damping, "fdt:display"), "  0.4");
+    EXPECT_EQ(attribute(damping, "fdt:statusFlag"), "ok");
+    EXPECT_EQ(attribute(damping.selectSingleNode(
+                            "fdt:Unit/fdt:EnumeratorVariable/fdt:Variable/fdt:EnumeratorEntry"),
+                        "name"),
+              "s");
+    const auto pressure = document.variables.at("Pressure");
+    EXPECT_EQ(attribute(pressure, "fdt:statusFlag"), "ok");
+    EXPECT_EQ(attribute(pressure.selectSingleNode(
+                            "fdt:Unit/fdt:EnumeratorVariable/fdt:Variable/fdt:EnumeratorEntry"),
+                        "name"),
+              "kPa");
+    EXPECT_EQ(attribute(pressure, "fdt:display"), "  250.000");
+    EXPECT_EQ(attribute(document.variables.at("Manufacturer"), "fdt:display"),
+              "Tarvik Instruments");
+    EXPECT_EQ(attribute(document.variables.at("Production date"), "fdt:display"), "2024-09-02");
+    // scaled_value and scaled_unit are not valid while scaling is off: counted, not written.
+    expectProgressOver(document.variableCount + 2);
+    EXPECT_TRUE(messages->userMessages.empty());
+}
+
+TEST_F(clsDocumentationOnSampleDD, OfflinePrintMenuDocumentsItsItemsOneByOne) {
+    // The offline function lists the print menu's items singly and leaves its method out.
+    DDList items;
+    for (const auto* name : {"tag", "descriptor", "message", "date"})
+        items.Add(entry(var(name)));
+    for (const auto* name : {"device_info_menu", "signal_condition_menu", "hart_output_menu"})
+        items.Add(entry(menu(name)));
+    const std::string text = documentation.GetDocumentation(&items, "Parameters|de|Parameter");
+    EXPECT_THAT(text, ::testing::HasSubstr(
+                          "<DocumentVariables fdt:name=\"Parameters\">\r\n<DocumentVariable "
+                          "fdt:name=\"Tag\" fdt:descriptor=\"Short tag of the device\" "
+                          "fdt:display=\"PT-101\" fdt:statusFlag=\"ok\"></DocumentVariable>\r\n"));
+    const Read document = read(parsed(text));
+    EXPECT_THAT(document.groups, ElementsAre("Parameters", "Device information", "Production data",
+                                             "Signal condition", "Scaling", "HART output"));
+    EXPECT_EQ(attribute(document.variables.at("Date"), "fdt:display"), "2024-01-01");
+    EXPECT_EQ(attribute(document.variables.at("Loop current mode"), "fdt:display"), "Disabled");
+    EXPECT_EQ(attribute(document.variables.at("Upper range value"), "fdt:display"), " 1000.000");
+    expectProgressOver(document.variableCount + 1); // scaled_unit
+    EXPECT_TRUE(messages->userMessages.empty());
 }
 
 } // namespace
