@@ -1,7 +1,6 @@
 #include "Lib/fdtxml/clsDocumentation.h"
 
 #include "Lib/common/FramewrightError.h"
-#include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "Lib/kernel/clsSecureKernel.h"
@@ -11,11 +10,10 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
 #include "platform/xml/Document.h"
+#include "tests/Lib/fdtxml/DocumentSetFixture.h"
 #include "tests/Lib/kernel/DeviceKernelFixture.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/DDVariableBuilder.h"
-#include "tests/support/FixedKernelInformation.h"
-#include "tests/support/MapKernel.h"
 #include "tests/support/RecordingGuiBridge.h"
 #include "tests/support/SampleDD.h"
 #include "tests/support/ScopedClassRegistration.h"
@@ -94,37 +92,6 @@ public:
     bool SaveRequest(const std::string&) override { return true; }
 };
 
-/// The business object as the documentation asks it: its system tag and its container.
-class ModelProvider : public lib::IFdtModelProvider {
-public:
-    std::shared_ptr<platform::fdt::IFdtContainer> container;
-
-    std::string systemTag() override { return "PT-101"; }
-    std::shared_ptr<platform::fdt::IFdtContainer> ParentContainer() override { return container; }
-    std::shared_ptr<platform::fdt::IFdtCommunication> ParentComm() override { return nullptr; }
-    std::string SchemaPath() override { return {}; }
-    bool PrivateDialogsEnabled() override { return false; }
-    std::string LocalVersion() override { return "1.0.0"; }
-    std::shared_ptr<lib::CDDComponents> OnlineComponentsObject() override { return nullptr; }
-    std::shared_ptr<lib::CDDComponents> OfflineComponentsObject() override { return nullptr; }
-    std::shared_ptr<platform::hart::KernelInformation> InformationObject() override {
-        return nullptr;
-    }
-    platform::com::ObjectPtr SdkManager() override { return nullptr; }
-};
-
-constexpr const char* kDDKey =
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\DTMs\\KV_H__301\\TestDD.DDDataModel]\n";
-
-std::string registryText(const std::string& values) {
-    return std::string("Windows Registry Editor Version 5.00\n\n") + kDDKey + values;
-}
-
-const std::string kFullValues = "\"Description\"=\"TPX-700 <HART 7>\"\n"
-                                "\"DeviceDescription\"=\"Pressure Transmitter TPX-700\"\n"
-                                "\"ManufacturerID\"=\"60F3\"\n"
-                                "\"DeviceID\"=\"E3A7\"\n";
-
 const std::string kVersionInformation =
     "<fdt:VersionInformation name=\"TPX-700\" vendor=\"Tarvik Instruments\" version=\"1.0.3\" "
     "descriptor=\"Pressure transmitter\" date=\"2024-03-14\"/>";
@@ -145,15 +112,9 @@ platform::xml::Node parsed(const std::string& text) {
 
 /// The documentation on a component set of doubles: the DD's variables and menus come from a
 /// map kernel, the registry holds the DD library's key.
-class clsDocumentationTest : public testsupport::VirtualTimeTest {
+class clsDocumentationTest : public documenttest::DocumentSetTest {
 protected:
-    clsDocumentationTest() {
-        set->SetDDKernelExtension(kernel);
-        set->SetKernelInformation(information);
-        set->SetDataModelClass("TestDD.DDDataModel");
-        set->SetDDDTMGUI(gui);
-        provider->container = container;
-    }
+    clsDocumentationTest() { provider->container = container; }
 
     /// A new documentation bound to the set and the provider, as the business object makes one.
     std::unique_ptr<clsDocumentation> documentation() {
@@ -201,17 +162,9 @@ protected:
         return made;
     }
 
-    testsupport::ScopedUserLocale locale{testsupport::pointUserLocale()};
-    platform::registry::ScopedRegistry registry{
-        platform::registry::Registry::loadFromText(registryText(kFullValues))};
-    std::shared_ptr<testsupport::MapKernel> kernel = std::make_shared<testsupport::MapKernel>();
-    std::shared_ptr<testsupport::FixedKernelInformation> information =
-        std::make_shared<testsupport::FixedKernelInformation>();
-    std::shared_ptr<testsupport::RecordingGuiBridge> gui =
-        std::make_shared<testsupport::RecordingGuiBridge>();
-    std::shared_ptr<lib::CDDComponents> set = std::make_shared<lib::CDDComponents>();
     std::shared_ptr<ProgressContainer> container = std::make_shared<ProgressContainer>();
-    std::shared_ptr<ModelProvider> provider = std::make_shared<ModelProvider>();
+    std::shared_ptr<documenttest::ModelProvider> provider =
+        std::make_shared<documenttest::ModelProvider>();
 };
 
 Progress report(std::int16_t percent, bool show = true) {
@@ -233,7 +186,7 @@ TEST_F(clsDocumentationTest, HeaderIsFilledFromTheDDLibrarysRegistryKeyAndEscape
 
 TEST_F(clsDocumentationTest, MissingRegistryValuesTakeTheirDefaults) {
     platform::registry::ScopedRegistry onlyTitle{platform::registry::Registry::loadFromText(
-        registryText("\"Description\"=\"Test\"\n\"Date\"=\"2001-02-03\"\n"))};
+        documenttest::registryText("\"Description\"=\"Test\"\n\"Date\"=\"2001-02-03\"\n"))};
     information->description = "Flowmeter|de|Durchflussmesser";
     const auto type = parsed(document(nullptr, "Title")).selectSingleNode("DtmDocumentation");
     EXPECT_EQ(type.getAttribute("date").toString(), "2001-02-03");
@@ -258,8 +211,8 @@ TEST_F(clsDocumentationTest, WithoutTheDDLibrarysKeyOrTitleNothingIsDocumentedOr
             EXPECT_EQ(error.source(), lib::kFrameErrorSource);
         }
     }
-    platform::registry::ScopedRegistry noTitle{
-        platform::registry::Registry::loadFromText(registryText("\"DeviceID\"=\"E3A7\"\n"))};
+    platform::registry::ScopedRegistry noTitle{platform::registry::Registry::loadFromText(
+        documenttest::registryText("\"DeviceID\"=\"E3A7\"\n"))};
     EXPECT_THAT([&] { document(nullptr, "Title"); }, throwsComError(platform::com::E_FAIL));
     EXPECT_TRUE(container->progress.empty());
     EXPECT_THAT([] { clsDocumentation().GetDocumentation(nullptr, "Title"); },
@@ -549,7 +502,8 @@ protected:
         std::make_shared<testsupport::RecordingGuiBridge>();
     std::shared_ptr<lib::CDDComponents> set = std::make_shared<lib::CDDComponents>();
     std::shared_ptr<ProgressContainer> container = std::make_shared<ProgressContainer>();
-    std::shared_ptr<ModelProvider> provider = std::make_shared<ModelProvider>();
+    std::shared_ptr<documenttest::ModelProvider> provider =
+        std::make_shared<documenttest::ModelProvider>();
     clsDocumentation documentation;
 };
 
