@@ -7,7 +7,6 @@
 #include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/fdtxml/DeviceClassification.h"
-#include "Lib/fdtxml/TemplateFill.h"
 #include "Lib/kernel/ScopeExit.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"

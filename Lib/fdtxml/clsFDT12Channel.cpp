@@ -5,7 +5,6 @@
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
-#include "Lib/fdtxml/TemplateFill.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/com/ClassRegistry.h"

@@ -2,7 +2,6 @@
 
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/common/xmlTools.h"
-#include "Lib/fdtxml/TemplateFill.h"
 #include "platform/hart/DDCommand.h"
 #include "platform/hart/DDDataItemList.h"
 #include "platform/hart/DDEnumList.h"
