@@ -46,9 +46,8 @@ public:
     /// caller's and are inserted as they stand.
     void SetDTMStyleForCompleteDocument(std::string style) { m_DTMStyle = std::move(style); }
     void SetDTMSpecificXMLData(std::string data) { m_DTMSpecificData = std::move(data); }
-    /// The frame's schema folder; kept for the caller, the documents do not need it.
+    /// The frame's schema folder; kept, the documents do not need it.
     void SetSchemaPath(std::string path) { m_SchemaPath = std::move(path); }
-    const std::string& SchemaPath() const noexcept { return m_SchemaPath; }
 
     /// The set whose DD library, kernel guard and values are documented; its GUI bridge gives
     /// the language of the DD texts ("en" without set or bridge).
