@@ -337,9 +337,12 @@ void addRangeAndSensor(DDBuilder& b) {
     // The range values must lie within the sensor limits, which the device reports in the same
     // unit; while the limits are unread (a new offline data set) their defaults hold.
     const auto withinSensorLimits = [](ComputeScope& s, DDVariable& v) {
+        // One read after the other: reading a limit may fetch both from the device, so the order
+        // must not be left to the compiler.
+        const auto lower = static_cast<float>(s.doubleValue("lower_sensor_limit"));
+        const auto upper = static_cast<float>(s.doubleValue("upper_sensor_limit"));
         v.TypeInfo().ClearRanges();
-        v.TypeInfo().AddRange(static_cast<float>(s.doubleValue("lower_sensor_limit")),
-                              static_cast<float>(s.doubleValue("upper_sensor_limit")));
+        v.TypeInfo().AddRange(lower, upper);
     };
     b.variable("upper_range_value", ddvTFloat, 4)
         .label("Upper range value|de|Messende|fr|Valeur haute de l'étendue")
@@ -733,6 +736,20 @@ void addLocalAndHookVariables(DDBuilder& b) {
         .label("Calibration interval|de|Kalibrierintervall|fr|Intervalle d'étalonnage")
         .local()
         .defaultValue(0);
+    if (b.hasFlag("upload_cmds_as_variable"))
+        // A DD that names its upload command list as a variable instead of an array.
+        b.variable("__TSY__UploadCommands", ddvTUnsigned, 1)
+            .label("Upload commands|de|Upload-Befehle")
+            .local()
+            .defaultValue(0);
+    if (b.hasFlag(kOverrideHost))
+        b.variable("__TSY__DynAvailTime", ddvTEnumerated, 2)
+            .label("Dynamic values expire after|de|Dynamische Werte verfallen nach")
+            .local()
+            .enumeration({{0, "Never|de|Nie|fr|Jamais"}, {2, "2 s"}, {5, "5 s"}, {15, "15 s"}})
+            .defaultValue(5);
+    if (b.hasFlag("no_hooks"))
+        return;
     b.variable("__TSY__abort_process", ddvTEnumerated, 1)
         .label("Abort process|de|Vorgang abbrechen|fr|Interrompre le processus")
         .local()

@@ -1,6 +1,6 @@
 // The kernel's device transactions on the sample DD: the command search, and reads and writes
 // through a command channel that answers from the simulated device.
-#include "tests/Lib/kernel/DeviceKernelFixture.h"
+#include "tests/support/SampleDDKernelTest.h"
 
 #include "Lib/database/COptCommandData.h"
 #include "Lib/database/COptDataReader.h"
@@ -15,8 +15,12 @@ namespace kerneltest {
 namespace {
 
 using platform::com::Variant;
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectRef;
 using platform::hart::DDTransactionDef;
 using platform::hart::DDVariable;
+using platform::hart::WorkerDBEntry;
+using testsupport::DeviceKernelTest;
 using testsupport::throwsComError;
 
 DDObjectRef var(const std::string& name) {
@@ -147,11 +151,7 @@ TEST_F(KernelTransactions, ReadVariableCarriesTheErrorOfAFailedExchange) {
               "impossible to communicate with device"},
          }) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        kernel = std::make_shared<lib::CHARTKernel>();
-        db = std::make_shared<lib::CDDWorkerDB>();
-        set = std::make_shared<DeviceComponents>();
-        SetUp();
+        restart();
         c.script(set->device->device);
         const auto read = kernel->ReadVariable(var("loop_current"));
         ASSERT_TRUE(read);
@@ -224,9 +224,10 @@ TEST_F(KernelTransactions, ANameInAnotherCaseReachesTheSameVariableAndCommands) 
 }
 
 TEST_F(KernelTransactions, AComputationUnderAnotherSpellingRunsTheDDsAttributes) {
-    // The DD computes the variable's range from the sensor limit. With the unit known, the
-    // limit as written here is the one the computation reads.
+    // The DD computes the variable's range from the sensor limits. With the unit and the lower
+    // limit known, the upper limit as written here is the one the computation reads.
     ASSERT_TRUE(kernel->ReadVariable(var("pressure_unit")));
+    ASSERT_TRUE(kernel->ReadVariable(var("lower_sensor_limit")));
     float limit = 500.0f;
     for (const char* spelling : {"Upper_Range_Value", "UPPER_RANGE_VALUE", "upper_range_value"}) {
         SCOPED_TRACE(spelling);
@@ -530,12 +531,8 @@ TEST_F(AuditedWrite, ARefusedWriteIsNotReportedButTheTransactionIsClosedAndTheVa
              {"communication error", [](auto& d) { d.commError(0x10, 1, {34}); }, 1},
          }) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        kernel = std::make_shared<lib::CHARTKernel>();
-        db = std::make_shared<lib::CDDWorkerDB>();
-        set = std::make_shared<DeviceComponents>();
         audit = std::make_shared<testsupport::RecordingAuditTrail>();
-        SetUp();
+        restart();
         c.script(set->device->device);
         const float deviceDamping = set->device->device.state().damping;
 
