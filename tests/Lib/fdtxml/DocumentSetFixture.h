@@ -2,11 +2,11 @@
 
 // A component set of doubles for the document builders: the DD's variables and menus come from
 // a map kernel, the DD library's information and registry key are fixed.
-#include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/database/CDDComponents.h"
-#include "platform/fdt/IFdtContainer.h"
+#include "frame/FdtFrame.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
+#include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/FixedKernelInformation.h"
 #include "tests/support/MapKernel.h"
 #include "tests/support/RecordingGuiBridge.h"
@@ -32,28 +32,10 @@ inline const std::string kFullValues = "\"Description\"=\"TPX-700 <HART 7>\"\n"
                                        "\"DeviceID\"=\"E3A7\"\n"
                                        "\"Vendor\"=\"Tarvik & Sons\"\n";
 
-/// The business object as the document builders ask it: its system tag and its container.
-class ModelProvider : public lib::IFdtModelProvider {
-public:
-    std::string tag = "PT-101";
-    std::shared_ptr<platform::fdt::IFdtContainer> container;
-
-    std::string systemTag() override { return tag; }
-    std::shared_ptr<platform::fdt::IFdtContainer> ParentContainer() override { return container; }
-    std::shared_ptr<platform::fdt::IFdtCommunication> ParentComm() override { return nullptr; }
-    std::string SchemaPath() override { return {}; }
-    bool PrivateDialogsEnabled() override { return false; }
-    std::string LocalVersion() override { return "1.0.0"; }
-    std::shared_ptr<lib::CDDComponents> OnlineComponentsObject() override { return nullptr; }
-    std::shared_ptr<lib::CDDComponents> OfflineComponentsObject() override { return nullptr; }
-    std::shared_ptr<platform::hart::KernelInformation> InformationObject() override {
-        return nullptr;
-    }
-    platform::com::ObjectPtr SdkManager() override { return nullptr; }
-};
-
 /// The set, its kernel, information object and GUI bridge (language "en", traces recorded), on
-/// virtual time (today is 2024-03-14) with "." as the user's decimal separator.
+/// virtual time (today is 2024-03-14) with "." as the user's decimal separator. The business
+/// object is a double that the frame stand-in owns as "PT-101": the builders take it as their
+/// model provider, and what they tell the frame is in the frame's log.
 class DocumentSetTest : public testsupport::VirtualTimeTest {
 protected:
     DocumentSetTest() {
@@ -72,6 +54,9 @@ protected:
     std::shared_ptr<testsupport::RecordingGuiBridge> gui =
         std::make_shared<testsupport::RecordingGuiBridge>();
     std::shared_ptr<lib::CDDComponents> set = std::make_shared<lib::CDDComponents>();
+    std::shared_ptr<frame::FdtFrame> frameSide = frame::FdtFrame::create();
+    std::shared_ptr<testsupport::BusinessObjectDouble> business =
+        testsupport::addBusinessObjectDouble(*frameSide, "PT-101");
 };
 
 } // namespace documenttest

@@ -1,29 +1,29 @@
 #include "Lib/fdtxml/clsDocumentation.h"
 
+#include "Lib/comm/CDDCommWrapper.h"
 #include "Lib/common/FramewrightError.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "Lib/kernel/clsSecureKernel.h"
-#include "platform/fdt/IDtmEvents.h"
-#include "platform/fdt/IFdtContainer.h"
+#include "frame/FdtFrame.h"
 #include "platform/hart/DDList.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
 #include "platform/xml/Document.h"
 #include "tests/Lib/fdtxml/DocumentSetFixture.h"
-#include "tests/Lib/kernel/DeviceKernelFixture.h"
+#include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/DDVariableBuilder.h"
 #include "tests/support/RecordingGuiBridge.h"
-#include "tests/support/SampleDD.h"
-#include "tests/support/ScopedClassRegistration.h"
+#include "tests/support/SampleOnlineSet.h"
 #include "tests/support/UserLocale.h"
-#include "tests/support/VirtualTimeTest.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +35,7 @@ using platform::com::ComError;
 using platform::com::Variant;
 using namespace platform::hart;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using testsupport::DDVariableBuilder;
 using testsupport::throwsComError;
 
@@ -52,45 +53,18 @@ std::ostream& operator<<(std::ostream& out, const Progress& progress) {
                << ", " << progress.show << ")";
 }
 
-/// The frame's container of the instance as far as the documentation uses it: it hears the
-/// progress reports, and fails them when told to.
-class ProgressContainer : public platform::fdt::IFdtContainer, public platform::fdt::IDtmEvents {
-public:
-    std::vector<Progress> progress;
-    bool failing = false;
-
-    void OnProgress(const std::string& systemTag, const std::string& title, std::int16_t percent,
-                    bool show) override {
-        progress.push_back({systemTag, title, percent, show});
-        if (failing)
-            throw ComError(platform::com::E_FAIL, "frame", "progress refused");
+/// The progress reports in the frame's log, in order.
+std::vector<Progress> progressIn(const frame::FrameLog& log) {
+    std::vector<Progress> reports;
+    for (const auto& call : log.callsOf("OnProgress")) {
+        EXPECT_EQ(call.arguments.size(), 4u);
+        if (call.arguments.size() == 4)
+            reports.push_back({call.arguments[0], call.arguments[1],
+                               static_cast<std::int16_t>(std::stoi(call.arguments[2])),
+                               call.arguments[3] == "true"});
     }
-
-    std::string GetXmlSchemaPath() override { return {}; }
-    bool LockDataSet(const std::string&) override { return true; }
-    bool UnlockDataSet(const std::string&) override { return true; }
-    bool SaveRequest(const std::string&) override { return true; }
-    void OnErrorMessage(const std::string&, const std::string&) override {}
-    void OnFunctionChanged(const std::string&) override {}
-    void OnUploadFinished(const std::string&, bool) override {}
-    void OnDownloadFinished(const std::string&, bool) override {}
-    void OnApplicationClosed(const std::string&) override {}
-    void OnOnlineStateChanged(const std::string&, bool) override {}
-    void OnParameterChanged(const std::string&, const std::string&) override {}
-    void OnPreparedToRelease(const std::string&) override {}
-    void OnPreparedToReleaseCommunication(const std::string&) override {}
-    void OnPrint(const std::string&, const std::string&) override {}
-    void OnInvokedFunctionFinished(const std::string&, bool) override {}
-};
-
-/// A container of a frame that takes no notices.
-class SilentContainer : public platform::fdt::IFdtContainer {
-public:
-    std::string GetXmlSchemaPath() override { return {}; }
-    bool LockDataSet(const std::string&) override { return true; }
-    bool UnlockDataSet(const std::string&) override { return true; }
-    bool SaveRequest(const std::string&) override { return true; }
-};
+    return reports;
+}
 
 const std::string kVersionInformation =
     "<fdt:VersionInformation name=\"TPX-700\" vendor=\"Tarvik Instruments\" version=\"1.0.3\" "
@@ -114,13 +88,11 @@ platform::xml::Node parsed(const std::string& text) {
 /// map kernel, the registry holds the DD library's key.
 class clsDocumentationTest : public documenttest::DocumentSetTest {
 protected:
-    clsDocumentationTest() { provider->container = container; }
-
     /// A new documentation bound to the set and the provider, as the business object makes one.
     std::unique_ptr<clsDocumentation> documentation() {
         auto made = std::make_unique<clsDocumentation>();
         made->SetComponentModel(set);
-        made->SetModelProvider(provider);
+        made->SetModelProvider(business);
         return made;
     }
 
@@ -162,9 +134,7 @@ protected:
         return made;
     }
 
-    std::shared_ptr<ProgressContainer> container = std::make_shared<ProgressContainer>();
-    std::shared_ptr<documenttest::ModelProvider> provider =
-        std::make_shared<documenttest::ModelProvider>();
+    std::vector<Progress> progress() const { return progressIn(frameSide->log()); }
 };
 
 Progress report(std::int16_t percent, bool show = true) {
@@ -214,7 +184,7 @@ TEST_F(clsDocumentationTest, WithoutTheDDLibrarysKeyOrTitleNothingIsDocumentedOr
     platform::registry::ScopedRegistry noTitle{platform::registry::Registry::loadFromText(
         documenttest::registryText("\"DeviceID\"=\"E3A7\"\n"))};
     EXPECT_THAT([&] { document(nullptr, "Title"); }, throwsComError(platform::com::E_FAIL));
-    EXPECT_TRUE(container->progress.empty());
+    EXPECT_TRUE(progress().empty());
     EXPECT_THAT([] { clsDocumentation().GetDocumentation(nullptr, "Title"); },
                 throwsComError(platform::com::E_POINTER));
 }
@@ -222,7 +192,7 @@ TEST_F(clsDocumentationTest, WithoutTheDDLibrarysKeyOrTitleNothingIsDocumentedOr
 TEST_F(clsDocumentationTest, NothingToDocumentGivesAnEmptyGroupNamedAfterTheTitle) {
     EXPECT_EQ(body(document(nullptr, "No parameters|de|Keine Parameter")),
               kVersionInformation + "\r<DocumentVariables fdt:name=\"No parameters\"/>");
-    EXPECT_THAT(container->progress, ElementsAre(report(0), report(100, false)));
+    EXPECT_THAT(progress(), ElementsAre(report(0), report(100, false)));
 }
 
 TEST_F(clsDocumentationTest, OneMenuIsWrittenNestedAsTheDDNestsIt) {
@@ -271,8 +241,8 @@ TEST_F(clsDocumentationTest, OneMenuIsWrittenNestedAsTheDDNestsIt) {
         "\r</DocumentVariables>";
     EXPECT_EQ(body(document(&menus, "")), expected);
     // Five variables (the invalid one counts) and one: each report is a fifth further on.
-    EXPECT_THAT(container->progress, ElementsAre(report(0), report(20), report(40), report(60),
-                                                 report(80), report(100, false)));
+    EXPECT_THAT(progress(), ElementsAre(report(0), report(20), report(40), report(60), report(80),
+                                        report(100, false)));
     EXPECT_THAT(kernel->reads, ElementsAre("damping", "status", "failed"));
 }
 
@@ -303,7 +273,7 @@ TEST_F(clsDocumentationTest, SeveralEntriesStandInOneGroupEachOnItsOwnLine) {
                           "</fdt:StatusInformation>") +
                   "\r</DocumentVariables>");
     // Four variables and one: 20, 40, 60, 80.
-    EXPECT_EQ(container->progress.size(), 6u);
+    EXPECT_EQ(progress().size(), 6u);
 }
 
 TEST_F(clsDocumentationTest, OneVariableStandsInAGroupNamedAfterTheTitle) {
@@ -329,10 +299,10 @@ TEST_F(clsDocumentationTest, TextsFollowTheLanguageOfTheSetsBridgeAndAreEscaped)
     kernel->addMenu("menu", "Setup|de|Einstellung", {var("tag")});
     const DDList menus = list({menu("menu")});
     const std::string text = document(&menus, "");
-    EXPECT_THAT(text, ::testing::HasSubstr("<DocumentVariables fdt:name=\"Einstellung\">\r"
-                                           "<DocumentVariable fdt:name=\"Messstelle &lt;&quot;$("
-                                           "DATE)&quot;&gt;\""));
-    EXPECT_THAT(text, ::testing::HasSubstr("descriptor=\"Druckmessumformer\""));
+    EXPECT_THAT(text, HasSubstr("<DocumentVariables fdt:name=\"Einstellung\">\r"
+                                "<DocumentVariable fdt:name=\"Messstelle &lt;&quot;$("
+                                "DATE)&quot;&gt;\""));
+    EXPECT_THAT(text, HasSubstr("descriptor=\"Druckmessumformer\""));
     const auto variable =
         parsed(text).selectSingleNode("DtmDocumentation/DocumentVariables/DocumentVariable");
     EXPECT_EQ(variable.getAttribute("fdt:name").toString(), "Messstelle <\"$(DATE)\">");
@@ -349,18 +319,27 @@ TEST_F(clsDocumentationTest, ProgressRoundsHalvesToEvenAndGoesToTheProvidersCont
     const DDList menus = list({menu("menu")});
     document(&menus, "");
     std::vector<std::int16_t> percents;
-    for (const auto& progress : container->progress)
-        percents.push_back(progress.percent);
+    for (const auto& report : progress())
+        percents.push_back(report.percent);
     // Eighths: 12.5 goes down to 12, 37.5 up to 38.
     EXPECT_THAT(percents, ElementsAre(0, 12, 25, 38, 50, 62, 75, 88, 100));
 
-    // A frame that refuses reports still gets its document; one without notices gets none.
-    container->failing = true;
+    // A frame that fails the reports still gets its document.
+    frameSide->log().clear();
+    frameSide->setAnswer("OnProgress", frame::FrameAnswer::Fail);
     EXPECT_NE(body(document(&menus, "")).find("fdt:name=\"v7\""), std::string::npos);
-    const auto before = container->progress.size();
-    provider->container = std::make_shared<SilentContainer>();
-    EXPECT_NE(body(document(&menus, "")).find("fdt:name=\"v7\""), std::string::npos);
-    EXPECT_EQ(container->progress.size(), before);
+    EXPECT_EQ(progress().size(), 9u);
+    EXPECT_TRUE(frameSide->log().calls().back().raised);
+
+    // A container without IDtmEvents hears nothing.
+    frameSide->log().clear();
+    frameSide->offer(frame::FrameInterface::DtmEvents, false);
+    const auto silent = testsupport::addBusinessObjectDouble(*frameSide, "PT-102");
+    auto unheard = documentation();
+    unheard->SetModelProvider(silent);
+    EXPECT_NE(body(unheard->GetDocumentation(&menus, "")).find("fdt:name=\"v7\""),
+              std::string::npos);
+    EXPECT_TRUE(frameSide->log().calls().empty());
 }
 
 TEST_F(clsDocumentationTest, AFailedReadInAMenuFailsTheDocumentAndHidesTheProgress) {
@@ -375,7 +354,7 @@ TEST_F(clsDocumentationTest, AFailedReadInAMenuFailsTheDocumentAndHidesTheProgre
     } catch (const ComError& error) {
         EXPECT_EQ(error.description(), "the value of 'pv' cannot be read: No response");
     }
-    EXPECT_EQ(container->progress.back(), report(100, false));
+    EXPECT_EQ(progress().back(), report(100, false));
 }
 
 TEST_F(clsDocumentationTest, BrokenDDObjectsFailTheDocumentByName) {
@@ -413,47 +392,48 @@ TEST_F(clsDocumentationTest, TheTrendIsOneGraphicReference) {
     const auto reference =
         parsed(text).selectSingleNode("DtmDocumentation/DocumentVariables/GraphicReference");
     EXPECT_EQ(reference.getAttribute("path").toString(), "/tmp/trend 1.bmp");
-    EXPECT_TRUE(container->progress.empty());
+    EXPECT_TRUE(progress().empty());
     EXPECT_EQ(trend->xmlGraphicReference("A", "b", "c<"),
               "<GraphicReference title=\"A\" path=\"b\" fdt:descriptor=\"c&lt;\"/>");
 }
 
 // ---- the sample device ----------------------------------------------------------------------
 
-constexpr const char* kChannelClass = "DocumentationTest.CommWrapper";
-
-/// The set's command channel: it answers from the data set while emulating (offline) and lets
-/// the simulated device answer each exchange otherwise (online).
-class SampleChannel : public kerneltest::DeviceChannel {
-public:
-    bool emulating = true;
-
-    void SetComponentModel(const std::shared_ptr<IDDComponents>& model) override { set = model; }
-    std::shared_ptr<IDDComponents> ComponentModel() override { return set.lock(); }
-    void Initialize() override {}
-    bool Emulate() override { return emulating; }
-    void SetEmulate(bool) override {}
-};
-
-/// A component set of the library's own parts on the sample DD library, documented as the
-/// business object documents its print menus.
-class clsDocumentationOnSampleDD : public testsupport::VirtualTimeTest {
+/// The sample DD's two component sets of the library's own parts, as the business object holds
+/// them: the online set reaches the simulated device through the frame's HART channel, the
+/// offline set answers from its data set. The business object is a double the frame stand-in
+/// owns as "PT-101"; the frame's log holds its notices and the channel's requests in one order.
+class clsDocumentationOnSampleDD : public testsupport::SampleOnlineSetTest {
 protected:
     clsDocumentationOnSampleDD() {
-        set->SetDataModelClass("SamplePT7.DDDataModel");
-        set->SetKernelExtensionClass(std::string(lib::clsSecureKernel::ProgID));
-        set->SetCommWrapperClass(kChannelClass);
-        set->Initialize(true);
-        std::dynamic_pointer_cast<lib::CDDDTMGUI>(set->DDGUI())->SetMessageControl(messages);
-        provider->container = container;
-        documentation.SetComponentModel(set);
-        documentation.SetModelProvider(provider);
+        offline->SetDataModelClass("SamplePT7.DDDataModel");
+        offline->SetKernelExtensionClass(std::string(lib::clsSecureKernel::ProgID));
+        offline->SetCommWrapperClass(std::string(lib::CDDCommWrapper::ProgID));
+        offline->Initialize(true);
+        for (const auto& documented : {set, offline})
+            std::dynamic_pointer_cast<lib::CDDDTMGUI>(documented->DDGUI())
+                ->SetMessageControl(messages);
+        business->online = set;
+        business->offline = offline;
+        channel()->SetFDTModelProvider(business);
+        frameSide->watchChannel("PT-101", frame.channel());
     }
-    ~clsDocumentationOnSampleDD() override { set->PrepareTermination(); }
+    ~clsDocumentationOnSampleDD() override { offline->PrepareTermination(); }
 
-    /// The worker-database entry of a DD menu or variable, as the business object lists it.
-    WorkerDBEntry entry(const DDObjectRef& reference) const {
-        const auto found = set->DDWorkerDB()->ReadObject(reference);
+    /// The documentation of `entries` of `documented`, made as the business object makes it.
+    std::string document(const std::shared_ptr<lib::CDDComponents>& documented,
+                         const DDList& entries, const std::string& title) {
+        clsDocumentation documentation;
+        documentation.SetModelProvider(business);
+        documentation.SetComponentModel(documented);
+        return documentation.GetDocumentation(&entries, title);
+    }
+
+    /// The worker-database entry of a DD menu or variable of `documented`, as the business object
+    /// lists it.
+    static WorkerDBEntry entry(const std::shared_ptr<lib::CDDComponents>& documented,
+                               const DDObjectRef& reference) {
+        const auto found = documented->DDWorkerDB()->ReadObject(reference);
         EXPECT_TRUE(found) << reference.Name();
         return found ? *found : WorkerDBEntry();
     }
@@ -475,18 +455,24 @@ protected:
         return result;
     }
 
-    /// The reports run from 0 to 100, one per variable of the menus (`variables`, the invalid ones
-    /// included), each shown until the last.
+    /// The frame's log holds the reports from 0 to 100, one per variable of the menus
+    /// (`variables`, the invalid ones included), each shown until the last, and every request
+    /// to the device between the first report and the last.
     void expectProgressOver(std::size_t variables) {
-        const auto& progress = container->progress;
-        ASSERT_EQ(progress.size(), variables + 2);
-        EXPECT_EQ(progress.front(), report(0));
-        EXPECT_EQ(progress.back(), report(100, false));
-        for (std::size_t i = 1; i + 1 < progress.size(); ++i) {
-            EXPECT_TRUE(progress[i].show);
-            EXPECT_LE(progress[i - 1].percent, progress[i].percent);
-            EXPECT_LT(progress[i].percent, 100);
+        const auto reports = progressIn(frameSide->log());
+        ASSERT_EQ(reports.size(), variables + 2);
+        EXPECT_EQ(reports.front(), report(0));
+        EXPECT_EQ(reports.back(), report(100, false));
+        for (std::size_t i = 1; i + 1 < reports.size(); ++i) {
+            EXPECT_TRUE(reports[i].show);
+            EXPECT_LE(reports[i - 1].percent, reports[i].percent);
+            EXPECT_LT(reports[i].percent, 100);
         }
+        const auto members = frameSide->log().members();
+        const auto first = std::find(members.begin(), members.end(), "OnProgress");
+        const auto last = std::find(members.rbegin(), members.rend(), "OnProgress").base();
+        EXPECT_EQ(std::count(members.begin(), first, "TransactionRequest"), 0);
+        EXPECT_EQ(std::count(last, members.end(), "TransactionRequest"), 0);
     }
 
     static std::string attribute(const platform::xml::Node& node, const char* name) {
@@ -494,62 +480,68 @@ protected:
     }
 
     testsupport::ScopedUserLocale locale{testsupport::pointUserLocale()};
-    testsupport::SampleDDRegistry registry;
-    std::shared_ptr<SampleChannel> channel = std::make_shared<SampleChannel>();
-    testsupport::ScopedClassRegistration channelClass{
-        kChannelClass, [this] { return platform::com::ObjectPtr(channel); }};
     std::shared_ptr<testsupport::RecordingGuiBridge> messages =
         std::make_shared<testsupport::RecordingGuiBridge>();
-    std::shared_ptr<lib::CDDComponents> set = std::make_shared<lib::CDDComponents>();
-    std::shared_ptr<ProgressContainer> container = std::make_shared<ProgressContainer>();
-    std::shared_ptr<documenttest::ModelProvider> provider =
-        std::make_shared<documenttest::ModelProvider>();
-    clsDocumentation documentation;
+    std::shared_ptr<lib::CDDComponents> offline = std::make_shared<lib::CDDComponents>();
+    std::shared_ptr<frame::FdtFrame> frameSide = frame::FdtFrame::create();
+    std::shared_ptr<testsupport::BusinessObjectDouble> business =
+        testsupport::addBusinessObjectDouble(*frameSide, "PT-101");
 };
 
 TEST_F(clsDocumentationOnSampleDD, OnlinePrintMenuDocumentsTheDevicesValues) {
-    channel->emulating = false;
+    ASSERT_TRUE(connect());
+    frameSide->log().clear();
     DDList menus;
-    menus.Add(entry(menu("root_menu_print")));
-    const std::string text = documentation.GetDocumentation(&menus, "Online|de|Online");
+    menus.Add(entry(set, menu("root_menu_print")));
+    const std::string text = document(set, menus, "Online|de|Online");
+    // The template's header filled from the DD library's registry key, the version information
+    // of the DD library, then the print menu and its first sub-menu by their labels.
+    EXPECT_THAT(
+        text,
+        ::testing::StartsWith(
+            "<?xml version=\"1.0\"?>\n"
+            "<FDT xmlns=\"x-schema:DTMDocumentationSchema.xml\" "
+            "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">\n"
+            "\t<DtmDocumentation title=\"TPX-700 Pressure Transmitter (HART 7, Dev.Rev. 3)\" "
+            "date=\"2024-03-14\">\n"
+            "\t\t<DeviceType manufacturerId=\"60F3\" deviceTypeId=\"E3A7\" "
+            "classification=\"pressure\" description=\"TPX-700 Pressure Transmitter (HART 7, "
+            "Dev.Rev. 3):Pressure Transmitter TPX-700, HART 7\"/>\n"
+            "<fdt:VersionInformation name=\"TPX-700\" vendor=\"Tarvik Instruments\" "
+            "version=\"1.0.3\" descriptor=\"HART 7 pressure transmitter, device revision 3\" "
+            "date=\"2024-03-14\"/>\r"
+            "<DocumentVariables fdt:name=\"Online\">\r"
+            "<DocumentVariables fdt:name=\"Process variables\">\r"
+            "<DocumentVariable fdt:name=\"Pressure\" fdt:descriptor=\"\" "
+            "fdt:display=\"  250.000\" fdt:statusFlag=\"ok\"><fdt:Unit><fdt:EnumeratorVariable>"
+            "<fdt:Variable><fdt:EnumeratorEntry index=\"12\" name=\"kPa\"/></fdt:Variable>"));
+    // A value with its unit, written by the user, and its range.
+    EXPECT_THAT(
+        text,
+        HasSubstr("<DocumentVariable fdt:name=\"Damping\" fdt:descriptor=\"PV damping time "
+                  "constant\" fdt:display=\"  0.4\" fdt:statusFlag=\"ok\"><fdt:Unit "
+                  "writeAccess=\"1\"><fdt:EnumeratorVariable><fdt:Variable><fdt:EnumeratorEntry "
+                  "index=\"251\" name=\"s\"/></fdt:Variable></fdt:EnumeratorVariable></fdt:Unit>"
+                  "<fdt:Ranges writeAccess=\"1\"><fdt:Range><fdt:LowerRange><fdt:NumberData "
+                  "number=\"  0.0\"/></fdt:LowerRange><fdt:UpperRange><fdt:NumberData "
+                  "number=\" 32.0\"/></fdt:UpperRange><fdt:Unit writeAccess=\"1\">"
+                  "<fdt:EnumeratorVariable><fdt:Variable><fdt:EnumeratorEntry index=\"251\" "
+                  "name=\"s\"/></fdt:Variable></fdt:EnumeratorVariable></fdt:Unit></fdt:Range>"
+                  "</fdt:Ranges></DocumentVariable>"));
+    EXPECT_THAT(text, ::testing::EndsWith("</DocumentVariables>\r</DocumentVariables>\r"
+                                          "</DocumentVariables>\n\t</DtmDocumentation>\n</FDT>\n"));
     const auto root = parsed(text);
-    const auto header = root.selectSingleNode("DtmDocumentation");
-    EXPECT_EQ(attribute(header, "title"), "TPX-700 Pressure Transmitter (HART 7, Dev.Rev. 3)");
-    const auto type = header.selectSingleNode("DeviceType");
-    EXPECT_EQ(attribute(type, "manufacturerId"), "60F3");
-    EXPECT_EQ(attribute(type, "deviceTypeId"), "E3A7");
-    EXPECT_EQ(attribute(type, "classification"), "pressure");
-    EXPECT_EQ(attribute(type, "description"), "TPX-700 Pressure Transmitter (HART 7, Dev.Rev. "
-                                              "3):Pressure Transmitter TPX-700, HART 7");
-    const auto version = header.selectSingleNode("fdt:VersionInformation");
-    EXPECT_EQ(attribute(version, "name"), "TPX-700");
-    EXPECT_EQ(attribute(version, "vendor"), "Tarvik Instruments");
-    EXPECT_EQ(attribute(version, "version"), "1.0.3");
-    EXPECT_EQ(attribute(version, "date"), "2024-03-14");
 
     const Read document = read(root);
     EXPECT_THAT(document.groups, ElementsAre("Online", "Process variables", "Signal condition",
                                              "Scaling", "Device information", "Production data"));
-    const auto damping = document.variables.at("Damping");
-    EXPECT_EQ(attribute(damping, "fdt:descriptor"), "PV damping time constant");
-    EXPECT_EQ(attribute(damping, "fdt:display"), "  0.4");
-    EXPECT_EQ(attribute(damping, "fdt:statusFlag"), "ok");
-    EXPECT_EQ(attribute(damping.selectSingleNode(
-                            "fdt:Unit/fdt:EnumeratorVariable/fdt:Variable/fdt:EnumeratorEntry"),
-                        "name"),
-              "s");
-    const auto pressure = document.variables.at("Pressure");
-    EXPECT_EQ(attribute(pressure, "fdt:statusFlag"), "ok");
-    EXPECT_EQ(attribute(pressure.selectSingleNode(
-                            "fdt:Unit/fdt:EnumeratorVariable/fdt:Variable/fdt:EnumeratorEntry"),
-                        "name"),
-              "kPa");
-    EXPECT_EQ(attribute(pressure, "fdt:display"), "  250.000");
+    EXPECT_EQ(attribute(document.variables.at("Percent of range"), "fdt:display"), " 25.00");
     EXPECT_EQ(attribute(document.variables.at("Manufacturer"), "fdt:display"),
               "Tarvik Instruments");
     EXPECT_EQ(attribute(document.variables.at("Production date"), "fdt:display"), "2024-09-02");
     // scaled_value and scaled_unit are not valid while scaling is off: counted, not written.
     expectProgressOver(document.variableCount + 2);
+    EXPECT_GT(frameSide->log().count("TransactionRequest"), 0u) << "the values are the device's";
     EXPECT_TRUE(messages->userMessages.empty());
 }
 
@@ -557,12 +549,12 @@ TEST_F(clsDocumentationOnSampleDD, OfflinePrintMenuDocumentsItsItemsOneByOne) {
     // The offline function lists the print menu's items singly and leaves its method out.
     DDList items;
     for (const auto* name : {"tag", "descriptor", "message", "date"})
-        items.Add(entry(var(name)));
+        items.Add(entry(offline, var(name)));
     for (const auto* name : {"device_info_menu", "signal_condition_menu", "hart_output_menu"})
-        items.Add(entry(menu(name)));
-    const std::string text = documentation.GetDocumentation(&items, "Parameters|de|Parameter");
-    EXPECT_THAT(text, ::testing::HasSubstr(
-                          "<DocumentVariables fdt:name=\"Parameters\">\r\n<DocumentVariable "
+        items.Add(entry(offline, menu(name)));
+    const std::string text = document(offline, items, "Parameters|de|Parameter");
+    EXPECT_THAT(text,
+                HasSubstr("<DocumentVariables fdt:name=\"Parameters\">\r\n<DocumentVariable "
                           "fdt:name=\"Tag\" fdt:descriptor=\"Short tag of the device\" "
                           "fdt:display=\"PT-101\" fdt:statusFlag=\"ok\"></DocumentVariable>\r\n"));
     const Read document = read(parsed(text));

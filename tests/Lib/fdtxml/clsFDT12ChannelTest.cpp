@@ -33,7 +33,7 @@ protected:
     std::shared_ptr<clsFDT12Channel> channel(const std::string& name, const DDVariable& variable,
                                              std::int16_t read = -1, std::int16_t write = -1) {
         auto made = platform::com::CreateObjectAs<clsFDT12Channel>(clsFDT12Channel::ProgID);
-        made->InitNew(name, set, provider, variable, read, write);
+        made->InitNew(name, set, business, variable, read, write);
         return made;
     }
 
@@ -47,8 +47,6 @@ protected:
 
     std::vector<TraceCall>& traces() { return *gui->traceLog; }
 
-    std::shared_ptr<documenttest::ModelProvider> provider =
-        std::make_shared<documenttest::ModelProvider>();
     DDVariable pv = DDVariableBuilder("pressure_value", ddvTFloat).value(Variant(12.5f)).build();
 };
 
@@ -76,7 +74,7 @@ TEST_F(clsFDT12ChannelTest, PathAndAnswersForOtherProtocolsAreTraced) {
 }
 
 TEST_F(clsFDT12ChannelTest, HartDocumentOfAProcessVariable) {
-    provider->tag = "PT-101 <$(ID)>";
+    business->tag = "PT-101 <$(ID)>";
     const auto pvChannel = channel("PV_ID", pv, /*read=*/3, /*write=*/-1);
     const std::string document = pvChannel->GetChannelParameters("", kHart);
     const auto element = channelOf(document);
