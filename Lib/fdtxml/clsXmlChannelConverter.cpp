@@ -34,6 +34,17 @@ std::string channelDataType(std::int32_t typeCode) {
     }
 }
 
+/// `<ResponseCodes>` with an enumerator entry per item of `list` (a DD's response codes or the
+/// enumeration of its response-code variable); empty without items.
+template <class List>
+std::string responseCodes(const clsXmlConverter& converter, const List& list) {
+    std::string entries;
+    for (const auto& item : list)
+        entries += converter.xmlConvertEnumeratorEntry(Variant(item.Value()), item.Description(),
+                                                       item.Help());
+    return entries.empty() ? std::string() : "<ResponseCodes>" + entries + "</ResponseCodes>";
+}
+
 const DDTransaction& firstTransaction(const DDCommand& command) {
     return command.Transactions().Item(1);
 }
@@ -102,19 +113,11 @@ std::string clsXmlChannelConverter::xmlConvertAlarmList(const DDEnumList& list) 
 
 std::string
 clsXmlChannelConverter::xmlChannelConvertResponseCodes(const DDResponseCodeList& list) const {
-    std::string entries;
-    for (const DDResponseCode& code : list)
-        entries += m_xmlConverter.xmlConvertEnumeratorEntry(Variant(code.Value()),
-                                                            code.Description(), code.Help());
-    return entries.empty() ? std::string() : "<ResponseCodes>" + entries + "</ResponseCodes>";
+    return responseCodes(m_xmlConverter, list);
 }
 
 std::string clsXmlChannelConverter::xmlEnumResponseCodes(const DDEnumList& list) const {
-    std::string entries;
-    for (const DDEnumItem& item : list)
-        entries += m_xmlConverter.xmlConvertEnumeratorEntry(Variant(item.Value()),
-                                                            item.Description(), item.Help());
-    return entries.empty() ? std::string() : "<ResponseCodes>" + entries + "</ResponseCodes>";
+    return responseCodes(m_xmlConverter, list);
 }
 
 std::string clsXmlChannelConverter::xmlChannelConvertRequest(const DDDataItemList& items) const {
