@@ -8,6 +8,7 @@
 #include "Lib/common/clsFDT12PersistData.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDSiStorManager.h"
+#include "Lib/fdtxml/clsFDT12Channel.h"
 #include "Lib/kernel/CEmptyErrorHandler.h"
 #include "Lib/kernel/CFDTDataModel.h"
 #include "Lib/kernel/CHARTKernel.h"
@@ -15,6 +16,7 @@
 #include "Lib/kernel/clsFdtDialogProvider.h"
 #include "Lib/kernel/clsSecureKernel.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/fdt/IFdtChannel.h"
 #include "platform/hart/IDDBuiltinLib2.h"
 #include "platform/hart/IDDKernel2.h"
 
@@ -51,6 +53,7 @@ TEST(LibraryClasses, EachIsCreatedByItsProgIdWithTheInterfaceItsCallersUse) {
              return is<platform::hart::IDDKernel>(o) && is<platform::hart::IDDKernel2>(o);
          }},
         {std::string(lib::CIniCollection::ProgID), is<lib::_CIniCollection>},
+        {std::string(lib::clsFDT12Channel::ProgID), is<platform::fdt::IFdtChannel>},
         {std::string(lib::clsFDT12PersistData::ProgID), is<platform::com::Persistable>},
         {std::string(lib::clsFdtDialogProvider::ProgID), is<platform::hart::IDDDTMGUI>},
         {std::string(lib::clsSecureKernel::ProgID), is<platform::hart::IDDKernel>},
