@@ -71,7 +71,7 @@ bool isHart(const std::string& protocolId) {
 
 /// The answers on their way. The dispatcher holds it weakly and keeps it alive while it hands
 /// one over, so a callback may even release the channel meanwhile.
-class HartChannel::Outbox : public platform::async::Dispatcher::Target {
+class HartChannel::Outbox final : public platform::async::Dispatcher::Target {
 public:
     struct Pending {
         Kind kind;
