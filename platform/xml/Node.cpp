@@ -88,7 +88,8 @@ void escape(std::string& out, std::string_view text, bool attribute) {
             out += attribute ? "&#10;" : "\n";
             break;
         case '\r':
-            out += attribute ? "&#13;" : "\r";
+            // A literal carriage return would read back as a line feed, in text as in values.
+            out += "&#13;";
             break;
         case '\t':
             out += attribute ? "&#9;" : "\t";
