@@ -9,7 +9,7 @@
 #include "devices/sim/DeviceIdentity.h"
 #include "devices/sim/SimReply.h"
 #include "frame/HartDocuments.h"
-#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/com/ComError.h"
 #include "platform/win/Utf8.h"
 
@@ -26,7 +26,7 @@ namespace {
 
 using platform::com::ComError;
 
-using fuzzcheck::check;
+using fuzzsupport::check;
 
 /// Only the errors the readers document may come out of them.
 template <class Step> void documented(Step step) {

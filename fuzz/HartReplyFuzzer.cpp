@@ -8,7 +8,7 @@
 #include "Lib/comm/CCommunicationObject.h"
 #include "Lib/comm/CommandChannel.h"
 #include "Lib/comm/HartDocuments.h"
-#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/ScopedDispatcher.h"
 #include "platform/async/VirtualClock.h"
@@ -129,7 +129,7 @@ DDTransaction transaction(unsigned shape) {
     return result;
 }
 
-using fuzzcheck::check;
+using fuzzsupport::check;
 
 } // namespace
 

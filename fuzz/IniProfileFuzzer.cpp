@@ -7,7 +7,7 @@
 // typed value, then the file contents.
 
 #include "Lib/common/CIniCollection.h"
-#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/com/CaseFold.h"
 #include "platform/com/Collection.h"
 #include "platform/win/IniProfile.h"
@@ -28,12 +28,12 @@ namespace {
 
 using platform::com::Variant;
 
-using fuzzcheck::check;
+using fuzzsupport::check;
+using fuzzsupport::scratchFolder;
 
 const std::string& fileName() {
-    static const std::string name = (std::filesystem::temp_directory_path() /
-                                     ("fuzz_IniProfile." + std::to_string(::getpid()) + ".ini"))
-                                        .string();
+    static const std::string name =
+        (scratchFolder() / ("fuzz_IniProfile." + std::to_string(::getpid()) + ".ini")).string();
     return name;
 }
 
@@ -48,7 +48,7 @@ bool sameName(std::string_view a, std::string_view b) {
     return platform::com::equalsIgnoringCase(trimmed(a), trimmed(b));
 }
 
-/// The section names a file holds, as the profile functions would find them.
+/// The first section names a file holds, as the profile functions would find them.
 std::vector<std::string> sectionNames(std::string_view text) {
     std::vector<std::string> names;
     std::size_t start = 0;
@@ -61,6 +61,9 @@ std::vector<std::string> sectionNames(std::string_view text) {
         const auto close = line.find(']');
         if (open != std::string_view::npos && close != std::string_view::npos && open < close)
             names.emplace_back(line.substr(open + 1, close - open - 1));
+        if (names.size() == 8)
+            break; // enough to see a write stay in its section, and every one costs a read
+
         start = end + 1;
     }
     return names;

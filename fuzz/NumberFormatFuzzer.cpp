@@ -7,7 +7,7 @@
 // Input: a selector, the value's 64 bits, then the text (conversion, pattern or format).
 
 #include "Lib/common/modDDPrintF.h"
-#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/com/Collection.h"
 #include "platform/com/ComError.h"
 #include "platform/format/DisplayPattern.h"
@@ -30,7 +30,7 @@ using platform::com::Locale;
 using platform::com::Variant;
 using platform::format::NumberFormatter;
 
-using fuzzcheck::check;
+using fuzzsupport::check;
 
 /// Only the errors the formatters document may come out of them.
 template <class Step> void documented(Step step) {

@@ -4,7 +4,7 @@
 // differently: the reader must keep exactly what a line says.
 
 #include "Lib/database/COptDataReader.h"
-#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@
 
 namespace {
 
-using fuzzcheck::check;
+using fuzzsupport::check;
 
 struct Lists {
     std::vector<std::string> staticObjects;

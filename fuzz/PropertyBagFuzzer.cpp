@@ -2,7 +2,7 @@
 // instance. Besides the sanitizers' findings it stops when a bag that loaded does not save and
 // load back to the same names and values, bit for bit, or when saving is not stable.
 
-#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/com/ComError.h"
 #include "platform/com/PropertyBag.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 using platform::com::PropertyBag;
 
-using fuzzcheck::check;
+using fuzzsupport::check;
 
 /// Same type and value; a NaN, which equals nothing, is the same when its bits are.
 bool same(const platform::com::Variant& a, const platform::com::Variant& b) {

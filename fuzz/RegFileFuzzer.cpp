@@ -3,7 +3,7 @@
 // from the first load or draws a diagnostic: every key and value the loader keeps must survive
 // the way back.
 
-#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/registry/Registry.h"
 
 #include <cstddef>
@@ -19,7 +19,7 @@ using platform::com::Variant;
 using platform::registry::Registry;
 using platform::registry::RegistryKey;
 
-using fuzzcheck::check;
+using fuzzsupport::check;
 
 std::string quotedText(std::string_view text) {
     std::string out = "\"";

@@ -3,7 +3,7 @@
 // (missing parts are empty). Besides the sanitizers' findings it stops when a document that
 // validated, saved and loaded again, is refused or saves differently.
 
-#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/com/ComError.h"
 #include "platform/xml/Document.h"
 #include "platform/xml/NamedNodeMap.h"
@@ -24,13 +24,13 @@ namespace {
 using platform::xml::Document;
 using platform::xml::SchemaCache;
 
-using fuzzcheck::check;
+using fuzzsupport::check;
+using fuzzsupport::scratchFolder;
 
 /// A folder of this process for the schema files, which the cache reads from disk.
 const std::filesystem::path& folder() {
     static const std::filesystem::path path = [] {
-        auto made = std::filesystem::temp_directory_path() /
-                    ("fuzz_XdrSchema." + std::to_string(::getpid()));
+        auto made = scratchFolder() / ("fuzz_XdrSchema." + std::to_string(::getpid()));
         std::filesystem::create_directories(made);
         return made;
     }();

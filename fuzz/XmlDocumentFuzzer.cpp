@@ -3,7 +3,7 @@
 // and loaded again, is refused or saves differently: what the reader accepts must survive the
 // way back unchanged.
 
-#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/xml/Document.h"
 
 #include <algorithm>
@@ -17,7 +17,7 @@ namespace {
 
 using platform::xml::Document;
 
-using fuzzcheck::check;
+using fuzzsupport::check;
 
 } // namespace
 

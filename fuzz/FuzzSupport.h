@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
-namespace fuzzcheck {
+namespace fuzzsupport {
 
 /// Stops the fuzzer with a finding when a property does not hold, naming the line that checks
 /// it, so that the report says which property broke and not only that one did. (The builtins
@@ -16,4 +18,13 @@ inline void check(bool condition, const char* file = __builtin_FILE(),
     std::abort();
 }
 
-} // namespace fuzzcheck
+/// Where targets that must go through files keep them: memory when the system offers a
+/// memory file system, since a target writes its files on every run.
+inline std::filesystem::path scratchFolder() {
+    std::error_code ec;
+    if (std::filesystem::is_directory("/dev/shm", ec))
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
+} // namespace fuzzsupport
