@@ -316,6 +316,9 @@ TEST(Registry, LoadsEveryRegFileOfAFolderAndReportsTheBrokenOneByName) {
                    u"\"Shared\"=\"from c\"\r\n",
                    /*littleEndian=*/true));
     testsupport::writeFile(dir / "notes.txt", header + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Txt]\n");
+    // A folder is no file, whatever its name ends in; its files are not the registry's.
+    testsupport::writeFile(dir / "old.reg" / "x.reg",
+                           header + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Txt]\n");
 
     const auto registry = Registry::loadFolder(dir);
     ASSERT_EQ(registry->diagnostics().size(), 1u);
