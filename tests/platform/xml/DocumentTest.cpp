@@ -184,6 +184,12 @@ TEST(Document, SavedDocumentReadsBackAsItWasLoaded) {
     EXPECT_EQ(reread.xml(), saved);
     EXPECT_EQ(reread.documentElement().text(), "1\r2\n3<\xC3\xBC");
     EXPECT_EQ(reread.documentElement().getAttribute("b").toString(), "x\r\n\ty");
+
+    // A text of blanks made by references is text, not layout, also after saving.
+    ASSERT_TRUE(doc.loadXML("<a>&#9;<b> &#10;</b></a>"));
+    ASSERT_TRUE(reread.loadXML(doc.xml())) << reread.parseError().reason;
+    EXPECT_EQ(reread.xml(), doc.xml());
+    EXPECT_EQ(reread.documentElement().text(), "\t \n");
 }
 
 TEST(Document, ReferencesInCommentsAndCDataAreText) {
