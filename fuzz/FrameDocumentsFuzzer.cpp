@@ -24,20 +24,14 @@
 
 namespace {
 
-using platform::com::ComError;
-
 using fuzzsupport::check;
 
-/// Only the errors the readers document may come out of them.
+/// Only the errors the readers document may come out of them, with a text unless it is the
+/// communication error's own (E_FAIL), which may be empty.
 template <class Step> void documented(Step step) {
-    try {
-        step();
-    } catch (const ComError& error) {
-        // E_FAIL carries the communication error's own text, which may be empty.
-        check(error.number() == platform::com::E_INVALIDARG ||
-              error.number() == platform::com::E_FAIL);
-        check(error.number() == platform::com::E_FAIL || !error.description().empty());
-    }
+    const auto error = fuzzsupport::onlyDocumentedErrors(
+        {platform::com::E_INVALIDARG, platform::com::E_FAIL}, step);
+    check(!error || error->number() == platform::com::E_FAIL || !error->description().empty());
 }
 
 /// A text an XML attribute can carry: UTF-8 of characters from `lowest` up to `highest`.

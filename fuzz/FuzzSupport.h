@@ -1,8 +1,13 @@
 #pragma once
 
+#include "platform/com/ComError.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
 #include <system_error>
 
 namespace fuzzsupport {
@@ -16,6 +21,20 @@ inline void check(bool condition, const char* file = __builtin_FILE(),
         return;
     std::fprintf(stderr, "property violated at %s:%d\n", file, line);
     std::abort();
+}
+
+/// Runs `step`; a ComError it raises must carry one of the `documented` numbers. Answers the
+/// error, if any, for further checks.
+template <class Step>
+std::optional<platform::com::ComError>
+onlyDocumentedErrors(std::initializer_list<platform::com::HRESULT> documented, Step step) {
+    try {
+        step();
+        return std::nullopt;
+    } catch (const platform::com::ComError& error) {
+        check(std::find(documented.begin(), documented.end(), error.number()) != documented.end());
+        return error;
+    }
 }
 
 /// Where targets that must go through files keep them: memory when the system offers a

@@ -34,13 +34,9 @@ using fuzzsupport::check;
 
 /// Only the errors the formatters document may come out of them.
 template <class Step> void documented(Step step) {
-    try {
-        step();
-    } catch (const ComError& error) {
-        const auto n = error.number();
-        check(n == platform::com::E_INVALIDARG || n == platform::com::kOverflow ||
-              n == platform::com::kTypeMismatch || n == platform::com::E_FAIL);
-    }
+    fuzzsupport::onlyDocumentedErrors({platform::com::E_INVALIDARG, platform::com::kOverflow,
+                                       platform::com::kTypeMismatch, platform::com::E_FAIL},
+                                      step);
 }
 
 bool isSpecial(const std::string& text) {
