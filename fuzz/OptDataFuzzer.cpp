@@ -65,6 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string written = "[STATICOBJECTS]\r\n";
     for (std::size_t i = 0; i < lists.staticObjects.size(); ++i)
         written += (i == 0 ? "" : ",") + lists.staticObjects[i];
+    // An empty line names nothing; "," names the empty name (twice, and the second is refused).
+    if (lists.staticObjects.size() == 1 && lists.staticObjects[0].empty())
+        written += ",";
     written += "\r\n[ARRAYCOMMANDS]\r\n";
     for (const auto& line : lists.arrayCommands)
         written += line + "\r\n";
