@@ -1,11 +1,44 @@
 # add_unit_tests(<name> SOURCES <files...> [LIBS <targets...>])
 # One test executable per folder; links the shared fixtures and GoogleTest and registers every
-# test with CTest at test time (so a new suite is one call here).
+# test with CTest at test time (so a new suite is one call here). With TSY_TEST_PER_PROGRAM
+# (the asan preset) each program is one CTest test instead: a process per test costs more than
+# most tests under the sanitizers; `ctest -R <program>` then picks suites by program.
+#
+# GoogleTest's and GoogleMock's headers are precompiled once and shared by every suite; they
+# cost more to parse than most test files themselves. The header checks that a folder generates
+# (a header compiled alone) go without, so that they see only what the header includes.
 function(add_unit_tests name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE testsupport ${ARG_LIBS} GTest::gtest_main GTest::gmock project_options)
-    include(GoogleTest)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "TSY_REGISTRY_DIR=${CMAKE_BINARY_DIR}/lib/registry")
+    _tsy_unit_test_pch()
+    target_precompile_headers(${name} REUSE_FROM tsy_unit_test_pch)
+    foreach(source ${ARG_SOURCES})
+        get_filename_component(path "${source}" ABSOLUTE)
+        string(FIND "${path}" "${CMAKE_BINARY_DIR}/" generated)
+        if(generated EQUAL 0)
+            set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+    endforeach()
+    set(environment "TSY_REGISTRY_DIR=${CMAKE_BINARY_DIR}/lib/registry")
+    if(TSY_TEST_PER_PROGRAM)
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+    else()
+        include(GoogleTest)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${environment}")
+    endif()
+endfunction()
+
+# The holder of the shared precompiled header: a program like the suites (same flags, position
+# independent executable code), with nothing in it.
+function(_tsy_unit_test_pch)
+    if(TARGET tsy_unit_test_pch)
+        return()
+    endif()
+    set(source ${CMAKE_BINARY_DIR}/tsy_unit_test_pch.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the test suites' precompiled header.\n")
+    add_executable(tsy_unit_test_pch ${source})
+    target_link_libraries(tsy_unit_test_pch PRIVATE GTest::gtest_main GTest::gmock project_options)
+    target_precompile_headers(tsy_unit_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()

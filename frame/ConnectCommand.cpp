@@ -2,6 +2,7 @@
 
 #include "frame/HartChannel.h"
 #include "frame/OnlineSession.h"
+#include "frame/TextControl.h"
 
 #include "Lib/comm/BusinessObjectLink.h"
 #include "Lib/comm/CDDCommWrapper.h"
@@ -15,10 +16,8 @@
 #include "platform/async/Dispatcher.h"
 #include "platform/async/ScopedDispatcher.h"
 #include "platform/com/ComError.h"
-#include "platform/com/Variant.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
-#include "platform/hart/IDDDTMGUI.h"
 
 #include <chrono>
 #include <optional>
@@ -129,27 +128,12 @@ private:
 
 /// The message control of the DTM's GUI bridge on the console: prints every user message
 /// (already in the user's language) and answers OK.
-class ConsoleMessages : public platform::hart::IDDDTMGUI {
+class ConsoleMessages : public TextControl {
 public:
-    explicit ConsoleMessages(std::ostream& out) : m_out(out) {}
+    explicit ConsoleMessages(std::ostream& out) : TextControl(out, {}), m_out(out) {}
 
-    void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>&) override {}
-    std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
-    void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>&) override {}
-    std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override { return nullptr; }
-    void SetLanguageID(const std::string&) override {}
-    std::string LanguageID() override { return {}; }
-    std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
-    void ShowObject(const platform::hart::WorkerDBEntry&) override {}
-    void HideObject(const platform::hart::WorkerDBEntry&) override {}
-    void ObjectError(const platform::hart::WorkerDBEntry&, std::int32_t) override {}
-    void ResponseCodeError(const platform::hart::StatusByteArray&,
-                           const platform::hart::DDTransactionDef&) override {}
     void EvaluationError(const std::string& message) override {
         m_out << "error: " << consoleText(message) << "\n";
-    }
-    platform::com::Variant GetObjectValue(const platform::hart::WorkerDBEntry&) override {
-        return platform::com::Variant();
     }
     std::int32_t ShowUserMessage(std::int32_t&, std::int32_t, const std::string& title,
                                  const std::string& prompt, const std::string&, std::int32_t,
@@ -157,12 +141,6 @@ public:
         m_out << "message: " << consoleText(title) << "\n" << consoleText(prompt) << "\n";
         return 0;
     }
-    void HideUserMessage(std::int32_t) override {}
-    void LifeSignal(std::int32_t, const platform::com::Variant&) override {}
-    void StopCurrentEditing() override {}
-    std::int32_t SetUILock() override { return 0; }
-    bool IsUILocked() override { return false; }
-    void ReleaseUILock(std::int32_t) override {}
 
 private:
     std::ostream& m_out;

@@ -10,6 +10,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComError.h"
 #include "platform/hart/IDDKernel.h"
+#include "platform/hart/IDDWorkerDB.h"
 
 #include <string>
 
@@ -42,6 +43,17 @@ OnlineSession::open(std::shared_ptr<platform::fdt::IFdtCommunication> communicat
     }
     session->connect(std::move(communication));
     return session;
+}
+
+std::unique_ptr<OnlineSession>
+OnlineSession::openReporting(std::shared_ptr<platform::fdt::IFdtCommunication> communication,
+                             std::ostream& err, std::string_view prefix) {
+    try {
+        return open(std::move(communication));
+    } catch (const ComError& error) {
+        err << prefix << error.description() << "\n";
+        return nullptr;
+    }
 }
 
 OnlineSession::~OnlineSession() {
@@ -108,6 +120,17 @@ std::shared_ptr<platform::hart::IDDKernel> OnlineSession::kernel() const {
 
 std::shared_ptr<lib::CDDCommWrapper> OnlineSession::channel() const {
     return m_set ? std::dynamic_pointer_cast<lib::CDDCommWrapper>(m_set->HARTComm()) : nullptr;
+}
+
+std::optional<platform::hart::DDObjectRef> OnlineSession::variable(const std::string& name) const {
+    if (!m_set)
+        return std::nullopt;
+    using platform::hart::DDObjectKind;
+    const auto entry =
+        m_set->DDWorkerDB()->ReadObject(platform::hart::DDObjectRef(name, DDObjectKind::Variable));
+    if (!entry || entry->ObjectDefinition().Kind() != DDObjectKind::Variable)
+        return std::nullopt;
+    return entry->ObjectDefinition();
 }
 
 bool OnlineSession::connected() const {

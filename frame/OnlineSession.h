@@ -1,8 +1,13 @@
 #pragma once
 
+#include "platform/hart/DDObjectRef.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <string_view>
 
 namespace lib {
@@ -51,6 +56,12 @@ public:
     open(std::shared_ptr<platform::fdt::IFdtCommunication> communication,
          std::string_view dataModelClass = kSampleDataModel, const Preparation& prepare = {});
 
+    /// open() for a command-line tool: a failure is reported on `err` as `prefix` followed by
+    /// its description, and answered with nullptr.
+    static std::unique_ptr<OnlineSession>
+    openReporting(std::shared_ptr<platform::fdt::IFdtCommunication> communication,
+                  std::ostream& err, std::string_view prefix);
+
     ~OnlineSession();
     OnlineSession(const OnlineSession&) = delete;
     OnlineSession& operator=(const OnlineSession&) = delete;
@@ -63,6 +74,10 @@ public:
     std::shared_ptr<lib::CDDCommWrapper> channel() const;
     /// True while the channel is connected to the device.
     bool connected() const;
+    /// The reference of the DD's variable `name`, found in any case and spelt as the DD spells
+    /// it (its commands know it by that spelling); nullopt when the DD has no variable of that
+    /// name or the session is closed.
+    std::optional<platform::hart::DDObjectRef> variable(const std::string& name) const;
 
     /// Disconnects (waiting up to kDisconnectWait for the frame), takes the frame's channel back
     /// from the set and ends the set. Never raises; a second call does nothing.

@@ -12,7 +12,6 @@
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDKernel.h"
-#include "platform/hart/IDDWorkerDB.h"
 
 #include <optional>
 
@@ -21,18 +20,8 @@ namespace frame {
 namespace {
 
 using platform::com::ComError;
-using platform::hart::DDObjectKind;
-using platform::hart::DDObjectRef;
 
 constexpr char kPrefix[] = "fdtframe read: ";
-
-std::optional<DDObjectRef> variableNamed(platform::hart::IDDWorkerDB& workerDB,
-                                         const std::string& name) {
-    const auto entry = workerDB.ReadObject(DDObjectRef(name, DDObjectKind::Variable));
-    if (!entry || entry->ObjectDefinition().Kind() != DDObjectKind::Variable)
-        return std::nullopt;
-    return entry->ObjectDefinition();
-}
 
 } // namespace
 
@@ -49,16 +38,11 @@ int runReadCommand(const std::vector<std::string>& arguments, std::ostream& out,
 
 int readVariable(std::shared_ptr<platform::fdt::IFdtCommunication> communication,
                  const std::string& name, std::ostream& out, std::ostream& err) {
-    std::unique_ptr<OnlineSession> session;
-    try {
-        session = OnlineSession::open(std::move(communication));
-    } catch (const ComError& error) {
-        err << kPrefix << error.description() << "\n";
+    const auto session = OnlineSession::openReporting(std::move(communication), err, kPrefix);
+    if (!session)
         return 1;
-    }
     auto& set = *session->components();
-    // The data set finds names in any case; the DD's commands know them as the DD spells them.
-    const auto reference = variableNamed(*set.DDWorkerDB(), name);
+    const auto reference = session->variable(name);
     if (!reference) {
         err << kPrefix << "the device's DD has no variable named '" << name << "'\n";
         return 2;

@@ -2,8 +2,10 @@
 
 #include "frame/HartChannel.h"
 #include "frame/OnlineSession.h"
+#include "frame/TextControl.h"
 #include "frame/ValueText.h"
 
+#include "Lib/common/interfaces/IGuiCont2.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/jobs/CDDDTMGUI.h"
@@ -13,7 +15,6 @@
 #include "platform/com/ComError.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/DDVariable.h"
-#include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/hart/KernelInformation.h"
 
@@ -24,25 +25,25 @@ namespace frame {
 namespace {
 
 using platform::com::ComError;
-using platform::com::Variant;
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 using platform::hart::WorkerDBEntry;
 
 constexpr char kPrefix[] = "fdtframe upload: ";
 constexpr std::int32_t kUpDownloadMenuNumber = 1;
-constexpr std::int32_t kNoDialog = -1;
 
-/// A view on the GUI bridge that shows, as lines of text, what a progress bar and a message box
-/// would show: the progress of the running transfer, once per whole percent, and every message
-/// the DTM raises. Nobody can answer a message here, so the view answers as a frame without
-/// dialogs does (-1): a failure the message reports then stays a failure instead of reading as
-/// acknowledged. The rest of a view's duties (editing, values on screen, locks) do not arise on
-/// a command line.
-class TextView : public platform::hart::IDDDTMGUI {
+/// A view on the GUI bridge that shows, as lines of text, what the container's status line and
+/// its message boxes would show: each step of the running transfer's progress and every message
+/// the DTM raises. It registers as a container, so that the bridge's change filter hands it each
+/// change once, as it does the status line; a plain control hears every show the kernel and
+/// the data set make of a value. Nobody can answer a message here, so the view answers as a
+/// frame without dialogs does (-1): a failure the message reports then stays a failure instead
+/// of reading as acknowledged. The rest of a view's duties (editing, values on screen, locks,
+/// refresh needs) do not arise on a command line.
+class TextView : public TextControl, public lib::IGuiCont2 {
 public:
     TextView(std::ostream& out, std::string language)
-        : m_out(out), m_language(std::move(language)) {}
+        : TextControl(out, std::move(language)), m_out(out) {}
 
     void ShowObject(const WorkerDBEntry& DDObject) override {
         if (DDObject.ObjectDefinition().Kind() != DDObjectKind::Variable)
@@ -50,53 +51,24 @@ public:
         const auto& name = DDObject.ObjectDefinition().Name();
         const auto& value = DDObject.MakeVariable().Value();
         if (name == "__TSY__ProgressTitle") {
-            m_title = shownText(value.toString(), m_language);
+            m_title = shownText(value.toString(), language());
         } else if (name == "__TSY__ProgressValue") {
-            // The bridge also shows the old value before a new one is stored, and the end of
-            // the transfer writes -1: only progress made is shown.
+            // -1 says that no transfer runs.
             const double percent = value.toDouble();
-            const int whole = static_cast<int>(std::floor(percent));
-            if (percent > 0 && whole != m_shown) {
-                m_out << m_title << ": " << whole << "%\n";
-                m_shown = whole;
-            }
+            if (percent >= 0)
+                m_out << m_title << ": " << static_cast<int>(std::floor(percent)) << "%\n";
         }
     }
-    std::int32_t ShowUserMessage(std::int32_t& DisplayId, std::int32_t /*Icon*/,
-                                 const std::string& Title, const std::string& Prompt,
-                                 const std::string& /*HelpString*/, std::int32_t /*DelayTime*/,
-                                 const std::shared_ptr<platform::hart::DDVariable>&) override {
-        m_out << shownText(Title, m_language) << ": " << shownText(Prompt, m_language) << "\n";
-        DisplayId = ++m_lastDisplayId;
-        return kNoDialog;
-    }
 
-    void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>&) override {}
-    std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
-    void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>&) override {}
-    std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override { return nullptr; }
-    void SetLanguageID(const std::string& Language) override { m_language = Language; }
-    std::string LanguageID() override { return m_language; }
-    std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
-    void HideObject(const WorkerDBEntry&) override {}
-    void ObjectError(const WorkerDBEntry&, std::int32_t) override {}
-    void ResponseCodeError(const platform::hart::StatusByteArray&,
-                           const platform::hart::DDTransactionDef&) override {}
-    void EvaluationError(const std::string&) override {}
-    Variant GetObjectValue(const WorkerDBEntry&) override { return Variant::null(); }
-    void HideUserMessage(std::int32_t) override {}
-    void LifeSignal(std::int32_t, const Variant&) override {}
-    void StopCurrentEditing() override {}
-    std::int32_t SetUILock() override { return 0; }
-    bool IsUILocked() override { return false; }
-    void ReleaseUILock(std::int32_t) override {}
+    // IGuiCont2: a container of no module of the library, with no views to refresh.
+    std::int32_t ThreadId() override { return 0; }
+    std::int32_t hAppInstance() override { return 0; }
+    void CollectRefreshData(platform::hart::DDObjectList&) override {}
+    void CollectObservedData(platform::hart::DDObjectList&) override {}
 
 private:
     std::ostream& m_out;
-    std::string m_language;
     std::string m_title;
-    int m_shown = -1;
-    std::int32_t m_lastDisplayId = 0;
 };
 
 } // namespace
@@ -114,13 +86,9 @@ int runUploadCommand(const std::vector<std::string>& arguments, std::ostream& ou
 
 int uploadDevice(std::shared_ptr<platform::fdt::IFdtCommunication> communication, std::ostream& out,
                  std::ostream& err) {
-    std::unique_ptr<OnlineSession> session;
-    try {
-        session = OnlineSession::open(std::move(communication));
-    } catch (const ComError& error) {
-        err << kPrefix << error.description() << "\n";
+    const auto session = OnlineSession::openReporting(std::move(communication), err, kPrefix);
+    if (!session)
         return 1;
-    }
     auto& set = *session->components();
     const auto bridge = std::dynamic_pointer_cast<lib::CDDDTMGUI>(set.DDGUI());
     std::string language;
@@ -150,18 +118,9 @@ int uploadDevice(std::shared_ptr<platform::fdt::IFdtCommunication> communication
             if (!entry || entry->ObjectDefinition().Kind() != DDObjectKind::Variable)
                 continue;
             const auto& variable = entry->MakeVariable();
-            const auto& name = entry->ObjectDefinition().Name();
-            // A read that failed leaves the variable available with its error, so that nothing
-            // asks the device for it again and again.
-            if (variable.Available() && variable.ErrorCode() == 0) {
-                out << name << " = " << valueWithUnit(variable, language) << "\n";
-            } else {
-                out << name << ": not read";
-                if (!variable.ErrorText().empty())
-                    out << " (" << shownText(variable.ErrorText(), language) << ")";
-                out << "\n";
+            out << variableLine(variable, language) << "\n";
+            if (!valueRead(variable))
                 ++unread;
-            }
         }
         // The upload itself went through; what it could not fetch is part of what it shows.
         if (unread > 0)

@@ -34,4 +34,18 @@ std::string valueWithUnit(const platform::hart::DDVariable& variable, const std:
     return text;
 }
 
+bool valueRead(const platform::hart::DDVariable& variable) {
+    return variable.Available() && variable.ErrorCode() == 0;
+}
+
+std::string variableLine(const platform::hart::DDVariable& variable, const std::string& language) {
+    const auto& name = variable.Definition().Name();
+    if (valueRead(variable))
+        return name + " = " + valueWithUnit(variable, language);
+    std::string line = name + ": not read";
+    if (!variable.ErrorText().empty())
+        line += " (" + shownText(variable.ErrorText(), language) + ")";
+    return line;
+}
+
 } // namespace frame

@@ -20,4 +20,13 @@ std::string shownText(std::string_view text, const std::string& language);
 /// in `language`. A value the display cannot format is shown as it came.
 std::string valueWithUnit(const platform::hart::DDVariable& variable, const std::string& language);
 
+/// True when the variable holds a value read from the device: available and without error. A
+/// read that failed leaves the variable available with its error, so that nothing asks the device
+/// for it again and again.
+bool valueRead(const platform::hart::DDVariable& variable);
+
+/// The line a tool shows for a variable: "NAME = VALUE UNIT" when its value was read (valueRead),
+/// else "NAME: not read", with the reason in brackets when the DTM gave one. No line end.
+std::string variableLine(const platform::hart::DDVariable& variable, const std::string& language);
+
 } // namespace frame

@@ -1,5 +1,6 @@
 #include "frame/ConnectCommand.h"
 #include "frame/HartCommand.h"
+#include "frame/MonitorCommand.h"
 #include "frame/ReadCommand.h"
 #include "frame/UploadCommand.h"
 
@@ -46,6 +47,13 @@ int main(int argc, char** argv) {
         platform::async::ScopedDispatcher installed(dispatcher);
         return frame::runUploadCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout,
                                        std::cerr);
+    }
+    if (command == "monitor") {
+        platform::async::SystemClock clock;
+        platform::async::Dispatcher dispatcher(clock);
+        platform::async::ScopedDispatcher installed(dispatcher);
+        return frame::runMonitorCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout,
+                                        std::cerr);
     }
     std::cerr << "fdtframe: unknown command '" << command << "'\n";
     return 2;

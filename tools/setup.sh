@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the build needs on Debian 12 (by package name) when it is not there yet.
+# Installs what the build and the checks need on Debian 12 (by package name) when it is not
+# there yet: gcc for the default build and the gcc check, clang 14 with its sanitizer and
+# libFuzzer run-time and lld for the asan build, clang-format 14 for the format check.
 set -euo pipefail
-packages=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev)
+packages=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
+          clang-14 libclang-rt-14-dev lld llvm-14 clang-format-14)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

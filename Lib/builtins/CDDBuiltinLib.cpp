@@ -1,6 +1,7 @@
 #include "Lib/builtins/CDDBuiltinLib.h"
 
 #include "Lib/common/API32Helpers.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "platform/com/CaseFold.h"
@@ -30,13 +31,8 @@ namespace {
 const platform::com::ClassRegistration kRegistration(std::string(CDDBuiltinLib::ProgID),
                                                      platform::com::factoryOf<CDDBuiltinLib>());
 
-constexpr std::int32_t kTextVariableNotDefined = 1000;
-constexpr std::int32_t kTextWrongContext = 1001;
-constexpr std::int32_t kTextMethodNotInList = 1013;
-constexpr std::int32_t kTextProcessAborted = 100;
 constexpr std::int32_t kTextInternalError = 1900;
 constexpr std::int32_t kTextActionAborted = 1901;
-constexpr std::int32_t kTextMessageTitle = 11005;
 constexpr std::int32_t kIconExclamation = 48;
 
 /// A NUL ends the text a DD method sees; anything after it is left over from a fixed buffer.
@@ -141,7 +137,7 @@ std::string CDDBuiltinLib::GetMethodTitle() {
     });
     if (!isBlank(label))
         return LangText(label);
-    return ResourceText(kTextMessageTitle);
+    return ResourceText(idTitleMessage);
 }
 
 bool CDDBuiltinLib::CheckMethodContext() {
@@ -154,7 +150,7 @@ bool CDDBuiltinLib::CheckMethodContext() {
         if (actions->Find(m_CurrentMethodName, DDObjectKind::Method, 1) != 0)
             return true;
     }
-    ReportMethodError(ResourceText(kTextWrongContext));
+    ReportMethodError(ResourceText(idErrWrongContext));
     return false;
 }
 
@@ -168,7 +164,7 @@ CDDBuiltinLib::DDVariable CDDBuiltinLib::ResolveMethodVariable(const DDObjectRef
     std::optional<DDVariable> variable;
     ignoreErrors([&] { variable = OwnWorkerDB()->SnapshotVariable(Definition); });
     if (!variable) {
-        ReportMethodError(kTextVariableNotDefined, Definition.Name());
+        ReportMethodError(idErrVarNameNotDefined, Definition.Name());
         throw ComError(E_NOTIMPL, "CDDBuiltinLib.ResolveMethodVariable",
                        "'" + Definition.Name() + "' is not a variable");
     }
@@ -225,7 +221,7 @@ void CDDBuiltinLib::Abort(bool UserNotify) {
         ignoreErrors([&] {
             HideShownMessage();
             const auto title = GetMethodTitle();
-            const auto prompt = ResourceText(kTextProcessAborted);
+            const auto prompt = ResourceText(idStrAbort);
             GuiBridge()->ShowUserMessage(m_DisplayId, kIconExclamation, title, prompt, {}, -1,
                                          nullptr);
         });
@@ -245,7 +241,7 @@ std::int32_t CDDBuiltinLib::AddAbortMethod(const std::string& AbortMethodName) {
 std::int32_t CDDBuiltinLib::RemoveAbortMethod(const std::string& AbortMethodName) {
     const auto position = m_AbortMethods.Find(AbortMethodName, DDObjectKind::Method, 1);
     if (position == 0)
-        ReportMethodError(kTextMethodNotInList, AbortMethodName);
+        ReportMethodError(idErrMethodNotInList, AbortMethodName);
     else
         m_AbortMethods.Remove(position);
     return 0;

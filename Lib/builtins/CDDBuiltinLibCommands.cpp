@@ -2,6 +2,7 @@
 // reply, the abort and retry masks, the repeat loop and the more-status command 48.
 #include "Lib/builtins/CDDBuiltinLib.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "platform/hart/DDCommand.h"
 #include "platform/hart/DDTransaction.h"
 #include "platform/hart/IDDCommWrapper.h"
@@ -23,8 +24,6 @@ using platform::hart::IDDCommWrapper;
 using platform::hart::StatusByteArray;
 
 namespace {
-
-constexpr std::int32_t kTextCommandNotFound = 1006;
 
 constexpr std::int32_t kHandlingIgnore = 0;
 constexpr std::int32_t kHandlingAbort = 1;
@@ -227,7 +226,7 @@ std::optional<DDCommand> CDDBuiltinLib::PrepareCommand(std::int16_t CmdNumber,
                                                        std::int16_t& TransactionNumber) {
     const auto definition = FindCommandByNumber(CmdNumber);
     if (!definition) {
-        ReportMethodError(kTextCommandNotFound, std::to_string(CmdNumber));
+        ReportMethodError(idErrCommand, std::to_string(CmdNumber));
         return std::nullopt;
     }
     std::optional<DDCommand> command;
@@ -243,8 +242,8 @@ std::optional<DDCommand> CDDBuiltinLib::PrepareCommand(std::int16_t CmdNumber,
         found = command->Transactions().ItemByNumber(TransactionNumber) != nullptr;
     });
     if (!found) {
-        ReportMethodError(kTextCommandNotFound, std::to_string(CmdNumber) + ", Transaction " +
-                                                    std::to_string(TransactionNumber));
+        ReportMethodError(idErrCommand, std::to_string(CmdNumber) + ", Transaction " +
+                                            std::to_string(TransactionNumber));
         return std::nullopt;
     }
     return command;

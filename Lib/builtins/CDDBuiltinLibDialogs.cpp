@@ -3,6 +3,7 @@
 #include "Lib/builtins/CDDBuiltinLib.h"
 
 #include "Lib/common/API32Helpers.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
 #include "platform/hart/DDCommand.h"
 #include "platform/hart/IDDComponents.h"
@@ -32,17 +33,6 @@ constexpr std::int32_t kWaitForUser = -1;
 constexpr std::int32_t kDisplayDelay = 1;
 constexpr std::int32_t kPutMessageDelay = 2;
 
-constexpr std::int32_t kTextWrongType = 1002;
-constexpr std::int32_t kTextCommStatusNotFound = 1004;
-constexpr std::int32_t kTextDeviceStatusNotFound = 1005;
-constexpr std::int32_t kTextCommandNotFound = 1006;
-constexpr std::int32_t kTextResponseCodeNotFound = 1007;
-constexpr std::int32_t kTextXmtrStatusNotFound = 1008;
-constexpr std::int32_t kTextStatusCodeNotFound = 1009;
-constexpr std::int32_t kTextCommStatusBits = 1100; // bit n: 1100 + n; 1100 is also the title
-constexpr std::int32_t kTextHardwareStatus = 1154;
-constexpr std::int32_t kTextDeviceStatusBits = 1155; // bit n: 1155 + n
-constexpr std::int32_t kTextResponseCodes = 1700;
 constexpr std::int32_t kTextWaiting = 3100;
 
 constexpr std::string_view kCrLf = "\r\n";
@@ -273,25 +263,25 @@ std::string statusBitTexts(std::int32_t value, std::int32_t firstText, ResourceT
 } // namespace
 
 void CDDBuiltinLib::DisplayCommStatus(std::int16_t CommStatusValue) {
-    const auto text = statusBitTexts(CommStatusValue, kTextCommStatusBits,
+    const auto text = statusBitTexts(CommStatusValue, idCommStatusEntry,
                                      [this](std::int32_t id) { return ResourceText(id); });
     if (text.empty()) {
-        ReportMethodError(kTextCommStatusNotFound, std::to_string(CommStatusValue));
+        ReportMethodError(idErrCommStatus, std::to_string(CommStatusValue));
         return;
     }
-    if (ShowMethodMessage(kIconExclamation, ResourceText(kTextCommStatusBits), LangText(text),
+    if (ShowMethodMessage(kIconExclamation, ResourceText(idCommStatusEntry), LangText(text),
                           kWaitForUser) == kCancelled)
         Abort(false);
 }
 
 void CDDBuiltinLib::DisplayDeviceStatus(std::int16_t DeviceStatusValue) {
-    const auto text = statusBitTexts(DeviceStatusValue, kTextDeviceStatusBits,
+    const auto text = statusBitTexts(DeviceStatusValue, idPVOutOfLimits,
                                      [this](std::int32_t id) { return ResourceText(id); });
     if (text.empty()) {
-        ReportMethodError(kTextDeviceStatusNotFound, std::to_string(DeviceStatusValue));
+        ReportMethodError(idErrDeviceStatus, std::to_string(DeviceStatusValue));
         return;
     }
-    if (ShowMethodMessage(kIconExclamation, ResourceText(kTextCommStatusBits), LangText(text),
+    if (ShowMethodMessage(kIconExclamation, ResourceText(idCommStatusEntry), LangText(text),
                           kWaitForUser) == kCancelled)
         Abort(false);
 }
@@ -299,7 +289,7 @@ void CDDBuiltinLib::DisplayDeviceStatus(std::int16_t DeviceStatusValue) {
 void CDDBuiltinLib::DisplayResponseStatus(std::int16_t CmdNumber, std::int16_t ResponseCodeValue) {
     const auto definition = FindCommandByNumber(CmdNumber);
     if (!definition) {
-        ReportMethodError(kTextCommandNotFound, std::to_string(CmdNumber));
+        ReportMethodError(idErrCommand, std::to_string(CmdNumber));
         return;
     }
     const auto command = RawKernel()->GetCommand(*definition);
@@ -314,12 +304,12 @@ void CDDBuiltinLib::DisplayResponseStatus(std::int16_t CmdNumber, std::int16_t R
         }
     });
     if (!found) {
-        ReportMethodError(kTextResponseCodeNotFound, std::string(),
-                          std::to_string(ResponseCodeValue), std::to_string(CmdNumber));
+        ReportMethodError(idErrCommandResp, std::string(), std::to_string(ResponseCodeValue),
+                          std::to_string(CmdNumber));
         return;
     }
-    if (ShowMethodMessage(kIconInformation, ResourceText(kTextResponseCodes), LangText(description),
-                          kWaitForUser) == kCancelled)
+    if (ShowMethodMessage(kIconInformation, ResourceText(idResponseCodeEntry),
+                          LangText(description), kWaitForUser) == kCancelled)
         Abort(false);
 }
 
@@ -340,16 +330,16 @@ void CDDBuiltinLib::DisplayXmtrStatus(const std::string& XmtrVariableStatusName,
         if (text.empty())
             return;
         shown = true;
-        if (ShowMethodMessage(kIconInformation, ResourceText(kTextHardwareStatus), LangText(text),
+        if (ShowMethodMessage(kIconInformation, ResourceText(idDeviceStatusEntry), LangText(text),
                               kWaitForUser) == kCancelled)
             Abort(false);
     });
     if (shown)
         return;
     if (wrongType)
-        ReportMethodError(kTextWrongType, XmtrVariableStatusName);
+        ReportMethodError(idErrWrongVarType, XmtrVariableStatusName);
     const auto value = std::to_string(StatusValue);
-    ReportMethodError(kTextXmtrStatusNotFound, value, XmtrVariableStatusName, value);
+    ReportMethodError(idErrXmtrStatus, value, XmtrVariableStatusName, value);
 }
 
 void CDDBuiltinLib::GetStatusCodeString(const std::string& VariableName,
@@ -368,9 +358,9 @@ void CDDBuiltinLib::GetStatusCodeString(const std::string& VariableName,
     if (!StatusString.empty())
         return;
     if (wrongType)
-        ReportMethodError(kTextWrongType, VariableName);
+        ReportMethodError(idErrWrongVarType, VariableName);
     const auto value = std::to_string(StatusCodeValue);
-    ReportMethodError(kTextStatusCodeNotFound, value, VariableName, value);
+    ReportMethodError(idErrXmtrResp, value, VariableName, value);
 }
 
 void CDDBuiltinLib::RspcodeString(std::int16_t CmdNumber, std::int16_t ResponseCodeValue,
@@ -388,10 +378,10 @@ void CDDBuiltinLib::RspcodeString(std::int16_t CmdNumber, std::int16_t ResponseC
             }
         });
         if (!found)
-            ReportMethodError(kTextResponseCodeNotFound, std::string(),
-                              std::to_string(ResponseCodeValue), std::to_string(CmdNumber));
+            ReportMethodError(idErrCommandResp, std::string(), std::to_string(ResponseCodeValue),
+                              std::to_string(CmdNumber));
     } else {
-        ReportMethodError(kTextCommandNotFound, std::to_string(CmdNumber));
+        ReportMethodError(idErrCommand, std::to_string(CmdNumber));
     }
     // A negative length leaves no room at all.
     const auto limit = static_cast<std::size_t>(length < 0 ? 0 : length);

@@ -1,5 +1,6 @@
 #include "Lib/builtins/CDDBuiltinLib.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "platform/hart/DDVariableType.h"
 #include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDWorkerDB.h"
@@ -13,8 +14,6 @@ namespace lib {
 
 namespace {
 
-constexpr std::int32_t kTextVariableNotDefined = 1000;
-constexpr std::int32_t kTextInputMessage = 11006;
 constexpr std::int32_t kIconInput = 80;
 constexpr std::int32_t kAnswerCancelled = -2;
 /// The NaN of DD methods: the single-precision bit pattern 7F A0 00 00.
@@ -186,7 +185,7 @@ std::int32_t CDDBuiltinLib::GetDevVarValue(const std::string& Prompt, const Vari
             std::make_shared<DDVariable>(ResolveMethodVariable(variableRef(DeviceVarName)));
         const auto prompt = FormatPrompt(Prompt, GlobalVarIds);
         const auto answer =
-            ShowMethodMessage(kIconInput, ResourceText(kTextInputMessage), prompt, -1, variable);
+            ShowMethodMessage(kIconInput, ResourceText(idTitleInputMessage), prompt, -1, variable);
         if (answer == kAnswerCancelled) {
             Abort(false);
             result = kAnswerCancelled;
@@ -225,7 +224,7 @@ std::int32_t CDDBuiltinLib::GetLocalVarValue(const std::string& Prompt, const Va
     variable->SetAvailable(true);
     const auto prompt = FormatPrompt(Prompt, GlobalVarIds);
     const auto answer =
-        ShowMethodMessage(kIconInput, ResourceText(kTextInputMessage), prompt, -1, variable);
+        ShowMethodMessage(kIconInput, ResourceText(idTitleInputMessage), prompt, -1, variable);
     if (answer == kAnswerCancelled)
         Abort(false);
     else
@@ -251,7 +250,7 @@ std::int16_t CDDBuiltinLib::VARID(const std::string& VariableName) {
         }
     });
     if (id == -1)
-        ReportMethodError(kTextVariableNotDefined, VariableName);
+        ReportMethodError(idErrVarNameNotDefined, VariableName);
     return id;
 }
 

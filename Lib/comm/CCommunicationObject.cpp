@@ -2,6 +2,7 @@
 
 #include "Lib/comm/CommandChannel.h"
 #include "Lib/comm/ResponseMonitor.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/TickCount.h"
@@ -34,9 +35,6 @@ namespace {
 constexpr char kSource[] = "CCommunicationObject";
 
 // DD messages of the codec (string-table ids) and their severities.
-constexpr std::int32_t kVariableNotDefined = 1000;
-constexpr std::int32_t kMaskedByteNotCompleted = 1010;
-constexpr std::int32_t kUnsupportedType = 1011;
 constexpr std::int16_t kSyntaxError = 1;
 constexpr std::int16_t kCriticalError = 2;
 
@@ -345,7 +343,7 @@ void CCommunicationObject::showDDMessage(std::int32_t textId, std::int16_t sever
         const auto channel = ComParent();
         if (!channel)
             return;
-        if (textId == kMaskedByteNotCompleted) {
+        if (textId == idErrMaskRequ) {
             channel->ShowDDErrorMessage(textId, severity, nullptr);
             return;
         }
@@ -377,13 +375,13 @@ void CCommunicationObject::EncodeItems(const DDDataItemList& items, ByteBuffer& 
     for (const DDDataItem& item : items) {
         const auto mask = static_cast<std::uint32_t>(item.Mask());
         if (mask == 0 && field.open()) {
-            showDDMessage(kMaskedByteNotCompleted, kSyntaxError, {});
+            showDDMessage(idErrMaskRequ, kSyntaxError, {});
             field.close(offset);
         }
         if (mask != 0) {
             std::uint32_t value = 0;
             if (isVariableItem(item) && !item.Variable())
-                showDDMessage(kVariableNotDefined, kCriticalError, referenceName(item));
+                showDDMessage(idErrVarNameNotDefined, kCriticalError, referenceName(item));
             else
                 ignoreErrors([&] {
                     value = maskedValue(isVariableItem(item) ? item.Variable()->Value()
@@ -395,7 +393,7 @@ void CCommunicationObject::EncodeItems(const DDDataItemList& items, ByteBuffer& 
                 field.close(offset);
         } else if (isVariableItem(item)) {
             if (!item.Variable()) {
-                showDDMessage(kVariableNotDefined, kCriticalError, referenceName(item));
+                showDDMessage(idErrVarNameNotDefined, kCriticalError, referenceName(item));
                 continue;
             }
             bool stop = false;
@@ -414,7 +412,7 @@ void CCommunicationObject::EncodeItems(const DDDataItemList& items, ByteBuffer& 
                     if (item.Variable()->InRecursion())
                         stop = true;
                     else
-                        showDDMessage(kUnsupportedType, kCriticalError,
+                        showDDMessage(idErrUnsupportedType, kCriticalError,
                                       variable->Definition().Name());
                     return;
                 }
@@ -465,7 +463,7 @@ bool CCommunicationObject::ReadReply() {
             DDDataItem& item = items.Item(j);
             const auto mask = static_cast<std::uint32_t>(item.Mask());
             if (mask == 0 && field.open()) {
-                showDDMessage(kMaskedByteNotCompleted, kSyntaxError, {});
+                showDDMessage(idErrMaskRequ, kSyntaxError, {});
                 field.close(offset);
             }
             if (mask != 0) {
@@ -474,7 +472,8 @@ bool CCommunicationObject::ReadReply() {
                 if (isVariableItem(item))
                     ignoreErrors([&] {
                         if (!item.Variable()) {
-                            showDDMessage(kVariableNotDefined, kCriticalError, referenceName(item));
+                            showDDMessage(idErrVarNameNotDefined, kCriticalError,
+                                          referenceName(item));
                             return;
                         }
                         DDVariable& variable = *item.Variable();

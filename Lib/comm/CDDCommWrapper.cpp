@@ -8,14 +8,15 @@
 #include "Lib/common/CLockObject.h"
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/clsEventDispatcher.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/modDDPrintF.h"
+#include "Lib/kernel/ScopeExit.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
-#include "platform/fdt/ProtocolIds.h"
 #include "platform/hart/DDCommand.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/IDDComponents.h"
@@ -60,7 +61,6 @@ constexpr std::int32_t kNoResponse = -4;
 constexpr std::int32_t kOnlineStateNoDevice = 2;
 /// String-table texts.
 constexpr std::int32_t kUnrequestedResponse = 23003;
-constexpr std::int32_t kCommunicationMenuLabel = 1500;
 
 /// A user-interface lock as a record holds it: the lock goes with the last holder.
 struct UiLock : IUnknown {
@@ -79,10 +79,12 @@ DDObjectRef variableRef(std::string_view name) {
 
 CDDCommWrapper::CDDCommWrapper() : m_LastCommStatusRef(variableRef(kLastCommunicationStatus)) {
     // The handlers go with the asynchronizer, which this object owns: they never outlive it.
-    m_Asynchronizer.setHandlers([this] { onSweep(); },
-                                [this](const Variant& value) { onSignal(value); });
-    m_connectRecoverEvents.setHandlers([this] { m_connectRecoverEvents_TimerEvent(); },
-                                       [](const Variant&) {});
+    m_Asynchronizer.setHandlers(
+        [this] { trapEvent("Time-out sweep", [&] { onSweep(); }); },
+        [this](const Variant& value) { trapEvent("Response signal", [&] { onSignal(value); }); });
+    m_connectRecoverEvents.setHandlers(
+        [this] { trapEvent("Reconnect timer", [&] { m_connectRecoverEvents_TimerEvent(); }); },
+        [](const Variant&) {});
 }
 
 CDDCommWrapper::~CDDCommWrapper() {
@@ -255,10 +257,7 @@ void CDDCommWrapper::Initialize() {
 
     const bool longTag = m_Params && m_Params->PrmUseLongTag();
     m_TagRef = variableRef(longTag ? "longTag" : "tag");
-    bool ipc = false;
-    if (const auto category = kernelValue(variableRef("__TSY__BUSCATEGORY")))
-        ignoreErrors([&] { ipc = category->toInt32() == 3; });
-    if (ipc) {
+    if (busCategoryIsIpc()) {
         // An IPC bus has no tag to read from the device: the data set's value stands.
         m_Tag.clear();
         if (const auto db = set ? set->DDWorkerDB() : nullptr)
@@ -293,7 +292,7 @@ void CDDCommWrapper::buildCommunicationMenu() {
     if (!db)
         return;
     platform::hart::DDMenu menu(DDObjectRef(m_CommunicationMenu, DDObjectKind::Menu));
-    menu.SetLabel(LoadResourceText(kCommunicationMenuLabel));
+    menu.SetLabel(LoadResourceText(idMenuCommunication));
     if (m_TagRef)
         menu.Items().Add(platform::hart::DDMenuItem(*m_TagRef));
     if (m_PollingAddressRef)
@@ -348,7 +347,7 @@ bool CDDCommWrapper::ExecuteCommand(std::int16_t number, DDTransaction& transact
             // Refused: the empty response queued for it still marks the data set; the caller
             // does not wait for it, so its processing takes the record out of the list.
             transaction = *record->Transaction();
-            SetLastResult(kNoResponse);
+            noReply(kNoResponse);
             m_AbandonedCommands.insert(invokeId);
             timedOut = false;
             break;
@@ -358,11 +357,7 @@ bool CDDCommWrapper::ExecuteCommand(std::int16_t number, DDTransaction& transact
         {
             // Whatever leaves the loop, the record leaves the list: nobody else would remove a
             // synchronous command.
-            struct Removal {
-                CDDCommWrapper& channel;
-                const std::string& id;
-                ~Removal() { channel.CommandsInProgressRemove(id); }
-            } removal{*this, invokeId};
+            ScopeExit removal([&] { CommandsInProgressRemove(invokeId); });
             clsEventDispatcher loop;
             loop.DoInitialize();
             auto& clock = platform::async::Dispatcher::current().clock();
@@ -457,29 +452,31 @@ void CDDCommWrapper::OnTransactionResponse(const std::string& invokeId,
     m_Asynchronizer.Signal(Variant(kResponseQueued));
 }
 
+void CDDCommWrapper::trapEvent(std::string_view event, const std::function<void()>& body) {
+    // A timer or signal event has no caller to hand an error to: untrapped, it would surface in
+    // whatever wait of the thread happens to run.
+    trapErrors(body, [&](const ComError& error) {
+        traceText(-1, std::string(event) + ": " + error.description());
+    });
+}
+
 void CDDCommWrapper::onSignal(const Variant& value) {
-    trapErrors(
-        [&] {
-            if (value.isNumberType() && value.toInt32() == kResponseQueued) {
-                if (m_TransactionResponses.empty())
-                    return;
-                const std::string text = m_TransactionResponses.item(1);
-                const auto colon = text.find(':');
-                if (colon != std::string::npos) {
-                    const auto key = text.substr(0, colon);
-                    const auto* stored = m_TransactionResponses.find(key);
-                    if (stored && *stored == text) {
-                        m_TransactionResponses.remove(key);
-                        HandleTransactionResponse(key, text.substr(colon + 1));
-                        return;
-                    }
-                }
-                m_TransactionResponses.remove(1);
-                return;
-            }
-            // An emulator completion: no emulator runs commands here, so none can arrive.
-        },
-        [&](const ComError& error) { traceText(-1, "Response signal: " + error.description()); });
+    if (!value.isNumberType() || value.toInt32() != kResponseQueued)
+        return; // an emulator completion: no emulator runs commands here, so none can arrive
+    if (m_TransactionResponses.empty())
+        return;
+    const std::string text = m_TransactionResponses.item(1);
+    const auto colon = text.find(':');
+    if (colon != std::string::npos) {
+        const auto key = text.substr(0, colon);
+        const auto* stored = m_TransactionResponses.find(key);
+        if (stored && *stored == text) {
+            m_TransactionResponses.remove(key);
+            HandleTransactionResponse(key, text.substr(colon + 1));
+            return;
+        }
+    }
+    m_TransactionResponses.remove(1);
 }
 
 void CDDCommWrapper::HandleTransactionResponse(const std::string& invokeId,
@@ -533,7 +530,7 @@ void CDDCommWrapper::HandleTransactionResponse(const std::string& invokeId,
 }
 
 void CDDCommWrapper::markNotSent(CCommunicationObject& record) {
-    SetLastResult(kNoResponse);
+    noReply(kNoResponse);
     const auto set = m_ComponentModel.lock();
     const auto db = set ? set->DDWorkerDB() : nullptr;
     const auto text = LanguageText(kNotSentText);
@@ -582,10 +579,7 @@ void CDDCommWrapper::onSweep() {
     if (m_InTimeoutSweep)
         return;
     m_InTimeoutSweep = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_InTimeoutSweep};
+    ScopeExit reset([&] { m_InTimeoutSweep = false; });
     if (!HasKernel())
         return;
     std::vector<std::string> timedOut;
@@ -597,7 +591,7 @@ void CDDCommWrapper::onSweep() {
         // A transaction that got no answer is a failed exchange: its caller must not take the
         // reply items of an earlier command for this one's.
         if (found && (*found)->Kind() == CCommunicationObject::kTransaction)
-            ignoreErrors([&] { SetLastResult(kNoResponse); });
+            ignoreErrors([&] { noReply(kNoResponse); });
         CommandsInProgressRemove(invokeId);
     }
 }
@@ -632,6 +626,13 @@ bool CDDCommWrapper::HasKernel() {
     bool has = false;
     ignoreErrors([&] { has = kernel() != nullptr; });
     return has;
+}
+
+void CDDCommWrapper::noReply(std::int32_t result) {
+    // The status bytes of an earlier reply must not pass for this exchange's: its evaluation
+    // would report that reply's response code instead of the missing answer.
+    m_Documents.SetLastStatus({0, 0, 0});
+    SetLastResult(result);
 }
 
 void CDDCommWrapper::SetLastResult(std::int32_t Result) {
@@ -671,9 +672,11 @@ void CDDCommWrapper::ShowDDErrorMessage(std::int32_t TextId, std::int16_t Severi
     std::int32_t displayId = 0;
     std::int32_t answer = -1;
     if (gui)
-        answer =
-            gui->ShowUserMessage(displayId, 16, LoadResourceText(critical ? 11003 : 11001), message,
-                                 LoadResourceText(critical ? 11004 : 11002), -1, nullptr);
+        answer = gui->ShowUserMessage(
+            displayId, 16,
+            LoadResourceText(critical ? idTitleCriticalSyntaxError : idTitleSyntaxError), message,
+            LoadResourceText(critical ? idHelpCriticalSyntaxError : idHelpSyntaxError), -1,
+            nullptr);
     if (critical || answer == kCancelled)
         SetLastResult(kError);
     if (gui && displayId > 0)

@@ -220,10 +220,15 @@ private:
     bool SendCommand(const RecordPtr& record, bool toEmulator);
     void HandleTransactionResponse(const std::string& invokeId, const std::string& document);
     void markNotSent(CCommunicationObject& record);
+    /// An exchange ended without a reply: no status bytes, and `result` as LastResult.
+    void noReply(std::int32_t result);
     void finishAsync(const RecordPtr& record);
     void CommandsInProgressRemove(const std::string& invokeId);
     std::int16_t GetRetryCount();
     bool HasKernel();
+    /// Runs the body of a timer or signal event; an error is traced as `event` + ": " + its
+    /// description and goes no further.
+    void trapEvent(std::string_view event, const std::function<void()>& body);
     void onSignal(const Variant& value);
     void onSweep();
     bool ProcessOnlineState(std::int32_t state);

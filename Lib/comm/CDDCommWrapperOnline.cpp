@@ -9,11 +9,14 @@
 #include "Lib/comm/clsFDTComm.h"
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
+#include "Lib/common/FDT12Utils.h"
 #include "Lib/common/clsEventDispatcher.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDWorkerDB.h"
+#include "Lib/kernel/ScopeExit.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/fdt/IDtmEvents.h"
@@ -52,8 +55,6 @@ constexpr std::int32_t kDtmStateConnected = 7;
 constexpr std::int32_t kDtmStateConnecting = 8;
 constexpr std::int32_t kDtmStateCommunicationSet = 10;
 /// String-table texts.
-constexpr std::int32_t kConnectFailedTitle = 1051;
-constexpr std::int32_t kAbortText = 1817;
 constexpr std::int32_t kWrongDeviceText = 21100;
 constexpr std::int32_t kNoConnectionText = 21101;
 constexpr std::int32_t kNoAnswerText = 21102;
@@ -65,7 +66,6 @@ constexpr std::int32_t kDisconnectRequestFailed = 23005;
 constexpr std::int32_t kCriticalIcon = 16;
 /// Error-code bit of a reply variable whose exchange had a communication error.
 constexpr std::int32_t kCommunicationErrorBit = 0x80;
-constexpr std::int32_t kIpcCategory = 3;
 constexpr std::string_view kLineBreak = "\r\n";
 
 /// The identity fields of command 0 that decide whether the device is the one of this DTM.
@@ -390,7 +390,7 @@ void CDDCommWrapper::showConnectMessage(std::int32_t promptId, const std::string
     if (!gui)
         return;
     std::int32_t displayId = 0;
-    gui->ShowUserMessage(displayId, kCriticalIcon, LoadResourceText(kConnectFailedTitle),
+    gui->ShowUserMessage(displayId, kCriticalIcon, LoadResourceText(idErrNoConnection),
                          LoadResourceText(promptId) + extra, "", -1, nullptr);
     if (displayId > 0)
         gui->HideUserMessage(displayId);
@@ -406,6 +406,9 @@ void CDDCommWrapper::endCommandsInProgress(bool releaseLocks) {
         }
         if (releaseLocks)
             record->SetLockObject(nullptr);
+        // No reply will come: whatever the last reply left in the status bytes is not this one's.
+        if (record->Kind() == CCommunicationObject::kTransaction)
+            m_Documents.SetLastStatus({0, 0, 0});
         record->SetFinished(true);
         if (record->IsAsync()) {
             // The kernel ends its asynchronous command, or its caller would wait for ever.
@@ -474,6 +477,8 @@ bool CDDCommWrapper::SendConnectRequest() {
     bool accepted = false;
     ignoreErrors([&] {
         const auto request = HartDocuments::BuildConnectRequest(m_Tag, m_PollingAddress);
+        // The frame is asked for a connection on the bus the data set names.
+        const auto protocolId = GetBusCategory(*set);
         auto record = std::make_shared<CCommunicationObject>();
         record->InitializeSync(set, invokeId, CCommunicationObject::kConnect, -1, std::nullopt);
         record->SetComParent(shared_from_this());
@@ -482,9 +487,8 @@ bool CDDCommWrapper::SendConnectRequest() {
         ensureSweep();
         trapErrors(
             [&] {
-                accepted = m_FdtCommunication->ConnectRequest(
-                    shared_from_this(), invokeId, std::string(platform::fdt::kProtocolIdHart),
-                    request);
+                accepted = m_FdtCommunication->ConnectRequest(shared_from_this(), invokeId,
+                                                              protocolId, request);
             },
             [&](const ComError& error) {
                 traceText(-1, "ConnectRequest " + invokeId + ": " + error.description());
@@ -888,10 +892,7 @@ void CDDCommWrapper::m_connectRecoverEvents_TimerEvent() {
     if (m_InRecoverTimerEvent)
         return;
     m_InRecoverTimerEvent = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_InRecoverTimerEvent};
+    ScopeExit reset([&] { m_InRecoverTimerEvent = false; });
     const auto self = weak_from_this().lock();
     const auto state = GetOnlineState();
     if (m_isInRecoverConnection && state == DTMOnlineStateNotConnected && !m_DisconnectRequested) {
@@ -916,7 +917,7 @@ void CDDCommWrapper::OnAbort(const std::string&) {
         business->AbortOnlineJobs();
     // No answer will come for anything in progress: a caller still waiting must not take the
     // reply items it has for an answer.
-    ignoreErrors([&] { SetLastResult(kNoDevice); });
+    ignoreErrors([&] { noReply(kNoDevice); });
     endCommandsInProgress(false);
     ignoreErrors([&] {
         const auto provider = m_ModelProvider.lock();
@@ -926,7 +927,7 @@ void CDDCommWrapper::OnAbort(const std::string&) {
             std::dynamic_pointer_cast<platform::fdt::IDtmEvents>(provider->ParentContainer());
         if (events)
             events->OnErrorMessage(provider->systemTag(),
-                                   LanguageText(LoadResourceText(kAbortText)));
+                                   LanguageText(LoadResourceText(idErrCommunicationAborted)));
     });
     SetIsInRecoverConnection(recoverDecision());
     SetEmulate(true);
@@ -939,10 +940,8 @@ void CDDCommWrapper::OnAbort(const std::string&) {
 // Addresses and the identity check
 
 bool CDDCommWrapper::busCategoryIsIpc() {
-    bool ipc = false;
-    if (const auto category = kernelValue(variableRef("__TSY__BUSCATEGORY")))
-        ignoreErrors([&] { ipc = category->toInt32() == kIpcCategory; });
-    return ipc;
+    const auto set = m_ComponentModel.lock();
+    return set && GetBusCategory(*set) == platform::fdt::kProtocolIdIpc;
 }
 
 void CDDCommWrapper::GetAddressInformation(std::int32_t& PollingAddress, std::string& Tag,
@@ -998,10 +997,7 @@ void CDDCommWrapper::GetAddressInformation(std::int32_t& PollingAddress, std::st
 
     bool refused = false;
     m_AddressCheckRunning = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_AddressCheckRunning};
+    ScopeExit reset([&] { m_AddressCheckRunning = false; });
     trapErrors(
         [&] {
             const auto kernel = this->kernel();
@@ -1052,14 +1048,11 @@ CDDCommWrapper::IdentityCheck CDDCommWrapper::checkIdentity() {
     auto command = FindCommand(0, "read_unique_identifier");
     if (!kernel || !command)
         missing("command 0");
-    m_IdentityReadRunning = true;
-    try {
+    {
+        m_IdentityReadRunning = true;
+        ScopeExit reset([&] { m_IdentityReadRunning = false; });
         kernel->ExecuteCommand(*command, 0);
-    } catch (...) {
-        m_IdentityReadRunning = false;
-        throw;
     }
-    m_IdentityReadRunning = false;
     if (m_LastResult == kNoDevice || m_LastResult == kNoResponse) {
         // No answer to compare: the DD's own values would pass for the device's.
         if (m_CheckConnectionState == ccsCheckInProgress)
@@ -1128,7 +1121,7 @@ CDDCommWrapper::IdentityCheck CDDCommWrapper::checkIdentity() {
     const auto set = m_ComponentModel.lock();
     if (const auto gui = set ? set->DDGUI() : nullptr) {
         std::int32_t displayId = 0;
-        gui->ShowUserMessage(displayId, kCriticalIcon, LoadResourceText(kConnectFailedTitle),
+        gui->ShowUserMessage(displayId, kCriticalIcon, LoadResourceText(idErrNoConnection),
                              LanguageText(LoadResourceText(kWrongDeviceText)) + message, "", -1,
                              nullptr);
         if (displayId > 0)

@@ -5,6 +5,7 @@
 #include "Lib/comm/SchedulerClient.h"
 #include "Lib/comm/SdkCommServerLink.h"
 #include "Lib/comm/SdkJobLink.h"
+#include "Lib/common/FDT12Utils.h"
 #include "Lib/common/RegUtil.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
@@ -68,7 +69,15 @@ clsFDTComm::clsFDTComm()
       m_StatAverageRef(std::string(kTraceStatAverage), platform::hart::DDObjectKind::Variable) {
     readRequestMode();
     // The asynchronizer belongs to this object and drops its handlers with it.
-    m_Async.setHandlers(nullptr, [this](const Variant& value) { step(value); });
+    // A signal event has no caller to hand an error to: it would surface in whatever wait of
+    // the thread happens to run.
+    m_Async.setHandlers(nullptr, [this](const Variant& value) {
+        trapErrors([&] { step(value); },
+                   [&](const ComError& error) {
+                       TraceError("Error in the job step for " + value.toString() + kCrLf +
+                                  error.description());
+                   });
+    });
 }
 
 clsFDTComm::~clsFDTComm() {
@@ -798,8 +807,12 @@ bool clsFDTComm::deliverToServer(const JobPtr& job) {
 // Traces and statistics
 
 std::string clsFDTComm::GetProtocolId() {
-    if (m_ProtocolId.empty())
+    if (m_ProtocolId.empty()) {
         m_ProtocolId = std::string(platform::fdt::kProtocolIdHart);
+        if (HasOnlineComponents())
+            if (const auto set = m_OnlineComponents.lock())
+                m_ProtocolId = GetBusCategory(*set);
+    }
     return m_ProtocolId;
 }
 

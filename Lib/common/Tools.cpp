@@ -1,6 +1,7 @@
 #include "Lib/common/Tools.h"
 
 #include "Lib/common/API32Helpers.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/hart/DDVariable.h"
 
@@ -27,7 +28,7 @@ std::string Tools::GetDDErrorCode(std::int32_t ID) {
     // Item indexes are small numbers; a hostile one must not overflow the id.
     if (ID > INT32_MAX - 1200)
         return {};
-    return LoadResourceText(1200 + ID);
+    return LoadResourceText(idDDErrorCodes + ID);
 }
 
 std::string Tools::LangText(std::string_view Text, const Variant& strLangID) {

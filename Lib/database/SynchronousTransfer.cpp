@@ -2,6 +2,7 @@
 
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CLockObject.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/kernel/ScopeExit.h"
@@ -32,9 +33,6 @@ namespace {
 
 const DDObjectRef kProgressTitle("__TSY__ProgressTitle", DDObjectKind::Variable);
 const DDObjectRef kProgressValue("__TSY__ProgressValue", DDObjectKind::Variable);
-constexpr std::int32_t kUploadTitle = 1603;   // "Load from Device"
-constexpr std::int32_t kDownloadTitle = 1605; // "Save to Device"
-constexpr std::int32_t kWriteTitle = 1607;    // "Write Changes to Device"
 constexpr std::int32_t kUpDownloadMenuNumber = 1;
 constexpr double kNoProgress = -1.0;
 
@@ -166,7 +164,7 @@ void SynchronousTransfer::Upload(const std::optional<DDObjectRef>& Definition) {
         ignoreErrors([&] { writeProgress(kNoProgress); });
         ignoreErrors([&] { writeTitle(Variant(std::string())); });
     });
-    writeTitle(Variant(LoadResourceText(kUploadTitle)));
+    writeTitle(Variant(LoadResourceText(idButtonUpload)));
     const DDObjectRef menuDefinition = Definition ? *Definition : defaultMenu();
     std::optional<DDMenu> menu = computedMenu(menuDefinition);
 
@@ -278,7 +276,7 @@ void SynchronousTransfer::Download(const std::optional<DDObjectRef>& Definition)
         if (const auto marked = m_db->ReadObject(item.Reference()))
             m_gui->ShowObject(*marked);
     }
-    writeTitle(Variant(LoadResourceText(kDownloadTitle)));
+    writeTitle(Variant(LoadResourceText(idButtonDownload)));
     WriteChanges();
     frozen.thaw();
     runHook("__TSY__post_download");
@@ -296,7 +294,7 @@ void SynchronousTransfer::WriteChanges() {
                                    ? &title->MakeVariable().Value()
                                    : nullptr;
         if (value && (value->isEmpty() || (value->isText() && value->toString().empty())))
-            writeTitle(Variant(LoadResourceText(kWriteTitle)));
+            writeTitle(Variant(LoadResourceText(idButtonWrite)));
     }
 
     // The list is fixed here: a variable marked while the writing runs waits for the next call.

@@ -8,6 +8,7 @@
 #include "Lib/common/CallStack.h"
 #include "Lib/common/DDConstants.h"
 #include "Lib/common/RegUtil.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IGuiContainer.h"
 #include "Lib/common/interfaces/IGuiCtrl.h"
 #include "Lib/common/modDDPrintF.h"
@@ -35,6 +36,7 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::int32_t kErrorTraceLevel = -1;
+constexpr std::int32_t kTransactionFinished = 3;
 
 constexpr std::string_view kComponentModelFailure =
     "IDDDTMGUI_ComponentModel: Control forces an error";
@@ -49,6 +51,8 @@ constexpr std::string_view kHideUserMessageFailure =
 constexpr std::string_view kSetUILockFailure = "IDDDTMGUI_SetUILock: Control forces an error";
 constexpr std::string_view kReleaseUILockFailure =
     "IDDDTMGUI_ReleaseUILock: Control forces an error";
+constexpr std::string_view kTimerEventFailure = "CDDDTMGUI: refresh timer event failed";
+constexpr std::string_view kSignalEventFailure = "CDDDTMGUI: signal event failed";
 
 // Host variables of the DTM itself carry this prefix; while updates are locked with the host
 // filter on, only they reach the controls.
@@ -62,13 +66,6 @@ constexpr std::int32_t kWaitForUser = -1;
 constexpr std::int32_t kMethodDisplayId = -1;
 
 // String-table ids of the DD error reports.
-constexpr std::int32_t kObjectErrorBase = 1200;
-constexpr std::int32_t kCommunicationErrorText = 1100;
-constexpr std::int32_t kSpecificErrorText = 1350;
-constexpr std::int32_t kCommandErrorTitle = 1400;
-constexpr std::int32_t kResponseCodeLabel = 1401;
-constexpr std::int32_t kResponseCodeBase = 1700;
-constexpr std::int32_t kDeviceBusyText = 1732;
 constexpr std::uint8_t kDeviceBusyBit = 0x20;
 
 // Object errors with a fixed handling.
@@ -99,9 +96,17 @@ bool hasValue(const Variant& value) noexcept {
 CDDDTMGUI::CDDDTMGUI()
     : m_ExternalTracer(CExtTraceConn::create()), m_StackInformation(std::make_shared<CallStack>()) {
     // The handlers go with the asynchronizer, which this object owns, so capturing `this` is safe.
+    // Timer and signal events have no caller to hand an error to: it would surface in
+    // whatever wait of the thread happens to run.
     m_tmrAsynchronizer.setHandlers(
-        [this] { m_tmrAsynchronizer_TimerEvent(); },
-        [this](const Variant& value) { m_tmrAsynchronizer_SignalEvent(value); });
+        [this] {
+            trapErrors([&] { m_tmrAsynchronizer_TimerEvent(); },
+                       [&](const ComError& error) { traceFailure(kTimerEventFailure, error); });
+        },
+        [this](const Variant& value) {
+            trapErrors([&] { m_tmrAsynchronizer_SignalEvent(value); },
+                       [&](const ComError& error) { traceFailure(kSignalEventFailure, error); });
+        });
 }
 
 CDDDTMGUI::~CDDDTMGUI() {
@@ -357,6 +362,11 @@ Variant CDDDTMGUI::GetObjectValue(const WorkerDBEntry& DDObject) {
 }
 
 void CDDDTMGUI::LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) {
+    // The refresh read's end is taken before the controls hear of it: a control that raises
+    // must not leave the refresh loop waiting for an end that has come. Its next read starts
+    // through a posted signal, after the controls in any case.
+    if (LifeSignalCode == kTransactionFinished)
+        readFinished(SignalObject);
     const Controls controls = m_RegisteredControls;
     for (const auto& wrapper : controls)
         trapped(kLifeSignalFailure, [&] { wrapper->LifeSignal(LifeSignalCode, SignalObject); });
@@ -606,14 +616,14 @@ void CDDDTMGUI::ObjectError(const WorkerDBEntry& DDObject, std::int32_t ItemInde
         if (ItemIndex != kReadInvalid && variable.ErrorCode() == 0 &&
             !variable.IsClass(platform::hart::DDVariableClass::Local)) {
             variable.SetErrorCode(ItemIndex);
-            variable.SetErrorText(LoadResourceText(kObjectErrorBase + ItemIndex));
+            variable.SetErrorText(LoadResourceText(idDDErrorCodes + ItemIndex));
         }
         if (db)
             db->SetVariableError(definition, variable.ErrorCode(), variable.ErrorText());
     }
 
     std::string prompt = objectDescription(entry) + ":" + std::string(kCrLf) +
-                         translated(LoadResourceText(kObjectErrorBase + ItemIndex));
+                         translated(LoadResourceText(idDDErrorCodes + ItemIndex));
     const auto trace = [&] {
         if (m_ExternalTracer)
             m_ExternalTracer->TraceObjectError(
@@ -623,7 +633,7 @@ void CDDDTMGUI::ObjectError(const WorkerDBEntry& DDObject, std::int32_t ItemInde
     std::int32_t displayId = 0;
     const auto critical = [&] {
         if (!handled)
-            return showCriticalMessage(displayId, LoadResourceText(kObjectErrorBase), prompt,
+            return showCriticalMessage(displayId, LoadResourceText(idDDErrorCodes), prompt,
                                        callStack);
         return 0;
     };
@@ -631,7 +641,7 @@ void CDDDTMGUI::ObjectError(const WorkerDBEntry& DDObject, std::int32_t ItemInde
     switch (ItemIndex) {
     case kCyclicCommand:
     case kCyclicVariable:
-        prompt = LoadResourceText(kObjectErrorBase + ItemIndex);
+        prompt = LoadResourceText(idDDErrorCodes + ItemIndex);
         trace();
         if (!handled)
             throw ComError(E_UNEXPECTED, "CDDDTMGUI", prompt);
@@ -686,7 +696,7 @@ void CDDDTMGUI::ResponseCodeError(const platform::hart::StatusByteArray& StatusB
         ignoreErrors(
             [&] { handled = (m_ErrorHandler->ResponseCodeError(StatusBytes, trans) & 1); });
     const std::string callStack = callStackText();
-    const std::string title = translated(LoadResourceText(kCommandErrorTitle));
+    const std::string title = translated(LoadResourceText(idTResponsCode));
     const std::string command = std::to_string(trans.Command().Number());
     const std::string transaction = std::to_string(trans.TransactionNumber());
     const std::string crLf(kCrLf);
@@ -708,7 +718,7 @@ void CDDDTMGUI::ResponseCodeError(const platform::hart::StatusByteArray& StatusB
         const std::string codeText = std::to_string(code);
         const std::string head = DDConstants::GetShowDDInformation()
                                      ? "Command " + command + ", Transaction " + transaction +
-                                           crLf + translated(LoadResourceText(kResponseCodeLabel)) +
+                                           crLf + translated(LoadResourceText(idResponsCode)) +
                                            ": " + codeText + crLf
                                      : "Command " + command + "(" + transaction + "): " + crLf;
 
@@ -723,10 +733,10 @@ void CDDDTMGUI::ResponseCodeError(const platform::hart::StatusByteArray& StatusB
         });
 
         if (!definition) {
-            std::string text = LoadResourceText((code & kDeviceBusyBit) ? kDeviceBusyText
-                                                                        : kResponseCodeBase + code);
+            std::string text = LoadResourceText(
+                (code & kDeviceBusyBit) ? (idResponseCodeEntry + 32) : idResponseCodeEntry + code);
             if (text.empty())
-                text = LoadResourceText(kSpecificErrorText);
+                text = LoadResourceText(idErrorUnknown);
             const std::string prompt = head + translated(text);
             trace(prompt);
             if (!handled) {
@@ -748,7 +758,7 @@ void CDDDTMGUI::ResponseCodeError(const platform::hart::StatusByteArray& StatusB
         }
     } else if (const std::uint8_t status = StatusBytes[1]; status != 0) {
         const std::string label =
-            translated(LoadResourceText(kCommunicationErrorText)) + ": " + std::to_string(status);
+            translated(LoadResourceText(idCommStatusEntry)) + ": " + std::to_string(status);
         const std::string prompt =
             m_ShowDDInformation
                 ? "Command " + command + ", Transaction " + transaction + crLf + label

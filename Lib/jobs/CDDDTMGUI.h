@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Lib/common/PlatformNames.h"
+#include "Lib/common/interfaces/IGuiManager.h"
 #include "platform/async/Asynchronizer.h"
+#include "platform/hart/DDObjectList.h"
 #include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDDTMGUIUpdateControl.h"
 #include "platform/hart/IDDPrint.h"
@@ -9,14 +11,17 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::hart {
+class DDTransactionDef;
 class IDDWorkerDB;
-}
+} // namespace platform::hart
 
 namespace lib {
 
@@ -33,6 +38,12 @@ class CPlinthParams;
 /// routes user messages, and holds the UI locks, which it spreads to every other attached bridge
 /// of the thread.
 ///
+/// While attached and unlocked it keeps the values the open views show up to date: once a
+/// second (while nothing is left to read) it asks its containers which objects their views show,
+/// and reads the variables among them whose values are not available, one asynchronous read at
+/// a time, the one with the oldest time stamp first. The kernel's display calls bring each new
+/// value to the views. No read starts while a UI lock is held or a synchronous wait dispatches.
+///
 /// Created by its component set (make it with std::make_shared: it hands itself to the thread's
 /// list of live bridges and to its trace objects), attached with SetComponentModel(set) and
 /// detached with SetComponentModel(nullptr). The set owns it; the bridge refers to the set
@@ -42,10 +53,13 @@ class CPlinthParams;
 class CDDDTMGUI : public platform::hart::IDDDTMGUI,
                   public platform::hart::IDDDTMGUIUpdateControl,
                   public platform::hart::IDDPrint,
+                  public IGuiManager,
                   public std::enable_shared_from_this<CDDDTMGUI> {
 public:
     /// Refresh interval of the values the open views show.
     static constexpr std::int32_t kRefreshIntervalMs = 200;
+    /// The containers are asked what their views show at most this often.
+    static constexpr std::int32_t kCollectIntervalMs = 1000;
     /// The one call-stack entry of a new bridge.
     static constexpr std::string_view kNoTraceInfo = "No Trace Info Available!";
 
@@ -134,6 +148,8 @@ public:
                     std::int32_t DelayTime,
                     const std::shared_ptr<platform::hart::DDVariable>& InputVar) override;
     void HideUserMessage(std::int32_t DisplayId) override;
+    /// Passes the life signal on to every control. Code 3 with the transaction of the refresh
+    /// read in progress ends that read, and the next one follows at once.
     void LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) override;
     /// Ends editing in every control of this bridge and of every other live bridge of the thread.
     void StopCurrentEditing() override;
@@ -155,15 +171,27 @@ public:
     bool DoPrint(const std::string& FunctionID, const std::string& PrintType,
                  Variant& PrintResult) override;
 
+    // IGuiManager
+    /// The objects a view observes changed: the refresh set starts afresh and every container is
+    /// asked for its observed objects again; the next collection comes at its usual time.
+    void ObservedDataChangeEvent() override;
+
     /// "I" followed by `n` in decimal: the key of lock number `n`.
     static std::string LockKey(std::int32_t n);
 
 protected:
-    /// One tick of the refresh timer (every kRefreshIntervalMs while attached and unlocked).
-    /// The refresh of the values the open views show hooks in here.
-    virtual void m_tmrAsynchronizer_TimerEvent() {}
-    /// A signal posted on the refresh timer comes back.
-    virtual void m_tmrAsynchronizer_SignalEvent(const Variant& /*value*/) {}
+    /// One tick of the refresh timer (every kRefreshIntervalMs while attached and unlocked):
+    /// reports the progress of the read in progress to the containers that show its object, or
+    /// collects what the containers show when nothing is left to read, and then, outside any
+    /// synchronous wait, posts the signal that starts the next read. Never throws: a failure is
+    /// traced and the next tick tries again.
+    virtual void m_tmrAsynchronizer_TimerEvent();
+    /// Signal 1 starts the next read: entries that need no read leave the refresh set, and the
+    /// variable with the oldest time stamp (before now) is read asynchronously, or synchronously
+    /// when the kernel starts no transaction for it. Nothing starts while detached, locked,
+    /// inside a synchronous wait or while a read is in progress. Never throws: a failure is
+    /// traced and the next tick tries again.
+    virtual void m_tmrAsynchronizer_SignalEvent(const Variant& value);
 
 private:
     using Controls = std::vector<std::shared_ptr<CGUIObj>>;
@@ -175,6 +203,21 @@ private:
     void startRefreshTimer();
     void stopRefreshTimer() noexcept;
     void setContainersLocked(bool locked, std::string_view tracePrefix);
+
+    // The refresh loop.
+    void refreshTick();
+    void collectRefreshData();
+    void startNextRead();
+    /// Starts the asynchronous read of `definition` on the kernel of `set`: answers the
+    /// transaction started (nullptr when the kernel started none) and whether it ended before
+    /// its start returned.
+    std::pair<std::shared_ptr<platform::hart::DDTransactionDef>, bool>
+    startRead(platform::hart::IDDComponents& set, const platform::hart::DDObjectRef& definition);
+    /// A life signal 3 with `SignalObject`: the end of the read in progress when it is that read.
+    void readFinished(const Variant& SignalObject);
+    void postRefreshSignal() noexcept;
+    /// Removes `ref` from the refresh set; false when it could not be removed.
+    bool RemoveFromRefreshSet(const platform::hart::DDObjectRef& ref) noexcept;
 
     /// Runs `call` under the control trap: with UseErrorHandler on a failure is traced at level
     /// -1 as `prefix`, CR LF, source, ":", number, "=" and description, and swallowed.
@@ -214,6 +257,23 @@ private:
     /// For each lock number taken here, the locks it holds on the other live bridges.
     std::map<std::int32_t, std::vector<std::unique_ptr<CLockObject>>> m_SiblingLocks;
     ObjectPtr m_SdkManager;
+
+    /// The objects the refresh loop keeps up to date; shrinks as they are settled.
+    platform::hart::DDObjectList m_RefreshSet;
+    /// Tick count of the last collection of refresh data.
+    std::int32_t m_LastCollect = 0;
+    /// The asynchronous read the loop waits for, and the variable it reads.
+    std::shared_ptr<platform::hart::DDTransactionDef> m_PendingRead;
+    std::optional<platform::hart::DDObjectRef> m_PendingObject;
+    /// True while a signal event runs: a nested message loop inside it (a synchronous read, a
+    /// message box) must not start a second read.
+    bool m_InSignalEvent = false;
+    /// True while the kernel starts a read: a transaction may end before its start returns
+    /// (a channel without a device answers from the data set at once); those ended then are
+    /// kept, so that the loop does not wait for an end that has already come.
+    bool m_StartingRead = false;
+    std::vector<std::shared_ptr<platform::hart::DDTransactionDef>> m_EndedWhileStarting;
+
     platform::async::Asynchronizer m_tmrAsynchronizer;
 };
 

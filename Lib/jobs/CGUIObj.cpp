@@ -11,6 +11,7 @@ namespace lib {
 
 namespace {
 
+constexpr std::int32_t kReadInProgress = 2;
 constexpr std::int32_t kTransactionFinished = 3;
 
 // The instance id of this library as a container reports its module's: derived from an address
@@ -34,14 +35,15 @@ bool isTracked(platform::hart::DDObjectKind kind) noexcept {
 void CGUIObj::SetGuiControl(std::shared_ptr<platform::hart::IDDDTMGUI> control) {
     m_GuiControl = std::move(control);
     m_ActiveTLOs.clear();
-    const auto container = queryInterface<IGuiCont2>(m_GuiControl);
-    m_IsContainer = container != nullptr;
+    m_CurrentRefreshSet.reset();
+    m_CurrentObservedSet.reset();
+    m_Container = queryInterface<IGuiCont2>(m_GuiControl);
     m_IsLocal = true;
-    if (container) {
+    if (m_Container) {
         m_IsLocal = false;
         ignoreErrors([&] {
-            m_IsLocal = container->hAppInstance() == libraryInstanceHandle() &&
-                        container->ThreadId() == currentThreadId();
+            m_IsLocal = m_Container->hAppInstance() == libraryInstanceHandle() &&
+                        m_Container->ThreadId() == currentThreadId();
         });
     }
 }
@@ -64,12 +66,63 @@ bool CGUIObj::IsNewObject(const platform::hart::WorkerDBEntry& DDObject) {
 void CGUIObj::LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) {
     if (!m_GuiControl)
         return;
-    if (LifeSignalCode == kTransactionFinished || !m_IsContainer) {
+    if (LifeSignalCode == kTransactionFinished || !m_Container) {
         m_GuiControl->LifeSignal(LifeSignalCode, SignalObject);
         return;
     }
     if (IntervalElapsed(m_LastLifeSignal, kContainerLifeSignalIntervalMs))
         ignoreErrors([&] { m_GuiControl->LifeSignal(LifeSignalCode, SignalObject); });
+}
+
+void CGUIObj::CollectRefreshData(platform::hart::DDObjectList& DynData) {
+    if (!m_Container)
+        return;
+    platform::hart::DDObjectList shown;
+    ignoreErrors([&] { m_Container->CollectRefreshData(shown); });
+    CopyObjectList(m_CurrentRefreshSet, shown);
+    MergeObjectList(DynData, m_CurrentRefreshSet);
+    MergeObjectList(DynData, m_CurrentObservedSet);
+}
+
+void CGUIObj::CollectObservedData() {
+    if (!m_Container)
+        return;
+    platform::hart::DDObjectList observed;
+    ignoreErrors([&] { m_Container->CollectObservedData(observed); });
+    CopyObjectList(m_CurrentObservedSet, observed);
+}
+
+void CGUIObj::AsyncReadVariableProgress(const platform::hart::DDObjectRef& Def) noexcept {
+    if (!m_Container)
+        return;
+    ignoreErrors([&] {
+        if (m_CurrentRefreshSet && m_CurrentRefreshSet->Contains(Def))
+            m_GuiControl->LifeSignal(kReadInProgress, Variant());
+        if (m_CurrentObservedSet && m_CurrentObservedSet->Contains(Def))
+            m_GuiControl->LifeSignal(kReadInProgress, Variant());
+    });
+}
+
+void CGUIObj::CopyObjectList(std::optional<platform::hart::DDObjectList>& target,
+                             const platform::hart::DDObjectList& list) const {
+    platform::hart::DDObjectList copy;
+    for (const auto& ref : list) {
+        // A reference from another module or thread is taken by name and kind only; one that
+        // names no object would never be read.
+        if (!m_IsLocal && ref.IsUnset())
+            continue;
+        copy.Add(ref);
+    }
+    target = std::move(copy);
+}
+
+void CGUIObj::MergeObjectList(platform::hart::DDObjectList& target,
+                              const std::optional<platform::hart::DDObjectList>& source) {
+    if (!source)
+        return;
+    for (const auto& ref : *source)
+        if (!target.Contains(ref))
+            target.Add(ref);
 }
 
 } // namespace lib

@@ -46,9 +46,7 @@ void CFDTDataModel::InitVariables(const ComponentsPtr& ComponentModel,
                                   platform::hart::DDObjectCollection&) {
     auto& db = workerDB(ComponentModel, "CFDTDataModel.InitVariables");
     for (const auto name : modFDTDataModel::HostVariableNames())
-        AddHostItem(
-            db, platform::hart::DDVariable(DDObjectRef(std::string(name), DDObjectKind::Variable))
-                    .Entry());
+        AddHostItem(db, modFDTDataModel::NewHostVariable(name).Entry());
 }
 
 void CFDTDataModel::InitCommands(const ComponentsPtr& ComponentModel,

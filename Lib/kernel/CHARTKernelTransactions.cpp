@@ -4,6 +4,7 @@
 #include "Lib/kernel/CHARTKernel.h"
 
 #include "Lib/common/API32Helpers.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/database/COptCommandData.h"
@@ -42,6 +43,11 @@ constexpr std::int32_t kOperationWrite = 1;
 /// Channel results of an exchange that brought no answer: no device, no or no usable response.
 constexpr std::int32_t kResultNoDevice = -3;
 constexpr std::int32_t kResultNoResponse = -4;
+/// The evaluation's result for a response code the DD defines as an error (busy excepted).
+constexpr std::int32_t kDefinedErrorResult = 0x100000;
+/// The object-error text "impossible to communicate with device", given to an exchange without
+/// a reply.
+constexpr std::int32_t kNoReplyText = idDDErrorCodes + 2;
 
 /// The same DD object, its name spelt in any case: the worker database and the summaries of
 /// static commands find names that way, so the matches must not be stricter.
@@ -557,30 +563,30 @@ void CHARTKernel::EvaluateResponse(DDTransactionDef& definition) {
             defined = definition.Command().ResponseCodes().ItemByCode(code);
         if (!defined) {
             result = code;
-            text = LoadResourceText(1700 + code);
+            text = LoadResourceText(idResponseCodeEntry + code);
             if (text.empty())
-                text = LoadResourceText(1350);
+                text = LoadResourceText(idErrorUnknown);
         } else {
             text = defined->Description() + ":" + defined->Help();
             result = defined->Value();
             if (defined->Type() <= 2)
                 result = 0;
             else if (result != 32)
-                result = 0x100000;
+                result = kDefinedErrorResult;
         }
     } else if (status[1] != 0) {
         const std::int32_t flags = status[1];
         result = 1;
-        text = LoadResourceText(1100);
+        text = LoadResourceText(idCommStatusEntry);
         for (int bit = 0; bit <= 6; ++bit)
             if (flags & (1 << bit)) {
                 result = flags;
-                text = LoadResourceText(1100 + bit);
+                text = LoadResourceText(idCommStatusEntry + bit);
                 break;
             }
     } else if (wrapper->LastResult() != 0) {
         result = -1;
-        text = LoadResourceText(1202);
+        text = LoadResourceText(kNoReplyText);
     }
 
     for (const auto& target : targets) {

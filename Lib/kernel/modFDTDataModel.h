@@ -65,6 +65,13 @@ std::span<const std::string_view> HostVariableNames() noexcept;
 /// True when `name` (exact case) is the name of a host variable.
 bool IsHostVariable(std::string_view name) noexcept;
 
+/// Host variable `name` as a fresh data set holds it: its definition, and its default (of the
+/// table's automation type) as its value; Empty where the table gives no default. Holding its
+/// default from the start, it takes every other value written to it, 0 and "" included, which
+/// an Empty value would count as equal and drop. Raises E_INVALIDARG for a name that is no host
+/// variable.
+platform::hart::DDVariable NewHostVariable(std::string_view name);
+
 /// Runs the attribute procedure of host variable `name` on `variable`: local class, label, help,
 /// type, default value and (for some) the available flag; `__TSY__RefreshOnConnect` and
 /// `__TSY__SIL_MODE` also read another host variable through `kernel`. The current value is not

@@ -3,6 +3,8 @@
 #include "Lib/kernel/modFDTDataModel.h"
 
 #include "Lib/common/API32Helpers.h"
+#include "Lib/common/interfaces/HartEnums.h"
+#include "platform/fdt/ProtocolIds.h"
 #include "platform/hart/DDEnumList.h"
 #include "platform/hart/IDDKernel.h"
 
@@ -75,8 +77,9 @@ constexpr EnumEntry kDynAvailTimeEntries[] = {{0, {1650, {}}, {}},  {5, {1651, {
 constexpr EnumEntry kStaticAvailTimeEntries[] = {
     {0, {1662, {}}, {}},    {120, {1663, {}}, {}},  {300, {1664, {}}, {}}, {600, {1665, {}}, {}},
     {1200, {1666, {}}, {}}, {1800, {1667, {}}, {}}, {3600, {1668, {}}, {}}};
-constexpr EnumEntry kOnlineModeEntries[] = {
-    {0, {1808, {}}, {}}, {1, {1809, {}}, {}}, {2, {1810, {}}, {}}};
+constexpr EnumEntry kOnlineModeEntries[] = {{0, {idVarOnlineModeOffline, {}}, {}},
+                                            {1, {idVarOnlineModeOnline, {}}, {}},
+                                            {2, {idVarOnlineModeSynchronousOnline, {}}, {}}};
 // Not in numeric order: the entries follow the course of a connection.
 constexpr EnumEntry kOnlineStateEntries[] = {
     {0, {3000, {}}, {}},  {1, {3001, {}}, {}},  {2, {3002, {}}, {}},
@@ -93,13 +96,13 @@ constexpr EnumEntry kNoYesEntries[] = {{0, {0, "No"}, {}}, {1, {0, "Yes"}, {}}};
 // The description is the protocol identifier the frame knows the bus by (spelt exactly as the
 // frame's catalogue has it, lower-case letter included); the help names the bus.
 constexpr EnumEntry kBusCategoryEntries[] = {
-    {1, {0, "036D1498-387B-11D4-86E1-00E0987270B9"}, "HART"},
-    {2, {0, "036D1499-387B-11D4-86E1-00E0987270B9"}, "PROFIBUS"},
-    {3, {0, "30BB6757-BCFF-4744-8C75-A89E0A4A354C"}, "IPC"},
-    {4, {0, "7EEE3704-A696-4824-8D25-28675B46E2EB"}, "PCP"},
-    {5, {0, "E7584C3F-B457-404d-AC58-CFEB3D3245BB"}, "P2P"},
-    {6, {0, "9AF09744-3B1F-4791-82AF-EC253B10C68E"}, "ASI"},
-    {7, {0, "3ADCBF59-94CD-47E8-A18C-506B4EDE2A2A"}, "CDI"}};
+    {1, {0, platform::fdt::kProtocolIdHart}, "HART"},
+    {2, {0, platform::fdt::kProtocolIdProfibus}, "PROFIBUS"},
+    {3, {0, platform::fdt::kProtocolIdIpc}, "IPC"},
+    {4, {0, platform::fdt::kProtocolIdPcp}, "PCP"},
+    {5, {0, platform::fdt::kProtocolIdP2p}, "P2P"},
+    {6, {0, platform::fdt::kProtocolIdAsi}, "ASI"},
+    {7, {0, platform::fdt::kProtocolIdCdi}, "CDI"}};
 constexpr EnumEntry kDtmStateEntries[] = {{0, {0, "Up"}, {}},
                                           {1, {0, "New Created"}, {}},
                                           {2, {0, "New Enabled"}, {}},
@@ -177,17 +180,19 @@ constexpr auto DBL = DefaultKind::Double;
 
 // The rows are in the order in which the variables are added to a database.
 constexpr HostVariableDef kHostVariables[] = {
-    enumerated("__TSY__DynAvailTime", {1601, {}}, {1602, {}}, 4, 60, kDynAvailTimeEntries, I16, 10,
-               false),
+    enumerated("__TSY__DynAvailTime", {idVarRefreshTime, {}}, {idVarRefreshTimeHelp, {}}, 4, 60,
+               kDynAvailTimeEntries, I16, 10, false),
     enumerated("__TSY__StaticAvailTime", {1660, {}}, {1661, {}}, 4, 3600, kStaticAvailTimeEntries,
                I16, 0, false),
-    numeric("__TSY__ProgressValue", {1800, {}}, {}, ddvTDouble, 0, DBL, -1.0),
-    text("__TSY__ProgressTitle", {1801, {}}, 512, false, false),
+    numeric("__TSY__ProgressValue", {idVarProgressValue, {}}, {}, ddvTDouble, 0, DBL, -1.0),
+    text("__TSY__ProgressTitle", {idVarProgressTitle, {}}, 512, false, false),
     // Label only: nothing in the system gives the sub-title a type.
-    HostVariableDef{"__TSY__ProgressSubTitle", {1802, {}}, {}},
-    text("__TSY__LastCommunicationError", {1811, {}}, 512, false, false),
-    enumerated("__TSY__OnlineMode", {1807, {}}, {}, 0, 2, kOnlineModeEntries, I16, 0, true),
-    enumerated("__TSY__DTMOnlineState", {1807, {}}, {}, 0, 100, kOnlineStateEntries, I16, 0, true),
+    HostVariableDef{"__TSY__ProgressSubTitle", {idVarProgressSubTitle, {}}, {}},
+    text("__TSY__LastCommunicationError", {idVarLastCommErrorTitle, {}}, 512, false, false),
+    enumerated("__TSY__OnlineMode", {idVarOnlineMode, {}}, {}, 0, 2, kOnlineModeEntries, I16, 0,
+               true),
+    enumerated("__TSY__DTMOnlineState", {idVarOnlineMode, {}}, {}, 0, 100, kOnlineStateEntries, I16,
+               0, true),
     enumerated("__TSY__InterfaceVersion", {0, "Interface Version"}, {}, 0, 252,
                kInterfaceVersionEntries, I32, 252, true),
     enumerated("__TSY__RefreshOnConnect", {1680, {}}, {1681, {}}, 0, 1, kRefreshOnConnectEntries,
@@ -327,6 +332,16 @@ std::span<const std::string_view> HostVariableNames() noexcept {
 
 bool IsHostVariable(std::string_view name) noexcept {
     return findDef(name) != nullptr;
+}
+
+DDVariable NewHostVariable(std::string_view name) {
+    const HostVariableDef* def = findDef(name);
+    if (!def)
+        throw ComError(E_INVALIDARG, "modFDTDataModel",
+                       "'" + std::string(name) + "' is no host variable");
+    DDVariable variable(DDObjectRef(std::string(name), DDObjectKind::Variable));
+    variable.SetValue(defaultValue(*def));
+    return variable;
 }
 
 bool ComputeHostVariable(const KernelPtr& kernel, const ComponentsPtr&, const std::string& name,

@@ -337,9 +337,12 @@ void addRangeAndSensor(DDBuilder& b) {
     // The range values must lie within the sensor limits, which the device reports in the same
     // unit; while the limits are unread (a new offline data set) their defaults hold.
     const auto withinSensorLimits = [](ComputeScope& s, DDVariable& v) {
+        // One read after the other: reading a limit may fetch both from the device, so the order
+        // must not be left to the compiler.
+        const auto lower = static_cast<float>(s.doubleValue("lower_sensor_limit"));
+        const auto upper = static_cast<float>(s.doubleValue("upper_sensor_limit"));
         v.TypeInfo().ClearRanges();
-        v.TypeInfo().AddRange(static_cast<float>(s.doubleValue("lower_sensor_limit")),
-                              static_cast<float>(s.doubleValue("upper_sensor_limit")));
+        v.TypeInfo().AddRange(lower, upper);
     };
     b.variable("upper_range_value", ddvTFloat, 4)
         .label("Upper range value|de|Messende|fr|Valeur haute de l'étendue")

@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -122,6 +123,34 @@ TEST_F(UploadCommandTest, ReportsVariablesTheDeviceDidNotAnswer) {
 TEST_F(UploadCommandTest, ToolTakesNoArguments) {
     EXPECT_EQ(frame::runUploadCommand({"extra"}, out, err), 2);
     EXPECT_THAT(err.str(), HasSubstr("usage: fdtframe upload"));
+}
+
+TEST_F(UploadCommandTest, SendsEachCommandAsOftenAsConnectCheckAndUploadNeedIt) {
+    EXPECT_EQ(upload(), 0) << err.str();
+    std::map<int, int> sent;
+    for (const auto& request : line.device().requestLog())
+        ++sent[request.command];
+    // Command 0, three times: the frame looks for the device before it answers the
+    // ConnectRequest; the identity check of the connect compares the device's identity with the
+    // DD's; and the upload reads the identity variables of its menu again, since it marks every
+    // menu variable unavailable before it reads (so does everything below read "again").
+    // Command 130 (scaling settings), three times: the sample DD bases the attributes of its
+    // scaled values on "scaling_mode", so each time that variable has just been marked
+    // unavailable and something computes those attributes, the kernel reads it from the
+    // device: after the identity check's read of the polling address (its relations), while the
+    // upload marks the menu's variables one by one (the scaled unit's validity), and after it
+    // has marked all of them (the polling address again).
+    // Commands 7 and 13, twice: the polling address and the tag, read by the identity check and
+    // again by the address look-up the upload starts with.
+    // Commands 1 and 14, twice: the DD's pre-upload method reads a sensor limit (14) with its
+    // unit (1) before the upload marks the menu unavailable; the upload reads both again.
+    // Command 132, twice: one request per display line, each with its own index.
+    // Command 150, three times: one request per page of the device information, each the
+    // transaction of other variables.
+    const std::map<int, int> expected = {{0, 3},   {1, 2},   {3, 1},   {7, 2},   {12, 1},  {13, 2},
+                                         {14, 2},  {15, 1},  {16, 1},  {20, 1},  {105, 1}, {130, 3},
+                                         {132, 2}, {134, 1}, {140, 1}, {150, 3}, {512, 1}};
+    EXPECT_EQ(sent, expected);
 }
 
 } // namespace

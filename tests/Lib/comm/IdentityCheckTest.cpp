@@ -3,18 +3,13 @@
 #include "Lib/comm/CDDCommWrapper.h"
 
 #include "Lib/comm/OnlineStates.h"
-#include "Lib/database/CDDComponents.h"
-#include "Lib/jobs/CDDDTMGUI.h"
-#include "Lib/kernel/clsSecureKernel.h"
 #include "devices/sim/DeviceIdentity.h"
 #include "devices/sim/SimHartDevice.h"
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "tests/Lib/comm/OnlineTestSet.h"
 #include "tests/support/RecordingGuiBridge.h"
-#include "tests/support/SampleDD.h"
-#include "tests/support/SimulatedFrameChannel.h"
-#include "tests/support/VirtualTimeTest.h"
+#include "tests/support/SampleOnlineSet.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,39 +22,28 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using namespace std::chrono_literals;
 
-class IdentityCheckTest : public VirtualTimeTest {
+class IdentityCheckTest : public SampleOnlineSetTest {
 protected:
     IdentityCheckTest() {
-        set->SetDataModelClass("SamplePT7.DDDataModel");
-        set->SetKernelExtensionClass(std::string(lib::clsSecureKernel::ProgID));
-        set->SetCommWrapperClass(std::string(lib::CDDCommWrapper::ProgID));
-        set->Initialize(true);
-        std::dynamic_pointer_cast<lib::CDDDTMGUI>(set->DDGUI())->SetMessageControl(messages);
-        channel = std::dynamic_pointer_cast<lib::CDDCommWrapper>(set->HARTComm());
+        gui()->SetMessageControl(messages);
         business->online = set;
-        channel->SetFDTModelProvider(business);
-        channel->SetOnlineStateListener([this](std::int32_t state) { stored.push_back(state); });
-        channel->SetFDTCommunication(frame.communication());
-        stored.clear();
+        channel()->SetFDTModelProvider(business);
+        channel()->SetOnlineStateListener([this](std::int32_t state) { stored.push_back(state); });
     }
-    ~IdentityCheckTest() override { set->PrepareTermination(); }
 
-    /// Connects as the job engine does: Connect, IsConnecting until the answer, then the check.
+    /// Connects as the job engine does: Connect, IsConnecting until the answer, then the check;
+    /// the device's log keeps what was sent.
     bool connect() {
-        if (!channel->Connect())
+        if (!channel()->Connect())
             return false;
-        dispatcher.runUntil([&] { return !channel->IsConnecting(); }, 5s);
-        const bool accepted = channel->CheckConnection();
+        dispatcher.runUntil([&] { return !channel()->IsConnecting(); }, 5s);
+        const bool accepted = channel()->CheckConnection();
         runFor(100ms);
         return accepted;
     }
 
-    SampleDDRegistry registry;
-    SimulatedFrameChannel frame{clock};
     std::shared_ptr<RecordingGuiBridge> messages = std::make_shared<RecordingGuiBridge>();
-    std::shared_ptr<lib::CDDComponents> set = std::make_shared<lib::CDDComponents>();
     std::shared_ptr<RecordingBusinessObject> business = std::make_shared<RecordingBusinessObject>();
-    std::shared_ptr<lib::CDDCommWrapper> channel;
     std::vector<std::int32_t> stored;
 };
 
@@ -71,18 +55,18 @@ TEST_F(IdentityCheckTest, DeviceTheDDDescribesIsAccepted) {
     // The data set's own setting refreshes it on connect: what it showed is gone.
     EXPECT_FALSE(set->DDWorkerDB()->ReadObject(pressure)->MakeVariable().Available());
     EXPECT_THAT(stored, ElementsAre(20, 21, 100));
-    EXPECT_EQ(channel->GetCheckConnectionState(), lib::ccsChecked);
-    EXPECT_FALSE(channel->Emulate());
+    EXPECT_EQ(channel()->GetCheckConnectionState(), lib::ccsChecked);
+    EXPECT_FALSE(channel()->Emulate());
     // One from the frame, which looks for the device, one of the identity check.
     EXPECT_EQ(frame.device().requestCount(0), 2);
     EXPECT_TRUE(messages->userMessages.empty());
     EXPECT_THAT(business->dtmStates, ElementsAre(8, 7));
     // The data set's configured number of reconnect attempts.
-    EXPECT_EQ(channel->ReconnectRetryCounter(), 2);
+    EXPECT_EQ(channel()->ReconnectRetryCounter(), 2);
     std::int32_t address = -1;
     std::string tag;
     std::string longAddress;
-    channel->GetAddressInformation(address, tag, longAddress);
+    channel()->GetAddressInformation(address, tag, longAddress);
     EXPECT_EQ(address, 0);
     // As the device sends it: packed text padded with blanks.
     EXPECT_EQ(tag, frame.device().state().tag + "  ");
@@ -107,11 +91,11 @@ TEST_F(IdentityCheckTest, DeviceWithAnotherIdentityIsRefusedAndNeverUsed) {
         messages->userMessages.clear();
         EXPECT_FALSE(connect());
         EXPECT_THAT(stored, ElementsAre(20, 21, 3, 10, 11, 1));
-        EXPECT_EQ(channel->GetCheckConnectionState(), lib::ccsWrongDevice);
-        EXPECT_TRUE(channel->Emulate());
-        EXPECT_FALSE(channel->CheckConnection());
-        EXPECT_TRUE(channel->DisconnectRequested());
-        EXPECT_FALSE(channel->ReconnectTimerRunning());
+        EXPECT_EQ(channel()->GetCheckConnectionState(), lib::ccsWrongDevice);
+        EXPECT_TRUE(channel()->Emulate());
+        EXPECT_FALSE(channel()->CheckConnection());
+        EXPECT_TRUE(channel()->DisconnectRequested());
+        EXPECT_FALSE(channel()->ReconnectTimerRunning());
         EXPECT_EQ(business->dtmStates.back(), 10);
 
         ASSERT_EQ(messages->userMessages.size(), 1u);
@@ -134,7 +118,7 @@ TEST_F(IdentityCheckTest, DeviceWithAnotherIdentityIsRefusedAndNeverUsed) {
         // Nothing was sent to the refused device after its identity.
         EXPECT_EQ(frame.device().requestCount(1), 0);
         // Refused devices stay refused; the next case connects anew.
-        channel->SetDisconnectRequested(false);
+        channel()->SetDisconnectRequested(false);
     }
 }
 
@@ -149,17 +133,17 @@ TEST_F(IdentityCheckTest, IdentityReadWithoutUsableAnswerMeansNoDevice) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         stored.clear();
-        ASSERT_TRUE(channel->Connect());
-        dispatcher.runUntil([&] { return !channel->IsConnecting(); }, 5s);
+        ASSERT_TRUE(channel()->Connect());
+        dispatcher.runUntil([&] { return !channel()->IsConnecting(); }, 5s);
         c.script(frame.device());
-        EXPECT_FALSE(channel->CheckConnection());
+        EXPECT_FALSE(channel()->CheckConnection());
         runFor(100ms);
         // Never taken for the device: the DD's own values would have passed the check.
         EXPECT_THAT(stored, ElementsAre(20, 21, 2, 10, 11, 1));
-        EXPECT_NE(channel->GetCheckConnectionState(), lib::ccsChecked);
-        EXPECT_TRUE(channel->Emulate());
+        EXPECT_NE(channel()->GetCheckConnectionState(), lib::ccsChecked);
+        EXPECT_TRUE(channel()->Emulate());
         frame.device().clearScript();
-        channel->SetDisconnectRequested(true); // no reconnect into the next case
+        channel()->SetDisconnectRequested(true); // no reconnect into the next case
         runFor(6s);
     }
 }
@@ -183,10 +167,10 @@ TEST_F(IdentityCheckTest, MismatchMessageListsEveryComparedField) {
 TEST_F(IdentityCheckTest, AcceptedDeviceIsUsedAndDisconnectedOnRequest) {
     ASSERT_TRUE(connect());
     stored.clear();
-    EXPECT_TRUE(channel->DisConnect());
+    EXPECT_TRUE(channel()->DisConnect());
     runFor(100ms);
     EXPECT_THAT(stored, ElementsAre(10, 11, 1));
-    EXPECT_TRUE(channel->Emulate());
+    EXPECT_TRUE(channel()->Emulate());
     EXPECT_TRUE(frame.channel().connections().empty());
     // A new connect checks the identity again.
     stored.clear();
@@ -205,7 +189,7 @@ TEST_F(IdentityCheckTest, DeviceThatStopsAnsweringIsReconnectedAndCheckedAgain) 
     frame.device().clearScript();
     runFor(6s);
     EXPECT_THAT(stored, ElementsAre(2, 10, 11, 1, 20, 21, 100));
-    EXPECT_EQ(channel->GetCheckConnectionState(), lib::ccsChecked);
+    EXPECT_EQ(channel()->GetCheckConnectionState(), lib::ccsChecked);
     EXPECT_EQ(frame.device().requestCount(0), 4); // two connects, two identity checks
 }
 
@@ -231,7 +215,7 @@ TEST_F(IdentityCheckTest, ConnectionSettingsTravelBetweenTheDataSets) {
                 HasSubstr("fdt:tag=\"" + deviceTag + "\""));
     // The disconnect copies the device's values back into the offline set.
     offline->DDWorkerDB()->WriteValue(tag, platform::com::Variant("STALE"));
-    channel->DisConnect();
+    channel()->DisConnect();
     runFor(100ms);
     // (as the device sends it: packed text padded with blanks)
     EXPECT_EQ(tagIn(offline), deviceTag + "  ");

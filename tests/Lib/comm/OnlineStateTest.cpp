@@ -489,5 +489,24 @@ TEST_F(OnlineStateTest, RequestWithoutComponentSetChangesNothing) {
     EXPECT_EQ(fresh->GetOnlineState(), 0);
 }
 
+TEST_F(OnlineStateTest, ErrorOfTheReconnectTimerIsTracedInsteadOfReachingTheWait) {
+    connect();
+    frame.channel().loseConnection(frame.channel().connections().front());
+    runFor(10ms);
+    ASSERT_TRUE(channel->ReconnectTimerRunning());
+    // The attempt's first step fails, as any part of an entry action may.
+    channel->SetOnlineStateListener([](std::int32_t state) {
+        if (state == 20)
+            throw platform::com::ComError(platform::com::E_FAIL, "listener", "refused");
+    });
+    set->gui->traceLog->clear();
+
+    EXPECT_NO_THROW(runFor(6s));
+    const auto& log = *set->gui->traceLog;
+    EXPECT_NE(
+        std::find(log.begin(), log.end(), TraceCall{"TraceText", -1, "Reconnect timer: refused"}),
+        log.end());
+}
+
 } // namespace
 } // namespace testsupport

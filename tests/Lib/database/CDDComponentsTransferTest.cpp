@@ -3,17 +3,11 @@
 // through the frame's HART channel.
 #include "Lib/database/CDDComponents.h"
 
-#include "Lib/comm/CDDCommWrapper.h"
-#include "Lib/database/CDDWorkerDB.h"
 #include "Lib/jobs/CDDDTMGUI.h"
-#include "Lib/kernel/CHARTKernel.h"
-#include "Lib/kernel/clsSecureKernel.h"
 #include "tests/support/RecordingBuiltinLib.h"
 #include "tests/support/RecordingGuiBridge.h"
-#include "tests/support/SampleDD.h"
+#include "tests/support/SampleOnlineSet.h"
 #include "tests/support/ScopedClassRegistration.h"
-#include "tests/support/SimulatedFrameChannel.h"
-#include "tests/support/VirtualTimeTest.h"
 
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDCommWrapper.h"
@@ -82,46 +76,23 @@ private:
     std::string m_title;
 };
 
-class CDDComponentsTransfer : public testsupport::VirtualTimeTest {
+class CDDComponentsTransfer : public testsupport::SampleOnlineSetTest {
 protected:
     CDDComponentsTransfer() {
-        set->SetDataModelClass("SamplePT7.DDDataModel");
-        set->SetKernelExtensionClass(std::string(lib::clsSecureKernel::ProgID));
-        set->SetCommWrapperClass(std::string(lib::CDDCommWrapper::ProgID));
-        set->Initialize(true);
         set->SetDDBuitlinLibName(kBuiltinClass);
-        // The device image, as the business object sets it up.
-        workerDB()->SetDataSetRole(1);
-        std::dynamic_pointer_cast<lib::CHARTKernel>(set->DDKernel())->SetDataSetRole(1);
         // A user who may change the device (at level 0 every menu item is read-only).
         workerDB()->WriteValue(var("__TSY__FDTUserLevel"), Variant(3));
         gui()->SetMessageControl(messages);
         gui()->RegisterCtrl(progress);
         progress->viewsHeld = [this] { return gui()->LockUpdate() && gui()->IsUILocked(); };
-
-        const auto channel = std::dynamic_pointer_cast<lib::CDDCommWrapper>(set->HARTComm());
-        channel->SetFDTCommunication(frame.communication());
-        EXPECT_TRUE(channel->Connect());
-        dispatcher.runUntil([&] { return !channel->IsConnecting(); }, 5s);
-        EXPECT_FALSE(channel->Emulate());
-        frame.device().clearLog();
+        EXPECT_TRUE(connect());
         startRecording();
     }
     ~CDDComponentsTransfer() override {
         if (const auto bridge = gui())
             bridge->UnregisterCtrl(nullptr);
-        set->PrepareTermination();
     }
 
-    std::shared_ptr<lib::CDDDTMGUI> gui() const {
-        return std::dynamic_pointer_cast<lib::CDDDTMGUI>(set->DDGUI());
-    }
-    std::shared_ptr<lib::CDDWorkerDB> workerDB() const {
-        return std::dynamic_pointer_cast<lib::CDDWorkerDB>(set->DDWorkerDB());
-    }
-    DDVariable stored(const std::string& name) const {
-        return workerDB()->ReadObject(var(name))->MakeVariable();
-    }
     /// A text variable's value without the blanks that pad it to its size.
     std::string text(const std::string& name) const {
         auto value = stored(name).Value().toString();
@@ -138,12 +109,6 @@ protected:
         frame.device().clearLog();
         startRecording();
     }
-    std::vector<int> commandsSent() {
-        std::vector<int> commands;
-        for (const auto& request : frame.device().requestLog())
-            commands.push_back(request.command);
-        return commands;
-    }
     std::size_t sent(int command) {
         const auto commands = commandsSent();
         return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
@@ -156,7 +121,6 @@ protected:
         EXPECT_EQ(stored("__TSY__ProgressTitle").Value().toString(), "");
     }
 
-    testsupport::SampleDDRegistry registry;
     std::shared_ptr<testsupport::RecordingBuiltinLib::Script> script =
         std::make_shared<testsupport::RecordingBuiltinLib::Script>();
     testsupport::ScopedClassRegistration builtins{
@@ -164,11 +128,9 @@ protected:
             return platform::com::ObjectPtr(
                 std::make_shared<testsupport::RecordingBuiltinLib>(script));
         }};
-    testsupport::SimulatedFrameChannel frame{clock};
     std::shared_ptr<testsupport::RecordingGuiBridge> messages =
         std::make_shared<testsupport::RecordingGuiBridge>();
     std::shared_ptr<ProgressRecorder> progress = std::make_shared<ProgressRecorder>();
-    std::shared_ptr<lib::CDDComponents> set = std::make_shared<lib::CDDComponents>();
 };
 
 bool hookRan(const testsupport::RecordingBuiltinLib::Script& script, const std::string& hook) {
@@ -247,7 +209,8 @@ TEST_F(CDDComponentsTransfer, FailedUploadLeavesNeitherFrozenViewsNorALockNorPro
     EXPECT_THROW(set->Upload(std::nullopt), platform::com::ComError);
 
     expectTransferEnded();
-    EXPECT_GE(progress->values.size(), 1u);
+    // It failed before its first read: the progress never left its resting value -1.
+    EXPECT_TRUE(progress->values.empty());
 }
 
 TEST_F(CDDComponentsTransfer, DownloadWritesTheMenusWritableItemsAndTheDeviceHoldsThem) {

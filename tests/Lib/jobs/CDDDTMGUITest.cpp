@@ -558,4 +558,29 @@ TEST_F(CDDDTMGUITest, WithoutALanguageMessagesShowTheEnglishText) {
 }
 
 } // namespace
+/// A bridge whose refresh ticks fail, as a refresh that reads a vanished set would.
+class FailingTickBridge : public lib::CDDDTMGUI {
+public:
+    int ticks = 0;
+
+protected:
+    void m_tmrAsynchronizer_TimerEvent() override {
+        ++ticks;
+        throw platform::com::ComError(platform::com::E_FAIL, "refresh", "set is gone");
+    }
+};
+
+TEST_F(CDDDTMGUITest, FailingRefreshTickIsTracedAndTheTimerGoesOn) {
+    auto bridge = std::make_shared<FailingTickBridge>();
+    bridge->SetLanguageID("en");
+    bridge->SetComponentModel(std::make_shared<TestComponents>());
+
+    EXPECT_NO_THROW(runFor(1000ms));
+    EXPECT_EQ(bridge->ticks, 5);
+    const auto traces = traced("TraceText");
+    ASSERT_EQ(traces.size(), 5u);
+    EXPECT_THAT(traces.front(), ::testing::HasSubstr("set is gone"));
+    bridge->SetComponentModel(nullptr);
+}
+
 } // namespace guibridgetest

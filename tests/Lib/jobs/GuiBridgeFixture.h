@@ -14,6 +14,7 @@
 #include "Lib/jobs/GuiBridgeThreadState.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComError.h"
+#include "platform/hart/DDObjectList.h"
 #include "platform/hart/KernelInformation.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
@@ -85,11 +86,15 @@ private:
 };
 
 /// A user-interface container: a control with the container interfaces, reporting a module
-/// instance of its own (as the control library's containers do).
+/// instance of its own (as the control library's containers do), and the objects its views
+/// show and observe as the test sets them.
 class Container : public Control, public lib::IGuiContainer, public lib::IGuiCont2 {
 public:
     bool lockControls = false;
     int removeAllMenusCount = 0;
+    std::vector<platform::hart::DDObjectRef> shows;    ///< reported as refresh data
+    std::vector<platform::hart::DDObjectRef> observes; ///< reported as observed data
+    int collectCount = 0;                              ///< refresh-data requests
 
     bool SyncProcessLock() override { return false; }
     void SetSyncProcessLock(bool) override {}
@@ -105,8 +110,15 @@ public:
 
     std::int32_t ThreadId() override { return 1; }
     std::int32_t hAppInstance() override { return 1; }
-    void CollectRefreshData(platform::hart::DDObjectList&) override {}
-    void CollectObservedData(platform::hart::DDObjectList&) override {}
+    void CollectRefreshData(platform::hart::DDObjectList& data) override {
+        ++collectCount;
+        for (const auto& ref : shows)
+            data.Add(ref);
+    }
+    void CollectObservedData(platform::hart::DDObjectList& data) override {
+        for (const auto& ref : observes)
+            data.Add(ref);
+    }
 };
 
 class TestKernelInformation : public platform::hart::KernelInformation {

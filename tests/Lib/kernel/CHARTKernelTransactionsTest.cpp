@@ -224,9 +224,10 @@ TEST_F(KernelTransactions, ANameInAnotherCaseReachesTheSameVariableAndCommands) 
 }
 
 TEST_F(KernelTransactions, AComputationUnderAnotherSpellingRunsTheDDsAttributes) {
-    // The DD computes the variable's range from the sensor limit. With the unit known, the
-    // limit as written here is the one the computation reads.
+    // The DD computes the variable's range from the sensor limits. With the unit and the lower
+    // limit known, the upper limit as written here is the one the computation reads.
     ASSERT_TRUE(kernel->ReadVariable(var("pressure_unit")));
+    ASSERT_TRUE(kernel->ReadVariable(var("lower_sensor_limit")));
     float limit = 500.0f;
     for (const char* spelling : {"Upper_Range_Value", "UPPER_RANGE_VALUE", "upper_range_value"}) {
         SCOPED_TRACE(spelling);
