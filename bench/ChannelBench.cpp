@@ -18,9 +18,7 @@
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
-#include "tests/support/StubComponents.h"
-#include "tests/support/StubKernel.h"
-#include "tests/support/StubWorkerDB.h"
+#include "tests/support/ChannelSet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,65 +31,6 @@ namespace {
 using namespace platform::hart;
 using platform::com::Variant;
 
-class MapDB : public testsupport::StubWorkerDB {
-public:
-    std::map<std::string, WorkerDBEntry> entries;
-
-    std::optional<WorkerDBEntry> ReadObject(const DDObjectRef& definition) override {
-        const auto it = entries.find(definition.Name());
-        return it == entries.end() ? std::nullopt : std::optional<WorkerDBEntry>(it->second);
-    }
-    void WriteObject(const WorkerDBEntry& entry) override {
-        entries.insert_or_assign(entry.ObjectDefinition().Name(), entry);
-    }
-    void WriteValue(const DDObjectRef& definition, const Variant& value) override {
-        if (const auto it = entries.find(definition.Name()); it != entries.end())
-            it->second.MakeVariable().SetValue(value);
-    }
-    std::int32_t FindNextObject(std::int32_t, std::optional<DDObjectKind>) override { return -1; }
-    // A connect marks the data set's values as no longer available; nothing here reads them.
-    void SetVariableAvailable(const std::optional<DDObjectRef>&, bool) override {}
-    void SetVariableToBeWritten(const std::optional<DDObjectRef>&, bool) override {}
-};
-
-class Kernel : public testsupport::StubKernel {
-public:
-    std::shared_ptr<MapDB> db;
-    std::optional<DDVariable> GetVariable(const DDObjectRef& definition) override {
-        const auto entry = db->ReadObject(definition);
-        return entry ? std::optional<DDVariable>(entry->MakeVariable()) : std::nullopt;
-    }
-    std::optional<DDCommand> GetSafeCommand(const DDObjectRef&) override { return std::nullopt; }
-};
-
-class Set : public testsupport::StubComponents {
-public:
-    std::shared_ptr<IDDKernel> DDKernel() override { return kernel; }
-    std::shared_ptr<platform::hart::KernelInformation> KernelInformation() override {
-        return nullptr;
-    }
-    std::shared_ptr<IDDWorkerDB> DDWorkerDB() override { return db; }
-    std::shared_ptr<IDDDTMGUI> DDGUI() override { return nullptr; }
-    std::shared_ptr<IDDCommWrapper> HARTComm() override { return nullptr; }
-
-    std::shared_ptr<MapDB> db = std::make_shared<MapDB>();
-    std::shared_ptr<Kernel> kernel = std::make_shared<Kernel>();
-};
-
-DDVariable variable(const std::string& name, DDVariableTypeCode code, std::int32_t size,
-                    Variant value) {
-    DDVariable result(DDObjectRef(name, DDObjectKind::Variable));
-    result.SetTypeInfo(DDVariableType(code, size));
-    result.SetValue(std::move(value));
-    return result;
-}
-
-DDDataItem item(const DDVariable& bound) {
-    DDDataItem result(bound.Definition());
-    result.SetVariable(bound);
-    return result;
-}
-
 void ChannelToSimulatedDevice(benchmark::State& state) {
     platform::registry::ScopedRegistry registry(
         platform::registry::Registry::loadFromText("Windows Registry Editor Version 5.00\r\n"));
@@ -101,8 +40,9 @@ void ChannelToSimulatedDevice(benchmark::State& state) {
 
     auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
     auto frame = std::make_shared<frame::HartChannel>(loop);
-    auto set = std::make_shared<Set>();
+    auto set = std::make_shared<testsupport::ChannelSet>();
     set->kernel->db = set->db;
+    set->gui = nullptr; // no view listens: the transaction's own cost
     for (const auto& [name, code, size, value] :
          std::vector<std::tuple<std::string, DDVariableTypeCode, int, Variant>>{
              {"__TSY__OnlineMode", ddvTUnsigned, 1, Variant(0)},
@@ -111,7 +51,7 @@ void ChannelToSimulatedDevice(benchmark::State& state) {
              {"__TSY__STAT_LAST_TRANS_DURATION", ddvTInteger, 4, Variant(0)},
              {"__TSY__STAT_TRANS_DURATION_AVERAGE", ddvTDouble, 8, Variant(0.0)},
              {"polling_address", ddvTUnsigned, 1, Variant(0)}})
-        set->db->WriteObject(WorkerDBEntry(variable(name, code, size, value)));
+        set->db->add(testsupport::variable(name, code, size, value));
 
     auto channel = std::make_shared<lib::CDDCommWrapper>();
     channel->SetComponentModel(set);
@@ -126,10 +66,13 @@ void ChannelToSimulatedDevice(benchmark::State& state) {
 
     DDTransaction transaction(0);
     DDDataItemList reply;
-    reply.Add(item(variable("response_code", ddvTUnsigned, 1, Variant(0))));
-    reply.Add(item(variable("device_status", ddvTUnsigned, 1, Variant(0))));
-    reply.Add(item(variable("pressure_unit", ddvTUnsigned, 1, Variant(0))));
-    reply.Add(item(variable("pressure", ddvTFloat, 4, Variant(0.0))));
+    reply.Add(
+        testsupport::item(testsupport::variable("response_code", ddvTUnsigned, 1, Variant(0))));
+    reply.Add(
+        testsupport::item(testsupport::variable("device_status", ddvTUnsigned, 1, Variant(0))));
+    reply.Add(
+        testsupport::item(testsupport::variable("pressure_unit", ddvTUnsigned, 1, Variant(0))));
+    reply.Add(testsupport::item(testsupport::variable("pressure", ddvTFloat, 4, Variant(0.0))));
     transaction.SetReplyItems(std::move(reply));
 
     for (auto _ : state) {

@@ -9,9 +9,9 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
 #include "tests/support/GeneratedDD.h"
+#include "tests/support/KernelComponents.h"
 #include "tests/support/RecordingGuiBridge.h"
 #include "tests/support/SampleDD.h"
-#include "tests/support/StubComponents.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,34 +37,17 @@ private:
     std::shared_ptr<lib::CallStack> m_stack = std::make_shared<lib::CallStack>();
 };
 
-class BenchComponents : public testsupport::StubComponents {
-public:
-    std::shared_ptr<platform::hart::IDDKernel> kernel;
-    std::shared_ptr<platform::hart::IDDWorkerDB> db;
-    std::shared_ptr<platform::hart::IDDDTMGUI> gui;
-
-    std::shared_ptr<platform::hart::IDDKernel> DDKernel() override { return kernel; }
-    std::shared_ptr<platform::hart::IDDKernel> DDKernelExtension() override { return kernel; }
-    std::shared_ptr<platform::hart::IDDWorkerDB> DDWorkerDB() override { return db; }
-    std::shared_ptr<platform::hart::IDDDTMGUI> DDGUI() override { return gui; }
-};
-
 /// A kernel initialised with the data model of `modelClass` in a set of its own.
 struct KernelSet {
     std::shared_ptr<lib::CHARTKernel> kernel = std::make_shared<lib::CHARTKernel>();
     std::shared_ptr<lib::CDDWorkerDB> db = std::make_shared<lib::CDDWorkerDB>();
     std::shared_ptr<QuietGuiBridge> gui = std::make_shared<QuietGuiBridge>();
-    std::shared_ptr<BenchComponents> set = std::make_shared<BenchComponents>();
+    std::shared_ptr<testsupport::KernelComponents> set =
+        std::make_shared<testsupport::KernelComponents>();
 
     explicit KernelSet(const std::string& modelClass, bool detectStatics = false) {
         kernel->SetAutoDetectStaticObjects(detectStatics);
-        set->kernel = kernel;
-        set->db = db;
-        set->gui = gui;
-        kernel->SetComponentModel(set);
-        db->SetComponentModel(set);
-        gui->SetComponentModel(set);
-        kernel->InitializeDB(modelClass);
+        testsupport::startKernel(set, kernel, db, gui, modelClass);
     }
     ~KernelSet() { kernel->SetComponentModel(nullptr); }
     KernelSet(const KernelSet&) = delete;

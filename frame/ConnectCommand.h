@@ -1,14 +1,8 @@
 #pragma once
 
-#include <ostream>
-#include <string>
-#include <vector>
-
-namespace platform::async {
-class Clock;
-}
-
 namespace frame {
+
+struct FrameCommand;
 
 /// `fdtframe connect [--identity <profile>]`: builds the DTM's online component set on the
 /// sample DD, hands it the frame host's HART channel to the simulated device and connects the
@@ -16,14 +10,8 @@ namespace frame {
 /// check). Prints every online state the channel passes through as "<number> <name>", the
 /// messages the DTM shows, and the outcome. `--identity` makes the simulated device present
 /// another identity: default, other (another device type), foreign-vendor, wrong-revision,
-/// hart6, bad-hardware or old-firmware. `arguments` are those after "connect".
-///
-/// Answers the exit code: 0 when the channel ended connected (online state 100), 1 when the
-/// device was refused or did not answer, 2 for a bad option (with the usage on `err`).
-int runConnectCommand(const std::vector<std::string>& arguments, platform::async::Clock& clock,
-                      std::ostream& out, std::ostream& err);
-
-/// The usage lines of `fdtframe connect`.
-const char* connectUsage();
+/// hart6, bad-hardware or old-firmware. Exit code 0 when the channel ended connected (online
+/// state 100), 1 when the device was refused or did not answer, 2 for a bad option.
+const FrameCommand& connectCommand();
 
 } // namespace frame

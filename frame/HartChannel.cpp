@@ -134,6 +134,8 @@ HartChannel::~HartChannel() = default;
 bool HartChannel::record(Call call) {
     const bool accepted = call.accepted;
     m_calls.push_back(std::move(call));
+    if (m_observer)
+        m_observer(m_calls.back());
     return accepted;
 }
 

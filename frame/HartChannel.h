@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +101,12 @@ public:
     /// Answers false when there is no such connection.
     bool loseConnection(const std::string& communicationReference);
 
+    /// Hears every call of the requester as it is recorded (after the channel decided whether to
+    /// accept it); an empty function stops it. The frame puts them into its call log.
+    void observeCalls(std::function<void(const Call&)> observer) {
+        m_observer = std::move(observer);
+    }
+
     Options& options() { return m_options; }
     devices::sim::SimHartLoop& loop() { return *m_loop; }
     /// The references of the open connections.
@@ -144,6 +151,7 @@ private:
     /// connection because they cannot be read.
     std::weak_ptr<platform::fdt::IFdtCommunicationEvents> m_lastCallback;
     std::vector<Call> m_calls;
+    std::function<void(const Call&)> m_observer;
     std::array<int, 3> m_refusals{};
     std::array<std::deque<ScriptedAnswer>, 3> m_scriptedAnswers;
 };

@@ -1,5 +1,6 @@
 #include "frame/HartCommand.h"
 
+#include "frame/Commands.h"
 #include "frame/HartChannel.h"
 #include "frame/HartDocuments.h"
 #include "frame/HartReplyText.h"
@@ -8,7 +9,6 @@
 #include "devices/sim/SimHartLoop.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
-#include "platform/async/ScopedDispatcher.h"
 #include "platform/com/ComError.h"
 #include "platform/fdt/IFdtCommunicationEvents.h"
 #include "platform/fdt/ProtocolIds.h"
@@ -55,19 +55,23 @@ std::optional<int> commandNumber(const std::string& text) {
     return value;
 }
 
-} // namespace
+int run(CommandContext& context);
 
-int runHartCommand(const std::vector<std::string>& arguments, platform::async::Clock& clock,
-                   std::ostream& out, std::ostream& err) {
-    if (arguments.empty()) {
-        err << "usage: fdtframe hart <command number> [request bytes in hex]\n";
-        return 2;
-    }
+const FrameCommand kHart{
+    "hart", "send one HART command to the simulated device and print its answer",
+    "usage: fdtframe hart <command number> [request bytes in hex]\n"
+    "  sends the command (0 to 65535; above 255 as command 31) to the simulated device and\n"
+    "  prints the response code, the device status, the data and the fields of known commands\n",
+    run};
+
+int run(CommandContext& context) {
+    const auto& arguments = context.arguments;
+    if (arguments.empty())
+        return badArgument(kHart, context, "no command number");
     const auto number = commandNumber(arguments[0]);
-    if (!number) {
-        err << "fdtframe hart: '" << arguments[0] << "' is no command number (0 to 65535)\n";
-        return 2;
-    }
+    if (!number)
+        return badArgument(kHart, context,
+                           "'" + arguments[0] + "' is no command number (0 to 65535)");
     std::string hex;
     for (std::size_t i = 1; i < arguments.size(); ++i)
         hex += (i > 1 ? " " : "") + arguments[i];
@@ -75,8 +79,7 @@ int runHartCommand(const std::vector<std::string>& arguments, platform::async::C
     try {
         data = parseHex(hex);
     } catch (const ComError& error) {
-        err << "fdtframe hart: " << error.description() << "\n";
-        return 2;
+        return badArgument(kHart, context, error.description());
     }
     // Extended commands travel as 31 with their number in the first two bytes.
     int commandByte = *number;
@@ -88,13 +91,15 @@ int runHartCommand(const std::vector<std::string>& arguments, platform::async::C
     } else if (*number == 31 && data.size() >= 2) {
         shownCommand = data[0] << 8 | data[1];
     }
-    if (data.size() > 255) {
-        err << "fdtframe hart: " << data.size() << " request bytes; a HART frame carries 255\n";
-        return 2;
-    }
+    if (data.size() > 255)
+        return badArgument(kHart, context,
+                           std::to_string(data.size()) +
+                               " request bytes; a HART frame carries 255");
 
-    platform::async::Dispatcher dispatcher(clock);
-    platform::async::ScopedDispatcher installed(dispatcher);
+    auto& out = context.out;
+    auto& err = context.err;
+    auto& clock = context.clock;
+    auto& dispatcher = platform::async::Dispatcher::current();
     auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
     auto channel = std::make_shared<HartChannel>(loop);
     auto catcher = std::make_shared<AnswerCatcher>();
@@ -138,6 +143,12 @@ int runHartCommand(const std::vector<std::string>& arguments, platform::async::C
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+const FrameCommand& hartCommand() {
+    return kHart;
 }
 
 } // namespace frame

@@ -1,5 +1,6 @@
 #include "frame/HartDocuments.h"
 
+#include "frame/FdtXml.h"
 #include "frame/HexText.h"
 
 #include "devices/sim/DeviceIdentity.h"
@@ -20,17 +21,12 @@ using platform::com::E_INVALIDARG;
 namespace {
 
 constexpr char kSource[] = "HartDocuments";
-constexpr char kHartNamespace[] = "x-schema:FDTHARTCommunicationSchema.xml";
+constexpr char kHartSchema[] = "FDTHARTCommunicationSchema.xml";
 constexpr char kTypesNamespace[] = "x-schema:FDTDataTypesSchema.xml";
 constexpr std::size_t kMaxRequestBytes = 255;
 
 [[noreturn]] void malformed(const std::string& what) {
     throw ComError(E_INVALIDARG, kSource, what);
-}
-
-std::string_view localName(std::string_view name) {
-    const auto colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
 pugi::xml_node child(pugi::xml_node parent, std::string_view name) {
@@ -92,17 +88,7 @@ std::string required(const std::optional<std::string>& text, const std::string& 
 
 /// A new document with the envelope of every HART communication document.
 pugi::xml_node envelope(pugi::xml_document& doc) {
-    auto root = doc.append_child("FDT");
-    root.append_attribute("xmlns") = kHartNamespace;
-    root.append_attribute("xmlns:fdt") = kTypesNamespace;
-    return root;
-}
-
-std::string text(const pugi::xml_document& doc) {
-    std::ostringstream out;
-    out << "<?xml version=\"1.0\"?>";
-    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
-    return out.str();
+    return fdtRoot(doc, kHartSchema);
 }
 
 } // namespace
@@ -156,7 +142,7 @@ std::string connectResponse(const std::string& tag, const std::string& communica
     longAddress.append_attribute("address2") = (identity.deviceId >> 8) & 0xFF;
     longAddress.append_attribute("address3") = identity.deviceId & 0xFF;
     response.append_child("ShortAddress").append_attribute("shortAddress") = shortAddress;
-    return text(doc);
+    return documentText(doc);
 }
 
 std::string dataExchangeResponse(const std::string& communicationReference, int commandNumber,
@@ -178,14 +164,14 @@ std::string dataExchangeResponse(const std::string& communicationReference, int 
             response.append_child("fdt:CommunicationData").append_attribute("byteArray") =
                 hexText(reply.data).c_str();
     }
-    return text(doc);
+    return documentText(doc);
 }
 
 std::string disconnectResponse(const std::string& communicationReference) {
     pugi::xml_document doc;
     envelope(doc).append_child("DisconnectResponse").append_attribute("communicationReference") =
         communicationReference.c_str();
-    return text(doc);
+    return documentText(doc);
 }
 
 std::string communicationError(const std::string& error, const std::string& descriptor,
@@ -199,7 +185,7 @@ std::string communicationError(const std::string& error, const std::string& desc
         code << std::uppercase << std::hex << *errorCode;
         element.append_attribute("errorCode") = code.str().c_str();
     }
-    return text(doc);
+    return documentText(doc);
 }
 
 std::string supportedProtocols() {
@@ -208,7 +194,7 @@ std::string supportedProtocols() {
     root.append_attribute("xmlns:fdt") = kTypesNamespace;
     root.append_child("fdt:BusCategory").append_attribute("busCategory") =
         std::string(platform::fdt::kProtocolIdHart).c_str();
-    return text(doc);
+    return documentText(doc);
 }
 
 std::string connectRequest(const std::string& tag, int shortAddress) {
@@ -216,7 +202,7 @@ std::string connectRequest(const std::string& tag, int shortAddress) {
     auto request = envelope(doc).append_child("ConnectRequest");
     request.append_attribute("fdt:tag") = tag.c_str();
     request.append_child("ShortAddress").append_attribute("shortAddress") = shortAddress;
-    return text(doc);
+    return documentText(doc);
 }
 
 std::string dataExchangeRequest(const std::string& communicationReference, int commandNumber,
@@ -228,14 +214,14 @@ std::string dataExchangeRequest(const std::string& communicationReference, int c
     if (!data.empty())
         request.append_child("fdt:CommunicationData").append_attribute("byteArray") =
             hexText(data).c_str();
-    return text(doc);
+    return documentText(doc);
 }
 
 std::string disconnectRequest(const std::string& communicationReference) {
     pugi::xml_document doc;
     envelope(doc).append_child("DisconnectRequest").append_attribute("communicationReference") =
         communicationReference.c_str();
-    return text(doc);
+    return documentText(doc);
 }
 
 namespace {

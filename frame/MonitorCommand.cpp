@@ -1,8 +1,10 @@
 #include "frame/MonitorCommand.h"
 
+#include "frame/Commands.h"
+#include "frame/ConsoleView.h"
 #include "frame/HartChannel.h"
 #include "frame/OnlineSession.h"
-#include "frame/TextControl.h"
+#include "frame/SessionHost.h"
 #include "frame/ValueText.h"
 
 #include "Lib/common/interfaces/IGuiCont2.h"
@@ -29,15 +31,15 @@ using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 
 constexpr char kPrefix[] = "fdtframe monitor: ";
-constexpr char kUsage[] = "usage: fdtframe monitor <variable name>... [--seconds N]\n";
 
 /// A user-interface container as the GUI bridge sees it, whose only view shows the watched
 /// variables as lines of text: one line each time the value shown of one of them changes.
-class MonitorView : public TextControl, public lib::IGuiCont2 {
+class MonitorView : public ConsoleView, public lib::IGuiCont2 {
 public:
     MonitorView(std::vector<DDObjectRef> watched, std::ostream& out, std::ostream& messages,
                 std::string language)
-        : TextControl(messages, std::move(language)), m_watched(std::move(watched)), m_out(out) {}
+        : ConsoleView(messages, nullptr, std::move(language)), m_watched(std::move(watched)),
+          m_out(out) {}
 
     /// Prints the variable's line when it is watched, its value is there and its line differs
     /// from the last one printed for it.
@@ -113,10 +115,19 @@ std::optional<std::int32_t> parseSeconds(const std::string& text) {
     return seconds;
 }
 
-} // namespace
+int run(CommandContext& context);
 
-int runMonitorCommand(const std::vector<std::string>& arguments, std::ostream& out,
-                      std::ostream& err) {
+const FrameCommand kMonitor{
+    "monitor", "show variables as the DTM's refresh of open views reads them",
+    "usage: fdtframe monitor <variable name>... [--seconds N]\n"
+    "  shows the variables of the simulated device as the DTM's refresh loop reads them, one\n"
+    "  line each time a value changes: NAME = VALUE UNIT\n"
+    "  --seconds  stop after N seconds (a whole number from 1 on); without it the command\n"
+    "             runs until it is interrupted (Ctrl-C)\n",
+    run};
+
+int run(CommandContext& context) {
+    const auto& arguments = context.arguments;
     std::vector<std::string> names;
     std::optional<std::chrono::milliseconds> duration;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -124,35 +135,37 @@ int runMonitorCommand(const std::vector<std::string>& arguments, std::ostream& o
         if (argument == "--seconds") {
             const auto seconds =
                 i + 1 < arguments.size() ? parseSeconds(arguments[++i]) : std::nullopt;
-            if (!seconds || duration) {
-                err << kPrefix << "--seconds takes one whole number of seconds from 1 on\n"
-                    << kUsage;
-                return 2;
-            }
+            if (!seconds || duration)
+                return badArgument(kMonitor, context,
+                                   "--seconds takes one whole number of seconds from 1 on");
             duration = std::chrono::seconds(*seconds);
         } else if (argument.empty() || argument.starts_with("-")) {
-            err << kPrefix << "unknown option '" << argument << "'\n" << kUsage;
-            return 2;
+            return badArgument(kMonitor, context, "unknown option '" + argument + "'");
         } else {
             names.push_back(argument);
         }
     }
-    if (names.empty()) {
-        err << kUsage;
-        return 2;
-    }
-    auto& clock = platform::async::Dispatcher::current().clock();
+    if (names.empty())
+        return badArgument(kMonitor, context, "name at least one variable");
+    auto& clock = context.clock;
     auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
     const InterruptGuard interrupts;
-    return monitorVariables(std::make_shared<HartChannel>(loop), names, duration, out, err,
-                            &InterruptGuard::interrupted);
+    return monitorVariables(context.frame, std::make_shared<HartChannel>(loop), names, duration,
+                            context.out, context.err, &InterruptGuard::interrupted);
 }
 
-int monitorVariables(std::shared_ptr<platform::fdt::IFdtCommunication> communication,
+} // namespace
+
+const FrameCommand& monitorCommand() {
+    return kMonitor;
+}
+
+int monitorVariables(const std::shared_ptr<FdtFrame>& frame,
+                     std::shared_ptr<platform::fdt::IFdtCommunication> communication,
                      const std::vector<std::string>& names,
                      std::optional<std::chrono::milliseconds> duration, std::ostream& out,
                      std::ostream& err, const std::function<bool()>& stopped) {
-    const auto session = OnlineSession::openReporting(std::move(communication), err, kPrefix);
+    const auto session = openInFrameReporting(frame, communication, err, kPrefix);
     if (!session)
         return 1;
     std::vector<DDObjectRef> watched;

@@ -45,17 +45,6 @@ OnlineSession::open(std::shared_ptr<platform::fdt::IFdtCommunication> communicat
     return session;
 }
 
-std::unique_ptr<OnlineSession>
-OnlineSession::openReporting(std::shared_ptr<platform::fdt::IFdtCommunication> communication,
-                             std::ostream& err, std::string_view prefix) {
-    try {
-        return open(std::move(communication));
-    } catch (const ComError& error) {
-        err << prefix << error.description() << "\n";
-        return nullptr;
-    }
-}
-
 OnlineSession::~OnlineSession() {
     close();
 }

@@ -56,12 +56,6 @@ public:
     open(std::shared_ptr<platform::fdt::IFdtCommunication> communication,
          std::string_view dataModelClass = kSampleDataModel, const Preparation& prepare = {});
 
-    /// open() for a command-line tool: a failure is reported on `err` as `prefix` followed by
-    /// its description, and answered with nullptr.
-    static std::unique_ptr<OnlineSession>
-    openReporting(std::shared_ptr<platform::fdt::IFdtCommunication> communication,
-                  std::ostream& err, std::string_view prefix);
-
     ~OnlineSession();
     OnlineSession(const OnlineSession&) = delete;
     OnlineSession& operator=(const OnlineSession&) = delete;

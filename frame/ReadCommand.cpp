@@ -1,7 +1,9 @@
 #include "frame/ReadCommand.h"
 
+#include "frame/Commands.h"
 #include "frame/HartChannel.h"
 #include "frame/OnlineSession.h"
+#include "frame/SessionHost.h"
 #include "frame/ValueText.h"
 
 #include "Lib/database/CDDComponents.h"
@@ -23,22 +25,34 @@ using platform::com::ComError;
 
 constexpr char kPrefix[] = "fdtframe read: ";
 
-} // namespace
+int run(CommandContext& context);
 
-int runReadCommand(const std::vector<std::string>& arguments, std::ostream& out,
-                   std::ostream& err) {
-    if (arguments.size() != 1 || arguments[0].empty()) {
-        err << "usage: fdtframe read <variable name>\n";
-        return 2;
-    }
-    auto& clock = platform::async::Dispatcher::current().clock();
+const FrameCommand kRead{"read", "read one variable of the device through the DTM",
+                         "usage: fdtframe read <variable name>\n"
+                         "  reads the DD variable from the simulated device through the DTM and\n"
+                         "  prints it as the DTM shows it: NAME = VALUE UNIT\n",
+                         run};
+
+int run(CommandContext& context) {
+    const auto& arguments = context.arguments;
+    if (arguments.size() != 1 || arguments[0].empty())
+        return badArgument(kRead, context, "name one variable");
+    auto& clock = context.clock;
     auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
-    return readVariable(std::make_shared<HartChannel>(loop), arguments[0], out, err);
+    return readVariable(context.frame, std::make_shared<HartChannel>(loop), arguments[0],
+                        context.out, context.err);
 }
 
-int readVariable(std::shared_ptr<platform::fdt::IFdtCommunication> communication,
+} // namespace
+
+const FrameCommand& readCommand() {
+    return kRead;
+}
+
+int readVariable(const std::shared_ptr<FdtFrame>& frame,
+                 std::shared_ptr<platform::fdt::IFdtCommunication> communication,
                  const std::string& name, std::ostream& out, std::ostream& err) {
-    const auto session = OnlineSession::openReporting(std::move(communication), err, kPrefix);
+    const auto session = openInFrameReporting(frame, communication, err, kPrefix);
     if (!session)
         return 1;
     auto& set = *session->components();

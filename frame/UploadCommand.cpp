@@ -1,11 +1,12 @@
 #include "frame/UploadCommand.h"
 
+#include "frame/Commands.h"
+#include "frame/ConsoleView.h"
 #include "frame/HartChannel.h"
 #include "frame/OnlineSession.h"
-#include "frame/TextControl.h"
+#include "frame/SessionHost.h"
 #include "frame/ValueText.h"
 
-#include "Lib/common/interfaces/IGuiCont2.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/jobs/CDDDTMGUI.h"
@@ -32,61 +33,33 @@ using platform::hart::WorkerDBEntry;
 constexpr char kPrefix[] = "fdtframe upload: ";
 constexpr std::int32_t kUpDownloadMenuNumber = 1;
 
-/// A view on the GUI bridge that shows, as lines of text, what the container's status line and
-/// its message boxes would show: each step of the running transfer's progress and every message
-/// the DTM raises. It registers as a container, so that the bridge's change filter hands it each
-/// change once, as it does the status line; a plain control hears every show the kernel and
-/// the data set make of a value. Nobody can answer a message here, so the view answers as a
-/// frame without dialogs does (-1): a failure the message reports then stays a failure instead
-/// of reading as acknowledged. The rest of a view's duties (editing, values on screen, locks,
-/// refresh needs) do not arise on a command line.
-class TextView : public TextControl, public lib::IGuiCont2 {
-public:
-    TextView(std::ostream& out, std::string language)
-        : TextControl(out, std::move(language)), m_out(out) {}
+int run(CommandContext& context);
 
-    void ShowObject(const WorkerDBEntry& DDObject) override {
-        if (DDObject.ObjectDefinition().Kind() != DDObjectKind::Variable)
-            return;
-        const auto& name = DDObject.ObjectDefinition().Name();
-        const auto& value = DDObject.MakeVariable().Value();
-        if (name == "__TSY__ProgressTitle") {
-            m_title = shownText(value.toString(), language());
-        } else if (name == "__TSY__ProgressValue") {
-            // -1 says that no transfer runs.
-            const double percent = value.toDouble();
-            if (percent >= 0)
-                m_out << m_title << ": " << static_cast<int>(std::floor(percent)) << "%\n";
-        }
-    }
+const FrameCommand kUpload{"upload", "upload the device through the DTM and print every variable",
+                           "usage: fdtframe upload\n"
+                           "  uploads the simulated device through the DTM, shows the progress on\n"
+                           "  stderr and prints every variable of the upload: NAME = VALUE UNIT\n",
+                           run};
 
-    // IGuiCont2: a container of no module of the library, with no views to refresh.
-    std::int32_t ThreadId() override { return 0; }
-    std::int32_t hAppInstance() override { return 0; }
-    void CollectRefreshData(platform::hart::DDObjectList&) override {}
-    void CollectObservedData(platform::hart::DDObjectList&) override {}
-
-private:
-    std::ostream& m_out;
-    std::string m_title;
-};
+int run(CommandContext& context) {
+    if (!context.arguments.empty())
+        return badArgument(kUpload, context, "takes no arguments");
+    auto& clock = context.clock;
+    auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
+    return uploadDevice(context.frame, std::make_shared<HartChannel>(loop), context.out,
+                        context.err);
+}
 
 } // namespace
 
-int runUploadCommand(const std::vector<std::string>& arguments, std::ostream& out,
-                     std::ostream& err) {
-    if (!arguments.empty()) {
-        err << "usage: fdtframe upload\n";
-        return 2;
-    }
-    auto& clock = platform::async::Dispatcher::current().clock();
-    auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
-    return uploadDevice(std::make_shared<HartChannel>(loop), out, err);
+const FrameCommand& uploadCommand() {
+    return kUpload;
 }
 
-int uploadDevice(std::shared_ptr<platform::fdt::IFdtCommunication> communication, std::ostream& out,
+int uploadDevice(const std::shared_ptr<FdtFrame>& frame,
+                 std::shared_ptr<platform::fdt::IFdtCommunication> communication, std::ostream& out,
                  std::ostream& err) {
-    const auto session = OnlineSession::openReporting(std::move(communication), err, kPrefix);
+    const auto session = openInFrameReporting(frame, communication, err, kPrefix);
     if (!session)
         return 1;
     auto& set = *session->components();
@@ -94,7 +67,7 @@ int uploadDevice(std::shared_ptr<platform::fdt::IFdtCommunication> communication
     std::string language;
     if (bridge)
         platform::com::ignoreErrors([&] { language = bridge->LanguageID(); });
-    const auto view = std::make_shared<TextView>(err, language);
+    const auto view = std::make_shared<ConsoleView>(err, &err, language);
     if (bridge)
         bridge->RegisterCtrl(view);
 
@@ -122,9 +95,12 @@ int uploadDevice(std::shared_ptr<platform::fdt::IFdtCommunication> communication
             if (!valueRead(variable))
                 ++unread;
         }
-        // The upload itself went through; what it could not fetch is part of what it shows.
-        if (unread > 0)
+        // What could be read is shown all the same; but a data set with holes is no upload of
+        // the device, so the job counts as failed.
+        if (unread > 0) {
             err << kPrefix << unread << " variable(s) not read from the device\n";
+            exitCode = 1;
+        }
     } catch (const ComError& error) {
         err << kPrefix << error.description() << "\n";
         exitCode = 1;

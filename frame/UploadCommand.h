@@ -2,8 +2,6 @@
 
 #include <memory>
 #include <ostream>
-#include <string>
-#include <vector>
 
 namespace platform::fdt {
 class IFdtCommunication;
@@ -11,22 +9,25 @@ class IFdtCommunication;
 
 namespace frame {
 
-/// `fdtframe upload`: uploads a freshly started simulated device through the DTM, that is
-/// through the synchronous upload of an online component set (OnlineSession) whose command
-/// channel reaches the device over the frame host's HART channel. `arguments` are those after
-/// "upload" (none are taken). Waits in the thread's dispatcher (Dispatcher::current()), whose
-/// clock also runs the simulated device. Answers the exit code as uploadDevice does.
-int runUploadCommand(const std::vector<std::string>& arguments, std::ostream& out,
-                     std::ostream& err);
+class FdtFrame;
+struct FrameCommand;
 
-/// Opens the online set of the sample DD through `communication` and uploads its up/download
-/// menu, showing the progress on `err` while it runs ("<title>: <n>%", a line per whole percent
-/// reached) together with the messages the DTM raises. Then prints every variable of the menu
-/// on `out`, one "NAME = VALUE UNIT" line each (the value as the DTM displays it, the unit when
-/// the variable has one), or "NAME: not read (REASON)" for one the upload could not fetch (their
-/// number is reported on `err`). Answers 0 when the upload ran to its end, 1 when no device
-/// answered or the upload failed (the reason on `err`).
-int uploadDevice(std::shared_ptr<platform::fdt::IFdtCommunication> communication, std::ostream& out,
+/// `fdtframe upload`: uploads a freshly started simulated device through the DTM
+/// (uploadDevice).
+const FrameCommand& uploadCommand();
+
+/// Opens the online set of the sample DD in `frame` through `communication` and uploads its
+/// up/download menu with the set's synchronous upload, showing the progress on `err` while it
+/// runs ("<title>: <n>%", a line per whole percent reached) together with the messages the DTM
+/// raises. Then prints every variable of the menu on `out`, one "NAME = VALUE UNIT" line each
+/// (the value as the DTM displays it, the unit when the variable has one), or "NAME: not read
+/// (REASON)" for one the upload could not fetch (their number is reported on `err`).
+/// Answers 0 when the upload read every variable of the menu; 1 when no device answered, the
+/// upload failed, or any variable could not be read (a device busy or in error for a command, or
+/// for ever): the job is not done, though what was read is printed all the same. The reason goes
+/// to `err`.
+int uploadDevice(const std::shared_ptr<FdtFrame>& frame,
+                 std::shared_ptr<platform::fdt::IFdtCommunication> communication, std::ostream& out,
                  std::ostream& err);
 
 } // namespace frame

@@ -1,6 +1,7 @@
 #include "devices/SamplePT7/DDBuilder.h"
 
 #include "devices/SamplePT7/ComputeScope.h"
+#include "devices/SamplePT7/SampleContent.h"
 
 #include "platform/com/ComError.h"
 
@@ -372,14 +373,7 @@ CommandBuilder DDBuilder::command(std::int16_t number, std::string name, std::in
 }
 
 bool DDBuilder::hasFlag(std::string_view flag) const {
-    std::string_view rest = m_variant;
-    while (!rest.empty()) {
-        const auto comma = rest.find(',');
-        if (rest.substr(0, comma) == flag)
-            return true;
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    }
-    return false;
+    return hasVariantFlag(m_variant, flag);
 }
 
 MenuBuilder DDBuilder::menu(std::string name, std::string label) {

@@ -230,19 +230,21 @@ void addCommonPracticeCommands(DDBuilder& b) {
                     code(11, 4,
                          "Loop current signaling mode disabled|de|Stromsignalisierung "
                          "aus")});
-    b.command(48, "read_additional_transmitter_status", kRead)
-        .label("Read additional device status|de|Zusätzlichen Status lesen")
-        .transaction(0, {},
-                     {var("device_specific_status_0"), var("device_specific_status_1"),
-                      var("device_specific_status_2"), var("device_specific_status_3"),
-                      var("device_specific_status_4"), var("device_specific_status_5"),
-                      var("extended_device_status"), var("device_operating_mode"),
-                      var("standardized_status_0"), var("standardized_status_1"),
-                      var("analog_channel_saturated"), var("standardized_status_2"),
-                      var("standardized_status_3"), var("analog_channel_fixed")})
-        .codes(usualCodes({6}))
-        .codes({updateFailure(),
-                code(14, 1, "Warning: status bytes mismatch|de|Warnung: Statusbytes abweichend")});
+    if (!b.hasFlag("no_cmd48"))
+        b.command(48, "read_additional_transmitter_status", kRead)
+            .label("Read additional device status|de|Zusätzlichen Status lesen")
+            .transaction(0, {},
+                         {var("device_specific_status_0"), var("device_specific_status_1"),
+                          var("device_specific_status_2"), var("device_specific_status_3"),
+                          var("device_specific_status_4"), var("device_specific_status_5"),
+                          var("extended_device_status"), var("device_operating_mode"),
+                          var("standardized_status_0"), var("standardized_status_1"),
+                          var("analog_channel_saturated"), var("standardized_status_2"),
+                          var("standardized_status_3"), var("analog_channel_fixed")})
+            .codes(usualCodes({6}))
+            .codes(
+                {updateFailure(),
+                 code(14, 1, "Warning: status bytes mismatch|de|Warnung: Statusbytes abweichend")});
     b.command(53, "write_device_variable_units", kWrite)
         .label("Write device variable unit|de|Einheit der Gerätevariable schreiben")
         .transaction(
@@ -384,6 +386,14 @@ void addCommands(DDBuilder& b) {
     addUniversalCommands(b);
     addCommonPracticeCommands(b);
     addDeviceSpecificCommands(b);
+    if (b.hasFlag(kOverrideHost))
+        // The DD's own command 38: it sends the change counter it last read, so that the device
+        // clears the flag only for the change the user saw.
+        b.command(38, "reset_configuration_change_flag", kCommand)
+            .label("Reset configuration changed flag|de|Konfigurationsänderung zurücksetzen")
+            .transaction(0, {var("config_change_counter")}, {var("config_change_counter")})
+            .codes(usualCodes({5, 6, 16, 32}))
+            .codes({code(9, 3, "Configuration change counter mismatch|de|Zähler passt nicht")});
 }
 
 } // namespace samplept7

@@ -40,4 +40,20 @@ std::string selectedVariant() {
     return flags ? std::string(flags) : std::string();
 }
 
+bool hasVariantFlag(std::string_view variant, std::string_view flag) {
+    while (!variant.empty()) {
+        const auto comma = variant.find(',');
+        if (variant.substr(0, comma) == flag)
+            return true;
+        variant = comma == std::string_view::npos ? std::string_view() : variant.substr(comma + 1);
+    }
+    return false;
+}
+
+std::string withVariantFlag(const std::string& variant, std::string_view flag) {
+    if (hasVariantFlag(variant, flag))
+        return variant;
+    return variant.empty() ? std::string(flag) : variant + "," + std::string(flag);
+}
+
 } // namespace samplept7

@@ -62,10 +62,16 @@ bool computeFrom(const DDContent& content, const DefinitionTable<T>& table,
 
 const platform::com::ClassRegistration kDataModelClass("SamplePT7.DDDataModel",
                                                        platform::com::factoryOf<SampleDataModel>());
+// The second DD class: the same device, whose DD defines host items of its own.
+const platform::com::ClassRegistration kAltDataModelClass("SamplePT7Alt.DDDataModel", [] {
+    return std::make_shared<SampleDataModel>(withVariantFlag(selectedVariant(), kOverrideHost));
+});
 
 } // namespace
 
-SampleDataModel::SampleDataModel() : m_content(sampleContent(selectedVariant())) {}
+SampleDataModel::SampleDataModel() : SampleDataModel(selectedVariant()) {}
+
+SampleDataModel::SampleDataModel(const std::string& variant) : m_content(sampleContent(variant)) {}
 
 platform::com::ObjectPtr SampleDataModel::GetCompilerAttrs() {
     return nullptr;

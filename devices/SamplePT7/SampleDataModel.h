@@ -11,7 +11,10 @@ namespace samplept7 {
 /// is given, and runs the method bodies. The DD itself is shared, read-only, by every instance.
 class SampleDataModel : public platform::hart::IDDDataModel {
 public:
+    /// The DD in the test variant in force now (the environment's SAMPLEPT7_VARIANT).
     SampleDataModel();
+    /// The DD in `variant` (comma-separated flags; empty: the shipped DD).
+    explicit SampleDataModel(const std::string& variant);
 
     platform::com::ObjectPtr GetCompilerAttrs() override;
     void InitVariables(const ComponentsPtr& ComponentModel,

@@ -1,5 +1,7 @@
 #include "devices/SamplePT7/SampleKernelInformation.h"
 
+#include "devices/SamplePT7/SampleContent.h"
+
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComError.h"
 
@@ -12,20 +14,37 @@ namespace samplept7 {
 
 namespace {
 
+constexpr const char* kStem = "SamplePT7";
+constexpr const char* kAltStem = "SamplePT7Alt";
+
 const platform::com::ClassRegistration
     kInformationClass("SamplePT7.KernelInformation",
                       platform::com::factoryOf<SampleKernelInformation>());
+const platform::com::ClassRegistration kAltInformationClass("SamplePT7Alt.KernelInformation", [] {
+    return std::make_shared<SampleKernelInformation>(
+        kAltStem, withVariantFlag(selectedVariant(), kOverrideHost));
+});
 
 /// The folder that holds this plug-in.
-std::filesystem::path pluginFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&kInformationClass), &info) == 0 || !info.dli_fname)
-        throw platform::com::ComError(platform::com::E_FAIL, "SamplePT7.KernelInformation",
-                                      "the loader cannot tell where the plug-in lies");
-    return std::filesystem::absolute(info.dli_fname).parent_path();
+const std::filesystem::path& pluginFolder() {
+    static const std::filesystem::path folder = [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<const void*>(&kInformationClass), &info) == 0 ||
+            !info.dli_fname)
+            throw platform::com::ComError(platform::com::E_FAIL, "SamplePT7.KernelInformation",
+                                          "the loader cannot tell where the plug-in lies");
+        return std::filesystem::absolute(info.dli_fname).parent_path();
+    }();
+    return folder;
 }
 
 } // namespace
+
+SampleKernelInformation::SampleKernelInformation()
+    : SampleKernelInformation(kStem, selectedVariant()) {}
+
+SampleKernelInformation::SampleKernelInformation(std::string stem, std::string variant)
+    : m_stem(std::move(stem)), m_variant(std::move(variant)) {}
 
 std::string SampleKernelInformation::Vendor() {
     return "Tarvik Instruments";
@@ -41,7 +60,7 @@ std::string SampleKernelInformation::Description() {
 }
 
 std::string SampleKernelInformation::HelpFile() {
-    return DDFolder() + "/SamplePT7/SamplePT7_Help.html";
+    return DDFolder() + "/" + m_stem + "/" + m_stem + "_Help.html";
 }
 
 std::string SampleKernelInformation::Version() {
@@ -49,17 +68,19 @@ std::string SampleKernelInformation::Version() {
 }
 
 std::string SampleKernelInformation::DDFolder() {
-    if (const char* folder = std::getenv("SAMPLEPT7_DD_FOLDER"); folder && *folder)
+    if (const char* folder = std::getenv("SAMPLEPT7_DD_FOLDER");
+        folder && *folder && m_stem == kStem)
         return folder;
-    static const std::string installed = (pluginFolder() / "SamplePT7").string();
-    return installed;
+    return (pluginFolder() / m_stem).string();
 }
 
 std::string SampleKernelInformation::DDFileName() {
-    return "SamplePT7.fms";
+    return m_stem + ".fms";
 }
 
 std::string SampleKernelInformation::MenuName(std::int32_t number) {
+    if (hasVariantFlag(m_variant, "empty_menus"))
+        return {};
     switch (number) {
     case 1:
         return "upload_variables [TSYHKV_H__301Ctrl.ctrlStdParam]";
@@ -70,7 +91,9 @@ std::string SampleKernelInformation::MenuName(std::int32_t number) {
     case 4:
         return "process_variables_root_menu [TSYHKV_H__301Ctrl.ctrlObserve]";
     case 5:
-        return "trend_menu";
+        return hasVariantFlag(m_variant, "menu5_bracket")
+                   ? "trend_menu [TSYHKV_H__301Ctrl.ctrlStdTrend]"
+                   : "trend_menu";
     case 6:
         return "loop_test_menu [TSYHKV_H__301Ctrl.ctrlSimulation]";
     case 7:

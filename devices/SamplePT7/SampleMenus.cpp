@@ -3,6 +3,8 @@
 #include "devices/SamplePT7/ComputeScope.h"
 #include "devices/SamplePT7/DDBuilder.h"
 
+#include <algorithm>
+
 namespace samplept7 {
 
 namespace {
@@ -77,37 +79,37 @@ void addUpDownloadMenus(DDBuilder& b) {
     b.menu("upload_variables", "Upload|de|Hochladen|fr|Téléchargement depuis l'appareil")
         .items(std::move(upload));
     // Units go out before the values that are given in them.
+    std::vector<ItemName> unitsAndRange = {"pressure_unit",     "temperature_unit",
+                                           "scaling_mode",      "scaled_unit",
+                                           "upper_range_value", "lower_range_value"};
+    if (b.hasFlag("bad_download_order"))
+        // A faulty DD: the range values go out before the unit they are given in.
+        std::rotate(unitsAndRange.begin(), unitsAndRange.begin() + 1, unitsAndRange.end());
     b.menu("download_variables", "Download|de|Herunterladen|fr|Téléchargement vers l'appareil")
-        .items({"pressure_unit",
-                "temperature_unit",
-                "scaling_mode",
-                "scaled_unit",
-                "upper_range_value",
-                "lower_range_value",
-                "scaled_upper",
-                "scaled_lower",
-                "pv_damping",
-                "tag",
-                "longTag",
-                "descriptor",
-                "message",
-                "date",
-                "final_assembly_number",
-                "polling_address",
-                "loop_current_mode",
-                "display_mode",
-                "display_decimals",
-                "display_contrast",
-                "display_update_interval",
-                "display_line1_var",
-                "display_line2_var",
-                "burst_mode_select",
-                "burst_mode_control_code",
-                "country_code",
-                "si_units_only",
-                "access_code",
-                ro("transfer_function"),
-                ro("device_id")});
+        .items(joined(std::move(unitsAndRange), {"scaled_upper",
+                                                 "scaled_lower",
+                                                 "pv_damping",
+                                                 "tag",
+                                                 "longTag",
+                                                 "descriptor",
+                                                 "message",
+                                                 "date",
+                                                 "final_assembly_number",
+                                                 "polling_address",
+                                                 "loop_current_mode",
+                                                 "display_mode",
+                                                 "display_decimals",
+                                                 "display_contrast",
+                                                 "display_update_interval",
+                                                 "display_line1_var",
+                                                 "display_line2_var",
+                                                 "burst_mode_select",
+                                                 "burst_mode_control_code",
+                                                 "country_code",
+                                                 "si_units_only",
+                                                 "access_code",
+                                                 ro("transfer_function"),
+                                                 ro("device_id")}));
 }
 
 void addParameterMenus(DDBuilder& b) {
@@ -167,10 +169,17 @@ void addParameterMenus(DDBuilder& b) {
                 ro("transfer_function"), ro("alarm_selection"), ro("write_protect"),
                 ro("polling_address"), ro("device_id"), ro("final_assembly_number")})
         .review();
+    std::vector<ItemName> service = {"loop_test",
+                                     "self_test",
+                                     "master_reset",
+                                     "calibration_menu",
+                                     "__TSY__status_display",
+                                     "set_rtc_to_host_time",
+                                     "open_process_trend"};
+    if (!b.hasFlag("no_hooks"))
+        service.push_back("__TSY__ResetCCFMethod");
     b.menu("diag_service_menu", "Diagnostics and service|de|Diagnose und Service|fr|Diagnostic")
-        .items({"loop_test", "self_test", "master_reset", "calibration_menu",
-                "__TSY__status_display", "set_rtc_to_host_time", "open_process_trend",
-                "__TSY__ResetCCFMethod"});
+        .items(std::move(service));
     b.menu("calibration_menu", "Calibration|de|Kalibrierung|fr|Étalonnage")
         .items(
             {"zero_trim", "set_urv_applied", "set_lrv_applied", "dac_trim", "range_edit_display"});
@@ -218,6 +227,12 @@ void addStandardMenus(DDBuilder& b) {
 }
 
 void addSystemMenus(DDBuilder& b) {
+    if (b.hasFlag(kOverrideHost))
+        b.menu("__TSY__process_variables", "Process values|de|Prozesswerte|fr|Valeurs de process")
+            .items({ro("pressure_value"), ro("sensor_temperature"), ro("electronics_temperature"),
+                    ro("scaled_value")});
+    if (b.hasFlag("no_hooks"))
+        return;
     b.menu("__TSY__ExportedVariables", "Exported variables|de|Exportierte Variablen")
         .items({"tag", "polling_address", "pressure_unit", "upper_range_value", "lower_range_value",
                 "pv_damping", "transfer_function", "descriptor", "final_assembly_number",

@@ -460,7 +460,13 @@ void addMethods(DDBuilder& b) {
              [](MethodRun& run) { run.call(&L::PutMessage, kLoopAuto, noIds()); });
     b.method("compute_range_span", "Compute span|de|Messspanne berechnen", computeRangeSpan);
     b.method("check_range_order", "Check range order|de|Messbereich prüfen", checkRangeOrder);
-    addHooks(b);
+    if (b.hasFlag(kOverrideHost))
+        // The DD's own part of the data-set refresh; the system's refresh runs after it.
+        b.method("__TSY__METHOD_REFRESH_DATASET",
+                 "Refresh data set|de|Datensatz auffrischen|fr|Actualiser les données",
+                 hookThen({}));
+    if (!b.hasFlag("no_hooks"))
+        addHooks(b);
 }
 
 } // namespace samplept7

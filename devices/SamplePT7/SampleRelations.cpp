@@ -74,10 +74,13 @@ void addArrays(DDBuilder& b) {
     b.array("display_lines", "Display lines|de|Anzeigezeilen|fr|Lignes d'affichage",
             {{1, "display_line1_var", "Line 1|de|Zeile 1|fr|Ligne 1"},
              {2, "display_line2_var", "Line 2|de|Zeile 2|fr|Ligne 2"}});
-    b.array("__TSY__UploadCommands", "Upload commands|de|Upload-Befehle",
-            {{1, "read_unique_identifier"},
-             {2, "read_output_information"},
-             {3, "read_device_info_page"}});
+    if (b.hasFlag("no_hooks"))
+        return;
+    if (!b.hasFlag("upload_cmds_as_variable"))
+        b.array("__TSY__UploadCommands", "Upload commands|de|Upload-Befehle",
+                {{1, "read_unique_identifier"},
+                 {2, "read_output_information"},
+                 {3, "read_device_info_page"}});
     b.array("__TSY__DownloadCommands", "Download commands|de|Download-Befehle",
             {{1, "write_pv_units"}});
 }

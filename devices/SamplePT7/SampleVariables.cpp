@@ -736,6 +736,20 @@ void addLocalAndHookVariables(DDBuilder& b) {
         .label("Calibration interval|de|Kalibrierintervall|fr|Intervalle d'étalonnage")
         .local()
         .defaultValue(0);
+    if (b.hasFlag("upload_cmds_as_variable"))
+        // A DD that names its upload command list as a variable instead of an array.
+        b.variable("__TSY__UploadCommands", ddvTUnsigned, 1)
+            .label("Upload commands|de|Upload-Befehle")
+            .local()
+            .defaultValue(0);
+    if (b.hasFlag(kOverrideHost))
+        b.variable("__TSY__DynAvailTime", ddvTEnumerated, 2)
+            .label("Dynamic values expire after|de|Dynamische Werte verfallen nach")
+            .local()
+            .enumeration({{0, "Never|de|Nie|fr|Jamais"}, {2, "2 s"}, {5, "5 s"}, {15, "15 s"}})
+            .defaultValue(5);
+    if (b.hasFlag("no_hooks"))
+        return;
     b.variable("__TSY__abort_process", ddvTEnumerated, 1)
         .label("Abort process|de|Vorgang abbrechen|fr|Interrompre le processus")
         .local()

@@ -10,7 +10,7 @@ bool DeviceScript::take(Counted& rule, int command) {
     return true;
 }
 
-DeviceScript::Interception DeviceScript::intercept(int command) {
+DeviceScript::Interception DeviceScript::intercept(int command, std::chrono::milliseconds now) {
     using Kind = Interception::Kind;
     for (auto& rule : m_commErrors)
         if (take(rule.counted, command))
@@ -23,6 +23,9 @@ DeviceScript::Interception DeviceScript::intercept(int command) {
             return {Kind::ForcedCode, rule.code, rule.dataOnError};
     for (auto& rule : m_busy)
         if (take(rule, command))
+            return {Kind::Busy, 32, false};
+    for (const auto& window : m_busyWindows)
+        if (now < window.until && window.filter.matches(command))
             return {Kind::Busy, 32, false};
     return {};
 }

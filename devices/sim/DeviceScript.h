@@ -14,7 +14,8 @@ namespace devices::sim {
 /// The scripted misbehaviour of one simulated device: rules that take over the next requests
 /// before the device looks at them (communication errors, silence, forced codes, busy), a reply
 /// delay, and the shaping of reply lengths. Counted rules are used up one matching request at a
-/// time; a count of kForever never runs out. Owned by SimHartDevice.
+/// time; a count of kForever never runs out. A busy window holds for a span of the device's time
+/// instead, however many requests arrive in it. Owned by SimHartDevice.
 class DeviceScript {
 public:
     static constexpr int kForever = -1;
@@ -27,6 +28,10 @@ public:
     };
 
     void busy(int count, CommandFilter filter) { m_busy.push_back({count, std::move(filter)}); }
+    /// Matching requests that arrive before `until` (device time) answer busy.
+    void busyUntil(std::chrono::milliseconds until, CommandFilter filter) {
+        m_busyWindows.push_back({until, std::move(filter)});
+    }
     void silent(int count, CommandFilter filter) { m_silent.push_back({count, std::move(filter)}); }
     void commError(std::uint8_t flags, int count, CommandFilter filter) {
         m_commErrors.push_back({{count, std::move(filter)}, flags});
@@ -42,9 +47,9 @@ public:
     void extraBytes(int command, std::size_t count) { m_extra[command] = count; }
     void clear() { *this = DeviceScript{}; }
 
-    /// The rule that takes over this request, in the order communication error, silence, forced
-    /// code, busy; uses up one count of that rule only.
-    Interception intercept(int command);
+    /// The rule that takes over this request arriving at `now`, in the order communication
+    /// error, silence, forced code, busy; uses up one count of that rule only.
+    Interception intercept(int command, std::chrono::milliseconds now);
     bool isNotImplemented(int command) const { return m_notImplemented.contains(command); }
     /// The delay of the last delay rule that matches; 0 when none does.
     std::chrono::milliseconds delayFor(int command) const;
@@ -69,6 +74,10 @@ private:
         std::chrono::milliseconds delay;
         CommandFilter filter;
     };
+    struct BusyWindow {
+        std::chrono::milliseconds until;
+        CommandFilter filter;
+    };
 
     static bool take(Counted& rule, int command);
 
@@ -76,6 +85,7 @@ private:
     std::vector<Counted> m_silent;
     std::vector<ForcedRule> m_forced;
     std::vector<Counted> m_busy;
+    std::vector<BusyWindow> m_busyWindows;
     std::vector<DelayRule> m_delays;
     std::unordered_set<int> m_notImplemented;
     std::unordered_map<int, std::size_t> m_truncate;

@@ -218,7 +218,7 @@ SimReply SimHartDevice::answer(int commandByte, std::span<const std::uint8_t> re
 
     SimReply reply;
     reply.delay = m_script.delayFor(command);
-    const auto interception = m_script.intercept(command);
+    const auto interception = m_script.intercept(command, now);
     using Kind = DeviceScript::Interception::Kind;
     if (interception.kind == Kind::CommError) {
         reply.kind = ReplyKind::CommError;

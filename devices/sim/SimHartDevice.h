@@ -49,6 +49,11 @@ public:
     // Script: each setting acts from the next request on. clearScript() removes the rules of this
     // first group; the later ones change the device's state and stay.
     void busy(int count, CommandFilter filter = {}) { m_script.busy(count, std::move(filter)); }
+    /// Matching requests answer busy (32) for `span` of device time from now, whatever their
+    /// number; later ones are answered normally.
+    void busyFor(Time span, CommandFilter filter = {}) {
+        m_script.busyUntil(now() + span, std::move(filter));
+    }
     void silent(int count = kForever, CommandFilter filter = {}) {
         m_script.silent(count, std::move(filter));
     }

@@ -1,5 +1,7 @@
 #include "frame/ConnectCommand.h"
 
+#include "frame/Commands.h"
+
 #include "platform/async/VirtualClock.h"
 #include "tests/support/SampleDD.h"
 
@@ -23,7 +25,9 @@ Run connect(const std::vector<std::string>& arguments) {
     platform::async::VirtualClock clock;
     std::ostringstream out;
     std::ostringstream err;
-    const int code = frame::runConnectCommand(arguments, clock, out, err);
+    std::vector<std::string> line{"connect"};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    const int code = frame::runFdtFrame(line, clock, out, err);
     return {code, out.str(), err.str()};
 }
 

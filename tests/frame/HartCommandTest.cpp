@@ -1,5 +1,7 @@
 #include "frame/HartCommand.h"
 
+#include "frame/Commands.h"
+
 #include "platform/async/VirtualClock.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +20,9 @@ Run hart(const std::vector<std::string>& arguments) {
     platform::async::VirtualClock clock;
     std::ostringstream out;
     std::ostringstream err;
-    const int code = frame::runHartCommand(arguments, clock, out, err);
+    std::vector<std::string> line{"hart"};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    const int code = frame::runFdtFrame(line, clock, out, err);
     return {code, out.str(), err.str()};
 }
 

@@ -1,5 +1,8 @@
 #include "frame/MonitorCommand.h"
 
+#include "frame/Commands.h"
+#include "frame/FdtFrame.h"
+
 #include "tests/support/SampleDD.h"
 #include "tests/support/SimulatedFrameChannel.h"
 #include "tests/support/VirtualTimeTest.h"
@@ -64,7 +67,8 @@ TEST_F(MonitorCommandTest, PrintsEachVariableAsItIsReadOrSaysWhyNot) {
             c.script(line.device());
         std::ostringstream out;
         std::ostringstream err;
-        EXPECT_EQ(frame::monitorVariables(line.communication(), c.variables, 30s, out, err),
+        EXPECT_EQ(frame::monitorVariables(frame::FdtFrame::create(), line.communication(),
+                                          c.variables, 30s, out, err),
                   c.exitCode);
         if (c.exitCode == 0)
             EXPECT_THAT(out.str(), ::testing::StartsWith(c.out));
@@ -83,14 +87,17 @@ TEST_F(MonitorCommandTest, RunsForItsTimeOrUntilStopped) {
     std::ostringstream err;
     const auto start = clock.now();
     const auto lines = [&] { return std::ranges::count(out.str(), '\n'); };
-    EXPECT_EQ(frame::monitorVariables(line.communication(), {"message", "final_assembly_number"},
-                                      10min, out, err, [&] { return lines() == 2; }),
+    EXPECT_EQ(frame::monitorVariables(frame::FdtFrame::create(), line.communication(),
+                                      {"message", "final_assembly_number"}, 10min, out, err,
+                                      [&] { return lines() == 2; }),
               0);
     EXPECT_LT(clock.now() - start, 10s);
 
     // Without anything left to read nothing more is printed: one line per change.
     out.str("");
-    EXPECT_EQ(frame::monitorVariables(line.communication(), {"message"}, 2min, out, err), 0);
+    EXPECT_EQ(frame::monitorVariables(frame::FdtFrame::create(), line.communication(), {"message"},
+                                      2min, out, err),
+              0);
     EXPECT_EQ(lines(), 1);
     EXPECT_EQ(err.str(), "");
 }
@@ -98,22 +105,22 @@ TEST_F(MonitorCommandTest, RunsForItsTimeOrUntilStopped) {
 TEST_F(MonitorCommandTest, ToolTakesNamesAndAWholeNumberOfSeconds) {
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(frame::runMonitorCommand({"device_type", "--seconds", "2"}, out, err), 0);
+    EXPECT_EQ(frame::runFdtFrame({"monitor", "device_type", "--seconds", "2"}, clock, out, err), 0);
     EXPECT_EQ(out.str(), "device_type = TPX-700\n");
     EXPECT_EQ(err.str(), "");
 
-    for (const auto& arguments :
-         std::vector<std::vector<std::string>>{{},
-                                               {"--seconds", "5"},
-                                               {"message", "--seconds"},
-                                               {"message", "--seconds", "0"},
-                                               {"message", "--seconds", "-3"},
-                                               {"message", "--seconds", "2.5"},
-                                               {"message", "--seconds", "99999999999"},
-                                               {"message", "--seconds", "1", "--seconds", "2"},
-                                               {"message", "--verbose"}}) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"monitor"},
+             {"monitor", "--seconds", "5"},
+             {"monitor", "message", "--seconds"},
+             {"monitor", "message", "--seconds", "0"},
+             {"monitor", "message", "--seconds", "-3"},
+             {"monitor", "message", "--seconds", "2.5"},
+             {"monitor", "message", "--seconds", "99999999999"},
+             {"monitor", "message", "--seconds", "1", "--seconds", "2"},
+             {"monitor", "message", "--verbose"}}) {
         std::ostringstream usage;
-        EXPECT_EQ(frame::runMonitorCommand(arguments, out, usage), 2);
+        EXPECT_EQ(frame::runFdtFrame(arguments, clock, out, usage), 2);
         EXPECT_THAT(usage.str(), HasSubstr("usage: fdtframe monitor <variable name>..."));
     }
 }

@@ -1,5 +1,8 @@
 #include "frame/ReadCommand.h"
 
+#include "frame/Commands.h"
+#include "frame/FdtFrame.h"
+
 #include "tests/support/SampleDD.h"
 #include "tests/support/SimulatedFrameChannel.h"
 #include "tests/support/VirtualTimeTest.h"
@@ -48,7 +51,9 @@ TEST_F(ReadCommandTest, PrintsTheValueWithItsUnitOrSaysWhyNot) {
             c.script(line.device());
         std::ostringstream out;
         std::ostringstream err;
-        EXPECT_EQ(frame::readVariable(line.communication(), c.variable, out, err), c.exitCode);
+        EXPECT_EQ(frame::readVariable(frame::FdtFrame::create(), line.communication(), c.variable,
+                                      out, err),
+                  c.exitCode);
         EXPECT_EQ(out.str(), c.out);
         if (c.err.empty())
             EXPECT_EQ(err.str(), "");
@@ -60,13 +65,14 @@ TEST_F(ReadCommandTest, PrintsTheValueWithItsUnitOrSaysWhyNot) {
 TEST_F(ReadCommandTest, ToolTalksToAFreshSimulatedDevice) {
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(frame::runReadCommand({"device_type"}, out, err), 0);
+    EXPECT_EQ(frame::runFdtFrame({"read", "device_type"}, clock, out, err), 0);
     EXPECT_THAT(out.str(), HasSubstr("device_type = TPX-700"));
     EXPECT_EQ(err.str(), "");
 
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"a", "b"}, {""}}) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"read"}, {"read", "a", "b"}, {"read", ""}}) {
         std::ostringstream usage;
-        EXPECT_EQ(frame::runReadCommand(arguments, out, usage), 2);
+        EXPECT_EQ(frame::runFdtFrame(arguments, clock, out, usage), 2);
         EXPECT_THAT(usage.str(), HasSubstr("usage: fdtframe read <variable name>"));
     }
 }

@@ -1,5 +1,8 @@
 #include "frame/UploadCommand.h"
 
+#include "frame/Commands.h"
+#include "frame/FdtFrame.h"
+
 #include "Lib/database/CDDComponents.h"
 #include "tests/support/RecordingBuiltinLib.h"
 #include "tests/support/SampleDD.h"
@@ -27,7 +30,7 @@ protected:
                 std::make_shared<testsupport::RecordingBuiltinLib>(script));
         });
     }
-    int upload() { return frame::uploadDevice(line.communication(), out, err); }
+    int upload() { return frame::uploadDevice(frameSide, line.communication(), out, err); }
     /// The percentages of the progress lines, in order.
     std::vector<int> progressShown() const {
         std::vector<int> percents;
@@ -43,6 +46,7 @@ protected:
         std::make_shared<testsupport::RecordingBuiltinLib::Script>();
     std::optional<testsupport::ScopedClassRegistration> builtins;
     testsupport::SimulatedFrameChannel line{clock};
+    std::shared_ptr<frame::FdtFrame> frameSide = frame::FdtFrame::create();
     std::ostringstream out;
     std::ostringstream err;
 };
@@ -96,7 +100,7 @@ TEST_F(UploadCommandTest, SaysWhyNothingWasUploaded) {
         testsupport::SimulatedFrameChannel device(clock);
         if (c.script)
             c.script(device.device());
-        EXPECT_EQ(frame::uploadDevice(device.communication(), out, err), 1);
+        EXPECT_EQ(frame::uploadDevice(frameSide, device.communication(), out, err), 1);
         EXPECT_EQ(out.str(), "");
         EXPECT_THAT(err.str(), HasSubstr(c.err));
     }
@@ -108,20 +112,40 @@ TEST_F(UploadCommandTest, RunsTheDDsUploadHooksOnTheLibrarysOwnBuiltins) {
     EXPECT_THAT(out.str(), HasSubstr("\nupper_range_value = 750.000 kPa\n"));
 }
 
-TEST_F(UploadCommandTest, ReportsVariablesTheDeviceDidNotAnswer) {
+TEST_F(UploadCommandTest, AnUploadThatMissesAVariableFailsButShowsWhatItRead) {
+    using namespace std::chrono_literals;
+    using devices::sim::SimHartDevice;
     provideBuiltins();
-    // Command 12 carries the message and nothing else; every answer to it is garbled.
-    line.device().commError(0x10, devices::sim::SimHartDevice::kForever, {12});
-
-    EXPECT_EQ(upload(), 0);
-
-    EXPECT_THAT(out.str(), HasSubstr("\nmessage: not read ("));
-    EXPECT_THAT(out.str(), HasSubstr("\ndescriptor = LINE 3 PRESSURE\n"));
-    EXPECT_THAT(err.str(), HasSubstr("variable(s) not read from the device"));
+    // Every command the upload reads with, but command 0: the connect gets through.
+    const devices::sim::CommandFilter reads{1,  2,   3,   12,  13,  14,  15,  16, 20,
+                                            48, 105, 130, 134, 136, 140, 150, 512};
+    const struct {
+        const char* name;
+        std::function<void(SimHartDevice&)> script;
+        const char* shown;
+    } cases[] = {
+        {"one command garbled for ever",
+         [](SimHartDevice& d) { d.commError(0x10, SimHartDevice::kForever, {12}); },
+         "\nmessage: not read ("},
+        {"busy for ever", [&](SimHartDevice& d) { d.busyFor(10min, reads); },
+         "\nmessage: not read (Device is busy)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        out.str("");
+        err.str("");
+        testsupport::SimulatedFrameChannel device(clock);
+        c.script(device.device());
+        EXPECT_EQ(frame::uploadDevice(frame::FdtFrame::create(), device.communication(), out, err),
+                  1);
+        EXPECT_THAT(out.str(), HasSubstr(c.shown));
+        EXPECT_THAT(out.str(), HasSubstr("\nmanufacturer_id = ")) << "read at the connect";
+        EXPECT_THAT(err.str(), HasSubstr("variable(s) not read from the device"));
+    }
 }
 
 TEST_F(UploadCommandTest, ToolTakesNoArguments) {
-    EXPECT_EQ(frame::runUploadCommand({"extra"}, out, err), 2);
+    EXPECT_EQ(frame::runFdtFrame({"upload", "extra"}, clock, out, err), 2);
     EXPECT_THAT(err.str(), HasSubstr("usage: fdtframe upload"));
 }
 

@@ -89,4 +89,12 @@ void RecordingGuiBridge::ReleaseUILock(std::int32_t idLock) {
     heldLocks.erase(std::remove(heldLocks.begin(), heldLocks.end(), idLock), heldLocks.end());
 }
 
+std::vector<std::string> RecordingGuiBridge::exitsOf(const std::string& member) const {
+    std::vector<std::string> texts;
+    for (const auto& call : *traceLog)
+        if (call.member == "ReleaseStack" && call.text.rfind("] " + member + ":", 0) == 0)
+            texts.push_back(call.text);
+    return texts;
+}
+
 } // namespace testsupport

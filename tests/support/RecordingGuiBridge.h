@@ -91,6 +91,10 @@ public:
     bool IsUILocked() override { return !heldLocks.empty(); }
     void ReleaseUILock(std::int32_t idLock) override;
 
+    /// The exit lines that the trace objects wrote for the calls of `member` ("] member: ..."),
+    /// in the order the calls ended.
+    std::vector<std::string> exitsOf(const std::string& member) const;
+
 private:
     std::shared_ptr<platform::hart::IDDErrorHandler> m_errorHandler;
     std::weak_ptr<platform::hart::IDDComponents> m_componentModel;

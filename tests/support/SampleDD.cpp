@@ -4,6 +4,7 @@
 #include "platform/com/ComError.h"
 #include "platform/registry/Registry.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -22,13 +23,31 @@ SampleDDRegistry::SampleDDRegistry()
     : m_registry(
           platform::registry::Registry::loadFromText(sampleDDRegistryText(), "SamplePT7.reg")) {}
 
-std::shared_ptr<platform::hart::IDDDataModel> createSampleDataModel() {
-    return platform::com::CreateObjectAs<platform::hart::IDDDataModel>("SamplePT7.DDDataModel");
+std::shared_ptr<platform::hart::IDDDataModel> createSampleDataModel(const std::string& ddClass) {
+    return platform::com::CreateObjectAs<platform::hart::IDDDataModel>(ddClass + ".DDDataModel");
 }
 
-std::shared_ptr<platform::hart::KernelInformation> createSampleKernelInformation() {
-    return platform::com::CreateObjectAs<platform::hart::KernelInformation>(
-        "SamplePT7.KernelInformation");
+std::shared_ptr<platform::hart::KernelInformation>
+createSampleKernelInformation(const std::string& ddClass) {
+    return platform::com::CreateObjectAs<platform::hart::KernelInformation>(ddClass +
+                                                                            ".KernelInformation");
+}
+
+namespace {
+constexpr const char* kVariantVariable = "SAMPLEPT7_VARIANT";
+}
+
+ScopedSampleDDVariant::ScopedSampleDDVariant(const std::string& flags) {
+    if (const char* previous = std::getenv(kVariantVariable))
+        m_previous = previous;
+    ::setenv(kVariantVariable, flags.c_str(), 1);
+}
+
+ScopedSampleDDVariant::~ScopedSampleDDVariant() {
+    if (m_previous)
+        ::setenv(kVariantVariable, m_previous->c_str(), 1);
+    else
+        ::unsetenv(kVariantVariable);
 }
 
 } // namespace testsupport

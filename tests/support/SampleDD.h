@@ -5,6 +5,7 @@
 #include "platform/registry/ScopedRegistry.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace testsupport {
@@ -26,9 +27,30 @@ private:
     platform::registry::ScopedRegistry m_registry;
 };
 
-/// A new data model and information object of the sample DD, created by ProgID (the registry
-/// must resolve the ProgIDs, e.g. through a SampleDDRegistry).
-std::shared_ptr<platform::hart::IDDDataModel> createSampleDataModel();
-std::shared_ptr<platform::hart::KernelInformation> createSampleKernelInformation();
+/// The DD classes of the sample plug-in: the shipped DD and a second one whose DD defines host
+/// items of its own (its own DD sub-key and DD folder).
+inline constexpr const char* kSampleDDClass = "SamplePT7";
+inline constexpr const char* kSampleAltDDClass = "SamplePT7Alt";
+
+/// A new data model and information object of the sample DD (of `ddClass`), created by ProgID
+/// (the registry must resolve the ProgIDs, e.g. through a SampleDDRegistry).
+std::shared_ptr<platform::hart::IDDDataModel>
+createSampleDataModel(const std::string& ddClass = kSampleDDClass);
+std::shared_ptr<platform::hart::KernelInformation>
+createSampleKernelInformation(const std::string& ddClass = kSampleDDClass);
+
+/// Selects a test variant of the sample DD (comma-separated flags such as "no_hooks", see the
+/// plug-in's DD builder) for the data models and information objects created in its lifetime;
+/// restores the selection it found when it ends.
+class ScopedSampleDDVariant {
+public:
+    explicit ScopedSampleDDVariant(const std::string& flags);
+    ~ScopedSampleDDVariant();
+    ScopedSampleDDVariant(const ScopedSampleDDVariant&) = delete;
+    ScopedSampleDDVariant& operator=(const ScopedSampleDDVariant&) = delete;
+
+private:
+    std::optional<std::string> m_previous;
+};
 
 } // namespace testsupport

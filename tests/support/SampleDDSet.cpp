@@ -2,8 +2,8 @@
 
 namespace testsupport {
 
-SampleDDSet::SampleDDSet()
-    : model(createSampleDataModel()),
+SampleDDSet::SampleDDSet(const std::string& ddClass)
+    : model(createSampleDataModel(ddClass)),
       components(std::make_shared<SampleDDComponents>(workerDB, script)),
       kernel(std::make_shared<SampleDDKernel>(workerDB)) {
     components->setKernel(kernel);

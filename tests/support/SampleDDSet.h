@@ -10,15 +10,17 @@
 #include "platform/hart/IDDDataModel.h"
 
 #include <memory>
+#include <string>
 
 namespace testsupport {
 
-/// The sample DD created by ProgID (registry + dlopen) and initialised into the in-memory
-/// doubles with the Init members in the order the kernel calls them. Kernel, component set and
-/// worker database are wired to each other; method runs record into `script`.
+/// The sample DD (of `ddClass`, in the variant selected when it is made) created by ProgID
+/// (registry + dlopen) and initialised into the in-memory doubles with the Init members in the
+/// order the kernel calls them. Kernel, component set and worker database are wired to each
+/// other; method runs record into `script`.
 class SampleDDSet {
 public:
-    SampleDDSet();
+    explicit SampleDDSet(const std::string& ddClass = kSampleDDClass);
 
     SampleDDRegistry registry;
     std::shared_ptr<platform::hart::IDDDataModel> model;

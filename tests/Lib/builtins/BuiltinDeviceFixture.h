@@ -2,7 +2,7 @@
 
 // The builtin library on the sample DD: the real kernel and worker database, a command channel
 // that exchanges with the simulated device, and a GUI bridge whose user answers are scripted.
-#include "tests/Lib/kernel/DeviceKernelFixture.h"
+#include "tests/support/SampleDDKernelTest.h"
 
 #include "Lib/builtins/CDDBuiltinLib.h"
 #include "platform/hart/DDVariable.h"
@@ -23,7 +23,7 @@ using platform::hart::DDObjectRef;
 /// The device channel as the builtins need it besides the exchange: the data bytes of the last
 /// reply (command 48's, as the simulated device reported them) and "no device" (-3) for a
 /// device that stays silent, as the real channel reports it.
-class BuiltinChannel : public kerneltest::DeviceChannel {
+class BuiltinChannel : public testsupport::DeviceChannel {
 public:
     bool ExecuteCommand(std::int16_t number, platform::hart::DDTransaction& transaction) override {
         const bool sent = DeviceChannel::ExecuteCommand(number, transaction);
@@ -48,7 +48,7 @@ private:
 /// A recording bridge whose user answers the messages in turn from a script: each entry is the
 /// answer and the value entered into the message's input variable (Empty: none). When the
 /// script is used up, `userMessageAnswer` answers.
-class ScriptedGuiBridge : public kerneltest::HandlerAwareGuiBridge {
+class ScriptedGuiBridge : public testsupport::HandlerAwareGuiBridge {
 public:
     struct Reply {
         std::int32_t answer = 0;
@@ -93,7 +93,7 @@ public:
 
 /// The component set on the simulated device whose every method run gets a new builtin object
 /// of the library.
-class BuiltinComponents : public kerneltest::DeviceComponents {
+class BuiltinComponents : public testsupport::DeviceComponents {
 public:
     BuiltinComponents() { device = std::make_shared<BuiltinChannel>(); }
 
@@ -110,21 +110,15 @@ public:
     }
 };
 
-class BuiltinDeviceTest : public ::testing::Test {
+/// The sample DD on the simulated device, with builtin objects of the library for method runs.
+class BuiltinDeviceTest
+    : public testsupport::SampleDDKernelTest<BuiltinComponents, ScriptedGuiBridge,
+                                             CountingWorkerDB> {
 protected:
     void SetUp() override {
-        set->kernel = kernel;
-        set->db = db;
-        set->gui = gui;
         set->self = set;
-        set->device->set = set;
-        kernel->SetComponentModel(set);
-        db->SetComponentModel(set);
-        gui->SetComponentModel(set);
-        kernel->InitializeDB("SamplePT7.DDDataModel");
-        gui->traceLog->clear();
+        SampleDDKernelTest::SetUp();
     }
-    void TearDown() override { kernel->SetComponentModel(nullptr); }
 
     devices::sim::SimHartDevice& device() { return set->device->device; }
 
@@ -141,12 +135,6 @@ protected:
     platform::hart::DDVariable stored(const std::string& name) {
         return db->ReadObject(DDObjectRef(name, DDObjectKind::Variable))->MakeVariable();
     }
-
-    testsupport::SampleDDRegistry registry;
-    std::shared_ptr<lib::CHARTKernel> kernel = std::make_shared<lib::CHARTKernel>();
-    std::shared_ptr<CountingWorkerDB> db = std::make_shared<CountingWorkerDB>();
-    std::shared_ptr<ScriptedGuiBridge> gui = std::make_shared<ScriptedGuiBridge>();
-    std::shared_ptr<BuiltinComponents> set = std::make_shared<BuiltinComponents>();
 };
 
 } // namespace builtintest

@@ -9,10 +9,10 @@
 #include "Lib/kernel/clsSecureKernel.h"
 #include "platform/com/ClassRegistry.h"
 #include "tests/support/ComErrorMatchers.h"
+#include "tests/support/QuietChannel.h"
 #include "tests/support/RecordingGuiBridge.h"
 #include "tests/support/SampleDD.h"
 #include "tests/support/ScopedClassRegistration.h"
-#include "tests/support/StubCommWrapper.h"
 #include "tests/support/VirtualTimeTest.h"
 
 #include <gmock/gmock.h>
@@ -25,20 +25,6 @@ namespace {
 using namespace platform::hart;
 using platform::com::Variant;
 using ::testing::HasSubstr;
-
-class QuietChannel : public testsupport::StubCommWrapper {
-public:
-    void SetComponentModel(const std::shared_ptr<IDDComponents>& model) override {
-        m_model = model;
-    }
-    std::shared_ptr<IDDComponents> ComponentModel() override { return m_model.lock(); }
-    void Initialize() override {}
-    bool Emulate() override { return false; }
-    void SetEmulate(bool) override {}
-
-private:
-    std::weak_ptr<IDDComponents> m_model;
-};
 
 constexpr const char* kChannelClass = "BuiltinLibTest.CommWrapper";
 
@@ -83,7 +69,8 @@ protected:
 
     testsupport::SampleDDRegistry registry;
     testsupport::ScopedClassRegistration channel{
-        kChannelClass, [] { return platform::com::ObjectPtr(std::make_shared<QuietChannel>()); }};
+        kChannelClass,
+        [] { return platform::com::ObjectPtr(std::make_shared<testsupport::QuietChannel>()); }};
     std::shared_ptr<testsupport::RecordingGuiBridge> gui =
         std::make_shared<testsupport::RecordingGuiBridge>();
     testsupport::ScopedClassRegistration bridge{std::string(lib::CDDComponents::DTMGUIClass),

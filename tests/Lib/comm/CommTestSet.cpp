@@ -7,13 +7,6 @@ namespace testsupport {
 using namespace platform::hart;
 using platform::com::Variant;
 
-std::optional<WorkerDBEntry> MapWorkerDB::ReadObject(const DDObjectRef& definition) {
-    const auto it = entries.find(definition.Name());
-    if (it == entries.end())
-        return std::nullopt;
-    return it->second;
-}
-
 void RecordingChannel::ShowDDErrorMessage(std::int32_t textId, std::int16_t severity,
                                           const platform::com::Collection<Variant>* arguments) {
     std::string name;
@@ -25,23 +18,9 @@ void RecordingChannel::ShowDDErrorMessage(std::int32_t textId, std::int16_t seve
         lastResult = -1;
 }
 
-DDDataItem item(const DDVariable& variable, std::int32_t mask) {
-    DDDataItem result(variable.Definition());
-    result.SetVariable(variable);
-    result.SetMask(mask);
-    return result;
-}
-
 DDDataItem constant(std::int32_t value, std::int32_t mask) {
     DDDataItem result{Variant(value)};
     result.SetMask(mask);
-    return result;
-}
-
-DDVariable variable(const std::string& name, DDVariableTypeCode code, std::int32_t size,
-                    Variant value) {
-    auto result = DDVariableBuilder(name, code).size(size).build();
-    result.SetValue(std::move(value));
     return result;
 }
 

@@ -5,7 +5,7 @@
 #include "Lib/comm/HartDocuments.h"
 #include "platform/hart/DDDataItem.h"
 #include "platform/hart/DDTransaction.h"
-#include "tests/support/DDVariableBuilder.h"
+#include "tests/support/ChannelSet.h"
 #include "tests/support/RecordingGuiBridge.h"
 #include "tests/support/StubCommWrapper.h"
 #include "tests/support/StubComponents.h"
@@ -19,15 +19,6 @@
 #include <vector>
 
 namespace testsupport {
-
-/// A worker database that answers ReadObject from a map of entries by DD name.
-class MapWorkerDB : public StubWorkerDB {
-public:
-    std::map<std::string, platform::hart::WorkerDBEntry> entries;
-
-    std::optional<platform::hart::WorkerDBEntry>
-    ReadObject(const platform::hart::DDObjectRef& definition) override;
-};
 
 /// The command channel as the codec and the documents see it: records LastResult changes, DD
 /// messages and audit calls; its LastStatus is the documents' status bytes.
@@ -69,14 +60,8 @@ public:
     std::shared_ptr<RecordingChannel> channel = std::make_shared<RecordingChannel>();
 };
 
-/// A variable item bound to `variable`, with an optional mask.
-platform::hart::DDDataItem item(const platform::hart::DDVariable& variable, std::int32_t mask = 0);
 /// A constant item, with an optional mask.
 platform::hart::DDDataItem constant(std::int32_t value, std::int32_t mask = 0);
-/// A variable of `code` and `size` holding `value`.
-platform::hart::DDVariable variable(const std::string& name,
-                                    platform::hart::DDVariableTypeCode code, std::int32_t size,
-                                    platform::com::Variant value = {});
 using Items = std::vector<platform::hart::DDDataItem>;
 /// The items as a transaction's item list.
 platform::hart::DDDataItemList listOf(const Items& items);

@@ -5,9 +5,10 @@
 #include "Lib/comm/OnlineStates.h"
 #include "devices/sim/DeviceIdentity.h"
 #include "devices/sim/SimHartDevice.h"
+#include "frame/FdtFrame.h"
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
-#include "tests/Lib/comm/OnlineTestSet.h"
+#include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/RecordingGuiBridge.h"
 #include "tests/support/SampleOnlineSet.h"
 
@@ -43,7 +44,8 @@ protected:
     }
 
     std::shared_ptr<RecordingGuiBridge> messages = std::make_shared<RecordingGuiBridge>();
-    std::shared_ptr<RecordingBusinessObject> business = std::make_shared<RecordingBusinessObject>();
+    std::shared_ptr<frame::FdtFrame> frameSide = frame::FdtFrame::create();
+    std::shared_ptr<BusinessObjectDouble> business = addBusinessObjectDouble(*frameSide, "PT-101");
     std::vector<std::int32_t> stored;
 };
 

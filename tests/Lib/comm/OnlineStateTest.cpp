@@ -3,12 +3,16 @@
 #include "Lib/comm/CDDCommWrapper.h"
 
 #include "Lib/comm/OnlineStates.h"
+#include "frame/FdtFrame.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
-#include "tests/Lib/comm/ChannelTestSet.h"
-#include "tests/Lib/comm/OnlineTestSet.h"
+#include "tests/Lib/comm/CommTestSet.h"
+#include "tests/support/BusinessObjectDouble.h"
+#include "tests/support/ChannelSet.h"
+#include "tests/support/SdkDoubles.h"
 #include "tests/support/SimulatedFrameChannel.h"
+#include "tests/support/VirtualTimeTest.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -67,14 +71,16 @@ protected:
         stored.clear();
         sdk->states.clear();
         business->dtmStates.clear();
-        business->container->functionChanges.clear();
+        frameSide->log().clear();
     }
 
     platform::registry::ScopedRegistry registry{
         platform::registry::Registry::loadFromText("Windows Registry Editor Version 5.00\r\n")};
     SimulatedFrameChannel frame{clock};
     std::shared_ptr<ChannelSet> set = std::make_shared<ChannelSet>();
-    std::shared_ptr<RecordingBusinessObject> business = std::make_shared<RecordingBusinessObject>();
+    /// The frame's side of the instance: its container hears the channel's notices.
+    std::shared_ptr<frame::FdtFrame> frameSide = frame::FdtFrame::create();
+    std::shared_ptr<BusinessObjectDouble> business = addBusinessObjectDouble(*frameSide, "PT-101");
     std::shared_ptr<RecordingSdkManager> sdk = std::make_shared<RecordingSdkManager>();
     std::shared_ptr<CDDCommWrapper> channel;
     std::vector<std::int32_t> stored;
@@ -167,7 +173,7 @@ TEST_F(OnlineStateTest, ConnectPassesConnectingAndCheckToConnected) {
     // The manager hears every state but the one the identity check reaches.
     EXPECT_THAT(sdk->states, ElementsAre(1, 20, 21));
     // The frame hears of each change of state class: 0 to 1, 1 to 2, 2 to 3.
-    EXPECT_EQ(business->container->functionChanges.size(), 3u);
+    EXPECT_EQ(frameSide->log().count("OnFunctionChanged"), 3u);
 
     // Connect while connected sends nothing more.
     EXPECT_TRUE(channel->Connect());
@@ -321,7 +327,7 @@ TEST_F(OnlineStateTest, SilentDeviceIsDisconnectedAndTriedAgainEveryFiveSeconds)
     // The frame heard of the loss (class 3 to 1), once more of the first failed attempt after
     // the stored 100, of no other state while recovering, then of each change of class again
     // (20 to 2, 2 to 10, 11 to 1) once the retries were used up.
-    EXPECT_EQ(business->container->functionChanges.size(), 5u);
+    EXPECT_EQ(frameSide->log().count("OnFunctionChanged"), 5u);
     // The attempts failed silently.
     EXPECT_EQ(set->gui->userMessages.size(), messagesBefore);
 }
@@ -448,8 +454,9 @@ TEST_F(OnlineStateTest, AbortEndsTheConnectionAndReconnectsWhenAllowed) {
         EXPECT_EQ(stored, c.states);
         EXPECT_EQ(channel->IsCommunicationAborted(), c.aborted);
         EXPECT_EQ(channel->DisconnectRequested(), c.whileConnecting);
-        ASSERT_FALSE(business->container->errorMessages.empty());
-        EXPECT_EQ(business->container->errorMessages.back(), "The communication DTM sent abort.");
+        const auto messages = frameSide->log().callsOf("OnErrorMessage");
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back().arguments.at(1), "The communication DTM sent abort.");
         EXPECT_GT(business->abortedJobs, 0);
         EXPECT_EQ(channel->CommandsInProgressCount(), 0);
     }

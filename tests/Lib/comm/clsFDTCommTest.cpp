@@ -1,14 +1,13 @@
 #include "Lib/comm/clsFDTComm.h"
 
-#include "Lib/comm/BusinessObjectLink.h"
 #include "Lib/comm/SchedulerClient.h"
-#include "Lib/comm/SdkCommServerLink.h"
-#include "Lib/comm/SdkJobLink.h"
 #include "Lib/comm/TransactionDurations.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
 #include "tests/Lib/comm/CommTestSet.h"
+#include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/ComErrorMatchers.h"
+#include "tests/support/SdkDoubles.h"
 #include "tests/support/VirtualTimeTest.h"
 
 #include <gmock/gmock.h>
@@ -112,42 +111,6 @@ public:
     }
 };
 
-/// The business object as the scheduler sees it in direct mode.
-class FakeBusinessObject : public lib::BusinessObjectLink,
-                           public platform::fdt::IFdtCommunicationEvents {
-public:
-    std::int32_t state = 10;
-    std::int32_t DtmState() override { return state; }
-    void SetDtmState(std::int32_t s) override { state = s; }
-    void
-    SetCommEventsSink(const std::shared_ptr<platform::fdt::IFdtCommunicationEvents>&) override {}
-    void AbortOnlineJobs() override {}
-    void CancelOnlineJobs() override {}
-    void OnAbort(const std::string&) override {}
-    void OnConnectResponse(const std::string&, const std::string&) override {}
-    void OnDisconnectResponse(const std::string&, const std::string&) override {}
-    void OnTransactionResponse(const std::string&, const std::string&) override {}
-};
-
-class FakeSdkJob : public lib::SdkJobLink {
-public:
-    std::int32_t status = 2;
-    std::optional<bool> result;
-    std::int32_t Status() override { return status; }
-    void SetStatus(std::int32_t s) override { status = s; }
-    void SetResult(bool r) override { result = r; }
-};
-
-class FakeServer : public lib::SdkCommServerLink {
-public:
-    std::vector<std::string> delivered; ///< invoke id + ":" + document
-    int released = 0;
-    void DeliverJobResult(clsFdtCommJob& job) override {
-        delivered.push_back(job.InvokeID + ":" + job.CommFrame);
-    }
-    void ReleaseParent() override { ++released; }
-};
-
 std::string registryWith(const std::string& keys) {
     return "Windows Registry Editor Version 5.00\r\n\r\n" + keys;
 }
@@ -222,7 +185,7 @@ TEST_F(clsFDTCommTest, NegativeModeRefusesEveryRequest) {
 
 TEST_F(clsFDTCommTest, CallbackMustBeTheCommandChannel) {
     const auto scheduler = makeScheduler(2, /*connect=*/false);
-    const auto stranger = std::make_shared<FakeBusinessObject>();
+    const auto stranger = std::make_shared<testsupport::BusinessObjectDouble>();
     EXPECT_THAT([&] { scheduler->ConnectRequest(stranger, "c", "", "<c/>"); },
                 testsupport::throwsComError(platform::com::E_NOINTERFACE));
 }
@@ -366,17 +329,17 @@ TEST_F(clsFDTCommTest, AbortClearsThePendingRequestAndReachesTheRequesterAtOnce)
 }
 
 TEST_F(clsFDTCommTest, DirectModeConnectsOnlyInStateTenWithTheBusinessObjectAsCallback) {
-    const auto business = std::make_shared<FakeBusinessObject>();
+    const auto business = std::make_shared<testsupport::BusinessObjectDouble>();
     client->frameSink = business;
     const auto scheduler = makeScheduler(0, /*connect=*/false);
-    business->state = 5;
+    business->SetDtmState(5);
     EXPECT_FALSE(scheduler->ConnectRequest(client, "c1", "", "<c/>"));
-    EXPECT_EQ(business->state, 5);
+    EXPECT_EQ(business->DtmState(), 5);
     EXPECT_TRUE(frame->calls.empty());
 
-    business->state = 10;
+    business->SetDtmState(10);
     EXPECT_TRUE(scheduler->ConnectRequest(client, "c2", "", "<c/>"));
-    EXPECT_EQ(business->state, 8);
+    EXPECT_EQ(business->DtmState(), 8);
     ASSERT_EQ(frame->calls.size(), 1u);
     EXPECT_EQ(frame->calls[0].callback, business);
     EXPECT_EQ(client->eventSink, scheduler); // the business object passes events to it
@@ -404,20 +367,21 @@ TEST_F(clsFDTCommTest, ConnectResponseGivesTheCommunicationReference) {
 TEST_F(clsFDTCommTest, ExclusiveAccessSuspendsOtherUsersUntilReleased) {
     const auto scheduler = makeScheduler(2);
     completeConnect(*scheduler);
-    const auto server = std::make_shared<FakeServer>();
+    const auto server = std::make_shared<testsupport::RecordingCommServer>();
     scheduler->AddCommServer("X", server);
     auto sdkJob = [&](std::int32_t kind, const std::string& id) {
         auto job = std::make_shared<clsFdtCommJob>();
         job->Initialize(kind, id, kind == lib::jidTransactionRequest ? "<x/>" : "");
         job->UserID = "X";
-        job->UserData = std::make_shared<FakeSdkJob>();
+        job->UserData = std::make_shared<testsupport::RecordingSdkJob>();
         return job;
     };
     const auto exclusive = sdkJob(lib::jidRequestExclusive, "E");
     scheduler->AddJob(exclusive);
     runFor(10ms);
     EXPECT_EQ(scheduler->ExclusiveUser(), "X");
-    EXPECT_EQ(std::dynamic_pointer_cast<FakeSdkJob>(exclusive->UserData)->result, true);
+    EXPECT_EQ(std::dynamic_pointer_cast<testsupport::RecordingSdkJob>(exclusive->UserData)->result,
+              true);
 
     scheduler->TransactionRequest("own", "<t/>");
     runFor(10ms);
@@ -441,7 +405,7 @@ TEST_F(clsFDTCommTest, ExclusiveAccessSuspendsOtherUsersUntilReleased) {
 
 TEST_F(clsFDTCommTest, ReleasingTheFrameChannelReleasesTheServersButKeepsThem) {
     const auto scheduler = makeScheduler(2);
-    const auto server = std::make_shared<FakeServer>();
+    const auto server = std::make_shared<testsupport::RecordingCommServer>();
     scheduler->AddCommServer("X", server);
     scheduler->SetCommunicationDTM(nullptr);
     EXPECT_EQ(server->released, 1);

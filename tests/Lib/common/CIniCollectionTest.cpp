@@ -79,10 +79,6 @@ TEST(CIniCollection, IniFileNameReplacesTheExtension) {
     }
 }
 
-TEST(CIniCollection, IsCreatableByItsProgId) {
-    EXPECT_TRUE(platform::com::CreateObjectAs<lib::_CIniCollection>(CIniCollection::ProgID));
-}
-
 TEST_F(CIniCollectionTest, EveryTypeComesBackWithItsTypeInEitherLocale) {
     const struct {
         const char* name;

@@ -30,4 +30,44 @@ TEST(Tools, CreatedByItsProgIdAnswersItsMembers) {
     EXPECT_EQ(std::static_pointer_cast<lib::Tools>(tools)->CFormatToVBFormat("6.2f"), "##0.00");
 }
 
+TEST(Tools, StandardStringsAreTheStringTableTextsOfTheirNamedIds) {
+    // The control library asks for its texts by these names; a shifted id shows the wrong text.
+    const auto tools = platform::com::CreateObjectAs<lib::_Tools>("TSYHKV_H__301Lib.Tools");
+    const struct {
+        lib::enumDDResourceIDs id;
+        const char* english;
+    } cases[] = {
+        {lib::idStrAbort, "Process Aborted"},
+        {lib::idErrVarNameNotDefined, "Variable \"%{s}\" not defined!"},
+        {lib::idErrMethodNotInList, "Method \"%{s}\" not in list!"},
+        {lib::idErrNoConnection, "could not establish a connection"},
+        {lib::idErrSynchronizationFailed, "synchronization failed"},
+        {lib::idTitleSyntaxError, "Syntax error"},
+        {lib::idTitleInputMessage, "Input Message"},
+        {lib::idCommStatusEntry, "Communication error"},
+        {lib::idBufferOverflow, "Buffer overflow"},
+        {lib::idMessageTimeOutError, "Message Time-out"},
+        {lib::idDeviceStatusEntry, "Hardware Device Status"},
+        {lib::idDDErrorCodes, "Object Error"},
+        {lib::idInitialValue, "initial value"},
+        {lib::idErrorUnknown, "specific error"},
+        {lib::idSHelp, "Help"},
+        {lib::idTResponsCode, "Command Error"},
+        {lib::idResponsCode, "Response Code"},
+        {lib::idMenuCommunication, "Communication"},
+        {lib::idMenuConfiguration, "Configuration"},
+        {lib::idVarRefreshTime, "Dynamic Parameter Refresh"},
+        {lib::idButtonHelpHelp, "Shows the help"},
+        {lib::idResponseCodeEntry, "Data Response Codes"},
+        {lib::idVarProgressValue, "Progress"},
+        {lib::idVarLastCommErrorTitle, "Last Communication Error"},
+        {lib::idErrCommunicationAborted, "The communication DTM sent abort."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.english);
+        EXPECT_EQ(tools->LangText(tools->AccessStandardString(c.id).toString(), Variant("en")),
+                  c.english);
+    }
+}
+
 } // namespace

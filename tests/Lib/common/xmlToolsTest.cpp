@@ -67,6 +67,15 @@ TEST(xmlTools, ReadsTemplatesAndFillsThemWithEscapedValues) {
     EXPECT_EQ(lib::ReadTemplateFile("missing.xml", ""), "");
 }
 
+TEST(xmlTools, TheTemplateFolderLiesBesideTheLibrary) {
+    // In the build tree the build puts it beside the built library, as an installation does
+    // beside the installed one.
+    const auto folder = lib::TemplateFolder();
+    EXPECT_EQ(folder.filename(), "TSYHKV_H__301Lib");
+    EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    EXPECT_TRUE(std::filesystem::exists(folder.parent_path() / "libTSYHKV_H__301Lib.so"));
+}
+
 TEST(xmlTools, ReadsUtf8AndFallsBackToLatin1) {
     const auto dir = testsupport::makeTempDir("encodings");
     testsupport::writeFile(dir / "utf8.xml", "\xEF\xBB\xBF<a>Grüße</a>");

@@ -6,10 +6,10 @@
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "Lib/kernel/CHARTKernel.h"
 #include "Lib/kernel/clsSecureKernel.h"
+#include "tests/support/QuietChannel.h"
 #include "tests/support/RecordingGuiBridge.h"
 #include "tests/support/SampleDD.h"
 #include "tests/support/ScopedClassRegistration.h"
-#include "tests/support/StubCommWrapper.h"
 #include "tests/support/VirtualTimeTest.h"
 
 #include "platform/hart/KernelInformation.h"
@@ -19,20 +19,6 @@
 namespace {
 
 using namespace platform::hart;
-
-class QuietChannel : public testsupport::StubCommWrapper {
-public:
-    void SetComponentModel(const std::shared_ptr<IDDComponents>& model) override {
-        m_model = model;
-    }
-    std::shared_ptr<IDDComponents> ComponentModel() override { return m_model.lock(); }
-    void Initialize() override {}
-    bool Emulate() override { return false; }
-    void SetEmulate(bool) override {}
-
-private:
-    std::weak_ptr<IDDComponents> m_model;
-};
 
 constexpr const char* kChannelClass = "CompSetSampleTest.CommWrapper";
 
@@ -56,7 +42,8 @@ protected:
 
     testsupport::SampleDDRegistry registry;
     testsupport::ScopedClassRegistration channel{
-        kChannelClass, [] { return platform::com::ObjectPtr(std::make_shared<QuietChannel>()); }};
+        kChannelClass,
+        [] { return platform::com::ObjectPtr(std::make_shared<testsupport::QuietChannel>()); }};
     std::shared_ptr<testsupport::RecordingGuiBridge> messages =
         std::make_shared<testsupport::RecordingGuiBridge>();
     std::shared_ptr<lib::CDDComponents> set = std::make_shared<lib::CDDComponents>();

@@ -6,10 +6,10 @@
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "Lib/kernel/clsSecureKernel.h"
 #include "tests/support/ComErrorMatchers.h"
+#include "tests/support/QuietChannel.h"
 #include "tests/support/RecordingGuiBridge.h"
 #include "tests/support/SampleDD.h"
 #include "tests/support/ScopedClassRegistration.h"
-#include "tests/support/StubCommWrapper.h"
 #include "tests/support/VirtualTimeTest.h"
 
 #include "platform/hart/DDVariable.h"
@@ -27,23 +27,6 @@ using platform::com::Variant;
 constexpr const char* kChannelClass = "SiStorTest.CommWrapper";
 const DDObjectRef kShared("TSYsingleStorage_expert_view", DDObjectKind::Variable);
 const DDObjectRef kPlain("message", DDObjectKind::Variable);
-
-/// A channel that emulates: nothing here talks to a device.
-class EmulatingChannel : public testsupport::StubCommWrapper {
-public:
-    void SetComponentModel(const std::shared_ptr<IDDComponents>& model) override {
-        m_model = model;
-    }
-    std::shared_ptr<IDDComponents> ComponentModel() override { return m_model.lock(); }
-    void Initialize() override {}
-    bool Emulate() override { return true; }
-    void SetEmulate(bool) override {}
-    std::int32_t LastResult() override { return 0; }
-    void SetLastResult(std::int32_t) override {}
-
-private:
-    std::weak_ptr<IDDComponents> m_model;
-};
 
 /// One data set of the instance, with a recording control on its GUI bridge.
 struct DataSet {
@@ -110,8 +93,10 @@ protected:
 
     testsupport::SampleDDRegistry registry;
     testsupport::ScopedClassRegistration channel{
-        kChannelClass,
-        [] { return platform::com::ObjectPtr(std::make_shared<EmulatingChannel>()); }};
+        kChannelClass, [] {
+            return platform::com::ObjectPtr(
+                std::make_shared<testsupport::QuietChannel>(/*emulating=*/true));
+        }};
     DataSet offline{0};
     DataSet online{1};
     std::shared_ptr<lib::CDDSiStorManager> manager = std::make_shared<lib::CDDSiStorManager>();

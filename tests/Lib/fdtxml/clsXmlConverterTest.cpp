@@ -3,9 +3,10 @@
 #include "platform/hart/DDVariable.h"
 #include "platform/xml/Document.h"
 #include "platform/xml/SchemaCache.h"
-#include "tests/Lib/kernel/DeviceKernelFixture.h"
+#include "tests/Lib/kernel/KernelFixture.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/RecordingAuditTrail.h"
+#include "tests/support/SampleDDKernelTest.h"
 #include "tests/support/UserLocale.h"
 
 #include <gmock/gmock.h>
@@ -81,7 +82,7 @@ private:
 };
 
 /// The sample device's DD on the real kernel, with a converter bound to its component set.
-class clsXmlConverterTest : public kerneltest::DeviceKernelTest {
+class clsXmlConverterTest : public testsupport::DeviceKernelTest {
 protected:
     void SetUp() override {
         DeviceKernelTest::SetUp();

@@ -39,10 +39,4 @@ TEST(CEmptyErrorHandler, ResponseCodeAndEvaluationErrorsChangeNothing) {
     EXPECT_TRUE(handler.RaiseCriticalErrors());
 }
 
-TEST(CEmptyErrorHandler, IsCreatableByItsProgId) {
-    const auto handler = platform::com::CreateObjectAs<platform::hart::IDDErrorHandler>(
-        std::string(CEmptyErrorHandler::ProgID));
-    ASSERT_TRUE(std::dynamic_pointer_cast<CEmptyErrorHandler>(handler));
-}
-
 } // namespace

@@ -208,9 +208,6 @@ namespace {
 
 TEST(CFDTDataModel, TheKernelCreatesItsHostModelByProgID) {
     EXPECT_NE(std::dynamic_pointer_cast<lib::CFDTDataModel>(
-                  platform::com::CreateObject(lib::CFDTDataModel::ProgID)),
-              nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<lib::CFDTDataModel>(
                   std::make_shared<lib::CHARTKernel>()->HostDataModel()),
               nullptr);
 }

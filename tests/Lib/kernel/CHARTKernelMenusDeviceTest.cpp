@@ -1,8 +1,9 @@
 // Menus, edit displays and write-as-one relations of the kernel on the sample DD, with a command
 // channel that reaches the simulated device: what is read from the device on start, what a
 // committed edit does to the data set and, on the online set, to the device.
-#include "tests/Lib/kernel/DeviceKernelFixture.h"
+#include "tests/Lib/kernel/KernelFixture.h"
 #include "tests/support/RecordingAuditTrail.h"
+#include "tests/support/SampleDDKernelTest.h"
 
 #include "Lib/kernel/modFDTDataModel.h"
 #include "platform/hart/DDEditDisplay.h"
@@ -29,6 +30,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using testsupport::DeviceKernelTest;
 using testsupport::RecordingGuiBridge;
 
 DDObjectRef menuRef(const std::string& name) {
@@ -40,28 +42,6 @@ DDObjectRef displayRef(const std::string& name) {
 constexpr int kWriteDamping = 34;
 constexpr int kWriteRange = 35;
 
-/// Selects a test variant of the sample DD for the data models created in its lifetime.
-class ScopedDDVariant {
-public:
-    explicit ScopedDDVariant(const char* flags) {
-        if (const char* previous = std::getenv(kName))
-            m_previous = previous;
-        ::setenv(kName, flags, 1);
-    }
-    ~ScopedDDVariant() {
-        if (m_previous)
-            ::setenv(kName, m_previous->c_str(), 1);
-        else
-            ::unsetenv(kName);
-    }
-    ScopedDDVariant(const ScopedDDVariant&) = delete;
-    ScopedDDVariant& operator=(const ScopedDDVariant&) = delete;
-
-private:
-    static constexpr const char* kName = "SAMPLEPT7_VARIANT";
-    std::optional<std::string> m_previous;
-};
-
 class KernelMenusOnDevice : public DeviceKernelTest {
 protected:
     void SetUp() override {
@@ -69,15 +49,6 @@ protected:
         // An unlocked data set and a user with a level: items are editable.
         db->WriteValue(var("__TSY__DATASETLOCKSTATE"), Variant(std::int16_t{0}));
         db->WriteValue(var("__TSY__FDTUserLevel"), Variant(std::int32_t{2}));
-    }
-
-    /// A fresh kernel, data set and device.
-    void restart() {
-        TearDown();
-        kernel = std::make_shared<lib::CHARTKernel>();
-        db = std::make_shared<lib::CDDWorkerDB>();
-        set = std::make_shared<DeviceComponents>();
-        SetUp();
     }
 
     /// The online component set: edits are written to the device right after the commit.
@@ -326,7 +297,7 @@ TEST_F(KernelMenusOnDevice, AnEditDisplayReadsFromTheDeviceAndItsCommitsStayInTh
 }
 
 TEST_F(KernelMenusOnDevice, AFaultyEditDisplayIsObjectError8Or9AndEndsItsStart) {
-    const ScopedDDVariant variant("bad_edit_display");
+    const testsupport::ScopedSampleDDVariant variant("bad_edit_display");
     restart();
     struct Row {
         const char* display;

@@ -53,13 +53,7 @@ public:
 class KernelMenus : public ::testing::Test {
 protected:
     void SetUp() override {
-        set->kernel = kernel;
-        set->db = db;
-        set->gui = gui;
-        kernel->SetComponentModel(set);
-        db->SetComponentModel(set);
-        gui->SetComponentModel(set);
-        kernel->InitializeDB("SamplePT7.DDDataModel");
+        testsupport::startKernel(set, kernel, db, gui, "SamplePT7.DDDataModel");
         // An unlocked data set and a user with a level: items are editable.
         db->WriteValue(var("__TSY__DATASETLOCKSTATE"), Variant(std::int16_t{0}));
         db->WriteValue(var("__TSY__FDTUserLevel"), Variant(std::int32_t{2}));
@@ -72,13 +66,6 @@ protected:
             if (call.text.find(part) != std::string::npos)
                 return true;
         return false;
-    }
-    std::vector<std::string> exitsOf(const std::string& member) const {
-        std::vector<std::string> texts;
-        for (const auto& call : *gui->traceLog)
-            if (call.member == "ReleaseStack" && call.text.rfind("] " + member + ":", 0) == 0)
-                texts.push_back(call.text);
-        return texts;
     }
     /// The bound entry of the menu's item for `name`.
     static WorkerDBEntry itemEntry(const DDMenu& menu, const std::string& name) {
@@ -95,8 +82,10 @@ protected:
     testsupport::SampleDDRegistry registry;
     std::shared_ptr<RecordingKernel> kernel = std::make_shared<RecordingKernel>();
     std::shared_ptr<lib::CDDWorkerDB> db = std::make_shared<lib::CDDWorkerDB>();
-    std::shared_ptr<HandlerAwareGuiBridge> gui = std::make_shared<HandlerAwareGuiBridge>();
-    std::shared_ptr<TestComponents> set = std::make_shared<TestComponents>();
+    std::shared_ptr<testsupport::HandlerAwareGuiBridge> gui =
+        std::make_shared<testsupport::HandlerAwareGuiBridge>();
+    std::shared_ptr<testsupport::KernelComponents> set =
+        std::make_shared<testsupport::KernelComponents>();
 };
 
 TEST_F(KernelMenus, StartMenuBindsEveryItemAndReadsItsValidVariablesAsyncStartReadsNone) {
@@ -122,8 +111,8 @@ TEST_F(KernelMenus, StartMenuBindsEveryItemAndReadsItsValidVariablesAsyncStartRe
                         ElementsAre("pressure_unit", "pv_damping", "transfer_function"));
         EXPECT_THAT(gui->shownObjects, Contains("basic_setup_menu"));
     }
-    EXPECT_THAT(exitsOf("IDDKernel_StartMenu"), ElementsAre("] IDDKernel_StartMenu: Exit(1)"));
-    EXPECT_THAT(exitsOf("IDDKernel2_AsyncStartMenu"),
+    EXPECT_THAT(gui->exitsOf("IDDKernel_StartMenu"), ElementsAre("] IDDKernel_StartMenu: Exit(1)"));
+    EXPECT_THAT(gui->exitsOf("IDDKernel2_AsyncStartMenu"),
                 ElementsAre("] IDDKernel2_AsyncStartMenu: Exit(1)"));
 }
 
@@ -147,7 +136,8 @@ TEST_F(KernelMenus, CommittingAnEditStoresItRunsPostEditActionsAndRelationsAndMa
     EXPECT_EQ(lib::modFDTDataModel::GetDataSetState(set), 1);
     EXPECT_EQ(lib::modFDTDataModel::GetStorageState(set), 0);
     EXPECT_THAT(kernel->writes, IsEmpty()) << "nothing is written without the switch";
-    EXPECT_THAT(exitsOf("IDDKernel_ExecuteMenu"), ElementsAre("] IDDKernel_ExecuteMenu: Exit(2)"));
+    EXPECT_THAT(gui->exitsOf("IDDKernel_ExecuteMenu"),
+                ElementsAre("] IDDKernel_ExecuteMenu: Exit(2)"));
 }
 
 TEST_F(KernelMenus, LeavingWithoutAValueCommitsOnlyAVariableThatWaitsToBeWritten) {
@@ -228,7 +218,8 @@ TEST_F(KernelMenus, AnEntryThatIsNoItemOfTheMenuIsObjectError7AndNothingElse) {
     ASSERT_EQ(gui->objectErrors.size(), 1u);
     EXPECT_EQ(gui->objectErrors[0], (testsupport::RecordingGuiBridge::ObjectErrorCall{"tag", 7}));
     EXPECT_EQ(stored("tag"), before);
-    EXPECT_THAT(exitsOf("IDDKernel_ExecuteMenu"), ElementsAre("] IDDKernel_ExecuteMenu: Exit(1)"));
+    EXPECT_THAT(gui->exitsOf("IDDKernel_ExecuteMenu"),
+                ElementsAre("] IDDKernel_ExecuteMenu: Exit(1)"));
 }
 
 TEST_F(KernelMenus, EnteringASubMenuStartsItAsyncExecuteReadsNothingOfIt) {
@@ -366,7 +357,7 @@ TEST_F(KernelMenus, StartEditDisplayBindsItsItemsOpensItsRelationAndActsOnlyOnce
     gui->traceLog->clear();
     kernel->StartEditDisplay(range);
     EXPECT_FALSE(tracedContaining("warn_loop_manual")) << "the pre-edit actions ran once";
-    EXPECT_THAT(exitsOf("IDDKernel_StartEditDisplay"),
+    EXPECT_THAT(gui->exitsOf("IDDKernel_StartEditDisplay"),
                 ElementsAre("] IDDKernel_StartEditDisplay: Exit(3)"));
 }
 
@@ -404,7 +395,7 @@ TEST_F(KernelMenus, CommittingAWriteAsOneVariableStoresAndChecksIt) {
     EXPECT_EQ(stored("upper_range_value").toDouble(), 250.0);
     EXPECT_TRUE(variable.Checked());
     EXPECT_FALSE(relation.AllChecked()) << "the lower range value is still unchecked";
-    EXPECT_THAT(exitsOf("IDDKernel_ExecuteWriteAsOne"),
+    EXPECT_THAT(gui->exitsOf("IDDKernel_ExecuteWriteAsOne"),
                 ElementsAre("] IDDKernel_ExecuteWriteAsOne: Exit(2)"));
 }
 
@@ -422,9 +413,9 @@ TEST_F(KernelMenus, ForeignItemsAreReportedAndChangeNothing) {
     using Call = testsupport::RecordingGuiBridge::ObjectErrorCall;
     EXPECT_THAT(gui->objectErrors, ElementsAre(Call{"scaled_upper", 10}, Call{"scaled_upper", 13}));
     EXPECT_EQ(stored("scaled_upper"), before);
-    EXPECT_THAT(exitsOf("IDDKernel_ExecuteEditDisplay"),
+    EXPECT_THAT(gui->exitsOf("IDDKernel_ExecuteEditDisplay"),
                 ElementsAre("] IDDKernel_ExecuteEditDisplay: Exit(1)"));
-    EXPECT_THAT(exitsOf("IDDKernel_ExecuteWriteAsOne"),
+    EXPECT_THAT(gui->exitsOf("IDDKernel_ExecuteWriteAsOne"),
                 ElementsAre("] IDDKernel_ExecuteWriteAsOne: Exit(1)"));
 }
 

@@ -1,9 +1,9 @@
 // The kernel on the sample DD library, loaded by its class name like any outside DD, with the
 // real worker database and host data model.
 #include "tests/Lib/kernel/KernelFixture.h"
+#include "tests/support/SampleDDKernelTest.h"
 
 #include "Lib/common/modDDPrintF.h"
-#include "tests/support/SampleDD.h"
 
 #include <gmock/gmock.h>
 
@@ -19,33 +19,8 @@ DDObjectRef ref(const std::string& name, DDObjectKind kind) {
     return {name, kind};
 }
 
-class KernelOnSampleDD : public ::testing::Test {
+class KernelOnSampleDD : public testsupport::EmulatingKernelTest {
 protected:
-    void SetUp() override {
-        set->kernel = kernel;
-        set->db = db;
-        set->gui = gui;
-        kernel->SetComponentModel(set);
-        db->SetComponentModel(set);
-        gui->SetComponentModel(set);
-        kernel->InitializeDB("SamplePT7.DDDataModel");
-        gui->traceLog->clear();
-    }
-    void TearDown() override { kernel->SetComponentModel(nullptr); }
-
-    std::vector<std::string> exitsOf(const std::string& member) const {
-        std::vector<std::string> texts;
-        for (const auto& call : *gui->traceLog)
-            if (call.member == "ReleaseStack" && call.text.rfind("] " + member + ":", 0) == 0)
-                texts.push_back(call.text);
-        return texts;
-    }
-
-    testsupport::SampleDDRegistry registry;
-    std::shared_ptr<lib::CHARTKernel> kernel = std::make_shared<lib::CHARTKernel>();
-    std::shared_ptr<lib::CDDWorkerDB> db = std::make_shared<lib::CDDWorkerDB>();
-    std::shared_ptr<HandlerAwareGuiBridge> gui = std::make_shared<HandlerAwareGuiBridge>();
-    std::shared_ptr<TestComponents> set = std::make_shared<TestComponents>();
 };
 
 TEST_F(KernelOnSampleDD, InitializeDBFillsTheDatabaseWithDDAndHostItemsAllUnavailable) {
@@ -85,7 +60,7 @@ TEST_F(KernelOnSampleDD, GetVariableComputesOnceAndTakesItsUnitFromTheUnitVariab
     EXPECT_FALSE(first->Available()) << "nothing has been read yet";
     const auto unit = kernel->GetVariable(var("pressure_unit"));
     EXPECT_EQ(first->UnitText(), lib::VariableDisplayText(*unit));
-    const auto exits = exitsOf("IDDKernel_GetVariable");
+    const auto exits = gui->exitsOf("IDDKernel_GetVariable");
     ASSERT_GE(exits.size(), 2u);
     EXPECT_THAT(exits, Contains("] IDDKernel_GetVariable: Exit(1)"));
     EXPECT_EQ(kernel->CalculateVariableType(var("pressure_value"))->Label(), first->Label());

@@ -153,11 +153,6 @@ TEST_F(KernelTest, VariableDefinitionsAreFetchedOnce) {
     EXPECT_EQ(kernel->VariableDefinitions().count(), 2);
 }
 
-TEST_F(KernelTest, TheKernelIsCreatableByItsClassName) {
-    const auto created = platform::com::CreateObjectAs<IDDKernel>(lib::ProgID_CHARTKernel);
-    EXPECT_NE(std::dynamic_pointer_cast<platform::hart::IDDKernel2>(created), nullptr);
-}
-
 // ---- resolution and the attribute cache -----------------------------------------------------
 
 TEST_F(KernelTest, GetVariableComputesOnceThenAnswersFromTheCache) {

@@ -1,6 +1,6 @@
 // The kernel's device transactions on the sample DD: the command search, and reads and writes
 // through a command channel that answers from the simulated device.
-#include "tests/Lib/kernel/DeviceKernelFixture.h"
+#include "tests/support/SampleDDKernelTest.h"
 
 #include "Lib/database/COptCommandData.h"
 #include "Lib/database/COptDataReader.h"
@@ -15,8 +15,12 @@ namespace kerneltest {
 namespace {
 
 using platform::com::Variant;
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectRef;
 using platform::hart::DDTransactionDef;
 using platform::hart::DDVariable;
+using platform::hart::WorkerDBEntry;
+using testsupport::DeviceKernelTest;
 using testsupport::throwsComError;
 
 DDObjectRef var(const std::string& name) {
@@ -147,11 +151,7 @@ TEST_F(KernelTransactions, ReadVariableCarriesTheErrorOfAFailedExchange) {
               "impossible to communicate with device"},
          }) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        kernel = std::make_shared<lib::CHARTKernel>();
-        db = std::make_shared<lib::CDDWorkerDB>();
-        set = std::make_shared<DeviceComponents>();
-        SetUp();
+        restart();
         c.script(set->device->device);
         const auto read = kernel->ReadVariable(var("loop_current"));
         ASSERT_TRUE(read);
@@ -531,12 +531,8 @@ TEST_F(AuditedWrite, ARefusedWriteIsNotReportedButTheTransactionIsClosedAndTheVa
              {"communication error", [](auto& d) { d.commError(0x10, 1, {34}); }, 1},
          }) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        kernel = std::make_shared<lib::CHARTKernel>();
-        db = std::make_shared<lib::CDDWorkerDB>();
-        set = std::make_shared<DeviceComponents>();
         audit = std::make_shared<testsupport::RecordingAuditTrail>();
-        SetUp();
+        restart();
         c.script(set->device->device);
         const float deviceDamping = set->device->device.state().damping;
 

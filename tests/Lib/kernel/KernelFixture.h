@@ -5,10 +5,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/hart/IDDDataModel.h"
 #include "platform/hart/IDDErrorHandler.h"
-#include "tests/support/RecordingBuiltinLib.h"
-#include "tests/support/RecordingGuiBridge.h"
-#include "tests/support/StubCommWrapper.h"
-#include "tests/support/StubComponents.h"
+#include "tests/support/KernelComponents.h"
 #include "tests/support/StubDataModel.h"
 
 #include <gtest/gtest.h>
@@ -25,51 +22,6 @@ namespace kerneltest {
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 using platform::hart::WorkerDBEntry;
-
-/// A recording bridge that, like the real one, asks the installed error handler first.
-class HandlerAwareGuiBridge : public testsupport::RecordingGuiBridge {
-public:
-    void ObjectError(const WorkerDBEntry& object, std::int32_t itemIndex) override {
-        if (const auto handler = ErrorHandler())
-            handler->ObjectError(object, itemIndex);
-        RecordingGuiBridge::ObjectError(object, itemIndex);
-    }
-};
-
-/// A command channel that emulates: the kernel then reads nothing from a device.
-class EmulatingChannel : public testsupport::StubCommWrapper {
-public:
-    bool Emulate() override { return true; }
-};
-
-/// A component set that hands out the kernel under test (raw and as guard), a real worker
-/// database, a recording GUI bridge and a recording builtin object per method run.
-class TestComponents : public testsupport::StubComponents {
-public:
-    std::shared_ptr<platform::hart::IDDKernel> kernel;
-    std::shared_ptr<platform::hart::IDDWorkerDB> db;
-    std::shared_ptr<platform::hart::IDDDTMGUI> gui;
-    std::shared_ptr<EmulatingChannel> channel = std::make_shared<EmulatingChannel>();
-    std::shared_ptr<testsupport::RecordingBuiltinLib::Script> script =
-        std::make_shared<testsupport::RecordingBuiltinLib::Script>();
-
-    std::shared_ptr<platform::hart::IDDBuiltinLib>
-    DDBuiltinLib(const WorkerDBEntry& CurrentObject,
-                 const std::string& CurrentMethodName) override {
-        auto builtins = std::make_shared<testsupport::RecordingBuiltinLib>(script);
-        builtins->Initialize(CurrentObject, CurrentMethodName);
-        return builtins;
-    }
-
-    std::shared_ptr<platform::hart::IDDKernel> DDKernel() override { return kernel; }
-    std::shared_ptr<platform::hart::IDDKernel> DDKernelExtension() override { return kernel; }
-    std::shared_ptr<platform::hart::KernelInformation> KernelInformation() override {
-        return nullptr;
-    }
-    std::shared_ptr<platform::hart::IDDWorkerDB> DDWorkerDB() override { return db; }
-    std::shared_ptr<platform::hart::IDDCommWrapper> HARTComm() override { return channel; }
-    std::shared_ptr<platform::hart::IDDDTMGUI> DDGUI() override { return gui; }
-};
 
 /// A data model driven by the test: its Init members add the objects and list entries the test
 /// prepared, its Compute members run per-name hooks, and every call goes into a log shared
@@ -223,12 +175,7 @@ protected:
     static constexpr const char* kModelClass = "KernelTest.DDDataModel";
 
     void SetUp() override {
-        set->kernel = kernel;
-        set->db = db;
-        set->gui = gui;
-        kernel->SetComponentModel(set);
-        db->SetComponentModel(set);
-        gui->SetComponentModel(set);
+        testsupport::wireKernel(set, kernel, db, gui);
         kernel->SetHostDataModel(host);
         m_previousFactory = platform::com::ClassRegistry::instance().registerClass(
             kModelClass, [model = dd] { return platform::com::ObjectPtr(model); });
@@ -276,8 +223,10 @@ protected:
     std::shared_ptr<ScriptedDataModel> host = std::make_shared<ScriptedDataModel>("host:", log);
     std::shared_ptr<lib::CHARTKernel> kernel = std::make_shared<lib::CHARTKernel>();
     std::shared_ptr<lib::CDDWorkerDB> db = std::make_shared<lib::CDDWorkerDB>();
-    std::shared_ptr<HandlerAwareGuiBridge> gui = std::make_shared<HandlerAwareGuiBridge>();
-    std::shared_ptr<TestComponents> set = std::make_shared<TestComponents>();
+    std::shared_ptr<testsupport::HandlerAwareGuiBridge> gui =
+        std::make_shared<testsupport::HandlerAwareGuiBridge>();
+    std::shared_ptr<testsupport::KernelComponents> set =
+        std::make_shared<testsupport::KernelComponents>();
 
 private:
     platform::com::ObjectFactory m_previousFactory;

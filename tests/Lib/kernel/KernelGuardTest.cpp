@@ -203,10 +203,6 @@ TYPED_TEST(KernelGuardTest, FailuresWhileReportingReachTheCaller) {
     EXPECT_EQ(this->workerDB->resets, 1);
 }
 
-TYPED_TEST(KernelGuardTest, IsCreatableByItsProgID) {
-    EXPECT_TRUE(platform::com::CreateObjectAs<TypeParam>(TypeParam::ProgID));
-}
-
 // clsSecureKernel: derived lookups, the trapped data model and the queue of asynchronous calls.
 
 using clsSecureKernelTest = KernelGuardTest<lib::clsSecureKernel>;

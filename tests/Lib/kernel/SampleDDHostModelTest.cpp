@@ -7,8 +7,8 @@
 #include "Lib/kernel/CHARTKernel.h"
 #include "Lib/kernel/modFDTDataModel.h"
 #include "tests/Lib/kernel/HostModelFixture.h"
+#include "tests/support/QuietChannel.h"
 #include "tests/support/SampleDD.h"
-#include "tests/support/StubCommWrapper.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -141,12 +141,6 @@ TEST_F(SampleDDHostModelTest, DataSetAndStorageState) {
 namespace hostmodeltest {
 namespace {
 
-/// A command channel in emulation: the kernel reads nothing from a device.
-class EmulatingChannel : public testsupport::StubCommWrapper {
-public:
-    bool Emulate() override { return true; }
-};
-
 /// The same over the real kernel, which creates its own host model and caches what it computed.
 class SampleSetWithKernel : public testsupport::StubComponents {
 public:
@@ -166,7 +160,8 @@ public:
     std::shared_ptr<platform::hart::IDDCommWrapper> HARTComm() override { return channel; }
 
 private:
-    std::shared_ptr<EmulatingChannel> channel = std::make_shared<EmulatingChannel>();
+    std::shared_ptr<testsupport::QuietChannel> channel =
+        std::make_shared<testsupport::QuietChannel>(/*emulating=*/true);
 };
 
 TEST(SampleDDHostModelInKernel, HostItemsThroughTheKernel) {

@@ -296,6 +296,32 @@ TEST_F(SimHartDeviceTest, BusySilenceCommErrorAndDelayFollowTheScript) {
     EXPECT_EQ(send(31, "02 00").delay, 0ms);
 }
 
+TEST_F(SimHartDeviceTest, BusyForASpanOfTimeThenAnswersNormally) {
+    powerUpSeen();
+    now = 1s;
+    device.busyFor(5s);
+    device.busyFor(30s, CommandFilter{48});
+    const struct {
+        SimHartDevice::Time at;
+        int command;
+        int code;
+    } cases[] = {
+        {1s, 1, 32},  {3s, 3, 32},       {5999ms, 1, 32}, {6s, 1, 0},
+        {6s, 48, 32}, {30999ms, 48, 32}, {31s, 48, 0},    {40s, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at.count()) + " ms, command " + std::to_string(c.command));
+        now = c.at;
+        const auto reply = send(c.command);
+        EXPECT_EQ(reply.responseCode, c.code);
+        EXPECT_EQ(reply.data.empty(), c.code == 32);
+    }
+    now = 50s;
+    device.busyFor(10s);
+    device.clearScript();
+    EXPECT_EQ(send(1).responseCode, 0);
+}
+
 TEST_F(SimHartDeviceTest, ForcedCodesAndReplyShaping) {
     powerUpSeen();
     device.forceCode(1, 16);

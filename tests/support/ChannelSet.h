@@ -1,17 +1,36 @@
 #pragma once
 
-#include "Lib/comm/CDDCommWrapper.h"
-#include "platform/hart/DDCommand.h"
-#include "platform/hart/IDDKernel.h"
-#include "tests/Lib/comm/CommTestSet.h"
+#include "tests/support/RecordingGuiBridge.h"
+#include "tests/support/StubComponents.h"
 #include "tests/support/StubKernel.h"
+#include "tests/support/StubWorkerDB.h"
 
+#include "Lib/comm/CDDCommWrapper.h"
+#include "platform/com/ComError.h"
+#include "platform/hart/DDCommand.h"
+#include "platform/hart/DDDataItem.h"
+#include "platform/hart/IDDKernel.h"
+
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+// A component set for the library's command channel on a data set held in a map: the channel
+// needs its host variables, the kernel answers them, and nothing of a DD is loaded.
 namespace testsupport {
+
+/// A worker database that answers ReadObject from a map of entries by DD name.
+class MapWorkerDB : public StubWorkerDB {
+public:
+    std::map<std::string, platform::hart::WorkerDBEntry> entries;
+
+    std::optional<platform::hart::WorkerDBEntry>
+    ReadObject(const platform::hart::DDObjectRef& definition) override;
+};
 
 /// A worker database over a map that also stores what is written into it.
 class ChannelWorkerDB : public MapWorkerDB {
@@ -100,5 +119,12 @@ public:
     std::shared_ptr<RecordingGuiBridge> gui = std::make_shared<RecordingGuiBridge>();
     std::shared_ptr<lib::CDDCommWrapper> channel;
 };
+
+/// A variable of `code` and `size` holding `value`.
+platform::hart::DDVariable variable(const std::string& name,
+                                    platform::hart::DDVariableTypeCode code, std::int32_t size,
+                                    platform::com::Variant value = {});
+/// A variable item bound to `variable`, with an optional mask.
+platform::hart::DDDataItem item(const platform::hart::DDVariable& variable, std::int32_t mask = 0);
 
 } // namespace testsupport

@@ -3,29 +3,29 @@
 #include "platform/hart/IDDDTMGUI.h"
 
 #include <cstdint>
-#include <memory>
 #include <ostream>
 #include <string>
 
 namespace frame {
 
-/// A control on a GUI bridge for a command-line tool, where nobody sits at a screen: every
-/// message the DTM raises is written as one line of text ("TITLE: PROMPT", in the control's
-/// language) on the stream it is given and answered as a frame without dialogs answers (-1),
-/// so that a failure a message reports stays a failure instead of reading as acknowledged. The
-/// rest of a control's duties (values on screen, editing, locks, error reports) do not arise on
-/// a command line and do nothing. A tool derives from it and overrides what it shows.
-class TextControl : public platform::hart::IDDDTMGUI {
+/// What a GUI bridge would show in a window, as lines of text on a console: the user messages
+/// and evaluation errors the DTM raises (in the user's language, on `messages`) and, when a
+/// `progress` stream is given, the progress of a running transfer, once per whole percent
+/// ("<title>: <n>%"). Nobody can answer a message here, so it answers as a frame without dialogs
+/// does (-1): a failure a message reports then stays a failure instead of reading as
+/// acknowledged. The rest of a view's duties (editing, values on screen, locks) do not arise on a
+/// command line. Serves as a control registered with a bridge and as a bridge's message control.
+class ConsoleView : public platform::hart::IDDDTMGUI {
 public:
-    /// Writes messages on `messages`, which must outlive the control.
-    TextControl(std::ostream& messages, std::string language)
-        : m_messages(messages), m_language(std::move(language)) {}
+    ConsoleView(std::ostream& messages, std::ostream* progress, std::string language);
 
+    void ShowObject(const platform::hart::WorkerDBEntry& DDObject) override;
     std::int32_t
     ShowUserMessage(std::int32_t& DisplayId, std::int32_t Icon, const std::string& Title,
                     const std::string& Prompt, const std::string& HelpString,
                     std::int32_t DelayTime,
                     const std::shared_ptr<platform::hart::DDVariable>& InputVar) override;
+    void EvaluationError(const std::string& message) override;
 
     void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>&) override {}
     std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
@@ -34,12 +34,10 @@ public:
     void SetLanguageID(const std::string& Language) override { m_language = Language; }
     std::string LanguageID() override { return m_language; }
     std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
-    void ShowObject(const platform::hart::WorkerDBEntry&) override {}
     void HideObject(const platform::hart::WorkerDBEntry&) override {}
     void ObjectError(const platform::hart::WorkerDBEntry&, std::int32_t) override {}
     void ResponseCodeError(const platform::hart::StatusByteArray&,
                            const platform::hart::DDTransactionDef&) override {}
-    void EvaluationError(const std::string&) override {}
     platform::com::Variant GetObjectValue(const platform::hart::WorkerDBEntry&) override;
     void HideUserMessage(std::int32_t) override {}
     void LifeSignal(std::int32_t, const platform::com::Variant&) override {}
@@ -49,12 +47,18 @@ public:
     void ReleaseUILock(std::int32_t) override {}
 
 protected:
-    /// The language the control shows texts in (English while empty).
+    /// The language the view shows texts in (English while empty).
     const std::string& language() const noexcept { return m_language; }
 
 private:
+    /// A text of the DTM as the console shows it: the user's language, plain line breaks.
+    std::string shown(const std::string& text) const;
+
     std::ostream& m_messages;
+    std::ostream* m_progress;
     std::string m_language;
+    std::string m_title;
+    int m_shown = -1;
     std::int32_t m_lastDisplayId = 0;
 };
 

@@ -1,0 +1,110 @@
+#include "frame/Commands.h"
+
+#include "frame/FdtFrame.h"
+
+#include "platform/async/Clock.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/async/ScopedDispatcher.h"
+
+#include <array>
+
+namespace frame {
+
+namespace {
+
+constexpr std::string_view kEventsOption = "--events";
+
+bool asksForHelp(std::string_view argument) {
+    return argument == "--help" || argument == "-h";
+}
+
+const FrameCommand* commandNamed(std::string_view name) {
+    for (const auto* command : frameCommands())
+        if (command->name == name)
+            return command;
+    return nullptr;
+}
+
+} // namespace
+
+std::span<const FrameCommand* const> frameCommands() {
+    // A new command is one file and one line here.
+    static const std::array<const FrameCommand*, 6> commands = {
+        &connectCommand(), &readCommand(), &uploadCommand(),
+        &monitorCommand(), &hartCommand(), &versionCommand(),
+    };
+    return commands;
+}
+
+std::string frameUsage() {
+    std::string text = "usage: fdtframe [--events] COMMAND [ARGUMENTS...]\n"
+                       "       fdtframe --help | COMMAND --help\n"
+                       "\n"
+                       "A small FDT frame: it runs the DTM against a simulated HART device.\n"
+                       "Results go to stdout; progress, messages and diagnostics to stderr.\n"
+                       "Exit code: 0 done, 1 the job failed, 2 bad usage.\n"
+                       "\n"
+                       "commands:\n";
+    for (const auto* command : frameCommands()) {
+        std::string name(command->name);
+        name.resize(10, ' ');
+        text += "  " + name + std::string(command->summary) + "\n";
+    }
+    text += "\n"
+            "options:\n"
+            "  --events  print every call the DTM makes on the frame to stderr, as it comes\n"
+            "  --help    print this text\n";
+    return text;
+}
+
+int badArgument(const FrameCommand& command, CommandContext& context, const std::string& problem) {
+    context.err << "fdtframe " << command.name << ": " << problem << "\n" << command.usage;
+    return 2;
+}
+
+int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Clock& clock,
+                std::ostream& out, std::ostream& err) {
+    bool events = false;
+    std::size_t next = 0;
+    for (; next < arguments.size() && arguments[next].starts_with("-"); ++next) {
+        if (asksForHelp(arguments[next])) {
+            out << frameUsage();
+            return 0;
+        }
+        if (arguments[next] != kEventsOption) {
+            err << "fdtframe: unknown option '" << arguments[next] << "'\n\n" << frameUsage();
+            return 2;
+        }
+        events = true;
+    }
+    if (next == arguments.size()) {
+        err << frameUsage();
+        return 2;
+    }
+    const auto* command = commandNamed(arguments[next]);
+    if (!command) {
+        err << "fdtframe: unknown command '" << arguments[next] << "'\n\n" << frameUsage();
+        return 2;
+    }
+    std::vector<std::string> rest(arguments.begin() + static_cast<std::ptrdiff_t>(next) + 1,
+                                  arguments.end());
+    for (const auto& argument : rest)
+        if (asksForHelp(argument)) {
+            out << command->usage;
+            return 0;
+        }
+
+    platform::async::Dispatcher dispatcher(clock);
+    platform::async::ScopedDispatcher installed(dispatcher);
+    FrameSettings settings;
+    settings.messages = &err;
+    const auto frame = FdtFrame::create(std::move(settings));
+    if (events)
+        frame->log().echoTo(&err);
+    CommandContext context{std::move(rest), out, err, clock, frame};
+    const int code = command->run(context);
+    frame->log().echoTo(nullptr);
+    return code;
+}
+
+} // namespace frame

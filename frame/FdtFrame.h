@@ -1,0 +1,233 @@
+#pragma once
+
+#include "frame/FrameDocuments.h"
+#include "frame/FrameLog.h"
+#include "frame/UserDialogReply.h"
+
+#include "platform/com/IUnknown.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::fdt {
+class IDtm;
+class IFdtCommunication;
+class IFdtContainer;
+} // namespace platform::fdt
+
+namespace frame {
+
+class HartChannel;
+
+/// The frame-side interfaces a container offers besides IFdtContainer itself. A frame can leave
+/// any of them out, as some frames do; the DTM finds the interface missing when it asks.
+enum class FrameInterface : unsigned {
+    DtmEvents = 1u << 0,
+    DtmDialog = 1u << 1,
+    DtmAuditTrailEvents = 1u << 2,
+    FdtTopology = 1u << 3,
+    FdtBulkData = 1u << 4,
+    FdtActiveX = 1u << 5,
+};
+inline constexpr unsigned kAllFrameInterfaces = (1u << 6) - 1;
+
+/// How the frame answers one member: as a frame does (Normal), with its negative answer (Refuse:
+/// false, or no object), or by failing the call with a ComError (Fail).
+enum class FrameAnswer { Normal, Refuse, Fail };
+
+struct FrameSettings {
+    /// What IFdtContainer::GetXmlSchemaPath answers.
+    std::string schemaPath;
+    /// Where the frame keeps bulk data: "instances/<tag>" and "project" below it. Empty: the
+    /// frame keeps none and answers empty paths.
+    std::filesystem::path bulkDataFolder;
+    /// The user the frame reports to each DTM it starts.
+    FrameUser user;
+    /// The device type a new instance is started with (its subDeviceType).
+    std::string deviceType = "SamplePT7.DDDataModel";
+    /// Where the frame shows its user the error messages and the dialogs (with the answer they
+    /// got) of the DTMs; nullptr: nowhere but the log.
+    std::ostream* messages = nullptr;
+    /// How long a release waits for the DTM to confirm it is ready.
+    std::chrono::milliseconds releaseWait{5000};
+};
+
+/// The FDT frame stand-in: the frame side of FDT 1.2 as a DTM calls it. It owns the DTM instances
+/// it starts, gives each its container (IFdtContainer with IDtmEvents, IDtmDialog,
+/// IDtmAuditTrailEvents, IFdtTopology, IFdtBulkData and IFdtActiveX, each of which can be left
+/// out), keeps who holds each data-set lock, answers user dialogs from a script, and puts every
+/// call a DTM makes on it (and on a watched communication channel) into one ordered log.
+///
+/// Made by create(), since containers refer back to it weakly: a call that reaches a container
+/// after its frame has gone fails with E_UNEXPECTED. Everything runs on the creating thread; the
+/// waits (release, waitFor) turn the thread's dispatcher.
+class FdtFrame : public std::enable_shared_from_this<FdtFrame> {
+public:
+    /// The DTM this frame starts unless told otherwise.
+    static constexpr std::string_view kBusinessObjectProgId =
+        "TSYHKV_H__301Lib.clsFDT12BusinessObject";
+
+    static std::shared_ptr<FdtFrame> create(FrameSettings settings = {});
+    /// Drops the instances without asking them (no waits in a destructor): call
+    /// releaseInstance() first for an orderly end.
+    ~FdtFrame();
+    FdtFrame(const FdtFrame&) = delete;
+    FdtFrame& operator=(const FdtFrame&) = delete;
+
+    FrameSettings& settings() noexcept { return m_settings; }
+    FrameLog& log() noexcept { return m_log; }
+    const FrameLog& log() const noexcept { return m_log; }
+
+    // ---- instances ----------------------------------------------------------------------------
+
+    /// Creates the DTM `progId` by ProgID under `systemTag` and starts it as a new instance:
+    /// Environment with its container, InitNew with the settings' device type, Config with the
+    /// settings' user. Raises ComError E_INVALIDARG for a tag already in use, the creation's error
+    /// (429) for a class that cannot be made, E_NOINTERFACE when the object is no DTM and E_FAIL
+    /// naming the step when the DTM refuses one; a failed instance is dropped.
+    std::shared_ptr<platform::fdt::IDtm>
+    createInstance(const std::string& systemTag, std::string_view progId = kBusinessObjectProgId);
+    /// Takes `dtm` as the instance `systemTag` without starting it: the caller makes the calls
+    /// (with container()). Raises like createInstance for a used tag or an object that is no DTM.
+    void addInstance(const std::string& systemTag, const platform::com::ObjectPtr& dtm);
+    /// Hands the instance its communication channel (IDtm::SetCommunication); the DTM's answer.
+    /// A HartChannel given here is watched: its calls go into the log. Raises E_INVALIDARG for an
+    /// unknown tag.
+    bool setCommunication(const std::string& systemTag,
+                          const std::shared_ptr<platform::fdt::IFdtCommunication>& communication);
+    /// Ends the instance as a frame does: the communication is prepared for release and released
+    /// (when one was set), then the DTM is asked to prepare its release; each step waits for the
+    /// DTM's notice up to `releaseWait`. The instance is dropped in any case. True when the DTM
+    /// confirmed every step; false for an unknown tag.
+    bool releaseInstance(const std::string& systemTag);
+    /// The DTM of `systemTag`; nullptr when the frame has none.
+    std::shared_ptr<platform::fdt::IDtm> dtm(const std::string& systemTag) const;
+    /// The DTM of `systemTag` as interface I; nullptr when there is none or it lacks I.
+    template <class I> std::shared_ptr<I> dtmAs(const std::string& systemTag) const {
+        return std::dynamic_pointer_cast<I>(dtm(systemTag));
+    }
+    std::vector<std::string> systemTags() const;
+    /// The container of `systemTag`, made on first request with the interfaces offered then.
+    /// Parts of a DTM that the frame host runs without a whole DTM use it too.
+    std::shared_ptr<platform::fdt::IFdtContainer> container(const std::string& systemTag);
+    /// Puts the calls of `channel` into the log under `systemTag`.
+    void watchChannel(const std::string& systemTag, HartChannel& channel);
+
+    // ---- behaviour ----------------------------------------------------------------------------
+
+    /// Offers or leaves out `which` in the containers made from now on.
+    void offer(FrameInterface which, bool on);
+    /// How the frame answers `member` ("LockDataSet", "OnProgress", "UserDialog", ...) from now
+    /// on. Raises ComError E_INVALIDARG for a member no container has.
+    void setAnswer(std::string_view member, FrameAnswer answer);
+    /// The user's next answer to a dialog; answers are used in turn.
+    void scriptDialog(DialogAnswer answer) { m_dialogScript.push_back(std::move(answer)); }
+    /// The answer once the script is used up (by default "buttonCancel": nobody is there).
+    void setDialogFallback(DialogAnswer answer) { m_dialogFallback = std::move(answer); }
+
+    /// Who holds the data-set lock of `systemTag` (the system tag of the instance that took it,
+    /// or the name given to takeLock); nullopt when nobody does.
+    std::optional<std::string> lockHolder(const std::string& systemTag) const;
+    /// `holder` (another user of the project, say) takes the lock of `systemTag`; false when
+    /// someone else holds it.
+    bool takeLock(const std::string& systemTag, const std::string& holder);
+    /// `holder` gives the lock back; false when it does not hold it.
+    bool giveLock(const std::string& systemTag, const std::string& holder);
+
+    /// The online state the instance last reported; nullopt before it reported one.
+    std::optional<bool> onlineState(const std::string& systemTag) const;
+    /// The result a DTM reported for the request `invokeId` (upload, download, invoked
+    /// function); nullopt while it has not.
+    std::optional<bool> finished(const std::string& invokeId) const;
+    /// Turns the thread's dispatcher until `done` or until `timeout`; the result of `done`.
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+    // ---- calls from the containers ------------------------------------------------------------
+    // Each is logged under `caller`, the system tag of the container that took it; the arguments
+    // are those of the FDT member.
+
+    std::string GetXmlSchemaPath(const std::string& caller);
+    bool LockDataSet(const std::string& caller, const std::string& systemTag);
+    bool UnlockDataSet(const std::string& caller, const std::string& systemTag);
+    bool SaveRequest(const std::string& caller, const std::string& systemTag);
+
+    void OnErrorMessage(const std::string& caller, const std::string& systemTag,
+                        const std::string& errorMessage);
+    void OnProgress(const std::string& caller, const std::string& systemTag,
+                    const std::string& title, std::int16_t percent, bool show);
+    void OnFunctionChanged(const std::string& caller, const std::string& systemTag);
+    void OnUploadFinished(const std::string& caller, const std::string& invokeId, bool success);
+    void OnDownloadFinished(const std::string& caller, const std::string& invokeId, bool success);
+    void OnApplicationClosed(const std::string& caller, const std::string& invokeId);
+    void OnOnlineStateChanged(const std::string& caller, const std::string& systemTag,
+                              bool onlineState);
+    void OnParameterChanged(const std::string& caller, const std::string& systemTag,
+                            const std::string& parameterDocument);
+    void OnPreparedToRelease(const std::string& caller, const std::string& systemTag);
+    void OnPreparedToReleaseCommunication(const std::string& caller, const std::string& systemTag);
+    void OnPrint(const std::string& caller, const std::string& systemTag,
+                 const std::string& invokeId);
+    void OnInvokedFunctionFinished(const std::string& caller, const std::string& invokeId,
+                                   bool success);
+
+    std::string UserDialog(const std::string& caller, const std::string& systemTag,
+                           const std::string& xmlDocument);
+
+    bool OnStartTransaction(const std::string& caller, const std::string& systemTag);
+    void OnAuditTrailEvent(const std::string& caller, const std::string& systemTag,
+                           const std::string& xmlDocument);
+    bool OnEndTransaction(const std::string& caller, const std::string& systemTag);
+
+    std::shared_ptr<platform::fdt::IDtm> GetDtmForSystemTag(const std::string& caller,
+                                                            const std::string& systemTag);
+    bool ReleaseDtmForSystemTag(const std::string& caller, const std::string& systemTag);
+
+    std::string GetInstanceRelatedPath(const std::string& caller, const std::string& systemTag);
+    std::string GetProjectRelatedPath(const std::string& caller, const std::string& systemTag);
+
+    bool OpenActiveXControlRequest(const std::string& caller, const std::string& systemTag,
+                                   const std::string& functionCall);
+    bool CloseActiveXControlRequest(const std::string& caller, const std::string& invokeId);
+
+private:
+    struct Instance {
+        std::shared_ptr<platform::fdt::IDtm> dtm;
+        std::shared_ptr<platform::fdt::IFdtContainer> container;
+        bool communicationSet = false;
+        std::optional<bool> online;
+        bool preparedToRelease = false;
+        bool preparedToReleaseCommunication = false;
+        bool transactionOpen = false;
+    };
+    /// One call as it is being answered: logged once its answer is known.
+    class Call;
+
+    explicit FdtFrame(FrameSettings settings);
+    Instance& instance(const std::string& systemTag);
+    Instance* find(const std::string& systemTag);
+    const Instance* find(const std::string& systemTag) const;
+    FrameAnswer answerFor(std::string_view member) const;
+    std::filesystem::path bulkDataPath(const std::filesystem::path& below);
+
+    FrameSettings m_settings;
+    FrameLog m_log;
+    std::map<std::string, Instance> m_instances;
+    std::map<std::string, std::string> m_locks; ///< system tag -> holder
+    std::map<std::string, bool> m_finished;     ///< invoke id -> result
+    std::map<std::string, FrameAnswer, std::less<>> m_answers;
+    std::deque<DialogAnswer> m_dialogScript;
+    DialogAnswer m_dialogFallback;
+    unsigned m_offered = kAllFrameInterfaces;
+};
+
+} // namespace frame

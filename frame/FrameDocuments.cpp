@@ -1,0 +1,27 @@
+#include "frame/FrameDocuments.h"
+
+#include "frame/FdtXml.h"
+
+namespace frame {
+
+std::string deviceTypeDocument(const std::string& subDeviceType) {
+    pugi::xml_document doc;
+    fdtRoot(doc, "DTMInitSchema.xml")
+        .append_child("fdt:DtmDeviceType")
+        .append_attribute("subDeviceType") = subDeviceType.c_str();
+    return documentText(doc);
+}
+
+std::string userInformationDocument(const FrameUser& user) {
+    pugi::xml_document doc;
+    auto information =
+        fdtRoot(doc, "FDTUserInformationSchema.xml").append_child("FDTUserInformation");
+    information.append_attribute("userLevel") = user.level.c_str();
+    information.append_attribute("projectName") = user.project.c_str();
+    information.append_attribute("userName") = user.name.c_str();
+    information.append_attribute("administrator") = user.administrator ? "1" : "0";
+    information.append_attribute("oemService") = user.oemService ? "1" : "0";
+    return documentText(doc);
+}
+
+} // namespace frame

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace frame {
+
+/// Who works with the frame: what the frame tells a DTM in its user-information document.
+struct FrameUser {
+    /// "observer", "operator", "maintenance" or "planningEngineer".
+    std::string level = "maintenance";
+    std::string name = "fdtframe";
+    std::string project = "fdtframe";
+    bool administrator = false;
+    bool oemService = false;
+};
+
+/// The DTMInitSchema document that starts a new instance of the device type `subDeviceType`
+/// (for this DTM the DD class, "SamplePT7.DDDataModel"), for IDtm::InitNew.
+std::string deviceTypeDocument(const std::string& subDeviceType);
+
+/// The FDTUserInformationSchema document of `user`, for IDtm::Config.
+std::string userInformationDocument(const FrameUser& user);
+
+} // namespace frame

@@ -1,0 +1,154 @@
+#include "frame/UserDialogReply.h"
+
+#include "frame/FdtXml.h"
+
+#include "platform/com/ComError.h"
+
+#include <pugixml.hpp>
+
+#include <sstream>
+#include <vector>
+
+namespace frame {
+
+namespace {
+
+std::string_view prefixOf(std::string_view name) {
+    const auto colon = name.find(':');
+    return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon + 1);
+}
+
+/// The first element below `node` (depth first) whose local name is `name`.
+pugi::xml_node firstElement(pugi::xml_node node, std::string_view name) {
+    return node.find_node([name](pugi::xml_node n) {
+        return n.type() == pugi::node_element && localName(n.name()) == name;
+    });
+}
+
+pugi::xml_node firstChildElement(pugi::xml_node node) {
+    for (auto child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            return child;
+    return {};
+}
+
+/// The first child element of `parent`, made when there is none (named after the parent's
+/// prefix, so that it stays in the same namespace).
+pugi::xml_node valueElement(pugi::xml_node parent, std::string_view name) {
+    if (const auto child = firstChildElement(parent))
+        return child;
+    return parent.append_child((std::string(prefixOf(parent.name())) + std::string(name)).c_str());
+}
+
+void setAttribute(pugi::xml_node element, const char* name, const std::string& value) {
+    auto attribute = element.attribute(name);
+    if (!attribute)
+        attribute = element.append_attribute(name);
+    attribute.set_value(value.c_str());
+}
+
+std::vector<std::string> indexesOf(const std::string& text) {
+    std::vector<std::string> indexes;
+    std::string current;
+    for (const char c : text + " ") {
+        if (c == ' ' || c == ',' || c == ';') {
+            if (!current.empty())
+                indexes.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    return indexes;
+}
+
+/// Writes `input` into the Variant as its data type asks; false when the type is not one the
+/// frame can enter.
+bool enterValue(pugi::xml_node variant, const std::string& input) {
+    const std::string type = variant.attribute("dataType").value();
+    const char* attribute = nullptr;
+    if (type == "ascii" || type == "packedAscii" || type == "password" || type == "bitString" ||
+        type == "hexString")
+        attribute = "string";
+    else if (type == "float" || type == "double" || type == "int" || type == "unsigned" ||
+             type == "index")
+        attribute = "number";
+    else if (type == "date" || type == "time" || type == "dateAndTime" || type == "duration")
+        attribute = "time";
+    else if (type == "binary")
+        attribute = "binData";
+    if (attribute) {
+        setAttribute(valueElement(variant, "Value"), attribute, input);
+        return true;
+    }
+    if (type != "enumerator" && type != "bitEnumerator")
+        return false;
+    auto variable = firstElement(variant, "Variable");
+    if (!variable)
+        return false;
+    auto indexes = indexesOf(input);
+    if (type == "enumerator" && indexes.size() > 1)
+        indexes.resize(1);
+    // The entries set: the existing ones are reused in order, others are made like the first.
+    std::vector<pugi::xml_node> entries;
+    for (auto child = variable.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            entries.push_back(child);
+    const std::string entryName = entries.empty()
+                                      ? std::string(prefixOf(variable.name())) + "EnumeratorEntry"
+                                      : std::string(entries.front().name());
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        const auto entry =
+            i < entries.size() ? entries[i] : variable.append_child(entryName.c_str());
+        setAttribute(entry, "index", indexes[i]);
+    }
+    for (std::size_t i = indexes.size(); i < entries.size(); ++i)
+        variable.remove_child(entries[i]);
+    return true;
+}
+
+} // namespace
+
+std::string userDialogReply(std::string_view document, const DialogAnswer& answer) {
+    pugi::xml_document doc;
+    const auto parsed = doc.load_buffer(document.data(), document.size(),
+                                        pugi::parse_default | pugi::parse_declaration);
+    if (!parsed || !doc.document_element())
+        throw platform::com::ComError(platform::com::E_INVALIDARG, "UserDialog",
+                                      std::string("the dialog document is not XML: ") +
+                                          (parsed ? "no root element" : parsed.description()) +
+                                          " at offset " + std::to_string(parsed.offset));
+    auto message = firstElement(doc, "FDTUserMessage");
+    if (!message)
+        message = doc.document_element().append_child("FDTUserMessage");
+    setAttribute(message, "resultMessage", answer.button);
+    if (answer.input)
+        if (const auto variant = firstElement(doc, "Variant"))
+            enterValue(variant, *answer.input);
+
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw);
+    return out.str();
+}
+
+std::string dialogText(std::string_view document) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(document.data(), document.size()))
+        return {};
+    std::string text;
+    if (const auto message = firstElement(doc, "FDTUserMessage"))
+        text = message.attribute("title").value();
+    text += ":";
+    for (const auto& found : doc.select_nodes("//*")) {
+        const auto element = found.node();
+        if (localName(element.name()) != "TextLine")
+            continue;
+        for (auto attribute = element.first_attribute(); attribute;
+             attribute = attribute.next_attribute())
+            if (localName(attribute.name()) == "string")
+                text += std::string(" ") + attribute.value();
+    }
+    return text;
+}
+
+} // namespace frame

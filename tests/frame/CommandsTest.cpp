@@ -1,0 +1,98 @@
+// fdtframe as a user meets it: its usage, the exit codes, and the frame's log on request.
+#include "frame/Commands.h"
+
+#include "platform/async/VirtualClock.h"
+#include "tests/support/SampleDD.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+struct Run {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+Run fdtframe(const std::vector<std::string>& arguments) {
+    testsupport::SampleDDRegistry registry;
+    platform::async::VirtualClock clock;
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = frame::runFdtFrame(arguments, clock, out, err);
+    return {code, out.str(), err.str()};
+}
+
+TEST(Fdtframe, HelpListsEveryCommandAndEachCommandExplainsItself) {
+    const auto help = fdtframe({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_THAT(help.out, StartsWith("usage: fdtframe"));
+    EXPECT_THAT(help.out, HasSubstr("--events"));
+    ASSERT_GE(frame::frameCommands().size(), 5u);
+    for (const auto* command : frame::frameCommands()) {
+        const std::string name(command->name);
+        SCOPED_TRACE(name);
+        EXPECT_THAT(help.out, HasSubstr("  " + name + " "));
+        EXPECT_THAT(help.out, HasSubstr(std::string(command->summary)));
+        const auto own = fdtframe({name, "--help"});
+        EXPECT_EQ(own.exitCode, 0);
+        EXPECT_THAT(own.out, StartsWith("usage: fdtframe " + name));
+    }
+}
+
+TEST(Fdtframe, AUsageErrorExitsWithTwoAndShowsTheUsage) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* says;
+    } cases[] = {
+        {{}, "usage: fdtframe [--events] COMMAND"},
+        {{"nosuch"}, "fdtframe: unknown command 'nosuch'"},
+        {{"--nosuch", "upload"}, "fdtframe: unknown option '--nosuch'"},
+        {{"--events"}, "usage: fdtframe [--events] COMMAND"},
+        {{"version", "extra"}, "usage: fdtframe version"},
+        {{"connect", "--identity", "nobody"}, "usage: fdtframe connect"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        const auto run = fdtframe(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_THAT(run.err, HasSubstr(c.says));
+    }
+    EXPECT_THAT(fdtframe({"nosuch"}).err, HasSubstr("commands:"));
+}
+
+TEST(Fdtframe, VersionNamesTheLibraryAndItsClasses) {
+    const auto run = fdtframe({"version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_THAT(run.out, StartsWith("fdtframe TSYHKV_H__301Lib "));
+    EXPECT_THAT(run.out, HasSubstr("\nTSYHKV_H__301Lib.CDDComponents\n"));
+}
+
+TEST(Fdtframe, EventsShowsTheDTMsCallsOnTheFrameOnStderrAndLeavesTheResultAlone) {
+    const auto quiet = fdtframe({"read", "device_type"});
+    const auto logged = fdtframe({"--events", "read", "device_type"});
+    EXPECT_EQ(logged.exitCode, 0);
+    EXPECT_EQ(logged.out, quiet.out);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_THAT(logged.err, HasSubstr("[fdtframe] IFdtCommunication.ConnectRequest(\""));
+    EXPECT_THAT(logged.err, HasSubstr("\"036D1498-387B-11D4-86E1-00E0987270B9\", \"<?xml"));
+    // A request document is shown whole: its command number is what a reader looks for.
+    EXPECT_THAT(logged.err, HasSubstr("<DataExchangeRequest commandNumber="));
+    EXPECT_THAT(logged.err, HasSubstr("IFdtCommunication.TransactionRequest("));
+    EXPECT_THAT(logged.err,
+                HasSubstr("[fdtframe] IDtmEvents.OnOnlineStateChanged(\"fdtframe\", true)"));
+    // Calls in the order they came: the connect request before the notice that it is online.
+    EXPECT_LT(logged.err.find("ConnectRequest"), logged.err.find("OnOnlineStateChanged"));
+}
+
+} // namespace

@@ -1,0 +1,290 @@
+// The frame stand-in as DTMs meet it: their containers, the one log of their calls, the data-set
+// locks, the scripted dialogs and the instances the frame owns.
+#include "frame/FdtFrame.h"
+
+#include "platform/fdt/IDtmAuditTrailEvents.h"
+#include "platform/fdt/IDtmDialog.h"
+#include "platform/fdt/IDtmEvents.h"
+#include "platform/fdt/IFdtActiveX.h"
+#include "platform/fdt/IFdtBulkData.h"
+#include "platform/fdt/IFdtContainer.h"
+#include "platform/fdt/IFdtTopology.h"
+#include "tests/support/BusinessObjectDouble.h"
+#include "tests/support/ComErrorMatchers.h"
+#include "tests/support/ScopedClassRegistration.h"
+#include "tests/support/TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+using platform::fdt::IDtmAuditTrailEvents;
+using platform::fdt::IDtmDialog;
+using platform::fdt::IDtmEvents;
+using platform::fdt::IFdtActiveX;
+using platform::fdt::IFdtBulkData;
+using platform::fdt::IFdtContainer;
+using platform::fdt::IFdtTopology;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testsupport::throwsComError;
+
+template <class I> std::shared_ptr<I> as(const std::shared_ptr<IFdtContainer>& container) {
+    return std::dynamic_pointer_cast<I>(container);
+}
+
+class FdtFrameTest : public ::testing::Test {
+protected:
+    std::shared_ptr<frame::FdtFrame> frame = frame::FdtFrame::create();
+    std::shared_ptr<IFdtContainer> a = frame->container("A");
+    std::shared_ptr<IFdtContainer> b = frame->container("B");
+};
+
+TEST_F(FdtFrameTest, EveryCallGoesIntoOneLogInTheOrderItCame) {
+    std::ostringstream echoed;
+    frame->log().echoTo(&echoed);
+    const auto events = as<IDtmEvents>(a);
+    ASSERT_TRUE(events);
+
+    EXPECT_TRUE(a->LockDataSet("A"));
+    events->OnProgress("A", "Load from Device", 50, true);
+    as<IDtmEvents>(b)->OnOnlineStateChanged("B", true);
+    events->OnErrorMessage("A", "Upload failed");
+    events->OnUploadFinished("up1", false);
+    EXPECT_TRUE(a->UnlockDataSet("A"));
+
+    EXPECT_THAT(frame->log().members(),
+                ElementsAre("LockDataSet", "OnProgress", "OnOnlineStateChanged", "OnErrorMessage",
+                            "OnUploadFinished", "UnlockDataSet"));
+    const auto& calls = frame->log().calls();
+    EXPECT_EQ(calls[1].systemTag, "A");
+    EXPECT_EQ(calls[2].systemTag, "B");
+    EXPECT_THAT(calls[1].arguments, ElementsAre("A", "Load from Device", "50", "true"));
+    EXPECT_EQ(calls[0].text(), "[A] IFdtContainer.LockDataSet(\"A\") -> true");
+    EXPECT_EQ(frame->finished("up1"), false);
+    EXPECT_EQ(frame->onlineState("B"), true);
+    EXPECT_EQ(frame->onlineState("A"), std::nullopt);
+    // The echo shows the same calls, one line each, as they came.
+    std::istringstream lines(echoed.str());
+    std::string line;
+    std::vector<std::string> shown;
+    while (std::getline(lines, line))
+        shown.push_back(line);
+    ASSERT_EQ(shown.size(), calls.size());
+    EXPECT_EQ(shown[4], "[A] IDtmEvents.OnUploadFinished(\"up1\", false)");
+}
+
+TEST_F(FdtFrameTest, TheDataSetLockHasOneHolderAtATime) {
+    EXPECT_TRUE(a->LockDataSet("A"));
+    EXPECT_TRUE(a->LockDataSet("A")) << "the holder keeps it";
+    EXPECT_FALSE(b->LockDataSet("A")) << "a second holder is refused";
+    EXPECT_FALSE(b->UnlockDataSet("A")) << "only the holder gives it back";
+    EXPECT_EQ(frame->lockHolder("A"), "A");
+    EXPECT_TRUE(a->UnlockDataSet("A"));
+    EXPECT_FALSE(a->UnlockDataSet("A"));
+    EXPECT_EQ(frame->lockHolder("A"), std::nullopt);
+
+    // Another user of the project holds it: the DTM is refused until that user gives it back.
+    EXPECT_TRUE(frame->takeLock("A", "engineer on another station"));
+    EXPECT_FALSE(a->LockDataSet("A"));
+    EXPECT_TRUE(frame->giveLock("A", "engineer on another station"));
+    EXPECT_TRUE(a->LockDataSet("A"));
+}
+
+TEST_F(FdtFrameTest, AnswersAreConfigurablePerMemberAndAFailedCallIsLoggedAsRaised) {
+    frame->setAnswer("LockDataSet", frame::FrameAnswer::Refuse);
+    EXPECT_FALSE(a->LockDataSet("A"));
+    EXPECT_EQ(frame->lockHolder("A"), std::nullopt);
+
+    frame->setAnswer("OnProgress", frame::FrameAnswer::Fail);
+    EXPECT_THAT([&] { as<IDtmEvents>(a)->OnProgress("A", "x", 1, true); },
+                throwsComError(platform::com::E_FAIL));
+    ASSERT_EQ(frame->log().calls().size(), 2u);
+    EXPECT_TRUE(frame->log().calls().back().raised);
+
+    frame->setAnswer("LockDataSet", frame::FrameAnswer::Normal);
+    EXPECT_TRUE(a->LockDataSet("A"));
+    EXPECT_THAT([&] { frame->setAnswer("NoSuchMember", frame::FrameAnswer::Fail); },
+                throwsComError(platform::com::E_INVALIDARG));
+}
+
+TEST_F(FdtFrameTest, ALeftOutInterfaceIsNotFoundOnContainersMadeAfterwards) {
+    frame->offer(frame::FrameInterface::DtmDialog, false);
+    frame->offer(frame::FrameInterface::FdtTopology, false);
+    const auto later = frame->container("C");
+    EXPECT_FALSE(as<IDtmDialog>(later));
+    EXPECT_FALSE(as<IFdtTopology>(later));
+    EXPECT_TRUE(as<IDtmEvents>(later));
+    EXPECT_TRUE(as<IDtmAuditTrailEvents>(later));
+    EXPECT_TRUE(as<IFdtBulkData>(later));
+    EXPECT_TRUE(as<IFdtActiveX>(later));
+    EXPECT_TRUE(as<IDtmDialog>(a)) << "a container keeps what it offered when it was made";
+}
+
+constexpr char kDialog[] =
+    "<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:FDTUserMessageSchema.xml\" "
+    "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><FDTUserMessage title=\"Loop test\" "
+    "messageType=\"messageQuestion\"><TextLine fdt:string=\"Current?\"/>"
+    "<fdt:DtmVariable name=\"fixed_current_value\"><fdt:Variant dataType=\"float\">"
+    "<fdt:Value number=\"0\"/></fdt:Variant></fdt:DtmVariable></FDTUserMessage></FDT>";
+
+TEST_F(FdtFrameTest, TheDialogIsAnsweredFromTheScriptThenCancelled) {
+    std::ostringstream shown;
+    frame->settings().messages = &shown;
+    frame->scriptDialog({"buttonOk", "12.5"});
+    frame->scriptDialog({"buttonOk", std::nullopt});
+    const auto dialog = as<IDtmDialog>(a);
+
+    const auto first = dialog->UserDialog("A", kDialog);
+    EXPECT_THAT(first, HasSubstr("resultMessage=\"buttonOk\""));
+    EXPECT_THAT(first, HasSubstr("<fdt:Value number=\"12.5\"/>"));
+    EXPECT_THAT(first, HasSubstr("title=\"Loop test\"")) << "the dialog comes back with the answer";
+    const auto second = dialog->UserDialog("A", kDialog);
+    EXPECT_THAT(second, HasSubstr("resultMessage=\"buttonOk\""));
+    EXPECT_THAT(second, HasSubstr("number=\"0\""));
+    // Nobody is there to answer any more.
+    EXPECT_THAT(dialog->UserDialog("A", kDialog), HasSubstr("resultMessage=\"buttonCancel\""));
+    EXPECT_EQ(frame->log().count("UserDialog"), 3u);
+    EXPECT_EQ(shown.str(), "dialog: Loop test: Current? -> buttonOk\n"
+                           "dialog: Loop test: Current? -> buttonOk\n"
+                           "dialog: Loop test: Current? -> buttonCancel\n");
+
+    EXPECT_THAT([&] { dialog->UserDialog("A", "<FDT><unclosed></FDT>"); },
+                throwsComError(platform::com::E_INVALIDARG));
+    EXPECT_TRUE(frame->log().calls().back().raised);
+}
+
+TEST_F(FdtFrameTest, AnEnteredValueGoesWhereItsDataTypeAsks) {
+    const auto variant = [](const std::string& type, const std::string& inside) {
+        return "<FDT xmlns:fdt=\"f\"><FDTUserMessage/><fdt:Variant dataType=\"" + type + "\">" +
+               inside + "</fdt:Variant></FDT>";
+    };
+    const struct {
+        const char* type;
+        std::string inside;
+        std::string entered;
+        std::string expected;
+    } cases[] = {
+        {"ascii", "<fdt:Value string=\"old\"/>", "PT-202", "<fdt:Value string=\"PT-202\"/>"},
+        {"unsigned", "", "7", "<fdt:Value number=\"7\"/>"},
+        {"date", "<fdt:Value time=\"2000-01-01\"/>", "2024-02-29",
+         "<fdt:Value time=\"2024-02-29\"/>"},
+        {"binary", "<fdt:Value/>", "0A0B", "<fdt:Value binData=\"0A0B\"/>"},
+        {"enumerator", "<fdt:Variable><fdt:EnumeratorEntry index=\"1\"/></fdt:Variable>", "12",
+         "<fdt:Variable><fdt:EnumeratorEntry index=\"12\"/></fdt:Variable>"},
+        {"bitEnumerator", "<fdt:Variable><fdt:EnumeratorEntry index=\"1\"/></fdt:Variable>",
+         "1, 4 8",
+         "<fdt:Variable><fdt:EnumeratorEntry index=\"1\"/><fdt:EnumeratorEntry index=\"4\"/>"
+         "<fdt:EnumeratorEntry index=\"8\"/></fdt:Variable>"},
+        {"bitEnumerator",
+         "<fdt:Variable><fdt:EnumeratorEntry index=\"1\"/><fdt:EnumeratorEntry index=\"2\"/>"
+         "</fdt:Variable>",
+         "", "<fdt:Variable/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.entered);
+        EXPECT_THAT(frame::userDialogReply(variant(c.type, c.inside), {"buttonOk", c.entered}),
+                    HasSubstr(c.expected));
+    }
+    // A reply without a message element gets one; a value of an unknown type is left out.
+    const auto bare = frame::userDialogReply("<FDT/>", {"buttonOk", "1"});
+    EXPECT_THAT(bare, HasSubstr("<FDT><FDTUserMessage resultMessage=\"buttonOk\"/></FDT>"));
+    EXPECT_THAT(frame::userDialogReply(variant("struct", "<fdt:Value/>"), {"buttonOk", "1"}),
+                HasSubstr("<fdt:Value/>"));
+}
+
+TEST_F(FdtFrameTest, AuditTrailTransactionsDoNotNest) {
+    const auto audit = as<IDtmAuditTrailEvents>(a);
+    EXPECT_TRUE(audit->OnStartTransaction("A"));
+    EXPECT_FALSE(audit->OnStartTransaction("A"));
+    audit->OnAuditTrailEvent("A", "<FDT><event/></FDT>");
+    EXPECT_TRUE(audit->OnEndTransaction("A"));
+    EXPECT_FALSE(audit->OnEndTransaction("A"));
+    EXPECT_THAT(frame->log().members(),
+                ElementsAre("OnStartTransaction", "OnStartTransaction", "OnAuditTrailEvent",
+                            "OnEndTransaction", "OnEndTransaction"));
+}
+
+TEST_F(FdtFrameTest, BulkDataStaysInsideTheFramesFolderWhateverTheTag) {
+    const auto folder = testsupport::makeTempDir("bulk");
+    EXPECT_EQ(as<IFdtBulkData>(a)->GetInstanceRelatedPath("A"), "") << "no folder, no bulk data";
+    frame->settings().bulkDataFolder = folder;
+    const auto bulk = as<IFdtBulkData>(a);
+    for (const std::string tag : {"PT-101", "../../etc", "a/b", "..", ""}) {
+        SCOPED_TRACE(tag);
+        const std::filesystem::path path = bulk->GetInstanceRelatedPath(tag);
+        EXPECT_EQ(path.parent_path(), folder / "instances");
+        EXPECT_TRUE(std::filesystem::is_directory(path));
+    }
+    EXPECT_EQ(std::filesystem::path(bulk->GetProjectRelatedPath("A")), folder / "project");
+}
+
+TEST_F(FdtFrameTest, AContainerWhoseFrameHasGoneRaises) {
+    frame.reset();
+    EXPECT_THAT([&] { a->LockDataSet("A"); }, throwsComError(platform::com::E_UNEXPECTED));
+}
+
+class FrameInstances : public ::testing::Test {
+protected:
+    static constexpr const char* kDoubleClass = "FrameTest.BusinessObject";
+    std::shared_ptr<frame::FdtFrame> frame = frame::FdtFrame::create();
+    std::vector<std::shared_ptr<testsupport::BusinessObjectDouble>> made;
+    testsupport::ScopedClassRegistration registration{
+        kDoubleClass, [this] {
+            made.push_back(std::make_shared<testsupport::BusinessObjectDouble>());
+            return platform::com::ObjectPtr(made.back());
+        }};
+};
+
+TEST_F(FrameInstances, ANewInstanceIsStartedAndFoundByTheOthersThroughTheTopology) {
+    frame->settings().user.level = "operator";
+    const auto first = frame->createInstance("PT-101", kDoubleClass);
+    const auto second = frame->createInstance("PT-102", kDoubleClass);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(first, made[0]);
+    EXPECT_THAT(made[0]->dtmCalls, ElementsAre("Environment PT-101", "InitNew", "Config"));
+    EXPECT_THAT(made[0]->deviceType, HasSubstr("subDeviceType=\"SamplePT7.DDDataModel\""));
+    EXPECT_THAT(made[0]->userInformation, HasSubstr("userLevel=\"operator\""));
+    EXPECT_THAT(frame->systemTags(), ElementsAre("PT-101", "PT-102"));
+
+    const auto topology = std::dynamic_pointer_cast<IFdtTopology>(made[1]->container);
+    ASSERT_TRUE(topology);
+    EXPECT_EQ(topology->GetDtmForSystemTag("PT-101"), first);
+    EXPECT_EQ(topology->GetDtmForSystemTag("PT-999"), nullptr);
+    EXPECT_TRUE(topology->ReleaseDtmForSystemTag("PT-101"));
+    EXPECT_FALSE(topology->ReleaseDtmForSystemTag("PT-999"));
+    EXPECT_EQ(second, frame->dtm("PT-102"));
+}
+
+TEST_F(FrameInstances, ReleaseAsksTheDTMAndDropsTheInstance) {
+    frame->createInstance("PT-101", kDoubleClass);
+    EXPECT_TRUE(frame->releaseInstance("PT-101"));
+    EXPECT_THAT(made[0]->dtmCalls,
+                ElementsAre("Environment PT-101", "InitNew", "Config", "PrepareToRelease"));
+    EXPECT_EQ(frame->dtm("PT-101"), nullptr);
+    EXPECT_EQ(frame->log().count("OnPreparedToRelease"), 1u);
+    EXPECT_FALSE(frame->releaseInstance("PT-101"));
+}
+
+TEST_F(FrameInstances, AStartTheDTMRefusesOrATagInUseIsAnError) {
+    ASSERT_TRUE(frame->createInstance("PT-101", kDoubleClass));
+    EXPECT_THAT([&] { frame->createInstance("PT-101", kDoubleClass); },
+                throwsComError(platform::com::E_INVALIDARG));
+
+    testsupport::ScopedClassRegistration refusing(kDoubleClass, [] {
+        auto business = std::make_shared<testsupport::BusinessObjectDouble>();
+        business->refuses["InitNew"] = true;
+        return platform::com::ObjectPtr(business);
+    });
+    EXPECT_THAT([&] { frame->createInstance("PT-102", kDoubleClass); },
+                throwsComError(platform::com::E_FAIL));
+    EXPECT_EQ(frame->dtm("PT-102"), nullptr);
+    EXPECT_THAT([&] { frame->createInstance("PT-103", "No.SuchClass"); },
+                throwsComError(platform::com::kCannotCreateObject));
+}
+
+} // namespace
