@@ -1,7 +1,10 @@
 // Feeds arbitrary request and answer documents to the frame host's readers, and arbitrary tags,
-// references, command numbers and data to the writers on both sides of the HART channel.
-// Besides the sanitizers' findings it stops on an error other than the documented ones, and when
-// what one side writes does not read back on the other side as it was written.
+// references, command numbers and data to the writers on both sides of the HART channel; the
+// arbitrary documents also go to the frame's user-dialog reader as a DTM's dialogs.
+// Besides the sanitizers' findings it stops on an error other than the documented ones, when
+// what one side writes does not read back on the other side as it was written, and when a
+// dialog's reply loses the button pressed, shows other texts than the dialog, or changes when it
+// is answered once more.
 //
 // Input: a selector, then the values or the document.
 
@@ -9,11 +12,13 @@
 #include "devices/sim/DeviceIdentity.h"
 #include "devices/sim/SimReply.h"
 #include "frame/HartDocuments.h"
+#include "frame/UserDialogReply.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/com/ComError.h"
 #include "platform/win/Utf8.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <pugixml.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +51,41 @@ bool carriable(std::string_view text, char32_t lowest, char32_t highest) {
     return true;
 }
 
+/// The button the reply to a user dialog carries; empty when it carries none.
+std::string buttonOf(const std::string& reply) {
+    pugi::xml_document doc;
+    check(static_cast<bool>(doc.load_string(reply.c_str())));
+    const auto message = doc.find_node([](pugi::xml_node node) {
+        const std::string_view name = node.name();
+        const auto colon = name.find(':');
+        return node.type() == pugi::node_element &&
+               (colon == std::string_view::npos ? name : name.substr(colon + 1)) ==
+                   "FDTUserMessage";
+    });
+    return message.attribute("resultMessage").value();
+}
+
+void answerDialog(std::string_view document) {
+    for (const frame::DialogAnswer& answer :
+         {frame::DialogAnswer{"buttonCancel", std::nullopt},
+          frame::DialogAnswer{"buttonOk", "1, 4 8"}, frame::DialogAnswer{"buttonOk", ""}}) {
+        std::string reply;
+        const auto error = fuzzsupport::onlyDocumentedErrors({platform::com::E_INVALIDARG}, [&] {
+            reply = frame::userDialogReply(document, answer);
+        });
+        if (error) {
+            check(!error->description().empty());
+            return;
+        }
+        check(buttonOf(reply) == answer.button);
+        check(frame::userDialogReply(reply, answer) == reply);
+        if (!answer.input)
+            check(frame::dialogText(reply) == frame::dialogText(document));
+    }
+}
+
 void readAnything(std::string_view document) {
+    answerDialog(document);
     documented([&] { frame::parseConnectRequest(document); });
     documented([&] { frame::parseDataExchangeRequest(document); });
     documented([&] { frame::parseDisconnectRequest(document); });
