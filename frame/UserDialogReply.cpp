@@ -139,13 +139,15 @@ std::string userDialogReply(std::string_view document, const DialogAnswer& answe
                                       std::string("the dialog document is not XML: ") +
                                           (parsed ? "no root element" : parsed.description()) +
                                           " at offset " + std::to_string(parsed.offset));
+    if (answer.input)
+        if (const auto variant = firstElement(doc, "Variant"))
+            enterValue(variant, *answer.input);
+    // The button last: entering the value may drop elements, and the one that carries the
+    // button must stay in the reply.
     auto message = firstElement(doc, "FDTUserMessage");
     if (!message)
         message = doc.document_element().append_child("FDTUserMessage");
     setAttribute(message, "resultMessage", answer.button);
-    if (answer.input)
-        if (const auto variant = firstElement(doc, "Variant"))
-            enterValue(variant, *answer.input);
 
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw);

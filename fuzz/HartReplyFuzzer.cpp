@@ -8,6 +8,7 @@
 #include "Lib/comm/CCommunicationObject.h"
 #include "Lib/comm/CommandChannel.h"
 #include "Lib/comm/HartDocuments.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/ScopedDispatcher.h"
 #include "platform/async/VirtualClock.h"
@@ -128,10 +129,7 @@ DDTransaction transaction(unsigned shape) {
     return result;
 }
 
-void check(bool condition) {
-    if (!condition)
-        std::abort();
-}
+using fuzzsupport::check;
 
 } // namespace
 

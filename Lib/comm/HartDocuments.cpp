@@ -42,6 +42,7 @@ constexpr char kCommunicationErrorPath[] = "FDT/fdt:CommunicationError";
 constexpr char kCommandResponsePath[] = "FDT/DataExchangeResponse/Status/CommandResponse";
 constexpr char kCommunicationStatusPath[] = "FDT/DataExchangeResponse/Status/CommunicationStatus";
 constexpr char kStatusPath[] = "FDT/DataExchangeResponse/Status";
+constexpr char kDataExchangeResponsePath[] = "FDT/DataExchangeResponse";
 constexpr char kCommunicationDataPath[] = "FDT/DataExchangeResponse/fdt:CommunicationData";
 constexpr char kConnectResponsePath[] = "FDT/ConnectResponse";
 constexpr char kLongAddressPath[] = "FDT/ConnectResponse/LongAddress";
@@ -272,6 +273,13 @@ bool HartDocuments::PostExecuteCommand(CCommunicationObject& command, std::strin
             code = kNoResponse;
         failExchange(command, -4, code < 256 ? static_cast<std::uint8_t>(code) : kNoResponse, code,
                      descriptor);
+        return false;
+    }
+
+    // Neither an error nor a response: the document answers nothing. Its missing status must not
+    // read as 0, which would pass for a reply of some other device.
+    if (!firstElement(doc, kDataExchangeResponsePath)) {
+        failExchange(command, -4, kNoResponse, kInvalidDocumentCode, kInvalidDocumentText);
         return false;
     }
 

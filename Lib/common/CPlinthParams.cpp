@@ -15,26 +15,72 @@ using platform::com::compareVariants;
 using platform::registry::RegistryAccess;
 using platform::registry::RegistryKey;
 
+/// A setting as read, with the key it came from, so that a stored value that does not convert
+/// can be named in the error: "Overflow" alone leaves the user searching forty settings.
+class Setting {
+public:
+    Setting(Variant value, std::string_view name, std::shared_ptr<const RegistryKey> key)
+        : m_value(std::move(value)), m_name(name), m_key(std::move(key)) {}
+
+    /// `convert`(value); a conversion error keeps its number and names the value and its key.
+    template <class Convert> auto converted(Convert convert) const {
+        try {
+            return convert(m_value);
+        } catch (const ComError& error) {
+            if (!m_key)
+                throw; // a default of ours: not the registry's fault
+            throw ComError(error.number(), error.source(), describe(error));
+        }
+    }
+
+    std::int16_t toInt16() const {
+        return converted([](const Variant& value) { return value.toInt16(); });
+    }
+    std::string toString() const {
+        return converted([](const Variant& value) { return value.toString(); });
+    }
+    const Variant& value() const noexcept { return m_value; }
+
+private:
+    std::string describe(const ComError& error) const {
+        std::string shown;
+        ignoreErrors([&] { shown = m_value.toString(); });
+        if (m_value.vt() == platform::com::VT_BSTR)
+            shown = "\"" + shown + "\"";
+        return (error.description().empty() ? platform::com::standardDescription(error.number())
+                                            : error.description()) +
+               ": registry value '" + std::string(m_name) + "' = " + shown + " in key " +
+               m_key->Path();
+    }
+
+    Variant m_value;
+    std::string_view m_name;
+    std::shared_ptr<const RegistryKey> m_key; ///< nullptr: the default was taken
+};
+
 // The comparisons are numeric, so a text that reads as a number ("1") works like the number,
 // and one that does not raises type mismatch.
-int compareWith(const Variant& value, int number) {
-    return compareVariants(value, Variant(number)).value_or(0);
+int compareWith(const Setting& setting, int number) {
+    return setting.converted([number](const Variant& value) {
+        return compareVariants(value, Variant(number)).value_or(0);
+    });
 }
 
-bool nonZero(const Variant& value) {
-    return compareWith(value, 0) != 0;
+bool nonZero(const Setting& setting) {
+    return compareWith(setting, 0) != 0;
 }
 
-bool equalsOne(const Variant& value) {
-    return compareWith(value, 1) == 0;
+bool equalsOne(const Setting& setting) {
+    return compareWith(setting, 1) == 0;
 }
 
-bool greaterThanZero(const Variant& value) {
-    return compareWith(value, 0) > 0;
+bool greaterThanZero(const Setting& setting) {
+    return compareWith(setting, 0) > 0;
 }
 
-bool hasBits(const Variant& value, std::int32_t mask) {
-    return (value.toInt32() & mask) == mask;
+bool hasBits(const Setting& setting, std::int32_t mask) {
+    return setting.converted(
+        [mask](const Variant& value) { return (value.toInt32() & mask) == mask; });
 }
 
 std::int32_t zeroOneTwoElseZero(std::int16_t value) {
@@ -50,15 +96,24 @@ Variant asDefault(bool on) {
     return Variant(on ? 1 : 0);
 }
 
+// One key only: the value of `key`, else the default.
+Setting oneKey(const std::shared_ptr<const RegistryKey>& key, std::string_view name,
+               const Variant& defaultValue) {
+    if (key)
+        if (const auto* value = key->Values().find(name))
+            return Setting(value->Value(), name, key);
+    return Setting(defaultValue, name, nullptr);
+}
+
 // The two-level lookup over keys opened once: a value present under the DD library's sub-key
 // wins, whatever it holds; only a missing key or value falls back to the DTM key.
-Variant twoLevel(const std::shared_ptr<const RegistryKey>& subKey,
+Setting twoLevel(const std::shared_ptr<const RegistryKey>& subKey,
                  const std::shared_ptr<const RegistryKey>& dtmKey, std::string_view name,
                  const Variant& defaultValue) {
     if (subKey)
         if (const auto* value = subKey->Values().find(name))
-            return value->Value();
-    return RegUtil::ReadRegValue(dtmKey, name, defaultValue);
+            return Setting(value->Value(), name, subKey);
+    return oneKey(dtmKey, name, defaultValue);
 }
 
 } // namespace
@@ -121,11 +176,10 @@ void CPlinthParams::LoadSettings() {
     m_EnableAutoRecoverConnection = equalsOne(read("Autoreconnect", 1));
 
     // These belong to the HART installation, not to a DD library: one key each, no fallback.
-    m_EmulatorMode =
-        RegUtil::ReadRegValue(access.KeyFromPath(RegUtil::kEmulatorKeyPath), "Mode", 0).toInt16();
+    m_EmulatorMode = oneKey(access.KeyFromPath(RegUtil::kEmulatorKeyPath), "Mode", 0).toInt16();
     const auto hartKey = access.KeyFromPath(RegUtil::kHartKeyPath);
-    m_SyncTimeout = RegUtil::ReadRegValue(hartKey, "Timeout", m_SyncTimeout).toInt16();
-    m_BusyTimeout = RegUtil::ReadRegValue(hartKey, "BusyTimeout", m_BusyTimeout).toInt16();
+    m_SyncTimeout = oneKey(hartKey, "Timeout", m_SyncTimeout).toInt16();
+    m_BusyTimeout = oneKey(hartKey, "BusyTimeout", m_BusyTimeout).toInt16();
 }
 
 Variant CPlinthParams::ReadRegistryValue(std::string_view valueName,
@@ -133,7 +187,8 @@ Variant CPlinthParams::ReadRegistryValue(std::string_view valueName,
     try {
         const RegistryAccess access;
         const auto subKey = m_SubKeyPath.empty() ? nullptr : access.KeyFromPath(m_SubKeyPath);
-        return twoLevel(subKey, access.KeyFromPath(RegUtil::kDtmKeyPath), valueName, defaultValue);
+        return twoLevel(subKey, access.KeyFromPath(RegUtil::kDtmKeyPath), valueName, defaultValue)
+            .value();
     } catch (const std::exception&) {
         return defaultValue;
     }

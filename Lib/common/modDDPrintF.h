@@ -2,6 +2,7 @@
 
 #include "Lib/common/PlatformNames.h"
 #include "platform/com/Collection.h"
+#include "platform/format/DisplayPattern.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,10 +21,10 @@ namespace lib {
 /// texts with the caller's values, the multi-language pick, control-character filtering, menu
 /// entries, and the display texts and display patterns of values.
 
-/// Texts that stand for the special floating-point values.
-inline constexpr std::string_view kNotANumberText = "IEEE#: NOT A NUMBER";
-inline constexpr std::string_view kPlusInfiniteText = "IEEE#: +INFINITE";
-inline constexpr std::string_view kMinusInfiniteText = "IEEE#: -INFINITE";
+/// Texts that stand for the special floating-point values; the display patterns give the same.
+using platform::format::kMinusInfiniteText;
+using platform::format::kNotANumberText;
+using platform::format::kPlusInfiniteText;
 
 /// Widths and precisions above this are refused: they come from DD texts, and a hostile text
 /// must not make the formatter allocate without limit. Such a reference fails like an

@@ -3,10 +3,6 @@
 # copy serves another DD class of the plug-in: every file or folder named after the shipped DD
 # ("SamplePT7...") is renamed after STEM, so that its DD file, default data and DD folder proper
 # are where that class looks for them. Renaming keeps the times as well.
-if(DESTINATION MATCHES "\\.")
-    message(WARNING "The DD folder ${DESTINATION} contains a '.': the system cuts folder and file "
-                    "names at the last '.', so the DD files will not be found there.")
-endif()
 file(REMOVE_RECURSE "${DESTINATION}")
 file(MAKE_DIRECTORY "${DESTINATION}")
 file(COPY "${SOURCE}/" DESTINATION "${DESTINATION}")

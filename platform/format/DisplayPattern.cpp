@@ -157,13 +157,20 @@ struct Digits {
     int exponent = 0;
 };
 
-Digits fixedDigits(double magnitude, int decimals) {
-    const int size = std::snprintf(nullptr, 0, "%.*f", decimals, magnitude);
+/// `value` printed by a "%.*f" or "%.*e" conversion. Sized by a first call: a precision may run
+/// to the largest field the formats accept, and the digits of a double are exact to any length.
+std::string printed(const char* conversion, int precision, double value) {
+    const int size = std::snprintf(nullptr, 0, conversion, precision, value);
     if (size <= 0)
         return {};
     std::string text(static_cast<std::size_t>(size) + 1, '\0');
-    std::snprintf(text.data(), text.size(), "%.*f", decimals, magnitude);
+    std::snprintf(text.data(), text.size(), conversion, precision, value);
     text.resize(static_cast<std::size_t>(size));
+    return text;
+}
+
+Digits fixedDigits(double magnitude, int decimals) {
+    const std::string text = printed("%.*f", decimals, magnitude);
     Digits digits;
     const auto point = text.find('.');
     digits.integer = text.substr(0, point);
@@ -183,9 +190,7 @@ Digits scientificDigits(double magnitude, int integerDigits, int decimals) {
     }
     // With no integer position the mantissa is 0.ddd: one more digit moves behind the point.
     const int precision = integerDigits > 0 ? decimals : std::max(decimals - 1, 0);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", precision, magnitude);
-    const std::string text = buffer;
+    const std::string text = printed("%.*e", precision, magnitude);
     const auto e = text.find('e');
     std::string mantissa = text.substr(0, e);
     mantissa.erase(std::remove(mantissa.begin(), mantissa.end(), '.'), mantissa.end());
@@ -200,11 +205,20 @@ Digits scientificDigits(double magnitude, int integerDigits, int decimals) {
     return digits;
 }
 
+/// The text of a value that has no digits to show.
+std::string specialText(double value) {
+    if (std::isnan(value))
+        return std::string(kNotANumberText);
+    return std::string(value > 0 ? kPlusInfiniteText : kMinusInfiniteText);
+}
+
 std::string formatNumberSection(double value, std::string_view pattern, bool showSign,
                                 const com::Locale& locale) {
     const NumberPicture picture = parseNumberPicture(pattern);
     double scaled =
         value * std::pow(100.0, picture.percents) / std::pow(1000.0, picture.thousandScales);
+    if (!std::isfinite(scaled))
+        return specialText(scaled); // "%" signs enough to scale past the largest double
     bool negative = showSign && std::signbit(scaled) && scaled != 0;
     const double magnitude = std::fabs(scaled);
 
@@ -386,6 +400,8 @@ std::string formatDatePattern(double serial, std::string_view pattern, const com
 }
 
 std::string formatPattern(double value, std::string_view pattern, const com::Locale& locale) {
+    if (!std::isfinite(value))
+        return specialText(value);
     if (pattern.empty() || equalsIgnoringCase(pattern, "General Number"))
         return com::formatGeneralNumber(value, 15, locale.decimalSeparator);
     if (equalsIgnoringCase(pattern, "Fixed"))

@@ -7,6 +7,11 @@
 
 namespace platform::format {
 
+/// The texts of values that have no digits to show.
+inline constexpr std::string_view kNotANumberText = "IEEE#: NOT A NUMBER";
+inline constexpr std::string_view kPlusInfiniteText = "IEEE#: +INFINITE";
+inline constexpr std::string_view kMinusInfiniteText = "IEEE#: -INFINITE";
+
 /// Display patterns: the picture texts for numbers and dates that the display texts and the
 /// controls use.
 ///
@@ -24,6 +29,9 @@ namespace platform::format {
 /// Date pictures (a picture without digit positions): yyyy yy mmmm mmm mm m dd d hh h nn n ss s,
 /// where "m"/"mm" right after an hour means minutes; the value is a date serial (days since
 /// 1899-12-30). "Short Date" is the locale's short date picture.
+///
+/// A NaN, or an infinity (also one reached by scaling with "%"), has no digits: every picture
+/// gives kNotANumberText, kPlusInfiniteText or kMinusInfiniteText for it.
 std::string formatPattern(double value, std::string_view pattern,
                           const com::Locale& locale = com::Locale::user());
 

@@ -3,6 +3,7 @@
 #include "platform/registry/CaseInsensitiveLess.h"
 #include "platform/registry/Registry.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -176,6 +177,14 @@ private:
         const auto inner = line.substr(1, line.size() - 2);
         if (inner.starts_with('-')) {
             report("deleting a key is not supported; the key and its values are ignored");
+            return;
+        }
+        const auto depth =
+            static_cast<std::size_t>(std::count(inner.begin(), inner.end(), '\\')) + 1;
+        if (depth > RegFileParser::kMaxKeyDepth) {
+            report("a key path of " + std::to_string(depth) + " levels is deeper than the " +
+                   std::to_string(RegFileParser::kMaxKeyDepth) +
+                   " allowed; the key and its values are ignored");
             return;
         }
         RegFileParser::Key key;

@@ -43,10 +43,8 @@ struct KeyBuilder {
     }
 };
 
-std::shared_ptr<const RegistryKey> freeze(const KeyBuilder& builder,
-                                          const std::string& parentPath) {
-    const std::string path =
-        builder.name.empty() ? std::string() : parentPath + "\\" + builder.name;
+// Recursion is bounded: the parser refuses keys deeper than RegFileParser::kMaxKeyDepth.
+std::shared_ptr<const RegistryKey> freeze(const KeyBuilder& builder, const KeyPath& path) {
     std::vector<RegistryValue> values;
     values.reserve(builder.values.size());
     for (const auto& [name, value] : builder.values)
@@ -54,9 +52,9 @@ std::shared_ptr<const RegistryKey> freeze(const KeyBuilder& builder,
     RegistryKey::KeyList subKeys;
     subKeys.reserve(builder.subKeys.size());
     for (const auto& entry : builder.subKeys)
-        subKeys.push_back(freeze(*entry.second, path));
-    return std::make_shared<const RegistryKey>(
-        builder.name, path, RegistryValues(path, std::move(values)), std::move(subKeys));
+        subKeys.push_back(freeze(*entry.second, path.child(entry.second->name)));
+    return std::make_shared<const RegistryKey>(path, RegistryValues(path, std::move(values)),
+                                               std::move(subKeys));
 }
 
 KeyBuilder emptyRoot() {
@@ -85,7 +83,7 @@ const char* configuredFolderVariable() {
 
 } // namespace
 
-Registry::Registry() : m_root(freeze(emptyRoot(), std::string())) {}
+Registry::Registry() : m_root(freeze(emptyRoot(), KeyPath())) {}
 
 std::shared_ptr<const Registry> Registry::build(const std::vector<File>& files,
                                                 std::vector<RegistryDiagnostic> diagnostics) {
@@ -103,7 +101,7 @@ std::shared_ptr<const Registry> Registry::build(const std::vector<File>& files,
         }
     }
     auto registry = std::make_shared<Registry>();
-    registry->m_root = freeze(root, std::string());
+    registry->m_root = freeze(root, KeyPath());
     registry->m_diagnostics = std::move(diagnostics);
     return registry;
 }

@@ -6,9 +6,8 @@
 
 namespace platform::registry {
 
-RegistryKey::RegistryKey(std::string name, std::string path, RegistryValues values, KeyList subKeys)
-    : m_name(std::move(name)), m_path(std::move(path)), m_values(std::move(values)),
-      m_subKeys(std::move(subKeys)) {}
+RegistryKey::RegistryKey(KeyPath path, RegistryValues values, KeyList subKeys)
+    : m_path(std::move(path)), m_values(std::move(values)), m_subKeys(std::move(subKeys)) {}
 
 std::shared_ptr<const RegistryKey> RegistryKey::subKey(std::string_view name) const noexcept {
     const auto it =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/registry/KeyPath.h"
 #include "platform/registry/RegistryValues.h"
 
 #include <memory>
@@ -16,13 +17,14 @@ class RegistryKey {
 public:
     using KeyList = std::vector<std::shared_ptr<const RegistryKey>>;
 
-    /// `subKeys` must be sorted by CaseInsensitiveLess on their names, with unique names.
-    RegistryKey(std::string name, std::string path, RegistryValues values, KeyList subKeys);
+    /// `subKeys` must be sorted by CaseInsensitiveLess on their names, with unique names; `values`
+    /// should name the same place as `path`.
+    RegistryKey(KeyPath path, RegistryValues values, KeyList subKeys);
 
     /// The key's own name, spelt as the first file that mentioned it spelt it.
-    const std::string& Name() const noexcept { return m_name; }
+    const std::string& Name() const noexcept { return m_path.name(); }
     /// The full path, "\HKEY_LOCAL_MACHINE\SOFTWARE\...", for messages.
-    const std::string& Path() const noexcept { return m_path; }
+    std::string Path() const { return m_path.text(); }
     const RegistryValues& Values() const noexcept { return m_values; }
 
     /// The direct sub-keys, sorted by name without regard to case ("alpha", "Beta",
@@ -33,8 +35,7 @@ public:
     std::shared_ptr<const RegistryKey> subKey(std::string_view name) const noexcept;
 
 private:
-    std::string m_name;
-    std::string m_path;
+    KeyPath m_path;
     RegistryValues m_values;
     KeyList m_subKeys;
 };

@@ -7,7 +7,7 @@
 
 namespace platform::registry {
 
-RegistryValues::RegistryValues(std::string keyPath, std::vector<RegistryValue> values)
+RegistryValues::RegistryValues(KeyPath keyPath, std::vector<RegistryValue> values)
     : m_keyPath(std::move(keyPath)), m_values(std::move(values)) {}
 
 const RegistryValue& RegistryValues::Item(std::string_view name) const {
@@ -15,7 +15,7 @@ const RegistryValue& RegistryValues::Item(std::string_view name) const {
         return *value;
     const std::string shown = name.empty() ? "(default)" : "'" + std::string(name) + "'";
     throw platform::com::ComError(platform::com::kInvalidProcedureCall, "RegistryValues.Item",
-                                  "no value " + shown + " in key " + m_keyPath);
+                                  "no value " + shown + " in key " + m_keyPath.text());
 }
 
 const RegistryValue* RegistryValues::find(std::string_view name) const noexcept {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/registry/KeyPath.h"
 #include "platform/registry/RegistryValue.h"
 
 #include <cstddef>
@@ -14,7 +15,7 @@ class RegistryValues {
 public:
     /// `values` must be sorted by CaseInsensitiveLess with unique names; `keyPath` names the key in
     /// error messages.
-    RegistryValues(std::string keyPath, std::vector<RegistryValue> values);
+    RegistryValues(KeyPath keyPath, std::vector<RegistryValue> values);
 
     /// The value called `name` (case-insensitive; "" is the default value). A missing value raises
     /// ComError kInvalidProcedureCall naming the value and the key, the way a keyed collection
@@ -30,7 +31,7 @@ public:
     std::vector<RegistryValue>::const_iterator end() const noexcept { return m_values.end(); }
 
 private:
-    std::string m_keyPath;
+    KeyPath m_keyPath;
     std::vector<RegistryValue> m_values;
 };
 

@@ -192,7 +192,7 @@ std::string readIniSection(std::string_view fileName, std::string_view section) 
         const auto text = loadText(nativePath(fileName));
         if (!text)
             return {};
-        const auto range = findSection(*text, section);
+        const auto range = findSection(*text, trim(section));
         if (!range)
             return {};
         std::string result;
@@ -218,10 +218,10 @@ std::string readIniString(std::string_view fileName, std::string_view section, s
     try {
         const auto text = loadText(nativePath(fileName));
         if (text)
-            if (const auto range = findSection(*text, section))
+            if (const auto range = findSection(*text, trim(section)))
                 for (std::size_t i = range->first; i < range->second; ++i) {
                     const auto entry = entryOf(text->lines[i]);
-                    if (entry && equalsIgnoringCase(entry->key, key))
+                    if (entry && equalsIgnoringCase(entry->key, trim(key)))
                         return std::string(entry->value);
                 }
         return std::string(defaultValue);

@@ -7,7 +7,8 @@ namespace platform::win {
 
 /// The profile-string functions for INI files: sections "[name]" of lines "key=value". Files are
 /// UTF-8 (a byte-order mark is skipped and kept). Section and key names compare without regard
-/// to case; when a file names a section or key twice, the first one counts. Lines starting with
+/// to case, and blanks around them are no part of them (in the file as in the arguments); when a
+/// file names a section or key twice, the first one counts. Lines starting with
 /// ";" are comments. File names may use "\" as well as "/" as separator, since stored names
 /// still carry the Windows form.
 ///

@@ -1,11 +1,12 @@
 #include "platform/xml/Document.h"
 
-#include "platform/com/HexDigits.h"
 #include "platform/xml/DocumentTree.h"
 #include "platform/xml/Namespaces.h"
 #include "platform/xml/SchemaCache.h"
+#include "platform/xml/SourceCheck.h"
 #include "platform/xml/XdrValidator.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -29,61 +30,36 @@ bool isBlank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-/// Length of the character or entity reference at `text[at]` ('&'), 0 when it is none that a
-/// document without DTD may use.
-std::size_t referenceLength(std::string_view text, std::size_t at) {
-    const auto rest = text.substr(at + 1);
-    for (const std::string_view name : {"amp;", "lt;", "gt;", "quot;", "apos;"})
-        if (rest.starts_with(name))
-            return name.size() + 1;
-    if (!rest.starts_with('#'))
-        return 0;
-    const bool hex = rest.size() > 1 && rest[1] == 'x';
-    std::size_t i = hex ? 2 : 1;
-    const auto first = i;
-    while (i < rest.size() &&
-           (hex ? platform::com::isHexDigit(rest[i]) : (rest[i] >= '0' && rest[i] <= '9')))
-        ++i;
-    if (i == first || i >= rest.size() || rest[i] != ';')
-        return 0;
-    return i + 2;
-}
-
-/// pugixml leaves unknown entity references as they stand; a conforming parser refuses them,
-/// and so do we, rather than hand out "&name;" as if it were text.
-std::optional<ParseError> checkReferences(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '<') {
-            const auto rest = text.substr(i);
-            std::string_view end;
-            if (rest.starts_with("<!--"))
-                end = "-->";
-            else if (rest.starts_with("<![CDATA["))
-                end = "]]>";
-            else if (rest.starts_with("<?"))
-                end = "?>";
-            if (!end.empty()) {
-                const auto close = text.find(end, i + 2);
-                if (close == std::string_view::npos)
-                    return std::nullopt; // unterminated: the parser reports it
-                i = close + end.size();
-                continue;
-            }
-        } else if (c == '&') {
-            const auto length = referenceLength(text, i);
-            if (length == 0)
-                return ParseError::at(kXmlNotWellFormed,
-                                      "Reference to an undefined entity or a malformed character "
-                                      "reference.",
-                                      text, static_cast<std::ptrdiff_t>(i));
-            i += length;
-            continue;
-        }
-        ++i;
+/// The XML declaration: a version "1." and digits, then an encoding name and "yes" or "no" for
+/// standalone, each optional, in this order and nothing else.
+bool isDeclarationWellFormed(pugi::xml_node declaration) {
+    const auto isAsciiLetter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto attribute = declaration.first_attribute();
+    const std::string_view version = attribute ? attribute.value() : "";
+    if (!attribute || std::string_view(attribute.name()) != "version" ||
+        !version.starts_with("1.") || version.size() < 3 ||
+        !std::all_of(version.begin() + 2, version.end(), isDigit))
+        return false;
+    attribute = attribute.next_attribute();
+    if (attribute && std::string_view(attribute.name()) == "encoding") {
+        const std::string_view name = attribute.value();
+        if (name.empty() || !isAsciiLetter(name.front()) ||
+            !std::all_of(name.begin(), name.end(), [&](char c) {
+                return isAsciiLetter(c) || isDigit(c) || c == '.' || c == '_' || c == '-';
+            }))
+            return false;
+        attribute = attribute.next_attribute();
     }
-    return std::nullopt;
+    if (attribute && std::string_view(attribute.name()) == "standalone") {
+        const std::string_view value = attribute.value();
+        if (value != "yes" && value != "no")
+            return false;
+        attribute = attribute.next_attribute();
+    }
+    return !attribute;
 }
 
 struct SchemaDeclaration {
@@ -117,6 +93,8 @@ std::optional<ParseError> checkStructure(const pugi::xml_document& doc, std::str
         case pugi::node_declaration:
             if (child != doc.first_child())
                 return fail(child, "The XML declaration must be the first thing in the document.");
+            if (!isDeclarationWellFormed(child))
+                return fail(child, "The XML declaration is malformed.");
             break;
         default:
             break;
@@ -162,7 +140,7 @@ std::optional<ParseError> checkStructure(const pugi::xml_document& doc, std::str
 
 std::optional<ParseError> parseInto(DocumentTree& tree, std::string_view text,
                                     const SchemaCache* cache) {
-    if (auto error = checkReferences(text))
+    if (auto error = checkCharacters(text))
         return error;
     const auto parsed =
         tree.doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
@@ -170,6 +148,8 @@ std::optional<ParseError> parseInto(DocumentTree& tree, std::string_view text,
         return ParseError::at(kXmlNotWellFormed, parsed.description(), text, parsed.offset);
     std::vector<SchemaDeclaration> declarations;
     if (auto error = checkStructure(tree.doc, text, declarations))
+        return error;
+    if (auto error = checkMarkup(text))
         return error;
     if (!cache)
         return std::nullopt;

@@ -88,7 +88,8 @@ void escape(std::string& out, std::string_view text, bool attribute) {
             out += attribute ? "&#10;" : "\n";
             break;
         case '\r':
-            out += attribute ? "&#13;" : "\r";
+            // A literal carriage return would read back as a line feed, in text as in values.
+            out += "&#13;";
             break;
         case '\t':
             out += attribute ? "&#9;" : "\t";
@@ -118,9 +119,18 @@ void writeStart(std::string& out, pugi::xml_node node) {
         writeAttributes(out, node);
         out += node.first_child() ? ">" : "/>";
         break;
-    case pugi::node_pcdata:
-        escape(out, node.value(), false);
+    case pugi::node_pcdata: {
+        // A text of blanks alone would read back as layout and vanish: its blanks go as
+        // references, which a reader keeps.
+        const std::string_view text = node.value();
+        if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+            escape(out, text, false);
+            break;
+        }
+        for (const char c : text)
+            out += "&#" + std::to_string(static_cast<int>(c)) + ";";
         break;
+    }
     case pugi::node_cdata:
         out += "<![CDATA[";
         out += node.value();

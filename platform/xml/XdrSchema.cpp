@@ -2,6 +2,7 @@
 
 #include "platform/xml/Namespaces.h"
 #include "platform/xml/ParseError.h"
+#include "platform/xml/SourceCheck.h"
 
 #include <pugixml.hpp>
 
@@ -33,6 +34,22 @@ void collectReferences(const Particle& particle, std::vector<SchemaName>& names)
     }
     for (const auto& child : particle.children)
         collectReferences(child, names);
+}
+
+/// A name the schema may give an attribute that validation adds to documents: one the reader
+/// takes back as a plain attribute name (no prefix, no namespace declaration).
+bool isAttributeName(std::string_view name) {
+    const auto isLetter = [](unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
+    };
+    if (name.empty() || !isLetter(static_cast<unsigned char>(name.front())) || name == "xmlns")
+        return false;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!isLetter(byte) && !(byte >= '0' && byte <= '9') && byte != '-' && byte != '.')
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -77,6 +94,11 @@ public:
             doc.load_buffer(m_text.data(), m_text.size(), pugi::parse_default, pugi::encoding_auto);
         if (!parsed)
             failAt(parsed.offset, parsed.description());
+        // Texts in other encodings are converted by the parser; a UTF-8 one is taken as it is,
+        // and its defaults go into documents, which must stay readable.
+        if (parsed.encoding == pugi::encoding_utf8)
+            if (const auto error = checkCharacters(m_text))
+                failWith(*error);
         const auto root = doc.document_element();
         if (!isXdr(root, "Schema"))
             fail(root, "the document is no XDR schema");
@@ -106,9 +128,18 @@ public:
 
 private:
     [[noreturn]] void failAt(std::ptrdiff_t offset, const std::string& message) const {
-        const auto place = ParseError::at(com::E_FAIL, message, m_text, offset);
+        failWith(ParseError::at(com::E_FAIL, message, m_text, offset));
+    }
+
+    [[noreturn]] void failWith(const ParseError& error) const {
         throw ComError(com::E_FAIL, kSource,
-                       m_source + "(" + std::to_string(place.line) + "): " + message);
+                       m_source + "(" + std::to_string(error.line) + "): " + error.reason);
+    }
+
+    /// A default goes into documents as an attribute value: it must be text XML can carry.
+    void checkDefault(pugi::xml_node node, std::string_view value, const std::string& of) const {
+        if (checkCharacters(value))
+            fail(node, "the default of '" + of + "' holds a character XML does not allow");
     }
 
     [[noreturn]] void fail(pugi::xml_node where, const std::string& message) const {
@@ -213,6 +244,8 @@ private:
         decl.name = node.attribute("name").value();
         if (decl.name.empty())
             fail(node, "AttributeType without a name");
+        if (!isAttributeName(decl.name))
+            fail(node, "'" + decl.name + "' is no attribute name");
         bool typed = false;
         readDataType(node, decl.type, decl.values, typed);
         for (const auto child : node.children()) {
@@ -226,6 +259,7 @@ private:
         checkEnumeration(node, decl.type, decl.values);
         decl.required = yesNo(node, "required", false);
         if (const auto value = node.attribute("default")) {
+            checkDefault(node, value.value(), decl.name);
             if (!isValidValue(decl.type, value.value(), decl.values))
                 fail(node, "the default of '" + decl.name + "' is no valid value of its type");
             decl.defaultValue = value.value();
@@ -351,8 +385,10 @@ private:
                     fail(child, "attribute '" + use.type.localName + "' is used twice");
                 if (child.attribute("required"))
                     use.required = yesNo(child, "required", false);
-                if (const auto value = child.attribute("default"))
+                if (const auto value = child.attribute("default")) {
+                    checkDefault(child, value.value(), use.type.localName);
                     use.defaultValue = value.value();
+                }
                 decl.attributes.push_back(std::move(use));
             } else {
                 expectIgnorable(child);

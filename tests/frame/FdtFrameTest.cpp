@@ -204,6 +204,12 @@ TEST_F(FdtFrameTest, AnEnteredValueGoesWhereItsDataTypeAsks) {
     EXPECT_THAT(bare, HasSubstr("<FDT><FDTUserMessage resultMessage=\"buttonOk\"/></FDT>"));
     EXPECT_THAT(frame::userDialogReply(variant("struct", "<fdt:Value/>"), {"buttonOk", "1"}),
                 HasSubstr("<fdt:Value/>"));
+    // Entries dropped for the value never take the button with them.
+    EXPECT_THAT(frame::userDialogReply(
+                    "<FDT><Variant dataType=\"bitEnumerator\"><Variable><FDTUserMessage/>"
+                    "</Variable></Variant></FDT>",
+                    {"buttonOk", ""}),
+                HasSubstr("<FDTUserMessage resultMessage=\"buttonOk\"/>"));
 }
 
 TEST_F(FdtFrameTest, AuditTrailTransactionsDoNotNest) {

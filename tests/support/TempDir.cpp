@@ -14,7 +14,10 @@ std::filesystem::path makeTempDir(const std::string& name) {
     for (auto& c : scope)
         if (c == '/')
             c = '_';
-    const auto dir = std::filesystem::path(::testing::TempDir()) / scope / name;
+    // A dot, a space and a non-ASCII letter, as users' folders hold them: every test that goes
+    // through files thereby shows that no name is cut inside a folder.
+    const auto dir =
+        std::filesystem::path(::testing::TempDir()) / "tsy tests.d" / "\xC3\xBC" / scope / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

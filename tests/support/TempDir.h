@@ -6,7 +6,8 @@
 namespace testsupport {
 
 /// A fresh, empty folder under GoogleTest's temporary folder, named after `name` and the running
-/// test, so that tests never touch the user's files and never see each other's.
+/// test, so that tests never touch the user's files and never see each other's. Its path holds a
+/// dot, a space and a non-ASCII letter.
 std::filesystem::path makeTempDir(const std::string& name);
 
 /// Writes `contents` to `path` (creating its folder) and answers the path.

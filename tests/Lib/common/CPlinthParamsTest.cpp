@@ -294,20 +294,31 @@ TEST(CPlinthParams, UnconvertibleValueRaisesAndLeavesTheLaterSettingsAsTheyWere)
     const struct {
         const char* stored;
         platform::com::HRESULT error;
+        const char* description;
     } cases[] = {
         {"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART]\n\"Timeout\"=dword:00009c40\n"
          "\"BusyTimeout\"=dword:00000064\n",
-         platform::com::kOverflow},
+         platform::com::kOverflow,
+         "Overflow: registry value 'Timeout' = 40000 in key "
+         "\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART"},
         {"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART]\n\"Timeout\"=\"soon\"\n"
          "\"BusyTimeout\"=dword:00000064\n",
-         platform::com::kTypeMismatch},
+         platform::com::kTypeMismatch,
+         "Type mismatch: registry value 'Timeout' = \"soon\" in key "
+         "\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         const ScopedRegistry registry(
             registryOf(dtmSection() + "\"UseLongTag\"=dword:1\n" + c.stored));
         CPlinthParams params;
-        EXPECT_THAT([&] { params.Initialize("SamplePT7"); }, testsupport::throwsComError(c.error));
+        try {
+            params.Initialize("SamplePT7");
+            ADD_FAILURE() << "no error raised";
+        } catch (const platform::com::ComError& error) {
+            EXPECT_EQ(error.number(), c.error);
+            EXPECT_EQ(error.description(), c.description); // names the value and its key
+        }
         EXPECT_TRUE(params.PrmUseLongTag());            // read before the failure
         EXPECT_TRUE(params.PrmFilterDDObjectsForGUI()); // its default was applied
         EXPECT_EQ(params.PrmSyncTimeout(), i16(20000)); // the failing one

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -128,6 +129,13 @@ TEST(DDPrintF, FixedAndExponentRenderings) {
     EXPECT_EQ(lib::FormatFixed(-1.5, 6, 2, true), "-01.50");
     EXPECT_EQ(lib::FormatExponent(0, -1, 2, false, 'e'), "0.00e00");
     EXPECT_EQ(lib::FormatExponent(-12345, 10, 1, false, 'G'), "  -1.2E+04");
+    // Long precisions and widths keep the exponent (it was once cut off and read as 0).
+    char exact[128];
+    std::snprintf(exact, sizeof exact, "%.60e", 12345.678);
+    EXPECT_EQ(lib::FormatExponent(12345.678, -1, 60, false, 'e'), exact);
+    const std::string wide = lib::FormatExponent(12345.678, 1024, -1, false, 'e');
+    EXPECT_EQ(wide.size(), 1024u);
+    EXPECT_TRUE(wide.starts_with("1.23456779999999998835846") && wide.ends_with("00e+04")) << wide;
     std::string rest = "Ab12_x";
     EXPECT_EQ(lib::ParseIdentifier(rest), "Ab12");
     EXPECT_EQ(rest, "_x");

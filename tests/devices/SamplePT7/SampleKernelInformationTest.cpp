@@ -1,6 +1,7 @@
 #include "tests/support/SampleDD.h"
 
 #include "platform/com/ClassRegistry.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -91,10 +92,8 @@ TEST_F(SampleKernelInformation, NamesTheStandardMenus) {
     }
 }
 
-TEST_F(SampleKernelInformation, DDFolderIsTheInstalledFolderWithoutAnyDot) {
+TEST_F(SampleKernelInformation, DDFolderHoldsTheDDFiles) {
     EXPECT_TRUE(folder.is_absolute());
-    // The system cuts folder + file names at the last ".", so the folder must hold none.
-    EXPECT_EQ(info->DDFolder().find('.'), std::string::npos) << info->DDFolder();
     for (const auto* file : {"SamplePT7.fms", "SamplePT7.ini"}) {
         SCOPED_TRACE(file);
         EXPECT_TRUE(fs::is_regular_file(folder / file));
@@ -111,12 +110,16 @@ TEST_F(SampleKernelInformation, DDFolderIsTheInstalledFolderWithoutAnyDot) {
 }
 
 TEST_F(SampleKernelInformation, DDFolderCanBeRedirectedForTests) {
-    ASSERT_EQ(::setenv("SAMPLEPT7_DD_FOLDER", "/tmp/elsewhere", 1), 0);
+    // The copy's path holds a dot, a space and a non-ASCII letter.
+    const auto elsewhere = testsupport::makeTempDir("dd");
+    fs::copy(folder, elsewhere, fs::copy_options::recursive);
+    ASSERT_EQ(::setenv("SAMPLEPT7_DD_FOLDER", elsewhere.c_str(), 1), 0);
     const auto redirected = info->DDFolder();
     const auto help = info->HelpFile();
     ::unsetenv("SAMPLEPT7_DD_FOLDER");
-    EXPECT_EQ(redirected, "/tmp/elsewhere");
-    EXPECT_EQ(help, "/tmp/elsewhere/SamplePT7/SamplePT7_Help.html");
+    EXPECT_EQ(redirected, elsewhere.string());
+    EXPECT_EQ(fs::path(help), elsewhere / "SamplePT7" / "SamplePT7_Help.html");
+    EXPECT_TRUE(fs::is_regular_file(help));
     EXPECT_EQ(info->DDFolder(), folder.string());
 }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
+#include <string>
+
 namespace {
 
 using platform::format::formatPattern;
@@ -56,6 +60,41 @@ TEST(DisplayPattern, FormatsNumbersUnderBothSeparators) {
     }
     // A locale without a grouping character groups nothing.
     EXPECT_EQ(formatPattern(1234567, "#,##0", platform::com::Locale::invariant()), "1234567");
+}
+
+TEST(DisplayPattern, ScientificFormIsExactForEveryPrecision) {
+    // 58 decimals and more once cut the exponent off its buffer and read it as 0.
+    for (const int decimals : {2, 57, 58, 60, 300, 1024}) {
+        SCOPED_TRACE(decimals);
+        const std::string pattern = "#." + std::string(static_cast<std::size_t>(decimals), '0');
+        char expected[2048];
+        std::snprintf(expected, sizeof expected, "%.*e", decimals, 12345.678);
+        EXPECT_EQ(formatPattern(12345.678, pattern + "e+00", platform::com::Locale::invariant()),
+                  expected);
+        std::snprintf(expected, sizeof expected, "%.*E", decimals, -0.00123);
+        EXPECT_EQ(formatPattern(-0.00123, pattern + "E+00", platform::com::Locale::invariant()),
+                  expected);
+    }
+}
+
+TEST(DisplayPattern, NotANumberAndInfinityGiveTheirTextsUnderEveryPicture) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        const char* pattern;
+        const char* expected;
+    } cases[] = {
+        {nan, "#.00E+00", "IEEE#: NOT A NUMBER"}, {inf, "#.0e+00", "IEEE#: +INFINITE"},
+        {-inf, "#.0e+00", "IEEE#: -INFINITE"},    {-inf, "0;(0)", "IEEE#: -INFINITE"},
+        {nan, "0.00", "IEEE#: NOT A NUMBER"},     {nan, "", "IEEE#: NOT A NUMBER"},
+        {inf, "Standard", "IEEE#: +INFINITE"},    {nan, "yyyy-mm-dd", "IEEE#: NOT A NUMBER"},
+        {1e308, "0%%", "IEEE#: +INFINITE"}, // scaled past the largest double
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(formatPattern(c.value, c.pattern), c.expected);
+    }
 }
 
 TEST(DisplayPattern, FormatsDates) {

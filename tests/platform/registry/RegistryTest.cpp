@@ -251,6 +251,37 @@ TEST(Registry, BadLineIsReportedWithFileAndLineAndTheRestStillLoads) {
     }
 }
 
+TEST(Registry, KeyDeeperThanTheLimitIsReportedAndTheRestStillLoads) {
+    // 20,000 levels in one line once overflowed the stack of every program loading the registry.
+    for (const std::size_t depth : {std::size_t{512}, std::size_t{513}, std::size_t{20000}}) {
+        SCOPED_TRACE(depth);
+        std::string path = "\\HKEY_LOCAL_MACHINE";
+        for (std::size_t level = 1; level < depth; ++level)
+            path += "\\k";
+        const auto registry =
+            Registry::loadFromText("Windows Registry Editor Version 5.00\n[" + path.substr(1) +
+                                       "]\n\"Deep\"=\"1\"\n"
+                                       "[HKEY_LOCAL_MACHINE\\After]\n\"X\"=\"2\"\n",
+                                   "deep.reg");
+        EXPECT_EQ(lookup(*registry, "\\HKEY_LOCAL_MACHINE\\After", "X"), "BSTR:2");
+        const auto deep = registry->keyFromPath(path);
+        if (depth <= 512) {
+            EXPECT_TRUE(registry->diagnostics().empty());
+            ASSERT_TRUE(deep);
+            EXPECT_EQ(deep->Path(), path);
+            EXPECT_EQ(lookup(*registry, path, "Deep"), "BSTR:1");
+        } else {
+            ASSERT_EQ(registry->diagnostics().size(), 1u);
+            EXPECT_EQ(registry->diagnostics()[0].text(),
+                      "deep.reg:2: a key path of " + std::to_string(depth) +
+                          " levels is deeper than the 512 allowed; the key and its values are "
+                          "ignored");
+            EXPECT_FALSE(deep);
+            EXPECT_FALSE(registry->keyFromPath("\\HKEY_LOCAL_MACHINE\\k"));
+        }
+    }
+}
+
 TEST(Registry, FileWithoutHeaderOrValueBeforeAnyKeyIsReported) {
     const struct {
         std::string text;
@@ -285,6 +316,9 @@ TEST(Registry, LoadsEveryRegFileOfAFolderAndReportsTheBrokenOneByName) {
                    u"\"Shared\"=\"from c\"\r\n",
                    /*littleEndian=*/true));
     testsupport::writeFile(dir / "notes.txt", header + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Txt]\n");
+    // A folder is no file, whatever its name ends in; its files are not the registry's.
+    testsupport::writeFile(dir / "old.reg" / "x.reg",
+                           header + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Txt]\n");
 
     const auto registry = Registry::loadFolder(dir);
     ASSERT_EQ(registry->diagnostics().size(), 1u);

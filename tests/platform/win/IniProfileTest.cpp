@@ -49,9 +49,15 @@ TEST_F(IniProfileTest, ReadsKeysWithoutRegardToCaseAndFallsBackToTheDefault) {
         const char* key;
         const char* expected;
     } cases[] = {
-        {"Default", "gain", "1.5"},  {"DEFAULT", "Empty", ""},  {"Default", "Quoted", "a b"},
-        {"Default", "Dup", "first"}, {"Default", "Later", "-"}, {"Default", "Missing", "-"},
+        {"Default", "gain", "1.5"},
+        {"DEFAULT", "Empty", ""},
+        {"Default", "Quoted", "a b"},
+        {"Default", "Dup", "first"},
+        {"Default", "Later", "-"},
+        {"Default", "Missing", "-"},
         {"Missing", "Gain", "-"},
+        // Blanks around the names are no part of them, when reading as when writing.
+        {" Default\t", " Gain ", "1.5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -76,6 +82,10 @@ TEST_F(IniProfileTest, EveryStorableValueReadsBackExactly) {
         EXPECT_EQ(readIniString(file, "S", "K", "-"), value);
         EXPECT_EQ(readIniSection(file, "S"), "K=" + value + std::string(1, '\0'));
     }
+    // The names the value was written under find it again, blanks and all.
+    ASSERT_TRUE(writeIniString(file, " T ", "K\t", "blank names"));
+    EXPECT_EQ(readIniString(file, " T ", "K\t", "-"), "blank names");
+    EXPECT_EQ(readIniSection(file, " T "), std::string("K=blank names") + '\0');
 }
 
 TEST_F(IniProfileTest, RefusesWhatALineCannotHoldAndLeavesTheFile) {

@@ -139,6 +139,19 @@ TEST(Document, RefusesTextsThatAreNotWellFormed) {
         {"<!DOCTYPE a [<!ENTITY e SYSTEM 'file:///etc/passwd'>]><a>&e;</a>", 1},
         {"<!DOCTYPE a SYSTEM 'http://example.org/a.dtd'><a/>", 1},
         {"<a/><?xml version='1.0'?>", 1},
+        // A reference outside the root, or to NUL, once loaded: the value was cut at the NUL.
+        {"<a/>\n&#32;", 2},
+        {"&#x20;<a/>", 1},
+        {"<a b=\"x&#0;y\"/>", 1},
+        {"<a>&#xD800;</a>", 1},
+        {"<a>&#99999999999999999999;</a>", 1},
+        {"<a b=\"<\"/>", 1},
+        {"<a>]]></a>", 1},
+        {"<a><!-- a -- b --></a>", 1},
+        {"<?xml?><a/>", 1},
+        {"<?xml version='1.0' standalone='maybe'?><a/>", 1},
+        {"<a>\x01</a>", 1},
+        {"<a>\xC3</a>", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -149,6 +162,34 @@ TEST(Document, RefusesTextsThatAreNotWellFormed) {
         EXPECT_EQ(doc.parseError().line, c.line);
         EXPECT_FALSE(doc.documentElement());
     }
+}
+
+TEST(Document, NulIsRefusedWhereverItStands) {
+    using namespace std::string_literals;
+    for (const std::string& text : {"<a>x\0y</a>"s, "<a b='x\0y'/>"s, "<a/>\0</b>"s}) {
+        Document doc;
+        EXPECT_FALSE(doc.loadXML(text));
+        EXPECT_EQ(doc.parseError().errorCode, platform::xml::kXmlNotWellFormed);
+    }
+}
+
+TEST(Document, SavedDocumentReadsBackAsItWasLoaded) {
+    Document doc;
+    ASSERT_TRUE(doc.loadXML("<?xml version='1.0' encoding='UTF-8'?>\n<a b='x&#13;&#10;&#9;y'>"
+                            "1&#13;2\r\n3<![CDATA[<]]><!--c--><?p d?>\xC3\xBC</a>"))
+        << doc.parseError().reason;
+    const std::string saved = doc.xml();
+    Document reread;
+    ASSERT_TRUE(reread.loadXML(saved)) << reread.parseError().reason;
+    EXPECT_EQ(reread.xml(), saved);
+    EXPECT_EQ(reread.documentElement().text(), "1\r2\n3<\xC3\xBC");
+    EXPECT_EQ(reread.documentElement().getAttribute("b").toString(), "x\r\n\ty");
+
+    // A text of blanks made by references is text, not layout, also after saving.
+    ASSERT_TRUE(doc.loadXML("<a>&#9;<b> &#10;</b></a>"));
+    ASSERT_TRUE(reread.loadXML(doc.xml())) << reread.parseError().reason;
+    EXPECT_EQ(reread.xml(), doc.xml());
+    EXPECT_EQ(reread.documentElement().text(), "\t \n");
 }
 
 TEST(Document, ReferencesInCommentsAndCDataAreText) {

@@ -116,6 +116,17 @@ TEST_F(SchemaCacheTest, FaultySchemasRaiseEFailNamingFileAndLine) {
         {"<ElementType name='A' content='eltOnly'><element type='q:B'/></ElementType>",
          "undeclared prefix"},
         {"<Bogus/>", "unexpected element"},
+        // What validation adds to documents must read back: a default that is no UTF-8 or
+        // holds a control character, an attribute name the reader would take for another.
+        {"<AttributeType name='m' dt:type='string' default='\x8C\x99"
+         "f'/>",
+         "not valid UTF-8"},
+        {"<AttributeType name='m' dt:type='string' default='a&#1;'/>", "character XML"},
+        {"<AttributeType name='m' dt:type='string'/><ElementType name='A'>"
+         "<attribute type='m' default='&#x1F;'/></ElementType>",
+         "character XML"},
+        {"<AttributeType name='xmlns' dt:type='string' default='urn:x'/>", "no attribute name"},
+        {"<AttributeType name='a b' dt:type='string'/>", "no attribute name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
