@@ -1,0 +1,242 @@
+#pragma once
+
+#include "Lib/common/PlatformNames.h"
+#include "Lib/common/interfaces/IGuiContainer.h"
+#include "Lib/jobs/CJobStatusClass.h"
+#include "platform/async/Asynchronizer.h"
+#include "platform/hart/IDDDTMGUI.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::fdt {
+class IDtmEvents;
+}
+
+namespace platform::hart {
+class IDDCommWrapper;
+class IDDComponents;
+} // namespace platform::hart
+
+namespace lib {
+
+class CPlinthParams;
+class IFDTCommWrapper;
+class IFdtModelProvider;
+class JobEngineOwner;
+
+/// The job engine of one DTM instance: runs the long operations (upload, download, connect,
+/// reconnect, refresh, internal print, release, release of communication) as jobs, one at a time
+/// in arrival order, each cut into a start step, trigger steps and an end step. A step runs at
+/// every tick of the engine's 300 ms timer and at every signal it posts when the next step can
+/// follow at once; a step looks only at the first job of the queue.
+///
+/// Jobs are keyed by invoke id without regard to case: a second job under an id already queued is
+/// dropped. A step that raises ends its job as failed (its end step still runs once, so the frame
+/// hears of the failure where the kind reports to the frame) and the engine goes on with the next
+/// job. Calls made while a step waits in a nested message loop (queue, cancel, abort) take effect
+/// in the queue at once; the step sees them where it next reads the job.
+///
+/// Towards the user-interface side the engine is a control registered with the online component
+/// set's GUI bridge: it hears the language, the UI-lock notices (LockControls) and the life
+/// signals of finished transactions; its other control members do nothing.
+///
+/// Made with std::make_shared (it registers itself with the bridge) while a dispatcher is
+/// installed on the thread, by the business object, which owns it and attaches it. The engine
+/// refers to its owner and to the component sets weakly, and Detach stops its timer, so neither a
+/// tick nor a signal ever reaches an owner that has ended.
+class CAsnycDataHandler : public platform::hart::IDDDTMGUI,
+                          public IGuiContainer,
+                          public std::enable_shared_from_this<CAsnycDataHandler> {
+public:
+    /// Interval of the step timer.
+    static constexpr std::int32_t kStepIntervalMs = 300;
+
+    /// Creates the engine with its timer running; no queue exists before the first Attach.
+    /// Raises ComError E_UNEXPECTED when no dispatcher is installed on the thread.
+    CAsnycDataHandler();
+    ~CAsnycDataHandler() override;
+    CAsnycDataHandler(const CAsnycDataHandler&) = delete;
+    CAsnycDataHandler& operator=(const CAsnycDataHandler&) = delete;
+
+    // Called by the business object.
+
+    /// Binds the engine to its owner: the first call keeps `ModelProvider` (which must also be
+    /// the JobEngineOwner) and creates the queue; every call keeps the system tag and the frame's
+    /// event sink; the first call that finds the online component set registers the engine with
+    /// its GUI bridge.
+    void Attach(const std::string& SystemTag,
+                const std::shared_ptr<IFdtModelProvider>& ModelProvider,
+                const std::shared_ptr<platform::fdt::IDtmEvents>& FrameEvents,
+                std::shared_ptr<CPlinthParams> Params);
+    /// Stops the timer, leaves the online GUI bridge and drops the owner. The queue and the
+    /// frame's event sink stay. Never raises.
+    void Detach() noexcept;
+    /// Queues a job of `Kind` (AsyncJobKind) under `InvokeID` and posts a signal for the next
+    /// step; answers `InvokeID`, also when a job under that id is queued already (the new one is
+    /// then dropped). Raises E_UNEXPECTED before the first Attach and E_INVALIDARG for a kind
+    /// that is no AsyncJobKind.
+    std::string StartJob(const std::string& InvokeID, std::int32_t Kind);
+    /// Marks the job `InvokeID` (the first job when empty) cancelled by the user; each kind
+    /// decides what that means. An id that is not queued is ignored.
+    void CancelJob(const std::string& InvokeID);
+    /// Marks every queued job aborted: the frame aborted the communication.
+    void AbortOnlineJobs();
+    /// Ends and removes every upload and download job (a connect found no device, or the
+    /// communication is being released); the other jobs stay.
+    void CancelOnlineJobs();
+    /// True when a job under that id is queued, in any status.
+    bool HasJob(const std::string& InvokeID) const;
+    /// True when a connect job (kind 3) is queued.
+    bool HasConnectJob() const;
+    /// The kind whose start step ran last; -1 after its end step and at creation.
+    std::int32_t CurrentJobKind() const noexcept { return m_CurrentJobKind; }
+    /// Completes a pending identity check of the set's device, then lets the DD validate the
+    /// device (`__TSY__validate_device_method`, `__TSY__validate_device_result`); a rejected
+    /// device is disconnected. True when the device passes, and always while the set's channel
+    /// emulates.
+    bool ValidateDevice(const std::shared_ptr<platform::hart::IDDComponents>& set);
+
+    // IDDDTMGUI: the engine as a registered control of the online GUI bridge.
+    void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>&) override {}
+    std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
+    void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>&) override {}
+    std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override { return nullptr; }
+    void SetLanguageID(const std::string& Language) override { m_LanguageID = Language; }
+    std::string LanguageID() override { return m_LanguageID; }
+    std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
+    void ShowObject(const platform::hart::WorkerDBEntry&) override {}
+    void HideObject(const platform::hart::WorkerDBEntry&) override {}
+    void ObjectError(const platform::hart::WorkerDBEntry&, std::int32_t) override {}
+    void ResponseCodeError(const platform::hart::StatusByteArray&,
+                           const platform::hart::DDTransactionDef&) override {}
+    void EvaluationError(const std::string&) override {}
+    Variant GetObjectValue(const platform::hart::WorkerDBEntry&) override { return {}; }
+    /// Shows nothing and answers 0.
+    std::int32_t ShowUserMessage(std::int32_t&, std::int32_t, const std::string&,
+                                 const std::string&, const std::string&, std::int32_t,
+                                 const std::shared_ptr<platform::hart::DDVariable>&) override {
+        return 0;
+    }
+    void HideUserMessage(std::int32_t) override {}
+    /// Code 3 with the transaction of the running upload or download: that transaction is done.
+    void LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) override;
+    void StopCurrentEditing() override {}
+    std::int32_t SetUILock() override { return 0; }
+    bool IsUILocked() override { return false; }
+    void ReleaseUILock(std::int32_t) override {}
+
+    // IGuiContainer: only LockControls is kept; the prepare-release-of-communication job waits
+    // while the online GUI bridge holds it set.
+    bool SyncProcessLock() override { return false; }
+    void SetSyncProcessLock(bool) override {}
+    std::shared_ptr<platform::hart::IDDComponents> GetComponentModel(bool) override {
+        return nullptr;
+    }
+    bool LockControls() override { return m_LockControls; }
+    void SetLockControls(bool value) override { m_LockControls = value; }
+    void RemoveAllMenus() override {}
+    void SetExternalHelpFile(const std::string&) override {}
+    enumBottomBarStyle BottomBarStyle() override { return bbsNone; }
+    void SetBottomBarStyle(enumBottomBarStyle) override {}
+
+private:
+    using JobPtr = std::shared_ptr<CJobStatusClass>;
+
+    // The queue (CAsnycDataHandler.cpp).
+    void ProcessJobs();
+    void DoStartJob(CJobStatusClass& job);
+    bool DoTriggerJob(CJobStatusClass& job);
+    void DoEndJob(CJobStatusClass& job);
+    /// Runs the end step of `job` unless it ran already.
+    void endOnce(CJobStatusClass& job);
+    /// A step of `job` raised `error`: the job fails, its end step runs once, it leaves the queue.
+    void failJob(const JobPtr& job, const ComError& error) noexcept;
+    void RemoveJob(const std::string& InvokeID);
+    /// Takes `job` itself out of the queue (not a later job under the same id).
+    void removeFromQueue(const JobPtr& job) noexcept;
+    JobPtr findJob(std::string_view InvokeID) const;
+    bool IsOfflineSetReady() const;
+    void signalNextStep();
+
+    // Shared steps (CAsnycDataHandlerSteps.cpp).
+    void TraceAsync(const std::shared_ptr<platform::hart::IDDComponents>& set,
+                    const std::string& text) noexcept;
+    /// A trace line of the engine's own at `level` through the online (else the offline) set.
+    void traceEngine(std::int32_t level, const std::string& text) noexcept;
+    void sendProgressBar(const std::string& title, std::int32_t percent, bool show) noexcept;
+    void LockUserInterfaces(CJobStatusClass* job);
+    void UnlockUserInterfaces(CJobStatusClass* job);
+    bool IsJobUILocked() const noexcept { return m_UILocked; }
+    bool RunHookMethod(const std::string& name);
+    void ExecuteMethod(const std::string& name);
+    void LoadSpecialCommands(CJobStatusClass& job, const std::string& name);
+    bool IsOnlineStateStable();
+    std::int32_t ReadOnlineState();
+    /// The online set's `__TSY__DTMOnlineState`; none without the set or the variable.
+    std::optional<std::int32_t> onlineStateValue();
+    bool HasDownloadMethodFlag(std::int32_t mask) const;
+    void RefreshAddressInformation();
+
+    // Owner and sets; each raises E_POINTER naming `what` when it is missing.
+    std::shared_ptr<IFdtModelProvider> modelProvider() const { return m_ModelProvider.lock(); }
+    std::shared_ptr<JobEngineOwner> businessObject() const { return m_BusinessObject.lock(); }
+    std::shared_ptr<platform::hart::IDDComponents> onlineSet() const;
+    std::shared_ptr<platform::hart::IDDComponents> offlineSet() const;
+    std::shared_ptr<platform::hart::IDDComponents> requireOnlineSet(std::string_view what) const;
+    std::shared_ptr<platform::hart::IDDCommWrapper> onlineChannel(std::string_view what) const;
+    std::shared_ptr<IFDTCommWrapper> onlineConnection(std::string_view what) const;
+    std::shared_ptr<JobEngineOwner> requireBusinessObject(std::string_view what) const;
+    /// The text of a multi-language text in the instance language.
+    std::string languageText(std::string_view text) const;
+
+    // Connect, reconnect, refresh and internal print (CAsnycDataHandlerConnect.cpp).
+    void DoStartConnect(CJobStatusClass& job);
+    bool DoTriggerConnect(CJobStatusClass& job);
+    void DoEndConnect(CJobStatusClass& job);
+    /// The end of a connect; true when the device is connected and accepted.
+    bool endConnect(CJobStatusClass& job);
+    void DoStartReConnect(CJobStatusClass& job);
+    bool DoTriggerReConnect(CJobStatusClass& job);
+    void DoEndReConnect(CJobStatusClass& job);
+    void DoStartRefresh(CJobStatusClass& job);
+    bool DoTriggerRefresh(CJobStatusClass& job);
+    void DoEndRefresh(CJobStatusClass& job);
+    void DoStartInternalPrint(CJobStatusClass& job);
+    bool DoTriggerInternalPrint(CJobStatusClass& job);
+    void DoEndInternalPrint(CJobStatusClass& job);
+    /// Tells whoever invoked a reconnect or refresh that it ended.
+    void invocationFinished(const CJobStatusClass& job, bool success);
+
+    // Release jobs (CAsnycDataHandlerRelease.cpp).
+    void DoStartRelease(CJobStatusClass& job);
+    bool DoTriggerRelease(CJobStatusClass& job);
+    void DoEndRelease(CJobStatusClass& job);
+    void DoStartPrepareToReleaseCommunication(CJobStatusClass& job);
+    bool DoTriggerPrepareToReleaseCommunication(CJobStatusClass& job);
+    void DoEndPrepareToReleaseCommunication(CJobStatusClass& job);
+    void toggleReleaseProgress(const std::string& title) noexcept;
+
+    std::string m_LanguageID;
+    /// The queue in arrival order; exists from the first Attach on.
+    std::vector<JobPtr> m_Jobs;
+    bool m_HasQueue = false;
+    std::string m_SystemTag;
+    bool m_InStep = false;
+    std::weak_ptr<IFdtModelProvider> m_ModelProvider;
+    std::weak_ptr<platform::hart::IDDComponents> m_OnlineComponents;
+    std::shared_ptr<platform::fdt::IDtmEvents> m_FrameEvents;
+    bool m_LockControls = false;
+    std::int32_t m_CurrentJobKind = -1;
+    std::weak_ptr<JobEngineOwner> m_BusinessObject;
+    std::int32_t m_ReleaseProgress = 0;
+    bool m_UILocked = false;
+    std::shared_ptr<CPlinthParams> m_Params;
+    platform::async::Asynchronizer m_JobAsynchronizer;
+};
+
+} // namespace lib
