@@ -78,6 +78,7 @@ void CAsnycDataHandler::Attach(const std::string& SystemTag,
             }
         }
     }
+    m_XmlConverter.SetComponentModel(m_OnlineComponents.lock());
     m_Params = std::move(Params);
 }
 
@@ -90,6 +91,7 @@ void CAsnycDataHandler::Detach() noexcept {
         });
     }
     m_OnlineComponents.reset();
+    ignoreErrors([&] { m_XmlConverter.SetComponentModel(nullptr); });
     m_ModelProvider.reset();
     m_BusinessObject.reset();
     m_Params.reset();
@@ -239,6 +241,9 @@ void CAsnycDataHandler::failJob(const JobPtr& job, const ComError& error) noexce
 
 void CAsnycDataHandler::DoStartJob(CJobStatusClass& job) {
     switch (job.Kind) {
+    case jkUpload:
+        DoStartUpload(job);
+        break;
     case jkRelease:
         DoStartRelease(job);
         break;
@@ -266,6 +271,8 @@ void CAsnycDataHandler::DoStartJob(CJobStatusClass& job) {
 
 bool CAsnycDataHandler::DoTriggerJob(CJobStatusClass& job) {
     switch (job.Kind) {
+    case jkUpload:
+        return DoTriggerUpload(job);
     case jkRelease:
         return DoTriggerRelease(job);
     case jkConnect:
@@ -285,6 +292,9 @@ bool CAsnycDataHandler::DoTriggerJob(CJobStatusClass& job) {
 
 void CAsnycDataHandler::DoEndJob(CJobStatusClass& job) {
     switch (job.Kind) {
+    case jkUpload:
+        DoEndUpload(job);
+        break;
     case jkRelease:
         DoEndRelease(job);
         break;
@@ -308,7 +318,5 @@ void CAsnycDataHandler::DoEndJob(CJobStatusClass& job) {
     }
     m_CurrentJobKind = -1;
 }
-
-void CAsnycDataHandler::LifeSignal(std::int32_t, const Variant&) {}
 
 } // namespace lib

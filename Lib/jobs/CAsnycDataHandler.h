@@ -2,10 +2,12 @@
 
 #include "Lib/common/PlatformNames.h"
 #include "Lib/common/interfaces/IGuiContainer.h"
+#include "Lib/fdtxml/clsXmlConverter.h"
 #include "Lib/jobs/CJobStatusClass.h"
 #include "platform/async/Asynchronizer.h"
 #include "platform/hart/IDDDTMGUI.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,6 +29,7 @@ namespace lib {
 class CPlinthParams;
 class IFDTCommWrapper;
 class IFdtModelProvider;
+class IKernelAuditTrail;
 class JobEngineOwner;
 
 /// The job engine of one DTM instance: runs the long operations (upload, download, connect,
@@ -93,6 +96,14 @@ public:
     bool HasJob(const std::string& InvokeID) const;
     /// True when a connect job (kind 3) is queued.
     bool HasConnectJob() const;
+    /// The instance's audit-trail manager; without one the jobs write no audit trail.
+    void SetAuditTrail(std::shared_ptr<IKernelAuditTrail> auditTrail) {
+        m_AuditTrail = std::move(auditTrail);
+    }
+    /// `done` / `total` of the span `from` to `to`, rounded to the nearest whole number, a half
+    /// to the even neighbour. `total` must not be 0.
+    static std::int32_t ScaleProgress(std::int32_t done, std::int32_t total, std::int32_t from,
+                                      std::int32_t to);
     /// The kind whose start step ran last; -1 after its end step and at creation.
     std::int32_t CurrentJobKind() const noexcept { return m_CurrentJobKind; }
     /// Completes a pending identity check of the set's device, then lets the DD validate the
@@ -123,7 +134,10 @@ public:
         return 0;
     }
     void HideUserMessage(std::int32_t) override {}
-    /// Code 3 with the transaction of the running upload or download: that transaction is done.
+    /// Code 3 with the transaction of the running upload or download: its reply is checked for
+    /// errors (which fail the job unless the configuration says to go on), a download's written
+    /// variables go to the audit trail, the transaction is done and the next step is signalled.
+    /// Any other signal changes nothing. Never raises.
     void LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) override;
     void StopCurrentEditing() override {}
     std::int32_t SetUILock() override { return 0; }
@@ -212,6 +226,33 @@ private:
     /// Tells whoever invoked a reconnect or refresh that it ended.
     void invocationFinished(const CJobStatusClass& job, bool success);
 
+    // Transactions of the upload and download jobs (CAsnycDataHandlerTransactions.cpp).
+    /// The reply check of a finished transaction of `job`.
+    void checkReply(CJobStatusClass& job, const platform::hart::DDTransactionDef& finished);
+    /// The audit-trail events of the variables a download's write transaction wrote.
+    void auditWrittenVariables(const CJobStatusClass& job,
+                               const platform::hart::DDTransactionDef& finished);
+    /// Starts the job's current transaction once more when it ended busy or without a device
+    /// within the repeat window; true when it did.
+    bool repeatTransaction(CJobStatusClass& job);
+    /// Starts `job.CurrentTransaction` asynchronously through the online kernel guard.
+    void startTransaction(CJobStatusClass& job);
+    /// The critical message about a variable whose transaction ended with an error.
+    void showVariableMessage(const platform::hart::DDVariable& variable);
+    std::int32_t auditTrailMode() const;
+    std::chrono::milliseconds now() const;
+
+    // Upload (CAsnycDataHandlerUpload.cpp).
+    void DoStartUpload(CJobStatusClass& job);
+    bool DoTriggerUpload(CJobStatusClass& job);
+    void DoEndUpload(CJobStatusClass& job);
+    void UploadFinished(CJobStatusClass& job, bool result);
+    void AuditUploadFinished(CJobStatusClass& job);
+    /// The copy of the uploaded menu into the offline set.
+    void copyUploadedValues(CJobStatusClass& job, platform::hart::DDMenu& menu);
+    /// Sends the command reset_configuration_change_flag when the configuration asks for it.
+    void ResetConfigurationChangeFlag();
+
     // Release jobs (CAsnycDataHandlerRelease.cpp).
     void DoStartRelease(CJobStatusClass& job);
     bool DoTriggerRelease(CJobStatusClass& job);
@@ -236,6 +277,9 @@ private:
     std::int32_t m_ReleaseProgress = 0;
     bool m_UILocked = false;
     std::shared_ptr<CPlinthParams> m_Params;
+    /// Converter bound to the online set, for the audit-trail documents of the jobs.
+    clsXmlConverter m_XmlConverter;
+    std::shared_ptr<IKernelAuditTrail> m_AuditTrail;
     platform::async::Asynchronizer m_JobAsynchronizer;
 };
 

@@ -8,6 +8,7 @@
 #include "Lib/common/interfaces/JobEngineOwner.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDComponents.h"
+#include "Lib/database/TransferSupport.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/hart/IDDCommWrapper.h"
 #include "platform/hart/IDDComponents.h"
@@ -37,14 +38,6 @@ std::shared_ptr<IDDDTMGUIUpdateControl> updateControl(const std::shared_ptr<IDDC
     if (set)
         ignoreErrors([&] { control = queryInterface<IDDDTMGUIUpdateControl>(set->DDGUI()); });
     return control;
-}
-
-/// The method `name` of the set's worker database, with its own entry as context; none when the
-/// database holds no such method.
-std::optional<platform::hart::WorkerDBEntry> methodEntry(IDDComponents& set,
-                                                         const DDObjectRef& method) {
-    const auto db = set.DDWorkerDB();
-    return db ? db->ReadObject(method) : std::nullopt;
 }
 
 } // namespace
@@ -97,7 +90,9 @@ CAsnycDataHandler::requireBusinessObject(std::string_view what) const {
 }
 
 std::string CAsnycDataHandler::languageText(std::string_view text) const {
-    return SelectLanguageText(text, Variant(m_LanguageID));
+    // Until the bridge passes the instance language on, it is the instance's default.
+    return SelectLanguageText(text,
+                              Variant(m_LanguageID.empty() ? std::string("en") : m_LanguageID));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -194,17 +189,11 @@ bool CAsnycDataHandler::RunHookMethod(const std::string& name) {
     if (hasAbort)
         kernel->WriteVariable(abortVariable, Variant(std::int32_t{0}));
 
-    const DDObjectRef method(name, DDObjectKind::Method);
-    auto context = methodEntry(*set, method);
-    if (!context)
+    bool ran = false;
+    // A failure inside the method counts as passed unless the method asked for an abort.
+    const bool failed = !ignoreErrors([&] { ran = RunDDMethod(*db, *guard, name); });
+    if (!ran && !failed) // missing or not valid
         return true;
-    const auto computed = guard->GetMethod(method);
-    if (!computed || !computed->Valid())
-        return true;
-    ignoreErrors([&] {
-        bool inAbort = false;
-        guard->ExecuteMethod(method, *context, inAbort);
-    });
 
     if (!hasAbort)
         return true;
@@ -220,16 +209,10 @@ bool CAsnycDataHandler::RunHookMethod(const std::string& name) {
 
 void CAsnycDataHandler::ExecuteMethod(const std::string& name) {
     const auto set = requireOnlineSet(name);
+    const auto db = set->DDWorkerDB();
     const auto guard = set->DDKernelExtension();
-    const DDObjectRef method(name, DDObjectKind::Method);
-    auto context = methodEntry(*set, method);
-    if (!context || !guard)
-        return;
-    guard->GetMethod(method);
-    if (guard->GetMethodValidity(method)) {
-        bool inAbort = false;
-        guard->ExecuteMethod(method, *context, inAbort);
-    }
+    if (db && guard)
+        RunDDMethod(*db, *guard, name);
 }
 
 void CAsnycDataHandler::LoadSpecialCommands(CJobStatusClass& job, const std::string& name) {

@@ -42,6 +42,23 @@ void EngineBusinessObject::PrepareTermination() {
     m_offline.reset();
 }
 
+bool EngineBusinessObject::BeginOnlineAction(const std::string& invokeId, std::int32_t kind) {
+    onlineActions.push_back("begin " + invokeId + " " + std::to_string(kind));
+    if (!container || !container->LockDataSet(tag))
+        return false;
+    m_running.insert(invokeId);
+    return true;
+}
+
+void EngineBusinessObject::EndOnlineAction(const std::string& invokeId, std::int32_t kind,
+                                           bool success) {
+    onlineActions.push_back("end " + invokeId + " " + std::to_string(kind) + " " +
+                            (success ? "true" : "false"));
+    // Only an action that took the lock gives it back.
+    if (m_running.erase(invokeId) > 0 && container)
+        container->UnlockDataSet(tag);
+}
+
 bool EngineBusinessObject::PrepareToReleaseCommunication() {
     if (!m_offline)
         return BusinessObjectDouble::PrepareToReleaseCommunication();

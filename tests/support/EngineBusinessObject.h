@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
     /// one out where the frame would release it.
     std::vector<std::string> openFunctions;
     int terminations = 0;
+    /// The online actions, in order: "begin <id> <kind>", "end <id> <kind> <true|false>".
+    std::vector<std::string> onlineActions;
 
     /// Takes the sets over and attaches the engine as the business object does once both exist:
     /// system tag, itself, its container's IDtmEvents and its configuration.
@@ -45,6 +48,9 @@ public:
     std::int32_t DtmState() override { return BusinessObjectDouble::DtmState(); }
     void SetDtmState(std::int32_t state) override { BusinessObjectDouble::SetDtmState(state); }
     std::vector<std::string> OpenFunctionIds() override { return openFunctions; }
+    /// The frame's data-set lock is taken for the action and given back at its end.
+    bool BeginOnlineAction(const std::string& invokeId, std::int32_t kind) override;
+    void EndOnlineAction(const std::string& invokeId, std::int32_t kind, bool success) override;
     /// Detaches the engine and ends both sets, which the double then lets go.
     void PrepareTermination() override;
 
@@ -57,6 +63,7 @@ private:
                                                                          const std::string&);
 
     std::weak_ptr<EngineBusinessObject> m_self;
+    std::set<std::string> m_running; ///< online actions holding the data-set lock
     std::shared_ptr<lib::CDDComponents> m_offline;
     std::shared_ptr<lib::CDDComponents> m_online;
 };

@@ -356,7 +356,10 @@ TEST_F(JobEngineTest, ReleaseOfCommunicationWaitsCancelsUploadsDisconnectsAndAns
         if (member != "OnProgress" && member != "OnOnlineStateChanged" &&
             member != "OnFunctionChanged")
             sequence.push_back(member);
-    EXPECT_THAT(sequence, ElementsAre("DisconnectRequest", "OnPreparedToReleaseCommunication"));
+    // The upload never started: the frame hears it failed, before the device is disconnected.
+    EXPECT_THAT(sequence, ElementsAre("OnErrorMessage", "OnUploadFinished", "DisconnectRequest",
+                                      "OnPreparedToReleaseCommunication"));
+    EXPECT_THAT(argumentsOf(*frame, "OnUploadFinished"), ElementsAre(ElementsAre("UP-1", "false")));
     const auto traces = jobTraces();
     EXPECT_EQ(traces.front(), "PrepareToReleaseCommunication Job: Started");
     EXPECT_TRUE(contains(traces, "Release Job: Trigger Waiting for Disconnect Finished"));

@@ -37,10 +37,19 @@ inline constexpr const char* kTracerProgId = "JobEngineTest.Tracer";
 /// simulated device) as one instance of the frame stand-in, whose log records every call made on
 /// the frame, the channel's requests among them. Every GUI bridge connects to a recording
 /// external tracer, so the job traces can be read back. `variant` selects a test variant of the
-/// sample DD.
+/// sample DD; `settings` are registry value lines (`"Name"=dword:00000001`, CR LF after each)
+/// that replace the sample DD's own in its sub-key of the DTM key.
 class JobEngineTest : public testsupport::VirtualTimeTest {
 protected:
-    explicit JobEngineTest(const std::string& variant = {}) {
+    explicit JobEngineTest(const std::string& variant = {}, const std::string& settings = {})
+        : registry(platform::registry::Registry::loadFromText(
+              testsupport::sampleDDRegistryText() +
+                  "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\Tracer]\r\n\"ClassName\"=\"" +
+                  kTracerProgId +
+                  "\"\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\DTMs\\KV_H__301\\"
+                  "SamplePT7.DDDataModel]\r\n" +
+                  settings + "\r\n",
+              "SamplePT7.reg")) {
         lib::GuiBridgeThreadState::reset();
         lib::DDConstants::resetThreadCache();
         lib::modEventDispatcher::resetThreadState();
@@ -120,11 +129,7 @@ protected:
             tracers.push_back(tracer);
             return platform::com::ObjectPtr(tracer);
         }};
-    platform::registry::ScopedRegistry registry{platform::registry::Registry::loadFromText(
-        testsupport::sampleDDRegistryText() +
-            "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\Tracer]\r\n\"ClassName\"=\"" +
-            kTracerProgId + "\"\r\n",
-        "SamplePT7.reg")};
+    platform::registry::ScopedRegistry registry;
     testsupport::SimulatedFrameChannel link{clock};
     std::shared_ptr<frame::FdtFrame> frame = frame::FdtFrame::create();
     std::shared_ptr<testsupport::EngineBusinessObject> business =
