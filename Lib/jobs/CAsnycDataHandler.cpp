@@ -244,6 +244,9 @@ void CAsnycDataHandler::DoStartJob(CJobStatusClass& job) {
     case jkUpload:
         DoStartUpload(job);
         break;
+    case jkDownload:
+        DoStartDownload(job);
+        break;
     case jkRelease:
         DoStartRelease(job);
         break;
@@ -263,8 +266,7 @@ void CAsnycDataHandler::DoStartJob(CJobStatusClass& job) {
         DoStartPrepareToReleaseCommunication(job);
         break;
     default:
-        throw ComError(E_NOTIMPL, kSource,
-                       "job kind " + std::to_string(job.Kind) + " cannot run yet");
+        break;
     }
     m_CurrentJobKind = job.Kind;
 }
@@ -273,6 +275,8 @@ bool CAsnycDataHandler::DoTriggerJob(CJobStatusClass& job) {
     switch (job.Kind) {
     case jkUpload:
         return DoTriggerUpload(job);
+    case jkDownload:
+        return DoTriggerDownload(job);
     case jkRelease:
         return DoTriggerRelease(job);
     case jkConnect:
@@ -294,6 +298,9 @@ void CAsnycDataHandler::DoEndJob(CJobStatusClass& job) {
     switch (job.Kind) {
     case jkUpload:
         DoEndUpload(job);
+        break;
+    case jkDownload:
+        DoEndDownload(job);
         break;
     case jkRelease:
         DoEndRelease(job);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ class IDtmEvents;
 namespace platform::hart {
 class IDDCommWrapper;
 class IDDComponents;
+class IDDKernel;
+class IDDWorkerDB;
 } // namespace platform::hart
 
 namespace lib {
@@ -242,6 +245,50 @@ private:
     std::int32_t auditTrailMode() const;
     std::chrono::milliseconds now() const;
 
+    // What the upload and download share (CAsnycDataHandlerTransfer.cpp).
+    /// The parts of the online set a transfer works with; raises E_POINTER naming `what` when
+    /// the set or one of them is missing.
+    struct OnlineParts {
+        std::shared_ptr<platform::hart::IDDComponents> set;
+        std::shared_ptr<platform::hart::IDDWorkerDB> db;
+        std::shared_ptr<platform::hart::IDDKernel> kernel;
+        std::shared_ptr<platform::hart::IDDKernel> guard;
+    };
+    OnlineParts onlineParts(std::string_view what) const;
+    /// The online kernel's relation switches (a kernel of another class keeps its own).
+    void setRelationSwitches(bool refresh, bool unit) noexcept;
+    /// Editing ends on both sets; the device image's values stop expiring and count as
+    /// neither known nor to be written.
+    void prepareDeviceImage(const OnlineParts& online);
+    /// The device image takes the data set's availability times back.
+    void restoreAvailabilityTimes();
+    /// The rules that open every transfer step: the answer of the step when they decide it (a
+    /// missing set, an aborted, cancelled or failed job, an outstanding transaction, a channel
+    /// without a device), none when the step goes on.
+    std::optional<bool> transferStepDecided(CJobStatusClass& job, std::string_view what);
+    /// The next transaction of the special command list, or nullptr once the list is done (the
+    /// list is then dropped and the menu's items take the device image's entries). Progress
+    /// counts the list with `countOffset` added to position and size.
+    std::shared_ptr<platform::hart::DDTransactionDef>
+    nextSpecialCommand(CJobStatusClass& job, platform::hart::IDDWorkerDB& db,
+                       std::int32_t countOffset, std::int32_t& progress);
+    /// The device image's entry of the variable whose transaction finished; none without one.
+    static std::optional<platform::hart::WorkerDBEntry>
+    finishedVariable(const CJobStatusClass& job, platform::hart::IDDWorkerDB& db);
+    /// The device did not answer within the repeat window: the job's menu keeps the finished
+    /// variable, the channel disconnects and the job counts as failed. False while it answers.
+    bool deviceLost(CJobStatusClass& job,
+                    const std::optional<platform::hart::WorkerDBEntry>& finished,
+                    std::string_view what);
+    /// Starts `next` (false, and nothing started, when it is nullptr) and reports it.
+    bool startNextTransaction(CJobStatusClass& job,
+                              std::shared_ptr<platform::hart::DDTransactionDef> next,
+                              std::int32_t progress, const std::string& jobName,
+                              std::int32_t titleId);
+    /// The audit-trail function event "<action> finished (...)" and the end of the job's
+    /// audit-trail transaction.
+    void auditJobFinished(const CJobStatusClass& job, const std::string& action);
+
     // Upload (CAsnycDataHandlerUpload.cpp).
     void DoStartUpload(CJobStatusClass& job);
     bool DoTriggerUpload(CJobStatusClass& job);
@@ -250,8 +297,46 @@ private:
     void AuditUploadFinished(CJobStatusClass& job);
     /// The copy of the uploaded menu into the offline set.
     void copyUploadedValues(CJobStatusClass& job, platform::hart::DDMenu& menu);
+
+    // Download (CAsnycDataHandlerDownload.cpp).
+    void DoStartDownload(CJobStatusClass& job);
+    bool DoTriggerDownload(CJobStatusClass& job);
+    void DoEndDownload(CJobStatusClass& job);
+    /// The worker menu in the default order: the next marked variable whose dependencies are
+    /// written, else a variable to read; nullptr when nothing is left.
+    std::shared_ptr<platform::hart::DDTransactionDef> nextInDependencyOrder(CJobStatusClass& job,
+                                                                            std::int32_t& progress);
+    /// The worker menu strictly in menu order; nullptr when nothing is left.
+    std::shared_ptr<platform::hart::DDTransactionDef> nextInMenuOrder(CJobStatusClass& job,
+                                                                      std::int32_t& progress);
+    /// A write that ended without the device taking the value: the job fails or is marked
+    /// as a reply error would, and what the write sent stays to be written.
+    void writeNotTaken(CJobStatusClass& job, const platform::hart::DDVariable& variable,
+                       std::int32_t code, const std::string& text);
+    /// The carrying back of the worker menu into the data set (path of a download that ran).
+    void carryBackDownload(CJobStatusClass& job, platform::hart::DDMenu& menu);
+
+    // Download results and data-set helpers (CAsnycDataHandlerResults.cpp).
+    void DownloadFinished(CJobStatusClass& job, bool success);
+    std::string BuildNotWrittenReport(CJobStatusClass& job, std::int32_t reason);
+    /// The trimmed label of the entry's variable in the bridge's language (computed first when
+    /// the entry's attributes are not); its DD name when the label is empty.
+    std::string VariableDisplayName(platform::hart::WorkerDBEntry& entry);
+    void AuditDownloadFinished(CJobStatusClass& job);
     /// Sends the command reset_configuration_change_flag when the configuration asks for it.
     void ResetConfigurationChangeFlag();
+    void ClearWrittenMarksInDataSet(const std::optional<platform::hart::DDMenu>& menu);
+    void SetOnlineVariablesAvailable(bool value);
+    void SetVariablesToBeWritten(bool value);
+    /// Calls `each` for every variable of the online worker database, then shows the variable
+    /// on the online bridge; a database of another class gets `all` once instead.
+    void forEachOnlineVariable(const std::function<void(platform::hart::IDDWorkerDB&,
+                                                        const platform::hart::DDObjectRef&)>& each,
+                               const std::function<void(platform::hart::IDDWorkerDB&)>& all);
+    /// The device took the value: its mark in the device image is gone and no error came back.
+    static bool wasWritten(const platform::hart::DDVariable& deviceImage) noexcept;
+    /// The language code of the online set's GUI bridge ("en" when it has none).
+    std::string bridgeLanguage() const;
 
     // Release jobs (CAsnycDataHandlerRelease.cpp).
     void DoStartRelease(CJobStatusClass& job);

@@ -40,11 +40,8 @@ namespace {
 constexpr std::int32_t kUploadTitle = 22000;
 constexpr std::int32_t kPreparingUploadTitle = 22003;
 constexpr std::int32_t kNoDeviceText = 1202;
-constexpr std::int32_t kNoDevice = -3;
 constexpr std::int32_t kNoResponse = -4;
 constexpr const char* kUploadFailed = "Upload Failed!|de|Upload fehlgeschlagen!";
-const DDObjectRef kDynAvailTime("__TSY__DynAvailTime", DDObjectKind::Variable);
-const DDObjectRef kStaticAvailTime("__TSY__StaticAvailTime", DDObjectKind::Variable);
 
 bool isVariableItem(const platform::hart::DDMenuItem& item) {
     return item.Reference().Kind() == DDObjectKind::Variable;
@@ -78,17 +75,15 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
         job.JobStatus = jsFailed;
         return;
     }
-    const auto online = onlineSet();
-    if (!modelProvider() || !online) {
+    if (!modelProvider() || !onlineSet()) {
         job.JobStatus = jsFailed;
         return;
     }
-    const auto db = online->DDWorkerDB();
-    const auto guard = online->DDKernelExtension();
-    if (!db || !guard)
-        throw ComError(E_POINTER, "CAsnycDataHandler", "Upload Job: the online set has ended");
+    const auto online = onlineParts("Upload Job");
+    const auto& db = online.db;
+    const auto& guard = online.guard;
 
-    TraceAsync(online, "Upload Job: Prepare Start");
+    TraceAsync(online.set, "Upload Job: Prepare Start");
     const auto preparing = languageText(LoadResourceText(kPreparingUploadTitle));
     sendProgressBar(preparing, 0, true);
     if (!onlineConnection("Upload Job")->CheckConnection()) {
@@ -96,23 +91,14 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
         job.JobStatus = jsFailed;
         return;
     }
-    for (const auto& set : {online, offlineSet()})
-        if (set)
-            if (const auto bridge = set->DDGUI())
-                bridge->StopCurrentEditing();
-
-    // Values read during the upload never expire, and every variable counts as not read.
-    db->WriteValue(kDynAvailTime, Variant(-1.0));
-    db->WriteValue(kStaticAvailTime, Variant(-1.0));
-    db->SetVariableToBeWritten(std::nullopt, false);
-    db->SetVariableAvailable(std::nullopt, false);
+    prepareDeviceImage(online);
     if (!RunHookMethod("__TSY__init_upload")) {
         job.JobStatus = jsFailed;
         return;
     }
 
     std::optional<DDMenu> menu;
-    ignoreErrors([&] { menu = ComputedMenu(*db, *guard, UpDownloadMenu(*online)); });
+    ignoreErrors([&] { menu = ComputedMenu(*db, *guard, UpDownloadMenu(*online.set)); });
     if (menu) {
         auto& items = menu->Items();
         std::int32_t k = 0;
@@ -141,14 +127,12 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
     if (job.JobStatus == jsQueued)
         job.JobStatus = jsStarted;
     LockUserInterfaces(&job);
-    if (const auto kernel = std::dynamic_pointer_cast<CHARTKernel>(online->DDKernel());
-        kernel && m_Params) {
-        kernel->SetDisableRefreshRelations(m_Params->PrmDisableUploadRefreshRelations());
-        kernel->SetDisableUnitRelations(m_Params->PrmDisableUploadUnitRelations());
-    }
+    if (m_Params)
+        setRelationSwitches(m_Params->PrmDisableUploadRefreshRelations(),
+                            m_Params->PrmDisableUploadUnitRelations());
     if (m_AuditTrail && auditTrailMode() == 2 && m_AuditTrail->OnStartTransaction(job.InvokeID))
         m_AuditTrail->OnAuditTrailEvent(m_XmlConverter.xmlAUTFunctionEvents("Upload started"));
-    TraceAsync(online, "Upload Job: Start");
+    TraceAsync(online.set, "Upload Job: Start");
     signalNextStep();
 }
 
@@ -156,31 +140,14 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
 // Trigger
 
 bool CAsnycDataHandler::DoTriggerUpload(CJobStatusClass& job) {
-    const auto online = onlineSet();
-    if (!modelProvider() || !online) {
-        job.JobStatus = jsFailed;
-        return false;
-    }
-    if (job.JobStatus == jsStarted)
-        job.JobStatus = jsRunning;
-    if (job.JobStatus == jsAborted)
-        return false;
-    if (job.CurrentTransaction && !job.TransactionDone)
-        return true;
-    if (job.JobStatus == jsCancelledByUser)
-        return false;
+    if (const auto decided = transferStepDecided(job, "Upload Job"))
+        return *decided;
     const auto channel = onlineChannel("Upload Job");
-    if (channel->Emulate())
-        job.JobStatus = jsFailed;
-    if (job.JobStatus == jsFailed)
-        return false;
-    TraceAsync(online, "Upload Job: Prepare Trigger");
-
-    const auto db = online->DDWorkerDB();
-    const auto kernel = online->DDKernel();
-    const auto guard = online->DDKernelExtension();
-    if (!db || !kernel || !guard)
-        throw ComError(E_POINTER, "CAsnycDataHandler", "Upload Job: the online set has ended");
+    const auto online = onlineParts("Upload Job");
+    const auto& db = online.db;
+    const auto& kernel = online.kernel;
+    const auto& guard = online.guard;
+    TraceAsync(online.set, "Upload Job: Prepare Trigger");
 
     if (job.CurrentTransaction) {
         if (repeatTransaction(job))
@@ -195,50 +162,21 @@ bool CAsnycDataHandler::DoTriggerUpload(CJobStatusClass& job) {
             });
             job.JobErrors = true;
         }
-        std::optional<WorkerDBEntry> finished;
-        if (job.CurrentObject)
-            ignoreErrors([&] {
-                auto entry = db->ReadObject(job.CurrentObject->ObjectDefinition());
-                if (holdsVariable(entry))
-                    finished = std::move(entry);
-            });
+        const auto finished = finishedVariable(job, *db);
         if (finished && m_Params && !m_Params->PrmContinueUploadAfterError() &&
             finished->MakeVariable().ErrorCode() != 0)
             showVariableMessage(finished->MakeVariable());
-        if (channel->LastResult() == kNoDevice) {
-            if (finished && job.WorkerObject)
-                for (auto& item : job.WorkerObject->Items())
-                    if (item.Reference() == finished->ObjectDefinition())
-                        item.SetEntry(*finished);
-            onlineConnection("Upload Job")->DisConnect();
-            // The device is gone: what was not read must not count as uploaded.
-            job.JobErrors = true;
-            if (job.JobErrorText.empty())
-                job.JobErrorText = languageText(LoadResourceText(kNoDeviceText));
+        if (deviceLost(job, finished, "Upload Job"))
             return false;
-        }
     }
     job.CurrentObject.reset();
 
     std::int32_t progress = 0;
     std::shared_ptr<platform::hart::DDTransactionDef> next;
     if (job.WorkerData) {
-        const auto count = static_cast<std::int32_t>(job.WorkerData->size());
-        progress = ScaleProgress(job.JobSubStatus, count, 15, 85);
-        ++job.JobSubStatus;
-        if (job.JobSubStatus > count) {
-            // The list is done: the menu sees what the special commands read.
-            if (job.WorkerObject)
-                for (auto& item : job.WorkerObject->Items())
-                    if (isVariableItem(item))
-                        item.SetEntry(db->ReadObject(item.Reference()));
-            job.WorkerData.reset();
-            job.JobSubStatus = 0;
-            if (!job.WorkerObject)
-                return false;
-        } else {
-            next = (*job.WorkerData)[static_cast<std::size_t>(job.JobSubStatus - 1)];
-        }
+        next = nextSpecialCommand(job, *db, 0, progress);
+        if (!next && !job.WorkerObject)
+            return false;
     }
 
     if (!next && !job.WorkerData && job.WorkerObject) {
@@ -306,18 +244,7 @@ bool CAsnycDataHandler::DoTriggerUpload(CJobStatusClass& job) {
         progress = ScaleProgress(k, items.Count(), 15, 85);
     }
 
-    job.LastJobAction = now();
-    if (!next)
-        return false;
-    job.CurrentTransaction = std::move(next);
-    job.JobActionStart = now();
-    startTransaction(job);
-    TraceAsync(online, "Upload Job: Trigger " + std::to_string(progress) + "%");
-    auto title = languageText(LoadResourceText(kUploadTitle));
-    if (m_Params && m_Params->PrmShowOnlineActionVariables() && job.CurrentObject)
-        title += " : " + job.CurrentObject->ObjectDefinition().Name();
-    sendProgressBar(title, progress, true);
-    return true;
+    return startNextTransaction(job, std::move(next), progress, "Upload", kUploadTitle);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -327,13 +254,7 @@ void CAsnycDataHandler::DoEndUpload(CJobStatusClass& job) {
     if (job.JobStatus == jsFinished)
         return;
     const auto online = onlineSet();
-    ignoreErrors([&] {
-        if (const auto kernel =
-                std::dynamic_pointer_cast<CHARTKernel>(online ? online->DDKernel() : nullptr)) {
-            kernel->SetDisableRefreshRelations(false);
-            kernel->SetDisableUnitRelations(false);
-        }
-    });
+    setRelationSwitches(false, false);
     UnlockUserInterfaces(&job);
     const auto offline = offlineSet();
     const auto offlineDB = offline ? offline->DDWorkerDB() : nullptr;
@@ -372,11 +293,7 @@ void CAsnycDataHandler::DoEndUpload(CJobStatusClass& job) {
     if (!RunHookMethod("__TSY__post_upload"))
         job.JobStatus = jsFailed;
     copyUploadedValues(job, *job.WorkerObject);
-    if (online)
-        if (const auto onlineDB = online->DDWorkerDB())
-            for (const auto& time : {kDynAvailTime, kStaticAvailTime})
-                if (const auto stored = offlineDB->ReadObject(time); holdsVariable(stored))
-                    onlineDB->WriteValue(time, stored->MakeVariable().Value());
+    restoreAvailabilityTimes();
     job.JobErrors = job.JobErrors || job.JobStatus == jsFailed;
     RefreshAddressInformation();
     if (!job.JobErrors && job.JobStatus != jsFailed)
@@ -454,31 +371,8 @@ void CAsnycDataHandler::UploadFinished(CJobStatusClass& job, bool result) {
 }
 
 void CAsnycDataHandler::AuditUploadFinished(CJobStatusClass& job) {
-    if (!m_AuditTrail || auditTrailMode() != 2)
-        return;
-    const std::string outcome = job.JobErrors ? "error"
-                                : (job.JobStatus == jsFailed || job.JobStatus == jsCancelledByUser)
-                                    ? "canceled"
-                                    : "success";
-    m_AuditTrail->OnAuditTrailEvent(
-        m_XmlConverter.xmlAUTFunctionEvents("Upload finished (" + outcome + ")"));
-    m_AuditTrail->OnEndTransaction(job.InvokeID);
-}
-
-void CAsnycDataHandler::ResetConfigurationChangeFlag() {
-    if (!m_Params || !m_Params->PrmResetConfigurationFlag())
-        return;
-    const auto online = onlineSet();
-    const auto kernel = online ? online->DDKernel() : nullptr;
-    if (!kernel)
-        return;
-    auto command = kernel->GetSafeCommand(
-        DDObjectRef("reset_configuration_change_flag", DDObjectKind::Command));
-    if (!command)
-        return;
-    const auto* first = command->Transactions().First();
-    // Its answer is not looked at: the flag is a courtesy to the next reader of the device.
-    ignoreErrors([&] { kernel->ExecuteCommand(*command, first ? first->Number() : 0); });
+    if (m_AuditTrail && auditTrailMode() == 2)
+        auditJobFinished(job, "Upload");
 }
 
 } // namespace lib

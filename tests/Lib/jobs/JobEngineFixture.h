@@ -29,6 +29,8 @@
 
 namespace jobenginetest {
 
+using platform::com::Variant;
+
 inline constexpr const char* kTag = "PT-101";
 inline constexpr const char* kTracerProgId = "JobEngineTest.Tracer";
 
@@ -61,6 +63,13 @@ protected:
         const auto channel = std::dynamic_pointer_cast<lib::CDDCommWrapper>(online->HARTComm());
         channel->SetFDTModelProvider(business);
         channel->SetFDTCommunication(link.communication());
+        for (const auto& set : {offline, online}) {
+            // A user who may change the device (at level 0 every menu item is read-only), and
+            // the instance language, as the business object sets them from the frame's Config.
+            set->DDWorkerDB()->WriteValue(variableRef("__TSY__FDTUserLevel"),
+                                          Variant(std::int32_t{3}));
+            set->DDGUI()->SetLanguageID("en");
+        }
         business->own(offline, online);
         business->dtmStates = {10};
         frame->log().clear();
@@ -121,6 +130,20 @@ protected:
     }
     /// The members the frame took, in order, from the log.
     std::vector<std::string> frameCalls() const { return frame->log().members(); }
+    /// The results the frame heard through `member` (OnUploadFinished, ...): "<id> <result>".
+    std::vector<std::string> results(const std::string& member) const {
+        std::vector<std::string> texts;
+        for (const auto& call : frame->log().callsOf(member))
+            texts.push_back(call.arguments[0] + " " + call.arguments[1]);
+        return texts;
+    }
+    /// The texts of the frame's OnErrorMessage calls, in order.
+    std::vector<std::string> errorMessages() const {
+        std::vector<std::string> texts;
+        for (const auto& call : frame->log().callsOf("OnErrorMessage"))
+            texts.push_back(call.arguments[1]);
+        return texts;
+    }
 
     std::vector<std::shared_ptr<testsupport::RecordingExternalTracer>> tracers;
     testsupport::ScopedClassRegistration tracerClass{

@@ -58,18 +58,7 @@ protected:
                 {call.arguments[1], std::stoi(call.arguments[2]), call.arguments[3] == "true"});
         return reports;
     }
-    std::vector<std::string> finished() const {
-        std::vector<std::string> results;
-        for (const auto& call : frame->log().callsOf("OnUploadFinished"))
-            results.push_back(call.arguments[0] + " " + call.arguments[1]);
-        return results;
-    }
-    std::vector<std::string> errorMessages() const {
-        std::vector<std::string> texts;
-        for (const auto& call : frame->log().callsOf("OnErrorMessage"))
-            texts.push_back(call.arguments[1]);
-        return texts;
-    }
+    std::vector<std::string> finished() const { return results("OnUploadFinished"); }
     std::size_t sent(int command) {
         const auto& log = link.device().requestLog();
         return static_cast<std::size_t>(
