@@ -1,4 +1,4 @@
-# add_unit_tests(<name> SOURCES <files...> [LIBS <targets...>])
+# add_unit_tests(<name> SOURCES <files...> [LIBS <targets...>] [QT])
 # One test executable per folder; links the shared fixtures and GoogleTest and registers every
 # test with CTest at test time (so a new suite is one call here). With TSY_TEST_PER_PROGRAM
 # (the asan preset) each program is one CTest test instead: a process per test costs more than
@@ -7,12 +7,22 @@
 # GoogleTest's and GoogleMock's headers are precompiled once and shared by every suite; they
 # cost more to parse than most test files themselves. The header checks that a folder generates
 # (a header compiled alone) go without, so that they see only what the header includes.
+# QT: a suite of widgets, whose main (tests/support/qt) starts the application on the offscreen
+# platform.
 function(add_unit_tests name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE testsupport ${ARG_LIBS} GTest::gtest_main GTest::gmock project_options)
-    _tsy_unit_test_pch()
-    target_precompile_headers(${name} REUSE_FROM tsy_unit_test_pch)
+    if(ARG_QT)
+        # Qt asks for position-independent code, so widget suites share a header of their own.
+        set(main testsupport_qt)
+        set(pch tsy_unit_test_pch_qt)
+    else()
+        set(main GTest::gtest_main)
+        set(pch tsy_unit_test_pch)
+    endif()
+    target_link_libraries(${name} PRIVATE testsupport ${ARG_LIBS} ${main} GTest::gmock project_options)
+    _tsy_unit_test_pch(${pch} ${main})
+    target_precompile_headers(${name} REUSE_FROM ${pch})
     foreach(source ${ARG_SOURCES})
         get_filename_component(path "${source}" ABSOLUTE)
         string(FIND "${path}" "${CMAKE_BINARY_DIR}/" generated)
@@ -30,15 +40,15 @@ function(add_unit_tests name)
     endif()
 endfunction()
 
-# The holder of the shared precompiled header: a program like the suites (same flags, position
-# independent executable code), with nothing in it.
-function(_tsy_unit_test_pch)
-    if(TARGET tsy_unit_test_pch)
+# The holder `pch` of a shared precompiled header: a program like the suites that link `main`
+# (same flags, same kind of position-independent code), with nothing in it.
+function(_tsy_unit_test_pch pch main)
+    if(TARGET ${pch})
         return()
     endif()
-    set(source ${CMAKE_BINARY_DIR}/tsy_unit_test_pch.cpp)
+    set(source ${CMAKE_BINARY_DIR}/${pch}.cpp)
     file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the test suites' precompiled header.\n")
-    add_executable(tsy_unit_test_pch ${source})
-    target_link_libraries(tsy_unit_test_pch PRIVATE GTest::gtest_main GTest::gmock project_options)
-    target_precompile_headers(tsy_unit_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    add_executable(${pch} ${source})
+    target_link_libraries(${pch} PRIVATE ${main} GTest::gmock project_options)
+    target_precompile_headers(${pch} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()

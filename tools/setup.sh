@@ -4,7 +4,7 @@
 # libFuzzer run-time and lld for the asan build, clang-format 14 for the format check.
 set -euo pipefail
 packages=(cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
-          clang-14 libclang-rt-14-dev lld llvm-14 clang-format-14)
+          clang-14 libclang-rt-14-dev lld llvm-14 clang-format-14 qt6-base-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

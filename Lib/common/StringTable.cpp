@@ -1,21 +1,14 @@
 #include "Lib/common/API32Helpers.h"
 
-#include <algorithm>
-#include <array>
-#include <string_view>
+#include "Lib/common/StringRows.h"
 
 namespace lib {
 
 namespace {
 
-struct Row {
-    std::int32_t id;
-    std::string_view text;
-};
-
 // The library's own user texts: English first, then "|" + language code + "|" + translation.
 // Ids are fixed (callers and DDs name them); keep the rows sorted by id.
-constexpr Row kRows[] = {
+constexpr StringRow kRows[] = {
     {100, "Process Aborted|de|Vorgang abgebrochen|ru|Процесс прерван"},
     {1000, "Variable \"%{s}\" not defined!|de|Variable \"%{s}\" nicht definiert!|ru|Переменная "
            "\"%{s}\" не определена!"},
@@ -155,22 +148,24 @@ constexpr Row kRows[] = {
     {1602, "timer interval for refresh of dynamic parameters|de|Zeitintervall für die "
            "Aktualisierung dynamischer Parameter|ru|Интервал обновления динамических параметров"},
     {1603, "Load from Device|de|Vom Gerät laden|ru|Загрузить из устройства"},
-    {1604, "Reads all parameters from the device|de|Liest alle Parameter aus dem Gerät|ru|Читает "
-           "все параметры из устройства"},
+    {1604, "load the complete data set from the device|de|den kompletten Datensatz aus dem Gerät "
+           "laden|ru|загрузить полный набор данных из устройства"},
     {1605, "Save to Device|de|Zum Gerät speichern|ru|Сохранить в устройство"},
-    {1606, "Writes all parameters to the device|de|Schreibt alle Parameter in das "
-           "Gerät|ru|Записывает все параметры в устройство"},
+    {1606, "save the complete data set to the device|de|den kompletten Datensatz im Gerät "
+           "speichern|ru|сохранить полный набор данных в устройстве"},
     {1607, "Write Changes to Device|de|Änderungen zum Gerät schreiben|ru|Записать изменения в "
            "устройство"},
-    {1608, "Writes the changed parameters to the device|de|Schreibt die geänderten Parameter in "
-           "das Gerät|ru|Записывает изменённые параметры в устройство"},
+    {1608, "write all changes to the device|de|alle Änderungen in das Gerät schreiben|ru|записать "
+           "все изменения в устройство"},
     {1609, "Print|de|Drucken|ru|Печать"},
-    {1610, "Prints the parameters|de|Druckt die Parameter|ru|Печатает параметры"},
+    {1610, "print data associated with the current dialog|de|die Daten des aktuellen Dialogs "
+           "drucken|ru|напечатать данные текущего диалога"},
     {1611, "Set Devault Values|de|Standardwerte setzen|ru|Установить значения по умолчанию"},
-    {1612, "Sets the parameters to their default values|de|Setzt die Parameter auf ihre "
-           "Standardwerte|ru|Устанавливает параметры в значения по умолчанию"},
+    {1612, "set all persistent variables to the default value|de|alle persistenten Variablen auf "
+           "den Standardwert setzen|ru|установить все постоянные переменные в значение по "
+           "умолчанию"},
     {1613, "Help|de|Hilfe|ru|Справка"},
-    {1614, "Shows the help|de|Zeigt die Hilfe|ru|Показывает справку"},
+    {1614, "Open the DTM Manual|de|DTM-Handbuch öffnen|ru|Открыть руководство DTM"},
     {1650, "No Refresh|de|Keine Aktualisierung|ru|Без обновления"},
     {1651, "after 5 sec|de|nach 5 s|ru|через 5 с"},
     {1652, "after 10 sec|de|nach 10 s|ru|через 10 с"},
@@ -317,24 +312,12 @@ constexpr Row kRows[] = {
             "Daten. |ru|Неизвестная версия потока сохранённых данных. "},
 };
 
-constexpr bool sortedById() {
-    for (std::size_t i = 1; i < std::size(kRows); ++i) {
-        if (kRows[i - 1].id >= kRows[i].id)
-            return false;
-    }
-    return true;
-}
-static_assert(sortedById(), "string table rows must be sorted by id, each id once");
+static_assert(sortedById(kRows), "string table rows must be sorted by id, each id once");
 
 } // namespace
 
 std::string LoadResourceText(std::int32_t id) {
-    const auto row =
-        std::lower_bound(std::begin(kRows), std::end(kRows), id,
-                         [](const Row& r, std::int32_t wanted) { return r.id < wanted; });
-    if (row == std::end(kRows) || row->id != id)
-        return {};
-    return std::string(row->text);
+    return findStringRow(kRows, id);
 }
 
 } // namespace lib

@@ -99,8 +99,22 @@ void Dispatcher::setToolkitHook(std::function<void()> processToolkitEvents) {
     m_toolkitHook = std::move(processToolkitEvents);
 }
 
+void Dispatcher::setQueueHook(std::function<void()> workQueued) {
+    m_queueHook = std::move(workQueued);
+}
+
+std::optional<std::chrono::milliseconds> Dispatcher::nextDue() const {
+    if (!m_signals.empty())
+        return m_clock.now();
+    if (!m_timers.empty())
+        return m_timers.front().due;
+    return std::nullopt;
+}
+
 void Dispatcher::postSignal(std::weak_ptr<Target> target, const platform::com::Variant& value) {
     m_signals.push_back(SignalEntry{m_nextSignal++, std::move(target), value});
+    if (m_queueHook)
+        m_queueHook();
 }
 
 namespace {
@@ -114,6 +128,8 @@ void Dispatcher::scheduleTimer(std::weak_ptr<Target> target, std::chrono::millis
                                std::uint64_t generation) {
     m_timers.push_back(TimerEntry{due, m_nextTimer++, std::move(target), generation});
     std::push_heap(m_timers.begin(), m_timers.end(), fallsDueLater<TimerEntry>);
+    if (m_queueHook)
+        m_queueHook();
 }
 
 void Dispatcher::runToolkitHook() {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::async {
@@ -93,6 +94,17 @@ public:
     /// runFor()/runUntil() to process its own pending events; an empty function removes it.
     void setToolkitHook(std::function<void()> processToolkitEvents);
 
+    /// Installs what runs each time work is queued (a signal posted, a timer scheduled), so that
+    /// a toolkit loop that sleeps between its own events can arrange a turn for it; an empty
+    /// function removes it. It runs inside postSignal() and scheduleTimer() and must deliver
+    /// nothing itself.
+    void setQueueHook(std::function<void()> workQueued);
+
+    /// The clock time at which a turn next has something to deliver: now when a signal waits,
+    /// else the due time of the earliest timer (a stopped timer may still count until its
+    /// entry is dropped); nullopt when nothing is queued.
+    std::optional<std::chrono::milliseconds> nextDue() const;
+
     /// The clock this dispatcher's timers run on.
     Clock& clock() const { return m_clock; }
 
@@ -131,6 +143,7 @@ private:
     std::uint64_t m_nextSignal = 0;
     std::uint64_t m_nextTimer = 0;
     std::function<void()> m_toolkitHook;
+    std::function<void()> m_queueHook;
 };
 
 } // namespace platform::async

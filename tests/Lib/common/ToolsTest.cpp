@@ -57,7 +57,7 @@ TEST(Tools, StandardStringsAreTheStringTableTextsOfTheirNamedIds) {
         {lib::idMenuCommunication, "Communication"},
         {lib::idMenuConfiguration, "Configuration"},
         {lib::idVarRefreshTime, "Dynamic Parameter Refresh"},
-        {lib::idButtonHelpHelp, "Shows the help"},
+        {lib::idButtonHelpHelp, "Open the DTM Manual"},
         {lib::idResponseCodeEntry, "Data Response Codes"},
         {lib::idVarProgressValue, "Progress"},
         {lib::idVarLastCommErrorTitle, "Last Communication Error"},

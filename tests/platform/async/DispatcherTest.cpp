@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -131,6 +132,28 @@ TEST_F(DispatcherTest, RunUntilStopsWhenDoneOrAtTheTimeout) {
 
     EXPECT_FALSE(dispatcher.runUntil([] { return false; }, 1234ms));
     EXPECT_EQ(clock.now() - start, 250ms + 1234ms);
+}
+
+TEST_F(DispatcherTest, TellsAToolkitLoopWhenWorkIsQueuedAndWhenItFallsDue) {
+    int queued = 0;
+    dispatcher.setQueueHook([&] { ++queued; });
+    EXPECT_EQ(dispatcher.nextDue(), std::nullopt);
+
+    Asynchronizer async;
+    async.Start(300);
+    EXPECT_EQ(queued, 1);
+    EXPECT_EQ(dispatcher.nextDue(), clock.now() + 300ms);
+    async.Signal(1);
+    EXPECT_EQ(queued, 2);
+    EXPECT_EQ(dispatcher.nextDue(), clock.now()); // a waiting signal is due at once
+
+    dispatcher.processDue();
+    EXPECT_EQ(dispatcher.nextDue(), clock.now() + 300ms);
+    runFor(300ms); // the timer's event schedules its next one
+    EXPECT_EQ(queued, 3);
+    dispatcher.setQueueHook({});
+    async.Signal(2);
+    EXPECT_EQ(queued, 3);
 }
 
 TEST(DispatcherCurrent, FailsLoudlyWithoutAnInstalledDispatcherAndRestoresNestedOnes) {
