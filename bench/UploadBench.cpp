@@ -16,6 +16,7 @@
 // for the pressure unit), not with one that the upload sends anyway (15). Switching the
 // relations off changes nothing.
 
+#include "bench/ReadCommandCover.h"
 #include "frame/OnlineSession.h"
 
 #include "Lib/common/modDDPrintF.h"
@@ -70,131 +71,11 @@ struct OnlineSample {
     lib::CDDComponents& set = *session->components();
 };
 
-/// A read choice as the device sees it: command, transaction and the request values it sends.
-/// A request variable the choice did not bind itself (an index the search wrote into the data
-/// set) is sent with its value in the data set.
-std::string choiceKey(const DDTransactionDef& choice, IDDWorkerDB& workerDB) {
-    std::string key = std::to_string(choice.Command().Number()) + "/" +
-                      std::to_string(choice.TransactionNumber());
-    if (const auto* transaction = choice.Transaction())
-        for (const auto& item : transaction->RequestItems()) {
-            if (!item.Reference())
-                continue;
-            key += " " + item.Reference()->Name() + "=";
-            if (item.Variable())
-                key += item.Variable()->Value().toString();
-            else if (const auto entry = workerDB.ReadObject(*item.Reference()))
-                key += entry->MakeVariable().Value().toString();
-        }
-    return key;
-}
-
-/// The fewest sets (bit masks over the variables) whose union covers every variable: a depth
-/// first search that branches on the variable with the fewest choices left.
-class SmallestCover {
-public:
-    SmallestCover(std::size_t variableCount, std::vector<std::vector<bool>> sets)
-        : m_count(variableCount), m_sets(std::move(sets)), m_best(m_sets.size() + 1) {}
-
-    std::size_t solve() {
-        std::vector<bool> covered(m_count, false);
-        search(covered, 0);
-        return m_best;
-    }
-
-private:
-    void search(const std::vector<bool>& covered, std::size_t used) {
-        if (used >= m_best)
-            return;
-        std::size_t pick = m_count;
-        std::size_t fewest = m_sets.size() + 1;
-        for (std::size_t v = 0; v < m_count; ++v) {
-            if (covered[v])
-                continue;
-            std::size_t options = 0;
-            for (const auto& set : m_sets)
-                options += set[v] ? 1 : 0;
-            if (options < fewest) {
-                fewest = options;
-                pick = v;
-            }
-        }
-        if (pick == m_count) {
-            m_best = used;
-            return;
-        }
-        if (used + 1 >= m_best)
-            return;
-        for (const auto& set : m_sets) {
-            if (!set[pick])
-                continue;
-            auto next = covered;
-            for (std::size_t v = 0; v < m_count; ++v)
-                next[v] = next[v] || set[v];
-            search(next, used + 1);
-        }
-    }
-
-    std::size_t m_count;
-    std::vector<std::vector<bool>> m_sets;
-    std::size_t m_best;
-};
-
-struct CoverFigures {
-    std::size_t variables = 0;
-    std::size_t choices = 0;
-    std::size_t fewest = 0;
-    std::vector<std::string> unreadable;
-};
-
-/// The device variables of the up/download menu that an upload reads, and the fewest read
-/// commands that fetch them all.
-CoverFigures fewestReadCommands(lib::CDDComponents& set) {
-    const auto kernel = set.DDKernel();
-    const auto menu = kernel->GetMenu(
-        DDObjectRef(lib::StripMenuName(set.KernelInformation()->MenuName(1)), DDObjectKind::Menu));
-    std::vector<std::string> variables;
-    std::map<std::string, std::vector<std::size_t>> coverage;
-    CoverFigures figures;
-    for (const auto& item : menu->Items()) {
-        if (item.Reference().Kind() != DDObjectKind::Variable)
-            continue;
-        const auto variable = kernel->GetVariable(item.Reference());
-        if (!variable || !variable->HasHandling(DDHandling::Read) ||
-            variable->IsClass(DDVariableClass::Local))
-            continue;
-        std::shared_ptr<DDTransactionDef> choice;
-        bool found = false;
-        for (int guard = 0; guard < 64; ++guard) {
-            choice = kernel->FindReadCommand(item.Reference(), choice);
-            if (!choice)
-                break;
-            found = true;
-            coverage[choiceKey(*choice, *set.DDWorkerDB())].push_back(variables.size());
-        }
-        if (found)
-            variables.push_back(item.Reference().Name());
-        else
-            figures.unreadable.push_back(item.Reference().Name());
-    }
-    std::vector<std::vector<bool>> sets;
-    for (const auto& [key, members] : coverage) {
-        std::vector<bool> bits(variables.size(), false);
-        for (auto v : members)
-            bits[v] = true;
-        sets.push_back(std::move(bits));
-    }
-    figures.variables = variables.size();
-    figures.choices = sets.size();
-    figures.fewest = SmallestCover(variables.size(), std::move(sets)).solve();
-    return figures;
-}
-
 /// Argument 1 switches the kernel's refresh and unit relations off for the upload, as the job
 /// engine does for an upload configured so, to show whether the relations make it read twice.
 void BM_FullUploadOfTheSampleDevice(benchmark::State& state) {
     OnlineSample sample;
-    const auto figures = fewestReadCommands(sample.set);
+    const auto figures = benchsupport::fewestReadCommands(sample.set);
     const bool withoutRelations = state.range(0) != 0;
     const auto kernel = std::dynamic_pointer_cast<lib::CHARTKernel>(sample.set.DDKernel());
     kernel->SetDisableRefreshRelations(withoutRelations);

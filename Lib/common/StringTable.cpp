@@ -281,6 +281,10 @@ constexpr StringRow kRows[] = {
     {22001, "Download Data to Device|de|Schreibe Daten zum Gerät|ru|Запись данных в устройство"},
     {22002, "Comparing Data with Device|de|Vergleiche Daten mit dem Gerät|ru|Сравнение данных с "
             "устройством"},
+    {22003, "Preparing Data for Upload|de|Daten zum Upload Vorbereiten|ru|Подготовка данных к "
+            "чтению"},
+    {22004, "Preparing Data for Download|de|Daten zum Download Vorbereiten|ru|Подготовка данных к "
+            "записи"},
     {22100, "Printing ...|de|Drucken ...|ru|Печать ..."},
     {22101, "WARNING: Parameterization is not possible because \"%TITLE\" is opened.|de|ACHTUNG: "
             "Parametrierung nicht möglich während \"%TITLE\" geöffnet ist.|ru|ВНИМАНИЕ: "

@@ -5,6 +5,7 @@
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "Lib/common/modDDPrintF.h"
+#include "Lib/database/TransferSupport.h"
 #include "Lib/kernel/ScopeExit.h"
 #include "platform/hart/DDMethod.h"
 #include "platform/hart/DDVariable.h"
@@ -33,7 +34,6 @@ namespace {
 
 const DDObjectRef kProgressTitle("__TSY__ProgressTitle", DDObjectKind::Variable);
 const DDObjectRef kProgressValue("__TSY__ProgressValue", DDObjectKind::Variable);
-constexpr std::int32_t kUpDownloadMenuNumber = 1;
 constexpr double kNoProgress = -1.0;
 
 bool mayRead(const DDVariable& variable) {
@@ -96,25 +96,6 @@ SynchronousTransfer::SynchronousTransfer(platform::hart::IDDComponents& set, con
                        "the component set has no parts (it was not initialised or has ended)");
 }
 
-DDObjectRef SynchronousTransfer::defaultMenu() const {
-    // The DD names its menu with the control that shows it ("name [class]"); only the name is
-    // a DD object.
-    const auto information = m_set.KernelInformation();
-    if (!information)
-        throw ComError(E_POINTER, "CDDComponents", "the component set has no DD information");
-    return {StripMenuName(information->MenuName(kUpDownloadMenuNumber)), DDObjectKind::Menu};
-}
-
-std::optional<DDMenu> SynchronousTransfer::computedMenu(const DDObjectRef& Definition) {
-    std::optional<DDMenu> menu;
-    ignoreErrors([&] {
-        const auto entry = m_db->ReadObject(Definition);
-        if (entry && entry->ObjectDefinition().Kind() == DDObjectKind::Menu)
-            menu = m_guard->GetMenu(Definition);
-    });
-    return menu;
-}
-
 DDMenu SynchronousTransfer::allReadableVariables() {
     // The names are gathered first: GetVariable stores the computed variable back, which must
     // not happen while the database is being walked.
@@ -130,20 +111,6 @@ DDMenu SynchronousTransfer::allReadableVariables() {
             menu.Items().Add(DDMenuItem(definition));
     }
     return menu;
-}
-
-void SynchronousTransfer::runHook(const std::string& name) {
-    const DDObjectRef definition(name, DDObjectKind::Method);
-    if (!m_db->ReadObject(definition))
-        return;
-    const auto method = m_kernel->GetMethod(definition);
-    if (!method || !method->Valid())
-        return;
-    // The method's own entry as context, as it stands after the computation.
-    auto context = m_db->ReadObject(definition);
-    WorkerDBEntry entry = context ? std::move(*context) : method->Entry();
-    bool inAbort = false;
-    m_kernel->ExecuteMethod(definition, entry, inAbort);
 }
 
 void SynchronousTransfer::writeProgress(double percent) {
@@ -165,8 +132,8 @@ void SynchronousTransfer::Upload(const std::optional<DDObjectRef>& Definition) {
         ignoreErrors([&] { writeTitle(Variant(std::string())); });
     });
     writeTitle(Variant(LoadResourceText(idButtonUpload)));
-    const DDObjectRef menuDefinition = Definition ? *Definition : defaultMenu();
-    std::optional<DDMenu> menu = computedMenu(menuDefinition);
+    const DDObjectRef menuDefinition = Definition ? *Definition : UpDownloadMenu(m_set);
+    std::optional<DDMenu> menu = ComputedMenu(*m_db, *m_guard, menuDefinition);
 
     m_gui->StopCurrentEditing();
     CLockObject lock;
@@ -174,7 +141,7 @@ void SynchronousTransfer::Upload(const std::optional<DDObjectRef>& Definition) {
     if (!menu)
         menu = allReadableVariables();
     FrozenViews frozen(m_gui);
-    runHook("__TSY__pre_upload");
+    RunDDMethod(*m_db, *m_kernel, "__TSY__pre_upload");
     m_db->SetVariableToBeWritten(std::nullopt, false);
 
     auto& items = menu->Items();
@@ -245,15 +212,15 @@ void SynchronousTransfer::Upload(const std::optional<DDObjectRef>& Definition) {
     }
 
     frozen.thaw();
-    runHook("__TSY__post_upload");
+    RunDDMethod(*m_db, *m_kernel, "__TSY__post_upload");
     writeProgress(kNoProgress);
     writeTitle(Variant(std::string()));
     resetProgress.dismiss();
 }
 
 void SynchronousTransfer::Download(const std::optional<DDObjectRef>& Definition) {
-    const DDObjectRef menuDefinition = Definition ? *Definition : defaultMenu();
-    std::optional<DDMenu> menu = computedMenu(menuDefinition);
+    const DDObjectRef menuDefinition = Definition ? *Definition : UpDownloadMenu(m_set);
+    std::optional<DDMenu> menu = ComputedMenu(*m_db, *m_guard, menuDefinition);
     if (!menu)
         return;
 
@@ -262,7 +229,7 @@ void SynchronousTransfer::Download(const std::optional<DDObjectRef>& Definition)
         ignoreErrors([&] { writeTitle(Variant(std::string())); });
     });
     m_gui->StopCurrentEditing();
-    runHook("__TSY__pre_download");
+    RunDDMethod(*m_db, *m_kernel, "__TSY__pre_download");
     FrozenViews frozen(m_gui);
     for (const auto& item : menu->Items()) {
         if (!refersToVariable(item) || item.IsReadOnly())
@@ -279,7 +246,7 @@ void SynchronousTransfer::Download(const std::optional<DDObjectRef>& Definition)
     writeTitle(Variant(LoadResourceText(idButtonDownload)));
     WriteChanges();
     frozen.thaw();
-    runHook("__TSY__post_download");
+    RunDDMethod(*m_db, *m_kernel, "__TSY__post_download");
     resetProgress.dismiss();
 }
 

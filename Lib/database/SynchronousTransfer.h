@@ -46,14 +46,8 @@ public:
     void WriteChanges();
 
 private:
-    platform::hart::DDObjectRef defaultMenu() const;
-    /// The menu under `Definition` as the guard computes it; none when the set holds no menu
-    /// of that name or the computation fails.
-    std::optional<platform::hart::DDMenu>
-    computedMenu(const platform::hart::DDObjectRef& Definition);
     /// A menu of every readable variable of the set that is neither local nor dynamic.
     platform::hart::DDMenu allReadableVariables();
-    void runHook(const std::string& name);
     void writeProgress(double percent);
     void writeTitle(const Variant& title);
     void setSynchronized();

@@ -1,0 +1,57 @@
+#include "Lib/database/TransferSupport.h"
+
+#include "Lib/common/PlatformNames.h"
+#include "Lib/common/modDDPrintF.h"
+#include "platform/hart/DDMethod.h"
+#include "platform/hart/IDDComponents.h"
+#include "platform/hart/IDDKernel.h"
+#include "platform/hart/IDDWorkerDB.h"
+#include "platform/hart/KernelInformation.h"
+
+namespace lib {
+
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectRef;
+
+namespace {
+constexpr std::int32_t kUpDownloadMenuNumber = 1;
+}
+
+DDObjectRef UpDownloadMenu(platform::hart::IDDComponents& set) {
+    // The DD names its menu with the control that shows it ("name [class]"); only the name is
+    // a DD object.
+    const auto information = set.KernelInformation();
+    if (!information)
+        throw ComError(E_POINTER, "CDDComponents", "the component set has no DD information");
+    return {StripMenuName(information->MenuName(kUpDownloadMenuNumber)), DDObjectKind::Menu};
+}
+
+std::optional<platform::hart::DDMenu> ComputedMenu(platform::hart::IDDWorkerDB& db,
+                                                   platform::hart::IDDKernel& kernel,
+                                                   const DDObjectRef& definition) {
+    std::optional<platform::hart::DDMenu> menu;
+    ignoreErrors([&] {
+        const auto entry = db.ReadObject(definition);
+        if (entry && entry->ObjectDefinition().Kind() == DDObjectKind::Menu)
+            menu = kernel.GetMenu(definition);
+    });
+    return menu;
+}
+
+bool RunDDMethod(platform::hart::IDDWorkerDB& db, platform::hart::IDDKernel& kernel,
+                 const std::string& name) {
+    const DDObjectRef definition(name, DDObjectKind::Method);
+    if (!db.ReadObject(definition))
+        return false;
+    const auto method = kernel.GetMethod(definition);
+    if (!method || !method->Valid())
+        return false;
+    // The method's own entry as context, as it stands after the computation.
+    auto context = db.ReadObject(definition);
+    auto entry = context ? std::move(*context) : method->Entry();
+    bool inAbort = false;
+    kernel.ExecuteMethod(definition, entry, inAbort);
+    return true;
+}
+
+} // namespace lib

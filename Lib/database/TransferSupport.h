@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/hart/DDMenu.h"
+#include "platform/hart/DDObjectRef.h"
+
+#include <optional>
+#include <string>
+
+namespace platform::hart {
+class IDDComponents;
+class IDDKernel;
+class IDDWorkerDB;
+} // namespace platform::hart
+
+namespace lib {
+
+// What the transfers of a component set share, the synchronous ones of the set and the upload
+// and download jobs of the job engine.
+
+/// The set's up/download menu: standard menu 1 of the DD library, the name before its "[...]"
+/// part. Raises ComError E_POINTER when the set has no DD information.
+platform::hart::DDObjectRef UpDownloadMenu(platform::hart::IDDComponents& set);
+
+/// The menu `definition` as `kernel` computes it; none when `db` holds no menu under that name or
+/// the computation fails.
+std::optional<platform::hart::DDMenu> ComputedMenu(platform::hart::IDDWorkerDB& db,
+                                                   platform::hart::IDDKernel& kernel,
+                                                   const platform::hart::DDObjectRef& definition);
+
+/// Runs the DD method `name` through `kernel`, with the method's own database entry as context,
+/// when `db` holds the method and the kernel finds it valid; false when it did not run. Errors of
+/// the run reach the caller (through the kernel guard there are none).
+bool RunDDMethod(platform::hart::IDDWorkerDB& db, platform::hart::IDDKernel& kernel,
+                 const std::string& name);
+
+} // namespace lib

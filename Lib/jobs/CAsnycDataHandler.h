@@ -1,0 +1,371 @@
+#pragma once
+
+#include "Lib/common/PlatformNames.h"
+#include "Lib/common/interfaces/IGuiContainer.h"
+#include "Lib/fdtxml/clsXmlConverter.h"
+#include "Lib/jobs/CJobStatusClass.h"
+#include "platform/async/Asynchronizer.h"
+#include "platform/hart/IDDDTMGUI.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::fdt {
+class IDtmEvents;
+}
+
+namespace platform::hart {
+class IDDCommWrapper;
+class IDDComponents;
+class IDDKernel;
+class IDDWorkerDB;
+} // namespace platform::hart
+
+namespace lib {
+
+class CPlinthParams;
+class IFDTCommWrapper;
+class IFdtModelProvider;
+class IKernelAuditTrail;
+class JobEngineOwner;
+
+/// The job engine of one DTM instance: runs the long operations (upload, download, connect,
+/// reconnect, refresh, internal print, release, release of communication) as jobs, one at a time
+/// in arrival order, each cut into a start step, trigger steps and an end step. A step runs at
+/// every tick of the engine's 300 ms timer and at every signal it posts when the next step can
+/// follow at once; a step looks only at the first job of the queue.
+///
+/// Jobs are keyed by invoke id without regard to case: a second job under an id already queued is
+/// dropped. A step that raises ends its job as failed (its end step still runs once, so the frame
+/// hears of the failure where the kind reports to the frame) and the engine goes on with the next
+/// job. Calls made while a step waits in a nested message loop (queue, cancel, abort) take effect
+/// in the queue at once; the step sees them where it next reads the job.
+///
+/// Towards the user-interface side the engine is a control registered with the online component
+/// set's GUI bridge: it hears the language, the UI-lock notices (LockControls) and the life
+/// signals of finished transactions; its other control members do nothing.
+///
+/// Made with std::make_shared (it registers itself with the bridge) while a dispatcher is
+/// installed on the thread, by the business object, which owns it and attaches it. The engine
+/// refers to its owner and to the component sets weakly, and Detach stops its timer, so neither a
+/// tick nor a signal ever reaches an owner that has ended.
+class CAsnycDataHandler : public platform::hart::IDDDTMGUI,
+                          public IGuiContainer,
+                          public std::enable_shared_from_this<CAsnycDataHandler> {
+public:
+    /// Interval of the step timer.
+    static constexpr std::int32_t kStepIntervalMs = 300;
+
+    /// Creates the engine with its timer running; no queue exists before the first Attach.
+    /// Raises ComError E_UNEXPECTED when no dispatcher is installed on the thread.
+    CAsnycDataHandler();
+    ~CAsnycDataHandler() override;
+    CAsnycDataHandler(const CAsnycDataHandler&) = delete;
+    CAsnycDataHandler& operator=(const CAsnycDataHandler&) = delete;
+
+    // Called by the business object.
+
+    /// Binds the engine to its owner: the first call keeps `ModelProvider` (which must also be
+    /// the JobEngineOwner) and creates the queue; every call keeps the system tag and the frame's
+    /// event sink; the first call that finds the online component set registers the engine with
+    /// its GUI bridge.
+    void Attach(const std::string& SystemTag,
+                const std::shared_ptr<IFdtModelProvider>& ModelProvider,
+                const std::shared_ptr<platform::fdt::IDtmEvents>& FrameEvents,
+                std::shared_ptr<CPlinthParams> Params);
+    /// Stops the timer, leaves the online GUI bridge and drops the owner. The queue and the
+    /// frame's event sink stay. Never raises.
+    void Detach() noexcept;
+    /// Queues a job of `Kind` (AsyncJobKind) under `InvokeID` and posts a signal for the next
+    /// step; answers `InvokeID`, also when a job under that id is queued already (the new one is
+    /// then dropped). Raises E_UNEXPECTED before the first Attach and E_INVALIDARG for a kind
+    /// that is no AsyncJobKind.
+    std::string StartJob(const std::string& InvokeID, std::int32_t Kind);
+    /// Marks the job `InvokeID` (the first job when empty) cancelled by the user; each kind
+    /// decides what that means. An id that is not queued is ignored.
+    void CancelJob(const std::string& InvokeID);
+    /// Marks every queued job aborted: the frame aborted the communication.
+    void AbortOnlineJobs();
+    /// Ends and removes every upload and download job (a connect found no device, or the
+    /// communication is being released); the other jobs stay.
+    void CancelOnlineJobs();
+    /// True when a job under that id is queued, in any status.
+    bool HasJob(const std::string& InvokeID) const;
+    /// True when a connect job (kind 3) is queued.
+    bool HasConnectJob() const;
+    /// The instance's audit-trail manager; without one the jobs write no audit trail.
+    void SetAuditTrail(std::shared_ptr<IKernelAuditTrail> auditTrail) {
+        m_AuditTrail = std::move(auditTrail);
+    }
+    /// `done` / `total` of the span `from` to `to`, rounded to the nearest whole number, a half
+    /// to the even neighbour. `total` must not be 0.
+    static std::int32_t ScaleProgress(std::int32_t done, std::int32_t total, std::int32_t from,
+                                      std::int32_t to);
+    /// The kind whose start step ran last; -1 after its end step and at creation.
+    std::int32_t CurrentJobKind() const noexcept { return m_CurrentJobKind; }
+    /// Completes a pending identity check of the set's device, then lets the DD validate the
+    /// device (`__TSY__validate_device_method`, `__TSY__validate_device_result`); a rejected
+    /// device is disconnected. True when the device passes, and always while the set's channel
+    /// emulates.
+    bool ValidateDevice(const std::shared_ptr<platform::hart::IDDComponents>& set);
+
+    // IDDDTMGUI: the engine as a registered control of the online GUI bridge.
+    void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>&) override {}
+    std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
+    void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>&) override {}
+    std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override { return nullptr; }
+    void SetLanguageID(const std::string& Language) override { m_LanguageID = Language; }
+    std::string LanguageID() override { return m_LanguageID; }
+    std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
+    void ShowObject(const platform::hart::WorkerDBEntry&) override {}
+    void HideObject(const platform::hart::WorkerDBEntry&) override {}
+    void ObjectError(const platform::hart::WorkerDBEntry&, std::int32_t) override {}
+    void ResponseCodeError(const platform::hart::StatusByteArray&,
+                           const platform::hart::DDTransactionDef&) override {}
+    void EvaluationError(const std::string&) override {}
+    Variant GetObjectValue(const platform::hart::WorkerDBEntry&) override { return {}; }
+    /// Shows nothing and answers 0.
+    std::int32_t ShowUserMessage(std::int32_t&, std::int32_t, const std::string&,
+                                 const std::string&, const std::string&, std::int32_t,
+                                 const std::shared_ptr<platform::hart::DDVariable>&) override {
+        return 0;
+    }
+    void HideUserMessage(std::int32_t) override {}
+    /// Code 3 with the transaction of the running upload or download: its reply is checked for
+    /// errors (which fail the job unless the configuration says to go on), a download's written
+    /// variables go to the audit trail, the transaction is done and the next step is signalled.
+    /// Any other signal changes nothing. Never raises.
+    void LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) override;
+    void StopCurrentEditing() override {}
+    std::int32_t SetUILock() override { return 0; }
+    bool IsUILocked() override { return false; }
+    void ReleaseUILock(std::int32_t) override {}
+
+    // IGuiContainer: only LockControls is kept; the prepare-release-of-communication job waits
+    // while the online GUI bridge holds it set.
+    bool SyncProcessLock() override { return false; }
+    void SetSyncProcessLock(bool) override {}
+    std::shared_ptr<platform::hart::IDDComponents> GetComponentModel(bool) override {
+        return nullptr;
+    }
+    bool LockControls() override { return m_LockControls; }
+    void SetLockControls(bool value) override { m_LockControls = value; }
+    void RemoveAllMenus() override {}
+    void SetExternalHelpFile(const std::string&) override {}
+    enumBottomBarStyle BottomBarStyle() override { return bbsNone; }
+    void SetBottomBarStyle(enumBottomBarStyle) override {}
+
+private:
+    using JobPtr = std::shared_ptr<CJobStatusClass>;
+
+    // The queue (CAsnycDataHandler.cpp).
+    void ProcessJobs();
+    void DoStartJob(CJobStatusClass& job);
+    bool DoTriggerJob(CJobStatusClass& job);
+    void DoEndJob(CJobStatusClass& job);
+    /// Runs the end step of `job` unless it ran already.
+    void endOnce(CJobStatusClass& job);
+    /// A step of `job` raised `error`: the job fails, its end step runs once, it leaves the queue.
+    void failJob(const JobPtr& job, const ComError& error) noexcept;
+    void RemoveJob(const std::string& InvokeID);
+    /// Takes `job` itself out of the queue (not a later job under the same id).
+    void removeFromQueue(const JobPtr& job) noexcept;
+    JobPtr findJob(std::string_view InvokeID) const;
+    bool IsOfflineSetReady() const;
+    void signalNextStep();
+
+    // Shared steps (CAsnycDataHandlerSteps.cpp).
+    void TraceAsync(const std::shared_ptr<platform::hart::IDDComponents>& set,
+                    const std::string& text) noexcept;
+    /// A trace line of the engine's own at `level` through the online (else the offline) set.
+    void traceEngine(std::int32_t level, const std::string& text) noexcept;
+    void sendProgressBar(const std::string& title, std::int32_t percent, bool show) noexcept;
+    void LockUserInterfaces(CJobStatusClass* job);
+    void UnlockUserInterfaces(CJobStatusClass* job);
+    bool IsJobUILocked() const noexcept { return m_UILocked; }
+    bool RunHookMethod(const std::string& name);
+    void ExecuteMethod(const std::string& name);
+    void LoadSpecialCommands(CJobStatusClass& job, const std::string& name);
+    bool IsOnlineStateStable();
+    std::int32_t ReadOnlineState();
+    /// The online set's `__TSY__DTMOnlineState`; none without the set or the variable.
+    std::optional<std::int32_t> onlineStateValue();
+    bool HasDownloadMethodFlag(std::int32_t mask) const;
+    void RefreshAddressInformation();
+
+    // Owner and sets; each raises E_POINTER naming `what` when it is missing.
+    std::shared_ptr<IFdtModelProvider> modelProvider() const { return m_ModelProvider.lock(); }
+    std::shared_ptr<JobEngineOwner> businessObject() const { return m_BusinessObject.lock(); }
+    std::shared_ptr<platform::hart::IDDComponents> onlineSet() const;
+    std::shared_ptr<platform::hart::IDDComponents> offlineSet() const;
+    std::shared_ptr<platform::hart::IDDComponents> requireOnlineSet(std::string_view what) const;
+    std::shared_ptr<platform::hart::IDDCommWrapper> onlineChannel(std::string_view what) const;
+    std::shared_ptr<IFDTCommWrapper> onlineConnection(std::string_view what) const;
+    std::shared_ptr<JobEngineOwner> requireBusinessObject(std::string_view what) const;
+    /// The text of a multi-language text in the instance language.
+    std::string languageText(std::string_view text) const;
+
+    // Connect, reconnect, refresh and internal print (CAsnycDataHandlerConnect.cpp).
+    void DoStartConnect(CJobStatusClass& job);
+    bool DoTriggerConnect(CJobStatusClass& job);
+    void DoEndConnect(CJobStatusClass& job);
+    /// The end of a connect; true when the device is connected and accepted.
+    bool endConnect(CJobStatusClass& job);
+    void DoStartReConnect(CJobStatusClass& job);
+    bool DoTriggerReConnect(CJobStatusClass& job);
+    void DoEndReConnect(CJobStatusClass& job);
+    void DoStartRefresh(CJobStatusClass& job);
+    bool DoTriggerRefresh(CJobStatusClass& job);
+    void DoEndRefresh(CJobStatusClass& job);
+    void DoStartInternalPrint(CJobStatusClass& job);
+    bool DoTriggerInternalPrint(CJobStatusClass& job);
+    void DoEndInternalPrint(CJobStatusClass& job);
+    /// Tells whoever invoked a reconnect or refresh that it ended.
+    void invocationFinished(const CJobStatusClass& job, bool success);
+
+    // Transactions of the upload and download jobs (CAsnycDataHandlerTransactions.cpp).
+    /// The reply check of a finished transaction of `job`.
+    void checkReply(CJobStatusClass& job, const platform::hart::DDTransactionDef& finished);
+    /// The audit-trail events of the variables a download's write transaction wrote.
+    void auditWrittenVariables(const CJobStatusClass& job,
+                               const platform::hart::DDTransactionDef& finished);
+    /// Starts the job's current transaction once more when it ended busy or without a device
+    /// within the repeat window; true when it did.
+    bool repeatTransaction(CJobStatusClass& job);
+    /// Starts `job.CurrentTransaction` asynchronously through the online kernel guard.
+    void startTransaction(CJobStatusClass& job);
+    /// The critical message about a variable whose transaction ended with an error.
+    void showVariableMessage(const platform::hart::DDVariable& variable);
+    std::int32_t auditTrailMode() const;
+    std::chrono::milliseconds now() const;
+
+    // What the upload and download share (CAsnycDataHandlerTransfer.cpp).
+    /// The parts of the online set a transfer works with; raises E_POINTER naming `what` when
+    /// the set or one of them is missing.
+    struct OnlineParts {
+        std::shared_ptr<platform::hart::IDDComponents> set;
+        std::shared_ptr<platform::hart::IDDWorkerDB> db;
+        std::shared_ptr<platform::hart::IDDKernel> kernel;
+        std::shared_ptr<platform::hart::IDDKernel> guard;
+    };
+    OnlineParts onlineParts(std::string_view what) const;
+    /// The online kernel's relation switches (a kernel of another class keeps its own).
+    void setRelationSwitches(bool refresh, bool unit) noexcept;
+    /// Editing ends on both sets; the device image's values stop expiring and count as
+    /// neither known nor to be written.
+    void prepareDeviceImage(const OnlineParts& online);
+    /// The device image takes the data set's availability times back.
+    void restoreAvailabilityTimes();
+    /// The rules that open every transfer step: the answer of the step when they decide it (a
+    /// missing set, an aborted, cancelled or failed job, an outstanding transaction, a channel
+    /// without a device), none when the step goes on.
+    std::optional<bool> transferStepDecided(CJobStatusClass& job, std::string_view what);
+    /// The next transaction of the special command list, or nullptr once the list is done (the
+    /// list is then dropped and the menu's items take the device image's entries). Progress
+    /// counts the list with `countOffset` added to position and size.
+    std::shared_ptr<platform::hart::DDTransactionDef>
+    nextSpecialCommand(CJobStatusClass& job, platform::hart::IDDWorkerDB& db,
+                       std::int32_t countOffset, std::int32_t& progress);
+    /// The device image's entry of the variable whose transaction finished; none without one.
+    static std::optional<platform::hart::WorkerDBEntry>
+    finishedVariable(const CJobStatusClass& job, platform::hart::IDDWorkerDB& db);
+    /// The device did not answer within the repeat window: the job's menu keeps the finished
+    /// variable, the channel disconnects and the job counts as failed. False while it answers.
+    bool deviceLost(CJobStatusClass& job,
+                    const std::optional<platform::hart::WorkerDBEntry>& finished,
+                    std::string_view what);
+    /// Starts `next` (false, and nothing started, when it is nullptr) and reports it.
+    bool startNextTransaction(CJobStatusClass& job,
+                              std::shared_ptr<platform::hart::DDTransactionDef> next,
+                              std::int32_t progress, const std::string& jobName,
+                              std::int32_t titleId);
+    /// The audit-trail function event "<action> finished (...)" and the end of the job's
+    /// audit-trail transaction.
+    void auditJobFinished(const CJobStatusClass& job, const std::string& action);
+
+    // Upload (CAsnycDataHandlerUpload.cpp).
+    void DoStartUpload(CJobStatusClass& job);
+    bool DoTriggerUpload(CJobStatusClass& job);
+    void DoEndUpload(CJobStatusClass& job);
+    void UploadFinished(CJobStatusClass& job, bool result);
+    void AuditUploadFinished(CJobStatusClass& job);
+    /// The copy of the uploaded menu into the offline set.
+    void copyUploadedValues(CJobStatusClass& job, platform::hart::DDMenu& menu);
+
+    // Download (CAsnycDataHandlerDownload.cpp).
+    void DoStartDownload(CJobStatusClass& job);
+    bool DoTriggerDownload(CJobStatusClass& job);
+    void DoEndDownload(CJobStatusClass& job);
+    /// The worker menu in the default order: the next marked variable whose dependencies are
+    /// written, else a variable to read; nullptr when nothing is left.
+    std::shared_ptr<platform::hart::DDTransactionDef> nextInDependencyOrder(CJobStatusClass& job,
+                                                                            std::int32_t& progress);
+    /// The worker menu strictly in menu order; nullptr when nothing is left.
+    std::shared_ptr<platform::hart::DDTransactionDef> nextInMenuOrder(CJobStatusClass& job,
+                                                                      std::int32_t& progress);
+    /// A write that ended without the device taking the value: the job fails or is marked
+    /// as a reply error would, and what the write sent stays to be written.
+    void writeNotTaken(CJobStatusClass& job, const platform::hart::DDVariable& variable,
+                       std::int32_t code, const std::string& text);
+    /// The carrying back of the worker menu into the data set (path of a download that ran).
+    void carryBackDownload(CJobStatusClass& job, platform::hart::DDMenu& menu);
+
+    // Download results and data-set helpers (CAsnycDataHandlerResults.cpp).
+    void DownloadFinished(CJobStatusClass& job, bool success);
+    std::string BuildNotWrittenReport(CJobStatusClass& job, std::int32_t reason);
+    /// The trimmed label of the entry's variable in the bridge's language (computed first when
+    /// the entry's attributes are not); its DD name when the label is empty.
+    std::string VariableDisplayName(platform::hart::WorkerDBEntry& entry);
+    void AuditDownloadFinished(CJobStatusClass& job);
+    /// Sends the command reset_configuration_change_flag when the configuration asks for it.
+    void ResetConfigurationChangeFlag();
+    void ClearWrittenMarksInDataSet(const std::optional<platform::hart::DDMenu>& menu);
+    void SetOnlineVariablesAvailable(bool value);
+    void SetVariablesToBeWritten(bool value);
+    /// Calls `each` for every variable of the online worker database, then shows the variable
+    /// on the online bridge; a database of another class gets `all` once instead.
+    void forEachOnlineVariable(const std::function<void(platform::hart::IDDWorkerDB&,
+                                                        const platform::hart::DDObjectRef&)>& each,
+                               const std::function<void(platform::hart::IDDWorkerDB&)>& all);
+    /// The device took the value: its mark in the device image is gone and no error came back.
+    static bool wasWritten(const platform::hart::DDVariable& deviceImage) noexcept;
+    /// The language code of the online set's GUI bridge ("en" when it has none).
+    std::string bridgeLanguage() const;
+
+    // Release jobs (CAsnycDataHandlerRelease.cpp).
+    void DoStartRelease(CJobStatusClass& job);
+    bool DoTriggerRelease(CJobStatusClass& job);
+    void DoEndRelease(CJobStatusClass& job);
+    void DoStartPrepareToReleaseCommunication(CJobStatusClass& job);
+    bool DoTriggerPrepareToReleaseCommunication(CJobStatusClass& job);
+    void DoEndPrepareToReleaseCommunication(CJobStatusClass& job);
+    void toggleReleaseProgress(const std::string& title) noexcept;
+
+    std::string m_LanguageID;
+    /// The queue in arrival order; exists from the first Attach on.
+    std::vector<JobPtr> m_Jobs;
+    bool m_HasQueue = false;
+    std::string m_SystemTag;
+    bool m_InStep = false;
+    std::weak_ptr<IFdtModelProvider> m_ModelProvider;
+    std::weak_ptr<platform::hart::IDDComponents> m_OnlineComponents;
+    std::shared_ptr<platform::fdt::IDtmEvents> m_FrameEvents;
+    bool m_LockControls = false;
+    std::int32_t m_CurrentJobKind = -1;
+    std::weak_ptr<JobEngineOwner> m_BusinessObject;
+    std::int32_t m_ReleaseProgress = 0;
+    bool m_UILocked = false;
+    std::shared_ptr<CPlinthParams> m_Params;
+    /// Converter bound to the online set, for the audit-trail documents of the jobs.
+    clsXmlConverter m_XmlConverter;
+    std::shared_ptr<IKernelAuditTrail> m_AuditTrail;
+    platform::async::Asynchronizer m_JobAsynchronizer;
+};
+
+} // namespace lib

@@ -1,0 +1,629 @@
+// The download job: the data set's variables of the download menu are copied into the device
+// image and written to the device one asynchronous transaction at a time; the outcome is carried
+// back into the data set.
+#include "Lib/jobs/CAsnycDataHandler.h"
+
+#include "Lib/comm/CDDCommWrapper.h"
+#include "Lib/comm/IFDTCommWrapper.h"
+#include "Lib/common/API32Helpers.h"
+#include "Lib/common/CPlinthParams.h"
+#include "Lib/common/interfaces/IFdtModelProvider.h"
+#include "Lib/common/interfaces/JobEngineOwner.h"
+#include "Lib/common/modDDPrintF.h"
+#include "Lib/database/TransferSupport.h"
+#include "Lib/kernel/CHARTKernel.h"
+#include "Lib/kernel/IKernelAuditTrail.h"
+#include "platform/async/Clock.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/fdt/IDtmEvents.h"
+#include "platform/fdt/IFdtContainer.h"
+#include "platform/hart/DDVariable.h"
+#include "platform/hart/IDDCommWrapper.h"
+#include "platform/hart/IDDComponents.h"
+#include "platform/hart/IDDDebugTracer.h"
+#include "platform/hart/IDDKernel.h"
+#include "platform/hart/IDDWorkerDB.h"
+
+#include <functional>
+
+namespace lib {
+
+using platform::hart::DDHandling;
+using platform::hart::DDMenu;
+using platform::hart::DDMenuItem;
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectRef;
+using platform::hart::DDTransactionDef;
+using platform::hart::DDVariable;
+using platform::hart::DDVariableClass;
+using platform::hart::WorkerDBEntry;
+
+namespace {
+
+constexpr std::int32_t kDownloadTitle = 22001;
+constexpr std::int32_t kPreparingDownloadTitle = 22004;
+constexpr std::int32_t kNoDeviceText = 1202;
+constexpr std::int32_t kBusy = 32;
+constexpr std::int32_t kNoResponse = -4;
+constexpr std::int32_t kWriteOperation = 1;
+constexpr std::int32_t kWriteAll = 32;
+/// DownloadMethod And this is the item selection method.
+constexpr std::int32_t kSelectionMask = 31;
+
+bool isVariableItem(const DDMenuItem& item) {
+    return item.Reference().Kind() == DDObjectKind::Variable;
+}
+
+bool holdsVariable(const std::optional<WorkerDBEntry>& entry) {
+    return entry && entry->HasObject() &&
+           entry->ObjectDefinition().Kind() == DDObjectKind::Variable;
+}
+
+bool isLocal(const DDVariable& variable) {
+    return variable.IsClass(DDVariableClass::Local);
+}
+
+bool mayWrite(const DDVariable& variable) {
+    return variable.HasHandling(DDHandling::Write);
+}
+
+bool isError(std::int32_t code) {
+    return code != 0 && code != kBusy;
+}
+
+double dateSerialNow() {
+    return platform::async::Dispatcher::current().clock().localNow();
+}
+
+/// Which variables of the download menu are to be written: a variable the data set holds
+/// marked stays marked; another one is marked when its value is known (`known`: its
+/// availability tells), or when the configuration says to write all; what cannot or must not be
+/// written never is.
+void applyMarkRule(DDVariable& variable, const DDMenuItem& item, bool writeAll, double now,
+                   bool known = true) {
+    if (isLocal(variable) || !mayWrite(variable) || item.IsReadOnly() || !variable.Valid())
+        variable.SetToBeWritten(false);
+    else if (!variable.ToBeWritten())
+        variable.SetToBeWritten((known && variable.IsAvailableNow(now)) || writeAll);
+}
+
+/// Whether the item takes part in the download under the selection method.
+bool selected(std::int32_t method, const DDMenuItem& item, const DDVariable& variable) {
+    switch (method) {
+    case 1:
+        return !item.IsReadOnly();
+    case 2:
+        return mayWrite(variable) && !item.IsReadOnly();
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Start
+
+void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
+    if (!IsJobUILocked())
+        LockUserInterfaces(&job);
+    const auto preparing = languageText(LoadResourceText(kPreparingDownloadTitle));
+    if (const auto set = onlineSet())
+        if (const auto channel = std::dynamic_pointer_cast<CDDCommWrapper>(set->HARTComm());
+            channel && channel->CommandsInProgressCount() > 0) {
+            // Commands of the set are still answered: the download starts after them.
+            sendProgressBar(preparing, 0, true);
+            return;
+        }
+    const auto owner = requireBusinessObject("Download Job");
+    if (!owner->BeginOnlineAction(job.InvokeID, jkDownload)) {
+        job.JobStatus = jsFailed;
+        return;
+    }
+    const auto offline = offlineSet();
+    if (!modelProvider() || !onlineSet()) {
+        job.JobStatus = jsFailed;
+        return;
+    }
+    const auto online = onlineParts("Download Job");
+    const auto& db = online.db;
+    const auto& guard = online.guard;
+    sendProgressBar(preparing, 0, true);
+    if (m_Params)
+        setRelationSwitches(m_Params->PrmDisableDownloadRefreshRelations(),
+                            m_Params->PrmDisableDownloadUnitRelations());
+    if (!onlineConnection("Download Job")->CheckConnection()) {
+        sendProgressBar(std::string(), 0, false);
+        job.JobStatus = jsFailed;
+        return;
+    }
+    TraceAsync(online.set, "Download Job: Prepare Start");
+    prepareDeviceImage(online);
+    if (!RunHookMethod("__TSY__init_download")) {
+        job.JobStatus = jsFailed;
+        return;
+    }
+    const bool writeAll = HasDownloadMethodFlag(kWriteAll);
+    const double now = dateSerialNow();
+
+    // The download menu, as the data set knows it.
+    const auto offlineDB = offline ? offline->DDWorkerDB() : nullptr;
+    const auto offlineGuard = offline ? offline->DDKernelExtension() : nullptr;
+    std::optional<DDObjectRef> menuReference;
+    if (offlineDB) {
+        const DDObjectRef downloadMenu("download_variables", DDObjectKind::Menu);
+        if (m_Params && m_Params->PrmAllowDownloadMenu())
+            if (const auto entry = offlineDB->ReadObject(downloadMenu);
+                entry && entry->ObjectDefinition().Kind() == DDObjectKind::Menu)
+                menuReference = downloadMenu;
+        if (!menuReference)
+            ignoreErrors([&] {
+                const auto upDownload = UpDownloadMenu(*offline);
+                if (offlineDB->ReadObject(upDownload))
+                    menuReference = upDownload;
+            });
+    }
+    // The data set's values and marks go into the device image.
+    if (menuReference && offlineGuard)
+        if (const auto menu = offlineGuard->GetMenu(*menuReference)) {
+            const auto& items = menu->Items();
+            std::int32_t k = 0;
+            for (const auto& item : items) {
+                sendProgressBar(preparing, ScaleProgress(k++, items.Count(), 0, 8), true);
+                if (!isVariableItem(item))
+                    continue;
+                auto variable = offlineGuard->ReadVariable(item.Reference());
+                if (!variable)
+                    continue;
+                variable->SetErrorCode(0);
+                variable->SetErrorText(std::string());
+                applyMarkRule(*variable, item, writeAll, now);
+                db->WriteObject(variable->Entry());
+            }
+        }
+    if (!RunHookMethod("__TSY__pre_download")) {
+        job.JobStatus = jsFailed;
+        return;
+    }
+    const bool menuOrder = m_Params && m_Params->PrmUseMenuDownloadOrder();
+    if (menuOrder)
+        db->SetVariableAvailable(std::nullopt, true);
+
+    // The worker menu: the items of the device image's menu that take part.
+    std::optional<DDMenu> worker;
+    std::optional<DDMenu> menu;
+    ignoreErrors([&] {
+        menu = guard->GetMenu(menuReference ? *menuReference : UpDownloadMenu(*online.set));
+    });
+    if (menu && job.JobStatus != jsAborted) {
+        worker.emplace();
+        const std::int32_t method = m_Params ? (m_Params->PrmDownloadMethod() & kSelectionMask) : 0;
+        const auto& items = menu->Items();
+        std::int32_t k = 0;
+        for (const auto& item : items) {
+            if (item.Reference().Name().empty())
+                continue;
+            sendProgressBar(preparing, ScaleProgress(k, items.Count(), 8, 15), true);
+            ++k;
+            if (!isVariableItem(item))
+                continue;
+            auto variable = guard->GetVariable(item.Reference());
+            if (!variable || !selected(method, item, *variable))
+                continue;
+            // In menu order the device image was just made available as a whole: that tells
+            // nothing of what the data set knows, whose marks it already holds. Marking by it
+            // would write values nobody set.
+            applyMarkRule(*variable, item, writeAll, now, /*known=*/!menuOrder);
+            auto entry = variable->Entry();
+            db->WriteObject(entry);
+            auto taking = item;
+            taking.SetEntry(std::move(entry));
+            worker->Items().Add(std::move(taking));
+        }
+    }
+    LoadSpecialCommands(job, "__TSY__DownloadCommands");
+    job.WorkerObject = std::move(worker);
+    if (job.JobStatus == jsQueued)
+        job.JobStatus = jsStarted;
+    if (m_AuditTrail) {
+        const auto mode = auditTrailMode();
+        if ((mode == 1 || mode == 2) && m_AuditTrail->OnStartTransaction(job.InvokeID))
+            m_AuditTrail->OnAuditTrailEvent(
+                m_XmlConverter.xmlAUTFunctionEvents("Download started"));
+    }
+    TraceAsync(online.set, "Download Job: Started");
+    signalNextStep();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transfer
+
+bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
+    if (const auto decided = transferStepDecided(job, "Download Job"))
+        return *decided;
+    const auto channel = onlineChannel("Download Job");
+    const auto online = onlineParts("Download Job");
+    const auto& db = online.db;
+    TraceAsync(online.set, "Download Job: Prepare Trigger");
+    const bool continueAfterError = m_Params && m_Params->PrmContinueDownloadAfterError();
+
+    if (job.CurrentTransaction) {
+        if (repeatTransaction(job))
+            return true;
+        auto finished = finishedVariable(job, *db);
+        if (finished && job.CurrentTransaction->Command().Operation() == kWriteOperation) {
+            // A write the device never took is no success: answered busy until the repeats
+            // ended, or not answered at all.
+            bool busy = false;
+            if (const auto* transaction = job.CurrentTransaction->Transaction();
+                transaction && transaction->ReplyItems().Count() >= 1)
+                ignoreErrors([&] {
+                    const auto& code = transaction->ReplyItems().Item(1).Variable();
+                    busy = code && !code->Value().isEmpty() && code->Value().toInt32() == kBusy;
+                });
+            if (busy)
+                writeNotTaken(job, finished->MakeVariable(), kBusy,
+                              "the device stayed busy: " +
+                                  languageText(LoadResourceText(kNoDeviceText)));
+            else if (channel->LastResult() == kNoResponse)
+                writeNotTaken(job, finished->MakeVariable(), kNoResponse,
+                              languageText(LoadResourceText(kNoDeviceText)));
+            finished = finishedVariable(job, *db);
+        }
+        if (finished && !continueAfterError && isError(finished->MakeVariable().ErrorCode()))
+            showVariableMessage(finished->MakeVariable());
+        if (deviceLost(job, finished, "Download Job")) {
+            // What was not sent stays marked in the data set.
+            job.JobStatus = jsFailed;
+            return false;
+        }
+        if (job.JobStatus == jsFailed)
+            return false;
+    }
+    job.CurrentObject.reset();
+
+    std::int32_t progress = 0;
+    std::shared_ptr<DDTransactionDef> next;
+    if (job.WorkerData) {
+        next = nextSpecialCommand(job, *db, 1, progress);
+        if (!next && !job.WorkerObject)
+            return false;
+    }
+    if (!next && !job.WorkerData && job.WorkerObject) {
+        next = m_Params && m_Params->PrmUseMenuDownloadOrder()
+                   ? nextInMenuOrder(job, progress)
+                   : nextInDependencyOrder(job, progress);
+        if (!next)
+            return false;
+    }
+    return startNextTransaction(job, std::move(next), progress, "Download", kDownloadTitle);
+}
+
+void CAsnycDataHandler::writeNotTaken(CJobStatusClass& job, const DDVariable& variable,
+                                      std::int32_t code, const std::string& text) {
+    const auto db = requireOnlineSet("Download Job")->DDWorkerDB();
+    // The kernel took the transaction's variables for sent; they are still to be written.
+    if (const auto* transaction = job.CurrentTransaction->Transaction())
+        for (const auto& item : transaction->RequestItems())
+            if (item.Reference() && item.Reference()->Kind() == DDObjectKind::Variable)
+                ignoreErrors([&] { db->SetVariableToBeWritten(*item.Reference(), true); });
+    ignoreErrors([&] {
+        db->SetVariableToBeWritten(variable.Definition(), true);
+        db->SetVariableError(variable.Definition(), code, text);
+    });
+    const bool continueAfterError = m_Params && m_Params->PrmContinueDownloadAfterError();
+    if (job.JobErrorText.empty())
+        job.JobErrorText =
+            languageText(variable.Label()) + " (" + variable.Definition().Name() + "): " + text;
+    job.JobErrors = true;
+    if (!continueAfterError && job.JobStatus == jsRunning)
+        job.JobStatus = jsFailed;
+}
+
+std::shared_ptr<DDTransactionDef> CAsnycDataHandler::nextInDependencyOrder(CJobStatusClass& job,
+                                                                           std::int32_t& progress) {
+    const auto online = onlineParts("Download Job");
+    const auto& db = online.db;
+    const auto& guard = online.guard;
+    const bool continueAfterError = m_Params && m_Params->PrmContinueDownloadAfterError();
+    const auto stillToBeWritten = [&](const DDObjectRef& dependency) {
+        const auto entry = db->ReadObject(dependency);
+        if (!holdsVariable(entry))
+            return false;
+        const auto& variable = entry->MakeVariable();
+        return variable.ErrorCode() == 0 && variable.ToBeWritten();
+    };
+    auto& items = job.WorkerObject->Items();
+    const double now = dateSerialNow();
+    // Once the first read command has been searched for, a failing call skips to the next
+    // action instead of failing the step.
+    bool searched = false;
+    const auto tolerant = [&](const std::function<void()>& call) {
+        if (searched)
+            ignoreErrors(call);
+        else
+            call();
+    };
+    bool blocked = false;
+    for (bool secondPass = false;; secondPass = true) {
+        std::int32_t k = 0;
+        blocked = false;
+        for (auto& item : items) {
+            std::optional<DDVariable> variable;
+            tolerant([&] { variable = guard->GetVariable(item.Reference()); });
+            if (!variable) {
+                ++k;
+                continue;
+            }
+            std::shared_ptr<DDTransactionDef> chosen;
+            [&] {
+                const bool availableNow = variable->IsAvailableNow(now);
+                if (job.JobErrors || (isError(variable->ErrorCode()) && availableNow)) {
+                    if (continueAfterError || variable->ErrorCode() == 0)
+                        return;
+                    job.JobErrors = true;
+                    variable->SetToBeWritten(false);
+                    tolerant([&] { db->SetVariableToBeWritten(item.Reference(), false); });
+                    return;
+                }
+                if (variable->ToBeWritten() && (!mayWrite(*variable) || !variable->Valid()))
+                    variable->SetToBeWritten(false);
+                if (variable->ToBeWritten()) {
+                    blocked = false;
+                    // A variable waits for the variables it depends on; a dependency that
+                    // failed does not hold it.
+                    if (!secondPass)
+                        for (const auto& dependency : variable->Dependencies())
+                            if (stillToBeWritten(dependency)) {
+                                blocked = true;
+                                return;
+                            }
+                    tolerant([&] { chosen = guard->FindWriteCommand(variable->Definition()); });
+                    if (!chosen)
+                        tolerant([&] {
+                            guard->WriteVariable(variable->Definition(), variable->Value());
+                        });
+                    return;
+                }
+                if (availableNow)
+                    return;
+                if (isLocal(*variable) || !variable->HasHandling(DDHandling::Read)) {
+                    tolerant([&] { db->SetVariableAvailable(item.Reference(), true); });
+                    variable->SetAvailable(true);
+                    return;
+                }
+                if (!variable->Valid())
+                    return;
+                job.CurrentTransaction.reset();
+                searched = true;
+                ignoreErrors(
+                    [&] { chosen = guard->FindReadCommand(variable->Definition(), nullptr); });
+                if (!chosen)
+                    ignoreErrors([&] { guard->ReadVariable(item.Reference()); });
+            }();
+            if (chosen) {
+                job.CurrentObject = variable->Entry();
+                progress = ScaleProgress(k, items.Count() + 1, 15, 85);
+                return chosen;
+            }
+            item.SetEntry(variable->Entry());
+            ++k;
+        }
+        // The last marked variable waits for a dependency: a second pass writes the first one
+        // still marked, whatever it waits for.
+        if (!blocked || secondPass)
+            return nullptr;
+    }
+}
+
+std::shared_ptr<DDTransactionDef> CAsnycDataHandler::nextInMenuOrder(CJobStatusClass& job,
+                                                                     std::int32_t& progress) {
+    const auto online = onlineParts("Download Job");
+    const auto& db = online.db;
+    const auto& guard = online.guard;
+    const bool continueAfterError = m_Params && m_Params->PrmContinueDownloadAfterError();
+    auto& items = job.WorkerObject->Items();
+    const auto count = items.Count();
+    bool done = false;
+    while (!done && job.JobSubStatus <= count) {
+        const std::int32_t k = job.JobSubStatus;
+        if (job.JobSubStatus >= 1) {
+            auto& previous = items.Item(job.JobSubStatus);
+            if (isVariableItem(previous)) {
+                auto entry = db->ReadObject(previous.Reference());
+                if (holdsVariable(entry)) {
+                    auto& variable = entry->MakeVariable();
+                    if (isError(variable.ErrorCode())) {
+                        job.JobErrors = true;
+                        if (!continueAfterError) {
+                            done = true;
+                            variable.SetToBeWritten(false);
+                            db->SetVariableToBeWritten(previous.Reference(), false);
+                        }
+                    }
+                    previous.SetEntry(std::move(entry));
+                }
+            }
+        }
+        if (done || job.JobSubStatus >= count)
+            break;
+        ++job.JobSubStatus;
+        auto& item = items.Item(job.JobSubStatus);
+        if (!isVariableItem(item))
+            continue;
+        auto entry = db->ReadObject(item.Reference());
+        if (!holdsVariable(entry))
+            continue;
+        auto& variable = entry->MakeVariable();
+        if (variable.ToBeWritten() && variable.Valid() && mayWrite(variable) &&
+            !isLocal(variable)) {
+            for (const auto& dependency : variable.Dependencies()) {
+                const auto other = db->ReadObject(dependency);
+                if (holdsVariable(other) && other->MakeVariable().ErrorCode() == 0 &&
+                    other->MakeVariable().ToBeWritten())
+                    ignoreErrors([&] {
+                        if (const auto bridge = online.set->DDGUI())
+                            if (const auto tracer = bridge->TraceObject())
+                                tracer->TraceText(
+                                    -1, "Potential wrong download sort order detected: " +
+                                            variable.Definition().Name() + " depends on " +
+                                            dependency.Name() + " that was not yet written.");
+                    });
+            }
+            if (auto chosen = guard->FindWriteCommand(variable.Definition())) {
+                job.CurrentObject = std::move(*entry);
+                progress = ScaleProgress(k, count + 1, 15, 85);
+                return chosen;
+            }
+            guard->WriteVariable(variable.Definition(), variable.Value());
+            continue;
+        }
+        variable.SetToBeWritten(false);
+        item.SetEntry(std::move(entry));
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// End
+
+void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
+    if (job.JobStatus == jsFinished)
+        return;
+    const auto online = onlineSet();
+    setRelationSwitches(false, false);
+    UnlockUserInterfaces(&job);
+    const auto owner = requireBusinessObject("Download Job");
+    const bool continueAfterError = m_Params && m_Params->PrmContinueDownloadAfterError();
+    const bool refreshAfter = m_Params && m_Params->PrmRefreshAfterDownload();
+    const auto onlineDB = online ? online->DDWorkerDB() : nullptr;
+
+    if (job.JobStatus == jsCancelledByUser) {
+        if (continueAfterError)
+            job.JobErrorText = BuildNotWrittenReport(job, 3);
+        ignoreErrors([&] { ExecuteMethod("__TSY__post_user_cancel_download"); });
+        ClearWrittenMarksInDataSet(job.WorkerObject);
+        sendProgressBar(std::string(), 0, false);
+        owner->EndOnlineAction(job.InvokeID, jkDownload, false);
+        if (onlineDB)
+            onlineDB->SetVariableToBeWritten(std::nullopt, false);
+        if (refreshAfter)
+            SetOnlineVariablesAvailable(false);
+        AuditDownloadFinished(job);
+        if (continueAfterError && !job.JobErrorText.empty())
+            if (const auto provider = modelProvider())
+                if (const auto events =
+                        queryInterface<platform::fdt::IDtmEvents>(provider->ParentContainer()))
+                    events->OnErrorMessage(m_SystemTag, job.JobErrorText);
+        job.JobStatus = jsFinished;
+        return;
+    }
+
+    const auto offline = offlineSet();
+    const auto offlineDB = offline ? offline->DDWorkerDB() : nullptr;
+    if (!job.WorkerObject || !offlineDB || job.JobStatus == jsAborted) {
+        sendProgressBar(std::string(), 0, false);
+        SetVariablesToBeWritten(false);
+        owner->EndOnlineAction(job.InvokeID, jkDownload, false);
+        DownloadFinished(job, false);
+        if (refreshAfter)
+            SetOnlineVariablesAvailable(false);
+        AuditDownloadFinished(job);
+        job.JobStatus = jsFinished;
+        return;
+    }
+
+    TraceAsync(online, "Download Job: Prepare Finish");
+    if (!RunHookMethod("__TSY__post_download"))
+        job.JobStatus = jsFailed;
+    if (continueAfterError && job.JobErrors)
+        job.JobErrorText = BuildNotWrittenReport(job, 1);
+    bool aborted = false;
+    if (online)
+        if (const auto channel = std::dynamic_pointer_cast<CDDCommWrapper>(online->HARTComm()))
+            aborted = channel->IsCommunicationAborted();
+    if (!aborted && job.JobStatus != jsFailed)
+        carryBackDownload(job, *job.WorkerObject);
+    if (job.JobErrors || job.JobStatus == jsFailed || aborted) {
+        ClearWrittenMarksInDataSet(job.WorkerObject);
+        if (onlineDB) {
+            onlineDB->SetVariableToBeWritten(std::nullopt, false);
+            onlineDB->SetVariableAvailable(std::nullopt, false);
+        }
+    }
+    restoreAvailabilityTimes();
+    job.JobErrors = job.JobErrors || job.JobStatus == jsFailed || aborted;
+    RefreshAddressInformation();
+    if (!job.JobErrors && job.JobStatus != jsFailed)
+        ResetConfigurationChangeFlag();
+    sendProgressBar(std::string(), 0, false);
+    AuditDownloadFinished(job);
+    const bool success = job.JobStatus != jsFailed && !job.JobErrors;
+    owner->EndOnlineAction(job.InvokeID, jkDownload, success);
+    DownloadFinished(job, success);
+    job.JobStatus = jsFinished;
+    TraceAsync(online, "Download Job: Finished");
+    if (refreshAfter)
+        SetOnlineVariablesAvailable(false);
+}
+
+void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
+    const auto offline = offlineSet();
+    const auto offlineDB = offline->DDWorkerDB();
+    const auto offlineBridge = offline->DDGUI();
+    const bool continueAfterError = m_Params && m_Params->PrmContinueDownloadAfterError();
+    const bool copyDeviceImage = m_Params && m_Params->PrmDontCopyDataAfterDownload();
+    const auto title = languageText(LoadResourceText(kDownloadTitle));
+    const Variant language(bridgeLanguage());
+    auto& items = menu.Items();
+    std::int32_t k = 0;
+    for (auto& item : items) {
+        if (!isVariableItem(item) || !holdsVariable(item.Entry())) {
+            ++k;
+            continue;
+        }
+        const auto& cached = *item.Entry();
+        const auto& variable = cached.MakeVariable();
+        if (job.JobErrors)
+            sendProgressBar(title, 0, false);
+        else
+            sendProgressBar(title, ScaleProgress(k, items.Count(), 85, 100), true);
+        ++k;
+        if (variable.Valid() && mayWrite(variable) && !isLocal(variable) && !item.IsReadOnly() &&
+            isError(variable.ErrorCode())) {
+            if (!continueAfterError)
+                showVariableMessage(variable);
+            job.JobErrors = true;
+        }
+        const auto before = offlineDB->ReadObject(item.Reference());
+        // A variable the device did not take keeps its mark in the data set, so that the next
+        // download writes it again.
+        const bool keepMark =
+            holdsVariable(before) && before->MakeVariable().ToBeWritten() && !wasWritten(variable);
+        if (copyDeviceImage) {
+            if (m_AuditTrail && auditTrailMode() == 2 && variable.Valid() &&
+                holdsVariable(before) &&
+                !platform::com::variantsEqual(before->MakeVariable().Value(), variable.Value()))
+                ignoreErrors([&] {
+                    m_AuditTrail->OnAuditTrailEvent(m_XmlConverter.xmlAUTDeviceVariableEvents(
+                        variable, SelectLanguageText(variable.Label(), language),
+                        variable.Value()));
+                });
+            offlineDB->WriteObject(cached);
+            if (keepMark)
+                offlineDB->SetVariableToBeWritten(item.Reference(), true);
+            if (offlineBridge)
+                offlineBridge->ShowObject(cached);
+        } else {
+            if (wasWritten(variable))
+                offlineDB->SetVariableAvailable(item.Reference(), true);
+            if (!keepMark)
+                offlineDB->SetVariableToBeWritten(item.Reference(), false);
+            if (offlineBridge)
+                if (const auto shown = offlineDB->ReadObject(item.Reference()))
+                    offlineBridge->ShowObject(*shown);
+        }
+    }
+}
+
+} // namespace lib

@@ -1,0 +1,227 @@
+// What the end of a download reports and leaves behind: the frame's result, the not-written
+// report, the audit event, the reset of the configuration-changed flag and the data-set marks.
+#include "Lib/jobs/CAsnycDataHandler.h"
+
+#include "Lib/common/CPlinthParams.h"
+#include "Lib/common/interfaces/IFdtModelProvider.h"
+#include "Lib/common/modDDPrintF.h"
+#include "Lib/database/CDDWorkerDB.h"
+#include "Lib/kernel/IKernelAuditTrail.h"
+#include "platform/fdt/IDtmEvents.h"
+#include "platform/fdt/IFdtContainer.h"
+#include "platform/hart/DDVariable.h"
+#include "platform/hart/IDDComponents.h"
+#include "platform/hart/IDDKernel.h"
+#include "platform/hart/IDDWorkerDB.h"
+
+namespace lib {
+
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectRef;
+using platform::hart::DDVariable;
+
+namespace {
+
+constexpr const char* kDownloadFailed = "Download Failed!|de|Download fehlgeschlagen";
+constexpr const char* kCrLf = "\r\n";
+constexpr std::int32_t kBusy = 32;
+constexpr std::int32_t kWriteAll = 32;
+/// The reason argument of a cancelled download.
+constexpr std::int32_t kCancelled = 3;
+
+bool holdsVariable(const std::optional<platform::hart::WorkerDBEntry>& entry) {
+    return entry && entry->HasObject() &&
+           entry->ObjectDefinition().Kind() == DDObjectKind::Variable;
+}
+
+} // namespace
+
+bool CAsnycDataHandler::wasWritten(const DDVariable& deviceImage) noexcept {
+    return !deviceImage.ToBeWritten() && deviceImage.ErrorCode() == 0;
+}
+
+std::string CAsnycDataHandler::bridgeLanguage() const {
+    std::string language;
+    ignoreErrors([&] {
+        if (const auto set = onlineSet())
+            if (const auto bridge = set->DDGUI())
+                language = bridge->LanguageID();
+    });
+    return language.empty() ? std::string("en") : language;
+}
+
+void CAsnycDataHandler::DownloadFinished(CJobStatusClass& job, bool success) {
+    if (job.JobStatus == jsFinished)
+        return;
+    const auto provider = modelProvider();
+    std::shared_ptr<platform::fdt::IDtmEvents> events;
+    ignoreErrors([&] {
+        if (provider)
+            events = queryInterface<platform::fdt::IDtmEvents>(provider->ParentContainer());
+    });
+    bool result = success;
+    if (m_Params && m_Params->PrmContinueDownloadAfterError()) {
+        if (job.JobErrors && events) {
+            if (!job.JobErrorText.empty())
+                events->OnErrorMessage(m_SystemTag, job.JobErrorText);
+            events->OnErrorMessage(m_SystemTag,
+                                   SelectLanguageText(kDownloadFailed, Variant(bridgeLanguage())));
+        }
+        result = success && !job.JobErrors;
+    } else if (!success && events) {
+        auto text = languageText(kDownloadFailed);
+        if (!job.JobErrorText.empty())
+            text += kCrLf + job.JobErrorText;
+        events->OnErrorMessage(provider->systemTag(), text);
+    }
+    if (m_FrameEvents)
+        m_FrameEvents->OnDownloadFinished(job.InvokeID, result);
+}
+
+std::string CAsnycDataHandler::VariableDisplayName(platform::hart::WorkerDBEntry& entry) {
+    auto& variable = entry.MakeVariable();
+    // A label not computed yet is computed now.
+    if (!entry.AttributesAvailable())
+        if (const auto set = onlineSet())
+            if (const auto kernel = set->DDKernel())
+                if (auto computed = kernel->GetVariable(variable.Definition()))
+                    variable = std::move(*computed);
+    auto name = SelectLanguageText(variable.Label(), Variant(bridgeLanguage()));
+    const auto first = name.find_first_not_of(' ');
+    name = first == std::string::npos ? std::string() : name.substr(first);
+    name.erase(name.find_last_not_of(' ') + 1);
+    return name.empty() ? variable.Definition().Name() : name;
+}
+
+std::string CAsnycDataHandler::BuildNotWrittenReport(CJobStatusClass& job, std::int32_t reason) {
+    if (!job.WorkerObject)
+        return {};
+    const auto set = onlineSet();
+    const auto db = set ? set->DDWorkerDB() : nullptr;
+    if (!db)
+        return {};
+    const Variant language(bridgeLanguage());
+    std::string list;
+    for (const auto& item : job.WorkerObject->Items()) {
+        if (item.IsReadOnly() || item.Reference().Kind() != DDObjectKind::Variable)
+            continue;
+        auto entry = db->ReadObject(item.Reference());
+        if (!holdsVariable(entry))
+            continue;
+        const auto& variable = entry->MakeVariable();
+        std::string because;
+        if (!variable.ErrorText().empty() ||
+            (variable.ErrorCode() != 0 && variable.ErrorCode() != kBusy))
+            because = ", " + SelectLanguageText(variable.ErrorText(), language);
+        else if (variable.ToBeWritten())
+            because = reason == kCancelled ? ", Cancel by User" : ", Communication Error";
+        else
+            continue;
+        list += kCrLf + VariableDisplayName(*entry) + because;
+    }
+    if (list.empty())
+        return {};
+    return std::string("One or more parameter values were not written to the device:") + kCrLf +
+           "Parameter Name, Reason" + kCrLf + kCrLf + list + kCrLf + kCrLf +
+           "The device might be in a non-consistent state;" + kCrLf + "please repeat the download.";
+}
+
+void CAsnycDataHandler::AuditDownloadFinished(CJobStatusClass& job) {
+    // Modes 1 and 2 both record the end of a download.
+    if (m_AuditTrail && auditTrailMode() != 0)
+        auditJobFinished(job, "Download");
+}
+
+void CAsnycDataHandler::ResetConfigurationChangeFlag() {
+    if (!m_Params || !m_Params->PrmResetConfigurationFlag())
+        return;
+    const auto online = onlineSet();
+    const auto kernel = online ? online->DDKernel() : nullptr;
+    if (!kernel)
+        return;
+    auto command = kernel->GetSafeCommand(
+        DDObjectRef("reset_configuration_change_flag", DDObjectKind::Command));
+    if (!command)
+        return;
+    const auto* first = command->Transactions().First();
+    // Its answer is not looked at: the flag is a courtesy to the next reader of the device.
+    ignoreErrors([&] { kernel->ExecuteCommand(*command, first ? first->Number() : 0); });
+}
+
+void CAsnycDataHandler::ClearWrittenMarksInDataSet(
+    const std::optional<platform::hart::DDMenu>& menu) {
+    const bool writeAll = HasDownloadMethodFlag(kWriteAll);
+    const auto offline = offlineSet();
+    const auto online = onlineSet();
+    const auto offlineDB = offline ? offline->DDWorkerDB() : nullptr;
+    const auto onlineDB = online ? online->DDWorkerDB() : nullptr;
+    if (!menu || !offlineDB || !onlineDB)
+        return;
+    const auto offlineBridge = offline->DDGUI();
+    for (const auto& item : menu->Items()) {
+        if (item.Reference().Kind() != DDObjectKind::Variable)
+            continue;
+        const auto image = onlineDB->ReadObject(item.Reference());
+        const auto stored = offlineDB->ReadObject(item.Reference());
+        if (!holdsVariable(image) || !holdsVariable(stored))
+            continue;
+        // The kernel clears the mark of whatever a transaction sent, also when the device refused
+        // it: only a variable sent without an error counts as written.
+        if (!wasWritten(image->MakeVariable()) || !stored->MakeVariable().ToBeWritten())
+            continue;
+        offlineDB->SetVariableToBeWritten(item.Reference(), false);
+        if (writeAll)
+            offlineDB->SetVariableAvailable(item.Reference(), true);
+        if (offlineBridge)
+            if (const auto shown = offlineDB->ReadObject(item.Reference()))
+                offlineBridge->ShowObject(*shown);
+    }
+}
+
+void CAsnycDataHandler::forEachOnlineVariable(
+    const std::function<void(platform::hart::IDDWorkerDB&, const DDObjectRef&)>& each,
+    const std::function<void(platform::hart::IDDWorkerDB&)>& all) {
+    const auto set = onlineSet();
+    const auto db = set ? set->DDWorkerDB() : nullptr;
+    if (!db)
+        return;
+    const auto workerDB = std::dynamic_pointer_cast<CDDWorkerDB>(db);
+    if (!workerDB) {
+        all(*db);
+        return;
+    }
+    const auto bridge = set->DDGUI();
+    for (const auto& definition : workerDB->GetItemsOfKind(0)) {
+        each(*db, definition);
+        if (bridge)
+            if (const auto shown = db->ReadObject(definition))
+                bridge->ShowObject(*shown);
+    }
+}
+
+void CAsnycDataHandler::SetOnlineVariablesAvailable(bool value) {
+    forEachOnlineVariable(
+        [&](platform::hart::IDDWorkerDB& db, const DDObjectRef& definition) {
+            // A local value is not the device's: it keeps its availability.
+            const auto entry = db.ReadObject(definition);
+            if (!value && holdsVariable(entry) &&
+                entry->MakeVariable().IsClass(platform::hart::DDVariableClass::Local))
+                return;
+            db.SetVariableAvailable(definition, value);
+        },
+        [&](platform::hart::IDDWorkerDB& db) { db.SetVariableAvailable(std::nullopt, value); });
+}
+
+void CAsnycDataHandler::SetVariablesToBeWritten(bool value) {
+    forEachOnlineVariable(
+        [&](platform::hart::IDDWorkerDB& db, const DDObjectRef& definition) {
+            auto entry = db.ReadObject(definition);
+            if (!holdsVariable(entry))
+                return;
+            entry->MakeVariable().SetToBeWritten(value);
+            db.WriteObject(*entry);
+        },
+        [&](platform::hart::IDDWorkerDB& db) { db.SetVariableToBeWritten(std::nullopt, value); });
+}
+
+} // namespace lib

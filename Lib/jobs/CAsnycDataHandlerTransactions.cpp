@@ -1,0 +1,218 @@
+// The asynchronous transactions of the upload and download jobs: their end (the engine's life
+// signal), the repeat of a busy or unanswered transaction and the message about a failed one.
+#include "Lib/jobs/CAsnycDataHandler.h"
+
+#include "Lib/comm/CDDCommWrapper.h"
+#include "Lib/common/API32Helpers.h"
+#include "Lib/common/CPlinthParams.h"
+#include "Lib/common/DDConstants.h"
+#include "Lib/common/modDDPrintF.h"
+#include "Lib/kernel/IKernelAuditTrail.h"
+#include "platform/async/Clock.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/hart/DDDataItem.h"
+#include "platform/hart/IDDCommWrapper.h"
+#include "platform/hart/IDDComponents.h"
+#include "platform/hart/IDDKernel.h"
+
+#include <cmath>
+
+namespace lib {
+
+using platform::hart::DDDataItem;
+using platform::hart::DDDataItemKind;
+using platform::hart::DDTransactionDef;
+using platform::hart::DDVariable;
+
+namespace {
+
+constexpr const char* kSource = "CAsnycDataHandler";
+constexpr std::int32_t kBusy = 32;
+constexpr std::int32_t kNoDevice = -3;
+constexpr std::int32_t kWriteOperation = 1;
+constexpr std::int32_t kCommandErrorTitle = 1400;
+constexpr std::int32_t kCriticalIcon = 16;
+/// A busy or unanswered transaction is repeated until this long after its first start: a device
+/// that answers "busy" for ever must not hold the job queue for ever.
+constexpr std::chrono::seconds kRepeatWindow{20};
+
+/// A reply item from 3 on that carries the outcome of its transaction in its variable.
+const DDVariable* outcomeVariable(const DDDataItem& item) {
+    if (item.Kind() != DDDataItemKind::Reference || item.Info() || item.Index() || !item.Variable())
+        return nullptr;
+    return &*item.Variable();
+}
+
+} // namespace
+
+std::int32_t CAsnycDataHandler::ScaleProgress(std::int32_t done, std::int32_t total,
+                                              std::int32_t from, std::int32_t to) {
+    const double scaled =
+        static_cast<double>(done) / static_cast<double>(total) * static_cast<double>(to - from) +
+        static_cast<double>(from);
+    return static_cast<std::int32_t>(platform::com::roundHalfEven(scaled));
+}
+
+std::chrono::milliseconds CAsnycDataHandler::now() const {
+    return platform::async::Dispatcher::current().clock().now();
+}
+
+std::int32_t CAsnycDataHandler::auditTrailMode() const {
+    std::int32_t mode = 0;
+    ignoreErrors([&] {
+        if (m_AuditTrail)
+            mode = m_AuditTrail->auditTrailMode();
+    });
+    return mode;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The end of a transaction
+
+void CAsnycDataHandler::LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) {
+    if (LifeSignalCode != 3 || m_Jobs.empty())
+        return;
+    std::shared_ptr<DDTransactionDef> finished;
+    ignoreErrors([&] {
+        if (SignalObject.isObject())
+            finished = SignalObject.toInterface<DDTransactionDef>();
+    });
+    const auto job = m_Jobs.front();
+    // The transaction the job started is the object that comes back; any other one (a read of
+    // the GUI refresh, a late answer for an ended job) is not the job's business. A second
+    // signal of the same end finds it done already and changes nothing.
+    if (!finished || finished != job->CurrentTransaction || job->TransactionDone)
+        return;
+    trapErrors([&] { checkReply(*job, *finished); },
+               [&](const ComError& error) {
+                   traceEngine(-1,
+                               "Reply check of job " + job->InvokeID + ": " + error.description());
+               });
+    ignoreErrors([&] { auditWrittenVariables(*job, *finished); });
+    // Whatever the checks met, the job must go on: a transaction never left undone.
+    job->TransactionDone = true;
+    ignoreErrors([&] { signalNextStep(); });
+}
+
+void CAsnycDataHandler::checkReply(CJobStatusClass& job, const DDTransactionDef& finished) {
+    const auto* transaction = finished.Transaction();
+    if (!transaction)
+        return;
+    const bool running = job.JobStatus == jsRunning;
+    const bool stopAtError =
+        running && m_Params &&
+        ((job.Kind == jkDownload && !m_Params->PrmContinueDownloadAfterError()) ||
+         (job.Kind == jkUpload && !m_Params->PrmContinueUploadAfterError()));
+    const auto& items = transaction->ReplyItems();
+    for (std::int32_t i = 3; i <= items.Count(); ++i) {
+        const auto* variable = outcomeVariable(items.Item(i));
+        if (!variable || variable->ErrorCode() == 0 || variable->ErrorText().empty())
+            continue;
+        if (!stopAtError) {
+            job.JobErrors = true;
+            continue;
+        }
+        // Busy is repeated by the next step, not failed here.
+        if (variable->ErrorCode() == kBusy)
+            return;
+        job.JobErrorText = languageText(variable->Label()) + " (" + variable->Definition().Name() +
+                           "): " + languageText(variable->ErrorText());
+        job.JobStatus = jsFailed;
+        job.JobErrors = true;
+        return;
+    }
+}
+
+void CAsnycDataHandler::auditWrittenVariables(const CJobStatusClass& job,
+                                              const DDTransactionDef& finished) {
+    if (!m_AuditTrail || auditTrailMode() != 1 || job.Kind != jkDownload ||
+        job.JobStatus != jsRunning || finished.Command().Operation() != kWriteOperation)
+        return;
+    const auto* transaction = finished.Transaction();
+    if (!transaction)
+        return;
+    const auto set = onlineSet();
+    const auto bridge = set ? set->DDGUI() : nullptr;
+    const Variant language(bridge ? bridge->LanguageID() : std::string());
+    for (const auto& item : transaction->ReplyItems()) {
+        if (item.Info() || item.Kind() != DDDataItemKind::Reference || !item.Variable() ||
+            !item.Reference())
+            continue;
+        const auto& name = item.Reference()->Name();
+        if (name == "device_status" || name == "response_code")
+            continue;
+        const auto& variable = *item.Variable();
+        if (variable.IsClass(platform::hart::DDVariableClass::Local))
+            continue;
+        const auto label = SelectLanguageText(variable.Label(), language);
+        ignoreErrors([&] {
+            m_AuditTrail->OnAuditTrailEvent(
+                m_XmlConverter.xmlAUTDeviceVariableEvents(variable, label, variable.Value()));
+        });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Starting and repeating
+
+void CAsnycDataHandler::startTransaction(CJobStatusClass& job) {
+    const auto set = requireOnlineSet("transaction");
+    const auto guard = set->DDKernelExtension();
+    if (!guard)
+        throw ComError(E_POINTER, kSource, "transaction: the online set has ended");
+    // Cleared before the start: a transaction that ends inside the start call is still seen.
+    job.TransactionDone = false;
+    guard->AsyncExecuteCommandStart(job.CurrentTransaction);
+    if (job.TransactionDone)
+        return;
+    // The guard swallows a failed start; a transaction the channel never took never ends, and
+    // the job would wait for it for ever.
+    if (const auto channel = std::dynamic_pointer_cast<CDDCommWrapper>(set->HARTComm());
+        channel && channel->CommandsInProgressCount() == 0) {
+        job.TransactionDone = true;
+        job.JobStatus = jsFailed;
+        job.JobErrors = true;
+        if (job.JobErrorText.empty())
+            job.JobErrorText = "the command " +
+                               job.CurrentTransaction->Command().Definition().Name() +
+                               " could not be started";
+    }
+}
+
+bool CAsnycDataHandler::repeatTransaction(CJobStatusClass& job) {
+    bool busy = false;
+    if (const auto* transaction = job.CurrentTransaction->Transaction();
+        transaction && transaction->ReplyItems().Count() >= 1) {
+        const auto& responseCode = transaction->ReplyItems().Item(1).Variable();
+        ignoreErrors([&] {
+            busy = responseCode && !responseCode->Value().isEmpty() &&
+                   responseCode->Value().toInt32() == kBusy;
+        });
+    }
+    const auto channel = onlineChannel("transaction");
+    const bool lost = channel->LastResult() == kNoDevice;
+    if (now() - job.JobActionStart >= kRepeatWindow || !(busy || lost))
+        return false;
+    startTransaction(job);
+    return true;
+}
+
+void CAsnycDataHandler::showVariableMessage(const DDVariable& variable) {
+    const auto set = onlineSet();
+    const auto bridge = set ? set->DDGUI() : nullptr;
+    if (!bridge)
+        return;
+    const auto label = languageText(variable.Label());
+    const auto error = languageText(variable.ErrorText());
+    const auto prompt = DDConstants::GetShowDDInformation()
+                            ? label + " (" + variable.Definition().Name() + "): " + error
+                            : label + ": " + error;
+    std::int32_t displayId = 0;
+    // The title as stored: the bridge picks its language.
+    bridge->ShowUserMessage(displayId, kCriticalIcon, LoadResourceText(kCommandErrorTitle), prompt,
+                            std::string(), -1, nullptr);
+    if (displayId > 0)
+        bridge->HideUserMessage(displayId);
+}
+
+} // namespace lib

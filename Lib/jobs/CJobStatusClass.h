@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Lib/common/CLockObject.h"
+#include "platform/hart/DDMenu.h"
+#include "platform/hart/DDTransactionDef.h"
+#include "platform/hart/WorkerDBEntry.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lib {
+
+/// The kind of a job of the job engine; each kind has a start, a trigger and an end step.
+enum AsyncJobKind : std::int32_t {
+    jkUpload = 0,
+    jkDownload = 1,
+    jkRelease = 2,
+    jkConnect = 3,
+    jkReConnect = 4,
+    jkRefresh = 5,
+    jkInternalPrint = 6,
+    jkPrepareToReleaseCommunication = 7,
+};
+
+/// Where a job stands. The negative values are set by the job itself (failed) or from outside
+/// while it is queued or running (cancelled by the user, aborted with the communication).
+enum AsyncJobStatus : std::int32_t {
+    jsQueued = 0,
+    jsStarted = 1,
+    jsRunning = 2,
+    jsFinished = 3,
+    jsFailed = -1,
+    jsCancelledByUser = -2,
+    jsAborted = -3,
+};
+
+/// One job of the job engine: a plain record that the engine's steps read and write. The queue
+/// holds it by std::shared_ptr, so that a step that waits in a nested message loop keeps its job
+/// alive even when a call made inside that loop removes the job from the queue.
+struct CJobStatusClass {
+    /// Invoke id of the job, also its key in the queue (compared without regard to case).
+    std::string InvokeID;
+    std::int32_t Kind = jkUpload;
+    std::int32_t JobStatus = jsQueued;
+    /// Position inside the job: the special command taken last (upload, download), the phase of a
+    /// release job.
+    std::int32_t JobSubStatus = 0;
+    /// Database entry of the variable being read or written.
+    std::optional<platform::hart::WorkerDBEntry> CurrentObject;
+    /// The transaction running asynchronously; the same object comes back in its life signal.
+    std::shared_ptr<platform::hart::DDTransactionDef> CurrentTransaction;
+    bool TransactionDone = false;
+    /// The menu an upload or download works through.
+    std::optional<platform::hart::DDMenu> WorkerObject;
+    /// Transactions to run first (a special command list); none when there are none.
+    std::optional<std::vector<std::shared_ptr<platform::hart::DDTransactionDef>>> WorkerData;
+    /// Monotonic times (platform::async clock) of the job's last step and of the first start of
+    /// the current transaction.
+    std::chrono::milliseconds LastJobAction{0};
+    std::chrono::milliseconds JobActionStart{0};
+    /// UI locks held on the online and the offline GUI bridge during the job; dropping one
+    /// releases its lock.
+    std::unique_ptr<CLockObject> OnlineLockObject;
+    std::unique_ptr<CLockObject> OfflineLockObject;
+    bool JobErrors = false;
+    std::string JobErrorText;
+    /// Set once the end step has run: it never runs a second time, also when a job is ended from
+    /// inside one of its own steps (a cancel arriving while its step waits).
+    bool Ended = false;
+};
+
+} // namespace lib
