@@ -361,4 +361,30 @@ TEST_F(TrendTest, FrameButtonsHideCurvesFollowAndMoveScales) {
     EXPECT_LT(chart->plotArea(chart->rect()).left(), plot.left()) << "a scale moved to the right";
 }
 
+TEST_F(TrendTest, RulerStandsWhereTheUserClicked) {
+    record(*chart, 0, 10, 20);
+    record(*chart, 0, 50, 80);
+    chart->SetXScActualRangeMin(kStart);
+    chart->SetXScActualRangeMax(kStart + 60 * kSecond);
+    const QRect plot = chart->plotArea(chart->rect());
+    const QPoint click(plot.left() + plot.width() / 3, plot.bottom() - 20);
+    auto rulerDrawn = [&](const std::string& name) {
+        const QImage image = testsupport::renderWidget(*chart, name);
+        int black = 0;
+        for (int y = plot.top(); y <= plot.bottom(); ++y)
+            black += image.pixelColor(click.x(), y) == QColor(0, 0, 0);
+        return black > plot.height() / 3; // a dashed line
+    };
+
+    mouse(QEvent::MouseButtonPress, click);
+    mouse(QEvent::MouseButtonRelease, click);
+    EXPECT_FALSE(rulerDrawn("trend-no-ruler"));
+    chart->SetRuler(true);
+    mouse(QEvent::MouseButtonPress, click);
+    mouse(QEvent::MouseButtonRelease, click);
+    EXPECT_TRUE(rulerDrawn("trend-ruler"));
+    chart->SetRuler(false);
+    EXPECT_FALSE(rulerDrawn("trend-ruler-off"));
+}
+
 } // namespace
