@@ -1,6 +1,7 @@
 #include "Ctrl/monitor/CurveScale.h"
 
 #include "Ctrl/chart/Trend.h"
+#include "Ctrl/monitor/modRangeCalc.h"
 #include "platform/hart/DDVariable.h"
 
 #include <cmath>
@@ -38,14 +39,8 @@ std::optional<double> powerOfTenAbove(double x) {
 } // namespace
 
 double GetScaledValue(const DDVariable& variable, const std::optional<Variant>& value) {
-    const double raw = (value ? *value : variable.Value()).toDouble();
-    // A type without scaling reports no factor (Empty or Null); a factor that is no number
-    // leaves the value as it is too.
-    const Variant& factor = variable.TypeInfo().ScalingFactor();
-    double scaled = raw;
-    if (!factor.isEmpty())
-        ignoreErrors([&] { scaled = raw * factor.toDouble(); });
-    return scaled;
+    return modRangeCalc::scaledByType((value ? *value : variable.Value()).toDouble(),
+                                      variable.TypeInfo());
 }
 
 std::int32_t RangeFirstIndex(DDVariableTypeCode code) {
