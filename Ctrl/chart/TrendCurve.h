@@ -70,13 +70,41 @@ public:
     std::int32_t pointCount() const { return static_cast<std::int32_t>(m_points.size()); }
     std::int32_t valueCount() const { return m_valueCount; }
     const std::deque<Point>& points() const { return m_points; }
+    /// A summary of kBlock points in a row that all have a drawable value: the first and last
+    /// point's time and value and the smallest and largest value. Drawing takes a block at once
+    /// where it falls into one pixel column, without reading its points.
+    static constexpr std::size_t kBlock = 16;
+    struct Block {
+        double firstTime;
+        double lastTime;
+        double firstValue;
+        double lastValue;
+        double minimum;
+        double maximum;
+    };
+    /// The block that starts at point `index`; nullptr when no whole block of drawable values
+    /// starts there. Drawing asks at every point, so the common answer is quick.
+    const Block* blockAt(std::size_t index) const {
+        return (m_firstNumber + index) % kBlock != 0 ? nullptr : wholeBlockAt(index);
+    }
+
     /// The extent of the points with a drawable value; nullopt when there are none.
     std::optional<Extent> extent() const;
     /// The newest point at or before `time` when it has a drawable value; nullptr otherwise.
     const Point* valueAt(double time) const;
 
 private:
+    struct Summary {
+        Block block;
+        std::size_t count;
+        bool drawable;
+    };
+
     void dropOldest();
+    /// Takes the newest point into the block summaries.
+    void summarizeNewest();
+    void resummarize();
+    const Block* wholeBlockAt(std::size_t index) const;
 
     std::string m_name;
     std::int32_t m_color = 0;
@@ -88,6 +116,11 @@ private:
     std::deque<Point> m_points;
     std::int32_t m_valueCount = 0;
     std::size_t m_capacity = 100000;
+    // Block k covers the points recorded as number k * kBlock to (k + 1) * kBlock - 1, counted
+    // over the curve's life, so that dropping the oldest point moves no block boundary.
+    std::deque<Summary> m_blocks;
+    std::size_t m_firstNumber = 0; // the number of the oldest point kept
+    std::size_t m_firstBlock = 0;  // the block that m_blocks.front() is
 };
 
 } // namespace ctrl

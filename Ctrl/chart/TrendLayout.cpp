@@ -12,8 +12,6 @@ namespace ctrl {
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
-// Far beyond any screen, near enough to stay inside an int after rounding.
-constexpr double kFarPixel = 1e6;
 
 /// A range that maps: a range of zero width is widened around its value, so that a curve of
 /// constant values runs through the middle of the plot instead of nowhere.
@@ -26,10 +24,6 @@ void usableRange(double& low, double& high, double widening) {
         low -= half;
         high += half;
     }
-}
-
-int toPixel(double position) {
-    return static_cast<int>(std::lround(std::clamp(position, -kFarPixel, kFarPixel)));
 }
 
 int textWidth(const QFontMetrics& metrics, const std::string& text) {
@@ -126,17 +120,9 @@ TrendLayout::TrendLayout(const Trend& chart, const QRect& area_, const QFontMetr
     timeAxis = QRect(plot.left(), plotBottom + 1, plot.width(), timeAxisHeight);
     timeTicks = AxisTicks::time(m_timeLow, m_timeHigh, plot.width(),
                                 textWidth(metrics, "0000-00-00") + 12.0);
-}
-
-int TrendLayout::x(double time) const {
-    return toPixel(plot.left() +
-                   (time - m_timeLow) * (plot.width() - 1) / (m_timeHigh - m_timeLow));
-}
-
-int TrendLayout::y(int scale, double value) const {
-    const double low = m_scaleLow[scale - 1];
-    const double high = m_scaleHigh[scale - 1];
-    return toPixel(plot.bottom() - (value - low) * (plot.height() - 1) / (high - low));
+    m_columnsPerDay = (plot.width() - 1) / (m_timeHigh - m_timeLow);
+    for (int index = 0; index < Trend::kScales; ++index)
+        m_rowsPerUnit[index] = (plot.height() - 1) / (m_scaleHigh[index] - m_scaleLow[index]);
 }
 
 double TrendLayout::timeAt(int column) const {

@@ -48,9 +48,11 @@ public:
     /// Whether the plot is big enough to draw curves into.
     bool hasPlot() const { return plot.width() >= 2 && plot.height() >= 2; }
     /// The column of `time` (outside the plot beyond the shown range).
-    int x(double time) const;
+    int x(double time) const { return toPixel(plot.left() + (time - m_timeLow) * m_columnsPerDay); }
     /// The row of `value` on `scale` (1 to 6).
-    int y(int scale, double value) const;
+    int y(int scale, double value) const {
+        return toPixel(plot.bottom() - (value - m_scaleLow[scale - 1]) * m_rowsPerUnit[scale - 1]);
+    }
     /// The time at column `x` and the value at row `y` on `scale`.
     double timeAt(int x) const;
     double valueAt(int scale, int y) const;
@@ -58,10 +60,24 @@ public:
     std::optional<int> scaleColumnAt(const QPoint& point) const;
 
 private:
+    /// The nearest whole pixel, held far beyond any screen but within an int. Drawing maps
+    /// every point of every curve through it, so it avoids the library's rounding calls.
+    static int toPixel(double position) {
+        constexpr double kFarPixel = 1e6;
+        const double shifted = (position < -kFarPixel  ? -kFarPixel
+                                : position > kFarPixel ? kFarPixel
+                                                       : position) +
+                               0.5;
+        const int whole = static_cast<int>(shifted);
+        return whole - (shifted < whole ? 1 : 0);
+    }
+
     double m_timeLow = 0;
     double m_timeHigh = 1;
     std::array<double, 6> m_scaleLow{};
     std::array<double, 6> m_scaleHigh{};
+    double m_columnsPerDay = 1;
+    std::array<double, 6> m_rowsPerUnit{};
 };
 
 } // namespace ctrl

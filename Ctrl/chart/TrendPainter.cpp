@@ -31,40 +31,59 @@ QString qText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-/// Collects the line of one curve, column by column: of the points that fall into one pixel
+/// Collects the line of one curve, column by column: of the values that fall into one pixel
 /// column it keeps the first, the smallest, the largest and the last, which draw the same
-/// pixels as all of them.
+/// pixels as all of them. Values are mapped to rows only for those four, so that a column of a
+/// thousand points costs a thousand comparisons.
 class ColumnThinner {
 public:
-    explicit ColumnThinner(QPolygon& line) : m_line(line) {}
+    ColumnThinner(QPolygon& line, const TrendLayout& layout, int scale)
+        : m_line(line), m_layout(layout), m_scale(scale) {}
 
-    void add(int x, int y) {
+    void add(int x, double value) {
         if (!m_open || x != m_x) {
             flush();
             m_open = true;
             m_x = x;
-            m_first = m_low = m_high = m_last = y;
+            m_first = m_low = m_high = m_last = value;
             return;
         }
-        m_low = std::min(m_low, y);
-        m_high = std::max(m_high, y);
-        m_last = y;
+        m_low = std::min(m_low, value);
+        m_high = std::max(m_high, value);
+        m_last = value;
+    }
+
+    /// Adds values in one column at once: the first, the smallest, the largest and the last.
+    void add(int x, double first, double low, double high, double last) {
+        add(x, first);
+        m_low = std::min(m_low, low);
+        m_high = std::max(m_high, high);
+        m_last = last;
     }
 
     void flush() {
         if (!m_open)
             return;
         m_open = false;
-        for (const int y : {m_first, m_low, m_high, m_last})
-            if (m_line.isEmpty() || m_line.back() != QPoint(m_x, y))
-                m_line.append(QPoint(m_x, y));
+        // Down the column from the first value to the nearer extreme, then to the other and to
+        // the last: every pixel of the column's span is drawn, few of them twice.
+        const bool lowFirst = m_first - m_low < m_high - m_first;
+        const double nearer = lowFirst ? m_low : m_high;
+        const double farther = lowFirst ? m_high : m_low;
+        for (const double value : {m_first, nearer, farther, m_last}) {
+            const QPoint point(m_x, m_layout.y(m_scale, value));
+            if (m_line.isEmpty() || m_line.back() != point)
+                m_line.append(point);
+        }
     }
 
 private:
     QPolygon& m_line;
+    const TrendLayout& m_layout;
+    int m_scale;
     bool m_open = false;
     int m_x = 0;
-    int m_first = 0, m_low = 0, m_high = 0, m_last = 0;
+    double m_first = 0, m_low = 0, m_high = 0, m_last = 0;
 };
 
 } // namespace
@@ -224,7 +243,8 @@ void TrendPainter::curve(const TrendCurve& curve) {
 
     m_painter.setPen(QPen(OleColor::toQColor(curve.color()), 0));
     QPolygon line;
-    ColumnThinner thinner(line);
+    line.reserve(4 * m_layout.plot.width() + 8);
+    ColumnThinner thinner(line, m_layout, curve.scale());
     auto drawLine = [&] {
         thinner.flush();
         if (line.size() == 1)
@@ -233,13 +253,23 @@ void TrendPainter::curve(const TrendCurve& curve) {
             m_painter.drawPolyline(line);
         line.clear();
     };
-    const int scale = curve.scale();
-    for (auto point = begin; point != end; ++point) {
-        if (!point->isDrawable()) {
-            drawLine();
-            continue;
+    const auto endIndex = static_cast<std::size_t>(end - points.begin());
+    for (auto index = static_cast<std::size_t>(begin - points.begin()); index < endIndex;) {
+        // A whole block of values in one column is taken from its summary.
+        if (const TrendCurve::Block* block = curve.blockAt(index);
+            block && index + TrendCurve::kBlock <= endIndex) {
+            const int x = m_layout.x(block->firstTime);
+            if (m_layout.x(block->lastTime) == x) {
+                thinner.add(x, block->firstValue, block->minimum, block->maximum, block->lastValue);
+                index += TrendCurve::kBlock;
+                continue;
+            }
         }
-        thinner.add(m_layout.x(point->time), m_layout.y(scale, point->value));
+        const TrendCurve::Point& point = points[index++];
+        if (point.isDrawable())
+            thinner.add(m_layout.x(point.time), point.value);
+        else
+            drawLine();
     }
     drawLine();
 }

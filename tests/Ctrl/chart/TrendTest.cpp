@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -239,6 +240,35 @@ TEST_F(TrendTest, DrawsCurvesWhereTheMappingPutsThemAndHiddenCurvesNowhere) {
     // Nothing strays outside the plot: the frame drawn on black filled the rest white.
     EXPECT_EQ(image.pixelColor(0, 0), QColor(0, 0, 0)); // the border
     EXPECT_EQ(image.pixelColor(3, 476), QColor(255, 255, 255));
+}
+
+TEST_F(TrendTest, ThinnedDrawingDoesNotDependOnHowPointsAreGrouped) {
+    // Many points per pixel column are drawn from summaries of blocks of points; a chart whose
+    // blocks start elsewhere (older points before the shown range) must draw the same pixels.
+    Trend other(host.get());
+    other.setGeometry(chart->geometry());
+    for (int old = 0; old < 7; ++old)
+        record(other, 0, -1000 + old, 0);
+    for (Trend* each : {chart, &other}) {
+        for (int sample = 0; sample < 6000; ++sample) {
+            if (sample % 997 == 0)
+                recordGap(*each, 0, sample / 100.0);
+            else
+                record(*each, 0, sample / 100.0, 50 + 45 * std::sin(sample / 150.0) + sample % 7);
+        }
+        each->SetXScActualRangeMin(kStart);
+        each->SetXScActualRangeMax(kStart + 60 * kSecond);
+    }
+    QImage pictures[2];
+    int k = 0;
+    for (Trend* each : {chart, &other}) {
+        pictures[k] = QImage(640, 480, QImage::Format_RGB32);
+        QPainter painter(&pictures[k]);
+        each->draw(painter, 0, 0, 640, 480);
+        ++k;
+    }
+    testsupport::keepImage(pictures[0], "trend-many-points");
+    EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
 TEST_F(TrendTest, LoupeZoomNarrowsTimeAndScalesToTheRectangle) {
