@@ -64,7 +64,7 @@ void ctrlIndicator::applyMask() {
     QRegion region;
     if (!opaque.isNull()) {
         const QBitmap mask = QBitmap::fromImage(
-            opaque.createMaskFromColor(OleColor::toQColor(m_maskColor).rgb(), Qt::MaskOutColor));
+            opaque.createMaskFromColor(OleColor::toQColor(m_maskColor).rgb(), Qt::MaskInColor));
         region = QRegion(mask);
     }
     // An empty mask would mean "no mask at all"; a picture that is all mask colour shows
