@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPalette>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 

@@ -9,6 +9,7 @@
 
 #include <QFrame>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
