@@ -9,11 +9,15 @@
 
 namespace testsupport {
 
-QImage renderWidget(QWidget& widget, const std::string& name) {
-    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+void keepImage(const QImage& image, const std::string& name) {
     const QString folder = QStringLiteral(TSY_TEST_IMAGE_DIR);
     QDir().mkpath(folder);
     image.save(folder + "/" + QString::fromStdString(name) + ".png");
+}
+
+QImage renderWidget(QWidget& widget, const std::string& name) {
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    keepImage(image, name);
     return image;
 }
 

@@ -11,6 +11,10 @@ class QWidget;
 
 namespace testsupport {
 
+/// Keeps `image` as a PNG file named `name` in the build folder's test-images folder for a
+/// person to look at.
+void keepImage(const QImage& image, const std::string& name);
+
 /// `widget` drawn into an image, and kept as a PNG file named `name` in the build folder's
 /// test-images folder for a person to look at.
 QImage renderWidget(QWidget& widget, const std::string& name);

@@ -1,0 +1,321 @@
+#include "Ctrl/chart/TrendPainter.h"
+
+#include "Ctrl/chart/OleColor.h"
+#include "Ctrl/chart/Trend.h"
+#include "Ctrl/chart/TrendLayout.h"
+#include "Ctrl/chart/TrendTexts.h"
+#include "platform/com/Locale.h"
+#include "platform/com/Variant.h"
+
+#include <QPainter>
+#include <QPolygon>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ctrl {
+
+namespace {
+
+const QColor kBackground(255, 255, 255);
+const QColor kText(0, 0, 0);
+const QColor kPlotFrame(160, 160, 160);
+const QColor kGrid(225, 225, 225);
+const QColor kButtonFace(240, 240, 240);
+const QColor kButtonOn(200, 220, 255);
+const QColor kHiddenText(150, 150, 150);
+
+QString qText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+/// Collects the line of one curve, column by column: of the values that fall into one pixel
+/// column it keeps the first, the smallest, the largest and the last, which draw the same
+/// pixels as all of them. Values are mapped to rows only for those four, so that a column of a
+/// thousand points costs a thousand comparisons.
+class ColumnThinner {
+public:
+    ColumnThinner(QPolygon& line, const TrendLayout& layout, int scale)
+        : m_line(line), m_layout(layout), m_scale(scale) {}
+
+    void add(int x, double value) {
+        if (!m_open || x != m_x) {
+            flush();
+            m_open = true;
+            m_x = x;
+            m_first = m_low = m_high = m_last = value;
+            return;
+        }
+        m_low = std::min(m_low, value);
+        m_high = std::max(m_high, value);
+        m_last = value;
+    }
+
+    /// Adds values in one column at once: the first, the smallest, the largest and the last.
+    void add(int x, double first, double low, double high, double last) {
+        add(x, first);
+        m_low = std::min(m_low, low);
+        m_high = std::max(m_high, high);
+        m_last = last;
+    }
+
+    void flush() {
+        if (!m_open)
+            return;
+        m_open = false;
+        // Down the column from the first value to the nearer extreme, then to the other and to
+        // the last: every pixel of the column's span is drawn, few of them twice.
+        const bool lowFirst = m_first - m_low < m_high - m_first;
+        const double nearer = lowFirst ? m_low : m_high;
+        const double farther = lowFirst ? m_high : m_low;
+        for (const double value : {m_first, nearer, farther, m_last}) {
+            const QPoint point(m_x, m_layout.y(m_scale, value));
+            if (m_line.isEmpty() || m_line.back() != point)
+                m_line.append(point);
+        }
+    }
+
+private:
+    QPolygon& m_line;
+    const TrendLayout& m_layout;
+    int m_scale;
+    bool m_open = false;
+    int m_x = 0;
+    double m_first = 0, m_low = 0, m_high = 0, m_last = 0;
+};
+
+} // namespace
+
+TrendPainter::TrendPainter(const Trend& chart, QPainter& painter, const TrendLayout& layout)
+    : m_chart(chart), m_painter(painter), m_layout(layout) {}
+
+void TrendPainter::background() {
+    m_painter.fillRect(m_layout.area, kBackground);
+}
+
+void TrendPainter::frame() {
+    if (m_chart.m_borderStyle != 0) {
+        m_painter.setPen(kText);
+        m_painter.setBrush(Qt::NoBrush);
+        m_painter.drawRect(m_layout.area.adjusted(0, 0, -1, -1));
+    }
+    curveButtons();
+    followButton();
+    if (m_layout.plot.isEmpty())
+        return;
+    m_painter.setPen(kPlotFrame);
+    m_painter.setBrush(Qt::NoBrush);
+    m_painter.drawRect(m_layout.plot.adjusted(-1, -1, 0, 0));
+    timeAxis();
+    for (int scale = 1; scale <= Trend::kScales; ++scale)
+        scaleAxis(scale);
+}
+
+void TrendPainter::curveButtons() {
+    for (const auto& button : m_layout.curveButtons) {
+        const TrendCurve& curve = m_chart.m_curves[button.curve];
+        m_painter.setPen(kPlotFrame);
+        m_painter.setBrush(kButtonFace);
+        m_painter.drawRect(button.rect.adjusted(0, 0, -1, -1));
+        const QRect swatch(button.rect.left() + 4, button.rect.center().y() - 4, 10, 9);
+        m_painter.fillRect(swatch,
+                           curve.userHidden() ? kHiddenText : OleColor::toQColor(curve.color()));
+        m_painter.setPen(curve.userHidden() ? kHiddenText : kText);
+        m_painter.drawText(button.rect.adjusted(18, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                           qText(curve.name()));
+    }
+}
+
+void TrendPainter::followButton() {
+    if (m_layout.followButton.isEmpty())
+        return;
+    m_painter.setPen(kPlotFrame);
+    m_painter.setBrush(m_chart.m_following ? kButtonOn : kButtonFace);
+    m_painter.drawRect(m_layout.followButton.adjusted(0, 0, -1, -1));
+    m_painter.setPen(kText);
+    m_painter.drawText(m_layout.followButton, Qt::AlignCenter,
+                       qText(TrendTexts::text(TrendTexts::Follow, m_chart.m_userLanguage)));
+}
+
+void TrendPainter::timeAxis() {
+    const QFontMetrics metrics = m_painter.fontMetrics();
+    const QRect& axis = m_layout.timeAxis;
+    m_painter.setPen(kText);
+    for (const double time : m_layout.timeTicks.values()) {
+        const int x = m_layout.x(time);
+        m_painter.drawLine(x, axis.top(), x, axis.top() + TrendLayout::kTickLength - 1);
+        const QString text = qText(m_layout.timeTicks.timeLabel(time));
+        const int width = metrics.horizontalAdvance(text);
+        m_painter.drawText(QRect(x - width / 2, axis.top() + TrendLayout::kTickLength + 1, width,
+                                 metrics.height()),
+                           Qt::AlignCenter, text);
+    }
+    if (!m_chart.m_xText.empty())
+        m_painter.drawText(QRect(axis.left(),
+                                 axis.top() + TrendLayout::kTickLength + 1 + metrics.height(),
+                                 axis.width(), metrics.height()),
+                           Qt::AlignCenter, qText(m_chart.m_xText));
+}
+
+void TrendPainter::scaleAxis(int scale) {
+    const QRect& column = m_layout.scaleColumns[scale - 1];
+    if (column.isEmpty())
+        return;
+    const auto& settings = m_chart.m_scales[scale - 1];
+    const QColor color = OleColor::toQColor(settings.color);
+    const QFontMetrics metrics = m_painter.fontMetrics();
+    const bool right = column.left() > m_layout.plot.right();
+    // The axis line stands at the column's side next to the plot; ticks point away from it.
+    const int axisX = right ? column.left() : column.right();
+    const int outward = right ? 1 : -1;
+    m_painter.setPen(color);
+    m_painter.drawLine(axisX, column.top(), axisX, column.bottom());
+    const AxisTicks& ticks = m_layout.scaleTicks[scale - 1];
+    for (const double value : ticks.values()) {
+        const int y = m_layout.y(scale, value);
+        m_painter.drawLine(axisX, y, axisX + outward * (TrendLayout::kTickLength - 1), y);
+        const QString text = qText(ticks.label(value));
+        const int width = metrics.horizontalAdvance(text);
+        const int textX = right ? axisX + TrendLayout::kTickLength + 3
+                                : axisX - TrendLayout::kTickLength - 3 - width;
+        m_painter.drawText(QRect(textX, y - metrics.height() / 2, width, metrics.height()),
+                           Qt::AlignCenter, text);
+    }
+    // The caption runs upwards along the outer side of the column.
+    const int captionX = right ? column.right() - metrics.height() - 2 : column.left() + 2;
+    m_painter.save();
+    m_painter.translate(captionX, column.bottom());
+    m_painter.rotate(-90);
+    m_painter.drawText(QRect(0, 0, column.height(), metrics.height()), Qt::AlignCenter,
+                       qText(settings.text));
+    m_painter.restore();
+}
+
+void TrendPainter::plot() {
+    if (!m_layout.hasPlot())
+        return;
+    m_painter.save();
+    m_painter.setClipRect(m_layout.plot);
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    grid();
+    for (const TrendCurve& each : m_chart.m_curves)
+        if (each.scale() != 0 && !each.userHidden())
+            curve(each);
+    ruler();
+    m_painter.restore();
+}
+
+void TrendPainter::grid() {
+    m_painter.setPen(kGrid);
+    const QRect& plot = m_layout.plot;
+    for (const double time : m_layout.timeTicks.values()) {
+        const int x = m_layout.x(time);
+        m_painter.drawLine(x, plot.top(), x, plot.bottom());
+    }
+    for (int scale = 1; scale <= Trend::kScales; ++scale) {
+        if (m_layout.scaleColumns[scale - 1].isEmpty())
+            continue;
+        // The first scale shown lends its ticks to the grid.
+        for (const double value : m_layout.scaleTicks[scale - 1].values()) {
+            const int y = m_layout.y(scale, value);
+            m_painter.drawLine(plot.left(), y, plot.right(), y);
+        }
+        break;
+    }
+}
+
+void TrendPainter::curve(const TrendCurve& curve) {
+    const auto& points = curve.points();
+    if (points.empty())
+        return;
+    const double from = m_layout.timeAt(m_layout.plot.left());
+    const double to = m_layout.timeAt(m_layout.plot.right());
+    auto by = [](const TrendCurve::Point& p, double t) { return p.time < t; };
+    // One point on either side of the shown time range, so that lines enter and leave it.
+    auto begin = std::lower_bound(points.begin(), points.end(), std::min(from, to), by);
+    if (begin != points.begin())
+        --begin;
+    auto end = std::lower_bound(begin, points.end(), std::max(from, to), by);
+    if (end != points.end())
+        ++end;
+
+    m_painter.setPen(QPen(OleColor::toQColor(curve.color()), 0));
+    QPolygon line;
+    line.reserve(4 * m_layout.plot.width() + 8);
+    ColumnThinner thinner(line, m_layout, curve.scale());
+    auto drawLine = [&] {
+        thinner.flush();
+        if (line.size() == 1)
+            m_painter.drawPoint(line.front());
+        else if (line.size() > 1)
+            m_painter.drawPolyline(line);
+        line.clear();
+    };
+    const auto endIndex = static_cast<std::size_t>(end - points.begin());
+    for (auto index = static_cast<std::size_t>(begin - points.begin()); index < endIndex;) {
+        // A whole block of values in one column is taken from its summary.
+        if (const TrendCurve::Block* block = curve.blockAt(index);
+            block && index + TrendCurve::kBlock <= endIndex) {
+            const int x = m_layout.x(block->firstTime);
+            if (m_layout.x(block->lastTime) == x) {
+                thinner.add(x, block->firstValue, block->minimum, block->maximum, block->lastValue);
+                index += TrendCurve::kBlock;
+                continue;
+            }
+        }
+        const TrendCurve::Point& point = points[index++];
+        if (point.isDrawable())
+            thinner.add(m_layout.x(point.time), point.value);
+        else
+            drawLine();
+    }
+    drawLine();
+}
+
+void TrendPainter::ruler() {
+    if (!m_chart.m_ruler || !m_chart.m_rulerTime)
+        return;
+    const double time = *m_chart.m_rulerTime;
+    const int x = m_layout.x(time);
+    const QRect& plot = m_layout.plot;
+    if (x < plot.left() || x > plot.right())
+        return;
+    m_painter.setPen(QPen(kText, 0, Qt::DashLine));
+    m_painter.drawLine(x, plot.top(), x, plot.bottom());
+
+    // A box beside the line: the time, then each shown curve's value at that time.
+    const QFontMetrics metrics = m_painter.fontMetrics();
+    std::vector<std::pair<QColor, QString>> rows;
+    rows.emplace_back(kText, qText(m_layout.timeTicks.timeLabel(time)));
+    const char separator = platform::com::Locale::user().decimalSeparator;
+    for (const TrendCurve& curve : m_chart.m_curves) {
+        if (curve.scale() == 0 || curve.userHidden())
+            continue;
+        const TrendCurve::Point* point = curve.valueAt(time);
+        const std::string value =
+            point ? platform::com::formatGeneralNumber(point->value, 7, separator)
+                  : TrendTexts::text(TrendTexts::NoValue, m_chart.m_userLanguage);
+        rows.emplace_back(OleColor::toQColor(curve.color()), qText(curve.name() + ": " + value));
+    }
+    int width = 0;
+    for (const auto& row : rows)
+        width = std::max(width, metrics.horizontalAdvance(row.second));
+    QRect box(x + 4, plot.top() + 4, width + 8,
+              static_cast<int>(rows.size()) * metrics.height() + 4);
+    if (box.right() > plot.right())
+        box.moveRight(x - 4);
+    m_painter.setPen(kPlotFrame);
+    m_painter.setBrush(kBackground);
+    m_painter.drawRect(box);
+    int top = box.top() + 2;
+    for (const auto& [color, text] : rows) {
+        m_painter.setPen(color);
+        m_painter.drawText(QRect(box.left() + 4, top, width, metrics.height()),
+                           Qt::AlignLeft | Qt::AlignVCenter, text);
+        top += metrics.height();
+    }
+}
+
+} // namespace ctrl
