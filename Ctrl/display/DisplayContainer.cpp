@@ -44,12 +44,12 @@ DisplayContainer::DisplayContainer(std::string_view key, std::string_view captio
     m_grid->setContentsMargins(4, 4, 4, 4);
     m_grid->setVerticalSpacing(2);
     column->addWidget(m_scroll, 1);
-    auto* buttons = new QWidget(this);
-    buttons->setObjectName("buttons");
-    m_buttonRow = new QHBoxLayout(buttons);
+    m_buttonBar = new QWidget(this);
+    m_buttonBar->setObjectName("buttons");
+    m_buttonRow = new QHBoxLayout(m_buttonBar);
     m_buttonRow->setContentsMargins(4, 2, 4, 4);
     m_buttonRow->addStretch(1);
-    column->addWidget(buttons);
+    column->addWidget(m_buttonBar);
     m_items = std::make_unique<DisplayItems>(*this, *m_area);
     m_buttons = std::make_unique<DisplayButtons>(*this, *m_buttonRow);
     QObject::connect(qApp, &QApplication::focusChanged, this,
@@ -68,6 +68,12 @@ void DisplayContainer::SetCaption(std::string_view caption) {
     m_caption = caption;
     if (m_owner)
         m_owner->pageChanged(*this);
+}
+
+void DisplayContainer::SetVisible(bool visible) {
+    m_visible = visible;
+    m_scroll->setVisible(visible);
+    m_buttonBar->setVisible(visible);
 }
 
 void DisplayContainer::SetTitleStyle(std::int32_t style) {

@@ -48,9 +48,9 @@ public:
     void SetExtraData(Variant data) { m_extraData = std::move(data); }
     DisplayItems& Items() const { return *m_items; }
     DisplayButtons& Buttons() const { return *m_buttons; }
-    /// The page's own visibility flag.
-    bool Visible() const { return !isHidden(); }
-    void SetVisible(bool visible) { setVisible(visible); }
+    /// Whether the page shows its items and buttons; the stack decides which page is on top.
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool visible);
     /// While False the page is not drawn; True draws what changed meanwhile.
     bool Redraw() const { return updatesEnabled(); }
     void SetRedraw(bool redraw) { setUpdatesEnabled(redraw); }
@@ -123,8 +123,10 @@ private:
     bool m_scrolls = true;
     double m_labelWidth = 0;
 
+    bool m_visible = true;
     QScrollArea* m_scroll;
     QWidget* m_area;
+    QWidget* m_buttonBar;
     QGridLayout* m_grid;
     QHBoxLayout* m_buttonRow;
     std::unique_ptr<DisplayItems> m_items;

@@ -22,6 +22,11 @@ std::string DisplayItem::Name() const {
     return objectName().toStdString();
 }
 
+void DisplayItem::SetVisible(bool visible) {
+    m_visible = visible;
+    setVisible(visible);
+}
+
 void DisplayItem::SetFocus() {
     if (QWidget* target = focusTarget())
         target->setFocus(Qt::OtherFocusReason);

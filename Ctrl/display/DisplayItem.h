@@ -41,9 +41,9 @@ public:
     static constexpr std::int32_t kActionRunning = 0x100;
     /// The kind given when the item was added.
     std::int32_t Kind() const { return m_kind; }
-    /// The item's own visibility flag, whatever its page shows.
-    bool Visible() const { return !isHidden(); }
-    void SetVisible(bool visible) { setVisible(visible); }
+    /// The item's own visibility flag, whatever its page shows; a hidden item takes no room.
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool visible);
     bool Enabled() const { return isEnabled(); }
     void SetEnabled(bool enabled) { setEnabled(enabled); }
 
@@ -86,6 +86,7 @@ private:
     std::int32_t m_kind;
     std::vector<std::string> m_menuItems;
     bool m_laidOut = false;
+    bool m_visible = true;
 };
 
 } // namespace ctrl

@@ -5,28 +5,28 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
+#include <QPushButton>
 
 namespace ctrl {
 
 DisplayTextItem::DisplayTextItem(DisplayContainer& page, std::string_view key, std::int32_t kind,
                                  QWidget* parent)
     : DisplayItem(page, key, kind, parent), m_icon(new QLabel(this)),
-      m_button(new QToolButton(this)) {
+      m_button(new QPushButton(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     m_icon->setObjectName("icon");
     m_icon->setPixmap(DisplayPictures::actionIcon(kind));
     m_icon->setFixedSize(DisplayPictures::kSize, DisplayPictures::kSize);
     m_button->setObjectName("caption");
-    m_button->setAutoRaise(true);
-    m_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_button->setFlat(true);
+    m_button->setAutoDefault(false);
     m_button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_button->setFocusPolicy(Qt::StrongFocus);
-    m_button->setStyleSheet("QToolButton { text-align: left; }");
+    m_button->setStyleSheet("QPushButton { text-align: left; padding: 2px 4px; }");
     row->addWidget(m_icon);
     row->addWidget(m_button, 1);
-    QObject::connect(m_button, &QToolButton::clicked, this, [this] { clicked(); });
+    QObject::connect(m_button, &QPushButton::clicked, this, [this] { clicked(); });
     watch(*m_button, /*reportPress=*/false);
 }
 

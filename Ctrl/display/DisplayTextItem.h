@@ -5,7 +5,7 @@
 #include <QPixmap>
 
 class QLabel;
-class QToolButton;
+class QPushButton;
 
 namespace ctrl {
 
@@ -32,7 +32,7 @@ private:
     void clicked();
 
     QLabel* m_icon;
-    QToolButton* m_button;
+    QPushButton* m_button;
 };
 
 } // namespace ctrl

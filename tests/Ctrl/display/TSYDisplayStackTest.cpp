@@ -10,6 +10,7 @@
 #include "tests/Ctrl/display/DisplayStackTest.h"
 #include "tests/support/ComErrorMatchers.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -218,7 +219,7 @@ TEST_F(TSYDisplayStackTest, ClicksMenusAndEditsOfItemsAreRaisedWithTheirNumbers)
     click(editor);
     type(editor, "5");
     value.findChild<QToolButton*>("icon2")->click();
-    action.findChild<QToolButton*>("caption")->click();
+    action.findChild<QAbstractButton*>("caption")->click();
     QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(2, 2),
                               editor.mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(&editor, &request);
@@ -266,7 +267,7 @@ TEST_F(TSYDisplayStackTest, AnActionThatClosesItsOwnPageLeavesNothingDangling) {
         stack->Cut(page - 1);
         throw ComError(E_NOTIMPL, "", ""); // a failing listener does not stop the stack
     };
-    action.findChild<QToolButton*>("caption")->click();
+    action.findChild<QAbstractButton*>("caption")->click();
     EXPECT_THAT(sink->take(), ElementsAre("ActionClick(2,1)", "PageClose(2)", "PageActivate(1)"));
     settleAndDelete();
     EXPECT_EQ(stack->PageCount(), 1);
