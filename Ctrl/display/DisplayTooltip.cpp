@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace ctrl {
 
@@ -46,6 +47,8 @@ DisplayTooltip::DisplayTooltip(QWidget* page)
     m_browser->setOpenExternalLinks(false);
     m_browser->setPalette(colours);
     m_browser->setTabStopDistance(pixels(kTabTwips));
+    m_browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_browser->setLineWrapMode(QTextEdit::FixedPixelWidth);
     SetStart(0);
 }
 
@@ -119,26 +122,27 @@ void DisplayTooltip::SetParagraphAlignment(std::int32_t alignment) {
 void DisplayTooltip::applyBlockFormat() {
     QTextCursor cursor(m_browser->document());
     cursor.movePosition(QTextCursor::End);
-    QTextBlockFormat format = cursor.blockFormat();
-    format.setLeftMargin(pixels(m_indent));
-    format.setTextIndent(pixels(m_firstLineIndent) - pixels(m_indent));
-    format.setAlignment(m_alignment == 1   ? Qt::AlignRight
-                        : m_alignment == 2 ? Qt::AlignHCenter
-                                           : Qt::AlignLeft);
-    cursor.setBlockFormat(format);
     QTextList* list = cursor.currentList();
     if (m_listMarks && !list) {
         // Join the list of the paragraph before, so that consecutive marked paragraphs are one
         // list.
-        QTextBlock previous = cursor.block().previous();
+        const QTextBlock previous = cursor.block().previous();
         if (previous.isValid() && previous.textList())
             previous.textList()->add(cursor.block());
         else
             cursor.createList(QTextListFormat::ListDisc);
     } else if (!m_listMarks && list) {
         list->remove(cursor.block());
-        cursor.setBlockFormat(format);
     }
+    // Read after the list step: the block's format tells which list it belongs to.
+    QTextBlockFormat format = cursor.blockFormat();
+    format.setIndent(0);
+    format.setLeftMargin(pixels(m_indent));
+    format.setTextIndent(pixels(m_firstLineIndent) - pixels(m_indent));
+    format.setAlignment(m_alignment == 1   ? Qt::AlignRight
+                        : m_alignment == 2 ? Qt::AlignHCenter
+                                           : Qt::AlignLeft);
+    cursor.setBlockFormat(format);
 }
 
 void DisplayTooltip::AddText(std::string_view text) {
@@ -163,16 +167,24 @@ std::string DisplayTooltip::Text() const {
 
 void DisplayTooltip::fit() {
     QTextDocument& document = *m_browser->document();
-    const int frame = 2 * (frameWidth() + 2);
-    const int width =
-        (m_style & kAtPageTop) && parentWidget()
-            ? parentWidget()->width()
-            : std::min(kMaxWidth, static_cast<int>(document.idealWidth()) + 8 + frame);
-    document.setTextWidth(width - frame - 4);
-    int height = static_cast<int>(document.size().height()) + frame + 4;
+    const int frame = 2 * (frameWidth() + 2) + 4; // the frame, the layout's margins, some air
+    int textWidth = 0;
+    if ((m_style & kAtPageTop) && parentWidget()) {
+        textWidth = parentWidget()->width() - frame;
+    } else {
+        // Laid out as wide as allowed, the text tells how much of that it uses. A copy, as the
+        // browser keeps its own document laid out at the width it was given last.
+        const std::unique_ptr<QTextDocument> probe(document.clone());
+        probe->setTextWidth(kMaxWidth - frame);
+        textWidth = std::min(kMaxWidth - frame, static_cast<int>(probe->idealWidth()) + 1);
+    }
+    textWidth = std::max(textWidth, 16);
+    m_browser->setLineWrapColumnOrWidth(textWidth);
+    document.setTextWidth(textWidth);
+    int height = static_cast<int>(document.size().height()) + frame;
     if (m_maxHeight > 0)
         height = std::min(height, m_maxHeight);
-    resize(std::max(width, 16), std::max(height, 16));
+    resize(textWidth + frame, std::max(height, 16));
 }
 
 void DisplayTooltip::showFor(QWidget& anchor, QWidget& page, std::int32_t style) {
