@@ -52,11 +52,15 @@ DisplayContainer::DisplayContainer(std::string_view key, std::string_view captio
     column->addWidget(m_buttonBar);
     m_items = std::make_unique<DisplayItems>(*this, *m_area);
     m_buttons = std::make_unique<DisplayButtons>(*this, *m_buttonRow);
-    QObject::connect(qApp, &QApplication::focusChanged, this,
-                     [this](QWidget* previous, QWidget* now) { focusChanged(previous, now); });
+    m_focusWatch =
+        QObject::connect(qApp, &QApplication::focusChanged, this,
+                         [this](QWidget* previous, QWidget* now) { focusChanged(previous, now); });
 }
 
 DisplayContainer::~DisplayContainer() {
+    // The items go with the widget base, after the members: focus moving away from them then
+    // must not reach a page that is half gone.
+    QObject::disconnect(m_focusWatch);
     m_owner = nullptr;
 }
 

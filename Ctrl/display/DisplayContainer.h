@@ -131,6 +131,7 @@ private:
     QHBoxLayout* m_buttonRow;
     std::unique_ptr<DisplayItems> m_items;
     std::unique_ptr<DisplayButtons> m_buttons;
+    QMetaObject::Connection m_focusWatch;
     QPointer<DisplayItem> m_activeItem;
     QPointer<DisplayTooltip> m_tooltip;
 };

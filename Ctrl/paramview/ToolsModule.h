@@ -34,7 +34,7 @@ std::shared_ptr<lib::_Tools> ThreadTools();
 
 /// The segment of the multi-language `Text` for `Language` (a two-letter code, with or without a
 /// leading "|"); an empty `Language` means the library's default language, and with no default
-/// either the pick of an empty language (the English text).
+/// either the text object's pick for an empty code.
 std::string GetLangText(std::string_view Text, std::string_view Language);
 
 /// The key of the item that shows the DD object `name` as number `number` of its page: the name,
