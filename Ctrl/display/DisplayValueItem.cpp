@@ -185,10 +185,9 @@ std::string DisplayValueItem::ValueText() const {
     }
     if (m_combo)
         return utf8(entryText(m_combo->currentIndex()));
-    const std::string text = utf8(m_lineEdit->text());
     if (m_password)
         return std::string(static_cast<std::size_t>(m_lineEdit->text().size()), '*');
-    return text;
+    return utf8(m_lineEdit->text());
 }
 
 void DisplayValueItem::SetReadOnly(bool readOnly) {
@@ -203,6 +202,8 @@ void DisplayValueItem::setValueColor(const QColor& colour) {
     QPalette palette = m_editor->palette();
     palette.setColor(QPalette::Text,
                      colour.isValid() ? colour : this->palette().color(QPalette::Text));
+    palette.setColor(QPalette::ButtonText, // a closed list draws its choice in this role
+                     colour.isValid() ? colour : this->palette().color(QPalette::ButtonText));
     m_editor->setPalette(palette);
 }
 
@@ -317,7 +318,9 @@ void DisplayValueItem::showValue() {
             entry->setCheckState(bitIsOn(m_value, i) ? Qt::Checked : Qt::Unchecked);
         }
         const int rows = std::clamp(static_cast<int>(m_entries.size()), 1, 6);
-        m_bits->setFixedHeight(rows * m_bits->sizeHintForRow(0) + 2 * m_bits->frameWidth() + 2);
+        const int rowHeight =
+            m_bits->count() > 0 ? m_bits->sizeHintForRow(0) : m_bits->fontMetrics().height() + 2;
+        m_bits->setFixedHeight(rows * rowHeight + 2 * m_bits->frameWidth() + 2);
     }
     m_showing = false;
 }
