@@ -57,36 +57,6 @@ constexpr std::int32_t kInvalidDocumentCode = -1;
 constexpr char kInvalidDocumentText[] = "Invalid XML Document";
 constexpr char kDataTooLongText[] = "Response data too long";
 
-using Substitution = std::pair<std::string_view, std::string_view>;
-
-/// `text` with each placeholder replaced by its value. One pass over the fixed text: a value is
-/// never searched again, so a value that contains a placeholder stays as it is.
-std::string fill(std::string_view text, std::initializer_list<Substitution> values) {
-    std::string out;
-    out.reserve(text.size() + 64);
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const auto dollar = text.find('$', pos);
-        out.append(text.substr(pos, dollar - pos));
-        if (dollar == std::string_view::npos)
-            break;
-        pos = dollar;
-        const Substitution* match = nullptr;
-        for (const auto& value : values)
-            if (text.substr(pos).starts_with(value.first) &&
-                (!match || value.first.size() > match->first.size()))
-                match = &value;
-        if (match) {
-            out.append(match->second);
-            pos += match->first.size();
-        } else {
-            out.push_back('$');
-            ++pos;
-        }
-    }
-    return out;
-}
-
 /// A value from outside, safe inside an XML attribute.
 std::string escapeAttribute(std::string_view text) {
     return XmlEscape(Variant(text));
@@ -202,12 +172,12 @@ bool isVariableItem(const DDDataItem& item) noexcept {
 std::string HartDocuments::BuildConnectRequest(std::string_view Tag, std::int32_t PollingAddress) {
     const auto tag = escapeAttribute(Tag);
     const auto address = signedText(PollingAddress);
-    return fill(kConnectRequest, {{"$TAG", tag}, {"$ADDR", address}});
+    return FillTemplate(kConnectRequest, {{"$TAG", tag}, {"$ADDR", address}});
 }
 
 std::string HartDocuments::BuildDisconnectRequest(std::string_view CommunicationReference) {
     const auto reference = escapeAttribute(CommunicationReference);
-    return fill(kDisconnectRequest, {{"$REF", reference}});
+    return FillTemplate(kDisconnectRequest, {{"$REF", reference}});
 }
 
 std::string HartDocuments::BuildDataExchangeRequest(CCommunicationObject& command,
@@ -221,9 +191,10 @@ std::string HartDocuments::BuildDataExchangeRequest(CCommunicationObject& comman
     std::string data = kNoDataPart;
     if (requestData.length() != 0) {
         const auto bytes = hexText(requestData.bytes());
-        data = fill(kDataPart, {{"$BYTE", bytes}});
+        data = FillTemplate(kDataPart, {{"$BYTE", bytes}});
     }
-    return fill(kDataExchangeRequest, {{"$REF", reference}, {"$COM", number}, {"$DATA", data}});
+    return FillTemplate(kDataExchangeRequest,
+                        {{"$REF", reference}, {"$COM", number}, {"$DATA", data}});
 }
 
 std::string HartDocuments::PadHexEven(std::string_view text) {

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lib {
 
@@ -16,6 +18,15 @@ std::filesystem::path TemplateFolder();
 /// means the template folder. The file is read as UTF-8 (Latin-1 when it is no valid UTF-8).
 /// An empty text when it cannot be read; never throws.
 std::string ReadTemplateFile(std::string_view fileName, std::string_view folder);
+
+/// One placeholder of a template ("$(TAG)") and the text that takes its place.
+using TemplateValue = std::pair<std::string_view, std::string_view>;
+
+/// `text` with every occurrence of each placeholder replaced by its value, in one pass from left
+/// to right. A value is never searched again, so a value that holds a placeholder (a DD label
+/// "$(DATE)", a system tag "$(ID)") stays as it is and cannot change the document around it.
+/// Where two placeholders start at the same place the longer one wins.
+std::string FillTemplate(std::string_view text, std::initializer_list<TemplateValue> values);
 
 /// The value's text made safe to stand inside XML: numbers in the "." form (an empty text for NaN
 /// and infinities), dates as "yyyy-mm-dd", texts escaped: control characters become blanks,

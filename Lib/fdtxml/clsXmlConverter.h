@@ -124,6 +124,11 @@ public:
                                       bool forceReadOnly,
                                       const std::string& descriptor = std::string()) const;
 
+    /// `<fdt:StatusInformation>` with the entry "Error" + code of the variable's error (a
+    /// negative code reads as its unsigned 32-bit value), its error text as descriptor; the
+    /// empty text when the variable has no error.
+    std::string xmlConvertStatusInformation(const platform::hart::DDVariable& variable) const;
+
     /// The value of the first `fdt:Variant` below `element`, by its data type. Empty for a
     /// Nothing element or an unknown data type; an empty object reference when there is no
     /// `fdt:Variant`. Raises for a Variant without data type, or an enumeration without entry.
@@ -169,7 +174,6 @@ private:
     std::string entryElement(const char* element, const Variant& index, const std::string& name,
                              const std::string& descriptor) const;
     std::string numberVariant(const char* dataType, const Variant& number) const;
-    std::string xmlConvertStatusInformation(const platform::hart::DDVariable& variable) const;
     std::string statusEntry(std::int32_t code, const std::string& text) const;
     std::string statusPart(const platform::hart::DDVariable& variable,
                            const std::optional<ComError>& failure) const;

@@ -7,12 +7,14 @@
 #include "Lib/common/Tools.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDSiStorManager.h"
+#include "Lib/fdtxml/clsFDT12Channel.h"
 #include "Lib/kernel/CEmptyErrorHandler.h"
 #include "Lib/kernel/CFDTDataModel.h"
 #include "Lib/kernel/CHARTKernel.h"
 #include "Lib/kernel/CSecureKernel.h"
 #include "Lib/kernel/clsSecureKernel.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/fdt/IFdtChannel.h"
 #include "platform/hart/IDDBuiltinLib2.h"
 #include "platform/hart/IDDKernel2.h"
 
@@ -49,6 +51,7 @@ TEST(LibraryClasses, EachIsCreatedByItsProgIdWithTheInterfaceItsCallersUse) {
              return is<platform::hart::IDDKernel>(o) && is<platform::hart::IDDKernel2>(o);
          }},
         {std::string(lib::CIniCollection::ProgID), is<lib::_CIniCollection>},
+        {std::string(lib::clsFDT12Channel::ProgID), is<platform::fdt::IFdtChannel>},
         {std::string(lib::clsSecureKernel::ProgID), is<platform::hart::IDDKernel>},
         {std::string(lib::CSecureKernel::ProgID), is<platform::hart::IDDKernel>},
         {std::string(lib::Tools::ProgID), is<lib::_Tools>},
