@@ -1,6 +1,7 @@
 #include "Ctrl/display/TSYDisplay.h"
 
 #include "Ctrl/display/DisplayContainer.h"
+#include "Ctrl/display/RaiseEvent.h"
 #include "Ctrl/display/TSYDisplayEvents.h"
 #include "platform/com/ClassRegistry.h"
 
@@ -11,6 +12,8 @@
 namespace ctrl {
 
 namespace {
+
+const char* const kControl = "display";
 
 const platform::com::ClassRegistration kClass(std::string(TSYDisplay::ProgID),
                                               platform::com::factoryOf<TSYDisplay>());
@@ -47,29 +50,24 @@ void TSYDisplay::setSink(std::weak_ptr<TSYDisplayEvents> sink) {
     m_sink = std::move(sink);
 }
 
-template <class Event> void TSYDisplay::raise(const char* name, Event&& event) {
-    if (const auto sink = m_sink.lock())
-        trapErrors([&] { event(*sink); },
-                   [name](const ComError& error) {
-                       qWarning("display: %s handler failed: %s", name, error.what());
-                   });
-}
-
 void TSYDisplay::actionClick(DisplayContainer& /*page*/, std::int32_t item) {
-    raise("ActionClick", [&](TSYDisplayEvents& sink) { sink.ActionClick(item); });
+    raiseEvent(m_sink, kControl, "ActionClick",
+               [&](TSYDisplayEvents& sink) { sink.ActionClick(item); });
 }
 
 void TSYDisplay::buttonClick(DisplayContainer& /*page*/, std::int32_t button) {
-    raise("ButtonClick", [&](TSYDisplayEvents& sink) { sink.ButtonClick(button); });
+    raiseEvent(m_sink, kControl, "ButtonClick",
+               [&](TSYDisplayEvents& sink) { sink.ButtonClick(button); });
 }
 
 void TSYDisplay::keyDown(DisplayContainer& /*page*/, std::int16_t& key, std::int16_t& shift) {
-    raise("KeyDown", [&](TSYDisplayEvents& sink) { sink.KeyDown(key, shift); });
+    raiseEvent(m_sink, kControl, "KeyDown",
+               [&](TSYDisplayEvents& sink) { sink.KeyDown(key, shift); });
 }
 
 void TSYDisplay::parameterStatusChange(DisplayContainer& /*page*/, std::int32_t item) {
-    raise("ParameterStatusChange",
-          [&](TSYDisplayEvents& sink) { sink.ParameterStatusChange(item); });
+    raiseEvent(m_sink, kControl, "ParameterStatusChange",
+               [&](TSYDisplayEvents& sink) { sink.ParameterStatusChange(item); });
 }
 
 void TSYDisplay::pageChanged(DisplayContainer& page) {

@@ -48,8 +48,6 @@ private:
     void parameterStatusChange(DisplayContainer& page, std::int32_t item) override;
     void pageChanged(DisplayContainer& page) override;
 
-    template <class Event> void raise(const char* name, Event&& event);
-
     QLabel* m_title;
     QPointer<DisplayContainer> m_page;
     std::weak_ptr<TSYDisplayEvents> m_sink;

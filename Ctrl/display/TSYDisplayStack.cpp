@@ -1,6 +1,7 @@
 #include "Ctrl/display/TSYDisplayStack.h"
 
 #include "Ctrl/display/DisplayContainer.h"
+#include "Ctrl/display/RaiseEvent.h"
 #include "Ctrl/display/TSYDisplayStackEvents.h"
 #include "platform/com/CaseFold.h"
 #include "platform/com/ClassRegistry.h"
@@ -17,6 +18,8 @@
 namespace ctrl {
 
 namespace {
+
+const char* const kControl = "display stack";
 
 const platform::com::ClassRegistration kClass(std::string(TSYDisplayStack::ProgID),
                                               platform::com::factoryOf<TSYDisplayStack>());
@@ -85,21 +88,14 @@ void TSYDisplayStack::setSink(std::weak_ptr<TSYDisplayStackEvents> sink) {
     m_sink = std::move(sink);
 }
 
-template <class Event> void TSYDisplayStack::raise(const char* name, Event&& event) {
-    if (const auto sink = m_sink.lock())
-        trapErrors([&] { event(*sink); },
-                   [name](const ComError& error) {
-                       qWarning("display stack: %s handler failed: %s", name, error.what());
-                   });
-}
-
 void TSYDisplayStack::closePages(std::int32_t count, bool byUser) {
     const QPointer<DisplayContainer> formerTop = m_pages.empty() ? nullptr : m_pages.back();
     while (PageCount() > count) {
         const QPointer<DisplayContainer> page = m_pages.back();
         const std::int32_t number = PageCount();
         bool cancel = false;
-        raise("PageClose", [&](TSYDisplayStackEvents& sink) { sink.PageClose(number, cancel); });
+        raiseEvent(m_sink, kControl, "PageClose",
+                   [&](TSYDisplayStackEvents& sink) { sink.PageClose(number, cancel); });
         if (cancel && byUser)
             break;
         // The listener may have changed the stack meanwhile; the loop goes on from its top.
@@ -118,7 +114,8 @@ void TSYDisplayStack::closePages(std::int32_t count, bool byUser) {
     refreshTitle();
     if (!m_pages.empty() && m_pages.back() && m_pages.back() != formerTop) {
         const std::int32_t top = PageCount();
-        raise("PageActivate", [&](TSYDisplayStackEvents& sink) { sink.PageActivate(top); });
+        raiseEvent(m_sink, kControl, "PageActivate",
+                   [&](TSYDisplayStackEvents& sink) { sink.PageActivate(top); });
     }
 }
 
@@ -178,7 +175,8 @@ std::int32_t TSYDisplayStack::numberOf(const DisplayContainer& page) const {
 
 void TSYDisplayStack::actionClick(DisplayContainer& page, std::int32_t item) {
     if (const std::int32_t number = numberOf(page))
-        raise("ActionClick", [&](TSYDisplayStackEvents& sink) { sink.ActionClick(number, item); });
+        raiseEvent(m_sink, kControl, "ActionClick",
+                   [&](TSYDisplayStackEvents& sink) { sink.ActionClick(number, item); });
 }
 
 void TSYDisplayStack::itemLayout(DisplayContainer& page, std::int32_t item, bool action) {
@@ -186,66 +184,67 @@ void TSYDisplayStack::itemLayout(DisplayContainer& page, std::int32_t item, bool
     if (number == 0)
         return;
     if (action)
-        raise("ActionLayout",
-              [&](TSYDisplayStackEvents& sink) { sink.ActionLayout(number, item); });
+        raiseEvent(m_sink, kControl, "ActionLayout",
+                   [&](TSYDisplayStackEvents& sink) { sink.ActionLayout(number, item); });
     else
-        raise("ParameterLayout",
-              [&](TSYDisplayStackEvents& sink) { sink.ParameterLayout(number, item); });
+        raiseEvent(m_sink, kControl, "ParameterLayout",
+                   [&](TSYDisplayStackEvents& sink) { sink.ParameterLayout(number, item); });
 }
 
 void TSYDisplayStack::buttonClick(DisplayContainer& page, std::int32_t button) {
     if (const std::int32_t number = numberOf(page))
-        raise("ButtonClick",
-              [&](TSYDisplayStackEvents& sink) { sink.ButtonClick(number, button); });
+        raiseEvent(m_sink, kControl, "ButtonClick",
+                   [&](TSYDisplayStackEvents& sink) { sink.ButtonClick(number, button); });
 }
 
 void TSYDisplayStack::itemGotFocus(DisplayContainer& page, std::int32_t& item) {
     std::int32_t number = numberOf(page);
     if (number != 0)
-        raise("ItemGotFocus",
-              [&](TSYDisplayStackEvents& sink) { sink.ItemGotFocus(number, item); });
+        raiseEvent(m_sink, kControl, "ItemGotFocus",
+                   [&](TSYDisplayStackEvents& sink) { sink.ItemGotFocus(number, item); });
 }
 
 void TSYDisplayStack::itemKeyUp(DisplayContainer& page, std::int32_t& item, std::int32_t key,
                                 std::int32_t shift) {
     if (const std::int32_t number = numberOf(page))
-        raise("ItemKeyUp",
-              [&](TSYDisplayStackEvents& sink) { sink.ItemKeyUp(number, item, key, shift); });
+        raiseEvent(m_sink, kControl, "ItemKeyUp",
+                   [&](TSYDisplayStackEvents& sink) { sink.ItemKeyUp(number, item, key, shift); });
 }
 
 void TSYDisplayStack::itemLostFocus(DisplayContainer& page, std::int32_t item) {
     if (const std::int32_t number = numberOf(page))
-        raise("ItemLostFocus",
-              [&](TSYDisplayStackEvents& sink) { sink.ItemLostFocus(number, item); });
+        raiseEvent(m_sink, kControl, "ItemLostFocus",
+                   [&](TSYDisplayStackEvents& sink) { sink.ItemLostFocus(number, item); });
 }
 
 void TSYDisplayStack::itemMenuClick(DisplayContainer& page, std::int32_t item, std::int32_t entry) {
     if (const std::int32_t number = numberOf(page))
-        raise("ItemMenuClick",
-              [&](TSYDisplayStackEvents& sink) { sink.ItemMenuClick(number, item, entry); });
+        raiseEvent(m_sink, kControl, "ItemMenuClick",
+                   [&](TSYDisplayStackEvents& sink) { sink.ItemMenuClick(number, item, entry); });
 }
 
 void TSYDisplayStack::keyDown(DisplayContainer& page, std::int16_t& key, std::int16_t& shift) {
     if (const std::int32_t number = numberOf(page))
-        raise("KeyDown", [&](TSYDisplayStackEvents& sink) { sink.KeyDown(number, key, shift); });
+        raiseEvent(m_sink, kControl, "KeyDown",
+                   [&](TSYDisplayStackEvents& sink) { sink.KeyDown(number, key, shift); });
 }
 
 void TSYDisplayStack::parameterChange(DisplayContainer& page, std::int32_t item) {
     if (const std::int32_t number = numberOf(page))
-        raise("ParameterChange",
-              [&](TSYDisplayStackEvents& sink) { sink.ParameterChange(number, item); });
+        raiseEvent(m_sink, kControl, "ParameterChange",
+                   [&](TSYDisplayStackEvents& sink) { sink.ParameterChange(number, item); });
 }
 
 void TSYDisplayStack::parameterClick(DisplayContainer& page, std::int32_t item) {
     if (const std::int32_t number = numberOf(page))
-        raise("ParameterClick",
-              [&](TSYDisplayStackEvents& sink) { sink.ParameterClick(number, item); });
+        raiseEvent(m_sink, kControl, "ParameterClick",
+                   [&](TSYDisplayStackEvents& sink) { sink.ParameterClick(number, item); });
 }
 
 void TSYDisplayStack::parameterIcon2Click(DisplayContainer& page, std::int32_t item) {
     if (const std::int32_t number = numberOf(page))
-        raise("ParameterIcon2Click",
-              [&](TSYDisplayStackEvents& sink) { sink.ParameterIcon2Click(number, item); });
+        raiseEvent(m_sink, kControl, "ParameterIcon2Click",
+                   [&](TSYDisplayStackEvents& sink) { sink.ParameterIcon2Click(number, item); });
 }
 
 void TSYDisplayStack::parameterStatusChange(DisplayContainer& /*page*/, std::int32_t /*item*/) {

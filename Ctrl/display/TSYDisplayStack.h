@@ -73,8 +73,6 @@ private:
     void closePages(std::int32_t count, bool byUser);
     void refreshTitle();
     std::int32_t numberOf(const DisplayContainer& page) const;
-    /// Calls `event` with the listener, if there is one, trapping what it raises.
-    template <class Event> void raise(const char* name, Event&& event);
 
     QStackedWidget* m_stack;
     QWidget* m_title;

@@ -22,12 +22,11 @@ std::u32string codePoints(std::string_view text) {
     return std::u32string(ucs4.begin(), ucs4.end());
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
+// What the user typed, without the white space around it.
+std::string trimmed(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+        .trimmed()
+        .toStdString();
 }
 
 // Whether every character of `text` may stand in a number of the user's locale, so that a
