@@ -6,9 +6,9 @@
 
 namespace testsupport {
 
-/// Stub base for a kernel: every member raises E_NOTIMPL naming itself, so a test overrides
-/// the members it needs and an unexpected call fails loudly.
-class StubKernel : public platform::hart::IDDKernel, public platform::hart::IDDKernel2 {
+/// Stub base for a kernel that offers IDDKernel alone: every member raises E_NOTIMPL naming
+/// itself, so a test overrides the members it needs and an unexpected call fails loudly.
+class StubSyncKernel : public platform::hart::IDDKernel {
 public:
     void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>&) override {
         notImplemented("IDDKernel.SetComponentModel");
@@ -160,6 +160,11 @@ public:
     bool GetMethodValidity(const platform::hart::DDObjectRef&) override {
         notImplemented("IDDKernel.GetMethodValidity");
     }
+};
+
+/// Stub base for a kernel that offers IDDKernel and IDDKernel2, like the kernel and its guard.
+class StubKernel : public StubSyncKernel, public platform::hart::IDDKernel2 {
+public:
     std::optional<platform::hart::DDMenu>
     AsyncStartMenu(const platform::hart::DDObjectRef&) override {
         notImplemented("IDDKernel2.AsyncStartMenu");

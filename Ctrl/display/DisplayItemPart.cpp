@@ -1,0 +1,150 @@
+#include "Ctrl/display/DisplayItemPart.h"
+
+#include "Ctrl/display/DisplayColors.h"
+#include "Ctrl/display/DisplayContainer.h"
+#include "Ctrl/display/DisplayPictures.h"
+#include "Ctrl/display/DisplayValueItem.h"
+
+#include <QAbstractScrollArea>
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace ctrl {
+
+namespace {
+
+using DisplayPictures::Status;
+
+constexpr std::int32_t kDynamic = 0x2;
+constexpr std::int32_t kChanged = 0x4;
+constexpr std::int32_t kNeeded = 0x8;
+constexpr std::int32_t kRangeFailed = 0x20;
+constexpr std::int32_t kError = 0x40;
+constexpr std::int32_t kInitialValue = 0x100;
+
+Status statusOf(std::int32_t state) {
+    if (state & (DisplayItemPart::kInputFailed | kRangeFailed | kError))
+        return Status::Error;
+    if (state & kNeeded)
+        return Status::Needed;
+    if (state & kChanged)
+        return Status::Changed;
+    if (state & kDynamic)
+        return Status::Dynamic;
+    if (state & kInitialValue)
+        return Status::InitialValue;
+    if (state & DisplayItemPart::kReadOnly)
+        return Status::Locked;
+    return Status::Info;
+}
+
+} // namespace
+
+DisplayItemPart::DisplayItemPart(DisplayContainer& page, std::string_view key, std::int32_t kind,
+                                 QWidget* parent)
+    : DisplayItem(page, key, kind, parent), m_value(new DisplayValueItem(this)),
+      m_icon2(new QToolButton(this)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_icon2->setObjectName("icon2");
+    m_icon2->setAutoRaise(true);
+    m_icon2->setFocusPolicy(Qt::NoFocus);
+    m_icon2->setIconSize(QSize(DisplayPictures::kSize, DisplayPictures::kSize));
+    row->addWidget(m_value, 1);
+    row->addWidget(m_icon2);
+    QObject::connect(m_icon2, &QToolButton::clicked, this,
+                     [this] { Parent().icon2ClickedIn(*this); });
+    m_value->onEdited = [this] { edited(); };
+    m_value->onEditorReplaced = [this] { watchEditor(); };
+    watchEditor();
+    applyState();
+}
+
+void DisplayItemPart::SetParamState(std::int32_t state) {
+    m_state = (state & ~kInputFailed) | (m_state & kInputFailed);
+    applyState();
+}
+
+const Variant& DisplayItemPart::ParamValue() const {
+    return m_value->Value();
+}
+
+void DisplayItemPart::SetParamValue(const Variant& value) {
+    const bool hadError = m_value->InputCheckError() != 0;
+    m_value->SetValue(value);
+    m_state &= ~kInputFailed;
+    applyState();
+    if (hadError)
+        Parent().statusChangedIn(*this);
+}
+
+std::int32_t DisplayItemPart::InputCheckError() const {
+    return m_value->InputCheckError();
+}
+
+bool DisplayItemPart::ValueChanged() const {
+    return m_value->ValueChanged();
+}
+
+std::string DisplayItemPart::ValueText() const {
+    return m_value->ValueText();
+}
+
+std::int32_t DisplayItemPart::ValueForeColor() const {
+    if (m_state & (kInputFailed | kRangeFailed | kError))
+        return DisplayColors::kRed;
+    if (m_state & kChanged)
+        return DisplayColors::kBlue;
+    if (m_state & kReadOnly)
+        return DisplayColors::kGrey;
+    return DisplayColors::kWindowText;
+}
+
+void DisplayItemPart::SetIcon2ToolTip(std::string_view text) {
+    m_icon2ToolTip = text;
+    m_icon2->setToolTip(plainToolTip(text));
+}
+
+void DisplayItemPart::SetSelection(std::int32_t start, std::int32_t length) {
+    m_value->SetSelection(start, length);
+}
+
+std::string DisplayItemPart::Caption() const {
+    return m_value->LabelCaption();
+}
+
+void DisplayItemPart::SetCaption(std::string_view caption) {
+    m_value->SetLabelCaption(caption);
+}
+
+QWidget* DisplayItemPart::focusTarget() const {
+    return m_value->editor();
+}
+
+void DisplayItemPart::applyState() {
+    m_value->SetReadOnly((m_state & kReadOnly) != 0);
+    m_value->setValueColor(DisplayColors::toQColor(ValueForeColor(), palette()));
+    m_icon2->setIcon(DisplayPictures::statusIcon(statusOf(m_state)));
+    watchEditor();
+}
+
+void DisplayItemPart::edited() {
+    const bool failed = m_value->InputCheckError() != 0;
+    const bool statusChanged = failed != ((m_state & kInputFailed) != 0);
+    m_state = failed ? (m_state | kInputFailed) : (m_state & ~kInputFailed);
+    applyState();
+    Parent().parameterEditedIn(*this, statusChanged);
+}
+
+// The editor changes with the value kind and the read-only state; each new one is watched.
+void DisplayItemPart::watchEditor() {
+    QWidget* editor = m_value->editor();
+    if (editor == m_watchedEditor)
+        return;
+    m_watchedEditor = editor;
+    watch(*editor, /*reportPress=*/true);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(editor))
+        watch(*area->viewport(), /*reportPress=*/true);
+}
+
+} // namespace ctrl

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Ctrl/display/DisplayItem.h"
+
+#include <QPointer>
+
+class QToolButton;
+
+namespace ctrl {
+
+class DisplayValueItem;
+
+/// A parameter item: the value control (label, editor, unit) and a status icon that tells the
+/// item's state and opens its information when clicked.
+///
+/// `ParamState` bits: 0x1 read only, 0x2 dynamic, 0x4 changed by the user, 0x8 has to be
+/// edited, 0x20 range check failed, 0x40 error, 0x80 to be written, 0x100 initial value, 0x200
+/// dynamic in an offline view; they choose the icon and the value's colour, and 0x1 makes the
+/// value read only. Bit 0x10 is the item's own: it is set while the user's entry fails the input
+/// check, whatever the host writes. Every bit from 0x400 up is kept as written.
+class DisplayItemPart final : public DisplayItem {
+public:
+    static constexpr std::int32_t kReadOnly = 0x1;
+    static constexpr std::int32_t kInputFailed = 0x10;
+
+    DisplayItemPart(DisplayContainer& page, std::string_view key, std::int32_t kind,
+                    QWidget* parent);
+
+    std::int32_t ParamState() const { return m_state; }
+    void SetParamState(std::int32_t state);
+    /// The value shown (see DisplayValueItem::Value); writing it discards the user's entry.
+    const Variant& ParamValue() const;
+    void SetParamValue(const Variant& value);
+    /// The check result of the user's last entry (ValueInput: 0 none, 2 to 6).
+    std::int32_t InputCheckError() const;
+    bool ValueChanged() const;
+    std::string ValueText() const;
+    /// The colour the value is drawn in, as 0x00BBGGRR or a system colour: red while the entry
+    /// or the value is wrong, blue when changed by the user, grey when read only, else the
+    /// window-text colour.
+    std::int32_t ValueForeColor() const;
+    const std::string& Icon2ToolTip() const { return m_icon2ToolTip; }
+    void SetIcon2ToolTip(std::string_view text);
+    /// Selects part of a text value (start, length; -1 to the end).
+    void SetSelection(std::int32_t start, std::int32_t length);
+
+    /// The item's value control.
+    DisplayValueItem& ValueItem() const { return *m_value; }
+
+    std::string Caption() const override;
+    void SetCaption(std::string_view caption) override;
+    bool isAction() const override { return false; }
+
+protected:
+    QWidget* focusTarget() const override;
+
+private:
+    void applyState();
+    void edited();
+    void watchEditor();
+
+    DisplayValueItem* m_value;
+    QToolButton* m_icon2;
+    std::int32_t m_state = 0;
+    std::string m_icon2ToolTip;
+    QPointer<QWidget> m_watchedEditor;
+};
+
+} // namespace ctrl

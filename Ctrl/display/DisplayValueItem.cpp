@@ -1,0 +1,360 @@
+#include "Ctrl/display/DisplayValueItem.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPalette>
+
+#include <algorithm>
+
+namespace ctrl {
+
+namespace {
+
+using namespace ValueInput;
+
+QString qt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+bool usesTextField(std::int32_t kind, bool readOnly) {
+    return kind != kBitList && (kind != kList || readOnly);
+}
+
+// Bit lists start with no entry on; a value that is no text of digits counts as all off.
+bool bitIsOn(const Variant& value, std::size_t entry) {
+    if (!value.isText())
+        return false;
+    const std::string& digits = std::get<std::string>(value.storage());
+    return entry < digits.size() && digits[digits.size() - 1 - entry] == '1';
+}
+
+} // namespace
+
+QString plainToolTip(std::string_view text) {
+    if (text.empty())
+        return {};
+    return "<p style='white-space:pre-wrap'>" + qt(text).toHtmlEscaped() + "</p>";
+}
+
+DisplayValueItem::DisplayValueItem(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_label = new QLabel(this);
+    m_label->setObjectName("label");
+    m_label->setTextFormat(Qt::PlainText);
+    m_unit = new QLabel(this);
+    m_unit->setObjectName("unit");
+    m_unit->setTextFormat(Qt::PlainText);
+    row->addWidget(m_label);
+    row->addWidget(m_unit);
+    rebuildEditor();
+}
+
+DisplayValueItem::~DisplayValueItem() = default;
+
+void DisplayValueItem::SetValueKind(std::int32_t kind) {
+    if (!isValueKind(kind))
+        throw ComError(platform::com::kInvalidProcedureCall, "DisplayValueItem",
+                       "no value kind " + std::to_string(kind));
+    if (kind == m_rules.kind)
+        return;
+    m_rules.kind = kind;
+    rebuildEditor();
+}
+
+void DisplayValueItem::SetValue(const Variant& value) {
+    m_value = value;
+    m_changed = false;
+    m_inputError = kNoError;
+    showValue();
+}
+
+std::string DisplayValueItem::LabelCaption() const {
+    return utf8(m_label->text());
+}
+
+void DisplayValueItem::SetLabelCaption(std::string_view caption) {
+    m_label->setText(qt(caption));
+}
+
+void DisplayValueItem::SetHelpText(std::string_view help) {
+    m_helpText = help;
+    m_label->setToolTip(plainToolTip(help));
+    m_editor->setToolTip(plainToolTip(help));
+}
+
+std::string DisplayValueItem::UnitText() const {
+    return utf8(m_unit->text());
+}
+
+void DisplayValueItem::SetUnitText(std::string_view unit) {
+    m_unit->setText(qt(unit));
+}
+
+void DisplayValueItem::SetUnitVisible(bool visible) {
+    m_unitVisible = visible;
+    m_unit->setVisible(visible);
+}
+
+void DisplayValueItem::SetRangeHint(std::string_view hint) {
+    m_rules.rangeHint = hint;
+}
+
+void DisplayValueItem::SetAllowedCharacters(std::string_view characters) {
+    m_rules.allowedCharacters = characters;
+}
+
+void DisplayValueItem::SetMaxLength(std::int32_t length) {
+    m_rules.maxLength = length;
+}
+
+void DisplayValueItem::SetUpperCase(bool upperCase) {
+    m_upperCase = upperCase;
+}
+
+void DisplayValueItem::SetPassword(bool password) {
+    m_password = password;
+    if (m_lineEdit)
+        m_lineEdit->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void DisplayValueItem::SetDisplayFormat(std::string_view format) {
+    m_rules.displayFormat = format;
+    if (!m_changed)
+        showValue();
+}
+
+void DisplayValueItem::SetListCount(std::int32_t count) {
+    if (count < 0)
+        throw ComError(platform::com::kInvalidProcedureCall, "DisplayValueItem",
+                       "negative list count " + std::to_string(count));
+    m_entries.resize(static_cast<std::size_t>(count));
+    showValue();
+}
+
+void DisplayValueItem::checkIndex(std::int32_t index) const {
+    if (index < 0 || index >= ListCount())
+        throw ComError(platform::com::kSubscriptOutOfRange, "DisplayValueItem",
+                       "no list entry " + std::to_string(index));
+}
+
+std::string DisplayValueItem::ListText(std::int32_t index) const {
+    checkIndex(index);
+    return m_entries[static_cast<std::size_t>(index)].text;
+}
+
+void DisplayValueItem::SetListText(std::int32_t index, std::string_view text) {
+    checkIndex(index);
+    m_entries[static_cast<std::size_t>(index)].text = text;
+    showValue();
+}
+
+Variant DisplayValueItem::ListValue(std::int32_t index) const {
+    checkIndex(index);
+    return m_entries[static_cast<std::size_t>(index)].value;
+}
+
+void DisplayValueItem::SetListValue(std::int32_t index, const Variant& value) {
+    checkIndex(index);
+    m_entries[static_cast<std::size_t>(index)].value = value;
+}
+
+bool DisplayValueItem::CommitBlocked() const {
+    return m_commitBlocked || (m_combo && m_combo->view()->isVisible());
+}
+
+std::string DisplayValueItem::ValueRule() const {
+    return valueRule(m_rules);
+}
+
+std::string DisplayValueItem::ValueText() const {
+    if (m_rules.kind == kBitList) {
+        std::string text;
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            if (bitIsOn(m_value, i))
+                text += (text.empty() ? "" : ", ") + m_entries[i].text;
+        return text;
+    }
+    if (m_combo)
+        return utf8(entryText(m_combo->currentIndex()));
+    if (m_password)
+        return std::string(static_cast<std::size_t>(m_lineEdit->text().size()), '*');
+    return utf8(m_lineEdit->text());
+}
+
+void DisplayValueItem::SetReadOnly(bool readOnly) {
+    if (readOnly == m_readOnly)
+        return;
+    m_readOnly = readOnly;
+    rebuildEditor();
+}
+
+void DisplayValueItem::setValueColor(const QColor& colour) {
+    m_valueColour = colour;
+    QPalette palette = m_editor->palette();
+    palette.setColor(QPalette::Text,
+                     colour.isValid() ? colour : this->palette().color(QPalette::Text));
+    palette.setColor(QPalette::ButtonText, // a closed list draws its choice in this role
+                     colour.isValid() ? colour : this->palette().color(QPalette::ButtonText));
+    m_editor->setPalette(palette);
+}
+
+void DisplayValueItem::SetSelection(std::int32_t start, std::int32_t length) {
+    if (!m_lineEdit)
+        return;
+    const int size = static_cast<int>(m_lineEdit->text().size());
+    const int from = std::clamp(start, 0, size);
+    m_lineEdit->setSelection(from, length < 0 ? size - from : std::min(length, size - from));
+}
+
+void DisplayValueItem::setColumnWidths(int labelWidth, int unitWidth) {
+    if (labelWidth < 0) {
+        m_label->setMinimumWidth(0);
+        m_label->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        m_label->setFixedWidth(labelWidth);
+    }
+    if (unitWidth < 0) {
+        m_unit->setMinimumWidth(0);
+        m_unit->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        m_unit->setFixedWidth(unitWidth);
+    }
+}
+
+int DisplayValueItem::labelWidthHint() const {
+    return m_label->sizeHint().width();
+}
+
+int DisplayValueItem::unitWidthHint() const {
+    return m_unitVisible && !m_unit->text().isEmpty() ? m_unit->sizeHint().width() : 0;
+}
+
+void DisplayValueItem::rebuildEditor() {
+    QWidget* old = m_editor;
+    m_lineEdit = nullptr;
+    m_combo = nullptr;
+    m_bits = nullptr;
+    if (usesTextField(m_rules.kind, m_readOnly)) {
+        m_lineEdit = new QLineEdit(this);
+        m_lineEdit->setReadOnly(m_readOnly);
+        m_lineEdit->setEchoMode(m_password ? QLineEdit::Password : QLineEdit::Normal);
+        if (m_rules.kind == kInteger || m_rules.kind == kNumber)
+            m_lineEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QObject::connect(m_lineEdit, &QLineEdit::textEdited, this,
+                         [this](const QString& text) { textEdited(text); });
+        m_editor = m_lineEdit;
+    } else if (m_rules.kind == kList) {
+        m_combo = new QComboBox(this);
+        QObject::connect(m_combo, &QComboBox::activated, this, [this](int index) {
+            if (m_showing)
+                return;
+            takeEntry({Variant(static_cast<std::int32_t>(index)), kNoError});
+        });
+        m_editor = m_combo;
+    } else {
+        m_bits = new QListWidget(this);
+        m_bits->setSelectionMode(QAbstractItemView::NoSelection);
+        QObject::connect(m_bits, &QListWidget::itemChanged, this, [this] { bitsEdited(); });
+        m_editor = m_bits;
+    }
+    m_editor->setObjectName("value");
+    m_editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_editor->setToolTip(plainToolTip(m_helpText));
+    m_label->setBuddy(m_editor);
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    if (old) {
+        const bool hadFocus = old->hasFocus();
+        row->replaceWidget(old, m_editor);
+        delete old;
+        if (hadFocus)
+            m_editor->setFocus();
+    } else {
+        row->insertWidget(1, m_editor, 1);
+    }
+    if (m_valueColour.isValid())
+        setValueColor(m_valueColour);
+    showValue();
+    if (old && onEditorReplaced)
+        onEditorReplaced();
+}
+
+QString DisplayValueItem::entryText(std::int32_t index) const {
+    if (index < 0 || index >= ListCount())
+        return {};
+    return qt(m_entries[static_cast<std::size_t>(index)].text);
+}
+
+void DisplayValueItem::showValue() {
+    m_showing = true;
+    std::int32_t index = -1;
+    if (m_rules.kind == kList)
+        ignoreErrors([&] { index = m_value.isEmpty() ? -1 : m_value.toInt32(); });
+    if (m_lineEdit && !m_changed) {
+        m_lineEdit->setText(m_rules.kind == kList ? entryText(index)
+                                                  : qt(displayText(m_value, m_rules)));
+        m_lineEdit->setCursorPosition(0);
+    } else if (m_combo) {
+        m_combo->clear();
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            m_combo->addItem(qt(m_entries[i].text));
+        m_combo->setCurrentIndex(index >= 0 && index < ListCount() ? index : -1);
+    } else if (m_bits) {
+        m_bits->clear();
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            auto* entry = new QListWidgetItem(qt(m_entries[i].text), m_bits);
+            Qt::ItemFlags flags = Qt::ItemIsEnabled;
+            if (!m_readOnly)
+                flags |= Qt::ItemIsUserCheckable;
+            entry->setFlags(flags);
+            entry->setCheckState(bitIsOn(m_value, i) ? Qt::Checked : Qt::Unchecked);
+        }
+        const int rows = std::clamp(static_cast<int>(m_entries.size()), 1, 6);
+        const int rowHeight =
+            m_bits->count() > 0 ? m_bits->sizeHintForRow(0) : m_bits->fontMetrics().height() + 2;
+        m_bits->setFixedHeight(rows * rowHeight + 2 * m_bits->frameWidth() + 2);
+    }
+    m_showing = false;
+}
+
+void DisplayValueItem::takeEntry(const Entry& entry) {
+    m_value = entry.value;
+    m_inputError = entry.error;
+    m_changed = true;
+    if (onEdited)
+        onEdited();
+}
+
+void DisplayValueItem::textEdited(const QString& text) {
+    QString typed = text;
+    if (m_upperCase && m_rules.kind == kText && typed != typed.toUpper()) {
+        const int cursor = m_lineEdit->cursorPosition();
+        typed = typed.toUpper();
+        m_lineEdit->setText(typed);
+        m_lineEdit->setCursorPosition(cursor);
+    }
+    takeEntry(readEntry(utf8(typed), m_rules));
+}
+
+std::string DisplayValueItem::bitDigits() const {
+    std::string digits;
+    for (int i = m_bits->count() - 1; i >= 0; --i)
+        digits += m_bits->item(i)->checkState() == Qt::Checked ? '1' : '0';
+    return digits;
+}
+
+void DisplayValueItem::bitsEdited() {
+    if (m_showing)
+        return;
+    takeEntry({Variant(bitDigits()), kNoError});
+}
+
+} // namespace ctrl
