@@ -47,6 +47,17 @@ void setAttribute(pugi::xml_node element, const char* name, const std::string& v
     attribute.set_value(value.c_str());
 }
 
+/// The entry with that index in the list of the type's entries (EnumeratorEntries or
+/// BitEnumeratorEntries) below `variant`; empty when the list has none.
+pugi::xml_node listedEntry(pugi::xml_node variant, const std::string& index) {
+    return variant.find_node([&index](pugi::xml_node n) {
+        if (n.type() != pugi::node_element || index != n.attribute("index").value())
+            return false;
+        const auto list = localName(n.parent().name());
+        return list == "EnumeratorEntries" || list == "BitEnumeratorEntries";
+    });
+}
+
 std::vector<std::string> indexesOf(const std::string& text) {
     std::vector<std::string> indexes;
     std::string current;
@@ -83,7 +94,12 @@ bool enterValue(pugi::xml_node variant, const std::string& input) {
     }
     if (type != "enumerator" && type != "bitEnumerator")
         return false;
-    auto variable = firstElement(variant, "Variable");
+    // A bit enumeration carries its set bits in a BitVariable; an enumeration its entry in a
+    // Variable.
+    auto variable =
+        type == "bitEnumerator" ? firstElement(variant, "BitVariable") : pugi::xml_node();
+    if (!variable)
+        variable = firstElement(variant, "Variable");
     if (!variable)
         return false;
     auto indexes = indexesOf(input);
@@ -101,6 +117,11 @@ bool enterValue(pugi::xml_node variant, const std::string& input) {
         const auto entry =
             i < entries.size() ? entries[i] : variable.append_child(entryName.c_str());
         setAttribute(entry, "index", indexes[i]);
+        // The user picks from the listed entries: the chosen one comes back with its name.
+        if (const auto listed = listedEntry(variant, indexes[i]))
+            for (auto attribute = listed.first_attribute(); attribute;
+                 attribute = attribute.next_attribute())
+                setAttribute(entry, attribute.name(), attribute.value());
     }
     for (std::size_t i = indexes.size(); i < entries.size(); ++i)
         variable.remove_child(entries[i]);

@@ -20,7 +20,8 @@ struct DialogAnswer {
 /// "resultMessage" of the first FDTUserMessage element (one is added under the root when there is
 /// none); an entered value goes into the first fdt:Variant element: by its "dataType" into the
 /// attribute "string", "number", "time" or "binData" of its first child element, or into the
-/// "index" attributes of the entries of its fdt:Variable for (bit) enumerations. A value of a
+/// "index" attributes of the entries of its fdt:Variable for enumerations and of its
+/// fdt:BitVariable (else fdt:Variable) for bit enumerations. A value of a
 /// type the frame cannot enter, or without a Variant to hold it, is left out.
 /// Raises ComError E_INVALIDARG when `document` is not well-formed XML.
 std::string userDialogReply(std::string_view document, const DialogAnswer& answer);

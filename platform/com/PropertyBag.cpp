@@ -1,6 +1,8 @@
 #include "platform/com/PropertyBag.h"
 
+#include "platform/com/ClassRegistry.h"
 #include "platform/com/HexDigits.h"
+#include "platform/com/Persistable.h"
 
 #include <array>
 #include <bit>
@@ -18,8 +20,11 @@ namespace {
 
 constexpr std::string_view kHeader = "PropertyBag 1";
 constexpr std::string_view kSource = "PropertyBag";
-// Arrays of Variants may hold arrays; a damaged file must not recurse without end.
+// Arrays of Variants may hold arrays and objects may hold objects; a damaged file, or an object
+// that saves itself into itself, must not recurse without end.
 constexpr int kMaxNesting = 32;
+constexpr std::string_view kObjectType = "Object";
+constexpr std::string_view kNothing = "Nothing";
 
 struct TypeName {
     VarType vt;
@@ -173,19 +178,34 @@ void appendCurrency(std::string& out, std::int64_t scaled) {
     out.append(digits, length);
 }
 
-[[noreturn]] void refuseObject(std::string_view name) {
-    throw ComError(E_INVALIDARG, std::string(kSource),
-                   "the value of '" + std::string(name) +
-                       "' is an object; a property bag stores values only");
-}
-
 void checkStorable(std::string_view name, const Variant& value) {
     if (value.isObject())
-        refuseObject(name);
+        throw ComError(E_INVALIDARG, std::string(kSource),
+                       "the value of '" + std::string(name) +
+                           "' holds an object inside an array; a property bag stores objects "
+                           "only as values of their own");
     if (value.isArray())
         for (const Variant& item : value.toArray().items)
             checkStorable(name, item);
 }
+
+// Objects that save objects count their depth per thread, so that one which ends up saving
+// itself fails instead of exhausting the stack.
+thread_local int t_savingDepth = 0;
+
+class SavingLevel {
+public:
+    explicit SavingLevel(std::string_view name) {
+        if (t_savingDepth >= kMaxNesting)
+            throw ComError(E_INVALIDARG, std::string(kSource),
+                           "the object under '" + std::string(name) +
+                               "' nests objects too deeply to be stored");
+        ++t_savingDepth;
+    }
+    ~SavingLevel() { --t_savingDepth; }
+    SavingLevel(const SavingLevel&) = delete;
+    SavingLevel& operator=(const SavingLevel&) = delete;
+};
 
 void appendTypedValue(std::string& out, const Variant& value);
 
@@ -304,6 +324,18 @@ public:
 
     bool atEnd() const { return m_pos >= m_line.size(); }
     char peek() const { return atEnd() ? '\0' : m_line[m_pos]; }
+    std::size_t lineNumber() const { return m_lineNumber; }
+
+    // Consumes `text` when it is the next word.
+    bool nextWordIs(std::string_view text) {
+        if (m_line.substr(m_pos, text.size()) != text)
+            return false;
+        const std::size_t end = m_pos + text.size();
+        if (end < m_line.size() && m_line[end] != ' ' && m_line[end] != '\t')
+            return false;
+        m_pos = end;
+        return true;
+    }
 
     void skipSpaces() {
         while (!atEnd() && (m_line[m_pos] == ' ' || m_line[m_pos] == '\t'))
@@ -459,6 +491,8 @@ public:
             return static_cast<VarType>(VT_ARRAY | VT_UI1);
         if (name == "Array")
             return VT_ARRAY;
+        if (name == kObjectType)
+            fail("an object cannot stand inside an array");
         fail(name.empty() ? std::string("a type name is missing")
                           : "unknown type '" + std::string(name) + "'");
     }
@@ -602,24 +636,194 @@ bool isBlankOrComment(std::string_view line) {
 
 } // namespace
 
+// An object as the bag keeps it: its class and the properties it saved of itself.
+struct PropertyBag::StoredObject {
+    std::string progId;
+    PropertyBag properties;
+
+    bool operator==(const StoredObject& other) const = default;
+};
+
+// Reads the text form line by line; an object's entries follow on the lines after its own.
+class PropertyBag::TextReader {
+public:
+    TextReader(std::string_view text, std::string_view origin) : m_text(text), m_origin(origin) {}
+
+    PropertyBag read() {
+        PropertyBag bag;
+        bool headerSeen = false;
+        while (nextLine()) {
+            if (!headerSeen) {
+                if (m_line != kHeader)
+                    lineReader().fail("the first line must be \"" + std::string(kHeader) + "\"");
+                headerSeen = true;
+                continue;
+            }
+            if (isClosingLine())
+                lineReader().fail("'}' without an object to close");
+            readEntry(bag, 0);
+        }
+        if (!headerSeen)
+            throw ComError(E_FAIL, std::string(kSource),
+                           std::string(m_origin) + ": empty, the line \"" + std::string(kHeader) +
+                               "\" is missing");
+        return bag;
+    }
+
+private:
+    // Moves to the next line that is neither blank nor a comment; false at the end.
+    bool nextLine() {
+        while (!m_text.empty()) {
+            const std::size_t newline = m_text.find('\n');
+            m_line = m_text.substr(0, newline);
+            m_text.remove_prefix(newline == std::string_view::npos ? m_text.size() : newline + 1);
+            ++m_lineNumber;
+            if (m_line.ends_with('\r'))
+                m_line.remove_suffix(1);
+            if (!isBlankOrComment(m_line))
+                return true;
+        }
+        return false;
+    }
+
+    LineReader lineReader() const { return LineReader(m_line, m_lineNumber, m_origin); }
+
+    bool isClosingLine() const {
+        LineReader reader = lineReader();
+        reader.skipSpaces();
+        if (reader.peek() != '}')
+            return false;
+        reader.expect("}");
+        reader.skipSpaces();
+        if (!reader.atEnd())
+            reader.fail("unexpected text after '}'");
+        return true;
+    }
+
+    // The entry on the current line (and, for an object, the lines of its entries) into `bag`.
+    void readEntry(PropertyBag& bag, int depth) {
+        LineReader reader = lineReader();
+        reader.skipSpaces();
+        std::string name = reader.quoted();
+        reader.skipSpaces();
+        reader.expect("=");
+        reader.skipSpaces();
+        if (bag.contains(name))
+            reader.fail("the name \"" + name + "\" appears twice");
+        if (!reader.nextWordIs(kObjectType)) {
+            Variant value = reader.typedValue(0);
+            reader.skipSpaces();
+            if (!reader.atEnd())
+                reader.fail("unexpected text after the value");
+            bag.put(name, std::move(value), nullptr);
+            return;
+        }
+        reader.skipSpaces();
+        if (reader.nextWordIs(kNothing)) {
+            reader.skipSpaces();
+            if (!reader.atEnd())
+                reader.fail("unexpected text after the value");
+            bag.put(name, Variant(nullptr), nullptr);
+            return;
+        }
+        auto object = std::make_shared<StoredObject>();
+        object->progId = reader.quoted();
+        if (object->progId.empty())
+            reader.fail("an object needs the ProgID of its class");
+        reader.skipSpaces();
+        reader.expect("{");
+        reader.skipSpaces();
+        if (!reader.atEnd())
+            reader.fail("the entries of an object start on the next line");
+        if (depth + 1 >= kMaxNesting)
+            reader.fail("objects are nested too deeply");
+        const std::size_t opened = reader.lineNumber();
+        while (true) {
+            if (!nextLine())
+                throw ComError(E_FAIL, std::string(kSource),
+                               std::string(m_origin) + ", line " + std::to_string(opened) +
+                                   ": the object \"" + name + "\" is not closed with '}'");
+            if (isClosingLine())
+                break;
+            readEntry(object->properties, depth + 1);
+        }
+        bag.put(name, Variant(), std::move(object));
+    }
+
+    std::string_view m_text;
+    std::string_view m_origin;
+    std::string_view m_line;
+    std::size_t m_lineNumber = 0;
+};
+
 Variant PropertyBag::Read(std::string_view name, const Variant& defaultValue) const {
     const auto it = m_index.find(name);
-    return it == m_index.end() ? defaultValue : m_entries[it->second].second;
+    if (it == m_index.end())
+        return defaultValue;
+    const Entry& entry = m_entries[it->second];
+    if (!entry.object)
+        return entry.value;
+    // The class comes from stored data: only classes this process registered are made, so that
+    // a bag never makes the class registry load a library.
+    const std::string& progId = entry.object->progId;
+    const auto refuse = [&](std::string_view why) {
+        return ComError(kCannotCreateObject, std::string(kSource),
+                        "the object under '" + std::string(name) + "' is of the class '" + progId +
+                            "', which " + std::string(why));
+    };
+    if (!ClassRegistry::instance().isRegistered(progId))
+        throw refuse("is not registered in this process");
+    const ObjectPtr object = CreateObject(progId);
+    const auto persistable = std::dynamic_pointer_cast<Persistable>(object);
+    if (!persistable)
+        throw refuse("does not load itself from a property bag");
+    persistable->Class_ReadProperties(entry.object->properties);
+    return Variant(object);
 }
 
 void PropertyBag::Write(std::string_view name, const Variant& value) {
-    checkStorable(name, value);
+    if (!value.isObject()) {
+        checkStorable(name, value);
+        put(name, value, nullptr);
+        return;
+    }
+    const ObjectPtr held = value.toObject();
+    if (!held) {
+        put(name, value, nullptr);
+        return;
+    }
+    const auto persistable = std::dynamic_pointer_cast<Persistable>(held);
+    if (!persistable)
+        throw ComError(E_INVALIDARG, std::string(kSource),
+                       "the value of '" + std::string(name) +
+                           "' is an object that cannot save itself into a property bag");
+    auto object = std::make_shared<StoredObject>();
+    object->progId = persistable->PersistProgID();
+    if (object->progId.empty())
+        throw ComError(E_INVALIDARG, std::string(kSource),
+                       "the object under '" + std::string(name) +
+                           "' names no class to be made again from");
+    {
+        const SavingLevel level(name);
+        persistable->Class_WriteProperties(object->properties);
+    }
+    put(name, Variant(), std::move(object));
+}
+
+void PropertyBag::put(std::string_view name, Variant value,
+                      std::shared_ptr<const StoredObject> object) {
     const auto it = m_index.find(name);
     if (it != m_index.end()) {
-        m_entries[it->second].second = value;
+        m_entries[it->second].value = std::move(value);
+        m_entries[it->second].object = std::move(object);
         return;
     }
     // Everything that can fail comes before the last step, which cannot: a failed write leaves
     // the list and the index as they were.
-    std::pair<std::string, Variant> entry(name, value);
+    Entry entry{std::string(name), std::move(value), std::move(object)};
     if (m_entries.size() == m_entries.capacity())
         m_entries.reserve(m_entries.empty() ? 8 : 2 * m_entries.size());
-    m_index.emplace(entry.first, m_entries.size());
+    m_index.emplace(entry.name, m_entries.size());
     m_entries.push_back(std::move(entry));
 }
 
@@ -631,8 +835,22 @@ std::vector<std::string> PropertyBag::names() const {
     std::vector<std::string> result;
     result.reserve(m_entries.size());
     for (const auto& entry : m_entries)
-        result.push_back(entry.first);
+        result.push_back(entry.name);
     return result;
+}
+
+bool PropertyBag::operator==(const PropertyBag& other) const {
+    if (m_entries.size() != other.m_entries.size())
+        return false;
+    for (std::size_t k = 0; k < m_entries.size(); ++k) {
+        const Entry& mine = m_entries[k];
+        const Entry& theirs = other.m_entries[k];
+        if (mine.name != theirs.name || !(mine.value == theirs.value) ||
+            static_cast<bool>(mine.object) != static_cast<bool>(theirs.object) ||
+            (mine.object && !(*mine.object == *theirs.object)))
+            return false;
+    }
+    return true;
 }
 
 Variant PropertyBag::contents() const {
@@ -646,58 +864,41 @@ void PropertyBag::setContents(const Variant& block) {
     *this = fromText(text, "property bag contents");
 }
 
+void PropertyBag::appendEntries(std::string& out, int depth) const {
+    for (const Entry& entry : m_entries) {
+        out.append(static_cast<std::size_t>(4 * depth), ' ');
+        appendQuoted(out, entry.name);
+        out += " = ";
+        if (entry.object) {
+            out += kObjectType;
+            out += ' ';
+            appendQuoted(out, entry.object->progId);
+            out += " {\n";
+            entry.object->properties.appendEntries(out, depth + 1);
+            out.append(static_cast<std::size_t>(4 * depth), ' ');
+            out += '}';
+        } else if (entry.value.isObject()) {
+            out += kObjectType;
+            out += ' ';
+            out += kNothing;
+        } else {
+            appendTypedValue(out, entry.value);
+        }
+        out += '\n';
+    }
+}
+
 std::string PropertyBag::toText() const {
     std::string text(kHeader);
     text += '\n';
-    for (const auto& [name, value] : m_entries) {
-        appendQuoted(text, name);
-        text += " = ";
-        appendTypedValue(text, value);
-        text += '\n';
-    }
+    appendEntries(text, 0);
     return text;
 }
 
 PropertyBag PropertyBag::fromText(std::string_view text, std::string_view origin) {
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
-    PropertyBag bag;
-    bool headerSeen = false;
-    std::size_t lineNumber = 0;
-    while (!text.empty()) {
-        const std::size_t newline = text.find('\n');
-        std::string_view line = text.substr(0, newline);
-        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
-        ++lineNumber;
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        if (isBlankOrComment(line))
-            continue;
-        LineReader reader(line, lineNumber, origin);
-        if (!headerSeen) {
-            if (line != kHeader)
-                reader.fail("the first line must be \"" + std::string(kHeader) + "\"");
-            headerSeen = true;
-            continue;
-        }
-        reader.skipSpaces();
-        std::string name = reader.quoted();
-        reader.skipSpaces();
-        reader.expect("=");
-        reader.skipSpaces();
-        Variant value = reader.typedValue(0);
-        reader.skipSpaces();
-        if (!reader.atEnd())
-            reader.fail("unexpected text after the value");
-        if (bag.contains(name))
-            reader.fail("the name \"" + name + "\" appears twice");
-        bag.Write(name, value);
-    }
-    if (!headerSeen)
-        throw ComError(E_FAIL, std::string(kSource),
-                       std::string(origin) + ": empty, the line \"" + std::string(kHeader) +
-                           "\" is missing");
-    return bag;
+    return TextReader(text, origin).read();
 }
 
 void PropertyBag::saveToFile(const std::filesystem::path& path) const {

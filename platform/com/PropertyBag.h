@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,7 +18,8 @@ namespace platform::com {
 /// A persistence bag: named values that an object writes when it is saved and reads back when it
 /// is loaded. The frame host keeps one per stored instance; a whole bag also travels as one byte
 /// block (contents()). Names are compared exactly. Values keep their type (VT) and value exactly,
-/// doubles to the last bit; object values cannot be stored.
+/// doubles to the last bit. An object value is kept as the bag of properties it saved of itself
+/// (see Persistable), so a bag nests bags.
 ///
 /// Text form (UTF-8, one entry per line, written in the order the names were first written):
 ///
@@ -27,6 +29,10 @@ namespace platform::com {
 ///     "IDS" = Array I2 1 [4, 5, 6]
 ///     "LastData" = Bytes 0 00FF7A
 ///     "MIXED" = Array Variant 0 [I2 1, BSTR "x", Null]
+///     "ITEM1" = Object "Library.Item" {
+///         "NAME" = BSTR "x"
+///     }
+///     "NONE" = Object Nothing
 ///
 /// - The first line that is not blank and not a "#" comment is "PropertyBag 1".
 /// - Each entry is a quoted name, " = ", then a typed value: a type name and its payload.
@@ -39,14 +45,26 @@ namespace platform::com {
 ///   Bytes <lower bound> <hex digits> for byte arrays (no digits when empty); Array <element type>
 ///   <lower bound>
 ///   [<payloads>] for other arrays, where a Variant array gives each element as a typed value.
+/// - An object is Object, its quoted ProgID and "{" at the end of the line, then the entries of
+///   its own bag on the following lines (indented by four blanks per level), then a line "}".
+///   "Object Nothing" is the empty object reference. Objects do not stand inside arrays.
+/// - A bag without objects has the same text as before bags could hold objects, so every text
+///   stored so far reads as it did.
 class PropertyBag {
 public:
     PropertyBag() = default;
 
-    /// The value written under `name`, or `defaultValue` when there is none.
+    /// The value written under `name`, or `defaultValue` when there is none. A stored object
+    /// comes back as a new object of its class, loaded from the properties it saved; only a
+    /// class registered in this process that is Persistable is made (never a library loaded
+    /// because stored data names it): another raises kCannotCreateObject (429) naming the key and
+    /// the class, and the object's own load errors pass unchanged.
     Variant Read(std::string_view name, const Variant& defaultValue = Variant::missing()) const;
-    /// Stores `value` under `name`, replacing an earlier value. An object (or an array holding
-    /// one) cannot be stored: that raises E_INVALIDARG and leaves the bag unchanged.
+    /// Stores `value` under `name`, replacing an earlier value. An object is saved at once
+    /// through its Persistable members (later changes of the object do not reach the bag);
+    /// Nothing is stored as it is. An object that is not Persistable, one inside an array, or
+    /// objects nested deeper than 32 levels raise E_INVALIDARG; a failure leaves the bag
+    /// unchanged.
     void Write(std::string_view name, const Variant& value);
 
     bool contains(std::string_view name) const;
@@ -72,7 +90,22 @@ public:
     /// Reads a bag file; E_FAIL when it cannot be read or is damaged.
     static PropertyBag loadFromFile(const std::filesystem::path& path);
 
+    /// Bags are equal when they hold the same names in the same order with the same values
+    /// (objects compared by class and saved properties).
+    bool operator==(const PropertyBag& other) const;
+
 private:
+    struct StoredObject;
+    struct Entry {
+        std::string name;
+        Variant value; ///< for a stored object: Nothing, with the object in `object`
+        std::shared_ptr<const StoredObject> object;
+    };
+    class TextReader;
+
+    void put(std::string_view name, Variant value, std::shared_ptr<const StoredObject> object);
+    void appendEntries(std::string& out, int depth) const;
+
     struct NameHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view name) const noexcept {
@@ -80,7 +113,7 @@ private:
         }
     };
 
-    std::vector<std::pair<std::string, Variant>> m_entries;
+    std::vector<Entry> m_entries;
     // name -> position in m_entries; transparent, so lookups by string_view build no string
     std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> m_index;
 };

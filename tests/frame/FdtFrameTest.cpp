@@ -184,6 +184,15 @@ TEST_F(FdtFrameTest, AnEnteredValueGoesWhereItsDataTypeAsks) {
          "<fdt:Variable><fdt:EnumeratorEntry index=\"1\"/><fdt:EnumeratorEntry index=\"2\"/>"
          "</fdt:Variable>",
          "", "<fdt:Variable/>"},
+        // The set bits of a bit enumeration where a DTM's document carries them, each with the
+        // name its entry has in the list of the type.
+        {"bitEnumerator",
+         "<fdt:BitEnumeratorVariable><fdt:BitVariable/><fdt:BitEnumeratorEntries>"
+         "<fdt:EnumeratorEntry index=\"2\" name=\"two\"/></fdt:BitEnumeratorEntries>"
+         "</fdt:BitEnumeratorVariable>",
+         "2 16",
+         "<fdt:BitVariable><fdt:EnumeratorEntry index=\"2\" name=\"two\"/>"
+         "<fdt:EnumeratorEntry index=\"16\"/></fdt:BitVariable>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + c.entered);

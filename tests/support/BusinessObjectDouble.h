@@ -34,6 +34,8 @@ public:
     /// The IDtm calls in order, each as its member name and, for Environment, " " + system tag.
     std::vector<std::string> dtmCalls;
     std::string tag = "PT-101";
+    /// What SchemaPath answers: the folder of the FDT schemas.
+    std::string schemaPath;
     std::shared_ptr<platform::fdt::IFdtContainer> container;
     std::shared_ptr<platform::fdt::IFdtCommunication> communication;
     std::string deviceType;      ///< the InitNew document
@@ -73,7 +75,7 @@ public:
     std::shared_ptr<platform::fdt::IFdtCommunication> ParentComm() override {
         return communication;
     }
-    std::string SchemaPath() override { return {}; }
+    std::string SchemaPath() override { return schemaPath; }
     bool PrivateDialogsEnabled() override { return m_privateDialogs; }
     std::string LocalVersion() override { return "1.0.0"; }
     std::shared_ptr<lib::CDDComponents> OnlineComponentsObject() override { return online.lock(); }

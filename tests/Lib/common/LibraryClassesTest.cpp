@@ -5,6 +5,7 @@
 #include "Lib/comm/CDDCommWrapper.h"
 #include "Lib/common/CIniCollection.h"
 #include "Lib/common/Tools.h"
+#include "Lib/common/clsFDT12PersistData.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDSiStorManager.h"
 #include "Lib/fdtxml/clsFDT12Channel.h"
@@ -12,6 +13,7 @@
 #include "Lib/kernel/CFDTDataModel.h"
 #include "Lib/kernel/CHARTKernel.h"
 #include "Lib/kernel/CSecureKernel.h"
+#include "Lib/kernel/clsFdtDialogProvider.h"
 #include "Lib/kernel/clsSecureKernel.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/fdt/IFdtChannel.h"
@@ -52,6 +54,8 @@ TEST(LibraryClasses, EachIsCreatedByItsProgIdWithTheInterfaceItsCallersUse) {
          }},
         {std::string(lib::CIniCollection::ProgID), is<lib::_CIniCollection>},
         {std::string(lib::clsFDT12Channel::ProgID), is<platform::fdt::IFdtChannel>},
+        {std::string(lib::clsFDT12PersistData::ProgID), is<platform::com::Persistable>},
+        {std::string(lib::clsFdtDialogProvider::ProgID), is<platform::hart::IDDDTMGUI>},
         {std::string(lib::clsSecureKernel::ProgID), is<platform::hart::IDDKernel>},
         {std::string(lib::CSecureKernel::ProgID), is<platform::hart::IDDKernel>},
         {std::string(lib::Tools::ProgID), is<lib::_Tools>},

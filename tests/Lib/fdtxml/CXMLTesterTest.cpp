@@ -3,9 +3,9 @@
 #include "platform/hart/IDDDebugTracer.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
-#include "platform/win/MessageBox.h"
 #include "platform/xml/SchemaCache.h"
 #include "tests/platform/xml/XdrTestSchemas.h"
+#include "tests/support/RecordedMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -149,15 +149,12 @@ TEST_F(CXMLTesterTest, NothingIsCheckedWithoutTracerOrAfterDisConnect) {
 }
 
 TEST_F(CXMLTesterTest, FailuresNeverShowAMessageBox) {
-    int boxes = 0;
-    const auto previous = platform::win::MessageBox::setHandler(
-        [&](const std::string&, const std::string&, int) { return ++boxes, platform::win::IDOK; });
+    const testsupport::RecordedMessageBoxes messageBoxes;
     const SwitchRegistry registry(kSwitchOn);
     CXMLTester tester;
     tester.Init(folder.string(), tracer);
     tester.Test("<not closed", "IDtmInformation_GetInformation result");
-    platform::win::MessageBox::setHandler(previous);
-    EXPECT_EQ(boxes, 0);
+    EXPECT_TRUE(messageBoxes.boxes.empty());
     EXPECT_EQ(tracer->lines.size(), 1u);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/xml/SchemaCache.h"
 #include "tests/Lib/kernel/KernelFixture.h"
 #include "tests/support/ComErrorMatchers.h"
+#include "tests/support/FdtTestSchemas.h"
 #include "tests/support/RecordingAuditTrail.h"
 #include "tests/support/SampleDDKernelTest.h"
 #include "tests/support/UserLocale.h"
@@ -36,51 +37,6 @@ std::string shown(const Variant& value) {
     return text;
 }
 
-/// Parses FDT texts against the schemas kept beside these tests, as a validating frame would.
-class FdtSchemas {
-public:
-    FdtSchemas() {
-        m_cache->add("x-schema:FDTDataTypesSchema.xml",
-                     std::string(FDTXML_TEST_SCHEMAS) + "/FDTDataTypesSchema.xml");
-        m_cache->add("x-schema:DTMAuditTrailSchema.xml",
-                     std::string(FDTXML_TEST_SCHEMAS) + "/DTMAuditTrailSchema.xml");
-        m_document.setSchemas(m_cache);
-    }
-
-    /// Why the schemas refuse the document; empty when they accept it.
-    std::string refusal(const std::string& text) {
-        if (m_document.loadXML(text))
-            return {};
-        const auto& error = m_document.parseError();
-        return error.reason + " (line " + std::to_string(error.line) + ")";
-    }
-
-    /// An "fdt:" fragment as a document, with the namespace declared on its root element.
-    static std::string asDocument(const std::string& fragment) {
-        const auto nameEnd = fragment.find_first_of(" />", 1);
-        return fragment.substr(0, nameEnd) + " xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"" +
-               fragment.substr(nameEnd);
-    }
-
-    /// The root of a whole document; an invalid one fails the test with the parser's reason.
-    Node document(const std::string& text) {
-        const std::string reason = refusal(text);
-        if (!reason.empty()) {
-            ADD_FAILURE() << reason << " in\n" << text;
-            return {};
-        }
-        return m_document.documentElement();
-    }
-
-    /// The root of an "fdt:" fragment, validated like a document.
-    Node fragment(const std::string& text) { return document(asDocument(text)); }
-
-private:
-    std::shared_ptr<platform::xml::SchemaCache> m_cache =
-        std::make_shared<platform::xml::SchemaCache>();
-    Document m_document;
-};
-
 /// The sample device's DD on the real kernel, with a converter bound to its component set.
 class clsXmlConverterTest : public testsupport::DeviceKernelTest {
 protected:
@@ -97,7 +53,7 @@ protected:
     }
 
     clsXmlConverter converter;
-    FdtSchemas schemas;
+    testsupport::FdtTestSchemas schemas;
 };
 
 /// The value element of a variable that may be read and written ("rw"), read ("r") or
@@ -948,7 +904,7 @@ TEST_F(clsXmlConverterTest, MinorFragments) {
 }
 
 TEST(FdtTestSchemas, RefuseWhatTheyDoNotDeclare) {
-    FdtSchemas schemas;
+    testsupport::FdtTestSchemas schemas;
     for (const char* invalid : {
              "<fdt:NumberData/>",
              "<fdt:NumberData number=\"12,5\"/>",
@@ -957,7 +913,7 @@ TEST(FdtTestSchemas, RefuseWhatTheyDoNotDeclare) {
              "writeAccess=\"1\"><fdt:Display string=\"\"/></fdt:Value></fdt:DtmVariable>",
          }) {
         SCOPED_TRACE(invalid);
-        EXPECT_NE(schemas.refusal(FdtSchemas::asDocument(invalid)), "");
+        EXPECT_NE(schemas.refusal(testsupport::FdtTestSchemas::asDocument(invalid)), "");
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/xml/SchemaCache.h"
 #include "platform/xml/XdrSchema.h"
 #include "tests/platform/xml/XdrTestSchemas.h"
+#include "tests/support/RecordedMessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,25 +22,7 @@ using platform::xml::Node;
 using platform::xml::SchemaCache;
 namespace win = platform::win;
 
-/// Records every message box instead of showing it.
-class RecordedMessageBoxes {
-public:
-    struct Box {
-        std::string title, text;
-        int style;
-    };
-    RecordedMessageBoxes()
-        : m_previous(win::MessageBox::setHandler(
-              [this](const std::string& title, const std::string& text, int style) {
-                  boxes.push_back({title, text, style});
-                  return win::IDOK;
-              })) {}
-    ~RecordedMessageBoxes() { win::MessageBox::setHandler(m_previous); }
-    std::vector<Box> boxes;
-
-private:
-    win::MessageBox::Handler m_previous;
-};
+using testsupport::RecordedMessageBoxes;
 
 template <class Call> HRESULT errorOf(Call&& call) {
     try {

@@ -2,11 +2,15 @@
 // command channel, so nothing goes to a device) and on hand-built faulty DD objects.
 #include "tests/Lib/kernel/KernelFixture.h"
 
+#include "Lib/common/CAuditTrailManager.h"
 #include "Lib/kernel/modFDTDataModel.h"
+#include "frame/FdtFrame.h"
 #include "platform/hart/DDEditDisplay.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/DDMethod.h"
 #include "platform/hart/DDWriteAsOne.h"
+#include "tests/support/BusinessObjectDouble.h"
+#include "tests/support/FdtTestSchemas.h"
 #include "tests/support/RecordingAuditTrail.h"
 #include "tests/support/SampleDD.h"
 
@@ -318,6 +322,34 @@ TEST_F(KernelMenus, AnUnchangedValueIsNotAudited) {
 
     EXPECT_THAT(audit->calls, IsEmpty());
     EXPECT_FALSE(kernel->AuditEventVariable());
+}
+
+TEST_F(KernelMenus, AnInstanceVariableCommitReachesTheFrameThroughTheInstancesAuditTrail) {
+    const auto frame = frame::FdtFrame::create();
+    const auto business = std::make_shared<testsupport::BusinessObjectDouble>();
+    business->Environment("T1", frame->container("T1"));
+    const auto audit = std::make_shared<lib::CAuditTrailManager>();
+    audit->Initialize(business, /*mode=*/2);
+    kernel->SetAuditTrail(audit);
+    kernel->SetDataSetRole(0);
+    const auto menu = kernel->AsyncStartMenu(menuRef("basic_setup_menu"));
+    WorkerDBEntry obj = itemEntry(*menu, "pv_damping");
+    gui->objectValues["pv_damping"] = Variant(7.5f);
+
+    kernel->ExecuteMenu(*menu, obj, false);
+
+    EXPECT_THAT(frame->log().members(),
+                ElementsAre("OnStartTransaction", "OnAuditTrailEvent", "OnEndTransaction"));
+    const auto events = frame->log().callsOf("OnAuditTrailEvent");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].arguments.at(0), "T1");
+    testsupport::FdtTestSchemas schemas;
+    const auto document = schemas.document(events[0].arguments.at(1));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(
+        document.selectSingleNode("AuditTrailEvent/AuditTrailVariableEvent/@fdt:descriptor").text(),
+        "Instance");
+    EXPECT_EQ(frame->log().callsOf("OnEndTransaction").at(0).answer, "true");
 }
 
 TEST_F(KernelMenus, AMethodItemRunsInsideAnAuditTransactionWhenAuditing) {

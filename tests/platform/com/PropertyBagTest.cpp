@@ -1,5 +1,7 @@
 #include "platform/com/PropertyBag.h"
 
+#include "platform/com/Persistable.h"
+#include "tests/support/ScopedClassRegistration.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,54 @@ using namespace platform::com;
 namespace {
 
 struct Thing : IUnknown {};
+
+// A persistable item with a value and, optionally, an item inside it.
+struct Item : Persistable {
+    static constexpr const char* kProgId = "PropertyBagTest.Item";
+    std::string name;
+    Variant value;
+    std::shared_ptr<Item> inner;
+    bool failLoad = false;
+
+    std::string PersistProgID() const override { return kProgId; }
+    void Class_WriteProperties(PropertyBag& bag) override {
+        bag.Write("NAME", name);
+        bag.Write("DATA", value);
+        if (inner)
+            bag.Write("INNER", inner);
+    }
+    void Class_ReadProperties(const PropertyBag& bag) override {
+        name = bag.Read("NAME", "").toString();
+        if (name == "refuse me")
+            throw ComError(E_FAIL, "Item", "cannot take this name");
+        value = bag.Read("DATA");
+        const Variant held = bag.Read("INNER", Variant(nullptr));
+        inner = std::dynamic_pointer_cast<Item>(held.toObject());
+    }
+};
+
+std::shared_ptr<Item> item(std::string name, Variant value, std::shared_ptr<Item> inner = nullptr) {
+    auto made = std::make_shared<Item>();
+    made->name = std::move(name);
+    made->value = std::move(value);
+    made->inner = std::move(inner);
+    return made;
+}
+
+// An object that saves itself into itself.
+struct Mirror : Persistable, std::enable_shared_from_this<Mirror> {
+    std::string PersistProgID() const override { return "PropertyBagTest.Mirror"; }
+    void Class_WriteProperties(PropertyBag& bag) override { bag.Write("SELF", shared_from_this()); }
+    void Class_ReadProperties(const PropertyBag&) override {}
+};
+
+class PropertyBagObjects : public ::testing::Test {
+protected:
+    testsupport::ScopedClassRegistration itemClass{
+        Item::kProgId, [] { return ObjectPtr(std::make_shared<Item>()); }};
+    testsupport::ScopedClassRegistration thingClass{
+        "PropertyBagTest.Thing", [] { return ObjectPtr(std::make_shared<Thing>()); }};
+};
 
 // Every kind of value the system keeps in a bag, with the awkward corners of each.
 std::vector<std::pair<std::string, Variant>> everyKind() {
@@ -149,19 +199,103 @@ TEST(PropertyBag, ToleratesCommentsBlankLinesCarriageReturnsAndByteOrderMark) {
     EXPECT_EQ(bag.Read("a"), Variant(short(-5)));
 }
 
-TEST(PropertyBag, ObjectsCannotBeStored) {
+TEST_F(PropertyBagObjects, NestedObjectsKeepTheirClassAndPropertiesThroughTheTextForm) {
+    PropertyBag bag;
+    bag.Write("COUNT", 2);
+    bag.Write("FDTDATA1", item("outer", std::string("a\0b", 3), item("inner", short(7))));
+    bag.Write("NONE", Variant(nullptr));
+    EXPECT_EQ(bag.toText(), "PropertyBag 1\n"
+                            "\"COUNT\" = I4 2\n"
+                            "\"FDTDATA1\" = Object \"PropertyBagTest.Item\" {\n"
+                            "    \"NAME\" = BSTR \"outer\"\n"
+                            "    \"DATA\" = BSTR \"a\\0b\"\n"
+                            "    \"INNER\" = Object \"PropertyBagTest.Item\" {\n"
+                            "        \"NAME\" = BSTR \"inner\"\n"
+                            "        \"DATA\" = I2 7\n"
+                            "    }\n"
+                            "}\n"
+                            "\"NONE\" = Object Nothing\n");
+
+    PropertyBag fromContents;
+    fromContents.setContents(bag.contents());
+    const auto path = testsupport::makeTempDir("bag") / "objects.bag";
+    bag.saveToFile(path);
+    for (const PropertyBag& copy :
+         {PropertyBag::fromText(bag.toText()), fromContents, PropertyBag::loadFromFile(path)}) {
+        EXPECT_TRUE(copy == bag);
+        EXPECT_EQ(copy.toText(), bag.toText());
+        const auto outer = copy.Read("FDTDATA1").toInterface<Item>();
+        ASSERT_TRUE(outer);
+        EXPECT_EQ(outer->name, "outer");
+        EXPECT_EQ(outer->value, Variant(std::string("a\0b", 3)));
+        ASSERT_TRUE(outer->inner);
+        EXPECT_EQ(outer->inner->value, Variant(short(7)));
+        EXPECT_FALSE(outer->inner->inner);
+        EXPECT_TRUE(copy.Read("NONE").isObject());
+        EXPECT_FALSE(copy.Read("NONE").toObject());
+    }
+}
+
+TEST_F(PropertyBagObjects, AnObjectIsSavedWhenWrittenAndEachReadMakesANewOne) {
+    PropertyBag bag;
+    const auto original = item("first", 1);
+    bag.Write("x", original);
+    original->name = "changed afterwards";
+    const auto one = bag.Read("x").toInterface<Item>();
+    const auto two = bag.Read("x").toInterface<Item>();
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(one->name, "first");
+    EXPECT_NE(one, two);
+    EXPECT_NE(one, original);
+}
+
+TEST_F(PropertyBagObjects, ObjectsThatCannotBeSavedAreRefusedAndTheBagStaysAsItWas) {
     PropertyBag bag;
     bag.Write("kept", 1);
-    std::string description;
-    EXPECT_EQ(errorOf([&] { bag.Write("obj", std::make_shared<Thing>()); }, &description),
-              E_INVALIDARG);
-    EXPECT_NE(description.find("'obj'"), std::string::npos);
-    EXPECT_EQ(errorOf([&] { bag.Write("nothing", Variant(nullptr)); }), E_INVALIDARG);
-    EXPECT_EQ(errorOf([&] {
-                  bag.Write("nested", Variant::array(VT_VARIANT, {1, std::make_shared<Thing>()}));
-              }),
-              E_INVALIDARG);
-    EXPECT_EQ(bag.names(), std::vector<std::string>{"kept"});
+    const std::string before = bag.toText();
+    const auto mirror = std::make_shared<Mirror>();
+    const struct {
+        const char* name;
+        Variant value;
+        const char* expected; // part of the description, which names the key
+    } cases[] = {
+        {"thing", std::make_shared<Thing>(), "'thing' is an object that cannot save itself"},
+        {"in array", Variant::array(VT_VARIANT, {1, item("x", 1)}), "'in array' holds an object"},
+        {"kept", std::make_shared<Thing>(), "'kept' is an object that cannot save itself"},
+        {"mirror", mirror, "'SELF' nests objects too"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string description;
+        EXPECT_EQ(errorOf([&] { bag.Write(c.name, c.value); }, &description), E_INVALIDARG);
+        EXPECT_NE(description.find(c.expected), std::string::npos) << description;
+    }
+    EXPECT_EQ(bag.toText(), before);
+}
+
+TEST_F(PropertyBagObjects, OnlyRegisteredPersistableClassesAreMadeFromStoredData) {
+    const PropertyBag bag =
+        PropertyBag::fromText("PropertyBag 1\n"
+                              "\"unknown\" = Object \"Elsewhere.Library\" {\n}\n"
+                              "\"thing\" = Object \"PropertyBagTest.Thing\" {\n}\n"
+                              "\"refusing\" = Object \"PropertyBagTest.Item\" {\n"
+                              "    \"NAME\" = BSTR \"refuse me\"\n"
+                              "}\n");
+    const struct {
+        const char* name;
+        HRESULT error;
+        const char* expected;
+    } cases[] = {
+        {"unknown", kCannotCreateObject, "'Elsewhere.Library', which is not registered"},
+        {"thing", kCannotCreateObject, "does not load itself"},
+        {"refusing", E_FAIL, "cannot take this name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string description;
+        EXPECT_EQ(errorOf([&] { bag.Read(c.name); }, &description), c.error);
+        EXPECT_NE(description.find(c.expected), std::string::npos) << description;
+    }
 }
 
 TEST(PropertyBag, DamagedTextNamesTheLine) {
@@ -193,6 +327,13 @@ TEST(PropertyBag, DamagedTextNamesTheLine) {
         {"PropertyBag 1\n\"a\" = Variant\n", "only an element type"},
         {"PropertyBag 1\n\"a\" = Error 80020004\n", "error code"},
         {"PropertyBag 1\n\"a\" = \n", "type name is missing"},
+        {"PropertyBag 1\n\"a\" = Object \"X.Y\" {\n\"b\" = I2 1\n", "line 2: the object \"a\""},
+        {"PropertyBag 1\n\"a\" = I2 1\n}\n", "line 3: '}' without an object"},
+        {"PropertyBag 1\n\"a\" = Object \"X.Y\" { \"b\" = I2 1\n}\n", "on the next line"},
+        {"PropertyBag 1\n\"a\" = Object \"\" {\n}\n", "needs the ProgID"},
+        {"PropertyBag 1\n\"a\" = Object \"X.Y\" {\n} x\n", "line 3: unexpected text after '}'"},
+        {"PropertyBag 1\n\"a\" = Array Variant 0 [Object Nothing]\n", "inside an array"},
+        {"PropertyBag 1\n\"a\" = Object Nothing 1\n", "after the value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -204,13 +345,18 @@ TEST(PropertyBag, DamagedTextNamesTheLine) {
     }
 }
 
-TEST(PropertyBag, DeeplyNestedArraysAreRefusedNotFollowed) {
-    std::string text = "PropertyBag 1\n\"a\" = ";
-    for (int k = 0; k < 10000; ++k)
-        text += "Array Variant 0 [";
-    std::string description;
-    EXPECT_EQ(errorOf([&] { PropertyBag::fromText(text); }, &description), E_FAIL);
-    EXPECT_NE(description.find("nested too deeply"), std::string::npos);
+TEST(PropertyBag, DeeplyNestedArraysAndObjectsAreRefusedNotFollowed) {
+    std::string arrays = "PropertyBag 1\n\"a\" = ";
+    std::string objects = "PropertyBag 1\n";
+    for (int k = 0; k < 10000; ++k) {
+        arrays += "Array Variant 0 [";
+        objects += "\"a\" = Object \"X.Y\" {\n";
+    }
+    for (const std::string& text : {arrays, objects}) {
+        std::string description;
+        EXPECT_EQ(errorOf([&] { PropertyBag::fromText(text); }, &description), E_FAIL);
+        EXPECT_NE(description.find("nested too deeply"), std::string::npos) << description;
+    }
 }
 
 TEST(PropertyBag, TruncatedContentsLeaveTheBagUnchanged) {
