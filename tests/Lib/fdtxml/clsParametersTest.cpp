@@ -4,11 +4,13 @@
 #include "Lib/database/CDDComponents.h"
 #include "Lib/kernel/clsSecureKernel.h"
 #include "Lib/kernel/modFDTDataModel.h"
+#include "frame/FdtFrame.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/IDDCommWrapper.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/xml/Node.h"
 #include "platform/xml/NodeList.h"
+#include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/FdtTestSchemas.h"
 #include "tests/support/SampleDD.h"
 #include "tests/support/UserLocale.h"
@@ -17,6 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +60,66 @@ protected:
     testsupport::SampleDDRegistry registry;
     std::shared_ptr<lib::CDDComponents> set = std::make_shared<lib::CDDComponents>();
     testsupport::FdtTestSchemas schemas;
+};
+
+/// The import of documents into the sample's offline set, as the business object calls it:
+/// the frame's schema folder, the business object a double the frame stand-in owns as
+/// "PT-101", whose notices land in the frame's log.
+class clsParametersImport : public clsParametersOnSampleDD {
+protected:
+    bool import(const std::string& text, bool useLongTag = false) {
+        clsParameters parameters;
+        parameters.SetFDTBusinessObject(business);
+        parameters.SetUseLongTag(useLongTag);
+        parameters.SetDDComponents(set);
+        parameters.SetSchemaPath(testsupport::fdtTestSchemaFolder());
+        return parameters.SetParameters("", text);
+    }
+
+    /// Every variable value of the data set by name, the states included.
+    std::map<std::string, std::string> values() const {
+        std::map<std::string, std::string> result;
+        set->DDWorkerDB()->NewEnum([&](WorkerDBEntry& entry) {
+            if (entry.ObjectDefinition().Kind() == DDObjectKind::Variable)
+                result[entry.ObjectDefinition().Name()] = entry.MakeVariable().Value().toString();
+        });
+        return result;
+    }
+
+    /// The names whose values differ between two snapshots.
+    static std::vector<std::string> changed(const std::map<std::string, std::string>& before,
+                                            const std::map<std::string, std::string>& after) {
+        std::vector<std::string> names;
+        for (const auto& [name, value] : after)
+            if (before.at(name) != value)
+                names.push_back(name);
+        return names;
+    }
+
+    static void replace(std::string& text, const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+
+    std::string value(const std::string& name) const {
+        return set->DDWorkerDB()
+            ->ReadObject(DDObjectRef(name, DDObjectKind::Variable))
+            ->MakeVariable()
+            .Value()
+            .toString();
+    }
+
+    std::vector<std::string> errorMessages() const {
+        std::vector<std::string> messages;
+        for (const auto& call : frameSide->log().callsOf("OnErrorMessage"))
+            messages.push_back(call.arguments.at(0) + ": " + call.arguments.at(1));
+        return messages;
+    }
+
+    std::shared_ptr<frame::FdtFrame> frameSide = frame::FdtFrame::create();
+    std::shared_ptr<testsupport::BusinessObjectDouble> business =
+        testsupport::addBusinessObjectDouble(*frameSide, "PT-101");
 };
 
 /// The names of the exported variables, in document order.
@@ -157,6 +220,117 @@ TEST_F(clsParametersOnSampleDD, WithoutExportMenuOnlyTheBusCategoryIsExported) {
     const auto root = schemas.document(parameters.GetParameters(""));
     ASSERT_TRUE(root);
     EXPECT_THAT(variableNames(root), ::testing::ElementsAre("__TSY__BUSCATEGORY"));
+}
+
+TEST_F(clsParametersImport, ModifiedCopyWritesExactlyTheChangedValues) {
+    std::string text = document();
+    const auto before = values();
+    replace(text, "<fdt:NumberData number=\"0.4\"/>", "<fdt:NumberData number=\"2.5\"/>");
+    // pressure_unit: kPa (12) becomes bar (7).
+    replace(text,
+            "<fdt:Variant dataType=\"enumerator\"><fdt:EnumeratorVariable><fdt:Variable>"
+            "<fdt:EnumeratorEntry index=\"12\"",
+            "<fdt:Variant dataType=\"enumerator\"><fdt:EnumeratorVariable><fdt:Variable>"
+            "<fdt:EnumeratorEntry index=\"7\"");
+    ASSERT_TRUE(import(text));
+    EXPECT_EQ(errorMessages(), std::vector<std::string>{});
+    EXPECT_EQ(value("pv_damping"), "2.5");
+    EXPECT_EQ(value("pressure_unit"), "7");
+    // The two values and the data set's states, nothing else.
+    EXPECT_THAT(
+        changed(before, values()),
+        ::testing::UnorderedElementsAre("pv_damping", "pressure_unit", "__TSY__DATASETSTATE"));
+    EXPECT_EQ(lib::modFDTDataModel::GetDataSetState(set), lib::modFDTDataModel::dsValidModified);
+    EXPECT_EQ(lib::modFDTDataModel::GetStorageState(set), lib::modFDTDataModel::ssTransient);
+}
+
+TEST_F(clsParametersImport, UnchangedDocumentWritesNothing) {
+    lib::modFDTDataModel::SetStorageState(set, 1);
+    const std::string text = document();
+    const auto before = values();
+    ASSERT_TRUE(import(text));
+    EXPECT_EQ(values(), before);
+}
+
+TEST_F(clsParametersImport, TagAndPollingAddressAreAppliedAfterTheVariables) {
+    std::string text = document();
+    replace(text, "<DtmDevice fdt:tag=\"PT-101\">", "<DtmDevice fdt:tag=\"pt-202abcd\">");
+    replace(text, "<SlaveAddress slaveAddress=\"0\"/>", "<SlaveAddress slaveAddress=\"7\"/>");
+    ASSERT_TRUE(import(text));
+    std::int32_t pollingAddress = -1;
+    std::string tag;
+    std::string longAddress;
+    set->HARTComm()->GetAddressInformation(pollingAddress, tag, longAddress);
+    // The packed tag holds eight upper-case characters.
+    EXPECT_EQ(tag, "PT-202AB");
+    EXPECT_EQ(pollingAddress, 7);
+    EXPECT_EQ(lib::modFDTDataModel::GetDataSetState(set), lib::modFDTDataModel::dsValidModified);
+}
+
+TEST_F(clsParametersImport, BadDocumentChangesNothing) {
+    struct Case {
+        const char* what;
+        std::string from;
+        std::string to;
+        std::vector<std::string> messages;
+    };
+    const std::string undefined =
+        "<fdt:DtmVariable name=\"no_such_variable\" statusFlag=\"ok\"><fdt:Value readAccess=\"1\" "
+        "writeAccess=\"1\"><fdt:Variant dataType=\"float\"><fdt:NumberData number=\"1\"/>"
+        "</fdt:Variant></fdt:Value></fdt:DtmVariable>";
+    const std::string unitEntry = "<fdt:Variable><fdt:EnumeratorEntry index=\"12\" name=\"kPa\"/>"
+                                  "</fdt:Variable><fdt:EnumeratorEntries>";
+    for (const Case& c : {
+             Case{"an undefined name",
+                  "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
+                  undefined + "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
+                  {"PT-101: VARIABLE no_such_variable UNDEFINED!"}},
+             Case{"an enumerator without entry",
+                  unitEntry,
+                  "<fdt:Variable></fdt:Variable><fdt:EnumeratorEntries>",
+                  {}},
+             Case{"a value without data type",
+                  "<fdt:Variant dataType=\"float\">",
+                  "<fdt:Variant>",
+                  {}},
+             Case{"a variable without name",
+                  "<fdt:DtmVariable name=\"pv_damping\"",
+                  "<fdt:DtmVariable",
+                  {}},
+             Case{"no slave address", "<SlaveAddress slaveAddress=\"0\"/>", "", {}},
+             Case{"no tag", "<DtmDevice fdt:tag=\"PT-101\">", "<DtmDevice>", {}},
+             Case{"a malformed document", "</FDT>", "</FDX>", {}},
+         }) {
+        frameSide->log().clear();
+        std::string text = document();
+        const auto before = values();
+        replace(text, c.from, c.to);
+        // Every case also changes a value that comes before the fault, and the address.
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{"number=\"0.4\"", "number=\"2.5\""},
+              {"fdt:tag=\"PT-101\"", "fdt:tag=\"OTHER\""}})
+            if (const auto at = text.find(from); at != std::string::npos)
+                text.replace(at, from.size(), to);
+        EXPECT_FALSE(import(text)) << c.what;
+        EXPECT_EQ(values(), before) << c.what;
+        EXPECT_EQ(errorMessages(), c.messages) << c.what;
+    }
+}
+
+TEST_F(clsParametersImport, HostNamesAreSkippedAndRejectedValuesPutBack) {
+    std::string text = document();
+    replace(text, "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
+            "<fdt:DtmVariable name=\"__TSY__not_here\" statusFlag=\"ok\"><fdt:Value "
+            "readAccess=\"1\" writeAccess=\"1\"><fdt:Variant dataType=\"float\"><fdt:NumberData "
+            "number=\"1\"/></fdt:Variant></fdt:Value></fdt:DtmVariable>"
+            "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus");
+    // The damping's range ends at 32 s.
+    replace(text, "<fdt:NumberData number=\"0.4\"/>", "<fdt:NumberData number=\"99\"/>");
+    replace(text, "<fdt:NumberData number=\"1000\"/>", "<fdt:NumberData number=\"1500\"/>");
+    EXPECT_TRUE(import(text));
+    EXPECT_EQ(errorMessages(), std::vector<std::string>{});
+    EXPECT_EQ(value("pv_damping"), "0.4");
+    EXPECT_EQ(value("upper_range_value"), "1500");
 }
 
 } // namespace
