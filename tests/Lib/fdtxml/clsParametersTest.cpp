@@ -1,8 +1,6 @@
 #include "Lib/fdtxml/clsParameters.h"
 
-#include "Lib/comm/CDDCommWrapper.h"
 #include "Lib/database/CDDComponents.h"
-#include "Lib/kernel/clsSecureKernel.h"
 #include "Lib/kernel/modFDTDataModel.h"
 #include "frame/FdtFrame.h"
 #include "platform/hart/DDMenu.h"
@@ -13,6 +11,7 @@
 #include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/FdtTestSchemas.h"
 #include "tests/support/SampleDD.h"
+#include "tests/support/SampleOfflineSet.h"
 #include "tests/support/UserLocale.h"
 #include "tests/support/VirtualTimeTest.h"
 
@@ -35,12 +34,6 @@ using ::testing::HasSubstr;
 /// builds it.
 class clsParametersOnSampleDD : public testsupport::VirtualTimeTest {
 protected:
-    clsParametersOnSampleDD() {
-        set->SetDataModelClass("SamplePT7.DDDataModel");
-        set->SetKernelExtensionClass(std::string(lib::clsSecureKernel::ProgID));
-        set->SetCommWrapperClass(std::string(lib::CDDCommWrapper::ProgID));
-        set->Initialize(true);
-    }
     ~clsParametersOnSampleDD() override { set->PrepareTermination(); }
 
     DDMenu exportMenu() const {
@@ -58,7 +51,7 @@ protected:
 
     testsupport::ScopedUserLocale locale{testsupport::pointUserLocale()};
     testsupport::SampleDDRegistry registry;
-    std::shared_ptr<lib::CDDComponents> set = std::make_shared<lib::CDDComponents>();
+    std::shared_ptr<lib::CDDComponents> set = testsupport::makeSampleOfflineSet();
     testsupport::FdtTestSchemas schemas;
 };
 
