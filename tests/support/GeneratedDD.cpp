@@ -2,6 +2,7 @@
 
 #include "tests/support/DDVariableBuilder.h"
 
+#include "platform/hart/DDMenu.h"
 #include "platform/hart/DDTransactionList.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDWorkerDB.h"
@@ -74,6 +75,15 @@ void GeneratedDDModel::InitVariables(const ComponentsPtr& set, platform::hart::D
     const auto db = set->DDWorkerDB();
     for (const auto& entry : m_variables)
         db->AddObject(entry);
+    // The device's address, as every HART DD defines it; not among the generated variables.
+    db->AddObject(DDVariableBuilder("tag", platform::hart::ddvTPackedAscii)
+                      .size(8)
+                      .value(platform::com::Variant(std::string("GEN")))
+                      .entry());
+    db->AddObject(DDVariableBuilder("polling_address", platform::hart::ddvTUnsigned)
+                      .size(1)
+                      .value(platform::com::Variant(std::int32_t{0}))
+                      .entry());
 }
 
 void GeneratedDDModel::InitCommands(const ComponentsPtr& set,
@@ -84,6 +94,14 @@ void GeneratedDDModel::InitCommands(const ComponentsPtr& set,
         db->AddObject(command.Entry());
         commands.Add(command.Definition());
     }
+}
+
+void GeneratedDDModel::InitMenus(const ComponentsPtr& set, platform::hart::DDObjectCollection&,
+                                 platform::hart::DDObjectCollection&) {
+    platform::hart::DDMenu menu(DDObjectRef("__TSY__ExportedVariables", DDObjectKind::Menu));
+    for (const auto& entry : m_variables)
+        menu.Items().Add(platform::hart::DDMenuItem(entry.ObjectDefinition()));
+    set->DDWorkerDB()->AddObject(platform::hart::WorkerDBEntry(menu));
 }
 
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/FixedKernelInformation.h"
 #include "tests/support/StubDataModel.h"
 
 #include "platform/hart/DDCommand.h"
@@ -11,12 +12,26 @@
 
 namespace testsupport {
 
+/// The information object of a generated DD: fixed texts, no DD folder, and the export menu as
+/// its up/download menu.
+class GeneratedKernelInformation : public FixedKernelInformation {
+public:
+    GeneratedKernelInformation() {
+        name = "Generated DD";
+        description = "Pressure transmitter generated for measurements";
+    }
+    std::string MenuName(std::int32_t number) override {
+        return number == 1 ? "__TSY__ExportedVariables" : std::string();
+    }
+};
+
 /// A DD data model of a chosen size, for measuring the kernel on DDs larger than the sample:
 /// `variables` float variables ("GenVar_<i>") and `commands` commands ("gen_cmd_<i>", numbered
 /// from 128). Two thirds of the commands read, the rest write; every read command's reply carries
 /// the status items and an equal share of the variables, so every variable is read by exactly
 /// one command, and the write commands carry the variables in their request alike. Nothing
-/// depends on anything: every attribute is fixed when the model adds the objects.
+/// depends on anything: every attribute is fixed when the model adds the objects. Besides them
+/// the device's "tag" and "polling_address", and the export menu of all generated variables.
 class GeneratedDDModel : public StubDataModel {
 public:
     GeneratedDDModel(std::int32_t variables, std::int32_t commands);
@@ -33,8 +48,9 @@ public:
                       platform::hart::DDObjectCollection& relations) override;
     void InitCollections(const ComponentsPtr&, platform::hart::DDObjectCollection&,
                          platform::hart::DDObjectCollection&) override {}
-    void InitMenus(const ComponentsPtr&, platform::hart::DDObjectCollection&,
-                   platform::hart::DDObjectCollection&) override {}
+    /// Adds the export menu "__TSY__ExportedVariables" listing every variable in order.
+    void InitMenus(const ComponentsPtr& set, platform::hart::DDObjectCollection&,
+                   platform::hart::DDObjectCollection&) override;
     void InitEditDisplays(const ComponentsPtr&, platform::hart::DDObjectCollection&,
                           platform::hart::DDObjectCollection&) override {}
     void InitMethods(const ComponentsPtr&, platform::hart::DDObjectCollection&,

@@ -1,0 +1,588 @@
+#include "Lib/fdtxml/clsParameters.h"
+
+#include "Lib/common/FDT12Utils.h"
+#include "Lib/common/RegUtil.h"
+#include "Lib/common/interfaces/IFdtModelProvider.h"
+#include "Lib/common/modDDPrintF.h"
+#include "Lib/common/xmlTools.h"
+#include "Lib/database/CDDComponents.h"
+#include "Lib/database/CDDWorkerDB.h"
+#include "Lib/fdtxml/DeviceClassification.h"
+#include "Lib/fdtxml/clsXml.h"
+#include "Lib/kernel/modFDTDataModel.h"
+#include "platform/async/Clock.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/fdt/IDtmEvents.h"
+#include "platform/fdt/IFdtContainer.h"
+#include "platform/hart/ByteBuffer.h"
+#include "platform/hart/DDMenu.h"
+#include "platform/hart/IDDCommWrapper.h"
+#include "platform/hart/IDDDTMGUI.h"
+#include "platform/hart/IDDKernel.h"
+#include "platform/hart/IDDWorkerDB.h"
+#include "platform/hart/KernelInformation.h"
+#include "platform/registry/RegistryAccess.h"
+#include "platform/registry/RegistryKey.h"
+#include "platform/xml/NamedNodeMap.h"
+#include "platform/xml/Node.h"
+#include "platform/xml/NodeList.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+namespace lib {
+
+namespace {
+
+using namespace platform::hart;
+
+constexpr const char* kSource = "clsParameters";
+constexpr std::string_view kBusCategoryName = "__TSY__BUSCATEGORY";
+
+DDObjectRef variableRef(std::string_view name) {
+    return DDObjectRef(std::string(name), DDObjectKind::Variable);
+}
+
+/// `text` with every occurrence of `from` replaced by `to`.
+std::string replaceAll(std::string text, char from, char to) {
+    for (char& c : text)
+        if (c == from)
+            c = to;
+    return text;
+}
+
+/// The pieces of `text` between its dashes.
+std::vector<std::string> splitAtDashes(const std::string& text) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const auto dash = text.find('-', start);
+        pieces.push_back(text.substr(start, dash - start));
+        if (dash == std::string::npos)
+            return pieces;
+        start = dash + 1;
+    }
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+/// The local calendar date of a file's last change as "yyyy-mm-dd"; none when it cannot be read.
+std::optional<std::string> fileDate(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(file, error);
+    if (error)
+        return std::nullopt;
+    const std::time_t seconds =
+        std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
+    std::tm local{};
+    if (!localtime_r(&seconds, &local))
+        return std::nullopt;
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return std::string(text);
+}
+
+/// A "yyyy-mm-dd" text as the HART date number (day, month and years since 1900 in one byte
+/// each); none when the text is no such date or its year does not fit the byte.
+std::optional<std::int32_t> hartDate(const std::string& text) {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) != 3)
+        return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year(year),
+                                           std::chrono::month(static_cast<unsigned>(month)),
+                                           std::chrono::day(static_cast<unsigned>(day))};
+    if (!date.ok() || year < 1900 || year > 1900 + 255)
+        return std::nullopt;
+    return day * 65536 + month * 256 + (year - 1900);
+}
+
+/// A whole number that does not fit 16 bits arrives as text: it is taken as the number it
+/// writes, so that a 32-bit variable receives it as a number and not as a text.
+Variant wholeNumber(const Variant& value) {
+    if (!value.isText())
+        return value;
+    const std::string text = trimmed(value.toString());
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return value;
+    if (number >= INT32_MIN && number <= INT32_MAX)
+        return Variant(static_cast<std::int32_t>(number));
+    return Variant(static_cast<double>(number));
+}
+
+/// The values differ: unlike kinds count as a difference, a Null new value as none.
+bool differs(const Variant& newValue, const Variant& oldValue) {
+    if (newValue.isNull())
+        return false;
+    // A single-precision value is compared at its own precision: the document's "0.4" is the
+    // stored 0.4f.
+    if (oldValue.vt() == platform::com::VT_R4 && newValue.isNumberType())
+        return static_cast<float>(newValue.toDouble()) != static_cast<float>(oldValue.toDouble());
+    bool equal = false;
+    if (!trapErrors([&] { equal = platform::com::variantsEqual(newValue, oldValue); },
+                    [](const ComError&) {}))
+        return true;
+    return !equal;
+}
+
+} // namespace
+
+clsParameters::clsParameters() = default;
+clsParameters::~clsParameters() = default;
+
+void clsParameters::SetFDTBusinessObject(const std::shared_ptr<IFdtModelProvider>& provider) {
+    m_BusinessObject = provider;
+}
+
+void clsParameters::SetDDComponents(const std::shared_ptr<CDDComponents>& components) {
+    m_ComponentModel = components;
+    m_XmlConverter.SetComponentModel(components);
+    m_LanguageID = "en";
+    if (components)
+        if (const auto gui = components->DDDTMGUI())
+            m_LanguageID = gui->LanguageID();
+}
+
+void clsParameters::SetDDMenu(std::optional<DDMenu> menu) {
+    m_Menu = menu ? std::make_unique<DDMenu>(std::move(*menu)) : nullptr;
+}
+
+CDDComponents& clsParameters::components() const {
+    if (!m_ComponentModel)
+        throw ComError(E_POINTER, kSource, "no component set");
+    return *m_ComponentModel;
+}
+
+std::string clsParameters::TranslateText(const std::string& text) const {
+    return SelectLanguageText(text, Variant(m_LanguageID.empty() ? "en" : m_LanguageID));
+}
+
+// ---- the document ----------------------------------------------------------------------------
+
+std::string clsParameters::GetParameters(const std::string& /*parameterPath*/) {
+    std::string text = "<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:DTMParameterSchema.xml\" "
+                       "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\" ";
+    text += BuildStateAttributes();
+    text += ">";
+    text += BuildDtmDeviceType();
+    text += BuildDtmDevice();
+    text += "</FDT>";
+    return text.empty() ? std::string("<FDT/>") : text;
+}
+
+std::string clsParameters::BuildStateAttributes() const {
+    const auto set = m_ComponentModel;
+    const std::int32_t storage = modFDTDataModel::GetStorageState(set);
+    const std::int32_t dataSet = modFDTDataModel::GetDataSetState(set);
+    const char* stateName = "";
+    switch (dataSet) {
+    case modFDTDataModel::dsDefault:
+        stateName = "default";
+        break;
+    case modFDTDataModel::dsValidModified:
+        stateName = "validModified";
+        break;
+    case modFDTDataModel::dsAllDataLoaded:
+        stateName = "allDataLoaded";
+        break;
+    default:
+        break;
+    }
+    // Peers compare the root's text: one blank after "transient", two after "persistent".
+    std::string text = storage == modFDTDataModel::ssTransient
+                           ? "fdt:storageState=\"transient\" "
+                           : "fdt:storageState=\"persistent\"  ";
+    return text + "fdt:dataSetState=\"" + stateName + "\"";
+}
+
+std::string clsParameters::DeviceIconElement() const {
+    const auto icon = TemplateFolder() / "DevIcon.ico";
+    return "<fdt:DeviceIcon path=\"" + XmlEscape(Variant(icon.string())) + "\"/>";
+}
+
+std::string clsParameters::GetDDFolder(KernelInformation& information) const {
+    // Only an extension of up to four characters is cut: a dot further left is part of the name.
+    std::string file = information.DDFileName();
+    if (file.size() >= 5)
+        if (const auto dot = file.find('.', file.size() - 5); dot != std::string::npos)
+            file.resize(dot);
+    return information.DDFolder() + "\\" + file;
+}
+
+std::string clsParameters::DDFileDate(KernelInformation& information) const {
+    const std::filesystem::path file =
+        std::filesystem::path(information.DDFolder()) / information.DDFileName();
+    if (auto date = fileDate(file))
+        return *date;
+    return platform::com::formatIsoDate(
+        std::floor(platform::async::Dispatcher::current().clock().localNow()));
+}
+
+std::string clsParameters::BuildDtmDeviceType() const {
+    const std::string text = ReadTemplateFile(kTemplateFile, "");
+    const auto information = components().KernelInformation();
+    if (!information)
+        return text;
+
+    const platform::registry::RegistryAccess registry;
+    const auto catalogue = registry.KeyFromPath(kCatalogueKeyPath);
+    std::string keyPath(RegUtil::kDtmKeyPath);
+    keyPath += '\\';
+    keyPath += components().DataModelClass();
+    const auto key = registry.KeyFromPath(keyPath);
+    const auto value = [&](std::string_view name, const std::string& defaultValue) {
+        return RegUtil::ReadRegValue(key, name, Variant(defaultValue)).toString();
+    };
+    const auto escaped = [](const std::string& text) { return XmlEscape(Variant(text)); };
+
+    std::string version = value("DDVersion", "");
+    if (version.empty()) {
+        ignoreErrors([&] {
+            const auto entry = catalogue ? catalogue->subKey(information->Name()) : nullptr;
+            version = RegUtil::ReadRegValue(entry, "TechnicalDescription", Variant("")).toString();
+        });
+        version = replaceAll(replaceAll(version, ':', '-'), ';', '-');
+    }
+    std::string manufacturerId = "255";
+    std::string deviceId = "255";
+    if (!version.empty()) {
+        const auto pieces = splitAtDashes(version);
+        if (pieces.size() > 1)
+            manufacturerId = pieces[1];
+        if (pieces.size() > 2)
+            deviceId = pieces[2];
+    }
+
+    const std::string deviceDescription = value("DeviceDescription", information->Description());
+    const auto dash = version.find('-');
+    std::string deviceInfo =
+        escaped(value("Description", information->Name()) + ":" + deviceDescription) + "&#10;" +
+        escaped("DD-Vers.:" + (dash == std::string::npos ? version : version.substr(dash + 1)));
+    // The DD folder's identification text is free text: escaped like every other value, so that
+    // it cannot break the document.
+    if (const auto identification =
+            trimmed(ReadTemplateFile("identdata.dat", GetDDFolder(*information)));
+        !identification.empty())
+        deviceInfo += ";" + escaped(identification);
+
+    // A DD library registered without a name is reported, not shown under an invented one.
+    const auto* name = key ? key->Values().find("Description") : nullptr;
+    if (!key)
+        throw ComError(E_FAIL, kSource, "the DD library has no key " + keyPath);
+    if (!name)
+        throw ComError(E_FAIL, kSource, keyPath + " has no value 'Description'");
+
+    // One pass: no registry value or DD text is searched for placeholders again.
+    return FillTemplate(text,
+                        {{"$(ManufacturerId)", escaped(manufacturerId)},
+                         {"$(DeviceId)", escaped(deviceId)},
+                         {"$(DeviceInfo)", deviceInfo},
+                         {"$(Classification)", escaped(DeviceClassification(deviceDescription))},
+                         {"$(DtmName)", escaped(name->Value().toString())},
+                         {"$(VendorName)", escaped(value("Vendor", information->Vendor()))},
+                         {"$(DtmVersion)", escaped(value("Version", information->Version()))},
+                         {"$(DtmDate)", escaped(value("Date", DDFileDate(*information)))},
+                         {"$(SubDeviceType)", escaped(components().DataModelClass())},
+                         {"$(DeviceIconElement)", DeviceIconElement()}});
+}
+
+std::string clsParameters::BuildDtmDevice() {
+    std::int32_t pollingAddress = 0;
+    std::string tag;
+    std::string longAddress;
+    const auto channel = components().HARTComm();
+    if (!channel)
+        throw ComError(E_POINTER, kSource, "the component set has no command channel");
+    channel->GetAddressInformation(pollingAddress, tag, longAddress);
+    return "<DtmDevice" + m_XmlConverter.xmlConvertAttribute("fdt:tag", Variant(tag)) + ">" +
+           "<fdt:ChannelReferences><fdt:ChannelReference idref=\"PV_PRIMARY_VARIABLE_ID\"/>"
+           "<fdt:ChannelReference idref=\"PV_PRIMARY_VARIABLE_UNIT_ID\"/></fdt:ChannelReferences>"
+           "<BusInformation><SlaveAddress slaveAddress=\"" +
+           std::to_string(pollingAddress) + "\"/></BusInformation>" + BuildExportedVariables() +
+           "</DtmDevice>";
+}
+
+std::string clsParameters::BuildExportedVariables() {
+    std::string name;
+    if (const auto information = components().KernelInformation())
+        name = TranslateText(information->Name());
+    std::string text = "<ExportedVariables><fdt:DtmVariables" +
+                       m_XmlConverter.xmlConvertAttribute("name", Variant(name)) + ">";
+    if (m_Menu)
+        text += BuildMenuVariables();
+    text += BuildBusCategoryVariables();
+    return text + "</fdt:DtmVariables></ExportedVariables>";
+}
+
+std::string clsParameters::BuildMenuVariables() {
+    auto& set = components();
+    const auto database = set.DDWorkerDB();
+    if (!database)
+        throw ComError(E_POINTER, kSource, "the component set has no worker database");
+    std::int32_t pollingAddress = 0;
+    std::string tag;
+    std::string longAddress;
+    if (const auto channel = set.HARTComm())
+        channel->GetAddressInformation(pollingAddress, tag, longAddress);
+
+    std::string text =
+        "<fdt:DtmVariables" +
+        m_XmlConverter.xmlConvertAttribute("name", Variant(TranslateText(set.DataModelClass()))) +
+        ">";
+    for (const DDMenuItem& item : m_Menu->Items()) {
+        const auto& reference = item.Reference();
+        if (reference.Kind() != DDObjectKind::Variable)
+            continue;
+        const auto entry = database->ReadObject(reference);
+        if (!entry)
+            throw ComError(E_FAIL, kSource,
+                           "the data set holds no variable '" + reference.Name() + "'");
+        DDVariable variable = entry->MakeVariable();
+        const auto& name = reference.Name();
+        // The address the command channel uses is the one the frame must see.
+        if (name == "tag" || name == "longTag") {
+            variable.SetValue(Variant(tag));
+        } else if (name == "polling_address") {
+            variable.SetValue(Variant(pollingAddress));
+        } else {
+            if (variable.TypeInfo().TypeCode() == ddvTNotComputed) {
+                const auto guard = set.DDKernelExtension();
+                auto computed = guard ? guard->ReadVariable(reference) : std::nullopt;
+                if (!computed)
+                    throw ComError(E_FAIL, kSource, "the variable '" + name + "' cannot be read");
+                variable = std::move(*computed);
+            }
+            if (variable.Value().isNull() || variable.Value().isEmpty()) {
+                m_ErrorsDetected = m_ErrorsDetected || variable.ErrorCode() != 0;
+                continue;
+            }
+        }
+        text += m_XmlConverter.xmlConvertDtmVariable(variable, item.IsReadOnly());
+        m_ErrorsDetected = m_ErrorsDetected || variable.ErrorCode() != 0;
+    }
+    return text + "</fdt:DtmVariables>";
+}
+
+std::string clsParameters::BuildBusCategoryVariables() const {
+    auto& set = components();
+    std::optional<DDVariable> variable;
+    ignoreErrors([&] {
+        if (const auto database = set.DDWorkerDB())
+            if (const auto entry = database->ReadObject(variableRef(kBusCategoryName)))
+                variable = entry->MakeVariable();
+    });
+    if (!variable)
+        return {};
+    if (variable->TypeInfo().TypeCode() == ddvTNotComputed)
+        if (const auto kernel = set.DDKernel())
+            if (auto computed = kernel->ReadVariable(variableRef(kBusCategoryName)))
+                variable = std::move(computed);
+    if (variable->Value().isNull() || variable->Value().isEmpty())
+        variable->SetValue(Variant(static_cast<std::int16_t>(0)));
+    return "<fdt:DtmVariables name=\"Bus Category\">" +
+           m_XmlConverter.xmlConvertDtmVariable(*variable, false) + "</fdt:DtmVariables>";
+}
+
+// ---- the import ------------------------------------------------------------------------------
+
+/// What a document asks of the data set, read and checked in full before anything is changed.
+struct clsParameters::Import {
+    /// One variable whose value the document changes.
+    struct Change {
+        DDObjectRef reference;
+        Variant value;
+    };
+
+    std::int32_t pollingAddress = 0;
+    std::string tag;
+    std::string longAddress;
+    std::string tagVariable;
+    Variant tagBefore;
+    std::vector<Change> changes;
+    /// The first name the data set does not know; the import stops there.
+    std::optional<std::string> undefined;
+};
+
+bool clsParameters::SetParameters(const std::string& /*parameterPath*/,
+                                  const std::string& FdtXmlDocument) {
+    Import import;
+    try {
+        ReadDocument(FdtXmlDocument, import);
+        if (import.undefined) {
+            ReportUndefined(*import.undefined);
+            return false;
+        }
+        ApplyImport(import);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void clsParameters::ReadDocument(const std::string& text, Import& import) const {
+    auto& set = components();
+    const auto database = set.DDWorkerDB();
+    const auto kernel = set.DDKernel();
+    const auto channel = set.HARTComm();
+    if (!database || !kernel || !channel)
+        throw ComError(E_POINTER, kSource, "the component set is not complete");
+
+    clsXml document;
+    document.SetSchemaPath(m_SchemaPath);
+    document.SetXmlStream(text);
+    const auto devices = document.FindElements("DtmDevice");
+    if (devices.length() == 0)
+        throw ComError(E_FAIL, kSource, "the document has no DtmDevice");
+    const platform::xml::Node device = devices.item(0);
+
+    channel->GetAddressInformation(import.pollingAddress, import.tag, import.longAddress);
+    const auto addresses = device.getElementsByTagName("SlaveAddress");
+    if (addresses.length() == 0 || addresses.item(0).attributes().length() == 0)
+        throw ComError(E_FAIL, kSource, "the device has no slave address");
+    import.pollingAddress = addresses.item(0).attributes().item(0).nodeTypedValue().toInt32();
+    const Variant tag = device.getAttribute("fdt:tag");
+    if (tag.isNull())
+        throw ComError(E_FAIL, kSource, "the device has no tag");
+    import.tag = tag.toString();
+
+    import.tagVariable = m_UseLongTag ? "longTag" : "tag";
+    const auto tagVariable = kernel->GetVariable(variableRef(import.tagVariable));
+    if (!tagVariable)
+        throw ComError(E_FAIL, kSource, "the DD has no variable '" + import.tagVariable + "'");
+    import.tagBefore = tagVariable->Value();
+    if (!m_UseLongTag) {
+        const auto count = static_cast<std::int32_t>(std::min<std::size_t>(
+            static_cast<std::size_t>(std::max(0, tagVariable->TypeInfo().Size())),
+            import.tag.size()));
+        platform::hart::ByteBuffer buffer;
+        buffer.setLength((count * 6 + 7) / 8);
+        buffer.putPackedAscii(0, count, import.tag);
+        import.tag = buffer.getPackedAscii(0, count);
+    }
+
+    for (const platform::xml::Node element : document.FindElements("fdt:DtmVariable")) {
+        const Variant nameValue = element.getAttribute("name");
+        if (nameValue.isNull())
+            throw ComError(E_FAIL, kSource, "a variable element has no name");
+        const std::string name = nameValue.toString();
+        const auto entry = database->ReadObject(variableRef(name));
+        if (!entry || entry->ObjectDefinition().Kind() != DDObjectKind::Variable) {
+            if (name.rfind("__TSY_", 0) == 0)
+                continue;
+            import.undefined = name;
+            return;
+        }
+        if (element.getElementsByTagName("fdt:Display").length() > 0)
+            continue;
+        const DDVariable& variable = entry->MakeVariable();
+        if (!variable.HasHandling(DDHandling::Write))
+            continue;
+        const auto variants = element.getElementsByTagName("fdt:Variant");
+        if (variants.length() == 0)
+            throw ComError(E_FAIL, kSource, "the variable element '" + name + "' has no value");
+        Variant value = m_XmlConverter.xmlGetVariableValue(element);
+        // A data type this import does not know carries no value for the variable.
+        if (value.isEmpty())
+            continue;
+        const std::string dataType = variants.item(0).getAttribute("dataType").toString();
+        if (dataType == "date" && value.isText()) {
+            if (const auto number = hartDate(value.toString()))
+                value = Variant(*number);
+        } else if (dataType == "int" || dataType == "unsigned" || dataType == "index" ||
+                   dataType == "enumerator") {
+            value = wholeNumber(value);
+        }
+        if (differs(value, variable.Value()))
+            import.changes.push_back({variable.Definition(), std::move(value)});
+    }
+}
+
+void clsParameters::ApplyImport(const Import& import) {
+    auto& set = components();
+    const auto components = m_ComponentModel;
+    const auto database = set.DDWorkerDB();
+    const auto kernel = set.DDKernel();
+    const auto runActions = [&](const DDObjectRef& reference, bool pre) {
+        const auto entry = database->ReadObject(reference);
+        if (!entry)
+            return;
+        const DDVariable& variable = entry->MakeVariable();
+        kernel->ExecuteActions(pre ? variable.PreEditActions() : variable.PostEditActions(),
+                               *entry);
+    };
+    const auto markModified = [&] {
+        modFDTDataModel::SetDataSetState(components, modFDTDataModel::dsValidModified);
+        modFDTDataModel::SetStorageState(components, modFDTDataModel::ssTransient);
+    };
+
+    bool busCategoryChanged = false;
+    for (const Import::Change& change : import.changes) {
+        const auto before = database->ReadObject(change.reference);
+        if (!before)
+            continue;
+        const Variant oldValue = before->MakeVariable().Value();
+        if (change.reference.Name() == kBusCategoryName)
+            busCategoryChanged = differs(change.value, oldValue);
+        runActions(change.reference, true);
+        database->WriteValue(change.reference, change.value);
+        if (const auto after = database->ReadObject(change.reference)) {
+            const DDVariable& written = after->MakeVariable();
+            if (!written.CheckValue(written.Value(), true))
+                database->WriteValue(change.reference, oldValue);
+            // The DD's reaction to an edit runs for every written value, kept or put back.
+            runActions(change.reference, false);
+            markModified();
+        }
+    }
+
+    const auto tagVariable = kernel->GetVariable(variableRef(import.tagVariable));
+    const auto pollingVariable = kernel->GetVariable(variableRef("polling_address"));
+    const std::int32_t currentPollingAddress =
+        pollingVariable ? pollingVariable->Value().toInt32() : import.pollingAddress;
+    runActions(variableRef(import.tagVariable), true);
+    runActions(variableRef("polling_address"), true);
+    set.HARTComm()->SetAddressInformation(import.pollingAddress, import.tag, import.longAddress);
+    runActions(variableRef(import.tagVariable), false);
+    runActions(variableRef("polling_address"), false);
+
+    if (busCategoryChanged)
+        if (const auto workerDB = std::dynamic_pointer_cast<CDDWorkerDB>(database))
+            if (const auto information = set.KernelInformation())
+                workerDB->LoadDefaultSection(*information, GetBusCategory(set));
+
+    // A packed tag is stored filled with blanks; the filling is no change.
+    const auto unfilled = [](std::string text) {
+        text.erase(text.find_last_not_of(' ') + 1);
+        return Variant(text);
+    };
+    if (differs(unfilled(import.tag), unfilled(import.tagBefore.toString())) ||
+        import.pollingAddress != currentPollingAddress)
+        markModified();
+}
+
+void clsParameters::ReportUndefined(const std::string& name) const {
+    const auto provider = m_BusinessObject.lock();
+    if (!provider)
+        return;
+    const auto events =
+        std::dynamic_pointer_cast<platform::fdt::IDtmEvents>(provider->ParentContainer());
+    if (events)
+        events->OnErrorMessage(provider->systemTag(), "VARIABLE " + name + " UNDEFINED!");
+}
+
+} // namespace lib

@@ -1,0 +1,329 @@
+#include "Lib/fdtxml/clsParameters.h"
+
+#include "Lib/database/CDDComponents.h"
+#include "Lib/kernel/modFDTDataModel.h"
+#include "frame/FdtFrame.h"
+#include "platform/hart/DDMenu.h"
+#include "platform/hart/IDDCommWrapper.h"
+#include "platform/hart/IDDWorkerDB.h"
+#include "platform/xml/Node.h"
+#include "platform/xml/NodeList.h"
+#include "tests/support/BusinessObjectDouble.h"
+#include "tests/support/FdtTestSchemas.h"
+#include "tests/support/SampleDD.h"
+#include "tests/support/SampleOfflineSet.h"
+#include "tests/support/UserLocale.h"
+#include "tests/support/VirtualTimeTest.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lib::clsParameters;
+using platform::com::Variant;
+using namespace platform::hart;
+using ::testing::HasSubstr;
+
+/// The sample DD's offline component set of the library's own parts, as the business object
+/// builds it.
+class clsParametersOnSampleDD : public testsupport::VirtualTimeTest {
+protected:
+    ~clsParametersOnSampleDD() override { set->PrepareTermination(); }
+
+    DDMenu exportMenu() const {
+        return set->DDWorkerDB()
+            ->ReadObject(DDObjectRef("__TSY__ExportedVariables", DDObjectKind::Menu))
+            ->MakeMenu();
+    }
+
+    std::string document() {
+        clsParameters parameters;
+        parameters.SetDDComponents(set);
+        parameters.SetDDMenu(exportMenu());
+        return parameters.GetParameters("");
+    }
+
+    testsupport::ScopedUserLocale locale{testsupport::pointUserLocale()};
+    testsupport::SampleDDRegistry registry;
+    std::shared_ptr<lib::CDDComponents> set = testsupport::makeSampleOfflineSet();
+    testsupport::FdtTestSchemas schemas;
+};
+
+/// The import of documents into the sample's offline set, as the business object calls it:
+/// the frame's schema folder, the business object a double the frame stand-in owns as
+/// "PT-101", whose notices land in the frame's log.
+class clsParametersImport : public clsParametersOnSampleDD {
+protected:
+    bool import(const std::string& text, bool useLongTag = false) {
+        clsParameters parameters;
+        parameters.SetFDTBusinessObject(business);
+        parameters.SetUseLongTag(useLongTag);
+        parameters.SetDDComponents(set);
+        parameters.SetSchemaPath(testsupport::fdtTestSchemaFolder());
+        return parameters.SetParameters("", text);
+    }
+
+    /// Every variable value of the data set by name, the states included.
+    std::map<std::string, std::string> values() const {
+        std::map<std::string, std::string> result;
+        set->DDWorkerDB()->NewEnum([&](WorkerDBEntry& entry) {
+            if (entry.ObjectDefinition().Kind() == DDObjectKind::Variable)
+                result[entry.ObjectDefinition().Name()] = entry.MakeVariable().Value().toString();
+        });
+        return result;
+    }
+
+    /// The names whose values differ between two snapshots.
+    static std::vector<std::string> changed(const std::map<std::string, std::string>& before,
+                                            const std::map<std::string, std::string>& after) {
+        std::vector<std::string> names;
+        for (const auto& [name, value] : after)
+            if (before.at(name) != value)
+                names.push_back(name);
+        return names;
+    }
+
+    static void replace(std::string& text, const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+
+    std::string value(const std::string& name) const {
+        return set->DDWorkerDB()
+            ->ReadObject(DDObjectRef(name, DDObjectKind::Variable))
+            ->MakeVariable()
+            .Value()
+            .toString();
+    }
+
+    std::vector<std::string> errorMessages() const {
+        std::vector<std::string> messages;
+        for (const auto& call : frameSide->log().callsOf("OnErrorMessage"))
+            messages.push_back(call.arguments.at(0) + ": " + call.arguments.at(1));
+        return messages;
+    }
+
+    std::shared_ptr<frame::FdtFrame> frameSide = frame::FdtFrame::create();
+    std::shared_ptr<testsupport::BusinessObjectDouble> business =
+        testsupport::addBusinessObjectDouble(*frameSide, "PT-101");
+};
+
+/// The names of the exported variables, in document order.
+std::vector<std::string> variableNames(const platform::xml::Node& root) {
+    std::vector<std::string> names;
+    for (const auto variable : root.getElementsByTagName("fdt:DtmVariable"))
+        names.push_back(variable.getAttribute("name").toString());
+    return names;
+}
+
+TEST_F(clsParametersOnSampleDD, OfflineSetGivesTheParameterDocument) {
+    clsParameters parameters;
+    parameters.SetDDComponents(set);
+    parameters.SetDDMenu(exportMenu());
+    const std::string text = parameters.GetParameters("any path");
+    const auto root = schemas.document(text);
+    ASSERT_TRUE(root);
+    EXPECT_FALSE(parameters.ErrorsDetected());
+
+    // The root with the states of a new data set, the device type filled from the DD library's
+    // registry key and DD folder, its bus categories and language placeholder left for the
+    // business object.
+    EXPECT_THAT(text, ::testing::StartsWith(
+                          "<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:DTMParameterSchema.xml\" "
+                          "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\" "
+                          "fdt:storageState=\"transient\" fdt:dataSetState=\"default\">"
+                          "<fdt:DtmDeviceType subDeviceType=\"SamplePT7.DDDataModel\" "
+                          "classification=\"pressure\"><fdt:VersionInformation name=\"TPX-700 "
+                          "Pressure Transmitter (HART 7, Dev.Rev. 3)\" vendor=\"Tarvik "
+                          "Instruments\" version=\"1.0.3\" date=\""));
+    EXPECT_THAT(text, HasSubstr("<fdt:DeviceIdInformation manufacturerId=\"60F3\" "
+                                "deviceTypeId=\"E3A7\" deviceInfo=\"TPX-700 Pressure Transmitter "
+                                "(HART 7, Dev.Rev. 3):Pressure Transmitter TPX-700, HART 7&#10;"
+                                "DD-Vers.:60F3-E3A7-03-01;HW rev. 2 &#47; FW rev. 12 &#47; DD "
+                                "rev. 1\"/><fdt:DeviceIcon path=\""));
+    EXPECT_THAT(text, HasSubstr("DevIcon.ico\"/><fdt:BusCategories><fdt:BusCategory "
+                                "busCategory=\"036D1498-387B-11D4-86E1-00E0987270B9\"/>"
+                                "</fdt:BusCategories>$(SUPPORTED_LANGUAGES)</fdt:DtmDeviceType>"));
+    // The device with its address, the exported menu by the DD library's names, then the bus
+    // category.
+    EXPECT_THAT(text, HasSubstr("<DtmDevice fdt:tag=\"PT-101\"><fdt:ChannelReferences>"
+                                "<fdt:ChannelReference idref=\"PV_PRIMARY_VARIABLE_ID\"/>"
+                                "<fdt:ChannelReference idref=\"PV_PRIMARY_VARIABLE_UNIT_ID\"/>"
+                                "</fdt:ChannelReferences><BusInformation><SlaveAddress "
+                                "slaveAddress=\"0\"/></BusInformation><ExportedVariables>"
+                                "<fdt:DtmVariables name=\"TPX-700\"><fdt:DtmVariables "
+                                "name=\"SamplePT7.DDDataModel\"><fdt:DtmVariable name=\"tag\" "
+                                "descriptor=\"\" statusFlag=\"ok\"><fdt:Value readAccess=\"1\" "
+                                "writeAccess=\"1\"><fdt:Variant dataType=\"packedAscii\">"
+                                "<fdt:StringData string=\"PT-101\"/></fdt:Variant></fdt:Value>"
+                                "</fdt:DtmVariable><fdt:DtmVariable name=\"polling_address\""));
+    EXPECT_THAT(text, HasSubstr("</fdt:DtmVariables><fdt:DtmVariables name=\"Bus Category\">"
+                                "<fdt:DtmVariable name=\"__TSY__BUSCATEGORY\""));
+    EXPECT_THAT(text,
+                ::testing::EndsWith("</fdt:DtmVariables></fdt:DtmVariables></ExportedVariables>"
+                                    "</DtmDevice></FDT>"));
+    // Variables without a value in a new data set are left out.
+    EXPECT_THAT(variableNames(root),
+                ::testing::ElementsAre("tag", "polling_address", "pressure_unit",
+                                       "upper_range_value", "lower_range_value", "pv_damping",
+                                       "__TSY__BUSCATEGORY"));
+}
+
+TEST_F(clsParametersOnSampleDD, RootCarriesTheDataSetStates) {
+    struct Case {
+        std::int32_t storage;
+        std::int32_t dataSet;
+        std::string attributes;
+    };
+    for (const Case& c :
+         {Case{1, 3, "fdt:storageState=\"persistent\"  fdt:dataSetState=\"allDataLoaded\">"},
+          Case{0, 1, "fdt:storageState=\"transient\" fdt:dataSetState=\"validModified\">"},
+          Case{1, 0, "fdt:storageState=\"persistent\"  fdt:dataSetState=\"default\">"},
+          Case{0, 2, "fdt:storageState=\"transient\" fdt:dataSetState=\"\">"}}) {
+        lib::modFDTDataModel::SetStorageState(set, c.storage);
+        lib::modFDTDataModel::SetDataSetState(set, c.dataSet);
+        EXPECT_THAT(document(),
+                    HasSubstr("xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\" " + c.attributes))
+            << c.storage << "/" << c.dataSet;
+    }
+}
+
+TEST_F(clsParametersOnSampleDD, DeviceAddressComesFromTheCommandChannelAndIsEscaped) {
+    set->HARTComm()->SetAddressInformation(5, "A<&\"B", "");
+    const std::string text = document();
+    EXPECT_THAT(text, HasSubstr("<DtmDevice fdt:tag=\"A&lt;&amp;&quot;B\">"));
+    EXPECT_THAT(text, HasSubstr("<SlaveAddress slaveAddress=\"5\"/>"));
+    const auto root = schemas.document(text);
+    ASSERT_TRUE(root);
+    const auto tag = root.selectSingleNode("//fdt:DtmVariable[@name='tag']//fdt:StringData");
+    ASSERT_TRUE(tag);
+    EXPECT_EQ(tag.getAttribute("string").toString(), "A<&\"B");
+}
+
+TEST_F(clsParametersOnSampleDD, WithoutExportMenuOnlyTheBusCategoryIsExported) {
+    clsParameters parameters;
+    parameters.SetDDComponents(set);
+    const auto root = schemas.document(parameters.GetParameters(""));
+    ASSERT_TRUE(root);
+    EXPECT_THAT(variableNames(root), ::testing::ElementsAre("__TSY__BUSCATEGORY"));
+}
+
+TEST_F(clsParametersImport, ModifiedCopyWritesExactlyTheChangedValues) {
+    std::string text = document();
+    const auto before = values();
+    replace(text, "<fdt:NumberData number=\"0.4\"/>", "<fdt:NumberData number=\"2.5\"/>");
+    // pressure_unit: kPa (12) becomes bar (7).
+    replace(text,
+            "<fdt:Variant dataType=\"enumerator\"><fdt:EnumeratorVariable><fdt:Variable>"
+            "<fdt:EnumeratorEntry index=\"12\"",
+            "<fdt:Variant dataType=\"enumerator\"><fdt:EnumeratorVariable><fdt:Variable>"
+            "<fdt:EnumeratorEntry index=\"7\"");
+    ASSERT_TRUE(import(text));
+    EXPECT_EQ(errorMessages(), std::vector<std::string>{});
+    EXPECT_EQ(value("pv_damping"), "2.5");
+    EXPECT_EQ(value("pressure_unit"), "7");
+    // The two values and the data set's states, nothing else.
+    EXPECT_THAT(
+        changed(before, values()),
+        ::testing::UnorderedElementsAre("pv_damping", "pressure_unit", "__TSY__DATASETSTATE"));
+    EXPECT_EQ(lib::modFDTDataModel::GetDataSetState(set), lib::modFDTDataModel::dsValidModified);
+    EXPECT_EQ(lib::modFDTDataModel::GetStorageState(set), lib::modFDTDataModel::ssTransient);
+}
+
+TEST_F(clsParametersImport, UnchangedDocumentWritesNothing) {
+    lib::modFDTDataModel::SetStorageState(set, 1);
+    const std::string text = document();
+    const auto before = values();
+    ASSERT_TRUE(import(text));
+    EXPECT_EQ(values(), before);
+}
+
+TEST_F(clsParametersImport, TagAndPollingAddressAreAppliedAfterTheVariables) {
+    std::string text = document();
+    replace(text, "<DtmDevice fdt:tag=\"PT-101\">", "<DtmDevice fdt:tag=\"pt-202abcd\">");
+    replace(text, "<SlaveAddress slaveAddress=\"0\"/>", "<SlaveAddress slaveAddress=\"7\"/>");
+    ASSERT_TRUE(import(text));
+    std::int32_t pollingAddress = -1;
+    std::string tag;
+    std::string longAddress;
+    set->HARTComm()->GetAddressInformation(pollingAddress, tag, longAddress);
+    // The packed tag holds eight upper-case characters.
+    EXPECT_EQ(tag, "PT-202AB");
+    EXPECT_EQ(pollingAddress, 7);
+    EXPECT_EQ(lib::modFDTDataModel::GetDataSetState(set), lib::modFDTDataModel::dsValidModified);
+}
+
+TEST_F(clsParametersImport, BadDocumentChangesNothing) {
+    struct Case {
+        const char* what;
+        std::string from;
+        std::string to;
+        std::vector<std::string> messages;
+    };
+    const std::string undefined =
+        "<fdt:DtmVariable name=\"no_such_variable\" statusFlag=\"ok\"><fdt:Value readAccess=\"1\" "
+        "writeAccess=\"1\"><fdt:Variant dataType=\"float\"><fdt:NumberData number=\"1\"/>"
+        "</fdt:Variant></fdt:Value></fdt:DtmVariable>";
+    const std::string unitEntry = "<fdt:Variable><fdt:EnumeratorEntry index=\"12\" name=\"kPa\"/>"
+                                  "</fdt:Variable><fdt:EnumeratorEntries>";
+    for (const Case& c : {
+             Case{"an undefined name",
+                  "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
+                  undefined + "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
+                  {"PT-101: VARIABLE no_such_variable UNDEFINED!"}},
+             Case{"an enumerator without entry",
+                  unitEntry,
+                  "<fdt:Variable></fdt:Variable><fdt:EnumeratorEntries>",
+                  {}},
+             Case{"a value without data type",
+                  "<fdt:Variant dataType=\"float\">",
+                  "<fdt:Variant>",
+                  {}},
+             Case{"a variable without name",
+                  "<fdt:DtmVariable name=\"pv_damping\"",
+                  "<fdt:DtmVariable",
+                  {}},
+             Case{"no slave address", "<SlaveAddress slaveAddress=\"0\"/>", "", {}},
+             Case{"no tag", "<DtmDevice fdt:tag=\"PT-101\">", "<DtmDevice>", {}},
+             Case{"a malformed document", "</FDT>", "</FDX>", {}},
+         }) {
+        frameSide->log().clear();
+        std::string text = document();
+        const auto before = values();
+        replace(text, c.from, c.to);
+        // Every case also changes a value that comes before the fault, and the address.
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{"number=\"0.4\"", "number=\"2.5\""},
+              {"fdt:tag=\"PT-101\"", "fdt:tag=\"OTHER\""}})
+            if (const auto at = text.find(from); at != std::string::npos)
+                text.replace(at, from.size(), to);
+        EXPECT_FALSE(import(text)) << c.what;
+        EXPECT_EQ(values(), before) << c.what;
+        EXPECT_EQ(errorMessages(), c.messages) << c.what;
+    }
+}
+
+TEST_F(clsParametersImport, HostNamesAreSkippedAndRejectedValuesPutBack) {
+    std::string text = document();
+    replace(text, "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
+            "<fdt:DtmVariable name=\"__TSY__not_here\" statusFlag=\"ok\"><fdt:Value "
+            "readAccess=\"1\" writeAccess=\"1\"><fdt:Variant dataType=\"float\"><fdt:NumberData "
+            "number=\"1\"/></fdt:Variant></fdt:Value></fdt:DtmVariable>"
+            "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus");
+    // The damping's range ends at 32 s.
+    replace(text, "<fdt:NumberData number=\"0.4\"/>", "<fdt:NumberData number=\"99\"/>");
+    replace(text, "<fdt:NumberData number=\"1000\"/>", "<fdt:NumberData number=\"1500\"/>");
+    EXPECT_TRUE(import(text));
+    EXPECT_EQ(errorMessages(), std::vector<std::string>{});
+    EXPECT_EQ(value("pv_damping"), "0.4");
+    EXPECT_EQ(value("upper_range_value"), "1500");
+}
+
+} // namespace
