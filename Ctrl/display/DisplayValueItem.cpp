@@ -273,7 +273,7 @@ void DisplayValueItem::rebuildEditor() {
     auto* row = static_cast<QHBoxLayout*>(layout());
     if (old) {
         const bool hadFocus = old->hasFocus();
-        row->replaceWidget(old, m_editor);
+        delete row->replaceWidget(old, m_editor); // the old cell is ours to delete
         delete old;
         if (hadFocus)
             m_editor->setFocus();
