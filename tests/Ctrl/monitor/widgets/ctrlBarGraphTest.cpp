@@ -122,6 +122,24 @@ TEST_F(ctrlBarGraphTest, MarkersFollowTheFullRunAndTheLastFiveMinutes) {
     EXPECT_EQ(line->x(), markerLeft(4) + 6);
     EXPECT_EQ(line->width(), markerLeft(7) - markerLeft(4) + 1);
 
+    // On screen: a cyan marker and line for the window, yellow ones for the full run, drawn
+    // over the bar's marker strip, and the bar filled to 4 of 10.
+    graph->SetBarColor(0x00FF00);
+    const QImage image = testsupport::renderWidget(*extender.window(), "bar-graph-window");
+    const QColor cyan(0, 255, 255);
+    const QColor yellow(255, 255, 0);
+    EXPECT_EQ(image.pixelColor(markerLeft(4) + 3, 2), cyan);
+    EXPECT_EQ(image.pixelColor(markerLeft(3) + 3, 2), yellow);
+    EXPECT_EQ(image.pixelColor(markerLeft(7) + 3, 2), yellow) << "the full run's on top";
+    EXPECT_EQ(image.pixelColor((markerLeft(3) + 13 + markerLeft(4)) / 2, 1), yellow);
+    EXPECT_EQ(image.pixelColor((markerLeft(4) + 13 + markerLeft(7)) / 2, 4), cyan);
+    EXPECT_EQ(image.pixelColor((markerLeft(3) + 13 + markerLeft(4)) / 2, 4),
+              image.pixelColor(markerLeft(7) + 20, 4))
+        << "no window line left of the window's minimum";
+    const QPoint fillAt = fill().mapTo(extender.window(), QPoint(0, 1));
+    EXPECT_EQ(testsupport::runOf(image, fillAt.x(), fillAt.y(), QColor(0, 255, 0)),
+              std::lround(0.4 * fill().parentWidget()->width()));
+
     // Far outside the shown range a marker stays 12 pixels beyond the edge; beyond the scale
     // range the scale cannot place it and the pair goes.
     graph->SetValue(40);
@@ -138,6 +156,28 @@ TEST_F(ctrlBarGraphTest, MarkersFollowTheFullRunAndTheLastFiveMinutes) {
     graph->SetValue(6);
     EXPECT_EQ(marker("ImgFullMin").x(), markerLeft(6));
     EXPECT_EQ(marker("ImgFullMax").x(), markerLeft(6));
+}
+
+TEST_F(ctrlBarGraphTest, EveryWriteIsASampleAndTheWindowKeepsFullFiveMinutes) {
+    graph->SetValue(3);
+    runFor(250s);
+    graph->SetValue(3); // the bar does not change, yet the sample keeps 3 in the window
+    runFor(50s);
+    graph->SetValue(9); // the first sample is exactly 300 s old: still in the window
+    EXPECT_EQ(marker("ImgTempMin").x(), markerLeft(3));
+    runFor(51s);
+    graph->SetValue(9);
+    EXPECT_EQ(marker("ImgTempMin").x(), markerLeft(3));
+    runFor(200s); // 301 s after the second 3
+    graph->SetValue(9);
+    EXPECT_EQ(marker("ImgTempMin").x(), markerLeft(9));
+    EXPECT_EQ(marker("ImgFullMin").x(), markerLeft(3));
+
+    // The tooltips take the format of the value shown last.
+    graph->SetIndicatorsVisible(true);
+    graph->SetValue(0.0012);
+    graph->SetValue(0);
+    EXPECT_EQ(marker("ImgTempMax").toolTip(), "0.0");
 }
 
 TEST_F(ctrlBarGraphTest, LaysOutByItsWidthAndHidesMarkersWhenNarrow) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
@@ -82,8 +83,25 @@ TEST_F(ctrlBarTest, TextsTakeTheContrastOfTheirBoxes) {
     bar->SetBarColor(0xFF0000);  // blue
     EXPECT_EQ(textColor("lblValue"), QColor(0, 0, 255));
     EXPECT_EQ(textColor("lblValue2"), QColor(255, 255, 0));
-    bar->SetValue(40);
-    testsupport::renderWidget(*extender.window(), "bar-text");
+    // The text stands across the end of the fill: magenta over the green fill, white over the
+    // black background beyond it.
+    bar->SetBackColor(0x000000);
+    bar->SetBarColor(0x00FF00);
+    bar->SetValue(50);
+    const QImage image = testsupport::renderWidget(*extender.window(), "bar-text");
+    const auto over = testsupport::coloursIn(image, QRect(70, 0, 30, 20));
+    const auto beyond = testsupport::coloursIn(image, QRect(100, 0, 30, 20));
+    const auto has = [](const std::vector<QColor>& colours, const QColor& colour) {
+        return std::find(colours.begin(), colours.end(), colour) != colours.end();
+    };
+    const QColor magenta(255, 0, 255);
+    const QColor white(255, 255, 255);
+    EXPECT_TRUE(has(over, magenta));
+    EXPECT_FALSE(has(over, white));
+    EXPECT_TRUE(has(beyond, white));
+    EXPECT_FALSE(has(beyond, magenta));
+    EXPECT_EQ(image.pixelColor(99, 0), QColor(0, 255, 0));
+    EXPECT_EQ(image.pixelColor(100, 0), QColor(0, 0, 0));
 }
 
 TEST_F(ctrlBarTest, ChoosesTheNumberFormatFromTheMagnitude) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -81,6 +82,11 @@ TEST_F(ctrlSliderButtonTest, CommitsATypedValueAfterThreeSecondsOfTheClock) {
     type("12");
     EXPECT_EQ(sink->validated, std::vector<std::string>{"12"});
     EXPECT_EQ(colors(), std::make_pair(kBlue, kWhite));
+    const QImage waiting = testsupport::renderWidget(*extender.window(), "slider-button-waiting");
+    const QRect inBox = box().geometry().adjusted(3, 3, -3, -3);
+    EXPECT_EQ(waiting.pixelColor(inBox.topLeft()), kWhite);
+    const auto shown = testsupport::coloursIn(waiting, inBox);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), kBlue), shown.end());
     std::vector<QString> counted;
     for (int tick = 0; tick < 14; ++tick) {
         runFor(200ms);
