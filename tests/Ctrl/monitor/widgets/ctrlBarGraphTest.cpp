@@ -7,7 +7,9 @@
 #include "tests/support/qt/QtVirtualTimeTest.h"
 #include "tests/support/qt/TestImages.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,24 @@ TEST_F(ctrlBarGraphTest, SetRangeGivesRoomAroundAPowerOfTen) {
         EXPECT_EQ(low, -3);
         EXPECT_EQ(high, -1);
     }
+}
+
+TEST_F(ctrlBarGraphTest, BarFollowsTheUserZoomingTheScale) {
+    graph->SetScaleInteractive(true);
+    graph->SetValue(5);
+    const QPointF at(150, 10); // the middle of the axis
+    QWheelEvent wheel(at, scale().mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&scale(), &wheel);
+    double low = 0;
+    double high = 0;
+    graph->GetRange(low, high);
+    EXPECT_DOUBLE_EQ(low, 1);
+    EXPECT_DOUBLE_EQ(high, 9);
+    EXPECT_NEAR(fill().width(), fill().parentWidget()->width() / 2.0, 1);
+    graph->SetValue(1.8);
+    EXPECT_NEAR(fill().width(), 0.1 * fill().parentWidget()->width(), 1);
+    EXPECT_EQ(marker("ImgFullMin").x(), markerLeft(1.8)) << "the markers move with the axis";
 }
 
 TEST_F(ctrlBarGraphTest, MarkersFollowTheFullRunAndTheLastFiveMinutes) {

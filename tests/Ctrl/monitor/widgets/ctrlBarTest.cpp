@@ -73,10 +73,15 @@ TEST_F(ctrlBarTest, FillsInProportionRoundingHalvesToEven) {
             EXPECT_EQ(image.pixelColor(c.left - 1, 10), QColor(0, 0, 0));
         }
     }
+    // A bar squeezed to 6 pixels keeps its last layout.
+    extender.SetHeight(6);
+    EXPECT_EQ(fill().parentWidget()->height(), 20);
 }
 
 TEST_F(ctrlBarTest, TextsTakeTheContrastOfTheirBoxes) {
     EXPECT_EQ(text(), "0");
+    bar->SetValue(0);
+    EXPECT_EQ(text(), "0") << "the same value again changes nothing";
     EXPECT_EQ(textColor("lblValue"), QColor(255, 255, 255));
     EXPECT_EQ(textColor("lblValue2"), QColor(0, 0, 0));
     bar->SetBackColor(0x00FFFF); // yellow
@@ -130,7 +135,9 @@ TEST_F(ctrlBarTest, ChoosesTheNumberFormatFromTheMagnitude) {
     bar->SetCurrentFormat("0.000");
     bar->SetValue(2);
     EXPECT_EQ(text(), "2.000");
+    bar->SetMaxValue(50);
     bar->SetCaption("Flow");
+    EXPECT_EQ(text(), "2.000") << "neither the range nor a hidden caption rebuild the text";
     bar->SetLabelStyle(2);
     EXPECT_EQ(text(), "Flow");
     bar->SetLabelStyle(3);
