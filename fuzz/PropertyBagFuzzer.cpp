@@ -90,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(reread.names() == bag->names());
     for (const auto& name : bag->names()) {
         Variant value;
-        const auto refused = fuzzsupport::onlyDocumentedErrors(
-            {platform::com::kCannotCreateObject}, [&] { value = bag->Read(name); });
+        const auto refused = fuzzsupport::onlyDocumentedErrors({platform::com::kCannotCreateObject},
+                                                               [&] { value = bag->Read(name); });
         if (refused) {
             // An object of a class this process does not make: refused again, with its reason.
             const auto again = fuzzsupport::onlyDocumentedErrors(
