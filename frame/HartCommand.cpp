@@ -10,11 +10,14 @@
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/com/ComError.h"
+#include "platform/fdt/IFdtCommunication.h"
 #include "platform/fdt/IFdtCommunicationEvents.h"
 #include "platform/fdt/ProtocolIds.h"
 
 #include <charconv>
 #include <optional>
+#include <ostream>
+#include <string>
 
 namespace frame {
 
@@ -96,12 +99,18 @@ int run(CommandContext& context) {
                            std::to_string(data.size()) +
                                " request bytes; a HART frame carries 255");
 
-    auto& out = context.out;
-    auto& err = context.err;
     auto& clock = context.clock;
-    auto& dispatcher = platform::async::Dispatcher::current();
     auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
-    auto channel = std::make_shared<HartChannel>(loop);
+    return sendHartCommand(std::make_shared<HartChannel>(loop), shownCommand, commandByte, data,
+                           context.out, context.err);
+}
+
+} // namespace
+
+int sendHartCommand(std::shared_ptr<platform::fdt::IFdtCommunication> channel, int shownCommand,
+                    int commandByte, const std::vector<std::uint8_t>& data, std::ostream& out,
+                    std::ostream& err) {
+    auto& dispatcher = platform::async::Dispatcher::current();
     auto catcher = std::make_shared<AnswerCatcher>();
 
     const auto exchange = [&](auto request) -> std::optional<std::string> {
@@ -135,17 +144,20 @@ int run(CommandContext& context) {
             out << "no answer from the device\n";
             return 1;
         }
-        out << describeReply(shownCommand, readDataExchangeResponse(*answered));
+        const auto reply = readDataExchangeResponse(*answered);
+        out << describeReply(shownCommand, reply);
         exchange(
             [&] { return channel->DisconnectRequest("disconnect", disconnectRequest(reference)); });
+        // A response code is the device's answer, whatever it says; a garbled or missing frame
+        // is none.
+        if (reply.kind != devices::sim::ReplyKind::Data)
+            return 1;
     } catch (const ComError& error) {
         err << "fdtframe hart: " << error.description() << "\n";
         return 1;
     }
     return 0;
 }
-
-} // namespace
 
 const FrameCommand& hartCommand() {
     return kHart;

@@ -1,5 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <vector>
+
+namespace platform::fdt {
+class IFdtCommunication;
+}
+
 namespace frame {
 
 struct FrameCommand;
@@ -11,5 +20,13 @@ struct FrameCommand;
 /// commands. Exit code 0 when the device answered (whatever its response code), 1 when it did not
 /// or the exchange failed, 2 for a bad command number or bad hex text.
 const FrameCommand& hartCommand();
+
+/// The exchange of `fdtframe hart` over `channel`: connect, the command byte with `data`, the
+/// answer described on `out` under the number `shownCommand`, disconnect. Answers the exit code:
+/// 0 when the device answered with a response code, 1 when it did not, its frame was garbled
+/// (a communication error) or the exchange failed (said on `err`).
+int sendHartCommand(std::shared_ptr<platform::fdt::IFdtCommunication> channel, int shownCommand,
+                    int commandByte, const std::vector<std::uint8_t>& data, std::ostream& out,
+                    std::ostream& err);
 
 } // namespace frame

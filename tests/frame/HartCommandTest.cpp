@@ -2,10 +2,14 @@
 
 #include "frame/Commands.h"
 
+#include "tests/support/SimulatedFrameChannel.h"
+#include "tests/support/VirtualTimeTest.h"
+
 #include "platform/async/VirtualClock.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -71,6 +75,28 @@ TEST(HartCommand, BadInputIsAClearErrorWithExitCodeTwo) {
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.out.empty());
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    }
+}
+
+class HartExchangeTest : public testsupport::VirtualTimeTest {};
+
+TEST_F(HartExchangeTest, AnExchangeWithoutTheDevicesAnswerExitsWithOne) {
+    const struct {
+        const char* name;
+        std::function<void(devices::sim::SimHartDevice&)> script;
+        const char* says;
+    } cases[] = {
+        {"garbled frame", [](auto& d) { d.commError(0x10, 1, {1}); }, "communication error"},
+        {"no device", [](auto& d) { d.setPollingAddress(9); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SimulatedFrameChannel line(clock);
+        c.script(line.device());
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(frame::sendHartCommand(line.communication(), 1, 1, {}, out, err), 1);
+        EXPECT_NE((out.str() + err.str()).find(c.says), std::string::npos) << out.str();
     }
 }
 

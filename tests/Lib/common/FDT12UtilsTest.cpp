@@ -103,8 +103,9 @@ TEST_F(FDT12UtilsTest, VariablesRoundTripWithExactKeysAndAttributeTextsAlsoThrou
     change("message", [](DDVariable& v) { v.SetValue("Empty"); });
     change("country_code", [](DDVariable& v) { v.SetValue(Variant::null()); });
     change("date", [](DDVariable& v) { v.SetValue(70000); });
-    const auto names =
-        list({"lower_range_value", "longTag", "descriptor", "message", "country_code", "date"});
+    change("tag", [](DDVariable& v) { v.SetValue(""); });
+    const auto names = list(
+        {"lower_range_value", "longTag", "descriptor", "message", "country_code", "date", "tag"});
     std::vector<DDVariable> before;
     for (const auto& ref : names)
         before.push_back(variable(ref.Name()));
@@ -127,6 +128,7 @@ TEST_F(FDT12UtilsTest, VariablesRoundTripWithExactKeysAndAttributeTextsAlsoThrou
     EXPECT_EQ(items.item(kPrefix + "message")->data, Variant("Empty"));
     EXPECT_EQ(items.item(kPrefix + "country_code")->data, Variant(std::string("\0Null", 5)));
     EXPECT_EQ(items.item(kPrefix + "date")->data, Variant(70000));
+    EXPECT_EQ(items.item(kPrefix + "tag")->data, Variant(""));
 
     // The items travel as nested objects of a property bag, through its text form.
     platform::com::PropertyBag bag;
