@@ -15,6 +15,10 @@
 // And the kernel reads a variable with the first command of the DD that carries it (command 1
 // for the pressure unit), not with one that the upload sends anyway (15). Switching the
 // relations off changes nothing.
+//
+// The upload on real time (system clock) runs the same set as the frame host does: its wall
+// time against its CPU time shows what the waits of the event loop and of the synchronous
+// command wait add to an upload whose device answers at once.
 
 #include "bench/ReadCommandCover.h"
 #include "frame/OnlineSession.h"
@@ -24,6 +28,7 @@
 #include "Lib/kernel/CHARTKernel.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/ScopedDispatcher.h"
+#include "platform/async/SystemClock.h"
 #include "platform/async/VirtualClock.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/DDTransaction.h"
@@ -53,8 +58,8 @@ using namespace platform::hart;
 
 /// The online set of the sample DD as the frame host opens it, connected to the simulated
 /// device. The DD's upload hooks run on a builtin library that records their calls.
-struct OnlineSample {
-    platform::async::VirtualClock clock;
+template <class TimeSource = platform::async::VirtualClock> struct OnlineSample {
+    TimeSource clock;
     platform::async::Dispatcher dispatcher{clock};
     platform::async::ScopedDispatcher installed{dispatcher};
     testsupport::SampleDDRegistry registry;
@@ -74,7 +79,7 @@ struct OnlineSample {
 /// Argument 1 switches the kernel's refresh and unit relations off for the upload, as the job
 /// engine does for an upload configured so, to show whether the relations make it read twice.
 void BM_FullUploadOfTheSampleDevice(benchmark::State& state) {
-    OnlineSample sample;
+    OnlineSample<> sample;
     const auto figures = benchsupport::fewestReadCommands(sample.set);
     const bool withoutRelations = state.range(0) != 0;
     const auto kernel = std::dynamic_pointer_cast<lib::CHARTKernel>(sample.set.DDKernel());
@@ -113,5 +118,17 @@ BENCHMARK(BM_FullUploadOfTheSampleDevice)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+/// The same upload on real time, as the frame host runs it: the device answers at once, so the
+/// wall time beside the CPU time shows what the waits between the transactions add.
+void BM_FullUploadOnRealTime(benchmark::State& state) {
+    OnlineSample<platform::async::SystemClock> sample;
+    for (auto _ : state) {
+        sample.frame.device().clearLog();
+        sample.set.Upload(std::nullopt);
+    }
+    state.counters["commands"] = static_cast<double>(sample.frame.device().requestLog().size());
+}
+BENCHMARK(BM_FullUploadOnRealTime)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -360,10 +360,14 @@ bool CDDCommWrapper::ExecuteCommand(std::int16_t number, DDTransaction& transact
             ScopeExit removal([&] { CommandsInProgressRemove(invokeId); });
             clsEventDispatcher loop;
             loop.DoInitialize();
-            auto& clock = platform::async::Dispatcher::current().clock();
+            auto& dispatcher = platform::async::Dispatcher::current();
             while (!record->Finished()) {
                 loop.DoDispatch();
-                clock.sleep(std::chrono::milliseconds(10));
+                if (record->Finished())
+                    break;
+                // Until the reply's signal or the next timer is due, and never so long that
+                // the views miss the life signal.
+                dispatcher.waitForWork(kLifeSignalPause);
                 lifeSignal(2);
             }
         }

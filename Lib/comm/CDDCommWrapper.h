@@ -10,6 +10,7 @@
 #include "platform/hart/DDObjectRef.h"
 #include "platform/hart/IDDCommWrapper.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,6 +79,8 @@ public:
         "Communication DTM Return FALSE on the call TransactionRequest";
     /// Interval of the time-out sweep.
     static constexpr std::int32_t kSweepIntervalMs = 2000;
+    /// The longest pause of a synchronous wait between two life signals to the views.
+    static constexpr std::chrono::milliseconds kLifeSignalPause{10};
     /// Delay between a lost connection's disconnect and the next automatic connect.
     static constexpr std::int32_t kReconnectIntervalMs = 5000;
     /// Reconnect attempts when the data set names no number.

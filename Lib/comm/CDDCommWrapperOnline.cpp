@@ -722,7 +722,7 @@ void CDDCommWrapper::waitForCommandsInProgress() {
             break;
         }
         loop.DoDispatch();
-        clock.sleep(std::chrono::milliseconds(10));
+        platform::async::Dispatcher::current().waitForWork(kLifeSignalPause);
         lifeSignal(2);
     }
     traceText(0, "Enter loop to finish pending transactions");

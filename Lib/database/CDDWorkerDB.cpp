@@ -319,12 +319,13 @@ void CDDWorkerDB::NewEnum(const std::function<void(WorkerDBEntry&)>& visit) {
 // ---- adding and writing ----------------------------------------------------------------------
 
 void CDDWorkerDB::AddObject(const WorkerDBEntry& DDObject) {
-    WorkerDBEntry entry = DDObject;
-    const std::string name = entry.ObjectDefinition().Name();
+    const std::string& name = DDObject.ObjectDefinition().Name();
     if (name.empty() || m_entries.contains(name))
         return;
+    WorkerDBEntry entry = DDObject;
     ignoreErrors([&] {
-        if (!isVariable(entry))
+        // Most sets have no default file: no name to look up.
+        if (m_defaults.empty() || !isVariable(entry))
             return;
         if (const Variant* value = m_defaults.find(name)) {
             DDVariable& variable = entry.MakeVariable();

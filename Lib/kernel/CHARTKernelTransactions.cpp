@@ -888,8 +888,12 @@ void CHARTKernel::WriteVariable(const DDObjectRef& Requested, const Variant& Val
                 modFDTDataModel::SetDataSetState(components("IDDKernel.WriteVariable"), 1);
         }
     } else if (local && accepted) {
+        // Relations pass changes on: a value written again as it was gives them nothing to do.
+        bool unchanged = false;
+        ignoreErrors([&] { unchanged = sameValue(variable->Value(), Val); });
         takeValue();
-        ExecuteRelations(Def);
+        if (!unchanged)
+            ExecuteRelations(Def);
         db->SetVariableIsChecked(Def, true);
         if (!hostVariable)
             modFDTDataModel::SetDataSetState(components("IDDKernel.WriteVariable"), 1);

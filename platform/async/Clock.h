@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace platform::async {
 
@@ -17,6 +18,18 @@ public:
 
     /// Blocks (or, under virtual time, advances time) for `duration`; negative counts as zero.
     virtual void sleep(std::chrono::milliseconds duration) = 0;
+
+    /// Blocks until a UI toolkit has an event or `limit` has passed, whichever is first.
+    using EventWait = std::function<void(std::chrono::milliseconds limit)>;
+
+    /// A pause of a wait that outside events may end early: `eventWait` (when set) blocks until
+    /// the toolkit has an event, at most `limit`; without one the pause is a sleep of `limit`.
+    /// Under virtual time nothing arrives from outside, so this is sleep(limit): time advances
+    /// by the whole pause and no real event can make a test take another path.
+    virtual void pause(std::chrono::milliseconds limit, const EventWait& eventWait) {
+        (void)eventWait;
+        sleep(limit);
+    }
 
     /// The 32-bit millisecond tick count: the low 32 bits of a counter that started with the
     /// system, so it wraps after about 49.7 days. Compare ticks with ticksSince() from

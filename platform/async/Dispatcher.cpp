@@ -1,6 +1,5 @@
 #include "platform/async/Dispatcher.h"
 
-#include "platform/async/Clock.h"
 #include "platform/com/ComError.h"
 
 #include <algorithm>
@@ -75,7 +74,7 @@ void Dispatcher::runFor(std::chrono::milliseconds span) {
         const auto now = m_clock.now();
         if (now >= end)
             return;
-        m_clock.sleep(std::min(kStepPause, end - now));
+        waitForWork(std::min(kStepPause, end - now));
     }
 }
 
@@ -91,12 +90,24 @@ bool Dispatcher::runUntil(const std::function<bool()>& done, std::chrono::millis
         const auto now = m_clock.now();
         if (now >= end)
             return false;
-        m_clock.sleep(std::min(kStepPause, end - now));
+        waitForWork(std::min(kStepPause, end - now));
     }
+}
+
+void Dispatcher::waitForWork(std::chrono::milliseconds limit) {
+    auto pause = limit;
+    if (const auto due = nextDue())
+        pause = std::min(pause, *due - m_clock.now());
+    if (pause.count() > 0)
+        m_clock.pause(pause, m_toolkitWait);
 }
 
 void Dispatcher::setToolkitHook(std::function<void()> processToolkitEvents) {
     m_toolkitHook = std::move(processToolkitEvents);
+}
+
+void Dispatcher::setToolkitWait(Clock::EventWait waitForToolkitEvents) {
+    m_toolkitWait = std::move(waitForToolkitEvents);
 }
 
 void Dispatcher::setQueueHook(std::function<void()> workQueued) {

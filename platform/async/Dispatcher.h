@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/Clock.h"
 #include "platform/com/Variant.h"
 
 #include <chrono>
@@ -12,14 +13,13 @@
 
 namespace platform::async {
 
-class Clock;
-
 /// The message dispatcher of one thread: it holds the posted signals and the running timers of
 /// the thread's asynchronizers and delivers them when they are due, on that thread, bound to one
-/// Clock. Nothing here starts a thread or blocks, except the clock's sleep.
+/// Clock. Nothing here starts a thread or blocks, except the clock's pauses (waitForWork()).
 ///
 /// Two ways to run it:
-/// - DispatchStep(): one step of a synchronous wait ("step, sleep 10 ms, repeat"). While it runs
+/// - DispatchStep(): one step of a synchronous wait ("step, waitForWork(10 ms), repeat"). While it
+/// runs
 ///   it counts in ModalLevel(), so that work which must not start inside such a wait can refuse.
 /// - processDue(), runFor(), runUntil(): the application's own loop. These are not waits and do
 ///   not count in ModalLevel(); a timer event from the main loop sees level 0.
@@ -43,7 +43,7 @@ public:
         ~Target() = default;
     };
 
-    /// The pause between two turns of runFor() and runUntil(), as in a synchronous wait.
+    /// The longest pause between two turns of runFor() and runUntil(), as in a synchronous wait.
     static constexpr std::chrono::milliseconds kStepPause{10};
 
     /// A dispatcher whose timers run on `clock`; the clock must outlive it.
@@ -80,9 +80,9 @@ public:
     /// ModalLevel() nor runs the toolkit hook (the toolkit's own loop is the caller).
     void processDue();
 
-    /// The application's loop for `span`: a turn (toolkit hook, then processDue()) now and every
-    /// kStepPause of clock time after, the last one exactly at the end. Under virtual time it
-    /// returns at once, having advanced the clock by `span`.
+    /// The application's loop for `span`: a turn (toolkit hook, then processDue()) now and after
+    /// each pause of waitForWork(kStepPause), the last one exactly at the end. Under virtual time
+    /// it returns at once, having advanced the clock by `span`.
     void runFor(std::chrono::milliseconds span);
 
     /// Turns as in runFor() until `done` answers true (asked first and after every turn) or
@@ -90,9 +90,19 @@ public:
     /// at the turn that made `done` true, or at the timeout.
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
+    /// One pause of a wait: ends when a turn has something to deliver (at once when a signal
+    /// waits, else at the earliest timer's due time), when the toolkit has an event (see
+    /// setToolkitWait()) or after `limit`, whichever comes first; never longer than `limit`.
+    /// Under virtual time the clock advances to that moment instead of blocking.
+    void waitForWork(std::chrono::milliseconds limit);
+
     /// Installs what a UI toolkit runs at the start of each DispatchStep() and each turn of
     /// runFor()/runUntil() to process its own pending events; an empty function removes it.
     void setToolkitHook(std::function<void()> processToolkitEvents);
+
+    /// Installs how a pause waits for the toolkit's own events (see Clock::pause()), so that a
+    /// pause ends when input arrives; an empty function removes it and pauses simply sleep.
+    void setToolkitWait(Clock::EventWait waitForToolkitEvents);
 
     /// Installs what runs each time work is queued (a signal posted, a timer scheduled), so that
     /// a toolkit loop that sleeps between its own events can arrange a turn for it; an empty
@@ -143,6 +153,7 @@ private:
     std::uint64_t m_nextSignal = 0;
     std::uint64_t m_nextTimer = 0;
     std::function<void()> m_toolkitHook;
+    Clock::EventWait m_toolkitWait;
     std::function<void()> m_queueHook;
 };
 

@@ -16,6 +16,15 @@ void SystemClock::sleep(std::chrono::milliseconds duration) {
         std::this_thread::sleep_for(duration);
 }
 
+void SystemClock::pause(std::chrono::milliseconds limit, const EventWait& eventWait) {
+    if (limit.count() <= 0)
+        return;
+    if (eventWait)
+        eventWait(limit);
+    else
+        sleep(limit);
+}
+
 double SystemClock::localNow() const {
     using namespace std::chrono;
     const std::time_t wall = system_clock::to_time_t(system_clock::now());

@@ -11,6 +11,7 @@ class SystemClock final : public Clock {
 public:
     std::chrono::milliseconds now() const override;
     void sleep(std::chrono::milliseconds duration) override;
+    void pause(std::chrono::milliseconds limit, const EventWait& eventWait) override;
     double localNow() const override;
 };
 

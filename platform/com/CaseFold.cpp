@@ -42,6 +42,10 @@ CodePoint decode(std::string_view text, std::size_t pos) noexcept {
     return {value, length};
 }
 
+constexpr char32_t foldAscii(unsigned char c) noexcept {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char32_t>(c + 0x20) : c;
+}
+
 char32_t foldCodePoint(char32_t c) noexcept {
     if (c < 0x80)
         return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
@@ -110,11 +114,17 @@ std::string foldCase(std::string_view text) {
 int compareIgnoringCase(std::string_view a, std::string_view b) noexcept {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        // ASCII on both sides is the common case and needs no decoding.
+        // ASCII on both sides is the common case and needs no decoding; equal bytes are equal
+        // whatever they fold to.
         const auto x = static_cast<unsigned char>(a[i]);
         const auto y = static_cast<unsigned char>(b[j]);
+        if (x == y && x < 0x80) {
+            ++i;
+            ++j;
+            continue;
+        }
         if (x < 0x80 && y < 0x80) {
-            const char32_t fx = foldCodePoint(x), fy = foldCodePoint(y);
+            const char32_t fx = foldAscii(x), fy = foldAscii(y);
             if (fx != fy)
                 return fx < fy ? -1 : 1;
             ++i;
@@ -134,6 +144,9 @@ int compareIgnoringCase(std::string_view a, std::string_view b) noexcept {
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
+    // Identical bytes are the usual match, and fold alike whatever they hold.
+    if (a == b)
+        return true;
     return compareIgnoringCase(a, b) == 0;
 }
 
@@ -144,7 +157,7 @@ std::size_t hashIgnoringCase(std::string_view text) noexcept {
         const auto byte = static_cast<unsigned char>(text[pos]);
         char32_t folded;
         if (byte < 0x80) {
-            folded = foldCodePoint(byte);
+            folded = foldAscii(byte);
             ++pos;
         } else {
             const CodePoint cp = decode(text, pos);

@@ -21,21 +21,39 @@ QtEventPump::QtEventPump(platform::async::Dispatcher& dispatcher)
     m_timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_timer.get(), &QTimer::timeout, [this] { timerFired(); });
     m_dispatcher.setToolkitHook([this] { processToolkitEvents(); });
+    m_dispatcher.setToolkitWait(
+        [this](std::chrono::milliseconds limit) { waitForToolkitEvents(limit); });
     m_dispatcher.setQueueHook([this] { workQueued(); });
     arm();
 }
 
 QtEventPump::~QtEventPump() {
     m_dispatcher.setToolkitHook({});
+    m_dispatcher.setToolkitWait({});
     m_dispatcher.setQueueHook({});
 }
 
 void QtEventPump::processToolkitEvents() {
+    runQtEvents(QEventLoop::AllEvents);
+}
+
+void QtEventPump::waitForToolkitEvents(std::chrono::milliseconds limit) {
+    // Qt sleeps until its next event; this timer's event ends the sleep at the limit. What
+    // arrives meanwhile is processed as in a turn.
+    QTimer limitTimer;
+    limitTimer.setSingleShot(true);
+    limitTimer.setTimerType(Qt::PreciseTimer);
+    const auto longest = std::chrono::milliseconds{std::numeric_limits<int>::max()};
+    limitTimer.start(static_cast<int>(std::min(limit, longest).count()));
+    runQtEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void QtEventPump::runQtEvents(QEventLoop::ProcessEventsFlags flags) {
     // Remember Qt's loop level: a timer event at this level comes from this very call and is
     // left to the turn; one from a loop that an event handler opened inside it is not.
     const int outerLevel = std::exchange(m_turnLoopLevel, QThread::currentThread()->loopLevel());
     ++m_turnDepth;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::processEvents(flags);
     --m_turnDepth;
     m_turnLoopLevel = outerLevel;
     if (m_missed) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QEventLoop>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -16,6 +18,8 @@ namespace platform::ui {
 /// - every dispatch step of a synchronous wait, and every turn of the dispatcher's own loop
 ///   (runFor, runUntil), first processes Qt's pending events, so windows repaint and take input
 ///   while the system waits;
+/// - a pause of such a wait on real time ends as soon as Qt has an event, so input is handled
+///   at once rather than at the next turn;
 /// - while Qt's own loop runs (exec(), a context menu), the dispatcher's signals and timers are
 ///   delivered from it as main-loop turns when they fall due.
 ///
@@ -32,6 +36,8 @@ public:
 
 private:
     void processToolkitEvents();
+    void waitForToolkitEvents(std::chrono::milliseconds limit);
+    void runQtEvents(QEventLoop::ProcessEventsFlags flags);
     void workQueued();
     void timerFired();
     void arm();

@@ -134,6 +134,25 @@ TEST_F(DispatcherTest, RunUntilStopsWhenDoneOrAtTheTimeout) {
     EXPECT_EQ(clock.now() - start, 250ms + 1234ms);
 }
 
+TEST_F(DispatcherTest, APauseLastsUntilWorkIsDueAndNeverBeyondItsLimit) {
+    const auto start = clock.now();
+    dispatcher.waitForWork(7ms); // nothing queued: the whole limit
+    EXPECT_EQ(clock.now() - start, 7ms);
+
+    Asynchronizer async;
+    bool fired = false;
+    async.setHandlers([&] { fired = true; }, nullptr);
+    async.Signal(1);
+    dispatcher.waitForWork(10ms); // a signal waits: no pause at all
+    EXPECT_EQ(clock.now() - start, 7ms);
+    dispatcher.processDue();
+
+    // A wait for a reply due in 3 ms ends then, not at the next 10 ms step.
+    async.Start(3);
+    EXPECT_TRUE(dispatcher.runUntil([&] { return fired; }, 1s));
+    EXPECT_EQ(clock.now() - start, 10ms);
+}
+
 TEST_F(DispatcherTest, TellsAToolkitLoopWhenWorkIsQueuedAndWhenItFallsDue) {
     int queued = 0;
     dispatcher.setQueueHook([&] { ++queued; });
