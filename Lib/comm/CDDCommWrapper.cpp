@@ -11,9 +11,11 @@
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/modDDPrintF.h"
+#include "Lib/kernel/IKernelAuditTrail.h"
 #include "Lib/kernel/ScopeExit.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
+#include "platform/com/CaseFold.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
@@ -73,6 +75,14 @@ bool isVariableItem(const DDDataItem& item) noexcept {
 
 DDObjectRef variableRef(std::string_view name) {
     return DDObjectRef(std::string(name), DDObjectKind::Variable);
+}
+
+/// A data item whose value is a variable's own: a variable item that is neither an index nor a
+/// value of this transaction alone.
+const platform::hart::DDVariable* auditedVariable(const DDDataItem& item) {
+    if (!isVariableItem(item) || item.Index() || item.Info() || !item.Reference())
+        return nullptr;
+    return item.Variable() ? &*item.Variable() : nullptr;
 }
 
 } // namespace
@@ -694,7 +704,63 @@ std::string CDDCommWrapper::LanguageText(std::string_view Text) {
     return SelectLanguageText(Text, language.empty() ? Variant::null() : Variant(language));
 }
 
-void CDDCommWrapper::AuditTrail4Transaction(CCommunicationObject&) {}
+void CDDCommWrapper::AuditTrail4Transaction(CCommunicationObject& Command) {
+    const auto audit = m_AuditTrail;
+    if (!audit || audit->auditTrailMode() != 2 || !Command.Transaction())
+        return;
+    const DDTransaction& transaction = *Command.Transaction();
+    if (!audit->DownloadRunning()) {
+        for (const DDDataItem& item : transaction.RequestItems()) {
+            const auto* variable = auditedVariable(item);
+            if (!variable)
+                continue;
+            const std::string& name = item.Reference()->Name();
+            Variant kept;
+            if (!AuditValueChanged(name, variable->Value(), kept))
+                continue;
+            const auto id = CreateGuidText(Variant(false));
+            if (!audit->OnStartTransaction(id))
+                break; // the frame keeps no audit trail now: the rest stays unreported
+            const auto document = audit->GetAuditTrailDeviceVariableEventDocument(
+                *variable, LanguageText(variable->Label()), variable->Value(), kept);
+            audit->OnAuditTrailEvent(document);
+            audit->OnEndTransaction(id);
+            // Kept only once reported: a change the frame never heard of is reported with the
+            // next transaction that sends the variable.
+            StoreAuditValue(name, variable->Value());
+        }
+    }
+    for (const DDDataItem& item : transaction.ReplyItems()) {
+        const auto* variable = auditedVariable(item);
+        if (!variable || variable->ToBeWritten())
+            continue;
+        const std::string& name = item.Reference()->Name();
+        if (platform::com::equalsIgnoringCase(name, "device_status") ||
+            platform::com::equalsIgnoringCase(name, "response_code"))
+            continue;
+        StoreAuditValue(name, variable->Value());
+    }
+}
+
+bool CDDCommWrapper::AuditValueChanged(const std::string& name, const Variant& value,
+                                       Variant& kept) {
+    kept = Variant();
+    const auto* known = m_AuditValues.find(name);
+    if (!known)
+        return true;
+    kept = *known;
+    // Values that cannot be compared (a text against a number) differ.
+    bool equal = false;
+    ignoreErrors([&] { equal = variantsEqual(*known, value); });
+    return !equal;
+}
+
+void CDDCommWrapper::StoreAuditValue(const std::string& name, const Variant& value) {
+    if (auto* known = m_AuditValues.find(name))
+        *known = value;
+    else
+        m_AuditValues.add(value, name);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Helpers

@@ -30,6 +30,7 @@ namespace lib {
 class BusinessObjectLink;
 class CCommunicationObject;
 class CPlinthParams;
+class IKernelAuditTrail;
 class ISDKManagerLink;
 class clsFDTComm;
 
@@ -156,7 +157,9 @@ public:
     void ShowDDErrorMessage(std::int32_t TextId, std::int16_t Severity,
                             const platform::com::Collection<Variant>* Arguments) override;
     std::string LanguageText(std::string_view Text) override;
-    /// Changed request values are not reported to an audit trail by this channel.
+    /// In audit mode 2 reports every request value of the completed transaction that differs
+    /// from the last value sent or received for its variable (one audit transaction each, with
+    /// the old value when one is known), unless a download runs; then keeps the reply values.
     void AuditTrail4Transaction(CCommunicationObject& Command) override;
 
     // Members for the library's other classes.
@@ -166,6 +169,11 @@ public:
     }
     /// The device SDK manager (anything else, or nullptr, unlinks it).
     void SetSdkManager(const ObjectPtr& manager);
+    /// The audit-trail manager of the channel's DTM instance, given by its business object as
+    /// to the set's kernel; nullptr (the start) reports nothing.
+    void SetAuditTrail(std::shared_ptr<IKernelAuditTrail> auditTrail) {
+        m_AuditTrail = std::move(auditTrail);
+    }
     /// The command time-out in ms (PrmSyncTimeout once a set is attached).
     std::int32_t SyncTimeout() const noexcept { return m_SyncTimeout; }
     std::int32_t BusyTimeout() const noexcept { return m_BusyTimeout; }
@@ -269,6 +277,11 @@ private:
     bool hasEntry(const platform::hart::DDObjectRef& reference);
     void buildCommunicationMenu();
 
+    /// True when `value` is the first or a different value of `name`; `kept` receives the value
+    /// kept so far, or stays empty. Keeps nothing.
+    bool AuditValueChanged(const std::string& name, const Variant& value, Variant& kept);
+    void StoreAuditValue(const std::string& name, const Variant& value);
+
     std::string m_CommunicationMenu{kDefaultCommunicationMenu};
     std::shared_ptr<clsFDTComm> m_FdtCommunication;
     std::weak_ptr<platform::fdt::IFdtContainer> m_FdtContainer;
@@ -314,6 +327,9 @@ private:
     bool m_RecoverTimerRunning = false;
     platform::async::Asynchronizer m_connectRecoverEvents;
     std::function<void(std::int32_t)> m_OnlineStateListener;
+    std::shared_ptr<IKernelAuditTrail> m_AuditTrail;
+    /// The last value sent or received for each variable, by DD name: the old value of a write.
+    platform::com::Collection<Variant> m_AuditValues;
 };
 
 } // namespace lib
