@@ -2,6 +2,7 @@
 
 #include "Lib/comm/BusinessObjectLink.h"
 #include "Lib/comm/CCommunicationObject.h"
+#include "Lib/comm/CDDCommEmulCallBack.h"
 #include "Lib/comm/ISDKManagerLink.h"
 #include "Lib/comm/clsFDTComm.h"
 #include "Lib/common/API32Helpers.h"
@@ -87,7 +88,13 @@ const platform::hart::DDVariable* auditedVariable(const DDDataItem& item) {
 
 } // namespace
 
-CDDCommWrapper::CDDCommWrapper() : m_LastCommStatusRef(variableRef(kLastCommunicationStatus)) {
+CDDCommWrapper::CDDCommWrapper()
+    : m_LastCommStatusRef(variableRef(kLastCommunicationStatus)),
+      m_CallBackInterface(std::make_shared<CDDCommEmulCallBack>()) {
+    m_CallBackInterface->SetOnFinished(
+        [this](const std::shared_ptr<platform::emul::CommunicationData>& record) {
+            trapEvent("Emulator answer", [&] { m_CallBackInterface_OnFinished(record); });
+        });
     // The handlers go with the asynchronizer, which this object owns: they never outlive it.
     m_Asynchronizer.setHandlers(
         [this] { trapEvent("Time-out sweep", [&] { onSweep(); }); },
@@ -98,6 +105,9 @@ CDDCommWrapper::CDDCommWrapper() : m_LastCommStatusRef(variableRef(kLastCommunic
 }
 
 CDDCommWrapper::~CDDCommWrapper() {
+    // Records on their way back from the emulator keep the callback: it must not reach a
+    // channel that has gone.
+    m_CallBackInterface->SetOnFinished(nullptr);
     m_Asynchronizer.Stop();
     m_connectRecoverEvents.Stop();
     // Records still in progress end with the channel; they must not call back into it.
@@ -438,7 +448,7 @@ bool CDDCommWrapper::AsyncExecuteCommand(const std::shared_ptr<DDTransactionDef>
 
 bool CDDCommWrapper::SendCommand(const RecordPtr& record, bool toEmulator) {
     if (toEmulator)
-        throw ComError(E_NOTIMPL, kSource, "commands to the outside emulator are not supported");
+        return sendToEmulator(record);
     const auto document =
         HartDocuments::BuildDataExchangeRequest(*record, m_CommunicationReference);
     lifeSignal(2);
@@ -471,8 +481,10 @@ void CDDCommWrapper::trapEvent(std::string_view event, const std::function<void(
 }
 
 void CDDCommWrapper::onSignal(const Variant& value) {
-    if (!value.isNumberType() || value.toInt32() != kResponseQueued)
-        return; // an emulator completion: no emulator runs commands here, so none can arrive
+    if (!value.isNumberType() || value.toInt32() != kResponseQueued) {
+        finishEmulatedExchange(value.toString());
+        return;
+    }
     if (m_TransactionResponses.empty())
         return;
     const std::string text = m_TransactionResponses.item(1);
@@ -506,6 +518,7 @@ void CDDCommWrapper::HandleTransactionResponse(const std::string& invokeId,
 
     // Whatever fails while the reply is taken over, the exchange ends: a caller waits for it,
     // and the job engine for the count of commands in progress to come back to 0.
+    bool handedToEmulator = false;
     trapErrors(
         [&] {
             if (record->Transaction()) {
@@ -515,7 +528,7 @@ void CDDCommWrapper::HandleTransactionResponse(const std::string& invokeId,
                     markNotSent(*record);
             }
             if (m_EmulatorMode >= 2)
-                SendCommand(record, true);
+                handedToEmulator = SendCommand(record, true);
         },
         [&](const ComError& error) {
             traceText(-1,
@@ -526,13 +539,17 @@ void CDDCommWrapper::HandleTransactionResponse(const std::string& invokeId,
                     [&] { m_Documents.SetReplyError(*transaction, kError, error.description()); });
         });
 
-    record->SetFinished(true);
+    // An exchange handed to the emulator as well ends with the emulator's answer.
+    if (!handedToEmulator)
+        record->SetFinished(true);
     if (m_LastResult == kNoDevice) {
         if (m_AutoRecoverConnection)
             RequestOnlineState(kOnlineStateNoDevice);
         else
             DisConnectInternal();
     }
+    if (handedToEmulator)
+        return;
     if (record->IsAsync())
         finishAsync(record);
     else if (m_AbandonedCommands.erase(invokeId) > 0)

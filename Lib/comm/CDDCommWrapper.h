@@ -19,6 +19,11 @@
 #include <unordered_set>
 #include <vector>
 
+namespace platform::emul {
+class CommunicationData;
+class EmulatorEngine;
+} // namespace platform::emul
+
 namespace platform::hart {
 class DDCommand;
 class DDVariable;
@@ -29,6 +34,7 @@ namespace lib {
 
 class BusinessObjectLink;
 class CCommunicationObject;
+class CDDCommEmulCallBack;
 class CPlinthParams;
 class IKernelAuditTrail;
 class ISDKManagerLink;
@@ -177,6 +183,13 @@ public:
     /// The command time-out in ms (PrmSyncTimeout once a set is attached).
     std::int32_t SyncTimeout() const noexcept { return m_SyncTimeout; }
     std::int32_t BusyTimeout() const noexcept { return m_BusyTimeout; }
+    /// How the outside emulator takes part (configured, read when a set is attached): 0 not, 1
+    /// it answers every command, connect and disconnect, above 1 it is handed every exchange
+    /// the device has answered.
+    std::int32_t EmulatorMode() const noexcept { return m_EmulatorMode; }
+    /// The source of the random numbers in [0, 1) that move simulated reply values in emulator
+    /// mode 1; nullptr goes back to the channel's own generator.
+    void SetRandomSource(std::function<double()> source);
     /// The scheduler as its class, for the owner's diagnostics; nullptr without a frame channel.
     std::shared_ptr<clsFDTComm> Scheduler() const { return m_FdtCommunication; }
 
@@ -226,6 +239,24 @@ private:
     void ensureSweep();
 
     bool SendCommand(const RecordPtr& record, bool toEmulator);
+
+    // The outside emulator.
+    /// Hands the exchange to a new emulator engine; its answer comes to
+    /// m_CallBackInterface_OnFinished.
+    bool sendToEmulator(const RecordPtr& record);
+    /// Fills the record's names and values and rebuilds the exchange's request and reply bytes;
+    /// in mode 1 the dynamic reply variables get new values first.
+    void SimulateReplyValues(platform::emul::CommunicationData& data,
+                             CCommunicationObject& exchange);
+    void simulateValue(platform::hart::DDVariable& variable);
+    double nextRandom();
+    void m_CallBackInterface_OnFinished(
+        const std::shared_ptr<platform::emul::CommunicationData>& CommObject);
+    /// Writes the emulator's answer into the exchange's reply items and the status bytes.
+    void TakeEmulatorReply(platform::emul::CommunicationData& data,
+                           CCommunicationObject& exchange);
+    /// The signal after an emulator answer: the exchange ends.
+    void finishEmulatedExchange(const std::string& invokeId);
     void HandleTransactionResponse(const std::string& invokeId, const std::string& document);
     void markNotSent(CCommunicationObject& record);
     /// An exchange ended without a reply: no status bytes, and `result` as LastResult.
@@ -328,6 +359,10 @@ private:
     platform::async::Asynchronizer m_connectRecoverEvents;
     std::function<void(std::int32_t)> m_OnlineStateListener;
     std::shared_ptr<IKernelAuditTrail> m_AuditTrail;
+    std::shared_ptr<CDDCommEmulCallBack> m_CallBackInterface;
+    /// The engine of the last hand-over to the emulator.
+    std::shared_ptr<platform::emul::EmulatorEngine> m_Emulator;
+    std::function<double()> m_RandomSource;
     /// The last value sent or received for each variable, by DD name: the old value of a write.
     platform::com::Collection<Variant> m_AuditValues;
 };
