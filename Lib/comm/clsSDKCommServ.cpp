@@ -182,6 +182,7 @@ clsSDKCommServ::CreateTransactionJob(const std::shared_ptr<SDKJob>& sdkJob,
     if (sdkJob)
         sdkJob->SetProtocolData(protocolData);
     job->UserData = sdkJob;
+    job->UserID = m_Key;
     return job;
 }
 

@@ -65,7 +65,8 @@ TEST_F(TransactionAuditTrail, AChangedWriteIsOneEventWithItsOldAndNewValue) {
     EXPECT_NE(document.substr(from, to - from).find(before), std::string::npos) << document;
     EXPECT_NE(document.substr(to).find("FIRST AUDIT"), std::string::npos) << document;
 
-    write("message", "FIRST AUDIT");
+    // The device answers with the message filled with blanks: that is the value it holds now.
+    write("message", stored("message").Value().toString());
     EXPECT_TRUE(events().empty()) << "the same value again is no change";
 
     write("message", "SECOND");

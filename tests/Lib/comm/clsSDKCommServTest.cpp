@@ -67,7 +67,7 @@ protected:
 TEST_F(SdkCommServer, EachClientsTransactionReachesTheDeviceAndItsAnswerOnlyThatClient) {
     auto a = attach();
     auto b = attach();
-    device().setTag("SDKTAG");
+    device().setTag("SDKTAG01");
     const auto [jobA, dataA] = transaction(*a.server, 13);
     const auto [jobB, dataB] = transaction(*b.server, 12);
     EXPECT_EQ(jobA->status, SDKJob::kQueued);
@@ -85,8 +85,9 @@ TEST_F(SdkCommServer, EachClientsTransactionReachesTheDeviceAndItsAnswerOnlyThat
     }
     // The DTM's own channel heard none of it: its commands still run as before.
     EXPECT_EQ(channel()->CommandsInProgressCount(), 0);
+    workerDB()->SetVariableAvailable(variableRef("tag"), false);
     kernel()->ReadVariable(variableRef("tag"));
-    EXPECT_EQ(stored("tag").Value().toString(), "SDKTAG");
+    EXPECT_EQ(stored("tag").Value().toString(), "SDKTAG01");
 }
 
 TEST_F(SdkCommServer, TheRequestDocumentCarriesTheCommandAndTheBytes) {
