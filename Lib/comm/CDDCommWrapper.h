@@ -253,8 +253,7 @@ private:
     void m_CallBackInterface_OnFinished(
         const std::shared_ptr<platform::emul::CommunicationData>& CommObject);
     /// Writes the emulator's answer into the exchange's reply items and the status bytes.
-    void TakeEmulatorReply(platform::emul::CommunicationData& data,
-                           CCommunicationObject& exchange);
+    void TakeEmulatorReply(platform::emul::CommunicationData& data, CCommunicationObject& exchange);
     /// The signal after an emulator answer: the exchange ends.
     void finishEmulatedExchange(const std::string& invokeId);
     void HandleTransactionResponse(const std::string& invokeId, const std::string& document);

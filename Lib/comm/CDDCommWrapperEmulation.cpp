@@ -84,9 +84,8 @@ bool CDDCommWrapper::sendToEmulator(const RecordPtr& record) {
     SimulateReplyValues(*data, *record);
     data->SetRequestData(hexText(record->RequestData()));
     data->SetResponseData(hexText(record->ResponseData()));
-    m_Emulator =
-        platform::com::CreateObjectAs<platform::emul::EmulatorEngine>(
-            platform::emul::EmulatorEngine::ProgID);
+    m_Emulator = platform::com::CreateObjectAs<platform::emul::EmulatorEngine>(
+        platform::emul::EmulatorEngine::ProgID);
     lifeSignal(2);
     if (m_EmulatorMode == 1) {
         m_CommandsInProgress.add(record, record->InvokeID());
@@ -96,8 +95,7 @@ bool CDDCommWrapper::sendToEmulator(const RecordPtr& record) {
     return true;
 }
 
-void CDDCommWrapper::SimulateReplyValues(CommunicationData& data,
-                                         CCommunicationObject& exchange) {
+void CDDCommWrapper::SimulateReplyValues(CommunicationData& data, CCommunicationObject& exchange) {
     auto& transaction = exchange.Transaction();
     if (!transaction)
         return;
@@ -123,8 +121,8 @@ void CDDCommWrapper::simulateValue(DDVariable& variable) {
     using namespace platform::hart;
     const std::int32_t code = variable.TypeInfo().TypeCode();
     if ((code >= ddvTFloat && code <= ddvTUnsigned) || code == ddvTTimeValue) {
-        std::string unit = variable.UnitText().empty() ? variable.ConstantUnit()
-                                                       : variable.UnitText();
+        std::string unit =
+            variable.UnitText().empty() ? variable.ConstantUnit() : variable.UnitText();
         unit = LanguageText(unit);
         const double r = nextRandom();
         // Percentages drift towards 100 and currents towards the top of the 4-20 mA range, each

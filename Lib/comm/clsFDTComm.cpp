@@ -590,7 +590,8 @@ bool clsFDTComm::handleCancelledSdkJob(const JobPtr& job) {
     const auto sdkJob = std::dynamic_pointer_cast<platform::sdk::SDKJob>(job->UserData);
     bool cancelled = false;
     if (sdkJob)
-        ignoreErrors([&] { cancelled = sdkJob->Status() == platform::sdk::SDKJob::kCancelRequested; });
+        ignoreErrors(
+            [&] { cancelled = sdkJob->Status() == platform::sdk::SDKJob::kCancelRequested; });
     if (!cancelled)
         return false;
     if (m_PendingJob && sameInvokeId(m_PendingJob->InvokeID, job->InvokeID))

@@ -168,14 +168,14 @@ clsSDKCommServ::CreateTransactionJob(const std::shared_ptr<SDKJob>& sdkJob,
 
     // Built in one piece: the reference comes from the frame and is escaped, and no value is
     // ever searched for placeholders.
-    const std::string document =
-        std::string("<?xml version=\"1.0\"?>") + kCrLf +
-        "<FDT xmlns=\"x-schema:FDTHARTCommunicationSchema.xml\" "
-        "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">" +
-        kCrLf + "<DataExchangeRequest commandNumber=\"" + std::to_string(command) +
-        "\" communicationReference=\"" + XmlEscape(Variant(reference)) + "\">" + kCrLf +
-        "<fdt:CommunicationData byteArray=\"" + bytes + "\"/>" + kCrLf +
-        "</DataExchangeRequest>" + kCrLf + "</FDT>" + kCrLf;
+    const std::string document = std::string("<?xml version=\"1.0\"?>") + kCrLf +
+                                 "<FDT xmlns=\"x-schema:FDTHARTCommunicationSchema.xml\" "
+                                 "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">" +
+                                 kCrLf + "<DataExchangeRequest commandNumber=\"" +
+                                 std::to_string(command) + "\" communicationReference=\"" +
+                                 XmlEscape(Variant(reference)) + "\">" + kCrLf +
+                                 "<fdt:CommunicationData byteArray=\"" + bytes + "\"/>" + kCrLf +
+                                 "</DataExchangeRequest>" + kCrLf + "</FDT>" + kCrLf;
 
     auto job = std::make_shared<clsFdtCommJob>();
     job->Initialize(jidTransactionRequest, CreateGuidText(Variant(false)), document);
@@ -214,8 +214,7 @@ void clsSDKCommServ::DeliverJobResult(clsFdtCommJob& job) {
         }
         ParseDataExchangeResponse(*data, job);
         sdkJob->SetResult(true);
-        sdkJob->SetStatus(job.IsSynchronous ? SDKJob::kCompletedSynchronous
-                                            : SDKJob::kCompleted);
+        sdkJob->SetStatus(job.IsSynchronous ? SDKJob::kCompletedSynchronous : SDKJob::kCompleted);
     } else if (job.ID == jidRequestExclusive) {
         if (m_ExclusiveGranted) {
             sdkJob->SetResult(false);

@@ -14,9 +14,8 @@ namespace {
 
 using platform::com::ComError;
 
-const platform::com::ClassRegistration
-    kRegistration(std::string(EmulatorEngine::ProgID),
-                  platform::com::factoryOf<EmulatorEngine>());
+const platform::com::ClassRegistration kRegistration(std::string(EmulatorEngine::ProgID),
+                                                     platform::com::factoryOf<EmulatorEngine>());
 
 void answer(const std::shared_ptr<CommunicationData>& record) {
     bool answered = false;

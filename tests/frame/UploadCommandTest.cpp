@@ -146,8 +146,8 @@ TEST_F(UploadCommandTest, AnUploadThatMissesAVariableFailsButShowsWhatItRead) {
 }
 
 TEST_F(UploadCommandTest, ToolTakesOnlyTheEmulateOption) {
-    for (const auto& arguments : {std::vector<std::string>{"upload", "extra"},
-                                  {"upload", "--emulate", "--emulate"}}) {
+    for (const auto& arguments :
+         {std::vector<std::string>{"upload", "extra"}, {"upload", "--emulate", "--emulate"}}) {
         SCOPED_TRACE(arguments.back());
         EXPECT_EQ(frame::runFdtFrame(arguments, clock, out, err), 2);
         EXPECT_THAT(err.str(), HasSubstr("usage: fdtframe upload [--emulate]"));

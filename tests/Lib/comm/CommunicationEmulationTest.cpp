@@ -85,9 +85,7 @@ TEST_F(EmulatorModeOne, DynamicReplyValuesMoveByTheirUnit) {
     readAnew("loop_current");
     // From now on the emulator answers with the values it is handed.
     EmulatorEngine::setDevice(nullptr);
-    const struct {
-        double r;
-    } draws[] = {{0.5}, {0.0}, {0.99}};
+    const struct { double r; } draws[] = {{0.5}, {0.0}, {0.99}};
     for (const auto& draw : draws) {
         SCOPED_TRACE(draw.r);
         channel()->SetRandomSource([&] { return draw.r; });

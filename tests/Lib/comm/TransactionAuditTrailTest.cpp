@@ -78,10 +78,10 @@ TEST_F(TransactionAuditTrail, AChangedWriteIsOneEventWithItsOldAndNewValue) {
 TEST_F(TransactionAuditTrail, EveryEventIsAFrameTransactionOfItsOwn) {
     write("message", "ONE");
     write("message", "TWO");
-    EXPECT_EQ(fdtFrame->log().members(),
-              (std::vector<std::string>{"OnStartTransaction", "OnAuditTrailEvent",
-                                        "OnEndTransaction", "OnStartTransaction",
-                                        "OnAuditTrailEvent", "OnEndTransaction"}));
+    EXPECT_EQ(
+        fdtFrame->log().members(),
+        (std::vector<std::string>{"OnStartTransaction", "OnAuditTrailEvent", "OnEndTransaction",
+                                  "OnStartTransaction", "OnAuditTrailEvent", "OnEndTransaction"}));
 }
 
 TEST_F(TransactionAuditTrail, NothingIsReportedWhileADownloadRunsNorInTheOtherModes) {

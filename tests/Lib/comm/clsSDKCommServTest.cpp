@@ -181,8 +181,7 @@ TEST_F(SdkCommServerShortLimit, TheRegistrySetsTheTimeLimit) {
 
 TEST_F(SdkCommServer, RequestsThatCannotBeServedFailThroughTheJob) {
     auto a = attach();
-    EXPECT_THROW(a.server->Attach(std::make_shared<RecordingSdkClient>()),
-                 platform::com::ComError);
+    EXPECT_THROW(a.server->Attach(std::make_shared<RecordingSdkClient>()), platform::com::ComError);
     EXPECT_THROW(a.server->SynchronousTransaction(nullptr, nullptr), platform::com::ComError);
 
     const auto wrong = std::make_shared<RecordingSdkJob>();
