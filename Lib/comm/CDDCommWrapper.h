@@ -60,6 +60,13 @@ class clsFDTComm;
 /// identity check with command 0 and, when a device is lost, reconnect every 5000 ms while
 /// attempts are left. A device is used only after it passed the identity check.
 ///
+/// With the outside HART communication emulator configured, the emulator answers every exchange
+/// in the device's place (mode 1, with the dynamic reply values simulated) or is handed every
+/// exchange the device has answered (modes above 1); its answers come back through the
+/// CDDCommEmulCallBack the channel made and are taken over at a signal like frame responses.
+/// In audit mode 2 every changed request value of a completed transaction is reported to the
+/// instance's audit trail, with the last value sent or received as the old value.
+///
 /// The component set owns the channel (created by ProgID) and detaches it before it goes; the
 /// channel holds the set, the business object and the frame's container weakly, and owns the
 /// scheduler while the frame's channel is set. Everything runs on the frame's thread.
