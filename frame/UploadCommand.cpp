@@ -2,11 +2,13 @@
 
 #include "frame/Commands.h"
 #include "frame/ConsoleView.h"
+#include "frame/EmulatedLoop.h"
 #include "frame/HartChannel.h"
 #include "frame/OnlineSession.h"
 #include "frame/SessionHost.h"
 #include "frame/ValueText.h"
 
+#include "Lib/common/RegUtil.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/jobs/CDDDTMGUI.h"
@@ -14,10 +16,13 @@
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/com/ComError.h"
+#include "platform/emul/EmulatorEngine.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/hart/KernelInformation.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/ScopedRegistry.h"
 
 #include <cmath>
 
@@ -36,19 +41,50 @@ constexpr std::int32_t kUpDownloadMenuNumber = 1;
 int run(CommandContext& context);
 
 const FrameCommand kUpload{"upload", "upload the device through the DTM and print every variable",
-                           "usage: fdtframe upload\n"
+                           "usage: fdtframe upload [--emulate]\n"
                            "  uploads the simulated device through the DTM, shows the progress on\n"
-                           "  stderr and prints every variable of the upload: NAME = VALUE UNIT\n",
+                           "  stderr and prints every variable of the upload: NAME = VALUE UNIT\n"
+                           "  --emulate  the HART communication emulator answers the DTM in the\n"
+                           "             frame's place (emulator mode 1)\n",
                            run};
 
 int run(CommandContext& context) {
-    if (!context.arguments.empty())
-        return badArgument(kUpload, context, "takes no arguments");
+    bool emulate = false;
+    for (const auto& argument : context.arguments) {
+        if (argument != "--emulate" || emulate)
+            return badArgument(kUpload, context, "unexpected argument '" + argument + "'");
+        emulate = true;
+    }
     auto& clock = context.clock;
     auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
+    if (emulate)
+        return uploadEmulated(context.frame, loop, context.out, context.err);
     return uploadDevice(context.frame, std::make_shared<HartChannel>(loop), context.out,
                         context.err);
 }
+
+/// The registry text that makes the DTM hand every exchange to the emulator.
+std::string emulatorModeOne() {
+    std::string_view key = lib::RegUtil::kEmulatorKeyPath;
+    key.remove_prefix(1); // the leading backslash of the path
+    return "Windows Registry Editor Version 5.00\n\n[" + std::string(key) +
+           "]\n\"Mode\"=dword:00000001\n";
+}
+
+/// Puts the thread's emulated device back as it was.
+class ScopedEmulatedDevice {
+public:
+    explicit ScopedEmulatedDevice(std::shared_ptr<platform::emul::EmulatedDevice> device)
+        : m_previous(platform::emul::EmulatorEngine::device()) {
+        platform::emul::EmulatorEngine::setDevice(std::move(device));
+    }
+    ~ScopedEmulatedDevice() { platform::emul::EmulatorEngine::setDevice(m_previous); }
+    ScopedEmulatedDevice(const ScopedEmulatedDevice&) = delete;
+    ScopedEmulatedDevice& operator=(const ScopedEmulatedDevice&) = delete;
+
+private:
+    std::shared_ptr<platform::emul::EmulatedDevice> m_previous;
+};
 
 } // namespace
 
@@ -109,6 +145,15 @@ int uploadDevice(const std::shared_ptr<FdtFrame>& frame,
         bridge->UnregisterCtrl(view);
     session->close();
     return exitCode;
+}
+
+int uploadEmulated(const std::shared_ptr<FdtFrame>& frame,
+                   const std::shared_ptr<devices::sim::SimHartLoop>& loop, std::ostream& out,
+                   std::ostream& err) {
+    const platform::registry::ScopedRegistry emulatorMode(
+        platform::registry::Registry::current()->overlaid(emulatorModeOne(), "emulate.reg"));
+    const ScopedEmulatedDevice device(std::make_shared<EmulatedLoop>(loop));
+    return uploadDevice(frame, std::make_shared<HartChannel>(loop), out, err);
 }
 
 } // namespace frame

@@ -3,6 +3,10 @@
 #include <memory>
 #include <ostream>
 
+namespace devices::sim {
+class SimHartLoop;
+}
+
 namespace platform::fdt {
 class IFdtCommunication;
 }
@@ -12,8 +16,8 @@ namespace frame {
 class FdtFrame;
 struct FrameCommand;
 
-/// `fdtframe upload`: uploads a freshly started simulated device through the DTM
-/// (uploadDevice).
+/// `fdtframe upload [--emulate]`: uploads a freshly started simulated device through the DTM
+/// (uploadDevice), or with --emulate through the HART communication emulator (uploadEmulated).
 const FrameCommand& uploadCommand();
 
 /// Opens the online set of the sample DD in `frame` through `communication` and uploads its
@@ -29,5 +33,15 @@ const FrameCommand& uploadCommand();
 int uploadDevice(const std::shared_ptr<FdtFrame>& frame,
                  std::shared_ptr<platform::fdt::IFdtCommunication> communication, std::ostream& out,
                  std::ostream& err);
+
+/// uploadDevice() with the HART communication emulator in the frame's place: the DTM runs in
+/// emulator mode 1 (the registry's emulator "Mode" is 1 while it runs), so that its connect,
+/// its commands and its disconnect are answered by the emulator, which asks the devices of
+/// `loop`. The DTM is given a frame channel to the same loop all the same, as the frame always
+/// gives one, but never uses it. The registry and the thread's emulated device are as before
+/// when it returns.
+int uploadEmulated(const std::shared_ptr<FdtFrame>& frame,
+                   const std::shared_ptr<devices::sim::SimHartLoop>& loop, std::ostream& out,
+                   std::ostream& err);
 
 } // namespace frame

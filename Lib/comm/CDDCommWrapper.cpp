@@ -2,6 +2,7 @@
 
 #include "Lib/comm/BusinessObjectLink.h"
 #include "Lib/comm/CCommunicationObject.h"
+#include "Lib/comm/CDDCommEmulCallBack.h"
 #include "Lib/comm/ISDKManagerLink.h"
 #include "Lib/comm/clsFDTComm.h"
 #include "Lib/common/API32Helpers.h"
@@ -11,9 +12,11 @@
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/modDDPrintF.h"
+#include "Lib/kernel/IKernelAuditTrail.h"
 #include "Lib/kernel/ScopeExit.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
+#include "platform/com/CaseFold.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
@@ -75,9 +78,23 @@ DDObjectRef variableRef(std::string_view name) {
     return DDObjectRef(std::string(name), DDObjectKind::Variable);
 }
 
+/// A data item whose value is a variable's own: a variable item that is neither an index nor a
+/// value of this transaction alone.
+const platform::hart::DDVariable* auditedVariable(const DDDataItem& item) {
+    if (!isVariableItem(item) || item.Index() || item.Info() || !item.Reference())
+        return nullptr;
+    return item.Variable() ? &*item.Variable() : nullptr;
+}
+
 } // namespace
 
-CDDCommWrapper::CDDCommWrapper() : m_LastCommStatusRef(variableRef(kLastCommunicationStatus)) {
+CDDCommWrapper::CDDCommWrapper()
+    : m_LastCommStatusRef(variableRef(kLastCommunicationStatus)),
+      m_CallBackInterface(std::make_shared<CDDCommEmulCallBack>()) {
+    m_CallBackInterface->SetOnFinished(
+        [this](const std::shared_ptr<platform::emul::CommunicationData>& record) {
+            trapEvent("Emulator answer", [&] { m_CallBackInterface_OnFinished(record); });
+        });
     // The handlers go with the asynchronizer, which this object owns: they never outlive it.
     m_Asynchronizer.setHandlers(
         [this] { trapEvent("Time-out sweep", [&] { onSweep(); }); },
@@ -88,6 +105,9 @@ CDDCommWrapper::CDDCommWrapper() : m_LastCommStatusRef(variableRef(kLastCommunic
 }
 
 CDDCommWrapper::~CDDCommWrapper() {
+    // Records on their way back from the emulator keep the callback: it must not reach a
+    // channel that has gone.
+    m_CallBackInterface->SetOnFinished(nullptr);
     m_Asynchronizer.Stop();
     m_connectRecoverEvents.Stop();
     // Records still in progress end with the channel; they must not call back into it.
@@ -432,7 +452,7 @@ bool CDDCommWrapper::AsyncExecuteCommand(const std::shared_ptr<DDTransactionDef>
 
 bool CDDCommWrapper::SendCommand(const RecordPtr& record, bool toEmulator) {
     if (toEmulator)
-        throw ComError(E_NOTIMPL, kSource, "commands to the outside emulator are not supported");
+        return sendToEmulator(record);
     const auto document =
         HartDocuments::BuildDataExchangeRequest(*record, m_CommunicationReference);
     lifeSignal(2);
@@ -465,8 +485,10 @@ void CDDCommWrapper::trapEvent(std::string_view event, const std::function<void(
 }
 
 void CDDCommWrapper::onSignal(const Variant& value) {
-    if (!value.isNumberType() || value.toInt32() != kResponseQueued)
-        return; // an emulator completion: no emulator runs commands here, so none can arrive
+    if (!value.isNumberType() || value.toInt32() != kResponseQueued) {
+        finishEmulatedExchange(value.toString());
+        return;
+    }
     if (m_TransactionResponses.empty())
         return;
     const std::string text = m_TransactionResponses.item(1);
@@ -500,6 +522,7 @@ void CDDCommWrapper::HandleTransactionResponse(const std::string& invokeId,
 
     // Whatever fails while the reply is taken over, the exchange ends: a caller waits for it,
     // and the job engine for the count of commands in progress to come back to 0.
+    bool handedToEmulator = false;
     trapErrors(
         [&] {
             if (record->Transaction()) {
@@ -509,7 +532,7 @@ void CDDCommWrapper::HandleTransactionResponse(const std::string& invokeId,
                     markNotSent(*record);
             }
             if (m_EmulatorMode >= 2)
-                SendCommand(record, true);
+                handedToEmulator = SendCommand(record, true);
         },
         [&](const ComError& error) {
             traceText(-1,
@@ -520,13 +543,17 @@ void CDDCommWrapper::HandleTransactionResponse(const std::string& invokeId,
                     [&] { m_Documents.SetReplyError(*transaction, kError, error.description()); });
         });
 
-    record->SetFinished(true);
+    // An exchange handed to the emulator as well ends with the emulator's answer.
+    if (!handedToEmulator)
+        record->SetFinished(true);
     if (m_LastResult == kNoDevice) {
         if (m_AutoRecoverConnection)
             RequestOnlineState(kOnlineStateNoDevice);
         else
             DisConnectInternal();
     }
+    if (handedToEmulator)
+        return;
     if (record->IsAsync())
         finishAsync(record);
     else if (m_AbandonedCommands.erase(invokeId) > 0)
@@ -698,7 +725,63 @@ std::string CDDCommWrapper::LanguageText(std::string_view Text) {
     return SelectLanguageText(Text, language.empty() ? Variant::null() : Variant(language));
 }
 
-void CDDCommWrapper::AuditTrail4Transaction(CCommunicationObject&) {}
+void CDDCommWrapper::AuditTrail4Transaction(CCommunicationObject& Command) {
+    const auto audit = m_AuditTrail;
+    if (!audit || audit->auditTrailMode() != 2 || !Command.Transaction())
+        return;
+    const DDTransaction& transaction = *Command.Transaction();
+    if (!audit->DownloadRunning()) {
+        for (const DDDataItem& item : transaction.RequestItems()) {
+            const auto* variable = auditedVariable(item);
+            if (!variable)
+                continue;
+            const std::string& name = item.Reference()->Name();
+            Variant kept;
+            if (!AuditValueChanged(name, variable->Value(), kept))
+                continue;
+            const auto id = CreateGuidText(Variant(false));
+            if (!audit->OnStartTransaction(id))
+                break; // the frame keeps no audit trail now: the rest stays unreported
+            const auto document = audit->GetAuditTrailDeviceVariableEventDocument(
+                *variable, LanguageText(variable->Label()), variable->Value(), kept);
+            audit->OnAuditTrailEvent(document);
+            audit->OnEndTransaction(id);
+            // Kept only once reported: a change the frame never heard of is reported with the
+            // next transaction that sends the variable.
+            StoreAuditValue(name, variable->Value());
+        }
+    }
+    for (const DDDataItem& item : transaction.ReplyItems()) {
+        const auto* variable = auditedVariable(item);
+        if (!variable || variable->ToBeWritten())
+            continue;
+        const std::string& name = item.Reference()->Name();
+        if (platform::com::equalsIgnoringCase(name, "device_status") ||
+            platform::com::equalsIgnoringCase(name, "response_code"))
+            continue;
+        StoreAuditValue(name, variable->Value());
+    }
+}
+
+bool CDDCommWrapper::AuditValueChanged(const std::string& name, const Variant& value,
+                                       Variant& kept) {
+    kept = Variant();
+    const auto* known = m_AuditValues.find(name);
+    if (!known)
+        return true;
+    kept = *known;
+    // Values that cannot be compared (a text against a number) differ.
+    bool equal = false;
+    ignoreErrors([&] { equal = variantsEqual(*known, value); });
+    return !equal;
+}
+
+void CDDCommWrapper::StoreAuditValue(const std::string& name, const Variant& value) {
+    if (auto* known = m_AuditValues.find(name))
+        *known = value;
+    else
+        m_AuditValues.add(value, name);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Helpers

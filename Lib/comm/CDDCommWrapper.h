@@ -20,6 +20,11 @@
 #include <unordered_set>
 #include <vector>
 
+namespace platform::emul {
+class CommunicationData;
+class EmulatorEngine;
+} // namespace platform::emul
+
 namespace platform::hart {
 class DDCommand;
 class DDVariable;
@@ -30,7 +35,9 @@ namespace lib {
 
 class BusinessObjectLink;
 class CCommunicationObject;
+class CDDCommEmulCallBack;
 class CPlinthParams;
+class IKernelAuditTrail;
 class ISDKManagerLink;
 class clsFDTComm;
 
@@ -53,6 +60,13 @@ class clsFDTComm;
 /// RequestOnlineState, whose entry actions send the connect and disconnect requests, run the
 /// identity check with command 0 and, when a device is lost, reconnect every 5000 ms while
 /// attempts are left. A device is used only after it passed the identity check.
+///
+/// With the outside HART communication emulator configured, the emulator answers every exchange
+/// in the device's place (mode 1, with the dynamic reply values simulated) or is handed every
+/// exchange the device has answered (modes above 1); its answers come back through the
+/// CDDCommEmulCallBack the channel made and are taken over at a signal like frame responses.
+/// In audit mode 2 every changed request value of a completed transaction is reported to the
+/// instance's audit trail, with the last value sent or received as the old value.
 ///
 /// The component set owns the channel (created by ProgID) and detaches it before it goes; the
 /// channel holds the set, the business object and the frame's container weakly, and owns the
@@ -159,7 +173,9 @@ public:
     void ShowDDErrorMessage(std::int32_t TextId, std::int16_t Severity,
                             const platform::com::Collection<Variant>* Arguments) override;
     std::string LanguageText(std::string_view Text) override;
-    /// Changed request values are not reported to an audit trail by this channel.
+    /// In audit mode 2 reports every request value of the completed transaction that differs
+    /// from the last value sent or received for its variable (one audit transaction each, with
+    /// the old value when one is known), unless a download runs; then keeps the reply values.
     void AuditTrail4Transaction(CCommunicationObject& Command) override;
 
     // Members for the library's other classes.
@@ -169,9 +185,21 @@ public:
     }
     /// The device SDK manager (anything else, or nullptr, unlinks it).
     void SetSdkManager(const ObjectPtr& manager);
+    /// The audit-trail manager of the channel's DTM instance, given by its business object as
+    /// to the set's kernel; nullptr (the start) reports nothing.
+    void SetAuditTrail(std::shared_ptr<IKernelAuditTrail> auditTrail) {
+        m_AuditTrail = std::move(auditTrail);
+    }
     /// The command time-out in ms (PrmSyncTimeout once a set is attached).
     std::int32_t SyncTimeout() const noexcept { return m_SyncTimeout; }
     std::int32_t BusyTimeout() const noexcept { return m_BusyTimeout; }
+    /// How the outside emulator takes part (configured, read when a set is attached): 0 not, 1
+    /// it answers every command, connect and disconnect, above 1 it is handed every exchange
+    /// the device has answered.
+    std::int32_t EmulatorMode() const noexcept { return m_EmulatorMode; }
+    /// The source of the random numbers in [0, 1) that move simulated reply values in emulator
+    /// mode 1; nullptr goes back to the channel's own generator.
+    void SetRandomSource(std::function<double()> source);
     /// The scheduler as its class, for the owner's diagnostics; nullptr without a frame channel.
     std::shared_ptr<clsFDTComm> Scheduler() const { return m_FdtCommunication; }
 
@@ -221,6 +249,23 @@ private:
     void ensureSweep();
 
     bool SendCommand(const RecordPtr& record, bool toEmulator);
+
+    // The outside emulator.
+    /// Hands the exchange to a new emulator engine; its answer comes to
+    /// m_CallBackInterface_OnFinished.
+    bool sendToEmulator(const RecordPtr& record);
+    /// Fills the record's names and values and rebuilds the exchange's request and reply bytes;
+    /// in mode 1 the dynamic reply variables get new values first.
+    void SimulateReplyValues(platform::emul::CommunicationData& data,
+                             CCommunicationObject& exchange);
+    void simulateValue(platform::hart::DDVariable& variable);
+    double nextRandom();
+    void m_CallBackInterface_OnFinished(
+        const std::shared_ptr<platform::emul::CommunicationData>& CommObject);
+    /// Writes the emulator's answer into the exchange's reply items and the status bytes.
+    void TakeEmulatorReply(platform::emul::CommunicationData& data, CCommunicationObject& exchange);
+    /// The signal after an emulator answer: the exchange ends.
+    void finishEmulatedExchange(const std::string& invokeId);
     void HandleTransactionResponse(const std::string& invokeId, const std::string& document);
     void markNotSent(CCommunicationObject& record);
     /// An exchange ended without a reply: no status bytes, and `result` as LastResult.
@@ -272,6 +317,11 @@ private:
     bool hasEntry(const platform::hart::DDObjectRef& reference);
     void buildCommunicationMenu();
 
+    /// True when `value` is the first or a different value of `name`; `kept` receives the value
+    /// kept so far, or stays empty. Keeps nothing.
+    bool AuditValueChanged(const std::string& name, const Variant& value, Variant& kept);
+    void StoreAuditValue(const std::string& name, const Variant& value);
+
     std::string m_CommunicationMenu{kDefaultCommunicationMenu};
     std::shared_ptr<clsFDTComm> m_FdtCommunication;
     std::weak_ptr<platform::fdt::IFdtContainer> m_FdtContainer;
@@ -317,6 +367,13 @@ private:
     bool m_RecoverTimerRunning = false;
     platform::async::Asynchronizer m_connectRecoverEvents;
     std::function<void(std::int32_t)> m_OnlineStateListener;
+    std::shared_ptr<IKernelAuditTrail> m_AuditTrail;
+    std::shared_ptr<CDDCommEmulCallBack> m_CallBackInterface;
+    /// The engine of the last hand-over to the emulator.
+    std::shared_ptr<platform::emul::EmulatorEngine> m_Emulator;
+    std::function<double()> m_RandomSource;
+    /// The last value sent or received for each variable, by DD name: the old value of a write.
+    platform::com::Collection<Variant> m_AuditValues;
 };
 
 } // namespace lib

@@ -413,6 +413,17 @@ HartDocuments::FindCommand(platform::hart::IDDComponents& components, std::int16
     return found;
 }
 
+HartDocuments::ExchangeParts HartDocuments::ReadExchangeParts(std::string_view document) {
+    ExchangeParts parts;
+    pugi::xml_document doc;
+    if (document.empty() || !doc.load_buffer(document.data(), document.size()))
+        return parts;
+    parts.byteArray = attributeOf(doc, kCommunicationDataPath, "byteArray");
+    parts.communicationError = attributeOf(doc, kCommunicationErrorPath, "communicationError");
+    parts.commandResponse = attributeOf(doc, kCommandResponsePath, "value");
+    return parts;
+}
+
 HartDocuments::ConnectResponse HartDocuments::ReadConnectResponse(std::string_view document) {
     ConnectResponse result;
     if (document.empty())

@@ -54,6 +54,14 @@ public:
         bool complete = false;
     };
 
+    /// The parts of a DataExchangeResponse a device-SDK client receives; each none when its
+    /// element or attribute is missing.
+    struct ExchangeParts {
+        std::optional<std::string> byteArray;          ///< of fdt:CommunicationData
+        std::optional<std::string> communicationError; ///< of fdt:CommunicationError
+        std::optional<std::string> commandResponse;    ///< the value of Status/CommandResponse
+    };
+
     explicit HartDocuments(CommandChannel& channel) : m_channel(channel) {}
 
     /// The ConnectRequest for the device with `Tag` at `PollingAddress`.
@@ -74,6 +82,9 @@ public:
 
     /// Reads a ConnectResponse; never raises.
     static ConnectResponse ReadConnectResponse(std::string_view document);
+    /// Reads the parts of a DataExchangeResponse; a document that does not parse has none.
+    /// Never raises.
+    static ExchangeParts ReadExchangeParts(std::string_view document);
 
     /// Marks the data reply items (3 on) of `transaction` that carry neither the INDEX nor the
     /// INFO qualifier as failed with `code` and `text` (in the user's language).

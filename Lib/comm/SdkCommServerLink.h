@@ -17,6 +17,8 @@ public:
     virtual void DeliverJobResult(clsFdtCommJob& job) = 0;
     /// Drops the link to the scheduler and tells the SDK client.
     virtual void ReleaseParent() = 0;
+    /// The scheduler took back the exclusive access it had granted (its time limit passed).
+    virtual void ExclusiveEnded() = 0;
 };
 
 } // namespace lib

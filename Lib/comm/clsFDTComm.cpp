@@ -4,7 +4,8 @@
 #include "Lib/comm/HartDocuments.h"
 #include "Lib/comm/SchedulerClient.h"
 #include "Lib/comm/SdkCommServerLink.h"
-#include "Lib/comm/SdkJobLink.h"
+#include "Lib/comm/clsSDKCommServ.h"
+#include "Lib/common/API32Helpers.h"
 #include "Lib/common/FDT12Utils.h"
 #include "Lib/common/RegUtil.h"
 #include "platform/async/Clock.h"
@@ -17,6 +18,7 @@
 #include "platform/hart/IDDDebugTracer.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/registry/RegistryAccess.h"
+#include "platform/sdk/SDKJob.h"
 
 namespace lib {
 
@@ -71,13 +73,20 @@ clsFDTComm::clsFDTComm()
     // The asynchronizer belongs to this object and drops its handlers with it.
     // A signal event has no caller to hand an error to: it would surface in whatever wait of
     // the thread happens to run.
-    m_Async.setHandlers(nullptr, [this](const Variant& value) {
-        trapErrors([&] { step(value); },
-                   [&](const ComError& error) {
-                       TraceError("Error in the job step for " + value.toString() + kCrLf +
-                                  error.description());
-                   });
-    });
+    m_Async.setHandlers(
+        [this] {
+            trapErrors([&] { onExclusiveTimeLimit(); },
+                       [&](const ComError& error) {
+                           TraceError("Error ending exclusive access: " + error.description());
+                       });
+        },
+        [this](const Variant& value) {
+            trapErrors([&] { step(value); },
+                       [&](const ComError& error) {
+                           TraceError("Error in the job step for " + value.toString() + kCrLf +
+                                      error.description());
+                       });
+        });
 }
 
 clsFDTComm::~clsFDTComm() {
@@ -85,17 +94,28 @@ clsFDTComm::~clsFDTComm() {
 }
 
 void clsFDTComm::readRequestMode() {
-    // A failure anywhere leaves the mode read so far (the default 2 at first).
+    // A failure anywhere leaves the value read so far (the default at first).
+    std::shared_ptr<const platform::registry::RegistryKey> key;
     ignoreErrors([&] {
         const platform::registry::RegistryAccess access;
-        auto key = access.KeyFromPath(RegUtil::kDtmKeyPath);
+        key = access.KeyFromPath(RegUtil::kDtmKeyPath);
         if (!key)
             key = access.KeyFromPath(kDtmsKeyPath);
-        if (!key)
-            return;
+    });
+    if (!key)
+        return;
+    ignoreErrors([&] {
         const auto value =
             RegUtil::ReadRegValue(key, kRequestModeValue, Variant(std::int32_t{m_RequestMethod}));
         m_RequestMethod = std::min(value.toInt32(), std::int32_t{rmAsyncSerialOpt});
+    });
+    ignoreErrors([&] {
+        const auto limit = RegUtil::ReadRegValue(key, kExclusiveTimeoutValue,
+                                                 Variant(std::int32_t{m_ExclusiveTimeoutMs}))
+                               .toInt32();
+        // No setting lets a client keep the channel for ever.
+        if (limit > 0)
+            m_ExclusiveTimeoutMs = limit;
     });
 }
 
@@ -275,6 +295,13 @@ void clsFDTComm::SetCommunicationDTM(
         return;
     for (const auto& server : m_CommServers)
         ignoreErrors([&] { server->ReleaseParent(); });
+    // Its holder can no longer give the channel back: the suspended jobs go back to the queue
+    // for a channel set later.
+    if (!m_ExclusiveUser.empty()) {
+        m_Async.Stop();
+        m_ExclusiveUser.clear();
+        ResumeSuspendedJobs();
+    }
     m_DtmBusinessObject.reset();
     m_FrameEventSink.reset();
 }
@@ -282,6 +309,10 @@ void clsFDTComm::SetCommunicationDTM(
 void clsFDTComm::DeleteJob(const std::string& invokeId) {
     traceInfo([] { return std::string("DeleteJob called"); });
     RemoveQueuedJob(invokeId);
+    // A request held back for another user's exclusive access would otherwise still go out
+    // once that access ends, with nobody waiting for its answer.
+    if (m_SuspendedJobs.contains(invokeId))
+        m_SuspendedJobs.remove(invokeId);
     // In parallel mode a request the channel gave up on would otherwise stay listed for ever.
     if (m_RequestMethod == rmAsyncParallel && m_AsyncPendingJobs.contains(invokeId))
         RemoveAsyncPendingJob(invokeId);
@@ -298,6 +329,14 @@ void clsFDTComm::DeleteJob(const std::string& invokeId) {
 void clsFDTComm::PerformJobDirectly(const Variant& value) {
     traceInfo([] { return std::string("Performing job directly"); });
     step(value);
+}
+
+std::shared_ptr<platform::sdk::ISDKCommServer> clsFDTComm::CreateCommServer() {
+    const auto key = CreateGuidText(Variant(false));
+    auto server = std::make_shared<clsSDKCommServ>();
+    server->InitCommServer(key, shared_from_this());
+    AddCommServer(key, server);
+    return server;
 }
 
 void clsFDTComm::AddCommServer(const std::string& key, std::shared_ptr<SdkCommServerLink> server) {
@@ -450,7 +489,9 @@ void clsFDTComm::ReportSendFailure(const JobPtr& job) {
     const char* what = nullptr;
     const auto client = callBack();
     const bool toServer = !job->UserID.empty();
+    // A client's server takes the refusal as the empty response to its request.
     auto refused = std::make_shared<clsFdtCommJob>(*job);
+    refused->ID = job->ID + (jidConnectResponse - jidConnectRequest);
     refused->CommFrame.clear();
     switch (job->ID) {
     case jidConnectRequest:
@@ -546,10 +587,11 @@ bool clsFDTComm::handleExclusiveOfOthers(const JobPtr& job) {
 bool clsFDTComm::handleCancelledSdkJob(const JobPtr& job) {
     if (job->UserID.empty())
         return false;
-    const auto sdkJob = std::dynamic_pointer_cast<SdkJobLink>(job->UserData);
+    const auto sdkJob = std::dynamic_pointer_cast<platform::sdk::SDKJob>(job->UserData);
     bool cancelled = false;
     if (sdkJob)
-        ignoreErrors([&] { cancelled = sdkJob->Status() == SdkJobLink::kCancelRequested; });
+        ignoreErrors(
+            [&] { cancelled = sdkJob->Status() == platform::sdk::SDKJob::kCancelRequested; });
     if (!cancelled)
         return false;
     if (m_PendingJob && sameInvokeId(m_PendingJob->InvokeID, job->InvokeID))
@@ -727,10 +769,11 @@ void clsFDTComm::grantExclusive(const JobPtr& job) {
     if (!server)
         throw ComError(kInvalidProcedureCall, kSource,
                        "no communication server is registered for user '" + job->UserID + "'");
-    if (const auto sdkJob = std::dynamic_pointer_cast<SdkJobLink>(job->UserData)) {
+    if (const auto sdkJob = std::dynamic_pointer_cast<platform::sdk::SDKJob>(job->UserData)) {
         if (m_ExclusiveUser.empty()) {
             m_ExclusiveUser = job->UserID;
             traceInfo([&] { return "Exclusive given to " + job->UserID; });
+            m_Async.Start(m_ExclusiveTimeoutMs);
             sdkJob->SetResult(true);
         } else {
             sdkJob->SetResult(false);
@@ -747,10 +790,27 @@ void clsFDTComm::releaseExclusive(const JobPtr& job) {
     traceInfo([] { return std::string("Handling ReleaseExclusive"); });
     if (job->UserID != m_ExclusiveUser)
         return;
-    m_ExclusiveUser.clear();
     traceInfo([&] { return "Exclusive released from " + job->UserID; });
+    endExclusive();
+}
+
+void clsFDTComm::endExclusive() {
+    m_Async.Stop();
+    m_ExclusiveUser.clear();
     ResumeSuspendedJobs();
     TriggerNextJob();
+}
+
+void clsFDTComm::onExclusiveTimeLimit() {
+    m_Async.Stop();
+    if (m_ExclusiveUser.empty())
+        return;
+    const auto user = m_ExclusiveUser;
+    TraceError("Exclusive access of " + user + " ended after its time limit of " +
+               std::to_string(m_ExclusiveTimeoutMs) + " ms");
+    endExclusive();
+    if (const auto* server = m_CommServers.find(user))
+        ignoreErrors([&] { (*server)->ExclusiveEnded(); });
 }
 
 bool clsFDTComm::sendRequest(const JobPtr& job) {
@@ -798,8 +858,8 @@ bool clsFDTComm::deliverToServer(const JobPtr& job) {
         return true;
     }
     // The client's server has gone: its job can only fail.
-    if (const auto sdkJob = std::dynamic_pointer_cast<SdkJobLink>(job->UserData))
-        ignoreErrors([&] { sdkJob->SetStatus(SdkJobLink::kFailed); });
+    if (const auto sdkJob = std::dynamic_pointer_cast<platform::sdk::SDKJob>(job->UserData))
+        ignoreErrors([&] { sdkJob->SetStatus(platform::sdk::SDKJob::kFailed); });
     return true;
 }
 

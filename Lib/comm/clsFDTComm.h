@@ -8,6 +8,7 @@
 #include "platform/fdt/IFdtCommunication.h"
 #include "platform/fdt/IFdtCommunicationEvents.h"
 #include "platform/hart/DDObjectRef.h"
+#include "platform/sdk/ICommunicationSDK.h"
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,7 @@ class SdkCommServerLink;
 /// and is held weakly here. Single-threaded: every member runs on the frame's thread.
 class clsFDTComm : public platform::fdt::IFdtCommunication,
                    public platform::fdt::IFdtCommunicationEvents,
+                   public platform::sdk::ICommunicationSDK,
                    public std::enable_shared_from_this<clsFDTComm> {
 public:
     enum RequestMethod : std::int32_t {
@@ -56,8 +58,13 @@ public:
     static constexpr std::string_view kTraceStatLast = "__TSY__STAT_LAST_TRANS_DURATION";
     static constexpr std::string_view kTraceStatAverage = "__TSY__STAT_TRANS_DURATION_AVERAGE";
     static constexpr std::string_view kRequestModeValue = "TransactionRequestMode";
+    /// The registry value (beside TransactionRequestMode) that limits how long one SDK client
+    /// may hold exclusive access, in ms; a value below 1 leaves the default.
+    static constexpr std::string_view kExclusiveTimeoutValue = "ExclusiveAccessTimeout";
+    static constexpr std::int32_t kDefaultExclusiveTimeoutMs = 10000;
 
-    /// Reads the request mode from the registry; no timer runs, nothing is queued.
+    /// Reads the request mode and the exclusive-access time limit from the registry; no timer
+    /// runs, nothing is queued.
     clsFDTComm();
     ~clsFDTComm() override;
     clsFDTComm(const clsFDTComm&) = delete;
@@ -97,6 +104,11 @@ public:
     void PerformJobDirectly(const Variant& value);
     void GetRequestMode(std::int32_t& mode) const noexcept { mode = m_RequestMethod; }
 
+    // ICommunicationSDK
+    /// A new communication server for one SDK client, registered under a new key (a GUID text
+    /// without braces) that becomes the UserID of its jobs.
+    std::shared_ptr<platform::sdk::ISDKCommServer> CreateCommServer() override;
+
     // For the communication servers of device-SDK clients.
     /// The communication reference of the last connect response; empty before one.
     std::string GetCommunicationReference() const { return m_ConnectReference; }
@@ -116,6 +128,8 @@ public:
     std::vector<std::string> AsyncPendingInvokeIds() const;
     std::vector<std::string> SuspendedInvokeIds() const;
     const std::string& ExclusiveUser() const noexcept { return m_ExclusiveUser; }
+    /// How long one client may hold exclusive access, in ms.
+    std::int32_t ExclusiveTimeout() const noexcept { return m_ExclusiveTimeoutMs; }
 
 private:
     using JobPtr = std::shared_ptr<clsFdtCommJob>;
@@ -148,6 +162,10 @@ private:
     bool handleCancelledSdkJob(const JobPtr& job);
     void grantExclusive(const JobPtr& job);
     void releaseExclusive(const JobPtr& job);
+    /// Frees the channel: the suspended jobs go back to the head of the queue.
+    void endExclusive();
+    /// The holder kept the channel too long: it is taken back and the holder's server told.
+    void onExclusiveTimeLimit();
     bool sendRequest(const JobPtr& job);
     void deliverToCallBack(const JobPtr& job);
     /// Hands a result to the server of the job's user; false when the job has no user or its
@@ -192,6 +210,8 @@ private:
     platform::com::Collection<std::shared_ptr<SdkCommServerLink>> m_CommServers;
     std::string m_ConnectReference;
     std::string m_ExclusiveUser;
+    std::int32_t m_ExclusiveTimeoutMs = kDefaultExclusiveTimeoutMs;
+    /// Signals run the steps; its timer is the time limit of an exclusive access.
     platform::async::Asynchronizer m_Async;
 };
 

@@ -40,7 +40,7 @@ public:
     CAuditTrailManager& operator=(const CAuditTrailManager&) = delete;
 
     /// Set and cleared by the download job, read by the command channel's audit events.
-    bool DownloadRunning() const noexcept { return m_DownloadRunning; }
+    bool DownloadRunning() const noexcept override { return m_DownloadRunning; }
     void SetDownloadRunning(bool running) noexcept { m_DownloadRunning = running; }
     /// Set and read by the download job.
     bool AUTEventsEnabled() const noexcept { return m_AUTEventsEnabled; }

@@ -12,12 +12,16 @@ class DDVariable;
 
 namespace lib {
 
-/// What the kernel needs of the instance's audit-trail manager: the mode, read anew at every use
-/// (0 off, 1 device-variable events, 2 instance-variable events), the transactions it opens
-/// and closes, and the event documents it builds. A kernel without one behaves as in mode 0.
+/// What the kernel and the command channel need of the instance's audit-trail manager: the mode,
+/// read anew at every use (0 off, 1 device-variable events, 2 instance-variable events and the
+/// channel's transaction events), whether a download runs, the transactions it opens and closes,
+/// and the event documents it builds. A part without one behaves as in mode 0.
 class IKernelAuditTrail : public virtual platform::com::IUnknown {
 public:
     virtual std::int32_t auditTrailMode() = 0;
+    /// True while the download job writes the data set to the device: its writes are one
+    /// change of the instance, not changes one by one.
+    virtual bool DownloadRunning() const = 0;
     virtual bool OnStartTransaction(const std::string& invokeId) = 0;
     virtual bool OnEndTransaction(const std::string& invokeId) = 0;
     virtual void OnAuditTrailEvent(const std::string& document) = 0;

@@ -57,6 +57,14 @@ std::shared_ptr<const RegistryKey> freeze(const KeyBuilder& builder, const KeyPa
                                                std::move(subKeys));
 }
 
+// Bounded like freeze(): a frozen key is never deeper than the parser allows.
+void thaw(const RegistryKey& key, KeyBuilder& builder) {
+    for (const auto& value : key.Values())
+        builder.values.insert_or_assign(value.Name(), value.Value());
+    for (const auto& subKey : key.SubKeys())
+        thaw(*subKey, builder.subKey(subKey->Name()));
+}
+
 KeyBuilder emptyRoot() {
     KeyBuilder root;
     root.subKey("HKEY_LOCAL_MACHINE");
@@ -86,8 +94,12 @@ const char* configuredFolderVariable() {
 Registry::Registry() : m_root(freeze(emptyRoot(), KeyPath())) {}
 
 std::shared_ptr<const Registry> Registry::build(const std::vector<File>& files,
-                                                std::vector<RegistryDiagnostic> diagnostics) {
+                                                std::vector<RegistryDiagnostic> diagnostics,
+                                                const Registry* base) {
     KeyBuilder root = emptyRoot();
+    if (base)
+        for (const auto& hive : base->m_root->SubKeys())
+            thaw(*hive, root.subKey(hive->Name()));
     for (const auto& [fileName, contents] : files) {
         auto parsed = RegFileParser::parse(contents, fileName);
         std::move(parsed.diagnostics.begin(), parsed.diagnostics.end(),
@@ -109,6 +121,11 @@ std::shared_ptr<const Registry> Registry::build(const std::vector<File>& files,
 std::shared_ptr<const Registry> Registry::loadFromText(std::string_view text,
                                                        const std::string& fileName) {
     return build({{fileName, std::string(text)}}, {});
+}
+
+std::shared_ptr<const Registry> Registry::overlaid(std::string_view text,
+                                                   const std::string& fileName) const {
+    return build({{fileName, std::string(text)}}, m_diagnostics, this);
 }
 
 std::shared_ptr<const Registry> Registry::loadFolder(const std::filesystem::path& folder) {

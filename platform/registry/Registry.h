@@ -37,6 +37,12 @@ public:
     static std::shared_ptr<const Registry> loadFromText(std::string_view text,
                                                         const std::string& fileName = "memory.reg");
 
+    /// A copy of this registry with the keys and values of `text` (the contents of one more
+    /// .reg file) added on top: a value it names replaces this registry's. Its diagnostics are
+    /// this registry's and the text's.
+    std::shared_ptr<const Registry> overlaid(std::string_view text,
+                                             const std::string& fileName = "overlay.reg") const;
+
     /// The key at `path`, written "\HKEY_LOCAL_MACHINE\SOFTWARE\..." (the leading backslash may
     /// be left out; HKLM, HKCR and HKCU stand for the hives). Names compare without regard to
     /// case. Answers nullptr when there is no such key: absence is not an error. An empty name in
@@ -64,7 +70,8 @@ public:
 private:
     using File = std::pair<std::string, std::string>; // name, raw contents
     static std::shared_ptr<const Registry> build(const std::vector<File>& files,
-                                                 std::vector<RegistryDiagnostic> diagnostics);
+                                                 std::vector<RegistryDiagnostic> diagnostics,
+                                                 const Registry* base = nullptr);
 
     std::shared_ptr<const RegistryKey> m_root;
     std::vector<RegistryDiagnostic> m_diagnostics;

@@ -4,6 +4,7 @@
 #include "frame/FdtFrame.h"
 
 #include "Lib/database/CDDComponents.h"
+#include "platform/emul/EmulatorEngine.h"
 #include "tests/support/RecordingBuiltinLib.h"
 #include "tests/support/SampleDD.h"
 #include "tests/support/ScopedClassRegistration.h"
@@ -144,9 +145,30 @@ TEST_F(UploadCommandTest, AnUploadThatMissesAVariableFailsButShowsWhatItRead) {
     }
 }
 
-TEST_F(UploadCommandTest, ToolTakesNoArguments) {
-    EXPECT_EQ(frame::runFdtFrame({"upload", "extra"}, clock, out, err), 2);
-    EXPECT_THAT(err.str(), HasSubstr("usage: fdtframe upload"));
+TEST_F(UploadCommandTest, ToolTakesOnlyTheEmulateOption) {
+    for (const auto& arguments :
+         {std::vector<std::string>{"upload", "extra"}, {"upload", "--emulate", "--emulate"}}) {
+        SCOPED_TRACE(arguments.back());
+        EXPECT_EQ(frame::runFdtFrame(arguments, clock, out, err), 2);
+        EXPECT_THAT(err.str(), HasSubstr("usage: fdtframe upload [--emulate]"));
+    }
+}
+
+TEST_F(UploadCommandTest, EmulatedUploadNeverAsksTheFramesChannel) {
+    line.device().state().message = "UPLOADED BY THE EMULATOR";
+    EXPECT_EQ(frame::uploadEmulated(frameSide, line.sharedLoop(), out, err), 0) << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("UPLOADED BY THE EMULATOR"));
+    EXPECT_TRUE(line.channel().calls().empty());
+    EXPECT_FALSE(line.device().requestLog().empty()) << "the emulator asked the device";
+    EXPECT_EQ(platform::emul::EmulatorEngine::device(), nullptr) << "put back as it was";
+    // The registry is as before: a DTM built now talks to the frame again.
+    EXPECT_EQ(upload(), 0) << err.str();
+    EXPECT_FALSE(line.channel().calls().empty());
+}
+
+TEST_F(UploadCommandTest, ToolUploadsThroughTheEmulator) {
+    EXPECT_EQ(frame::runFdtFrame({"upload", "--emulate"}, clock, out, err), 0) << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("\nmanufacturer_id = "));
 }
 
 TEST_F(UploadCommandTest, SendsEachCommandAsOftenAsConnectCheckAndUploadNeedIt) {

@@ -16,6 +16,8 @@ namespace testsupport {
 class RecordingAuditTrail : public lib::IKernelAuditTrail {
 public:
     std::int32_t mode = 0;
+    /// What DownloadRunning answers.
+    bool downloadRunning = false;
     /// What OnStartTransaction answers.
     bool acceptTransactions = true;
     /// OnAuditTrailEvent and OnEndTransaction raise after recording, as a broken frame might.
@@ -24,6 +26,7 @@ public:
     std::vector<std::string> calls;
 
     std::int32_t auditTrailMode() override { return mode; }
+    bool DownloadRunning() const override { return downloadRunning; }
     bool OnStartTransaction(const std::string& invokeId) override {
         calls.push_back("start " + invokeId);
         return acceptTransactions;

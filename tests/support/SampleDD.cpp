@@ -19,9 +19,9 @@ std::string sampleDDRegistryText() {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-SampleDDRegistry::SampleDDRegistry()
-    : m_registry(
-          platform::registry::Registry::loadFromText(sampleDDRegistryText(), "SamplePT7.reg")) {}
+SampleDDRegistry::SampleDDRegistry(const std::string& extraKeys)
+    : m_registry(platform::registry::Registry::loadFromText(
+          sampleDDRegistryText() + "\n" + extraKeys, "SamplePT7.reg")) {}
 
 std::shared_ptr<platform::hart::IDDDataModel> createSampleDataModel(const std::string& ddClass) {
     return platform::com::CreateObjectAs<platform::hart::IDDDataModel>(ddClass + ".DDDataModel");

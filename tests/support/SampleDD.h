@@ -21,7 +21,9 @@ std::string sampleDDRegistryText();
 /// the system loads an outside DD library.
 class SampleDDRegistry {
 public:
-    SampleDDRegistry();
+    /// `extraKeys`: further keys and values in .reg text (without the header line), e.g. a
+    /// setting a suite needs before its set is built.
+    explicit SampleDDRegistry(const std::string& extraKeys = {});
 
 private:
     platform::registry::ScopedRegistry m_registry;

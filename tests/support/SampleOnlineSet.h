@@ -28,7 +28,9 @@ namespace testsupport {
 /// The set is not connected until a test calls connect().
 class SampleOnlineSetTest : public VirtualTimeTest {
 protected:
-    SampleOnlineSetTest() {
+    /// `extraRegistryKeys`: settings in .reg text that the set reads as it is built.
+    explicit SampleOnlineSetTest(const std::string& extraRegistryKeys = {})
+        : registry(extraRegistryKeys) {
         set->SetDataModelClass("SamplePT7.DDDataModel");
         set->SetKernelExtensionClass(std::string(lib::clsSecureKernel::ProgID));
         set->SetCommWrapperClass(std::string(lib::CDDCommWrapper::ProgID));

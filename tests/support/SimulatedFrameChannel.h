@@ -22,6 +22,7 @@ public:
     /// The first device of the loop (polling address 0).
     devices::sim::SimHartDevice& device() { return m_loop->device(); }
     devices::sim::SimHartLoop& loop() { return *m_loop; }
+    const std::shared_ptr<devices::sim::SimHartLoop>& sharedLoop() const { return m_loop; }
     frame::HartChannel& channel() { return *m_channel; }
     std::shared_ptr<platform::fdt::IFdtCommunication> communication() const { return m_channel; }
 

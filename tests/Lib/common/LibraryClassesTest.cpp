@@ -2,6 +2,8 @@
 // interface its callers cast it to, and the library registers no other class.
 #include "Lib/LibraryInfo.h"
 #include "Lib/builtins/CDDBuiltinLib.h"
+#include "Lib/comm/CDDCommEmulCallBack.h"
+#include "Lib/comm/CDDCommEmulatorData.h"
 #include "Lib/comm/CDDCommWrapper.h"
 #include "Lib/common/CIniCollection.h"
 #include "Lib/common/Tools.h"
@@ -16,6 +18,8 @@
 #include "Lib/kernel/clsFdtDialogProvider.h"
 #include "Lib/kernel/clsSecureKernel.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/emul/CommCallback.h"
+#include "platform/emul/CommunicationData.h"
 #include "platform/fdt/IFdtChannel.h"
 #include "platform/hart/IDDBuiltinLib2.h"
 #include "platform/hart/IDDKernel2.h"
@@ -43,6 +47,8 @@ TEST(LibraryClasses, EachIsCreatedByItsProgIdWithTheInterfaceItsCallersUse) {
          [](const ObjectPtr& o) {
              return is<platform::hart::IDDBuiltinLib>(o) && is<platform::hart::IDDBuiltinLib2>(o);
          }},
+        {std::string(lib::CDDCommEmulatorData::ProgID), is<platform::emul::CommunicationData>},
+        {std::string(lib::CDDCommEmulCallBack::ProgID), is<platform::emul::CommCallback>},
         {std::string(lib::CDDCommWrapper::ProgID), is<platform::hart::IDDCommWrapper>},
         {std::string(lib::CDDComponents::ProgID), is<platform::hart::IDDComponents>},
         {std::string(lib::CDDSiStorManager::ProgID), is<lib::CDDSiStorManager>},
