@@ -167,23 +167,6 @@ void clsFDT12BusinessObject::notOffered(DtmEntry entry) const {
 // ---- IDtm members that are not about starting the instance
 // ---------------------------------------
 
-bool clsFDT12BusinessObject::SetCommunication(
-    const std::shared_ptr<platform::fdt::IFdtCommunication>& communication) {
-    static_cast<void>(communication);
-    return guarded(DtmEntry::SetCommunication, false,
-                   [&]() -> bool { notOffered(DtmEntry::SetCommunication); });
-}
-
-bool clsFDT12BusinessObject::PrepareToReleaseCommunication() {
-    return guarded(DtmEntry::PrepareToReleaseCommunication, false,
-                   [&]() -> bool { notOffered(DtmEntry::PrepareToReleaseCommunication); });
-}
-
-bool clsFDT12BusinessObject::ReleaseCommunication() {
-    return guarded(DtmEntry::ReleaseCommunication, false,
-                   [&]() -> bool { notOffered(DtmEntry::ReleaseCommunication); });
-}
-
 bool clsFDT12BusinessObject::PrepareToDelete() {
     return guarded(DtmEntry::PrepareToDelete, false, [&] {
         bool answer = false;
@@ -223,13 +206,6 @@ bool clsFDT12BusinessObject::PrepareToRelease() {
         m_JobEngine->StartJob("PrepareToRelease", jkRelease);
         TraceFdtCall("IDtm::PrepareToRelease\r\nresult: True");
         return true;
-    });
-}
-
-bool clsFDT12BusinessObject::PrivateDialogEnabled(bool enabled) {
-    return guarded(DtmEntry::PrivateDialogEnabled, false, [&]() -> bool {
-        static_cast<void>(enabled);
-        notOffered(DtmEntry::PrivateDialogEnabled);
     });
 }
 
@@ -285,22 +261,6 @@ bool clsFDT12BusinessObject::CancelAction(const std::string& invokeId) {
                      (answer ? "True" : "False"));
         return answer;
     });
-}
-
-bool clsFDT12BusinessObject::DownloadRequest(const std::string& invokeId,
-                                             const std::string& parameterPath) {
-    static_cast<void>(invokeId);
-    static_cast<void>(parameterPath);
-    return guarded(DtmEntry::DownloadRequest, false,
-                   [&]() -> bool { notOffered(DtmEntry::DownloadRequest); });
-}
-
-bool clsFDT12BusinessObject::UploadRequest(const std::string& invokeId,
-                                           const std::string& parameterPath) {
-    static_cast<void>(invokeId);
-    static_cast<void>(parameterPath);
-    return guarded(DtmEntry::UploadRequest, false,
-                   [&]() -> bool { notOffered(DtmEntry::UploadRequest); });
 }
 
 std::string clsFDT12BusinessObject::GetParameters(const std::string& parameterPath) {

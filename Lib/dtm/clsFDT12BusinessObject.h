@@ -279,6 +279,13 @@ private:
     /// The failure path of a build: the user's message box, then 0x80045002.
     [[noreturn]] void failedBuild(const ComError& error);
 
+    // The frame's channel and online requests (clsFDT12BusinessObjectCommunication.cpp).
+    /// UploadRequest and DownloadRequest: queue the transfer (after a connect when the device is
+    /// not connected) unless a modal function runs or the user is an observer.
+    bool requestTransfer(DtmEntry entry, const std::string& invokeId, std::int32_t kind);
+    /// The online set's `__TSY__DTMOnlineState`; 0 without the set or when it cannot be read.
+    std::int32_t DeviceOnlineState();
+
     // Environment, InitNew, Config (clsFDT12BusinessObjectStart.cpp).
     bool registeredDtmKey() const;
     void renewAuditTrail();

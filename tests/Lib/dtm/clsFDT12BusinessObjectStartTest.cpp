@@ -68,9 +68,9 @@ TEST_F(BusinessObjectStartTest, NewInstanceBuildsBothSetsWithTheirHostVariables)
                   role);
         EXPECT_EQ(set->DataModelClass(), "SamplePT7.DDDataModel");
         EXPECT_TRUE(set->HARTComm()->Emulate()) << "no channel yet";
-        EXPECT_EQ(std::dynamic_pointer_cast<lib::CDDCommWrapper>(set->HARTComm())
-                      ->FDTModelProvider(),
-                  provider());
+        EXPECT_EQ(
+            std::dynamic_pointer_cast<lib::CDDCommWrapper>(set->HARTComm())->FDTModelProvider(),
+            provider());
     }
     EXPECT_EQ(std::dynamic_pointer_cast<lib::CDDWorkerDB>(offline()->DDWorkerDB())->IsDirty(),
               false);
@@ -106,8 +106,8 @@ TEST_F(BusinessObjectStartTest, LanguageIsTakenFromTheDDsListAndReachesBothGuiBr
         bool accepted;
         const char* code;
     } cases[] = {
-        {1031, true, "de"},  {1040, true, "it"}, {2057, false, "en"}, // not in the DD's list
-        {1036, true, "fr"},  {1033, true, "en"},
+        {1031, true, "de"}, {1040, true, "it"}, {2057, false, "en"}, // not in the DD's list
+        {1036, true, "fr"}, {1033, true, "en"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lcid);
