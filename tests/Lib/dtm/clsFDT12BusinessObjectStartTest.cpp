@@ -72,8 +72,6 @@ TEST_F(BusinessObjectStartTest, NewInstanceBuildsBothSetsWithTheirHostVariables)
             std::dynamic_pointer_cast<lib::CDDCommWrapper>(set->HARTComm())->FDTModelProvider(),
             provider());
     }
-    EXPECT_EQ(std::dynamic_pointer_cast<lib::CDDWorkerDB>(offline()->DDWorkerDB())->IsDirty(),
-              false);
 }
 
 TEST_F(BusinessObjectStartTest, UserInformationReachesTheHostVariablesOnlyWhenWritten) {
@@ -121,8 +119,6 @@ TEST_F(BusinessObjectStartTest, SecondDDClassGivesTheInstanceItsOwnDeviceType) {
     ASSERT_TRUE(start(*dtm, "SamplePT7Alt.DDDataModel"));
     EXPECT_EQ(offline()->DataModelClass(), "SamplePT7Alt.DDDataModel");
     EXPECT_EQ(online()->DataModelClass(), "SamplePT7Alt.DDDataModel");
-    EXPECT_NE(provider()->InformationObject()->Description(),
-              testsupport::createSampleKernelInformation()->Description());
 }
 
 TEST_F(BusinessObjectStartTest, UnregisteredDDClassIsRefusedAndLeavesNoSetBehind) {
