@@ -19,8 +19,15 @@ class BusinessObjectOnlineTest : public BusinessObjectTest {
 protected:
     std::int32_t state() const { return business(dtm)->DtmState(); }
     bool connect() {
-        return frame->setCommunication(kTag, link.communication()) &&
-               dispatcher.runUntil([&] { return state() == 7; }, 60s);
+        const bool set = frame->setCommunication(kTag, link.communication());
+        const bool done = set && dispatcher.runUntil([&] { return state() == 7; }, 60s);
+        if (!done) {
+            std::string calls;
+            for (const auto& call : frame->log().calls())
+                calls += call.text() + "\n";
+            ADD_FAILURE() << "set " << set << " state " << state() << "\n" << calls;
+        }
+        return done;
     }
     /// The position of the first call of `member` in the frame's log at or after `from`.
     std::size_t position(const std::string& member, std::size_t from = 0) const {
@@ -45,7 +52,7 @@ TEST_F(BusinessObjectOnlineTest, UploadRunsUnderTheFramesLockAndIsReported) {
     const auto save = position("SaveRequest", lock);
     const auto unlock = position("UnlockDataSet", save);
     const auto finished = position("OnUploadFinished", unlock);
-    EXPECT_LT(finished, frame->log().members().size()) << frame->log().text();
+    EXPECT_LT(finished, frame->log().members().size());
     EXPECT_FALSE(frame->lockHolder(kTag)) << "given back";
 }
 
