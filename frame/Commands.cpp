@@ -1,6 +1,7 @@
 #include "frame/Commands.h"
 
 #include "frame/FdtFrame.h"
+#include "frame/NewCommand.h"
 
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
@@ -29,9 +30,9 @@ const FrameCommand* commandNamed(std::string_view name) {
 
 std::span<const FrameCommand* const> frameCommands() {
     // A new command is one file and one line here.
-    static const std::array<const FrameCommand*, 6> commands = {
-        &connectCommand(), &readCommand(), &uploadCommand(),
-        &monitorCommand(), &hartCommand(), &versionCommand(),
+    static const std::array<const FrameCommand*, 7> commands = {
+        &newCommand(),     &connectCommand(), &readCommand(),    &uploadCommand(),
+        &monitorCommand(), &hartCommand(),    &versionCommand(),
     };
     return commands;
 }
@@ -98,6 +99,7 @@ int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Cloc
     platform::async::ScopedDispatcher installed(dispatcher);
     FrameSettings settings;
     settings.messages = &err;
+    settings.schemaPath = installedSchemaFolder();
     const auto frame = FdtFrame::create(std::move(settings));
     if (events)
         frame->log().echoTo(&err);

@@ -43,6 +43,7 @@ struct FrameCommand {
 
 // The commands, one file each.
 const FrameCommand& versionCommand();
+const FrameCommand& newCommand();
 const FrameCommand& connectCommand();
 const FrameCommand& readCommand();
 const FrameCommand& uploadCommand();

@@ -142,22 +142,34 @@ FdtFrame::~FdtFrame() = default;
 
 // ---- instances --------------------------------------------------------------------------------
 
+std::string installedSchemaFolder() {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return "schemas";
+    return (program.parent_path() / "schemas").string();
+}
+
 std::shared_ptr<platform::fdt::IDtm> FdtFrame::createInstance(const std::string& systemTag,
                                                               std::string_view progId) {
     addInstance(systemTag, platform::com::CreateObject(progId));
     auto& started = m_instances.at(systemTag);
     const auto dtm = started.dtm;
-    const auto step = [&](const char* name, bool accepted) {
-        if (accepted)
+    started.dtmState = 1;
+    const auto step = [&](const char* name, bool accepted, std::int32_t reached) {
+        if (accepted) {
+            if (auto* still = find(systemTag))
+                still->dtmState = reached;
             return;
+        }
         m_instances.erase(systemTag);
         throw ComError(platform::com::E_FAIL, kSource,
                        "the DTM '" + std::string(progId) + "' of '" + systemTag + "' refused " +
                            name);
     };
-    step("Environment", dtm->Environment(systemTag, container(systemTag)));
-    step("InitNew", dtm->InitNew(deviceTypeDocument(m_settings.deviceType)));
-    step("Config", dtm->Config(userInformationDocument(m_settings.user)));
+    step("Environment", dtm->Environment(systemTag, container(systemTag)), 2);
+    step("InitNew", dtm->InitNew(deviceTypeDocument(m_settings.deviceType)), 4);
+    step("Config", dtm->Config(userInformationDocument(m_settings.user)), 5);
     return dtm;
 }
 
@@ -183,8 +195,11 @@ bool FdtFrame::setCommunication(
         watchChannel(systemTag, *channel);
     const auto dtm = known->dtm;
     const bool accepted = dtm->SetCommunication(communication);
-    if (auto* still = find(systemTag))
+    if (auto* still = find(systemTag)) {
         still->communicationSet = accepted;
+        if (accepted)
+            still->dtmState = 10;
+    }
     return accepted;
 }
 
@@ -223,6 +238,11 @@ bool FdtFrame::releaseInstance(const std::string& systemTag) {
     m_instances.erase(systemTag);
     m_locks.erase(systemTag);
     return confirmed;
+}
+
+std::int32_t FdtFrame::dtmState(const std::string& systemTag) const {
+    const auto* known = find(systemTag);
+    return known ? known->dtmState : 0;
 }
 
 std::shared_ptr<platform::fdt::IDtm> FdtFrame::dtm(const std::string& systemTag) const {

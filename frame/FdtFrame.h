@@ -45,6 +45,10 @@ inline constexpr unsigned kAllFrameInterfaces = (1u << 6) - 1;
 /// false, or no object), or by failing the call with a ComError (Fail).
 enum class FrameAnswer { Normal, Refuse, Fail };
 
+/// The frame's own FDT schema folder: "schemas" beside the running program, where the build puts
+/// the schemas of the documents the frame writes.
+std::string installedSchemaFolder();
+
 struct FrameSettings {
     /// What IFdtContainer::GetXmlSchemaPath answers.
     std::string schemaPath;
@@ -110,6 +114,10 @@ public:
     /// DTM's notice up to `releaseWait`. The instance is dropped in any case. True when the DTM
     /// confirmed every step; false for an unknown tag.
     bool releaseInstance(const std::string& systemTag);
+    /// The DtmState the frame's own FDT calls have brought the instance to: 1 created, 2 after
+    /// Environment, 4 after InitNew, 5 after Config, 10 once a communication channel is set;
+    /// 0 for an unknown tag.
+    std::int32_t dtmState(const std::string& systemTag) const;
     /// The DTM of `systemTag`; nullptr when the frame has none.
     std::shared_ptr<platform::fdt::IDtm> dtm(const std::string& systemTag) const;
     /// The DTM of `systemTag` as interface I; nullptr when there is none or it lacks I.
@@ -204,6 +212,7 @@ private:
         std::shared_ptr<platform::fdt::IDtm> dtm;
         std::shared_ptr<platform::fdt::IFdtContainer> container;
         bool communicationSet = false;
+        std::int32_t dtmState = 0;
         std::optional<bool> online;
         bool preparedToRelease = false;
         bool preparedToReleaseCommunication = false;

@@ -3,6 +3,10 @@
 #include <string>
 #include <string_view>
 
+namespace platform::hart {
+class KernelInformation;
+}
+
 namespace lib {
 
 /// True when at least one file or folder matches `path`; "*" and "?" in its last component match
@@ -15,5 +19,10 @@ std::string FileNameOfPath(std::string_view path);
 /// The part up to and including the last "\"; without "\", up to and including the last "/";
 /// without either, an empty text.
 std::string DirectoryOfPath(std::string_view path);
+
+/// The DD folder of a DD library: its library folder, "\" and its DD file name without the
+/// extension (a dot among the name's last five characters starts it). DD-specific files such as
+/// the supported languages live there. Errors of `information` reach the caller.
+std::string GetDDFolder(platform::hart::KernelInformation& information);
 
 } // namespace lib

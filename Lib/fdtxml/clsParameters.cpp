@@ -1,6 +1,7 @@
 #include "Lib/fdtxml/clsParameters.h"
 
 #include "Lib/common/FDT12Utils.h"
+#include "Lib/common/FileUtil.h"
 #include "Lib/common/RegUtil.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/modDDPrintF.h"
@@ -213,15 +214,6 @@ std::string clsParameters::BuildStateAttributes() const {
 std::string clsParameters::DeviceIconElement() const {
     const auto icon = TemplateFolder() / "DevIcon.ico";
     return "<fdt:DeviceIcon path=\"" + XmlEscape(Variant(icon.string())) + "\"/>";
-}
-
-std::string clsParameters::GetDDFolder(KernelInformation& information) const {
-    // Only an extension of up to four characters is cut: a dot further left is part of the name.
-    std::string file = information.DDFileName();
-    if (file.size() >= 5)
-        if (const auto dot = file.find('.', file.size() - 5); dot != std::string::npos)
-            file.resize(dot);
-    return information.DDFolder() + "\\" + file;
 }
 
 std::string clsParameters::DDFileDate(KernelInformation& information) const {

@@ -77,7 +77,6 @@ private:
     std::string BuildMenuVariables();
     std::string BuildBusCategoryVariables() const;
     std::string DeviceIconElement() const;
-    std::string GetDDFolder(platform::hart::KernelInformation& information) const;
     std::string DDFileDate(platform::hart::KernelInformation& information) const;
 
     void ReadDocument(const std::string& text, Import& import) const;

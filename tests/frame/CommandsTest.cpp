@@ -95,4 +95,18 @@ TEST(Fdtframe, EventsShowsTheDTMsCallsOnTheFrameOnStderrAndLeavesTheResultAlone)
     EXPECT_LT(logged.err.find("ConnectRequest"), logged.err.find("OnOnlineStateChanged"));
 }
 
+TEST(Fdtframe, NewStartsTheDtmThroughTheFrameAndPrintsItsState) {
+    const auto quiet = fdtframe({"new"});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.out, "DtmState: 5\n");
+    EXPECT_EQ(quiet.err, "");
+    const auto logged = fdtframe({"--events", "new"});
+    EXPECT_EQ(logged.exitCode, 0);
+    EXPECT_EQ(logged.out, quiet.out);
+    // The DTM asks the frame for its schema folder first and confirms its release last.
+    EXPECT_THAT(logged.err, StartsWith("[DTM-1] IFdtContainer.GetXmlSchemaPath()"));
+    EXPECT_THAT(logged.err, HasSubstr("[DTM-1] IDtmEvents.OnFunctionChanged(\"DTM-1\")"));
+    EXPECT_THAT(logged.err, HasSubstr("[DTM-1] IDtmEvents.OnPreparedToRelease(\"DTM-1\")\n"));
+}
+
 } // namespace

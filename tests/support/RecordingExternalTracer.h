@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/hart/IDDExternalTracer.h"
+#include "tests/support/ScopedClassRegistration.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -45,6 +47,24 @@ public:
     void SetCallBack(
         const std::shared_ptr<platform::hart::IDDExternalTracerCallBack>& callBack) override;
     void Terminate() override;
+};
+
+/// Registers `progId` for its lifetime as a class whose every creation is a new recording tracer,
+/// kept in `tracers` in creation order: the registry's tracer class of a test, so that the traces
+/// of every GUI bridge can be read back.
+class RecordingTracerClass {
+public:
+    explicit RecordingTracerClass(std::string progId)
+        : m_registration(std::move(progId), [this] {
+              auto tracer = std::make_shared<RecordingExternalTracer>();
+              tracers.push_back(tracer);
+              return platform::com::ObjectPtr(tracer);
+          }) {}
+
+    std::vector<std::shared_ptr<RecordingExternalTracer>> tracers;
+
+private:
+    ScopedClassRegistration m_registration;
 };
 
 } // namespace testsupport

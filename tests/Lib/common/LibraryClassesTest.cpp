@@ -10,6 +10,7 @@
 #include "Lib/common/clsFDT12PersistData.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDSiStorManager.h"
+#include "Lib/dtm/clsFDT12BusinessObject.h"
 #include "Lib/fdtxml/clsFDT12Channel.h"
 #include "Lib/kernel/CEmptyErrorHandler.h"
 #include "Lib/kernel/CFDTDataModel.h"
@@ -17,6 +18,9 @@
 #include "Lib/kernel/CSecureKernel.h"
 #include "Lib/kernel/clsFdtDialogProvider.h"
 #include "Lib/kernel/clsSecureKernel.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/async/ScopedDispatcher.h"
+#include "platform/async/VirtualClock.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/emul/CommCallback.h"
 #include "platform/emul/CommunicationData.h"
@@ -39,6 +43,10 @@ template <class I> bool is(const ObjectPtr& object) {
 }
 
 TEST(LibraryClasses, EachIsCreatedByItsProgIdWithTheInterfaceItsCallersUse) {
+    // The DTM starts its job engine's timer when it is made.
+    platform::async::VirtualClock clock;
+    platform::async::Dispatcher dispatcher(clock);
+    platform::async::ScopedDispatcher installed(dispatcher);
     const struct {
         std::string progId;
         std::function<bool(const ObjectPtr&)> offers;
@@ -59,6 +67,11 @@ TEST(LibraryClasses, EachIsCreatedByItsProgIdWithTheInterfaceItsCallersUse) {
              return is<platform::hart::IDDKernel>(o) && is<platform::hart::IDDKernel2>(o);
          }},
         {std::string(lib::CIniCollection::ProgID), is<lib::_CIniCollection>},
+        {std::string(lib::clsFDT12BusinessObject::ProgID),
+         [](const ObjectPtr& o) {
+             return is<platform::fdt::IDtm>(o) && is<lib::IFdtModelProvider>(o) &&
+                    is<lib::JobEngineOwner>(o) && is<lib::BusinessObjectLink>(o);
+         }},
         {std::string(lib::clsFDT12Channel::ProgID), is<platform::fdt::IFdtChannel>},
         {std::string(lib::clsFDT12PersistData::ProgID), is<platform::com::Persistable>},
         {std::string(lib::clsFdtDialogProvider::ProgID), is<platform::hart::IDDDTMGUI>},

@@ -145,13 +145,9 @@ protected:
         return texts;
     }
 
-    std::vector<std::shared_ptr<testsupport::RecordingExternalTracer>> tracers;
-    testsupport::ScopedClassRegistration tracerClass{
-        kTracerProgId, [this] {
-            auto tracer = std::make_shared<testsupport::RecordingExternalTracer>();
-            tracers.push_back(tracer);
-            return platform::com::ObjectPtr(tracer);
-        }};
+    testsupport::RecordingTracerClass tracerClass{kTracerProgId};
+    std::vector<std::shared_ptr<testsupport::RecordingExternalTracer>>& tracers =
+        tracerClass.tracers;
     platform::registry::ScopedRegistry registry;
     testsupport::SimulatedFrameChannel link{clock};
     std::shared_ptr<frame::FdtFrame> frame = frame::FdtFrame::create();

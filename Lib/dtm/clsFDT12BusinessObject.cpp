@@ -1,0 +1,533 @@
+#include "Lib/dtm/clsFDT12BusinessObject.h"
+
+#include "Lib/LibraryInfo.h"
+#include "Lib/common/CAuditTrailManager.h"
+#include "Lib/common/CDDBOWatcher.h"
+#include "Lib/common/CPlinthParams.h"
+#include "Lib/common/FDT12Utils.h"
+#include "Lib/common/interfaces/IDataBaseExtension.h"
+#include "Lib/common/interfaces/NotImplemented.h"
+#include "Lib/database/CDDComponents.h"
+#include "Lib/database/CDDSiStorManager.h"
+#include "Lib/dtm/IDataModelExtension.h"
+#include "Lib/fdtxml/CXMLTester.h"
+#include "Lib/fdtxml/clsDiagnosis.h"
+#include "Lib/jobs/CAsnycDataHandler.h"
+#include "Lib/jobs/CJobStatusClass.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/fdt/IDtmDialog.h"
+#include "platform/fdt/IDtmEvents.h"
+#include "platform/fdt/IFdtBulkData.h"
+#include "platform/fdt/IFdtChannelCollection.h"
+#include "platform/fdt/IFdtContainer.h"
+#include "platform/hart/IDDComponents.h"
+#include "platform/hart/IDDDTMGUI.h"
+#include "platform/hart/IDDDataModel.h"
+#include "platform/hart/IDDDebugTracer.h"
+#include "platform/hart/IDDKernel.h"
+#include "platform/hart/IDDWorkerDB.h"
+#include "platform/hart/KernelInformation.h"
+
+#include <charconv>
+#include <system_error>
+
+namespace lib {
+
+namespace {
+
+const platform::com::ClassRegistration
+    kRegistration(std::string(clsFDT12BusinessObject::ProgID),
+                  platform::com::factoryOf<clsFDT12BusinessObject>());
+
+constexpr char kSource[] = "clsFDT12BusinessObject";
+/// Trace levels of the external tracer: FDT calls, and errors.
+constexpr std::int32_t kFdtCallLevel = 0;
+constexpr std::int32_t kErrorLevel = -1;
+
+/// `interface` of the container, or a type-mismatch error: the SDK bridge passes a missing frame
+/// interface on to its caller as the failed cast it is.
+template <class I>
+std::shared_ptr<I> requireFrame(const std::shared_ptr<platform::fdt::IFdtContainer>& container,
+                                std::string_view what) {
+    auto frame = std::dynamic_pointer_cast<I>(container);
+    if (!frame)
+        throw ComError(kTypeMismatch, kSource,
+                       "the frame's container does not offer " + std::string(what));
+    return frame;
+}
+
+} // namespace
+
+// ---- creation and end ---------------------------------------------------------------------------
+
+clsFDT12BusinessObject::clsFDT12BusinessObject()
+    // The engine starts its step timer now; it is attached once the data set is built.
+    : m_XmlTester(std::make_unique<CXMLTester>()),
+      m_JobEngine(std::make_shared<CAsnycDataHandler>()) {}
+
+clsFDT12BusinessObject::~clsFDT12BusinessObject() {
+    FDT12Utils::TraceEnterFunction("clsFDT12BusinessObject::Class_Terminate");
+    PrepareTermination();
+    for (const auto& file : m_TempFiles) {
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+    }
+    // Detached by the termination step: dropping it now ends its queue, so no job outlives the
+    // instance.
+    m_JobEngine.reset();
+    m_ParentContainer.reset();
+    m_KernelInformation.reset();
+}
+
+void clsFDT12BusinessObject::AddTempFile(const std::filesystem::path& file) {
+    m_TempFiles.push_back(file);
+}
+
+void clsFDT12BusinessObject::PrepareTermination() {
+    FDT12Utils::TraceEnterFunction("clsFDT12BusinessObject::PrepareTermination");
+    // Every step is tried on its own: a part that fails to end must not keep the others (above
+    // all the job engine, whose timer would go on firing) attached to an ending instance.
+    const auto endSet = [](std::shared_ptr<CDDComponents>& set) {
+        if (!set)
+            return;
+        std::shared_ptr<IDataModelExtension> extension;
+        ignoreErrors([&] {
+            if (const auto kernel = set->DDKernel())
+                extension = std::dynamic_pointer_cast<IDataModelExtension>(kernel->DataModel());
+        });
+        set->PrepareTermination();
+        if (extension)
+            ignoreErrors([&] { extension->ClosePandorra(); });
+    };
+    endSet(m_OnlineComponents);
+    endSet(m_OfflineComponents);
+    for (auto* watcher : {&m_OnlineWatcher, &m_OfflineWatcher}) {
+        if (*watcher)
+            ignoreErrors([&] { (*watcher)->Terminate(); });
+        watcher->reset();
+    }
+    if (m_AuditTrail)
+        ignoreErrors([&] { m_AuditTrail->Deinitialize(); });
+    if (m_SingleStorage) {
+        m_SingleStorage->DisConnect();
+        m_SingleStorage.reset();
+    }
+    // The device SDK manager is optional and never created by this library itself; it is only
+    // let go here.
+    m_SDKManager.reset();
+    m_ChannelCollection.reset();
+    m_CommEventsSink.reset();
+    m_OnlineComponents.reset();
+    m_OfflineComponents.reset();
+    if (m_XmlTester) {
+        ignoreErrors([&] { m_XmlTester->DisConnect(); });
+        m_XmlTester.reset();
+    }
+    if (m_JobEngine)
+        m_JobEngine->Detach();
+}
+
+// ---- state, trace and notices -------------------------------------------------------------------
+
+void clsFDT12BusinessObject::TraceFdtCall(const std::string& text) noexcept {
+    ignoreErrors([&] {
+        if (!m_OfflineComponents)
+            return;
+        const auto gui = m_OfflineComponents->DDGUI();
+        if (const auto tracer = gui ? gui->TraceObject() : nullptr)
+            tracer->TraceText(kFdtCallLevel, "FDT-Call: " + text);
+    });
+}
+
+void clsFDT12BusinessObject::traceFailure(const std::string& callName,
+                                          const ComError& error) noexcept {
+    ignoreErrors([&] {
+        if (!m_OfflineComponents)
+            return;
+        const auto gui = m_OfflineComponents->DDGUI();
+        if (const auto tracer = gui ? gui->TraceObject() : nullptr)
+            tracer->TraceText(kErrorLevel, callName + " failed: " + error.what());
+    });
+}
+
+std::shared_ptr<platform::fdt::IDtmEvents> clsFDT12BusinessObject::frameEvents() const {
+    return std::dynamic_pointer_cast<platform::fdt::IDtmEvents>(m_ParentContainer);
+}
+
+void clsFDT12BusinessObject::NotifyFunctionsChanged() {
+    if (const auto events = frameEvents())
+        events->OnFunctionChanged(m_SystemTag);
+}
+
+void clsFDT12BusinessObject::notOffered(DtmEntry entry) const {
+    const auto& point = dtmEntryPoint(entry);
+    raiseNotImplemented(kSource, point.callName());
+}
+
+// ---- IDtm members that are not about starting the instance
+// ---------------------------------------
+
+bool clsFDT12BusinessObject::PrepareToDelete() {
+    return guarded(DtmEntry::PrepareToDelete, false, [&] {
+        bool answer = false;
+        if (m_ActiveModalFunctionId == 0) {
+            if (!m_OpenFunctions.empty())
+                return false;
+            m_DtmState = 9;
+            if (m_OfflineComponents)
+                if (const auto db = std::dynamic_pointer_cast<IDataBaseExtension>(
+                        m_OfflineComponents->DDWorkerDB()))
+                    db->SetIsDirty(false); // a deleted instance's data set counts as saved
+            answer = true;
+        }
+        TraceFdtCall(std::string("IDtm::PrepareToDelete\r\nresult: ") +
+                     (answer ? "True" : "False"));
+        return answer;
+    });
+}
+
+bool clsFDT12BusinessObject::PrepareToRelease() {
+    return guarded(DtmEntry::PrepareToRelease, false, [&] {
+        if (!m_OfflineComponents) {
+            // No data set was ever built, so no job has anything to end: confirm at once.
+            const auto events = frameEvents();
+            TraceFdtCall("Call of IDtmEvents::OnPreparedToRelease(" + m_SystemTag + ")");
+            m_SDKManager.reset();
+            m_ParentContainer.reset();
+            if (events)
+                events->OnPreparedToRelease(m_SystemTag);
+            return true;
+        }
+        if (const auto db =
+                std::dynamic_pointer_cast<IDataBaseExtension>(m_OfflineComponents->DDWorkerDB()))
+            db->SetIsDirty(false);
+        // The release job reaches the frame through the engine's own reference to its events.
+        m_ParentContainer.reset();
+        m_JobEngine->StartJob("PrepareToRelease", jkRelease);
+        TraceFdtCall("IDtm::PrepareToRelease\r\nresult: True");
+        return true;
+    });
+}
+
+std::string clsFDT12BusinessObject::GetFunctions(const std::string& operationState) {
+    static_cast<void>(operationState);
+    return guarded(DtmEntry::GetFunctions, std::string(),
+                   [&]() -> std::string { notOffered(DtmEntry::GetFunctions); });
+}
+
+bool clsFDT12BusinessObject::InvokeFunctionRequest(const std::string& invokeId,
+                                                   const std::string& functionCall) {
+    static_cast<void>(invokeId);
+    static_cast<void>(functionCall);
+    return guarded(DtmEntry::InvokeFunctionRequest, false,
+                   [&]() -> bool { notOffered(DtmEntry::InvokeFunctionRequest); });
+}
+
+// ---- the other FDT interfaces
+// ----------------------------------------------------------------------
+
+std::string clsFDT12BusinessObject::GetInformation() {
+    return guarded(DtmEntry::GetInformation, std::string(),
+                   [&]() -> std::string { notOffered(DtmEntry::GetInformation); });
+}
+
+std::shared_ptr<platform::fdt::IFdtChannelCollection> clsFDT12BusinessObject::GetChannels() {
+    return guarded(DtmEntry::GetChannels, std::shared_ptr<platform::fdt::IFdtChannelCollection>(),
+                   [&]() -> std::shared_ptr<platform::fdt::IFdtChannelCollection> {
+                       notOffered(DtmEntry::GetChannels);
+                   });
+}
+
+std::string clsFDT12BusinessObject::GetActiveXGuid(const std::string& functionCall) {
+    static_cast<void>(functionCall);
+    return guarded(DtmEntry::GetActiveXGuid, std::string(),
+                   [&]() -> std::string { notOffered(DtmEntry::GetActiveXGuid); });
+}
+
+std::string clsFDT12BusinessObject::GetActiveXProgId(const std::string& functionCall) {
+    static_cast<void>(functionCall);
+    return guarded(DtmEntry::GetActiveXProgId, std::string(),
+                   [&]() -> std::string { notOffered(DtmEntry::GetActiveXProgId); });
+}
+
+bool clsFDT12BusinessObject::CancelAction(const std::string& invokeId) {
+    return guarded(DtmEntry::CancelAction, false, [&] {
+        bool answer = false;
+        if (m_JobEngine->HasJob(invokeId)) {
+            m_JobEngine->CancelJob(invokeId);
+            answer = true;
+        }
+        TraceFdtCall(std::string("IDtmOnlineParameter_CancelAction\r\nresult: ") +
+                     (answer ? "True" : "False"));
+        return answer;
+    });
+}
+
+std::string clsFDT12BusinessObject::GetParameters(const std::string& parameterPath) {
+    static_cast<void>(parameterPath);
+    return guarded(DtmEntry::GetParameters, std::string(),
+                   [&]() -> std::string { notOffered(DtmEntry::GetParameters); });
+}
+
+bool clsFDT12BusinessObject::SetParameters(const std::string& parameterPath,
+                                           const std::string& xmlDocument) {
+    static_cast<void>(parameterPath);
+    static_cast<void>(xmlDocument);
+    return guarded(DtmEntry::SetParameters, false,
+                   [&]() -> bool { notOffered(DtmEntry::SetParameters); });
+}
+
+std::string clsFDT12BusinessObject::GetDocumentation(const std::string& functionCall) {
+    static_cast<void>(functionCall);
+    return guarded(DtmEntry::GetDocumentation, std::string(),
+                   [&]() -> std::string { notOffered(DtmEntry::GetDocumentation); });
+}
+
+bool clsFDT12BusinessObject::Verify() {
+    return guarded(DtmEntry::Verify, false, [&]() -> bool { notOffered(DtmEntry::Verify); });
+}
+
+bool clsFDT12BusinessObject::InitCompare(const std::string& systemTag) {
+    static_cast<void>(systemTag);
+    return guarded(DtmEntry::InitCompare, false,
+                   [&]() -> bool { notOffered(DtmEntry::InitCompare); });
+}
+
+bool clsFDT12BusinessObject::Compare() {
+    return guarded(DtmEntry::Compare, false, [&]() -> bool { notOffered(DtmEntry::Compare); });
+}
+
+bool clsFDT12BusinessObject::ReleaseCompare() {
+    return guarded(DtmEntry::ReleaseCompare, false,
+                   [&]() -> bool { notOffered(DtmEntry::ReleaseCompare); });
+}
+
+std::string clsFDT12BusinessObject::OnlineCompare() {
+    return guarded(DtmEntry::OnlineCompare, std::string(),
+                   [&]() -> std::string { notOffered(DtmEntry::OnlineCompare); });
+}
+
+std::string clsFDT12BusinessObject::GetDeviceStatus() {
+    return guarded(DtmEntry::GetDeviceStatus, std::string(),
+                   [&]() -> std::string { notOffered(DtmEntry::GetDeviceStatus); });
+}
+
+bool clsFDT12BusinessObject::Export(const std::shared_ptr<platform::com::Stream>& stream) {
+    static_cast<void>(stream);
+    return guarded(DtmEntry::Export, false, [&]() -> bool { notOffered(DtmEntry::Export); });
+}
+
+bool clsFDT12BusinessObject::Import(const std::shared_ptr<platform::com::Stream>& stream) {
+    static_cast<void>(stream);
+    return guarded(DtmEntry::Import, false, [&]() -> bool { notOffered(DtmEntry::Import); });
+}
+
+// ---- IFdtEvents
+// -----------------------------------------------------------------------------------
+
+bool clsFDT12BusinessObject::OnChildParameterChanged(const std::string& systemTag) {
+    TraceFdtCall("IFdtEvents_OnChildParameterChanged\r\nsystemTag: " + systemTag);
+    return true;
+}
+
+bool clsFDT12BusinessObject::OnParameterChanged(const std::string& systemTag,
+                                                const std::string& parameter) {
+    if (parameter.empty())
+        return true;
+    // The frame's document replaces what the instance holds: what it does not name is no longer
+    // known to be current. This stays so even when the write below is refused.
+    GetOfflineComponents()->DDWorkerDB()->SetVariableAvailable(std::nullopt, false);
+    SetParameters("FDT", parameter);
+    TraceFdtCall("IFdtEvents_OnParameterChanged\r\nsystemTag: " + systemTag +
+                 "\r\nparameter: " + parameter);
+    return true;
+}
+
+// ---- IFdtCommunicationEvents
+// ------------------------------------------------------------------------
+
+void clsFDT12BusinessObject::OnAbort(const std::string& communicationReference) {
+    if (const auto sink = m_CommEventsSink)
+        sink->OnAbort(communicationReference);
+}
+
+void clsFDT12BusinessObject::OnConnectResponse(const std::string& invokeId,
+                                               const std::string& response) {
+    if (const auto sink = m_CommEventsSink)
+        sink->OnConnectResponse(invokeId, response);
+}
+
+void clsFDT12BusinessObject::OnDisconnectResponse(const std::string& invokeId,
+                                                  const std::string& response) {
+    if (const auto sink = m_CommEventsSink)
+        sink->OnDisconnectResponse(invokeId, response);
+}
+
+void clsFDT12BusinessObject::OnTransactionResponse(const std::string& invokeId,
+                                                   const std::string& response) {
+    if (const auto sink = m_CommEventsSink)
+        sink->OnTransactionResponse(invokeId, response);
+}
+
+// ---- IFdtModelProvider
+// ------------------------------------------------------------------------------
+
+std::string clsFDT12BusinessObject::LocalVersion() {
+    // "1.04.0189" and "1.4.189" both give "1.4.189": each number loses its leading zeros.
+    const std::string version = LibraryInfo::version();
+    std::string text;
+    std::size_t start = 0;
+    for (int part = 0; part < 3; ++part) {
+        const auto end = version.find('.', start);
+        const auto piece = version.substr(start, end == std::string::npos ? end : end - start);
+        unsigned number = 0;
+        std::from_chars(piece.data(), piece.data() + piece.size(), number);
+        text += (part ? "." : "") + std::to_string(number);
+        if (end == std::string::npos)
+            start = version.size();
+        else
+            start = end + 1;
+    }
+    return text;
+}
+
+std::shared_ptr<CDDComponents> clsFDT12BusinessObject::OnlineComponentsObject() {
+    if (!m_OnlineComponents)
+        GetOnlineComponents();
+    return m_OnlineComponents;
+}
+
+std::shared_ptr<CDDComponents> clsFDT12BusinessObject::OfflineComponentsObject() {
+    GetOfflineComponents();
+    return m_OfflineComponents;
+}
+
+std::shared_ptr<platform::hart::KernelInformation> clsFDT12BusinessObject::InformationObject() {
+    return GetKernelInformation();
+}
+
+bool clsFDT12BusinessObject::PrmUseLongTag() {
+    if (!m_Params)
+        makeParams();
+    return m_Params->PrmUseLongTag();
+}
+
+std::string clsFDT12BusinessObject::GetCurrentDeviceStatus() {
+    raiseNotImplemented(kSource, "GetCurrentDeviceStatus");
+}
+
+// ---- IActiveXCallBack
+// ------------------------------------------------------------------------------
+
+bool clsFDT12BusinessObject::ActiveXControlInit(std::int32_t FunctionID) {
+    static_cast<void>(FunctionID);
+    // A user interface opens even when the frame refuses the lock: the data set is then marked as
+    // locked by another user and its menus turn read-only.
+    lockDataSet();
+    return true;
+}
+
+bool clsFDT12BusinessObject::ActiveXControlRelease(std::int32_t FunctionID) {
+    return m_ActiveModalFunctionId == 0 || m_ActiveModalFunctionId == FunctionID;
+}
+
+bool clsFDT12BusinessObject::AXInitialize(std::int32_t FunctionID, const std::string& InvokeID) {
+    if (!ActiveXControlInit(FunctionID))
+        return false;
+    if (!m_OpenFunctions.contains(InvokeID))
+        m_OpenFunctions.add(FunctionID, InvokeID);
+    return true;
+}
+
+bool clsFDT12BusinessObject::AXRelease(std::int32_t FunctionID, const std::string& InvokeID) {
+    if (!ActiveXControlRelease(FunctionID))
+        return false;
+    if (!m_OpenFunctions.contains(InvokeID))
+        return true; // never recorded: this instance took no lock for it
+    m_OpenFunctions.remove(InvokeID);
+    unlockDataSet();
+    return true;
+}
+
+std::vector<std::string> clsFDT12BusinessObject::OpenFunctionIds() {
+    std::vector<std::string> ids;
+    for (std::int32_t i = 1; i <= m_OpenFunctions.count(); ++i)
+        if (const auto key = m_OpenFunctions.keyOf(i))
+            ids.emplace_back(*key);
+    return ids;
+}
+
+// ---- IDtmSDK / IDtmSDK2 -------------------------------------------------------------------------
+
+bool clsFDT12BusinessObject::StartFunction(std::int32_t lFunctionID) {
+    static_cast<void>(lFunctionID);
+    raiseNotImplemented(kSource, "IDtmSDK_StartFunction");
+}
+
+bool clsFDT12BusinessObject::StopFunction(std::int32_t lFunctionID,
+                                          const std::string& strInvokeId) {
+    static_cast<void>(lFunctionID);
+    static_cast<void>(strInvokeId);
+    raiseNotImplemented(kSource, "IDtmSDK2_StopFunction");
+}
+
+std::string clsFDT12BusinessObject::GetInstanceRelatedPath() {
+    return requireFrame<platform::fdt::IFdtBulkData>(m_ParentContainer, "IFdtBulkData")
+        ->GetInstanceRelatedPath(m_SystemTag);
+}
+
+std::string clsFDT12BusinessObject::GetProjectRelatedPath() {
+    return requireFrame<platform::fdt::IFdtBulkData>(m_ParentContainer, "IFdtBulkData")
+        ->GetProjectRelatedPath(m_SystemTag);
+}
+
+void clsFDT12BusinessObject::OnProgress(const std::string& bstrTitle, std::int16_t sValue,
+                                        bool bEnabled) {
+    requireFrame<platform::fdt::IDtmEvents>(m_ParentContainer, "IDtmEvents")
+        ->OnProgress(m_SystemTag, bstrTitle, sValue, bEnabled);
+}
+
+void clsFDT12BusinessObject::OnErrorMessage(const std::string& bstrMessage) {
+    requireFrame<platform::fdt::IDtmEvents>(m_ParentContainer, "IDtmEvents")
+        ->OnErrorMessage(m_SystemTag, bstrMessage);
+}
+
+std::string clsFDT12BusinessObject::UserDialog(const std::string& bstrXMLDoc) {
+    return requireFrame<platform::fdt::IDtmDialog>(m_ParentContainer, "IDtmDialog")
+        ->UserDialog(m_SystemTag, bstrXMLDoc);
+}
+
+// ---- IInternalFDT12Util
+// ---------------------------------------------------------------------------
+
+Variant clsFDT12BusinessObject::GetPersistentData() {
+    raiseNotImplemented(kSource, "IInternalFDT12Util_GetPersistentData");
+}
+
+void clsFDT12BusinessObject::SetPersistentData(const Variant& data) {
+    static_cast<void>(data);
+    raiseNotImplemented(kSource, "IInternalFDT12Util_SetPersistentData");
+}
+
+// ---- the job engine and the command channel
+// ------------------------------------------------------
+
+void clsFDT12BusinessObject::AbortOnlineJobs() {
+    m_JobEngine->AbortOnlineJobs();
+}
+
+void clsFDT12BusinessObject::CancelOnlineJobs() {
+    m_JobEngine->CancelOnlineJobs();
+}
+
+bool clsFDT12BusinessObject::InvokeFunction(std::int32_t functionId, const std::string& invokeId) {
+    if (functionId == -1 || functionId == -2) {
+        if (!m_OnlineComponents)
+            return false;
+        m_JobEngine->StartJob(invokeId, functionId == -1 ? jkReConnect : jkRefresh);
+        return true;
+    }
+    raiseNotImplemented(kSource, "InvokeFunction of a user-interface function");
+}
+
+} // namespace lib

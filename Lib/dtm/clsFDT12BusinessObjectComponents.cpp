@@ -1,0 +1,344 @@
+// The two component sets of a clsFDT12BusinessObject instance, built on demand.
+#include "Lib/dtm/clsFDT12BusinessObject.h"
+
+#include "Lib/comm/CDDCommWrapper.h"
+#include "Lib/comm/IFDTCommWrapper.h"
+#include "Lib/common/CAuditTrailManager.h"
+#include "Lib/common/CDDBOWatcher.h"
+#include "Lib/common/CPlinthParams.h"
+#include "Lib/common/FDT12Utils.h"
+#include "Lib/common/PlinthLibCompat.h"
+#include "Lib/common/RegUtil.h"
+#include "Lib/common/interfaces/IDataBaseExtension.h"
+#include "Lib/common/modEventDispatcher.h"
+#include "Lib/database/CDDComponents.h"
+#include "Lib/database/CDDSiStorManager.h"
+#include "Lib/database/CDDWorkerDB.h"
+#include "Lib/fdtxml/CXMLTester.h"
+#include "Lib/jobs/CAsnycDataHandler.h"
+#include "Lib/jobs/CDDDTMGUI.h"
+#include "Lib/kernel/CHARTKernel.h"
+#include "Lib/kernel/clsSecureKernel.h"
+#include "Lib/kernel/modFDTDataModel.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/fdt/IDtmEvents.h"
+#include "platform/hart/DDEnumList.h"
+#include "platform/hart/DDObjectRef.h"
+#include "platform/hart/DDVariable.h"
+#include "platform/hart/DDVariableType.h"
+#include "platform/hart/IDDKernel.h"
+#include "platform/hart/IDDWorkerDB.h"
+#include "platform/hart/KernelInformation.h"
+#include "platform/registry/RegistryAccess.h"
+#include "platform/registry/RegistryKey.h"
+#include "platform/win/GeoId.h"
+#include "platform/win/MessageBox.h"
+
+#include <utility>
+
+namespace lib {
+
+namespace {
+
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectRef;
+using platform::hart::IDDComponents;
+
+constexpr char kSource[] = "clsFDT12BusinessObject";
+/// The error a failed build raises to its caller.
+constexpr HRESULT kInstanciationError = static_cast<HRESULT>(0x80045002u);
+constexpr char kInstanciationTitle[] = "DTM Instanciation Error";
+/// The data-set roles of the sets and the watchers' access modes.
+constexpr std::int32_t kOffline = 0;
+constexpr std::int32_t kOnline = 1;
+
+DDObjectRef hostVariable(const char* name) {
+    return DDObjectRef(name, DDObjectKind::Variable);
+}
+
+std::shared_ptr<CDDComponents> newSet(const std::string& ddClass) {
+    auto set = platform::com::CreateObjectAs<CDDComponents>(CDDComponents::ProgID);
+    set->SetDataModelClass(ddClass + ".DDDataModel");
+    set->SetKernelExtensionClass(std::string(clsSecureKernel::ProgID));
+    set->SetCommWrapperClass(std::string(CDDCommWrapper::ProgID));
+    return set;
+}
+
+void writeInterfaceVersion(IDDComponents& set, bool privateDialogs) {
+    const auto kernel = set.DDKernel();
+    kernel->WriteVariable(hostVariable("__TSY__InterfaceVersion"), Variant(std::int32_t{1}));
+    kernel->WriteVariable(hostVariable("__TSY__PRIVATEDIALOGENABLED"),
+                          Variant(static_cast<std::int16_t>(privateDialogs ? 1 : 0)));
+}
+
+void markSynchronised(IDDComponents& set, bool synchronised) {
+    if (const auto db = std::dynamic_pointer_cast<IDataBaseExtension>(set.DDWorkerDB())) {
+        db->SetIsSynchronized(synchronised);
+        db->SetIsDirty(false);
+    }
+}
+
+} // namespace
+
+void clsFDT12BusinessObject::makeParams() {
+    m_Params = std::make_shared<CPlinthParams>();
+    m_Params->Initialize(m_DDClass);
+    modEventDispatcher::SetMessageFilterSetting(m_Params->PrmDispatchMessageFilterMethod());
+}
+
+void clsFDT12BusinessObject::setKernelFlags(IDDComponents& set, bool online) {
+    const auto kernel = std::dynamic_pointer_cast<CHARTKernel>(set.DDKernel());
+    if (!kernel)
+        throw ComError(E_NOINTERFACE, kSource, "the component set's kernel is not the library's");
+    kernel->SetForceReadInvalidVariables(m_Params->PrmForceReadInvalidVariables());
+    kernel->SetWriteAllVariablesAfterEdit(online && m_Params->PrmWriteAllVariablesAfterEdit());
+    kernel->SetAutoDetectStaticObjects(m_Params->PrmAutoDetectStaticObjects());
+    kernel->SetOptimizeStaticRelations(m_Params->PrmOptimizeStaticRelations());
+    kernel->SetDetectConditionalObjects(m_Params->PrmDetectConditionalObjects());
+    kernel->SetSystemTag(m_SystemTag);
+    kernel->SetDataSetRole(online ? kOnline : kOffline);
+    if (m_AuditTrail)
+        kernel->SetAuditTrail(m_AuditTrail);
+}
+
+void clsFDT12BusinessObject::attachJobEngine() {
+    m_JobEngine->Attach(m_SystemTag, shared_from_this(), frameEvents(), m_Params);
+}
+
+void clsFDT12BusinessObject::failedBuild(const ComError& error) {
+    const std::string what =
+        "Component Model: Class " + m_DDClass + ".DDDataModel creation failed!";
+    platform::win::MessageBox::show(kInstanciationTitle,
+                                    what + "\r\n(Error = " + std::to_string(error.number()) +
+                                        " - " + error.description() + ")",
+                                    platform::win::MB_ICONERROR);
+    throw ComError(kInstanciationError, kSource, what);
+}
+
+std::shared_ptr<IDDComponents> clsFDT12BusinessObject::GetOfflineComponents() {
+    if (!m_Params)
+        makeParams();
+    if (!m_OfflineComponents) {
+        try {
+            buildOfflineSet();
+        } catch (const std::exception&) {
+            const auto error = currentError();
+            // Whatever was built ends with the failed build, so that no half-wired set stays and
+            // the next request starts from scratch.
+            endSets();
+            failedBuild(error);
+        }
+    }
+    if (m_XmlTester && !m_XmlTester->IsInitialized() && !m_SchemaPath.empty())
+        m_XmlTester->Init(m_SchemaPath, m_OfflineComponents->DDGUI()->TraceObject());
+    return m_OfflineComponents;
+}
+
+std::shared_ptr<CDDComponents> clsFDT12BusinessObject::buildOfflineSet() {
+    // Only a DD library the DTM's key lists may be loaded: the class name comes from the frame's
+    // document or a stored instance, and names the code that would run in this process.
+    const auto ddKey =
+        platform::registry::RegistryAccess().KeyFromPath(RegUtil::dataModelKeyPath(m_DDClass));
+    if (m_DDClass.empty() || !ddKey)
+        throw ComError(kCannotCreateObject, kSource,
+                       "the DD library '" + m_DDClass + "' is not registered with the DTM");
+
+    // Stored at once: the rest of the build asks for it again (language, job engine, online set).
+    m_OfflineComponents = newSet(m_DDClass);
+    const auto set = m_OfflineComponents;
+    set->Initialize(/*SecureKernel=*/true);
+    setKernelFlags(*set, /*online=*/false);
+
+    const auto gui = std::dynamic_pointer_cast<CDDDTMGUI>(set->DDDTMGUI());
+    if (gui)
+        gui->SetPrivateDialogsEnabled(m_PrivateDialogsEnabled);
+    if (const auto db = std::dynamic_pointer_cast<CDDWorkerDB>(set->DDWorkerDB())) {
+        db->SetDataSetRole(kOffline);
+        db->InitUnitTable();
+        db->SetParams(m_Params);
+    }
+    const auto comm = std::dynamic_pointer_cast<IFDTCommWrapper>(set->HARTComm());
+    if (comm)
+        comm->SetFDTModelProvider(shared_from_this());
+    SetLanguage(m_LanguageLcid);
+    set->DDWorkerDB()->SetVariableAvailable(std::nullopt, true);
+    ignoreErrors([&] { FDT12Utils::RestoreVariables(m_OfflinePersistItems, *set->DDWorkerDB()); });
+    ignoreErrors([&] {
+        std::int32_t polling = 0;
+        std::string tag;
+        std::string longAddress;
+        set->HARTComm()->GetAddressInformation(polling, tag, longAddress);
+        bool same = false;
+        ignoreErrors([&] {
+            same = m_OfflinePersistItems.item("POLLADDRESS")->data.toInt32() == polling &&
+                   m_OfflinePersistItems.item("TAGNAME")->data.toString() == tag;
+        });
+        if (!same)
+            set->HARTComm()->SetAddressInformation(
+                m_OfflinePersistItems.item("POLLADDRESS")->data.toInt32(),
+                m_OfflinePersistItems.item("TAGNAME")->data.toString(), "");
+    });
+    markSynchronised(*set, false);
+    set->HARTComm()->SetEmulate(true);
+    set->SetUpDownloadMenuName(TextBeforeOptions(GetKernelInformation()->MenuName(1)));
+    // Attaching asks for the online set: it is built now.
+    attachJobEngine();
+    writeInterfaceVersion(*set, m_PrivateDialogsEnabled);
+    SetReconnectRetryNo(*set);
+    ApplyRefreshDefaults();
+    SetHostLocale(*set);
+    modFDTDataModel::SetDataSetState(set, m_DataSetStateToRestore);
+    modFDTDataModel::SetStorageState(set, m_StorageStateToRestore);
+    return set;
+}
+
+std::shared_ptr<IDDComponents> clsFDT12BusinessObject::GetOnlineComponents() {
+    if (!m_OfflineComponents)
+        GetOfflineComponents();
+    if (!m_OnlineComponents) {
+        try {
+            buildOnlineSet();
+        } catch (const std::exception&) {
+            if (const auto set = std::exchange(m_OnlineComponents, nullptr))
+                set->PrepareTermination();
+            throw;
+        }
+    }
+    return m_OnlineComponents;
+}
+
+void clsFDT12BusinessObject::buildOnlineSet() {
+    m_OnlineComponents = newSet(m_DDClass);
+    const auto set = m_OnlineComponents;
+    set->Initialize(/*SecureKernel=*/true);
+    setKernelFlags(*set, /*online=*/true);
+
+    const auto gui = std::dynamic_pointer_cast<CDDDTMGUI>(set->DDDTMGUI());
+    if (gui) {
+        if (const auto offlineGui =
+                std::dynamic_pointer_cast<CDDDTMGUI>(m_OfflineComponents->DDDTMGUI()))
+            gui->SetMessageControl(offlineGui->MessageControl());
+        gui->SetPrivateDialogsEnabled(m_PrivateDialogsEnabled);
+    }
+    m_OnlineWatcher = std::make_shared<CDDBOWatcher>();
+    m_OnlineWatcher->Initialize(shared_from_this(), set, kOnline);
+    if (gui)
+        gui->RegisterCtrl(m_OnlineWatcher);
+    SetLanguage(m_LanguageLcid);
+    const auto db = set->DDWorkerDB();
+    db->SetVariableAvailable(std::nullopt, false);
+    FDT12Utils::RestoreVariables(m_OnlinePersistItems, *db);
+    markSynchronised(*set, true);
+    set->HARTComm()->SetEmulate(true);
+    set->SetUpDownloadMenuName(TextBeforeOptions(GetKernelInformation()->MenuName(1)));
+    const auto onlineDb = std::dynamic_pointer_cast<CDDWorkerDB>(db);
+    if (onlineDb) {
+        onlineDb->SetDataSetRole(kOnline);
+        onlineDb->InitUnitTable();
+    }
+
+    m_SingleStorage = std::make_shared<CDDSiStorManager>();
+    m_SingleStorage->Initialize(m_OfflineComponents, set);
+    const auto offlineDb =
+        std::dynamic_pointer_cast<CDDWorkerDB>(m_OfflineComponents->DDWorkerDB());
+    if (onlineDb)
+        onlineDb->SetSingleStorageManager(m_SingleStorage);
+    if (offlineDb) {
+        offlineDb->SetSingleStorageManager(m_SingleStorage);
+        for (const auto& item : offlineDb->GetSingleStorageItems()) {
+            const auto entry = offlineDb->ReadObject(item);
+            if (!entry)
+                continue;
+            ignoreErrors([&] { m_SingleStorage->Update(kOffline, *entry); });
+            ignoreErrors([&] { db->SetVariableAvailable(item, true); });
+        }
+    }
+
+    if (const auto comm = std::dynamic_pointer_cast<IFDTCommWrapper>(set->HARTComm()))
+        comm->SetFDTModelProvider(shared_from_this());
+    writeInterfaceVersion(*set, m_PrivateDialogsEnabled);
+    std::optional<platform::hart::DDVariable> busCategory;
+    ignoreErrors([&] {
+        busCategory =
+            m_OfflineComponents->DDKernel()->GetVariable(hostVariable("__TSY__BUSCATEGORY"));
+    });
+    if (busCategory)
+        db->WriteValue(hostVariable("__TSY__BUSCATEGORY"), busCategory->Value());
+    SetReconnectRetryNo(*set);
+    SetHostLocale(*set);
+    if (const auto channel = std::dynamic_pointer_cast<CDDCommWrapper>(set->HARTComm()))
+        channel->SetSdkManager(m_SDKManager);
+    attachJobEngine();
+}
+
+void clsFDT12BusinessObject::endSets() noexcept {
+    for (auto* watcher : {&m_OnlineWatcher, &m_OfflineWatcher}) {
+        if (*watcher)
+            ignoreErrors([&] { (*watcher)->Terminate(); });
+        watcher->reset();
+    }
+    if (const auto storage = std::exchange(m_SingleStorage, nullptr))
+        storage->DisConnect();
+    for (auto* set : {&m_OnlineComponents, &m_OfflineComponents})
+        if (const auto ending = std::exchange(*set, nullptr))
+            ending->PrepareTermination();
+}
+
+std::shared_ptr<platform::hart::KernelInformation> clsFDT12BusinessObject::GetKernelInformation() {
+    if (!m_KernelInformation) {
+        m_KernelInformation = platform::com::CreateObjectAs<platform::hart::KernelInformation>(
+            m_DDClass + ".KernelInformation");
+        makeParams();
+    }
+    return m_KernelInformation;
+}
+
+void clsFDT12BusinessObject::ApplyRefreshDefaults() {
+    const auto kernel = m_OfflineComponents->DDKernelExtension();
+    const auto db = m_OfflineComponents->DDWorkerDB();
+    for (const auto& [name, setting] :
+         {std::pair{"__TSY__StaticAvailTime", "StaticRefreshDefault"},
+          std::pair{"__TSY__DynAvailTime", "DynamicRefreshDefault"}}) {
+        const auto variable = kernel->GetVariable(hostVariable(name));
+        if (!variable)
+            continue;
+        const auto current = variable->Value();
+        const auto wanted = m_Params->ReadRegistryValue(setting, current).toInt32();
+        if (current.toInt32() == wanted)
+            continue;
+        // The registry may name any time; the DD offers a few. The next one up is the closest
+        // that still refreshes no more often than asked.
+        const auto& entries = variable->TypeInfo().EnumList();
+        if (!entries)
+            continue;
+        for (std::int32_t i = 1; i <= entries->Count(); ++i) {
+            const auto value = static_cast<std::int32_t>(entries->Item(i).Value());
+            if (value >= wanted) {
+                db->WriteValue(hostVariable(name), Variant(value));
+                break;
+            }
+        }
+    }
+}
+
+void clsFDT12BusinessObject::SetReconnectRetryNo(IDDComponents& set) {
+    const auto db = set.DDWorkerDB();
+    auto entry = db->ReadObject(hostVariable("__TSY__TSYsingleStorage_RECONNECTRETRYNO"));
+    if (!entry)
+        throw ComError(E_FAIL, kSource, "the DD has no __TSY__TSYsingleStorage_RECONNECTRETRYNO");
+    auto& variable = entry->MakeVariable();
+    const Variant retries(m_Params->PrmReconnectRetryNo());
+    variable.SetDefaultValue(retries);
+    variable.SetValue(retries);
+    db->WriteObject(*entry);
+}
+
+void clsFDT12BusinessObject::SetHostLocale(IDDComponents& set) {
+    std::int16_t nation = 0;
+    ignoreErrors([&] {
+        nation = Variant(platform::win::GetUserGeoID(platform::win::GEOCLASS_NATION)).toInt16();
+    });
+    set.DDWorkerDB()->WriteValue(hostVariable("__TSY__HostLocale"), Variant(nation));
+}
+
+} // namespace lib
