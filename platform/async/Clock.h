@@ -31,6 +31,12 @@ public:
         sleep(limit);
     }
 
+    /// Whether time moves only when a caller moves it (tests and benchmarks). A wait on such a
+    /// clock steps by whole pauses: nothing arrives from outside to end a pause early, and a
+    /// loop that repeats its work at once (a busy device answered again and again) must still
+    /// see time pass, as it does on a real clock.
+    virtual bool isVirtual() const { return false; }
+
     /// The 32-bit millisecond tick count: the low 32 bits of a counter that started with the
     /// system, so it wraps after about 49.7 days. Compare ticks with ticksSince() from
     /// TickCount.h, never with "<", so that the wrap does no harm.

@@ -95,6 +95,10 @@ bool Dispatcher::runUntil(const std::function<bool()>& done, std::chrono::millis
 }
 
 void Dispatcher::waitForWork(std::chrono::milliseconds limit) {
+    if (m_clock.isVirtual()) {
+        m_clock.sleep(limit);
+        return;
+    }
     auto pause = limit;
     if (const auto due = nextDue())
         pause = std::min(pause, *due - m_clock.now());

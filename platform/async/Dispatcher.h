@@ -93,7 +93,8 @@ public:
     /// One pause of a wait: ends when a turn has something to deliver (at once when a signal
     /// waits, else at the earliest timer's due time), when the toolkit has an event (see
     /// setToolkitWait()) or after `limit`, whichever comes first; never longer than `limit`.
-    /// Under virtual time the clock advances to that moment instead of blocking.
+    /// Under virtual time (Clock::isVirtual()) the clock advances by the whole `limit`, so that
+    /// a loop which repeats its work at once still sees time pass.
     void waitForWork(std::chrono::milliseconds limit);
 
     /// Installs what a UI toolkit runs at the start of each DispatchStep() and each turn of

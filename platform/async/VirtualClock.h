@@ -26,6 +26,7 @@ public:
     std::chrono::milliseconds now() const override { return m_now; }
     /// Advances time by `duration` at once; negative counts as zero.
     void sleep(std::chrono::milliseconds duration) override { advance(duration); }
+    bool isVirtual() const override { return true; }
     std::uint32_t tickCount() const override;
     double localNow() const override;
 

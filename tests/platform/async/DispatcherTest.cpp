@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -134,7 +135,21 @@ TEST_F(DispatcherTest, RunUntilStopsWhenDoneOrAtTheTimeout) {
     EXPECT_EQ(clock.now() - start, 250ms + 1234ms);
 }
 
-TEST_F(DispatcherTest, APauseLastsUntilWorkIsDueAndNeverBeyondItsLimit) {
+/// A real clock's pauses without the waiting: time moves by exactly what each pause asks.
+class PauseRecordingClock final : public platform::async::Clock {
+public:
+    std::chrono::milliseconds now() const override { return m_now; }
+    void sleep(std::chrono::milliseconds duration) override { m_now += std::max(duration, 0ms); }
+    double localNow() const override { return 0.0; }
+
+private:
+    std::chrono::milliseconds m_now{1000};
+};
+
+TEST(DispatcherPauseTest, APauseLastsUntilWorkIsDueAndNeverBeyondItsLimit) {
+    PauseRecordingClock clock;
+    Dispatcher dispatcher{clock};
+    platform::async::ScopedDispatcher installed{dispatcher};
     const auto start = clock.now();
     dispatcher.waitForWork(7ms); // nothing queued: the whole limit
     EXPECT_EQ(clock.now() - start, 7ms);
@@ -150,6 +165,15 @@ TEST_F(DispatcherTest, APauseLastsUntilWorkIsDueAndNeverBeyondItsLimit) {
     // A wait for a reply due in 3 ms ends then, not at the next 10 ms step.
     async.Start(3);
     EXPECT_TRUE(dispatcher.runUntil([&] { return fired; }, 1s));
+    EXPECT_EQ(clock.now() - start, 10ms);
+}
+
+TEST_F(DispatcherTest, UnderVirtualTimeAPauseIsAWholeStepEvenWithWorkWaiting) {
+    Asynchronizer async;
+    async.setHandlers(nullptr, [](const Variant&) {});
+    async.Signal(1);
+    const auto start = clock.now();
+    dispatcher.waitForWork(10ms);
     EXPECT_EQ(clock.now() - start, 10ms);
 }
 
