@@ -5,8 +5,9 @@
 # `tools/run-main.sh read pressure_value`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/setup.sh
+# Set-up and build report on stderr, so that stdout holds only the job's result.
+tools/setup.sh >&2
 cmake --preset default >/dev/null
-cmake --build --preset default --target fdtframe
+cmake --build --preset default --target fdtframe >&2
 if [ $# -eq 0 ]; then set -- upload; fi
 ./build/default/bin/fdtframe "$@"
