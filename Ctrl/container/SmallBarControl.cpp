@@ -35,7 +35,7 @@ const platform::com::ClassRegistration kClass(std::string(SmallBarControl::ProgI
 /// Where a button's tooltip text comes from.
 enum class TextSource { Standard, Library };
 
-struct ButtonSpec {
+struct ButtonEntry {
     enumBarButtons type;
     const char* name;
     double width; // twips
@@ -44,7 +44,7 @@ struct ButtonSpec {
     std::int32_t textId;
 };
 
-constexpr ButtonSpec kButtons[] = {
+constexpr ButtonEntry kButtons[] = {
     {buttonDownload, "cmdDownloadS", 690, 330, TextSource::Standard, lib::idButtonDownloadHelp},
     {buttonUpload, "cmdUploadS", 690, 330, TextSource::Standard, lib::idButtonUploadHelp},
     {buttonWrite, "cmdWriteS", 690, 330, TextSource::Standard, lib::idButtonWriteHelp},
@@ -73,11 +73,11 @@ void moveInTwips(QWidget& widget, double left, double top) {
     placeInTwips(widget, placement);
 }
 
-std::string buttonText(const ButtonSpec& spec) {
-    if (spec.source == TextSource::Library)
-        return LoadResString(spec.textId);
+std::string buttonText(const ButtonEntry& entry) {
+    if (entry.source == TextSource::Library)
+        return LoadResString(entry.textId);
     return ToolsModule::ThreadTools()
-        ->AccessStandardString(static_cast<lib::enumDDResourceIDs>(spec.textId))
+        ->AccessStandardString(static_cast<lib::enumDDResourceIDs>(entry.textId))
         .toString();
 }
 
@@ -87,12 +87,12 @@ SmallBarControl::SmallBarControl() : m_controls(*window(), platform::ui::ScaleMo
     QWidget* bar = window();
     bar->setAutoFillBackground(true);
 
-    for (const ButtonSpec& spec : kButtons) {
-        auto* button = new PictureButton(CtrlPictures::barButtonPicture(spec.type), bar);
-        button->setObjectName(spec.name);
-        placeInTwips(*button, {0, 0, spec.width, spec.height});
-        button->setVisible(spec.type == buttonHelp || spec.type == buttonPrint);
-        const enumBarButtons type = spec.type;
+    for (const ButtonEntry& entry : kButtons) {
+        auto* button = new PictureButton(CtrlPictures::barButtonPicture(entry.type), bar);
+        button->setObjectName(entry.name);
+        placeInTwips(*button, {0, 0, entry.width, entry.height});
+        button->setVisible(entry.type == buttonHelp || entry.type == buttonPrint);
+        const enumBarButtons type = entry.type;
         // The buttons are children of the window, which keeps this object alive: they cannot
         // call back into it after it is gone.
         QObject::connect(button, &QAbstractButton::clicked, button,
@@ -110,7 +110,7 @@ SmallBarControl::SmallBarControl() : m_controls(*window(), platform::ui::ScaleMo
                 return false;
             return raiseKeyPress(type, keyAscii);
         });
-        m_buttons[static_cast<std::size_t>(spec.type - 1)] = button;
+        m_buttons[static_cast<std::size_t>(entry.type - 1)] = button;
     }
 
     m_indicator = new QWidget(bar);
@@ -167,9 +167,9 @@ Variant SmallBarControl::SetFocusButton(enumBarButtons ButtonType) {
 }
 
 void SmallBarControl::UpdateLanguageToolTips() {
-    for (const ButtonSpec& spec : kButtons) {
-        const std::string tip = ToolsModule::GetLangText(buttonText(spec), {});
-        button(spec.type).setToolTip(QString::fromStdString(tip));
+    for (const ButtonEntry& entry : kButtons) {
+        const std::string tip = ToolsModule::GetLangText(buttonText(entry), {});
+        button(entry.type).setToolTip(QString::fromStdString(tip));
     }
 }
 

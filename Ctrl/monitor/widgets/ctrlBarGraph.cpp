@@ -110,14 +110,14 @@ ctrlBarGraph::ctrlBarGraph()
         {ImgFullMin, "ImgFullMin", MarkerPictures::kYellow, false},
         {ImgFullMax, "ImgFullMax", MarkerPictures::kYellow, true},
     };
-    for (const auto& spec : markers) {
-        platform::ui::Extender& host = m_controls.Add(ctrlIndicator::ProgID, spec.name);
+    for (const auto& entry : markers) {
+        platform::ui::Extender& host = m_controls.Add(ctrlIndicator::ProgID, entry.name);
         host.SetVisible(false);
         host.ZOrder(0);
         const auto indicator = std::dynamic_pointer_cast<ctrlIndicator>(host.Object());
-        indicator->SetPicture(MarkerPictures::marker(spec.fill, spec.plus));
+        indicator->SetPicture(MarkerPictures::marker(entry.fill, entry.plus));
         indicator->SetMaskColor(MarkerPictures::kMaskColor);
-        m_markers[spec.marker] = &host;
+        m_markers[entry.marker] = &host;
     }
 
     SyncRangeFromScale();
