@@ -193,6 +193,7 @@ bool clsFDT12BusinessObject::PrepareToRelease() {
             const auto events = frameEvents();
             TraceFdtCall("Call of IDtmEvents::OnPreparedToRelease(" + m_SystemTag + ")");
             m_SDKManager.reset();
+            m_SDKFunctions.reset();
             m_ParentContainer.reset();
             if (events)
                 events->OnPreparedToRelease(m_SystemTag);
@@ -203,16 +204,11 @@ bool clsFDT12BusinessObject::PrepareToRelease() {
             db->SetIsDirty(false);
         // The release job reaches the frame through the engine's own reference to its events.
         m_ParentContainer.reset();
+        m_SDKFunctions.reset(); // read again from the DD folder by the next function list
         m_JobEngine->StartJob("PrepareToRelease", jkRelease);
         TraceFdtCall("IDtm::PrepareToRelease\r\nresult: True");
         return true;
     });
-}
-
-std::string clsFDT12BusinessObject::GetFunctions(const std::string& operationState) {
-    static_cast<void>(operationState);
-    return guarded(DtmEntry::GetFunctions, std::string(),
-                   [&]() -> std::string { notOffered(DtmEntry::GetFunctions); });
 }
 
 bool clsFDT12BusinessObject::InvokeFunctionRequest(const std::string& invokeId,
