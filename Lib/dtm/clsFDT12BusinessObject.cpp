@@ -412,38 +412,7 @@ std::string clsFDT12BusinessObject::GetCurrentDeviceStatus() {
     raiseNotImplemented(kSource, "GetCurrentDeviceStatus");
 }
 
-// ---- IActiveXCallBack
-// ------------------------------------------------------------------------------
-
-bool clsFDT12BusinessObject::ActiveXControlInit(std::int32_t FunctionID) {
-    static_cast<void>(FunctionID);
-    // A user interface opens even when the frame refuses the lock: the data set is then marked as
-    // locked by another user and its menus turn read-only.
-    lockDataSet();
-    return true;
-}
-
-bool clsFDT12BusinessObject::ActiveXControlRelease(std::int32_t FunctionID) {
-    return m_ActiveModalFunctionId == 0 || m_ActiveModalFunctionId == FunctionID;
-}
-
-bool clsFDT12BusinessObject::AXInitialize(std::int32_t FunctionID, const std::string& InvokeID) {
-    if (!ActiveXControlInit(FunctionID))
-        return false;
-    if (!m_OpenFunctions.contains(InvokeID))
-        m_OpenFunctions.add(FunctionID, InvokeID);
-    return true;
-}
-
-bool clsFDT12BusinessObject::AXRelease(std::int32_t FunctionID, const std::string& InvokeID) {
-    if (!ActiveXControlRelease(FunctionID))
-        return false;
-    if (!m_OpenFunctions.contains(InvokeID))
-        return true; // never recorded: this instance took no lock for it
-    m_OpenFunctions.remove(InvokeID);
-    unlockDataSet();
-    return true;
-}
+// ---- the open user interfaces, for the job engine's release -------------------------------------
 
 std::vector<std::string> clsFDT12BusinessObject::OpenFunctionIds() {
     std::vector<std::string> ids;
