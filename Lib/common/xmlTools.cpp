@@ -158,33 +158,6 @@ std::string XmlEscape(const Variant& value) {
     }
 }
 
-std::string EscapeXmlSpecials(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string StripToAnsi(std::string_view text) {
     std::string out;
     out.reserve(text.size());

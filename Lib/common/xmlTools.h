@@ -34,11 +34,6 @@ std::string FillTemplate(std::string_view text, std::initializer_list<TemplateVa
 /// Null, arrays and other types give an empty text. Never throws.
 std::string XmlEscape(const Variant& value);
 
-/// `text` with the five characters that XML reserves (& < > " ') written as entities and
-/// everything else as it is, so that a value from a file or the registry can stand in an attribute
-/// of a template without changing the document around it.
-std::string EscapeXmlSpecials(std::string_view text);
-
 /// The text with one byte per character: the low byte of each character's code, bytes below 32
 /// as blanks, read back as Latin-1.
 std::string StripToAnsi(std::string_view text);

@@ -12,6 +12,7 @@
 #include "Lib/fdtxml/CXMLTester.h"
 #include "Lib/fdtxml/clsXml.h"
 #include "platform/hart/KernelInformation.h"
+#include "platform/xml/AttributeText.h"
 
 #include <string_view>
 
@@ -132,14 +133,15 @@ std::string clsFDT12BusinessObject::GetFunctions(const std::string& operationSta
                                   const std::string& help, std::string_view printable, bool enabled,
                                   std::string_view resizable) {
             const auto idText = std::to_string(id);
-            return FillTemplate(entryTemplate, {{"$(FUNCTION_ID)", idText},
-                                                {"$(LABEL)", EscapeXmlSpecials(label)},
-                                                {"$(NAME)", name},
-                                                {"$(HELP)", EscapeXmlSpecials(help)},
-                                                {"$(PRINTABLE)", printable},
-                                                {"$(ENABLED)", flag(enabled)},
-                                                {"$(HIDDEN)", "0"},
-                                                {"$(RESIZABLE)", resizable}});
+            return FillTemplate(entryTemplate,
+                                {{"$(FUNCTION_ID)", idText},
+                                 {"$(LABEL)", platform::xml::attributeValueText(label)},
+                                 {"$(NAME)", name},
+                                 {"$(HELP)", platform::xml::attributeValueText(help)},
+                                 {"$(PRINTABLE)", printable},
+                                 {"$(ENABLED)", flag(enabled)},
+                                 {"$(HIDDEN)", "0"},
+                                 {"$(RESIZABLE)", resizable}});
         };
 
         std::string entries;
@@ -168,7 +170,7 @@ std::string clsFDT12BusinessObject::GetFunctions(const std::string& operationSta
                     const auto idText = std::to_string(function.id);
                     entries += FillTemplate(standardTemplate,
                                             {{"$(FUNCTION_ID)", idText},
-                                             {"$(NAME)", EscapeXmlSpecials(text)},
+                                             {"$(NAME)", platform::xml::attributeValueText(text)},
                                              {"$(APPLICATIONID)", function.applicationId},
                                              {"$(HELP)", ""},
                                              {"$(PRINTABLE)", printable},
@@ -249,7 +251,7 @@ std::string clsFDT12BusinessObject::GetRegistryFunctions(const std::string& func
                 enabled = false;
             const auto idText = std::to_string(*function.id);
             const auto text = [&](const std::string& multiLanguage) {
-                return EscapeXmlSpecials(
+                return platform::xml::attributeValueText(
                     CompatLanguageText(multiLanguage, Variant(m_LanguageCode)));
             };
             entries += FillTemplate(functionTemplate,
@@ -324,7 +326,7 @@ std::string clsFDT12BusinessObject::GetSDKFunctions(const std::string& functionT
         if (IsFunctionBlocked(element.functionId) || IsObserver())
             enabled = false;
         const auto idText = std::to_string(element.functionId);
-        const auto shown = EscapeXmlSpecials(label);
+        const auto shown = platform::xml::attributeValueText(label);
         entries += FillTemplate(functionTemplate, {{"$(FUNCTION_ID)", idText},
                                                    {"$(NAME)", shown},
                                                    {"$(LABEL)", shown},

@@ -98,6 +98,11 @@ protected:
             DDObjectRef("__TSY__DTMOnlineState", DDObjectKind::Variable));
         return variable ? variable->Value().toInt32() : -1;
     }
+    /// The current registry with `keys` (.reg text without its header line) laid over it.
+    static auto withKeys(const std::string& keys) {
+        return platform::registry::Registry::current()->overlaid(
+            "Windows Registry Editor Version 5.00\r\n\r\n" + keys, "test.reg");
+    }
     static std::string functions(platform::fdt::IDtm& dtm) {
         return dtm.GetFunctions(frame::operationStateDocument("engineering"));
     }
@@ -159,7 +164,12 @@ TEST_F(FunctionsTest, ListFollowsConnectionAndRole) {
 }
 
 TEST_F(FunctionsTest, TextsFollowTheLanguageAndAreEscaped) {
+    const platform::registry::ScopedRegistry quoting(withKeys(
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\DTMs\\KV_H__301\\SamplePT7.DDDataModel\\"
+        "Functions\\Quoting]\r\n\"FUNCTIONID\"=dword:00000008\r\n"
+        "\"LABEL\"=\"Zero & span <\\\"x\\\">|de|Null & Spanne\"\r\n\"NAME\"=\"Quoting\"\r\n"));
     const auto dtm = startAs("operator", Connection::Offline);
+    EXPECT_EQ(attributeOf(functions(*dtm), "8", "label"), "Zero & span <\"x\">");
     ASSERT_TRUE(dtm->SetLanguage(1031));
     const auto document = functions(*dtm);
     EXPECT_EQ(attributeOf(document, "1", "name"), "Offline Parameter");
@@ -176,11 +186,8 @@ TEST_F(FunctionsTest, AnOperationStateWithoutPhaseGetsNoList) {
 
 TEST_F(FunctionsTest, ControlsAnswerByFunctionId) {
     const platform::registry::ScopedRegistry withControl(
-        platform::registry::Registry::current()->overlaid(
-            "Windows Registry Editor Version 5.00\r\n\r\n"
-            "[HKEY_CLASSES_ROOT\\TSYHKV_H__301Ctrl.ctrlGUIContainer\\CLSID]\r\n"
-            "@=\"{7F0C5D21-3B8E-4C6A-9E12-5A4B3C2D1E0F}\"\r\n",
-            "controls.reg"));
+        withKeys("[HKEY_CLASSES_ROOT\\TSYHKV_H__301Ctrl.ctrlGUIContainer\\CLSID]\r\n"
+                 "@=\"{7F0C5D21-3B8E-4C6A-9E12-5A4B3C2D1E0F}\"\r\n"));
     const auto dtm = startAs("operator", Connection::Offline);
     const struct {
         std::int32_t id;
@@ -265,11 +272,8 @@ TEST_F(FunctionsTest, ModalSdkFunctionHoldsTheInstanceUntilItCloses) {
 
 TEST_F(FunctionsTest, SingleInstancesRefuseASecondUserInterface) {
     const platform::registry::ScopedRegistry single(
-        platform::registry::Registry::current()->overlaid(
-            "Windows Registry Editor Version 5.00\r\n\r\n"
-            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\DTMs\\KV_H__301]\r\n"
-            "\"EnableMultipleInstances\"=dword:00000000\r\n",
-            "single.reg"));
+        withKeys("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\DTMs\\KV_H__301]\r\n"
+                 "\"EnableMultipleInstances\"=dword:00000000\r\n"));
     const auto dtm = startAs("operator", Connection::Offline);
     const auto object = business(dtm);
     ASSERT_TRUE(object->AXInitialize(1, "UI-1"));
