@@ -25,9 +25,9 @@
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/hart/KernelInformation.h"
+#include "platform/win/Files.h"
 
 #include <charconv>
-#include <system_error>
 
 namespace lib {
 
@@ -54,10 +54,8 @@ clsFDT12BusinessObject::clsFDT12BusinessObject()
 clsFDT12BusinessObject::~clsFDT12BusinessObject() {
     FDT12Utils::TraceEnterFunction("clsFDT12BusinessObject::Class_Terminate");
     PrepareTermination();
-    for (const auto& file : m_TempFiles) {
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
-    }
+    for (const auto& file : m_TempFiles)
+        platform::win::deleteFile(file);
     // Detached by the termination step: dropping it now ends its queue, so no job outlives the
     // instance.
     m_JobEngine.reset();
@@ -65,8 +63,10 @@ clsFDT12BusinessObject::~clsFDT12BusinessObject() {
     m_KernelInformation.reset();
 }
 
-void clsFDT12BusinessObject::AddTempFile(const std::filesystem::path& file) {
+std::filesystem::path clsFDT12BusinessObject::CreateTempFile(std::string_view extension) {
+    auto file = platform::win::createTempFile("TSY", extension);
     m_TempFiles.push_back(file);
+    return file;
 }
 
 void clsFDT12BusinessObject::PrepareTermination() {
@@ -237,31 +237,6 @@ bool clsFDT12BusinessObject::SetParameters(const std::string& parameterPath,
     static_cast<void>(xmlDocument);
     return guarded(DtmEntry::SetParameters, false,
                    [&]() -> bool { notOffered(DtmEntry::SetParameters); });
-}
-
-std::string clsFDT12BusinessObject::GetDocumentation(const std::string& functionCall) {
-    static_cast<void>(functionCall);
-    return guarded(DtmEntry::GetDocumentation, std::string(),
-                   [&]() -> std::string { notOffered(DtmEntry::GetDocumentation); });
-}
-
-bool clsFDT12BusinessObject::Verify() {
-    return guarded(DtmEntry::Verify, false, [&]() -> bool { notOffered(DtmEntry::Verify); });
-}
-
-bool clsFDT12BusinessObject::InitCompare(const std::string& systemTag) {
-    static_cast<void>(systemTag);
-    return guarded(DtmEntry::InitCompare, false,
-                   [&]() -> bool { notOffered(DtmEntry::InitCompare); });
-}
-
-bool clsFDT12BusinessObject::Compare() {
-    return guarded(DtmEntry::Compare, false, [&]() -> bool { notOffered(DtmEntry::Compare); });
-}
-
-bool clsFDT12BusinessObject::ReleaseCompare() {
-    return guarded(DtmEntry::ReleaseCompare, false,
-                   [&]() -> bool { notOffered(DtmEntry::ReleaseCompare); });
 }
 
 std::string clsFDT12BusinessObject::OnlineCompare() {

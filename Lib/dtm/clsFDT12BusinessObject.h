@@ -26,6 +26,8 @@
 #include "platform/fdt/IDtmParameter.h"
 #include "platform/fdt/IFdtCommunicationEvents.h"
 #include "platform/fdt/IFdtEvents.h"
+#include "platform/hart/DDMenu.h"
+#include "platform/hart/WorkerDBEntry.h"
 
 #include <array>
 #include <cstdint>
@@ -43,8 +45,9 @@ class IDtmEvents;
 }
 
 namespace platform::hart {
+class DDList;
 class IDDComponents;
-}
+} // namespace platform::hart
 
 namespace lib {
 
@@ -235,8 +238,10 @@ public:
     /// Tells the frame (IDtmEvents::OnFunctionChanged) that the function list changed; nothing
     /// when the container does not offer IDtmEvents. The frame's errors pass.
     void NotifyFunctionsChanged();
-    /// A file the instance made and deletes when it ends (a missing one is skipped then).
-    void AddTempFile(const std::filesystem::path& file);
+    /// Makes a new empty file in the temporary folder (named "TSY", random characters and
+    /// `extension`) that the instance deletes when it ends; these are the only files it deletes.
+    /// Raises ComError E_FAIL when the file cannot be made.
+    std::filesystem::path CreateTempFile(std::string_view extension);
     /// The frame-event interface of the container; nullptr without container or interface.
     std::shared_ptr<platform::fdt::IDtmEvents> frameEvents() const;
     /// The instance's audit-trail manager, made by Config; nullptr before.
@@ -397,6 +402,31 @@ private:
     std::set<std::int16_t> m_NonPrintableStdFuncs;
     /// DtmFunctions.XML, StandardFunction.XML and Function.XML.
     std::array<std::string, 3> m_FunctionTemplates;
+
+    // ---- Diagnosis and documentation: offline compare, verify, the menus they use and the
+    // documents of the functions (clsFDT12BusinessObjectDiagnosis.cpp,
+    // clsFDT12BusinessObjectDocumentation.cpp).
+    /// The menu `menuName` of `set`, else its up/download menu; nullopt when neither exists.
+    std::optional<platform::hart::DDMenu> GetCompareMenu(platform::hart::IDDComponents& set,
+                                                         const std::string& menuName);
+    std::optional<platform::hart::DDMenu> GetOfflineCompareMenu(platform::hart::IDDComponents& set);
+    /// The entry of the menu `menuName` + "_print" of `set`, else of `menuName`, with its
+    /// attributes computed; nullopt for an empty name or when neither exists.
+    std::optional<platform::hart::WorkerDBEntry> GetPrintMenu(const std::string& menuName,
+                                                              platform::hart::IDDComponents& set);
+    /// An observer is refused, and the frame is told why.
+    bool refusedForRole();
+    bool prepareCompare(const std::string& systemTag);
+    bool verifyDataSet();
+    /// The documentation document of a printable function; "<FDT/>" when nothing documents it.
+    std::string documentFunction(std::int32_t functionId);
+    /// Adds the items of the print menu of `menuName` one by one; a menu or variable the kernel
+    /// guard cannot give fails the call.
+    void addOfflineMenuItems(CDDComponents& set, const std::string& menuName,
+                             platform::hart::DDList& list);
+    /// The picture the trend view of the device image prints, copied into a temporary file of
+    /// the instance; nullopt when no view prints one.
+    std::optional<std::filesystem::path> printTrend();
 };
 
 template <class Answer, class Work>

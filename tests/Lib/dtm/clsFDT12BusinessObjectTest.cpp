@@ -15,6 +15,7 @@
 #include "platform/fdt/IDtmParameter.h"
 #include "platform/fdt/IFdtChannelCollection.h"
 #include "platform/fdt/IFdtCommunicationEvents.h"
+#include "platform/win/Files.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/TempDir.h"
 
@@ -216,10 +217,11 @@ TEST_F(BusinessObjectTest, DroppingTheInstanceEndsItsJobsSetsAndTemporaryFiles) 
     auto dtm = createDtm();
     ASSERT_TRUE(start(*dtm));
     auto object = business(dtm);
-    const auto file =
-        testsupport::writeFile(testsupport::makeTempDir("BusinessObjectTest") / "print.bmp", "BM");
-    object->AddTempFile(file);
-    object->AddTempFile(file.parent_path() / "already-gone.bmp"); // skipped silently
+    const auto file = object->CreateTempFile(".bmp");
+    const auto gone = object->CreateTempFile(".bmp");
+    std::filesystem::remove(gone); // skipped silently
+    EXPECT_NE(file, gone);
+    EXPECT_EQ(file.parent_path(), platform::win::tempFolder());
     const std::weak_ptr<lib::CDDComponents> online = object->OnlineComponentsObject();
     const std::weak_ptr<lib::CDDComponents> offline = object->OfflineComponentsObject();
     ASSERT_TRUE(object->InvokeFunction(-2, "REFRESH")); // a queued job

@@ -1,0 +1,201 @@
+// Offline checks of the business object: two instances of one frame compared through the frame's
+// topology, and the verification of a data set in its three modes.
+#include "tests/Lib/dtm/BusinessObjectFixture.h"
+
+#include "Lib/database/CDDComponents.h"
+#include "Lib/fdtxml/clsDiagnosis.h"
+#include "platform/fdt/IDtmDiagnosis.h"
+#include "platform/hart/DDObjectRef.h"
+#include "platform/hart/DDVariable.h"
+#include "platform/hart/IDDKernel.h"
+#include "platform/hart/IDDWorkerDB.h"
+#include "tests/support/BusinessObjectDouble.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace dtmtest {
+namespace {
+
+using platform::com::Variant;
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectRef;
+
+constexpr char kOther[] = "PT-102";
+constexpr char kDtmKey[] = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\DTMs\\KV_H__301]\r\n";
+
+class DiagnosisTest : public BusinessObjectTest {
+protected:
+    static auto withSettings(const std::string& values) {
+        return platform::registry::Registry::current()->overlaid(
+            std::string("Windows Registry Editor Version 5.00\r\n\r\n") + kDtmKey + values,
+            "test.reg");
+    }
+    platform::fdt::IDtmDiagnosis& diagnosis(const std::string& tag) {
+        return *frame->dtmAs<platform::fdt::IDtmDiagnosis>(tag);
+    }
+    void write(const std::string& tag, const std::string& name, const Variant& value) {
+        business(frame->dtm(tag))
+            ->OfflineComponentsObject()
+            ->DDWorkerDB()
+            ->WriteValue(DDObjectRef(name, DDObjectKind::Variable), value);
+    }
+    std::vector<std::string> errorMessages() const {
+        std::vector<std::string> texts;
+        for (const auto& call : frame->log().callsOf("OnErrorMessage"))
+            texts.push_back(call.arguments.at(1));
+        return texts;
+    }
+};
+
+TEST_F(DiagnosisTest, TwoInstancesCompareThroughTheFramesTopology) {
+    const platform::registry::ScopedRegistry settings(
+        withSettings("\"CompareShowErrorVariables\"=dword:00000001\r\n"));
+    frame->createInstance(kTag);
+    frame->createInstance(kOther);
+    auto& mine = diagnosis(kTag);
+    frame->log().clear();
+
+    ASSERT_TRUE(mine.InitCompare(kOther));
+    EXPECT_EQ(frame->log().members(), std::vector<std::string>{"GetDtmForSystemTag"});
+    EXPECT_FALSE(mine.InitCompare(kOther)) << "a compare is prepared already";
+    EXPECT_TRUE(mine.Compare()) << "two new data sets hold the same values";
+    EXPECT_TRUE(mine.Compare()) << "as often as the frame likes";
+
+    frame->log().clear();
+    write(kOther, "pv_damping", Variant(2.0));
+    EXPECT_FALSE(mine.Compare());
+    EXPECT_THAT(errorMessages(),
+                testing::ElementsAre("COMPARE FAILED (VALUE): VARIABLE pv_damping"));
+    write(kTag, "pv_damping", Variant(2.0));
+    EXPECT_TRUE(mine.Compare());
+
+    frame->log().clear();
+    EXPECT_TRUE(mine.ReleaseCompare());
+    EXPECT_EQ(frame->log().members(), std::vector<std::string>{"ReleaseDtmForSystemTag"});
+    EXPECT_FALSE(business(frame->dtm(kTag))->DiagnosisComponent());
+    EXPECT_FALSE(mine.Compare()) << "nothing prepared";
+    EXPECT_FALSE(mine.ReleaseCompare());
+    EXPECT_THAT(fdtCalls(), testing::Contains("IDtmDiagnosis_InitCompare\r\nsystemTag: PT-102"
+                                              "\r\nresult: True"));
+}
+
+TEST_F(DiagnosisTest, AReleaseTheFrameRefusesKeepsTheCompare) {
+    frame->createInstance(kTag);
+    frame->createInstance(kOther);
+    auto& mine = diagnosis(kTag);
+    ASSERT_TRUE(mine.InitCompare(kOther));
+    frame->setAnswer("ReleaseDtmForSystemTag", frame::FrameAnswer::Refuse);
+    EXPECT_FALSE(mine.ReleaseCompare());
+    EXPECT_TRUE(mine.Compare());
+    EXPECT_TRUE(errorMessages().empty()) << "without CompareShowErrorVariables nothing is told";
+}
+
+TEST_F(DiagnosisTest, RefusedComparesAndTheOtherInstanceHandedBack) {
+    frame->createInstance(kTag);
+    auto& mine = diagnosis(kTag);
+    frame->log().clear();
+    EXPECT_FALSE(mine.InitCompare("PT-999"));
+    EXPECT_EQ(frame->log().members(), std::vector<std::string>{"GetDtmForSystemTag"})
+        << "nothing handed out, nothing to give back";
+
+    // An instance the frame hands out that has no data set to compare goes back to the frame.
+    testsupport::addBusinessObjectDouble(*frame, kOther);
+    frame->log().clear();
+    EXPECT_FALSE(mine.InitCompare(kOther));
+    EXPECT_EQ(frame->log().members(),
+              (std::vector<std::string>{"GetDtmForSystemTag", "ReleaseDtmForSystemTag"}));
+    EXPECT_FALSE(business(frame->dtm(kTag))->DiagnosisComponent());
+
+    frame->offer(frame::FrameInterface::FdtTopology, false);
+    frame->createInstance("PT-103");
+    EXPECT_FALSE(diagnosis("PT-103").InitCompare(kTag)) << "a frame without topology";
+}
+
+TEST_F(DiagnosisTest, AnObserverMayNotCompare) {
+    frame->settings().user.level = "observer";
+    frame->createInstance(kTag);
+    frame->createInstance(kOther);
+    frame->log().clear();
+    EXPECT_FALSE(diagnosis(kTag).InitCompare(kOther));
+    EXPECT_FALSE(diagnosis(kTag).Compare());
+    EXPECT_THAT(errorMessages(),
+                testing::ElementsAre("User role too low to perform this operation.",
+                                     "User role too low to perform this operation."));
+    EXPECT_EQ(frame->log().count("GetDtmForSystemTag"), 0u);
+    EXPECT_FALSE(business(frame->dtm(kTag))->DiagnosisComponent());
+}
+
+TEST_F(DiagnosisTest, WithoutACompareMenuBothSidesUseTheUpDownloadMenu) {
+    const testsupport::ScopedSampleDDVariant variant("no_hooks");
+    frame->createInstance(kTag);
+    frame->createInstance(kOther);
+    ASSERT_TRUE(diagnosis(kTag).InitCompare(kOther));
+    const auto prepared = business(frame->dtm(kTag))->DiagnosisComponent();
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(prepared->UploadMenu(0)->Definition().Name(), "upload_variables");
+    EXPECT_EQ(prepared->UploadMenu(1)->Definition().Name(), "upload_variables");
+}
+
+/// The sample's data set with three values that their types do not allow: a damping above its
+/// range, a transfer function outside its enumeration (read-only in the up/download menu) and a
+/// display contrast above its range.
+class VerifyTest : public DiagnosisTest {
+protected:
+    bool verify(const std::string& values) {
+        const platform::registry::ScopedRegistry settings(withSettings(values));
+        frame->createInstance(kTag);
+        write(kTag, "pv_damping", Variant(50.0));
+        write(kTag, "transfer_function", Variant(std::int32_t{7}));
+        write(kTag, "display_contrast", Variant(std::int32_t{9}));
+        frame->log().clear();
+        return diagnosis(kTag).Verify();
+    }
+    static std::string invalid(const std::string& name) {
+        return "Variable : " + name + " - HAS INVALID VALUE";
+    }
+};
+
+TEST_F(VerifyTest, ModeZeroReportsEveryInvalidValue) {
+    EXPECT_FALSE(verify("\"ShowInvalidVariables\"=dword:00000001\r\n"));
+    EXPECT_THAT(errorMessages(),
+                testing::ElementsAre(invalid("pv_damping"), invalid("transfer_function"),
+                                     invalid("display_contrast")));
+    EXPECT_EQ(frame->log().callsOf("OnErrorMessage").front().arguments.at(0), kTag);
+    EXPECT_THAT(fdtCalls(), testing::Contains("IDtmDiagnosis_Verify\r\nresult: False"));
+}
+
+TEST_F(VerifyTest, ModeOneLeavesOutWhatIsNoWritableConfiguration) {
+    EXPECT_FALSE(
+        verify("\"VerifyMode\"=dword:00000001\r\n\"ShowInvalidVariables\"=dword:00000001\r\n"));
+    EXPECT_THAT(errorMessages(),
+                testing::ElementsAre(invalid("pv_damping"), invalid("display_contrast")));
+}
+
+TEST_F(VerifyTest, WithoutMessagesTheFirstInvalidValueEndsTheWalk) {
+    EXPECT_FALSE(verify(""));
+    EXPECT_TRUE(errorMessages().empty());
+}
+
+TEST_F(VerifyTest, ModeTwoLooksAtNothing) {
+    EXPECT_TRUE(
+        verify("\"VerifyMode\"=dword:00000002\r\n\"ShowInvalidVariables\"=dword:00000001\r\n"));
+    EXPECT_TRUE(errorMessages().empty());
+}
+
+TEST_F(DiagnosisTest, ANewDataSetVerifiesAndUnavailableValuesAreNeverInvalid) {
+    const platform::registry::ScopedRegistry settings(
+        withSettings("\"ShowInvalidVariables\"=dword:00000001\r\n"));
+    frame->createInstance(kTag);
+    EXPECT_TRUE(diagnosis(kTag).Verify());
+    write(kTag, "pv_damping", Variant(50.0));
+    business(frame->dtm(kTag))
+        ->OfflineComponentsObject()
+        ->DDWorkerDB()
+        ->SetVariableAvailable(DDObjectRef("pv_damping", DDObjectKind::Variable), false);
+    EXPECT_TRUE(diagnosis(kTag).Verify());
+    EXPECT_TRUE(errorMessages().empty());
+}
+
+} // namespace
+} // namespace dtmtest
