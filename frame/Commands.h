@@ -47,6 +47,7 @@ const FrameCommand& newCommand();
 const FrameCommand& connectCommand();
 const FrameCommand& readCommand();
 const FrameCommand& uploadCommand();
+const FrameCommand& downloadCommand();
 const FrameCommand& hartCommand();
 const FrameCommand& monitorCommand();
 

@@ -14,6 +14,7 @@
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 struct Run {
@@ -93,6 +94,22 @@ TEST(Fdtframe, EventsShowsTheDTMsCallsOnTheFrameOnStderrAndLeavesTheResultAlone)
                 HasSubstr("[fdtframe] IDtmEvents.OnOnlineStateChanged(\"fdtframe\", true)"));
     // Calls in the order they came: the connect request before the notice that it is online.
     EXPECT_LT(logged.err.find("ConnectRequest"), logged.err.find("OnOnlineStateChanged"));
+}
+
+TEST(Fdtframe, UploadRunsTheDtmUnderTheFramesLockAndPrintsTheDataSet) {
+    const auto run = fdtframe({"--events", "upload"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.out, StartsWith("tag = PT-101\n"));
+    EXPECT_THAT(run.out, Not(HasSubstr("[DTM-1]")));
+    // The calls in the order they came, the progress shown between them.
+    const auto lock = run.err.find("[DTM-1] IFdtContainer.LockDataSet(\"DTM-1\") -> true");
+    const auto progress = run.err.find("\nUpload Data from Device: 100%\n", lock);
+    const auto save = run.err.find("[DTM-1] IFdtContainer.SaveRequest(\"DTM-1\")", progress);
+    const auto unlock =
+        run.err.find("[DTM-1] IFdtContainer.UnlockDataSet(\"DTM-1\") -> true", save);
+    const auto finished = run.err.find("[DTM-1] IDtmEvents.OnUploadFinished(\"", unlock);
+    EXPECT_NE(finished, std::string::npos) << run.err;
+    EXPECT_THAT(run.err.substr(finished), HasSubstr("\", true)\n"));
 }
 
 TEST(Fdtframe, NewStartsTheDtmThroughTheFrameAndPrintsItsState) {
