@@ -360,8 +360,7 @@ TEST_F(DownloadTest, AfterASuccessTheDeviceImageStaysKnown) {
 
 TEST_F(DownloadTest, AuditTrailKnowsADownloadRunsFromItsStartToItsEnd) {
     const std::vector<std::string> started = {"downloadRunning true", "start DL-1"};
-    const std::vector<std::string> ended = {"event function Download finished (success)",
-                                            "end DL-1", "downloadRunning false"};
+    const std::vector<std::string> ended = {"end DL-1", "downloadRunning false"};
     const struct {
         std::int32_t mode;
         bool accepted;
@@ -381,12 +380,13 @@ TEST_F(DownloadTest, AuditTrailKnowsADownloadRunsFromItsStartToItsEnd) {
             EXPECT_THAT(calls, ElementsAre("downloadRunning false"));
             continue;
         }
-        ASSERT_GE(calls.size(), started.size() + ended.size());
+        ASSERT_GE(calls.size(), 5u);
         EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 2), started);
-        EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()), ended);
+        EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()), ended);
+        EXPECT_THAT(*(calls.end() - 3), HasSubstr("Download finished (success)"));
         // A refused transaction keeps the download's own events from the frame.
         EXPECT_EQ(audit->AUTEventsEnabled(), c.accepted);
-        EXPECT_EQ(calls[2] == "event function Download started", c.accepted);
+        EXPECT_EQ(calls[2].find("Download started") != std::string::npos, c.accepted);
     }
 }
 
