@@ -64,9 +64,15 @@ const platform::hart::DDMenuItem* menuItem(const platform::hart::DDMenu& menu,
     return nullptr;
 }
 
-/// Sets the edited variable in the data set and marks it for the download, as an edit in the
-/// DTM's offline view does. Raises ComError E_INVALIDARG saying why the edit cannot be made.
-DDObjectRef applyEdit(const DtmInstance& dtm, const platform::hart::DDMenu& menu,
+/// A checked edit: the variable as the DD spells it and its new value.
+struct PlannedEdit {
+    DDObjectRef reference;
+    platform::com::Variant value;
+};
+
+/// The edit as the data set can take it. Raises ComError E_INVALIDARG saying why the edit cannot
+/// be made.
+PlannedEdit checkEdit(const DtmInstance& dtm, const platform::hart::DDMenu& menu,
                       const ParameterEdit& edit) {
     const auto* item = menuItem(menu, edit.name);
     if (!item)
@@ -84,11 +90,7 @@ DDObjectRef applyEdit(const DtmInstance& dtm, const platform::hart::DDMenu& menu
         !variable->HasHandling(platform::hart::DDHandling::Write))
         throw ComError(platform::com::E_INVALIDARG, "fdtframe",
                        "'" + reference.Name() + "' is not written to the device");
-    const auto value = valueFromText(*variable, edit.value, dtm.language());
-    const auto db = set->DDWorkerDB();
-    db->WriteValue(reference, value);
-    db->SetVariableToBeWritten(reference, true);
-    return reference;
+    return {reference, valueFromText(*variable, edit.value, dtm.language())};
 }
 
 } // namespace
@@ -101,27 +103,42 @@ int downloadDevice(const std::shared_ptr<FdtFrame>& frame,
                    std::shared_ptr<platform::fdt::IFdtCommunication> communication,
                    const std::vector<ParameterEdit>& edits, std::ostream& out, std::ostream& err) {
     DtmInstance dtm(frame, err, kPrefix);
-    // A new instance's data set holds the DD's defaults, and a download writes every value the
-    // data set knows: read the device first, so that what goes back is the device's own
-    // configuration with the user's edits.
-    if (!dtm.open(communication) || !dtm.transfer(DtmInstance::Transfer::Upload))
+    if (!dtm.open(communication))
         return 1;
-    std::vector<DDObjectRef> edited;
+    // Every edit is checked before the device is asked for anything.
+    std::vector<PlannedEdit> planned;
     try {
         const auto menu = dtm.transferMenu();
         for (const auto& edit : edits)
             try {
-                edited.push_back(applyEdit(dtm, menu, edit));
+                planned.push_back(checkEdit(dtm, menu, edit));
             } catch (const ComError& error) {
                 if (error.number() != platform::com::E_INVALIDARG)
                     throw;
-                err << kPrefix << error.description() << "\n";
+                dtm.report(error.description());
                 dtm.close();
                 return 2;
             }
     } catch (const ComError& error) {
-        err << kPrefix << error.description() << "\n";
+        dtm.report(error.description());
         dtm.close();
+        return 1;
+    }
+    // A new instance's data set holds the DD's defaults, and a download writes every value the
+    // data set knows: read the device first, so that what goes back is the device's own
+    // configuration with the user's edits.
+    if (!dtm.transfer(DtmInstance::Transfer::Upload))
+        return 1;
+    try {
+        // Set in the data set and marked for the download, as an edit in the DTM's offline
+        // view leaves a value.
+        const auto db = dtm.dataSet()->DDWorkerDB();
+        for (const auto& edit : planned) {
+            db->WriteValue(edit.reference, edit.value);
+            db->SetVariableToBeWritten(edit.reference, true);
+        }
+    } catch (const ComError& error) {
+        dtm.report(error.description());
         return 1;
     }
 
@@ -130,11 +147,11 @@ int downloadDevice(const std::shared_ptr<FdtFrame>& frame,
         try {
             const auto db = dtm.dataSet()->DDWorkerDB();
             const auto language = dtm.language();
-            for (const auto& reference : edited)
-                if (const auto entry = db->ReadObject(reference))
+            for (const auto& edit : planned)
+                if (const auto entry = db->ReadObject(edit.reference))
                     out << variableLine(entry->MakeVariable(), language) << "\n";
         } catch (const ComError& error) {
-            err << kPrefix << error.description() << "\n";
+            dtm.report(error.description());
             exitCode = 1;
         }
     if (!dtm.close())

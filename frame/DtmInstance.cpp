@@ -42,7 +42,7 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
     try {
         m_frame->createInstance(kSystemTag);
     } catch (const ComError& error) {
-        m_err << m_prefix << error.description() << "\n";
+        report(error.description());
         return false;
     }
     m_open = true;
@@ -50,7 +50,7 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
     try {
         accepted = m_frame->setCommunication(kSystemTag, communication);
     } catch (const ComError& error) {
-        m_err << m_prefix << error.description() << "\n";
+        report(error.description());
         return false;
     }
     if (!accepted)
@@ -127,6 +127,10 @@ std::string DtmInstance::language() const {
                 language = bridge->LanguageID();
     });
     return language;
+}
+
+void DtmInstance::report(const std::string& problem) const {
+    m_err << m_prefix << problem << "\n";
 }
 
 } // namespace frame

@@ -68,6 +68,8 @@ public:
     platform::hart::DDMenu transferMenu() const;
     /// The language the data set shows its texts in (empty for English).
     std::string language() const;
+    /// Reports `problem` on `err` after the prefix, as the instance reports its own failures.
+    void report(const std::string& problem) const;
 
 private:
     std::shared_ptr<FdtFrame> m_frame;

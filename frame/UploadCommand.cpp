@@ -114,11 +114,11 @@ int uploadDevice(const std::shared_ptr<FdtFrame>& frame,
         }
         // A data set with holes is no upload of the device, so the job counts as failed.
         if (unread > 0) {
-            err << kPrefix << unread << " variable(s) not read from the device\n";
+            dtm.report(std::to_string(unread) + " variable(s) not read from the device");
             exitCode = 1;
         }
     } catch (const ComError& error) {
-        err << kPrefix << error.description() << "\n";
+        dtm.report(error.description());
         exitCode = 1;
     }
     if (!dtm.close())
