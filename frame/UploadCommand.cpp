@@ -10,7 +10,6 @@
 #include "Lib/database/CDDComponents.h"
 #include "devices/sim/SimHartLoop.h"
 #include "platform/async/Clock.h"
-#include "platform/async/Dispatcher.h"
 #include "platform/com/ComError.h"
 #include "platform/emul/EmulatorEngine.h"
 #include "platform/hart/DDMenu.h"
@@ -18,8 +17,6 @@
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
-
-#include <cmath>
 
 namespace frame {
 
