@@ -21,8 +21,7 @@ protected:
     int download(const std::vector<frame::ParameterEdit>& edits) {
         return frame::downloadDevice(frameSide, line.communication(), edits, out, err);
     }
-    /// The HART commands the device received that write (command numbers of 6 and above that
-    /// the sample device takes as writes).
+    /// The write commands of the sample DD that the device received, in order.
     std::vector<int> writesSent() {
         std::vector<int> writes;
         for (const auto& request : line.device().requestLog())
