@@ -30,9 +30,10 @@ const FrameCommand* commandNamed(std::string_view name) {
 
 std::span<const FrameCommand* const> frameCommands() {
     // A new command is one file and one line here.
-    static const std::array<const FrameCommand*, 8> commands = {
-        &newCommand(),      &connectCommand(), &readCommand(), &uploadCommand(),
-        &downloadCommand(), &monitorCommand(), &hartCommand(), &versionCommand(),
+    static const std::array<const FrameCommand*, 10> commands = {
+        &newCommand(),       &connectCommand(), &readCommand(), &uploadCommand(),
+        &downloadCommand(),  &monitorCommand(), &hartCommand(), &versionCommand(),
+        &functionsCommand(), &invokeCommand(),
     };
     return commands;
 }
