@@ -154,9 +154,7 @@ int downloadDevice(const std::shared_ptr<FdtFrame>& frame,
             dtm.report(error.description());
             exitCode = 1;
         }
-    if (!dtm.close())
-        exitCode = 1;
-    return exitCode;
+    return dtm.finish(exitCode);
 }
 
 } // namespace frame

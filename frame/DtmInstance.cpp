@@ -98,6 +98,10 @@ bool DtmInstance::close() {
     return false;
 }
 
+int DtmInstance::finish(int exitCode) {
+    return close() ? exitCode : 1;
+}
+
 std::shared_ptr<lib::CDDComponents> DtmInstance::dataSet() const {
     if (!m_open)
         return nullptr;

@@ -59,6 +59,9 @@ public:
     /// Releases the communication and the instance, waiting for the DTM's confirmations. True
     /// when the DTM confirmed each step; a second call does nothing and answers true.
     bool close();
+    /// close() at the end of a command that comes to `exitCode`: answers it, or 1 when the DTM
+    /// did not confirm its release.
+    int finish(int exitCode);
 
     /// The instance's data set; nullptr before open() or after close(). Raises the DTM's error
     /// when its data set cannot be built.

@@ -118,9 +118,7 @@ int uploadDevice(const std::shared_ptr<FdtFrame>& frame,
         dtm.report(error.description());
         exitCode = 1;
     }
-    if (!dtm.close())
-        exitCode = 1;
-    return exitCode;
+    return dtm.finish(exitCode);
 }
 
 int uploadEmulated(const std::shared_ptr<FdtFrame>& frame,
