@@ -231,13 +231,6 @@ std::string clsFDT12BusinessObject::GetInformation() {
                    [&]() -> std::string { notOffered(DtmEntry::GetInformation); });
 }
 
-std::shared_ptr<platform::fdt::IFdtChannelCollection> clsFDT12BusinessObject::GetChannels() {
-    return guarded(DtmEntry::GetChannels, std::shared_ptr<platform::fdt::IFdtChannelCollection>(),
-                   [&]() -> std::shared_ptr<platform::fdt::IFdtChannelCollection> {
-                       notOffered(DtmEntry::GetChannels);
-                   });
-}
-
 std::string clsFDT12BusinessObject::GetActiveXGuid(const std::string& functionCall) {
     static_cast<void>(functionCall);
     return guarded(DtmEntry::GetActiveXGuid, std::string(),
@@ -410,10 +403,6 @@ bool clsFDT12BusinessObject::PrmUseLongTag() {
     if (!m_Params)
         makeParams();
     return m_Params->PrmUseLongTag();
-}
-
-std::string clsFDT12BusinessObject::GetCurrentDeviceStatus() {
-    raiseNotImplemented(kSource, "GetCurrentDeviceStatus");
 }
 
 // ---- IActiveXCallBack
