@@ -295,16 +295,6 @@ bool clsFDT12BusinessObject::ReleaseCompare() {
                    [&]() -> bool { notOffered(DtmEntry::ReleaseCompare); });
 }
 
-std::string clsFDT12BusinessObject::OnlineCompare() {
-    return guarded(DtmEntry::OnlineCompare, std::string(),
-                   [&]() -> std::string { notOffered(DtmEntry::OnlineCompare); });
-}
-
-std::string clsFDT12BusinessObject::GetDeviceStatus() {
-    return guarded(DtmEntry::GetDeviceStatus, std::string(),
-                   [&]() -> std::string { notOffered(DtmEntry::GetDeviceStatus); });
-}
-
 bool clsFDT12BusinessObject::Export(const std::shared_ptr<platform::com::Stream>& stream) {
     static_cast<void>(stream);
     return guarded(DtmEntry::Export, false, [&]() -> bool { notOffered(DtmEntry::Export); });
