@@ -226,11 +226,6 @@ bool clsFDT12BusinessObject::InvokeFunctionRequest(const std::string& invokeId,
 // ---- the other FDT interfaces
 // ----------------------------------------------------------------------
 
-std::string clsFDT12BusinessObject::GetInformation() {
-    return guarded(DtmEntry::GetInformation, std::string(),
-                   [&]() -> std::string { notOffered(DtmEntry::GetInformation); });
-}
-
 std::string clsFDT12BusinessObject::GetActiveXGuid(const std::string& functionCall) {
     static_cast<void>(functionCall);
     return guarded(DtmEntry::GetActiveXGuid, std::string(),
