@@ -49,6 +49,10 @@ const FrameCommand& readCommand();
 const FrameCommand& uploadCommand();
 const FrameCommand& hartCommand();
 const FrameCommand& monitorCommand();
+const FrameCommand& infoCommand();
+const FrameCommand& channelsCommand();
+const FrameCommand& statusCommand();
+const FrameCommand& compareOnlineCommand();
 
 /// Every command of fdtframe, in the order the usage lists them.
 std::span<const FrameCommand* const> frameCommands();
