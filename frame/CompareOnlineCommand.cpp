@@ -1,10 +1,7 @@
 #include "frame/Commands.h"
 #include "frame/ConnectedInstance.h"
 #include "frame/FdtFrame.h"
-#include "frame/HartChannel.h"
 
-#include "devices/sim/SimHartLoop.h"
-#include "platform/async/Clock.h"
 #include "platform/com/ComError.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmOnlineDiagnosis.h"
@@ -16,7 +13,6 @@ namespace frame {
 
 namespace {
 
-constexpr char kTag[] = "DTM-1";
 constexpr char kUploadId[] = "compare-upload";
 constexpr std::chrono::milliseconds kUploadWait{300000};
 
@@ -38,14 +34,10 @@ int run(CommandContext& context) {
             return badArgument(kCompareOnline, context, "unexpected argument '" + argument + "'");
         upload = true;
     }
-    auto& clock = context.clock;
-    const auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
     auto& frame = *context.frame;
-    int code = 0;
-    try {
-        const auto dtm = connectInstance(frame, kTag, std::make_shared<HartChannel>(loop));
+    return withConnectedInstance(context, kCompareOnline.name, {}, [&](platform::fdt::IDtm& dtm) {
         if (upload) {
-            auto& online = dynamic_cast<platform::fdt::IDtmOnlineParameter&>(*dtm);
+            auto& online = dynamic_cast<platform::fdt::IDtmOnlineParameter&>(dtm);
             if (!online.UploadRequest(kUploadId, "") ||
                 !frame.waitFor([&] { return frame.finished(kUploadId).has_value(); },
                                kUploadWait) ||
@@ -53,22 +45,15 @@ int run(CommandContext& context) {
                 throw platform::com::ComError(platform::com::E_FAIL, "fdtframe",
                                               "the upload before the compare failed");
         }
-        const auto document = dynamic_cast<platform::fdt::IDtmOnlineDiagnosis&>(*dtm).Compare();
+        const auto document = dynamic_cast<platform::fdt::IDtmOnlineDiagnosis&>(dtm).Compare();
         if (document.empty()) {
             context.err << "fdtframe compare-online: the DTM gave no compare document\n";
-            code = 1;
-        } else {
-            context.out << document << "\n";
-            // The compare could not be made; the document says so.
-            if (document.find("\"communicationError\"") != std::string::npos)
-                code = 1;
+            return 1;
         }
-    } catch (const platform::com::ComError& error) {
-        context.err << "fdtframe compare-online: " << error.description() << "\n";
-        return 1;
-    }
-    frame.releaseInstance(kTag);
-    return code;
+        context.out << document << "\n";
+        // The compare could not be made; the document says so.
+        return document.find("\"communicationError\"") == std::string::npos ? 0 : 1;
+    });
 }
 
 } // namespace

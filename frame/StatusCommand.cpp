@@ -1,19 +1,13 @@
 #include "frame/Commands.h"
 #include "frame/ConnectedInstance.h"
-#include "frame/FdtFrame.h"
-#include "frame/HartChannel.h"
 
-#include "devices/sim/SimHartLoop.h"
-#include "platform/async/Clock.h"
-#include "platform/com/ComError.h"
+#include "devices/sim/SimHartDevice.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmOnlineDiagnosis.h"
 
 namespace frame {
 
 namespace {
-
-constexpr char kTag[] = "DTM-1";
 
 int run(CommandContext& context);
 
@@ -32,27 +26,19 @@ int run(CommandContext& context) {
             return badArgument(kStatus, context, "unexpected argument '" + argument + "'");
         malfunction = true;
     }
-    auto& clock = context.clock;
-    const auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
-    loop->device().setMalfunction(malfunction);
-    auto& frame = *context.frame;
-    int code = 0;
-    try {
-        const auto dtm = connectInstance(frame, kTag, std::make_shared<HartChannel>(loop));
-        const auto document =
-            dynamic_cast<platform::fdt::IDtmOnlineDiagnosis&>(*dtm).GetDeviceStatus();
-        if (document.empty()) {
-            context.err << "fdtframe status: the DTM gave no device status\n";
-            code = 1;
-        } else {
+    return withConnectedInstance(
+        context, kStatus.name,
+        [&](devices::sim::SimHartDevice& device) { device.setMalfunction(malfunction); },
+        [&](platform::fdt::IDtm& dtm) {
+            const auto document =
+                dynamic_cast<platform::fdt::IDtmOnlineDiagnosis&>(dtm).GetDeviceStatus();
+            if (document.empty()) {
+                context.err << "fdtframe status: the DTM gave no device status\n";
+                return 1;
+            }
             context.out << document << "\n";
-        }
-    } catch (const platform::com::ComError& error) {
-        context.err << "fdtframe status: " << error.description() << "\n";
-        return 1;
-    }
-    frame.releaseInstance(kTag);
-    return code;
+            return 0;
+        });
 }
 
 } // namespace

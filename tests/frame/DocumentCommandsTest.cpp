@@ -1,31 +1,17 @@
 // The fdtframe commands that print the DTM's documents: info, channels, status, compare-online.
 #include "frame/Commands.h"
 
-#include "platform/async/VirtualClock.h"
 #include "platform/xml/Document.h"
-#include "tests/support/SampleDD.h"
+#include "tests/support/FdtframeRun.h"
 
 #include <gmock/gmock.h>
-
-#include <sstream>
 
 namespace {
 
 using ::testing::HasSubstr;
 
-struct Run {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-Run fdtframe(const std::vector<std::string>& arguments) {
-    testsupport::SampleDDRegistry registry;
-    platform::async::VirtualClock clock;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = frame::runFdtFrame(arguments, clock, out, err);
-    return {code, out.str(), err.str()};
+testsupport::FdtframeRun fdtframe(const std::vector<std::string>& arguments) {
+    return testsupport::runFdtframe(arguments);
 }
 
 bool wellFormed(const std::string& document) {
