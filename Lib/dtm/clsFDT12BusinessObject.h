@@ -63,7 +63,9 @@ class clsDiagnosis;
 ///
 /// Every FDT entry point reads the DtmState first (see DtmEntryPoints) and answers False, an
 /// empty text or no object when the state does not allow the call; an error of the parts it calls
-/// is trapped and traced and gives the same answer, so no error reaches the frame from it. The
+/// is trapped and traced and gives the same answer, so no error reaches the frame from it, except
+/// from GetInformation, GetChannels, GetDeviceStatus and the online Compare, which hand such an
+/// error to the frame as the error of the call (a missing template, an unreadable DD file). The
 /// library's own inward interfaces (model provider, callbacks of the controls, the job engine's
 /// and the command channel's owner interfaces, the SDK bridge) do not look at the state.
 ///

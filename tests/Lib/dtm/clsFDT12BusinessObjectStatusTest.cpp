@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <utility>
 
 namespace dtmtest {
@@ -130,6 +131,18 @@ TEST_F(BusinessObjectStatusTest, StatusBitsOfTheDeviceShowAsTheirEntries) {
     EXPECT_NE(information.find("name=\"More status available\""), std::string::npos);
     EXPECT_GT(link.device().requestCount(48), before);
     EXPECT_TRUE(wellFormed("<r xmlns:fdt=\"x\">" + information + "</r>"));
+}
+
+TEST_F(BusinessObjectStatusTest, AStatusReadThatFailsIsOneErrorEntryWithItsCode) {
+    ASSERT_TRUE(connect());
+    link.device().silent();
+    std::string flag;
+    const auto information = business(dtm)->GetCurrentDeviceStatus(flag);
+    EXPECT_EQ(flag, "error");
+    // The entry is named by the read's error code and described by its error text.
+    const std::regex entry("<fdt:StatusInformation><fdt:EnumeratorEntry index=\"(-?[1-9][0-9]*)\" "
+                           "name=\"Error\\1\" descriptor=\"[^\"]+\"/></fdt:StatusInformation>");
+    EXPECT_TRUE(std::regex_match(information, entry)) << information;
 }
 
 TEST_F(BusinessObjectStatusTest, EntriesAreInTheInstanceLanguageAndEscaped) {
