@@ -53,6 +53,8 @@ const FrameCommand& infoCommand();
 const FrameCommand& channelsCommand();
 const FrameCommand& statusCommand();
 const FrameCommand& compareOnlineCommand();
+const FrameCommand& functionsCommand();
+const FrameCommand& invokeCommand();
 
 /// Every command of fdtframe, in the order the usage lists them.
 std::span<const FrameCommand* const> frameCommands();
