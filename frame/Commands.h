@@ -50,6 +50,10 @@ const FrameCommand& uploadCommand();
 const FrameCommand& downloadCommand();
 const FrameCommand& hartCommand();
 const FrameCommand& monitorCommand();
+const FrameCommand& infoCommand();
+const FrameCommand& channelsCommand();
+const FrameCommand& statusCommand();
+const FrameCommand& compareOnlineCommand();
 const FrameCommand& functionsCommand();
 const FrameCommand& invokeCommand();
 

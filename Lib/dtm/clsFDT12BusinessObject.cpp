@@ -200,18 +200,6 @@ bool clsFDT12BusinessObject::PrepareToRelease() {
 // ---- the other FDT interfaces
 // ----------------------------------------------------------------------
 
-std::string clsFDT12BusinessObject::GetInformation() {
-    return guarded(DtmEntry::GetInformation, std::string(),
-                   [&]() -> std::string { notOffered(DtmEntry::GetInformation); });
-}
-
-std::shared_ptr<platform::fdt::IFdtChannelCollection> clsFDT12BusinessObject::GetChannels() {
-    return guarded(DtmEntry::GetChannels, std::shared_ptr<platform::fdt::IFdtChannelCollection>(),
-                   [&]() -> std::shared_ptr<platform::fdt::IFdtChannelCollection> {
-                       notOffered(DtmEntry::GetChannels);
-                   });
-}
-
 bool clsFDT12BusinessObject::CancelAction(const std::string& invokeId) {
     return guarded(DtmEntry::CancelAction, false, [&] {
         bool answer = false;
@@ -262,16 +250,6 @@ bool clsFDT12BusinessObject::Compare() {
 bool clsFDT12BusinessObject::ReleaseCompare() {
     return guarded(DtmEntry::ReleaseCompare, false,
                    [&]() -> bool { notOffered(DtmEntry::ReleaseCompare); });
-}
-
-std::string clsFDT12BusinessObject::OnlineCompare() {
-    return guarded(DtmEntry::OnlineCompare, std::string(),
-                   [&]() -> std::string { notOffered(DtmEntry::OnlineCompare); });
-}
-
-std::string clsFDT12BusinessObject::GetDeviceStatus() {
-    return guarded(DtmEntry::GetDeviceStatus, std::string(),
-                   [&]() -> std::string { notOffered(DtmEntry::GetDeviceStatus); });
 }
 
 bool clsFDT12BusinessObject::Export(const std::shared_ptr<platform::com::Stream>& stream) {
@@ -372,10 +350,6 @@ bool clsFDT12BusinessObject::PrmUseLongTag() {
     if (!m_Params)
         makeParams();
     return m_Params->PrmUseLongTag();
-}
-
-std::string clsFDT12BusinessObject::GetCurrentDeviceStatus() {
-    raiseNotImplemented(kSource, "GetCurrentDeviceStatus");
 }
 
 // ---- the open user interfaces, for the job engine's release -------------------------------------

@@ -43,8 +43,9 @@ class IDtmEvents;
 }
 
 namespace platform::hart {
+class DDObjectRef;
 class IDDComponents;
-}
+} // namespace platform::hart
 
 namespace lib {
 
@@ -63,7 +64,9 @@ class clsDiagnosis;
 ///
 /// Every FDT entry point reads the DtmState first (see DtmEntryPoints) and answers False, an
 /// empty text or no object when the state does not allow the call; an error of the parts it calls
-/// is trapped and traced and gives the same answer, so no error reaches the frame from it. The
+/// is trapped and traced and gives the same answer, so no error reaches the frame from it, except
+/// from GetInformation, GetChannels, GetDeviceStatus and the online Compare, which hand such an
+/// error to the frame as the error of the call (a missing template, an unreadable DD file). The
 /// library's own inward interfaces (model provider, callbacks of the controls, the job engine's
 /// and the command channel's owner interfaces, the SDK bridge) do not look at the state.
 ///
@@ -218,7 +221,11 @@ public:
     std::shared_ptr<clsDiagnosis> DiagnosisComponent() const { return m_DiagnosisComponent; }
     /// Whether parameter documents carry the long tag (configuration UseLongTag).
     bool PrmUseLongTag();
-    std::string GetCurrentDeviceStatus();
+    /// The device's status read fresh from the device: the status-information element (empty
+    /// when no status bit is set) and, in `statusFlag`, "ok", "warning" or "error". Without the
+    /// online set or a connection it holds the one entry "Error0000" "No Connection". Does not
+    /// look at the DtmState; errors of the command-48 evaluation reach the caller.
+    std::string GetCurrentDeviceStatus(std::string& statusFlag);
 
     // ---- inside the library ---------------------------------------------------------------------
     /// The id of the function whose modal user interface is open (0 when none), kept in 16 bits.
@@ -303,6 +310,34 @@ private:
     void writeLockState(std::int16_t value);
     /// Writes and shows `__TSY__ONLINEACTIONSTATE` of the online set.
     void writeOnlineActionState(std::int32_t value);
+
+    // ---- Information, channels, device status and online compare
+    // (clsFDT12BusinessObjectInformation.cpp, clsFDT12BusinessObjectChannels.cpp,
+    // clsFDT12BusinessObjectStatus.cpp).
+    /// The guard of the entry points whose errors reach the frame as the call's error: refuses a
+    /// state the entry point does not accept with `refusal`, runs `work` otherwise.
+    template <class Answer, class Work>
+    Answer stateChecked(DtmEntry entry, Answer refusal, Work&& work);
+    std::string GetLibraryInformation();
+    /// One device-type entry for the DTM key's sub-key `subKeyName` and its DD library.
+    std::string deviceTypeEntry(const std::string& subKeyName,
+                                platform::hart::KernelInformation& information);
+    /// The information object of the DD library a DTM-key sub-key names; errors reach the caller.
+    static std::shared_ptr<platform::hart::KernelInformation>
+    CreateKernelInformation(const std::string& subKeyName);
+    static std::string MapDeviceClassification(std::string_view description);
+    std::string StatusEnumeratorEntry(std::int32_t index, const std::string& name,
+                                      const std::string& descriptor) const;
+    /// The DD command with HART number `number`; nullopt when the DD has none.
+    std::optional<platform::hart::DDObjectRef> FindCommandByNumber(std::int32_t number);
+    /// Queues a connect when the emulating channel of a communication-set instance is not
+    /// connected.
+    void CheckAutoReconnect();
+    /// Lets a queued connect job run to its end, dispatching until it has gone or the time
+    /// limit has passed; false when the limit ended the wait.
+    bool waitForConnectJob();
+    std::string m_InformationTemplate;
+    std::string m_DeviceTypeTemplate;
 
     std::shared_ptr<CDDComponents> m_OfflineComponents;
     std::shared_ptr<CDDComponents> m_OnlineComponents;
@@ -414,6 +449,17 @@ Answer clsFDT12BusinessObject::guarded(DtmEntry entry, Answer refusal, Work&& wo
         traceFailure(point.callName(), currentError());
         return refusal;
     }
+}
+
+template <class Answer, class Work>
+Answer clsFDT12BusinessObject::stateChecked(DtmEntry entry, Answer refusal, Work&& work) {
+    const auto& point = dtmEntryPoint(entry);
+    if (!point.accepts(m_DtmState)) {
+        if (point.tracesRefusal)
+            TraceFdtCall(point.callName());
+        return refusal;
+    }
+    return std::forward<Work>(work)();
 }
 
 } // namespace lib

@@ -1,13 +1,11 @@
 // fdtframe as a user meets it: its usage, the exit codes, and the frame's log on request.
 #include "frame/Commands.h"
 
-#include "platform/async/VirtualClock.h"
-#include "tests/support/SampleDD.h"
+#include "tests/support/FdtframeRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,19 +15,8 @@ using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
 
-struct Run {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-Run fdtframe(const std::vector<std::string>& arguments) {
-    testsupport::SampleDDRegistry registry;
-    platform::async::VirtualClock clock;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = frame::runFdtFrame(arguments, clock, out, err);
-    return {code, out.str(), err.str()};
+testsupport::FdtframeRun fdtframe(const std::vector<std::string>& arguments) {
+    return testsupport::runFdtframe(arguments);
 }
 
 TEST(Fdtframe, HelpListsEveryCommandAndEachCommandExplainsItself) {
