@@ -16,6 +16,11 @@ const platform::com::ClassRegistration
 void clsFDT12PersistData::Class_ReadProperties(const platform::com::PropertyBag& bag) {
     std::string name = bag.Read("NAME", "").toString();
     const std::int16_t type = bag.Read("TYPE", 0).toInt16();
+    // The bag would make whatever class it names: stored data may nest persist items only.
+    if (const auto progId = bag.objectClass("DATA"); progId && *progId != ProgID)
+        throw ComError(kCannotCreateObject, "clsFDT12PersistData",
+                       "the persist item '" + name + "' holds an object of the class '" + *progId +
+                           "', which a stored item may not hold");
     Variant value = bag.Read("DATA");
     if ((type == platform::com::VT_DISPATCH) != value.isObject())
         throw ComError(kTypeMismatch, "clsFDT12PersistData",

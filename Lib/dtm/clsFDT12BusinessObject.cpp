@@ -263,20 +263,6 @@ bool clsFDT12BusinessObject::CancelAction(const std::string& invokeId) {
     });
 }
 
-std::string clsFDT12BusinessObject::GetParameters(const std::string& parameterPath) {
-    static_cast<void>(parameterPath);
-    return guarded(DtmEntry::GetParameters, std::string(),
-                   [&]() -> std::string { notOffered(DtmEntry::GetParameters); });
-}
-
-bool clsFDT12BusinessObject::SetParameters(const std::string& parameterPath,
-                                           const std::string& xmlDocument) {
-    static_cast<void>(parameterPath);
-    static_cast<void>(xmlDocument);
-    return guarded(DtmEntry::SetParameters, false,
-                   [&]() -> bool { notOffered(DtmEntry::SetParameters); });
-}
-
 std::string clsFDT12BusinessObject::GetDocumentation(const std::string& functionCall) {
     static_cast<void>(functionCall);
     return guarded(DtmEntry::GetDocumentation, std::string(),
@@ -310,16 +296,6 @@ std::string clsFDT12BusinessObject::OnlineCompare() {
 std::string clsFDT12BusinessObject::GetDeviceStatus() {
     return guarded(DtmEntry::GetDeviceStatus, std::string(),
                    [&]() -> std::string { notOffered(DtmEntry::GetDeviceStatus); });
-}
-
-bool clsFDT12BusinessObject::Export(const std::shared_ptr<platform::com::Stream>& stream) {
-    static_cast<void>(stream);
-    return guarded(DtmEntry::Export, false, [&]() -> bool { notOffered(DtmEntry::Export); });
-}
-
-bool clsFDT12BusinessObject::Import(const std::shared_ptr<platform::com::Stream>& stream) {
-    static_cast<void>(stream);
-    return guarded(DtmEntry::Import, false, [&]() -> bool { notOffered(DtmEntry::Import); });
 }
 
 // ---- IFdtEvents
@@ -495,18 +471,6 @@ void clsFDT12BusinessObject::OnErrorMessage(const std::string& bstrMessage) {
 std::string clsFDT12BusinessObject::UserDialog(const std::string& bstrXMLDoc) {
     return requireFrame<platform::fdt::IDtmDialog>(m_ParentContainer, "IDtmDialog")
         ->UserDialog(m_SystemTag, bstrXMLDoc);
-}
-
-// ---- IInternalFDT12Util
-// ---------------------------------------------------------------------------
-
-Variant clsFDT12BusinessObject::GetPersistentData() {
-    raiseNotImplemented(kSource, "IInternalFDT12Util_GetPersistentData");
-}
-
-void clsFDT12BusinessObject::SetPersistentData(const Variant& data) {
-    static_cast<void>(data);
-    raiseNotImplemented(kSource, "IInternalFDT12Util_SetPersistentData");
 }
 
 // ---- the job engine and the command channel
