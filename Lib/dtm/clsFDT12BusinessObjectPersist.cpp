@@ -79,29 +79,24 @@ bool isClassName(std::string_view name) {
     return true;
 }
 
-/// Stored objects may only be persist items: a bag names the class of each, and making any other
-/// class would run code chosen by stored data.
-bool holdsForeignObject(const PropertyBag& bag, std::string_view key) {
-    const auto progId = bag.objectClass(key);
-    return progId && *progId != clsFDT12PersistData::ProgID;
+Variant readStored(const PropertyBag& bag, std::string_view key,
+                   const Variant& defaultValue = Variant::missing()) {
+    return clsFDT12PersistData::ReadStored(bag, key, defaultValue);
 }
 
 void readItems(const PropertyBag& bag, const ItemKeys& keys, PersistItems& items) {
-    const std::int16_t count = bag.Read(std::string(keys.prefix) + "_COUNT", 0).toInt16();
+    const std::int16_t count = readStored(bag, std::string(keys.prefix) + "_COUNT", 0).toInt16();
     for (std::int32_t i = 1; i <= count; ++i) {
-        std::string name = bag.Read(keys.key("_NAME", i), "").toString();
+        std::string name = readStored(bag, keys.key("_NAME", i), "").toString();
         if (keys.trimNames)
             name = trimmedBlanks(name);
         if (name.empty())
             throw DamagedBag{"item " + std::to_string(i) + " of " + std::string(keys.prefix) +
                              " has no name"};
-        const std::int16_t type = bag.Read(keys.key("_TYPE", i), 0).toInt16();
-        const auto dataKey = keys.key("_DATA", i);
-        if (holdsForeignObject(bag, dataKey))
-            throw DamagedBag{"the data of '" + name + "' is an object of a foreign class"};
+        const std::int16_t type = readStored(bag, keys.key("_TYPE", i), 0).toInt16();
         auto item = std::make_shared<clsFDT12PersistData>();
         item->Name = name;
-        item->data = bag.Read(dataKey);
+        item->data = readStored(bag, keys.key("_DATA", i));
         if ((type == platform::com::VT_DISPATCH) != item->data.isObject())
             throw DamagedBag{"the data of '" + name + "' does not match its type code"};
         if (items.contains(name))
@@ -111,18 +106,22 @@ void readItems(const PropertyBag& bag, const ItemKeys& keys, PersistItems& items
 }
 
 /// The older layout: items nested as persist-item objects under prefix + i, from 1 without gaps.
-/// The first index that gives no item ends the list; a name stored twice raises the list's
-/// duplicate-key error.
-void readNestedItems(const PropertyBag& bag, std::string_view prefix, PersistItems& items) {
+/// The first index that gives no item ends the list, and so does an item without a name, which
+/// could not be saved again. Names follow the rules of the current layout, so that an instance
+/// loaded from an old bag can always be saved and loaded again; a name stored twice raises the
+/// list's duplicate-key error.
+void readNestedItems(const PropertyBag& bag, const ItemKeys& keys, PersistItems& items) {
     for (std::int32_t i = 1;; ++i) {
-        const auto key = std::string(prefix) + std::to_string(i);
-        if (bag.objectClass(key) != std::optional<std::string>(clsFDT12PersistData::ProgID))
-            return;
+        const auto key = std::string(keys.prefix) + std::to_string(i);
         std::shared_ptr<clsFDT12PersistData> item;
         ignoreErrors([&] {
-            item = std::dynamic_pointer_cast<clsFDT12PersistData>(bag.Read(key).toObject());
+            item = std::dynamic_pointer_cast<clsFDT12PersistData>(readStored(bag, key).toObject());
         });
         if (!item)
+            return;
+        if (keys.trimNames)
+            item->Name = trimmedBlanks(item->Name);
+        if (item->Name.empty())
             return;
         const std::string name = item->Name;
         items.add(std::move(item), name);
@@ -173,21 +172,21 @@ clsFDT12BusinessObject::readStoredData(const PropertyBag& bag) const {
                         SelectLanguageText(LoadResourceText(textId), Variant(m_LanguageCode)));
     };
     std::int16_t version = 0;
-    ignoreErrors([&] { version = bag.Read(kVersionKey, 0).toInt16(); });
+    ignoreErrors([&] { version = readStored(bag, kVersionKey, 0).toInt16(); });
     if (version > kLayoutVersion)
         frameError(kUnknownVersion, kUnknownVersionText);
 
     StoredData data;
     if (version <= 0) {
-        readNestedItems(bag, kOfflineKeys.prefix, data.offline);
-        readNestedItems(bag, kOnlineKeys.prefix, data.online);
+        readNestedItems(bag, kOfflineKeys, data.offline);
+        readNestedItems(bag, kOnlineKeys, data.online);
     }
     try {
         if (version == kLayoutVersion) {
             readItems(bag, kOfflineKeys, data.offline);
             readItems(bag, kOnlineKeys, data.online);
         }
-        data.ddClass = bag.Read("DDCLASS", "").toString();
+        data.ddClass = readStored(bag, "DDCLASS", "").toString();
         if (!isClassName(data.ddClass))
             throw DamagedBag{"'" + data.ddClass + "' is no DD class name"};
     } catch (const DamagedBag&) {
@@ -195,11 +194,8 @@ clsFDT12BusinessObject::readStoredData(const PropertyBag& bag) const {
     } catch (const ComError&) {
         frameError(kCannotReadData, kCannotReadDataText);
     }
-    ignoreErrors([&] {
-        if (!holdsForeignObject(bag, "SDKManagerPersistent"))
-            data.sdkManagerData = bag.Read("SDKManagerPersistent");
-    });
-    ignoreErrors([&] { data.dataSetState = bag.Read("__TSY__DATASETSTATE", 1).toInt32(); });
+    ignoreErrors([&] { data.sdkManagerData = readStored(bag, "SDKManagerPersistent"); });
+    ignoreErrors([&] { data.dataSetState = readStored(bag, "__TSY__DATASETSTATE", 1).toInt32(); });
     return data;
 }
 

@@ -33,6 +33,13 @@ constexpr HRESULT kCannotReadData = static_cast<HRESULT>(0x80041005u);
 constexpr HRESULT kUnknownVersion = static_cast<HRESULT>(0x80041006u);
 constexpr char kVersionKey[] = "PROPBAG_E7D0895C-2324-4B8A-B39D-978E13F7C62E_VERSION";
 
+/// One item of the older layout: a persist item nested under `key`, in the bag's text form.
+std::string nestedItem(const std::string& key, const std::string& name, const std::string& data) {
+    return "\"" + key + "\" = Object \"TSYHKV_H__301Lib.clsFDT12PersistData\" {\n" +
+           "    \"NAME\" = BSTR \"" + name + "\"\n" + "    \"TYPE\" = I4 " +
+           (data.starts_with("R4") ? "4" : "8") + "\n" + "    \"DATA\" = " + data + "\n}\n";
+}
+
 class BusinessObjectPersistTest : public BusinessObjectTest {
 protected:
     /// A new instance, started by the frame (configured, DtmState 5).
@@ -167,24 +174,11 @@ TEST_F(BusinessObjectPersistTest, NumbersAreStoredTheSameUnderEveryLocale) {
 
 TEST_F(BusinessObjectPersistTest, OlderLayoutWithNestedItemsLoads) {
     // Items 1 and 2 are read; without an item 3 the list ends, so item 4 is never seen.
-    const auto bag = PropertyBag::fromText(R"(PropertyBag 1
-"DDCLASS" = BSTR "SamplePT7"
-"FDTDATA1" = Object "TSYHKV_H__301Lib.clsFDT12PersistData" {
-    "NAME" = BSTR "TSY†pv_damping"
-    "TYPE" = I4 4
-    "DATA" = R4 3.5
-}
-"FDTDATA2" = Object "TSYHKV_H__301Lib.clsFDT12PersistData" {
-    "NAME" = BSTR "TSY†descriptor"
-    "TYPE" = I4 8
-    "DATA" = BSTR "OLD LAYOUT"
-}
-"FDTDATA4" = Object "TSYHKV_H__301Lib.clsFDT12PersistData" {
-    "NAME" = BSTR "TSY†message"
-    "TYPE" = I4 8
-    "DATA" = BSTR "NEVER READ"
-}
-)");
+    const auto bag =
+        PropertyBag::fromText("PropertyBag 1\n\"DDCLASS\" = BSTR \"SamplePT7\"\n" +
+                              nestedItem("FDTDATA1", "TSY†pv_damping", "R4 3.5") +
+                              nestedItem("FDTDATA2", "TSY†descriptor", "BSTR \"OLD LAYOUT\"") +
+                              nestedItem("FDTDATA4", "TSY†message", "BSTR \"NEVER READ\""));
     const auto b = loadedInstance("PT-B", bag);
     EXPECT_FLOAT_EQ(variable(*b, "pv_damping").Value().toDouble(), 3.5);
     EXPECT_EQ(variable(*b, "descriptor").Value().toString(), "OLD LAYOUT");
@@ -282,18 +276,9 @@ TEST_F(BusinessObjectPersistTest, DamagedBagFailsAndChangesNothing) {
 }
 
 TEST_F(BusinessObjectPersistTest, OlderLayoutWithANameTwiceFailsWithTheListsError) {
-    const auto bag = PropertyBag::fromText(R"(PropertyBag 1
-"FDTDATA1" = Object "TSYHKV_H__301Lib.clsFDT12PersistData" {
-    "NAME" = BSTR "TAGNAME"
-    "TYPE" = I4 8
-    "DATA" = BSTR "A"
-}
-"FDTDATA2" = Object "TSYHKV_H__301Lib.clsFDT12PersistData" {
-    "NAME" = BSTR "TAGNAME"
-    "TYPE" = I4 8
-    "DATA" = BSTR "B"
-}
-)");
+    const auto bag =
+        PropertyBag::fromText("PropertyBag 1\n" + nestedItem("FDTDATA1", "TAGNAME", "BSTR \"A\"") +
+                              nestedItem("FDTDATA2", "TAGNAME", "BSTR \"B\""));
     const auto fresh = business(createDtm());
     EXPECT_THAT([&] { fresh->Class_ReadProperties(bag); },
                 testsupport::throwsComError(platform::com::kDuplicateKey));
