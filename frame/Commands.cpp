@@ -30,9 +30,9 @@ const FrameCommand* commandNamed(std::string_view name) {
 
 std::span<const FrameCommand* const> frameCommands() {
     // A new command is one file and one line here.
-    static const std::array<const FrameCommand*, 7> commands = {
-        &newCommand(),     &connectCommand(), &readCommand(),    &uploadCommand(),
-        &monitorCommand(), &hartCommand(),    &versionCommand(),
+    static const std::array<const FrameCommand*, 9> commands = {
+        &newCommand(),  &connectCommand(), &readCommand(),      &uploadCommand(), &monitorCommand(),
+        &hartCommand(), &versionCommand(), &functionsCommand(), &invokeCommand(),
     };
     return commands;
 }

@@ -49,6 +49,8 @@ const FrameCommand& readCommand();
 const FrameCommand& uploadCommand();
 const FrameCommand& hartCommand();
 const FrameCommand& monitorCommand();
+const FrameCommand& functionsCommand();
+const FrameCommand& invokeCommand();
 
 /// Every command of fdtframe, in the order the usage lists them.
 std::span<const FrameCommand* const> frameCommands();

@@ -24,4 +24,20 @@ std::string userInformationDocument(const FrameUser& user) {
     return documentText(doc);
 }
 
+std::string operationStateDocument(const std::string& operationPhase) {
+    pugi::xml_document doc;
+    fdtRoot(doc, "FDTOperationPhaseSchema.xml").append_attribute("operationPhase") =
+        operationPhase.c_str();
+    return documentText(doc);
+}
+
+std::string functionCallDocument(std::int32_t functionId) {
+    pugi::xml_document doc;
+    auto root = fdtRoot(doc, "DTMFunctionCallSchema.xml");
+    root.append_attribute("xmlns:func") = "x-schema:DTMFunctionsSchema.xml";
+    root.append_child("FDTFunctionCall").append_attribute("func:functionId") =
+        std::to_string(functionId).c_str();
+    return documentText(doc);
+}
+
 } // namespace frame

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace frame {
@@ -20,5 +21,12 @@ std::string deviceTypeDocument(const std::string& subDeviceType);
 
 /// The FDTUserInformationSchema document of `user`, for IDtm::Config.
 std::string userInformationDocument(const FrameUser& user);
+
+/// The operation state a frame hands IDtm::GetFunctions: the project's phase ("engineering").
+std::string operationStateDocument(const std::string& operationPhase);
+
+/// The DTMFunctionCallSchema document that names the function `functionId`, for
+/// IDtmActiveXInformation and IDtm::InvokeFunctionRequest.
+std::string functionCallDocument(std::int32_t functionId);
 
 } // namespace frame

@@ -15,9 +15,7 @@
 #include "Lib/jobs/CAsnycDataHandler.h"
 #include "Lib/jobs/CJobStatusClass.h"
 #include "platform/com/ClassRegistry.h"
-#include "platform/fdt/IDtmDialog.h"
 #include "platform/fdt/IDtmEvents.h"
-#include "platform/fdt/IFdtBulkData.h"
 #include "platform/fdt/IFdtChannelCollection.h"
 #include "platform/fdt/IFdtContainer.h"
 #include "platform/hart/IDDComponents.h"
@@ -43,18 +41,6 @@ constexpr char kSource[] = "clsFDT12BusinessObject";
 /// Trace levels of the external tracer: FDT calls, and errors.
 constexpr std::int32_t kFdtCallLevel = 0;
 constexpr std::int32_t kErrorLevel = -1;
-
-/// `interface` of the container, or a type-mismatch error: the SDK bridge passes a missing frame
-/// interface on to its caller as the failed cast it is.
-template <class I>
-std::shared_ptr<I> requireFrame(const std::shared_ptr<platform::fdt::IFdtContainer>& container,
-                                std::string_view what) {
-    auto frame = std::dynamic_pointer_cast<I>(container);
-    if (!frame)
-        throw ComError(kTypeMismatch, kSource,
-                       "the frame's container does not offer " + std::string(what));
-    return frame;
-}
 
 } // namespace
 
@@ -193,6 +179,7 @@ bool clsFDT12BusinessObject::PrepareToRelease() {
             const auto events = frameEvents();
             TraceFdtCall("Call of IDtmEvents::OnPreparedToRelease(" + m_SystemTag + ")");
             m_SDKManager.reset();
+            m_SDKFunctions.reset();
             m_ParentContainer.reset();
             if (events)
                 events->OnPreparedToRelease(m_SystemTag);
@@ -203,24 +190,11 @@ bool clsFDT12BusinessObject::PrepareToRelease() {
             db->SetIsDirty(false);
         // The release job reaches the frame through the engine's own reference to its events.
         m_ParentContainer.reset();
+        m_SDKFunctions.reset(); // read again from the DD folder by the next function list
         m_JobEngine->StartJob("PrepareToRelease", jkRelease);
         TraceFdtCall("IDtm::PrepareToRelease\r\nresult: True");
         return true;
     });
-}
-
-std::string clsFDT12BusinessObject::GetFunctions(const std::string& operationState) {
-    static_cast<void>(operationState);
-    return guarded(DtmEntry::GetFunctions, std::string(),
-                   [&]() -> std::string { notOffered(DtmEntry::GetFunctions); });
-}
-
-bool clsFDT12BusinessObject::InvokeFunctionRequest(const std::string& invokeId,
-                                                   const std::string& functionCall) {
-    static_cast<void>(invokeId);
-    static_cast<void>(functionCall);
-    return guarded(DtmEntry::InvokeFunctionRequest, false,
-                   [&]() -> bool { notOffered(DtmEntry::InvokeFunctionRequest); });
 }
 
 // ---- the other FDT interfaces
@@ -236,18 +210,6 @@ std::shared_ptr<platform::fdt::IFdtChannelCollection> clsFDT12BusinessObject::Ge
                    [&]() -> std::shared_ptr<platform::fdt::IFdtChannelCollection> {
                        notOffered(DtmEntry::GetChannels);
                    });
-}
-
-std::string clsFDT12BusinessObject::GetActiveXGuid(const std::string& functionCall) {
-    static_cast<void>(functionCall);
-    return guarded(DtmEntry::GetActiveXGuid, std::string(),
-                   [&]() -> std::string { notOffered(DtmEntry::GetActiveXGuid); });
-}
-
-std::string clsFDT12BusinessObject::GetActiveXProgId(const std::string& functionCall) {
-    static_cast<void>(functionCall);
-    return guarded(DtmEntry::GetActiveXProgId, std::string(),
-                   [&]() -> std::string { notOffered(DtmEntry::GetActiveXProgId); });
 }
 
 bool clsFDT12BusinessObject::CancelAction(const std::string& invokeId) {
@@ -392,38 +354,7 @@ std::string clsFDT12BusinessObject::GetCurrentDeviceStatus() {
     raiseNotImplemented(kSource, "GetCurrentDeviceStatus");
 }
 
-// ---- IActiveXCallBack
-// ------------------------------------------------------------------------------
-
-bool clsFDT12BusinessObject::ActiveXControlInit(std::int32_t FunctionID) {
-    static_cast<void>(FunctionID);
-    // A user interface opens even when the frame refuses the lock: the data set is then marked as
-    // locked by another user and its menus turn read-only.
-    lockDataSet();
-    return true;
-}
-
-bool clsFDT12BusinessObject::ActiveXControlRelease(std::int32_t FunctionID) {
-    return m_ActiveModalFunctionId == 0 || m_ActiveModalFunctionId == FunctionID;
-}
-
-bool clsFDT12BusinessObject::AXInitialize(std::int32_t FunctionID, const std::string& InvokeID) {
-    if (!ActiveXControlInit(FunctionID))
-        return false;
-    if (!m_OpenFunctions.contains(InvokeID))
-        m_OpenFunctions.add(FunctionID, InvokeID);
-    return true;
-}
-
-bool clsFDT12BusinessObject::AXRelease(std::int32_t FunctionID, const std::string& InvokeID) {
-    if (!ActiveXControlRelease(FunctionID))
-        return false;
-    if (!m_OpenFunctions.contains(InvokeID))
-        return true; // never recorded: this instance took no lock for it
-    m_OpenFunctions.remove(InvokeID);
-    unlockDataSet();
-    return true;
-}
+// ---- the open user interfaces, for the job engine's release -------------------------------------
 
 std::vector<std::string> clsFDT12BusinessObject::OpenFunctionIds() {
     std::vector<std::string> ids;
@@ -431,46 +362,6 @@ std::vector<std::string> clsFDT12BusinessObject::OpenFunctionIds() {
         if (const auto key = m_OpenFunctions.keyOf(i))
             ids.emplace_back(*key);
     return ids;
-}
-
-// ---- IDtmSDK / IDtmSDK2 -------------------------------------------------------------------------
-
-bool clsFDT12BusinessObject::StartFunction(std::int32_t lFunctionID) {
-    static_cast<void>(lFunctionID);
-    raiseNotImplemented(kSource, "IDtmSDK_StartFunction");
-}
-
-bool clsFDT12BusinessObject::StopFunction(std::int32_t lFunctionID,
-                                          const std::string& strInvokeId) {
-    static_cast<void>(lFunctionID);
-    static_cast<void>(strInvokeId);
-    raiseNotImplemented(kSource, "IDtmSDK2_StopFunction");
-}
-
-std::string clsFDT12BusinessObject::GetInstanceRelatedPath() {
-    return requireFrame<platform::fdt::IFdtBulkData>(m_ParentContainer, "IFdtBulkData")
-        ->GetInstanceRelatedPath(m_SystemTag);
-}
-
-std::string clsFDT12BusinessObject::GetProjectRelatedPath() {
-    return requireFrame<platform::fdt::IFdtBulkData>(m_ParentContainer, "IFdtBulkData")
-        ->GetProjectRelatedPath(m_SystemTag);
-}
-
-void clsFDT12BusinessObject::OnProgress(const std::string& bstrTitle, std::int16_t sValue,
-                                        bool bEnabled) {
-    requireFrame<platform::fdt::IDtmEvents>(m_ParentContainer, "IDtmEvents")
-        ->OnProgress(m_SystemTag, bstrTitle, sValue, bEnabled);
-}
-
-void clsFDT12BusinessObject::OnErrorMessage(const std::string& bstrMessage) {
-    requireFrame<platform::fdt::IDtmEvents>(m_ParentContainer, "IDtmEvents")
-        ->OnErrorMessage(m_SystemTag, bstrMessage);
-}
-
-std::string clsFDT12BusinessObject::UserDialog(const std::string& bstrXMLDoc) {
-    return requireFrame<platform::fdt::IDtmDialog>(m_ParentContainer, "IDtmDialog")
-        ->UserDialog(m_SystemTag, bstrXMLDoc);
 }
 
 // ---- the job engine and the command channel
@@ -482,16 +373,6 @@ void clsFDT12BusinessObject::AbortOnlineJobs() {
 
 void clsFDT12BusinessObject::CancelOnlineJobs() {
     m_JobEngine->CancelOnlineJobs();
-}
-
-bool clsFDT12BusinessObject::InvokeFunction(std::int32_t functionId, const std::string& invokeId) {
-    if (functionId == -1 || functionId == -2) {
-        if (!m_OnlineComponents)
-            return false;
-        m_JobEngine->StartJob(invokeId, functionId == -1 ? jkReConnect : jkRefresh);
-        return true;
-    }
-    raiseNotImplemented(kSource, "InvokeFunction of a user-interface function");
 }
 
 } // namespace lib

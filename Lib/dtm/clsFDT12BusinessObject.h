@@ -12,6 +12,7 @@
 #include "Lib/dtm/IDtmSDK.h"
 #include "Lib/dtm/IDtmSDK2.h"
 #include "Lib/dtm/IInternalFDT12Util.h"
+#include "Lib/dtm/clsDTMFunction.h"
 #include "platform/com/Collection.h"
 #include "platform/com/Persistable.h"
 #include "platform/fdt/IDtm.h"
@@ -31,6 +32,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -194,8 +196,7 @@ public:
     void SetPersistentData(const Variant& data) override;
     void PrepareForcedDestruction() override {}
 
-    // ---- Persistable: the instance in the frame's property bag
-    // -----------------------------------
+    // ---- Persistable: the instance in the frame's property bag ----------------------------------
     std::string PersistProgID() const override { return std::string(ProgID); }
     /// Loads the instance's stored data; the sets take it when they are built. The whole bag is
     /// read before anything changes: a bag that cannot be read raises 0x80041005, an unknown
@@ -224,8 +225,9 @@ public:
     void CancelOnlineJobs() override;
 
     // ---- FunctionInvoker ------------------------------------------------------------------------
-    /// -1 queues a reconnect and -2 a refresh once the online set exists; user-interface
-    /// functions are not offered by this instance yet (E_NOTIMPL).
+    /// -1 queues a reconnect and -2 a refresh under `invokeId`; any other function is opened by
+    /// the frame (IFdtActiveX), which is asked with the function's function-call document. False
+    /// without a container; a container without IFdtActiveX fails the call (type mismatch).
     bool InvokeFunction(std::int32_t functionId, const std::string& invokeId) override;
 
     // ---- public members of the class ------------------------------------------------------------
@@ -381,6 +383,52 @@ private:
     std::shared_ptr<CAuditTrailManager> m_AuditTrail;
     /// The frame granted this instance the data-set lock and has not taken it back.
     bool m_holdsLock = false;
+
+    // ---- Functions: the function list, its sources and rules, the open user interfaces and how
+    // functions are started (clsFDT12BusinessObjectFunctions.cpp, ...UserInterfaces.cpp,
+    // ...Invoke.cpp).
+    /// The entries of the registered functions of the DD library, built from `functionTemplate`.
+    std::string GetRegistryFunctions(const std::string& functionTemplate, bool online);
+    /// Replaces the SDK function definitions by those of the DD folder's "SDKConf.xml".
+    void LoadSDKFunctions();
+    static std::string GetSDKFunctionKey(std::int32_t functionId);
+    /// The entries of the SDK functions, read again from the file.
+    std::string GetSDKFunctions(const std::string& functionTemplate, bool online);
+    bool IsKnownFunction(std::int32_t functionId) const;
+    /// A modal user interface is open, the function's single user interface is, or it is a modal
+    /// SDK function while an upload or download runs.
+    bool IsFunctionBlocked(std::int32_t functionId) const;
+    /// Whether a registered function is enabled by its ONLINEUSE value.
+    bool onlineUseAllows(bool onlineUse, bool online) const;
+    bool IsStdFunctionPrintable(std::int32_t functionId) const;
+    std::string GetPrintableFlag(std::int32_t functionId, bool online);
+    /// Whether the documentation may print the function now.
+    bool IsFunctionPrintable(std::int32_t functionId);
+    /// The printable value of the registered function `functionId`; nullopt when none decides.
+    std::optional<bool> GetRegistryFunctionPrintable(std::int32_t functionId, bool online);
+    /// The printable value of the SDK function `functionId`; nullopt when none decides.
+    std::optional<bool> GetSDKFunctionPrintable(std::int32_t functionId);
+    /// The online set and the frame's channel exist and the device's online state is not 0.
+    bool functionsOnline();
+    /// A template of the function list, read on first use and kept once it was read.
+    const std::string& functionTemplate(std::size_t slot);
+    std::string languageText(std::int32_t textId) const;
+    void WriteVariableInBothSets(const std::string& name, const Variant& value);
+    void UpdateDisabledFunctionIds();
+    /// The function id a function-call document names; nullopt when it names none.
+    std::optional<std::int32_t> functionIdOf(const std::string& functionCall) const;
+    std::string ProgIdForFunctionCall(const std::string& functionCall) const;
+
+    /// The SDK function definitions keyed GetSDKFunctionKey; nullopt until the function list
+    /// loads them, and again after PrepareToRelease.
+    std::optional<platform::com::Collection<clsDTMFunction>> m_SDKFunctions;
+    /// The functions whose single user interface is open, keyed "Func" + id; only kept while a
+    /// function may have one user interface at a time.
+    platform::com::Collection<std::int32_t> m_OpenFunctionIds;
+    /// Standard functions never marked printable in the function list.
+    std::set<std::int16_t> m_NonPrintableStdFuncs;
+    /// DtmFunctions.XML, StandardFunction.XML and Function.XML.
+    std::array<std::string, 3> m_FunctionTemplates;
 };
 
 template <class Answer, class Work>

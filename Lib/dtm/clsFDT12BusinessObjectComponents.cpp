@@ -1,6 +1,8 @@
 // The two component sets of a clsFDT12BusinessObject instance, built on demand.
 #include "Lib/dtm/clsFDT12BusinessObject.h"
 
+#include "Lib/dtm/FunctionSources.h"
+
 #include "Lib/comm/CDDCommWrapper.h"
 #include "Lib/comm/IFDTCommWrapper.h"
 #include "Lib/common/CAuditTrailManager.h"
@@ -146,6 +148,8 @@ std::shared_ptr<CDDComponents> clsFDT12BusinessObject::buildOfflineSet() {
     // Stored at once: the rest of the build asks for it again (language, job engine, online set).
     m_OfflineComponents = newSet(m_DDClass);
     const auto set = m_OfflineComponents;
+    m_NonPrintableStdFuncs =
+        FunctionSources::BuildNonPrintableList(m_Params->PrmNonPrintableStdFuncs());
     set->Initialize(/*SecureKernel=*/true);
     setKernelFlags(*set, /*online=*/false);
 

@@ -1,5 +1,6 @@
 #include "platform/xml/Node.h"
 
+#include "platform/xml/AttributeText.h"
 #include "platform/xml/DataType.h"
 #include "platform/xml/DocumentTree.h"
 #include "platform/xml/NamedNodeMap.h"
@@ -497,6 +498,12 @@ Node Node::asElement() const {
     if (isAttribute() || m_node.type() != pugi::node_element)
         throw ComError(com::kTypeMismatch, kSource, "Type mismatch: the node is no element");
     return *this;
+}
+
+std::string attributeValueText(std::string_view text) {
+    std::string out;
+    escape(out, text, /*attribute=*/true);
+    return out;
 }
 
 } // namespace platform::xml

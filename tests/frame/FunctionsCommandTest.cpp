@@ -1,0 +1,84 @@
+// `fdtframe functions` and `fdtframe invoke`: the DTM's function list and the start of one
+// function, through the tool on virtual time.
+#include "frame/FunctionsCommand.h"
+
+#include "frame/Commands.h"
+#include "frame/InvokeCommand.h"
+
+#include "tests/support/SampleDD.h"
+#include "tests/support/VirtualTimeTest.h"
+
+#include <gmock/gmock.h>
+
+#include <sstream>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class FunctionsCommandTest : public testsupport::VirtualTimeTest {
+protected:
+    int tool(const std::vector<std::string>& arguments) {
+        out.str("");
+        err.str("");
+        return frame::runFdtFrame(arguments, clock, out, err);
+    }
+
+    testsupport::SampleDDRegistry registry;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(FunctionsCommandTest, PrintsTheListForTheConnectionAndRole) {
+    ASSERT_EQ(tool({"functions"}), 0) << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("<DtmFunctions><StandardFunction functionId=\"1\""));
+    EXPECT_THAT(out.str(), HasSubstr("functionId=\"4096\""));
+    EXPECT_THAT(out.str(), Not(HasSubstr("Online Functions")));
+
+    ASSERT_EQ(tool({"functions", "--online"}), 0) << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("name=\"Online Functions\""));
+    EXPECT_THAT(out.str(), HasSubstr("functionId=\"-2\""));
+
+    ASSERT_EQ(tool({"functions", "--role", "observer"}), 0) << err.str();
+    EXPECT_THAT(out.str(),
+                HasSubstr("appId:applicationId=\"fdtOfflineParameterize\" name=\"Offline "
+                          "Parameters\" help=\"\" printable=\"1\" enabled=\"0\""));
+}
+
+TEST_F(FunctionsCommandTest, InvokePrintsWhatTheFrameWasAsked) {
+    ASSERT_EQ(tool({"invoke", "256"}), 0) << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("OpenActiveXControlRequest"));
+    EXPECT_THAT(out.str(), HasSubstr("  function call: <?xml version=\"1.0\"?><FDT "
+                                     "xmlns=\"x-schema:DTMFunctionCallSchema.xml\""));
+    EXPECT_THAT(out.str(), HasSubstr("<FDTFunctionCall func:functionId=\"256\"/></FDT>\n"));
+
+    ASSERT_EQ(tool({"invoke", "-2"}), 0) << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("OnInvokedFunctionFinished(\"fdtframe-invoke\", true)"));
+}
+
+TEST_F(FunctionsCommandTest, BadArgumentsAreUsageErrors) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* usage;
+    } cases[] = {
+        {{"functions", "--role", "boss"}, "usage: fdtframe functions"},
+        {{"functions", "--role"}, "usage: fdtframe functions"},
+        {{"functions", "--online", "--online"}, "usage: fdtframe functions"},
+        {{"functions", "x"}, "usage: fdtframe functions"},
+        {{"invoke"}, "usage: fdtframe invoke"},
+        {{"invoke", "trend"}, "usage: fdtframe invoke"},
+        {{"invoke", "1", "2"}, "usage: fdtframe invoke"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        EXPECT_EQ(tool(c.arguments), 2);
+        EXPECT_THAT(err.str(), HasSubstr(c.usage));
+    }
+    EXPECT_EQ(tool({"invoke", "--help"}), 0);
+    EXPECT_THAT(out.str(), HasSubstr("usage: fdtframe invoke <function id>"));
+    EXPECT_EQ(tool({"functions", "--help"}), 0);
+    EXPECT_THAT(out.str(), HasSubstr("--role"));
+}
+
+} // namespace
