@@ -213,20 +213,6 @@ bool clsFDT12BusinessObject::CancelAction(const std::string& invokeId) {
     });
 }
 
-std::string clsFDT12BusinessObject::GetParameters(const std::string& parameterPath) {
-    static_cast<void>(parameterPath);
-    return guarded(DtmEntry::GetParameters, std::string(),
-                   [&]() -> std::string { notOffered(DtmEntry::GetParameters); });
-}
-
-bool clsFDT12BusinessObject::SetParameters(const std::string& parameterPath,
-                                           const std::string& xmlDocument) {
-    static_cast<void>(parameterPath);
-    static_cast<void>(xmlDocument);
-    return guarded(DtmEntry::SetParameters, false,
-                   [&]() -> bool { notOffered(DtmEntry::SetParameters); });
-}
-
 std::string clsFDT12BusinessObject::GetDocumentation(const std::string& functionCall) {
     static_cast<void>(functionCall);
     return guarded(DtmEntry::GetDocumentation, std::string(),
@@ -250,16 +236,6 @@ bool clsFDT12BusinessObject::Compare() {
 bool clsFDT12BusinessObject::ReleaseCompare() {
     return guarded(DtmEntry::ReleaseCompare, false,
                    [&]() -> bool { notOffered(DtmEntry::ReleaseCompare); });
-}
-
-bool clsFDT12BusinessObject::Export(const std::shared_ptr<platform::com::Stream>& stream) {
-    static_cast<void>(stream);
-    return guarded(DtmEntry::Export, false, [&]() -> bool { notOffered(DtmEntry::Export); });
-}
-
-bool clsFDT12BusinessObject::Import(const std::shared_ptr<platform::com::Stream>& stream) {
-    static_cast<void>(stream);
-    return guarded(DtmEntry::Import, false, [&]() -> bool { notOffered(DtmEntry::Import); });
 }
 
 // ---- IFdtEvents
@@ -360,18 +336,6 @@ std::vector<std::string> clsFDT12BusinessObject::OpenFunctionIds() {
         if (const auto key = m_OpenFunctions.keyOf(i))
             ids.emplace_back(*key);
     return ids;
-}
-
-// ---- IInternalFDT12Util
-// ---------------------------------------------------------------------------
-
-Variant clsFDT12BusinessObject::GetPersistentData() {
-    raiseNotImplemented(kSource, "IInternalFDT12Util_GetPersistentData");
-}
-
-void clsFDT12BusinessObject::SetPersistentData(const Variant& data) {
-    static_cast<void>(data);
-    raiseNotImplemented(kSource, "IInternalFDT12Util_SetPersistentData");
 }
 
 // ---- the job engine and the command channel

@@ -14,6 +14,7 @@
 #include "Lib/dtm/IInternalFDT12Util.h"
 #include "Lib/dtm/clsDTMFunction.h"
 #include "platform/com/Collection.h"
+#include "platform/com/Persistable.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmActiveXInformation.h"
 #include "platform/fdt/IDtmChannel.h"
@@ -40,6 +41,10 @@
 
 namespace platform::fdt {
 class IDtmEvents;
+}
+
+namespace platform::com {
+class PropertyBag;
 }
 
 namespace platform::hart {
@@ -95,6 +100,7 @@ class clsFDT12BusinessObject : public platform::fdt::IDtm,
                                public JobEngineOwner,
                                public BusinessObjectLink,
                                public FunctionInvoker,
+                               public platform::com::Persistable,
                                public std::enable_shared_from_this<clsFDT12BusinessObject> {
 public:
     static constexpr std::string_view ProgID = "TSYHKV_H__301Lib.clsFDT12BusinessObject";
@@ -192,6 +198,17 @@ public:
     Variant GetPersistentData() override;
     void SetPersistentData(const Variant& data) override;
     void PrepareForcedDestruction() override {}
+
+    // ---- Persistable: the instance in the frame's property bag ----------------------------------
+    std::string PersistProgID() const override { return std::string(ProgID); }
+    /// Loads the instance's stored data; the sets take it when they are built. The whole bag is
+    /// read before anything changes: a bag that cannot be read raises 0x80041005, an unknown
+    /// layout version 0x80041006 (both from "Framewright Intern"), and the instance stays as it
+    /// was. Moves the DtmState to 3 (loaded) from 0, 1, 2 and 11.
+    void Class_ReadProperties(const platform::com::PropertyBag& bag) override;
+    /// Saves the instance's data: from the live sets (which marks the data set saved and tells
+    /// the frame the parameters), or, before they are built, the data it was loaded with.
+    void Class_WriteProperties(platform::com::PropertyBag& bag) override;
 
     // ---- JobEngineOwner / BusinessObjectLink: the library's parts drive the instance ------------
     std::int32_t DtmState() override { return m_DtmState; }
@@ -338,6 +355,21 @@ private:
     bool waitForConnectJob();
     std::string m_InformationTemplate;
     std::string m_DeviceTypeTemplate;
+
+    // Persistence, import/export and parameter documents (clsFDT12BusinessObjectPersist.cpp,
+    // clsFDT12BusinessObjectParameters.cpp).
+    struct StoredData;
+    /// Reads the whole of `bag` without changing the instance; raises as Class_ReadProperties.
+    StoredData readStoredData(const platform::com::PropertyBag& bag) const;
+    /// Takes `data` over. While the sets exist they belong to one DD: data of another raises
+    /// E_INVALIDARG and changes nothing.
+    void applyStoredData(StoredData data);
+    /// Rebuilds both item lists from the live sets; every step's failure only leaves its items out.
+    void collectPersistItems();
+    /// The data-set lock around a parameter write, with the user's messages.
+    bool writeParameters(const std::string& parameterPath, const std::string& xmlDocument);
+    /// The parameter document with the DD folder's bus categories and languages filled in.
+    std::string buildParameters(const std::string& parameterPath);
 
     std::shared_ptr<CDDComponents> m_OfflineComponents;
     std::shared_ptr<CDDComponents> m_OnlineComponents;
