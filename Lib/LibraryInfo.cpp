@@ -10,4 +10,8 @@ std::string LibraryInfo::version() {
     return "0.1.0";
 }
 
+std::string LibraryInfo::vendor() {
+    return "Tessaly";
+}
+
 } // namespace lib

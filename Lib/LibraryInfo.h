@@ -8,6 +8,8 @@ namespace lib {
 struct LibraryInfo {
     static std::string name();
     static std::string version();
+    /// The company that makes the library, as its version information names it.
+    static std::string vendor();
 };
 
 } // namespace lib

@@ -7,6 +7,7 @@
 #include "platform/async/Dispatcher.h"
 #include "platform/async/ScopedDispatcher.h"
 
+#include <algorithm>
 #include <array>
 
 namespace frame {
@@ -30,9 +31,11 @@ const FrameCommand* commandNamed(std::string_view name) {
 
 std::span<const FrameCommand* const> frameCommands() {
     // A new command is one file and one line here.
-    static const std::array<const FrameCommand*, 9> commands = {
-        &newCommand(),  &connectCommand(), &readCommand(),      &uploadCommand(), &monitorCommand(),
-        &hartCommand(), &versionCommand(), &functionsCommand(), &invokeCommand(),
+    static const std::array commands = {
+        &newCommand(),       &connectCommand(),       &readCommand(), &uploadCommand(),
+        &downloadCommand(),  &monitorCommand(),       &hartCommand(), &versionCommand(),
+        &functionsCommand(), &invokeCommand(),        &infoCommand(), &channelsCommand(),
+        &statusCommand(),    &compareOnlineCommand(),
     };
     return commands;
 }
@@ -46,9 +49,12 @@ std::string frameUsage() {
                        "Exit code: 0 done, 1 the job failed, 2 bad usage.\n"
                        "\n"
                        "commands:\n";
+    std::size_t width = 0;
+    for (const auto* command : frameCommands())
+        width = std::max(width, command->name.size());
     for (const auto* command : frameCommands()) {
         std::string name(command->name);
-        name.resize(10, ' ');
+        name.resize(width + 2, ' ');
         text += "  " + name + std::string(command->summary) + "\n";
     }
     text += "\n"

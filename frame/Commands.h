@@ -47,8 +47,13 @@ const FrameCommand& newCommand();
 const FrameCommand& connectCommand();
 const FrameCommand& readCommand();
 const FrameCommand& uploadCommand();
+const FrameCommand& downloadCommand();
 const FrameCommand& hartCommand();
 const FrameCommand& monitorCommand();
+const FrameCommand& infoCommand();
+const FrameCommand& channelsCommand();
+const FrameCommand& statusCommand();
+const FrameCommand& compareOnlineCommand();
 const FrameCommand& functionsCommand();
 const FrameCommand& invokeCommand();
 

@@ -403,6 +403,15 @@ void FdtFrame::OnProgress(const std::string& caller, const std::string& systemTa
                           const std::string& title, std::int16_t percent, bool show) {
     Call call(*this, caller, kEvents, "OnProgress",
               {systemTag, title, std::to_string(percent), text(show)});
+    if (auto* known = find(systemTag)) {
+        // A DTM repeats its progress with every step it takes: the user sees it when it moves.
+        auto shown = std::make_optional(std::make_pair(consoleText(title), percent));
+        if (!show)
+            shown.reset();
+        else if (m_settings.messages && shown != known->progressShown)
+            *m_settings.messages << shown->first << ": " << percent << "%\n";
+        known->progressShown = std::move(shown);
+    }
     call.done();
 }
 

@@ -17,6 +17,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::fdt {
@@ -59,8 +60,9 @@ struct FrameSettings {
     FrameUser user;
     /// The device type a new instance is started with (its subDeviceType).
     std::string deviceType = "SamplePT7.DDDataModel";
-    /// Where the frame shows its user the error messages and the dialogs (with the answer they
-    /// got) of the DTMs; nullptr: nowhere but the log.
+    /// Where the frame shows its user the error messages, the dialogs (with the answer they got)
+    /// and the progress ("<title>: <n>%", a line each time it moves) of the DTMs; nullptr:
+    /// nowhere but the log.
     std::ostream* messages = nullptr;
     /// How long a release waits for the DTM to confirm it is ready.
     std::chrono::milliseconds releaseWait{5000};
@@ -217,6 +219,8 @@ private:
         bool preparedToRelease = false;
         bool preparedToReleaseCommunication = false;
         bool transactionOpen = false;
+        /// The progress last shown; empty while none is.
+        std::optional<std::pair<std::string, std::int16_t>> progressShown;
     };
     /// One call as it is being answered: logged once its answer is known.
     class Call;

@@ -1,30 +1,22 @@
 #include "frame/UploadCommand.h"
 
 #include "frame/Commands.h"
-#include "frame/ConsoleView.h"
+#include "frame/DtmInstance.h"
 #include "frame/EmulatedLoop.h"
 #include "frame/HartChannel.h"
-#include "frame/OnlineSession.h"
-#include "frame/SessionHost.h"
 #include "frame/ValueText.h"
 
 #include "Lib/common/RegUtil.h"
-#include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDComponents.h"
-#include "Lib/jobs/CDDDTMGUI.h"
 #include "devices/sim/SimHartLoop.h"
 #include "platform/async/Clock.h"
-#include "platform/async/Dispatcher.h"
 #include "platform/com/ComError.h"
 #include "platform/emul/EmulatorEngine.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDWorkerDB.h"
-#include "platform/hart/KernelInformation.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
-
-#include <cmath>
 
 namespace frame {
 
@@ -32,11 +24,8 @@ namespace {
 
 using platform::com::ComError;
 using platform::hart::DDObjectKind;
-using platform::hart::DDObjectRef;
-using platform::hart::WorkerDBEntry;
 
 constexpr char kPrefix[] = "fdtframe upload: ";
-constexpr std::int32_t kUpDownloadMenuNumber = 1;
 
 int run(CommandContext& context);
 
@@ -95,32 +84,21 @@ const FrameCommand& uploadCommand() {
 int uploadDevice(const std::shared_ptr<FdtFrame>& frame,
                  std::shared_ptr<platform::fdt::IFdtCommunication> communication, std::ostream& out,
                  std::ostream& err) {
-    const auto session = openInFrameReporting(frame, communication, err, kPrefix);
-    if (!session)
+    DtmInstance dtm(frame, err, kPrefix);
+    if (!dtm.open(communication))
         return 1;
-    auto& set = *session->components();
-    const auto bridge = std::dynamic_pointer_cast<lib::CDDDTMGUI>(set.DDGUI());
-    std::string language;
-    if (bridge)
-        platform::com::ignoreErrors([&] { language = bridge->LanguageID(); });
-    const auto view = std::make_shared<ConsoleView>(err, &err, language);
-    if (bridge)
-        bridge->RegisterCtrl(view);
-
+    // A failed upload leaves the data set as it was: there is nothing of the device to show.
+    if (!dtm.transfer(DtmInstance::Transfer::Upload)) {
+        dtm.close();
+        return 1;
+    }
     int exitCode = 0;
     try {
-        set.Upload(std::nullopt);
-        // The menu the upload read: the DD names it with the control that shows it.
-        const DDObjectRef menuRef(
-            lib::StripMenuName(set.KernelInformation()->MenuName(kUpDownloadMenuNumber)),
-            DDObjectKind::Menu);
-        const auto workerDB = set.DDWorkerDB();
-        const auto menu = workerDB->ReadObject(menuRef);
-        if (!menu || menu->ObjectDefinition().Kind() != DDObjectKind::Menu)
-            throw ComError(platform::com::E_FAIL, "fdtframe",
-                           "the DD has no up/download menu '" + menuRef.Name() + "'");
+        const auto workerDB = dtm.dataSet()->DDWorkerDB();
+        const auto language = dtm.language();
         int unread = 0;
-        for (const auto& item : menu->MakeMenu().Items()) {
+        const auto menu = dtm.transferMenu();
+        for (const auto& item : menu.Items()) {
             if (item.Reference().Kind() != DDObjectKind::Variable)
                 continue;
             const auto entry = workerDB->ReadObject(item.Reference());
@@ -131,20 +109,16 @@ int uploadDevice(const std::shared_ptr<FdtFrame>& frame,
             if (!valueRead(variable))
                 ++unread;
         }
-        // What could be read is shown all the same; but a data set with holes is no upload of
-        // the device, so the job counts as failed.
+        // A data set with holes is no upload of the device, so the job counts as failed.
         if (unread > 0) {
-            err << kPrefix << unread << " variable(s) not read from the device\n";
+            dtm.report(std::to_string(unread) + " variable(s) not read from the device");
             exitCode = 1;
         }
     } catch (const ComError& error) {
-        err << kPrefix << error.description() << "\n";
+        dtm.report(error.description());
         exitCode = 1;
     }
-    if (bridge)
-        bridge->UnregisterCtrl(view);
-    session->close();
-    return exitCode;
+    return dtm.finish(exitCode);
 }
 
 int uploadEmulated(const std::shared_ptr<FdtFrame>& frame,

@@ -20,16 +20,16 @@ struct FrameCommand;
 /// (uploadDevice), or with --emulate through the HART communication emulator (uploadEmulated).
 const FrameCommand& uploadCommand();
 
-/// Opens the online set of the sample DD in `frame` through `communication` and uploads its
-/// up/download menu with the set's synchronous upload, showing the progress on `err` while it
-/// runs ("<title>: <n>%", a line per whole percent reached) together with the messages the DTM
-/// raises. Then prints every variable of the menu on `out`, one "NAME = VALUE UNIT" line each
-/// (the value as the DTM displays it, the unit when the variable has one), or "NAME: not read
-/// (REASON)" for one the upload could not fetch (their number is reported on `err`).
-/// Answers 0 when the upload read every variable of the menu; 1 when no device answered, the
-/// upload failed, or any variable could not be read (a device busy or in error for a command, or
-/// for ever): the job is not done, though what was read is printed all the same. The reason goes
-/// to `err`.
+/// Runs the DTM in `frame` as a frame does (DtmInstance): starts an instance, gives it
+/// `communication`, asks it for an upload and waits for its end, with the DTM's progress and
+/// messages on `err` (shown by the frame). Then prints every variable of the up/download menu of
+/// the instance's data set on `out`, one "NAME = VALUE UNIT" line each (the value as the DTM
+/// displays it, the unit when the variable has one), or "NAME: not read (REASON)" for one the
+/// upload could not fetch (their number is reported on `err`); nothing after a failed upload,
+/// which leaves the data set as it was. Releases the instance in the end.
+/// Answers 0 when the upload read every variable of the menu; 1 when the DTM could not be
+/// started, no device answered, the upload failed, any variable could not be read, or the
+/// release was not confirmed. The reason goes to `err`, after the DTM's own messages.
 int uploadDevice(const std::shared_ptr<FdtFrame>& frame,
                  std::shared_ptr<platform::fdt::IFdtCommunication> communication, std::ostream& out,
                  std::ostream& err);

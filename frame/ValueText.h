@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/com/Variant.h"
+
 #include <string>
 #include <string_view>
 
@@ -28,5 +30,14 @@ bool valueRead(const platform::hart::DDVariable& variable);
 /// The line a tool shows for a variable: "NAME = VALUE UNIT" when its value was read (valueRead),
 /// else "NAME: not read", with the reason in brackets when the DTM gave one. No line end.
 std::string variableLine(const platform::hart::DDVariable& variable, const std::string& language);
+
+/// The value a user's `text` stands for as a value of `variable`'s type: a number for numeric
+/// types (with "." as decimal point; whole for integers), the text itself for text types, and
+/// for an enumeration the value of the entry whose text (in `language`, in any case) or value
+/// it names. The value must suit the variable's type, ranges and size. Raises ComError
+/// E_INVALIDARG saying why for text that gives no such value, and for the types a command line
+/// cannot enter (dates, times, bit strings).
+platform::com::Variant valueFromText(const platform::hart::DDVariable& variable,
+                                     std::string_view text, const std::string& language);
 
 } // namespace frame

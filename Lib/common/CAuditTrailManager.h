@@ -41,10 +41,10 @@ public:
 
     /// Set and cleared by the download job, read by the command channel's audit events.
     bool DownloadRunning() const noexcept override { return m_DownloadRunning; }
-    void SetDownloadRunning(bool running) noexcept { m_DownloadRunning = running; }
+    void SetDownloadRunning(bool running) noexcept override { m_DownloadRunning = running; }
     /// Set and read by the download job.
-    bool AUTEventsEnabled() const noexcept { return m_AUTEventsEnabled; }
-    void SetAUTEventsEnabled(bool enabled) noexcept { m_AUTEventsEnabled = enabled; }
+    bool AUTEventsEnabled() const noexcept override { return m_AUTEventsEnabled; }
+    void SetAUTEventsEnabled(bool enabled) noexcept override { m_AUTEventsEnabled = enabled; }
 
     /// 0 (no audit trail), 1 or 2 as initialised; 0 whenever the frame offers no audit trail.
     std::int32_t auditTrailMode() override { return m_auditTrailMode; }

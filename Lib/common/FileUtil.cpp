@@ -3,6 +3,9 @@
 #include "platform/hart/KernelInformation.h"
 #include "platform/win/Files.h"
 
+#include <chrono>
+#include <ctime>
+
 namespace lib {
 
 namespace {
@@ -35,6 +38,21 @@ std::string GetDDFolder(platform::hart::KernelInformation& information) {
         if (const auto dot = file.find('.', file.size() - 5); dot != std::string::npos)
             file.resize(dot);
     return information.DDFolder() + "\\" + file;
+}
+
+std::optional<std::string> FileDate(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(file, error);
+    if (error)
+        return std::nullopt;
+    const std::time_t seconds =
+        std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
+    std::tm local{};
+    if (!localtime_r(&seconds, &local))
+        return std::nullopt;
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return std::string(text);
 }
 
 } // namespace lib

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +26,9 @@ std::string DirectoryOfPath(std::string_view path);
 /// extension (a dot among the name's last five characters starts it). DD-specific files such as
 /// the supported languages live there. Errors of `information` reach the caller.
 std::string GetDDFolder(platform::hart::KernelInformation& information);
+
+/// The local calendar date of the file's last change as "yyyy-mm-dd"; nullopt when it cannot be
+/// read. Never throws.
+std::optional<std::string> FileDate(const std::filesystem::path& file);
 
 } // namespace lib

@@ -14,9 +14,9 @@ const platform::com::ClassRegistration
 } // namespace
 
 void clsFDT12PersistData::Class_ReadProperties(const platform::com::PropertyBag& bag) {
-    std::string name = bag.Read("NAME", "").toString();
-    const std::int16_t type = bag.Read("TYPE", 0).toInt16();
-    Variant value = bag.Read("DATA");
+    std::string name = ReadStored(bag, "NAME", "").toString();
+    const std::int16_t type = ReadStored(bag, "TYPE", 0).toInt16();
+    Variant value = ReadStored(bag, "DATA");
     if ((type == platform::com::VT_DISPATCH) != value.isObject())
         throw ComError(kTypeMismatch, "clsFDT12PersistData",
                        "the persist item '" + name + "' is stored with the type code " +
@@ -30,6 +30,15 @@ void clsFDT12PersistData::Class_WriteProperties(platform::com::PropertyBag& bag)
     bag.Write("NAME", Name);
     bag.Write("TYPE", static_cast<std::int32_t>(data.vt()));
     bag.Write("DATA", data);
+}
+
+Variant clsFDT12PersistData::ReadStored(const platform::com::PropertyBag& bag,
+                                        std::string_view name, const Variant& defaultValue) {
+    if (const auto progId = bag.objectClass(name); progId && *progId != ProgID)
+        throw ComError(kCannotCreateObject, "clsFDT12PersistData",
+                       "the stored value '" + std::string(name) + "' is an object of the class '" +
+                           *progId + "', which stored data may not hold");
+    return bag.Read(name, defaultValue);
 }
 
 } // namespace lib

@@ -31,6 +31,13 @@ public:
     /// "NAME", then "TYPE" as a 32-bit number, then "DATA". Data that the bag cannot hold (an
     /// object that cannot save itself) raises the bag's error.
     void Class_WriteProperties(platform::com::PropertyBag& bag) override;
+
+    /// `bag`'s value under `name` (or `defaultValue`), for readers of stored data: the only
+    /// objects stored data may hold are persist items, so an object of any other class raises
+    /// kCannotCreateObject naming it, without being made (making it would run code that the
+    /// stored data chose).
+    static Variant ReadStored(const platform::com::PropertyBag& bag, std::string_view name,
+                              const Variant& defaultValue = Variant::missing());
 };
 
 /// The persist items of one data set, keyed by their names (without regard to case); a second

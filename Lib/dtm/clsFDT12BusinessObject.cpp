@@ -200,18 +200,6 @@ bool clsFDT12BusinessObject::PrepareToRelease() {
 // ---- the other FDT interfaces
 // ----------------------------------------------------------------------
 
-std::string clsFDT12BusinessObject::GetInformation() {
-    return guarded(DtmEntry::GetInformation, std::string(),
-                   [&]() -> std::string { notOffered(DtmEntry::GetInformation); });
-}
-
-std::shared_ptr<platform::fdt::IFdtChannelCollection> clsFDT12BusinessObject::GetChannels() {
-    return guarded(DtmEntry::GetChannels, std::shared_ptr<platform::fdt::IFdtChannelCollection>(),
-                   [&]() -> std::shared_ptr<platform::fdt::IFdtChannelCollection> {
-                       notOffered(DtmEntry::GetChannels);
-                   });
-}
-
 bool clsFDT12BusinessObject::CancelAction(const std::string& invokeId) {
     return guarded(DtmEntry::CancelAction, false, [&] {
         bool answer = false;
@@ -223,40 +211,6 @@ bool clsFDT12BusinessObject::CancelAction(const std::string& invokeId) {
                      (answer ? "True" : "False"));
         return answer;
     });
-}
-
-std::string clsFDT12BusinessObject::GetParameters(const std::string& parameterPath) {
-    static_cast<void>(parameterPath);
-    return guarded(DtmEntry::GetParameters, std::string(),
-                   [&]() -> std::string { notOffered(DtmEntry::GetParameters); });
-}
-
-bool clsFDT12BusinessObject::SetParameters(const std::string& parameterPath,
-                                           const std::string& xmlDocument) {
-    static_cast<void>(parameterPath);
-    static_cast<void>(xmlDocument);
-    return guarded(DtmEntry::SetParameters, false,
-                   [&]() -> bool { notOffered(DtmEntry::SetParameters); });
-}
-
-std::string clsFDT12BusinessObject::OnlineCompare() {
-    return guarded(DtmEntry::OnlineCompare, std::string(),
-                   [&]() -> std::string { notOffered(DtmEntry::OnlineCompare); });
-}
-
-std::string clsFDT12BusinessObject::GetDeviceStatus() {
-    return guarded(DtmEntry::GetDeviceStatus, std::string(),
-                   [&]() -> std::string { notOffered(DtmEntry::GetDeviceStatus); });
-}
-
-bool clsFDT12BusinessObject::Export(const std::shared_ptr<platform::com::Stream>& stream) {
-    static_cast<void>(stream);
-    return guarded(DtmEntry::Export, false, [&]() -> bool { notOffered(DtmEntry::Export); });
-}
-
-bool clsFDT12BusinessObject::Import(const std::shared_ptr<platform::com::Stream>& stream) {
-    static_cast<void>(stream);
-    return guarded(DtmEntry::Import, false, [&]() -> bool { notOffered(DtmEntry::Import); });
 }
 
 // ---- IFdtEvents
@@ -349,10 +303,6 @@ bool clsFDT12BusinessObject::PrmUseLongTag() {
     return m_Params->PrmUseLongTag();
 }
 
-std::string clsFDT12BusinessObject::GetCurrentDeviceStatus() {
-    raiseNotImplemented(kSource, "GetCurrentDeviceStatus");
-}
-
 // ---- the open user interfaces, for the job engine's release -------------------------------------
 
 std::vector<std::string> clsFDT12BusinessObject::OpenFunctionIds() {
@@ -361,18 +311,6 @@ std::vector<std::string> clsFDT12BusinessObject::OpenFunctionIds() {
         if (const auto key = m_OpenFunctions.keyOf(i))
             ids.emplace_back(*key);
     return ids;
-}
-
-// ---- IInternalFDT12Util
-// ---------------------------------------------------------------------------
-
-Variant clsFDT12BusinessObject::GetPersistentData() {
-    raiseNotImplemented(kSource, "IInternalFDT12Util_GetPersistentData");
-}
-
-void clsFDT12BusinessObject::SetPersistentData(const Variant& data) {
-    static_cast<void>(data);
-    raiseNotImplemented(kSource, "IInternalFDT12Util_SetPersistentData");
 }
 
 // ---- the job engine and the command channel

@@ -14,6 +14,7 @@
 #include "Lib/dtm/IInternalFDT12Util.h"
 #include "Lib/dtm/clsDTMFunction.h"
 #include "platform/com/Collection.h"
+#include "platform/com/Persistable.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmActiveXInformation.h"
 #include "platform/fdt/IDtmChannel.h"
@@ -44,8 +45,13 @@ namespace platform::fdt {
 class IDtmEvents;
 }
 
+namespace platform::com {
+class PropertyBag;
+}
+
 namespace platform::hart {
 class DDList;
+class DDObjectRef;
 class IDDComponents;
 } // namespace platform::hart
 
@@ -66,7 +72,9 @@ class clsDiagnosis;
 ///
 /// Every FDT entry point reads the DtmState first (see DtmEntryPoints) and answers False, an
 /// empty text or no object when the state does not allow the call; an error of the parts it calls
-/// is trapped and traced and gives the same answer, so no error reaches the frame from it. The
+/// is trapped and traced and gives the same answer, so no error reaches the frame from it, except
+/// from GetInformation, GetChannels, GetDeviceStatus and the online Compare, which hand such an
+/// error to the frame as the error of the call (a missing template, an unreadable DD file). The
 /// library's own inward interfaces (model provider, callbacks of the controls, the job engine's
 /// and the command channel's owner interfaces, the SDK bridge) do not look at the state.
 ///
@@ -95,6 +103,7 @@ class clsFDT12BusinessObject : public platform::fdt::IDtm,
                                public JobEngineOwner,
                                public BusinessObjectLink,
                                public FunctionInvoker,
+                               public platform::com::Persistable,
                                public std::enable_shared_from_this<clsFDT12BusinessObject> {
 public:
     static constexpr std::string_view ProgID = "TSYHKV_H__301Lib.clsFDT12BusinessObject";
@@ -193,6 +202,17 @@ public:
     void SetPersistentData(const Variant& data) override;
     void PrepareForcedDestruction() override {}
 
+    // ---- Persistable: the instance in the frame's property bag ----------------------------------
+    std::string PersistProgID() const override { return std::string(ProgID); }
+    /// Loads the instance's stored data; the sets take it when they are built. The whole bag is
+    /// read before anything changes: a bag that cannot be read raises 0x80041005, an unknown
+    /// layout version 0x80041006 (both from "Framewright Intern"), and the instance stays as it
+    /// was. Moves the DtmState to 3 (loaded) from 0, 1, 2 and 11.
+    void Class_ReadProperties(const platform::com::PropertyBag& bag) override;
+    /// Saves the instance's data: from the live sets (which marks the data set saved and tells
+    /// the frame the parameters), or, before they are built, the data it was loaded with.
+    void Class_WriteProperties(platform::com::PropertyBag& bag) override;
+
     // ---- JobEngineOwner / BusinessObjectLink: the library's parts drive the instance ------------
     std::int32_t DtmState() override { return m_DtmState; }
     /// Stores the number; no transition is checked.
@@ -221,7 +241,11 @@ public:
     std::shared_ptr<clsDiagnosis> DiagnosisComponent() const { return m_DiagnosisComponent; }
     /// Whether parameter documents carry the long tag (configuration UseLongTag).
     bool PrmUseLongTag();
-    std::string GetCurrentDeviceStatus();
+    /// The device's status read fresh from the device: the status-information element (empty
+    /// when no status bit is set) and, in `statusFlag`, "ok", "warning" or "error". Without the
+    /// online set or a connection it holds the one entry "Error0000" "No Connection". Does not
+    /// look at the DtmState; errors of the command-48 evaluation reach the caller.
+    std::string GetCurrentDeviceStatus(std::string& statusFlag);
 
     // ---- inside the library ---------------------------------------------------------------------
     /// The id of the function whose modal user interface is open (0 when none), kept in 16 bits.
@@ -308,6 +332,49 @@ private:
     void writeLockState(std::int16_t value);
     /// Writes and shows `__TSY__ONLINEACTIONSTATE` of the online set.
     void writeOnlineActionState(std::int32_t value);
+
+    // ---- Information, channels, device status and online compare
+    // (clsFDT12BusinessObjectInformation.cpp, clsFDT12BusinessObjectChannels.cpp,
+    // clsFDT12BusinessObjectStatus.cpp).
+    /// The guard of the entry points whose errors reach the frame as the call's error: refuses a
+    /// state the entry point does not accept with `refusal`, runs `work` otherwise.
+    template <class Answer, class Work>
+    Answer stateChecked(DtmEntry entry, Answer refusal, Work&& work);
+    std::string GetLibraryInformation();
+    /// One device-type entry for the DTM key's sub-key `subKeyName` and its DD library.
+    std::string deviceTypeEntry(const std::string& subKeyName,
+                                platform::hart::KernelInformation& information);
+    /// The information object of the DD library a DTM-key sub-key names; errors reach the caller.
+    static std::shared_ptr<platform::hart::KernelInformation>
+    CreateKernelInformation(const std::string& subKeyName);
+    static std::string MapDeviceClassification(std::string_view description);
+    std::string StatusEnumeratorEntry(std::int32_t index, const std::string& name,
+                                      const std::string& descriptor) const;
+    /// The DD command with HART number `number`; nullopt when the DD has none.
+    std::optional<platform::hart::DDObjectRef> FindCommandByNumber(std::int32_t number);
+    /// Queues a connect when the emulating channel of a communication-set instance is not
+    /// connected.
+    void CheckAutoReconnect();
+    /// Lets a queued connect job run to its end, dispatching until it has gone or the time
+    /// limit has passed; false when the limit ended the wait.
+    bool waitForConnectJob();
+    std::string m_InformationTemplate;
+    std::string m_DeviceTypeTemplate;
+
+    // Persistence, import/export and parameter documents (clsFDT12BusinessObjectPersist.cpp,
+    // clsFDT12BusinessObjectParameters.cpp).
+    struct StoredData;
+    /// Reads the whole of `bag` without changing the instance; raises as Class_ReadProperties.
+    StoredData readStoredData(const platform::com::PropertyBag& bag) const;
+    /// Takes `data` over. While the sets exist they belong to one DD: data of another raises
+    /// E_INVALIDARG and changes nothing.
+    void applyStoredData(StoredData data);
+    /// Rebuilds both item lists from the live sets; every step's failure only leaves its items out.
+    void collectPersistItems();
+    /// The data-set lock around a parameter write, with the user's messages.
+    bool writeParameters(const std::string& parameterPath, const std::string& xmlDocument);
+    /// The parameter document with the DD folder's bus categories and languages filled in.
+    std::string buildParameters(const std::string& parameterPath);
 
     std::shared_ptr<CDDComponents> m_OfflineComponents;
     std::shared_ptr<CDDComponents> m_OnlineComponents;
@@ -444,6 +511,17 @@ Answer clsFDT12BusinessObject::guarded(DtmEntry entry, Answer refusal, Work&& wo
         traceFailure(point.callName(), currentError());
         return refusal;
     }
+}
+
+template <class Answer, class Work>
+Answer clsFDT12BusinessObject::stateChecked(DtmEntry entry, Answer refusal, Work&& work) {
+    const auto& point = dtmEntryPoint(entry);
+    if (!point.accepts(m_DtmState)) {
+        if (point.tracesRefusal)
+            TraceFdtCall(point.callName());
+        return refusal;
+    }
+    return std::forward<Work>(work)();
 }
 
 } // namespace lib

@@ -78,22 +78,6 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-/// The local calendar date of a file's last change as "yyyy-mm-dd"; none when it cannot be read.
-std::optional<std::string> fileDate(const std::filesystem::path& file) {
-    std::error_code error;
-    const auto written = std::filesystem::last_write_time(file, error);
-    if (error)
-        return std::nullopt;
-    const std::time_t seconds =
-        std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
-    std::tm local{};
-    if (!localtime_r(&seconds, &local))
-        return std::nullopt;
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return std::string(text);
-}
-
 /// A "yyyy-mm-dd" text as the HART date number (day, month and years since 1900 in one byte
 /// each); none when the text is no such date or its year does not fit the byte.
 std::optional<std::int32_t> hartDate(const std::string& text) {
@@ -219,7 +203,7 @@ std::string clsParameters::DeviceIconElement() const {
 std::string clsParameters::DDFileDate(KernelInformation& information) const {
     const std::filesystem::path file =
         std::filesystem::path(information.DDFolder()) / information.DDFileName();
-    if (auto date = fileDate(file))
+    if (auto date = FileDate(file))
         return *date;
     return platform::com::formatIsoDate(
         std::floor(platform::async::Dispatcher::current().clock().localNow()));

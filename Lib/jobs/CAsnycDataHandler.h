@@ -323,6 +323,8 @@ private:
     /// the entry's attributes are not); its DD name when the label is empty.
     std::string VariableDisplayName(platform::hart::WorkerDBEntry& entry);
     void AuditDownloadFinished(CJobStatusClass& job);
+    /// Tells the audit-trail manager that no download runs any more.
+    void endDownloadRunning();
     /// Sends the command reset_configuration_change_flag when the configuration asks for it.
     void ResetConfigurationChangeFlag();
     void ClearWrittenMarksInDataSet(const std::optional<platform::hart::DDMenu>& menu);

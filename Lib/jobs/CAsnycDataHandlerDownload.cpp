@@ -227,9 +227,14 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
         job.JobStatus = jsStarted;
     if (m_AuditTrail) {
         const auto mode = auditTrailMode();
-        if ((mode == 1 || mode == 2) && m_AuditTrail->OnStartTransaction(job.InvokeID))
-            m_AuditTrail->OnAuditTrailEvent(
-                m_XmlConverter.xmlAUTFunctionEvents("Download started"));
+        if (mode == 1 || mode == 2) {
+            // The command channel leaves the download's writes to the job's own events.
+            m_AuditTrail->SetDownloadRunning(true);
+            m_AuditTrail->SetAUTEventsEnabled(m_AuditTrail->OnStartTransaction(job.InvokeID));
+            if (m_AuditTrail->AUTEventsEnabled())
+                m_AuditTrail->OnAuditTrailEvent(
+                    m_XmlConverter.xmlAUTFunctionEvents("Download started"));
+        }
     }
     TraceAsync(online.set, "Download Job: Started");
     signalNextStep();
@@ -510,6 +515,7 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
         if (refreshAfter)
             SetOnlineVariablesAvailable(false);
         AuditDownloadFinished(job);
+        endDownloadRunning();
         if (continueAfterError && !job.JobErrorText.empty())
             if (const auto provider = modelProvider())
                 if (const auto events =
@@ -529,6 +535,7 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
         if (refreshAfter)
             SetOnlineVariablesAvailable(false);
         AuditDownloadFinished(job);
+        endDownloadRunning();
         job.JobStatus = jsFinished;
         return;
     }
@@ -558,6 +565,7 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
         ResetConfigurationChangeFlag();
     sendProgressBar(std::string(), 0, false);
     AuditDownloadFinished(job);
+    endDownloadRunning();
     const bool success = job.JobStatus != jsFailed && !job.JobErrors;
     owner->EndOnlineAction(job.InvokeID, jkDownload, success);
     DownloadFinished(job, success);

@@ -132,6 +132,11 @@ void CAsnycDataHandler::AuditDownloadFinished(CJobStatusClass& job) {
         auditJobFinished(job, "Download");
 }
 
+void CAsnycDataHandler::endDownloadRunning() {
+    if (m_AuditTrail)
+        m_AuditTrail->SetDownloadRunning(false);
+}
+
 void CAsnycDataHandler::ResetConfigurationChangeFlag() {
     if (!m_Params || !m_Params->PrmResetConfigurationFlag())
         return;

@@ -781,6 +781,13 @@ Variant PropertyBag::Read(std::string_view name, const Variant& defaultValue) co
     return Variant(object);
 }
 
+std::optional<std::string> PropertyBag::objectClass(std::string_view name) const {
+    const auto it = m_index.find(name);
+    if (it == m_index.end() || !m_entries[it->second].object)
+        return std::nullopt;
+    return m_entries[it->second].object->progId;
+}
+
 void PropertyBag::Write(std::string_view name, const Variant& value) {
     if (!value.isObject()) {
         checkStorable(name, value);

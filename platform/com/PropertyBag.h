@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,6 +69,9 @@ public:
     void Write(std::string_view name, const Variant& value);
 
     bool contains(std::string_view name) const;
+    /// The ProgID of the object stored under `name`, without making the object; nullopt when
+    /// the entry is missing or holds no object. Lets a reader refuse a class before it is made.
+    std::optional<std::string> objectClass(std::string_view name) const;
     std::size_t count() const noexcept { return m_entries.size(); }
     /// The names in the order they were first written.
     std::vector<std::string> names() const;

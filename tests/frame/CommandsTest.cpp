@@ -1,34 +1,22 @@
 // fdtframe as a user meets it: its usage, the exit codes, and the frame's log on request.
 #include "frame/Commands.h"
 
-#include "platform/async/VirtualClock.h"
-#include "tests/support/SampleDD.h"
+#include "tests/support/FdtframeRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
-struct Run {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-Run fdtframe(const std::vector<std::string>& arguments) {
-    testsupport::SampleDDRegistry registry;
-    platform::async::VirtualClock clock;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = frame::runFdtFrame(arguments, clock, out, err);
-    return {code, out.str(), err.str()};
+testsupport::FdtframeRun fdtframe(const std::vector<std::string>& arguments) {
+    return testsupport::runFdtframe(arguments);
 }
 
 TEST(Fdtframe, HelpListsEveryCommandAndEachCommandExplainsItself) {
@@ -93,6 +81,22 @@ TEST(Fdtframe, EventsShowsTheDTMsCallsOnTheFrameOnStderrAndLeavesTheResultAlone)
                 HasSubstr("[fdtframe] IDtmEvents.OnOnlineStateChanged(\"fdtframe\", true)"));
     // Calls in the order they came: the connect request before the notice that it is online.
     EXPECT_LT(logged.err.find("ConnectRequest"), logged.err.find("OnOnlineStateChanged"));
+}
+
+TEST(Fdtframe, UploadRunsTheDtmUnderTheFramesLockAndPrintsTheDataSet) {
+    const auto run = fdtframe({"--events", "upload"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.out, StartsWith("tag = PT-101\n"));
+    EXPECT_THAT(run.out, Not(HasSubstr("[DTM-1]")));
+    // The calls in the order they came, the progress shown between them.
+    const auto lock = run.err.find("[DTM-1] IFdtContainer.LockDataSet(\"DTM-1\") -> true");
+    const auto progress = run.err.find("\nUpload Data from Device: 100%\n", lock);
+    const auto save = run.err.find("[DTM-1] IFdtContainer.SaveRequest(\"DTM-1\")", progress);
+    const auto unlock =
+        run.err.find("[DTM-1] IFdtContainer.UnlockDataSet(\"DTM-1\") -> true", save);
+    const auto finished = run.err.find("[DTM-1] IDtmEvents.OnUploadFinished(\"", unlock);
+    EXPECT_NE(finished, std::string::npos) << run.err;
+    EXPECT_THAT(run.err.substr(finished), HasSubstr("\", true)\n"));
 }
 
 TEST(Fdtframe, NewStartsTheDtmThroughTheFrameAndPrintsItsState) {

@@ -2,33 +2,19 @@
 
 #include "frame/Commands.h"
 
-#include "platform/async/VirtualClock.h"
-#include "tests/support/SampleDD.h"
+#include "tests/support/FdtframeRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 namespace {
 
 using testing::HasSubstr;
 
-struct Run {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-Run connect(const std::vector<std::string>& arguments) {
-    testsupport::SampleDDRegistry registry;
-    platform::async::VirtualClock clock;
-    std::ostringstream out;
-    std::ostringstream err;
+testsupport::FdtframeRun connect(const std::vector<std::string>& arguments) {
     std::vector<std::string> line{"connect"};
     line.insert(line.end(), arguments.begin(), arguments.end());
-    const int code = frame::runFdtFrame(line, clock, out, err);
-    return {code, out.str(), err.str()};
+    return testsupport::runFdtframe(line);
 }
 
 TEST(ConnectCommand, PrintsEveryOnlineStateUpToConnected) {

@@ -1,15 +1,15 @@
 #include "frame/UploadCommand.h"
 
 #include "frame/Commands.h"
+#include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
 
 #include "Lib/database/CDDComponents.h"
+#include "Lib/dtm/clsFDT12BusinessObject.h"
 #include "platform/emul/EmulatorEngine.h"
+#include "tests/support/FrameDtmTest.h"
 #include "tests/support/RecordingBuiltinLib.h"
-#include "tests/support/SampleDD.h"
 #include "tests/support/ScopedClassRegistration.h"
-#include "tests/support/SimulatedFrameChannel.h"
-#include "tests/support/VirtualTimeTest.h"
 
 #include <gmock/gmock.h>
 
@@ -22,7 +22,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-class UploadCommandTest : public testsupport::VirtualTimeTest {
+class UploadCommandTest : public testsupport::FrameDtmTest {
 protected:
     /// The DD's upload hooks run on a builtin library; this one records their calls.
     void provideBuiltins() {
@@ -35,29 +35,23 @@ protected:
     /// The percentages of the progress lines, in order.
     std::vector<int> progressShown() const {
         std::vector<int> percents;
-        const std::regex pattern("Load from Device: ([0-9]+)%");
+        const std::regex pattern("Upload Data from Device: ([0-9]+)%");
         const std::string text = err.str();
         for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it)
             percents.push_back(std::stoi((*it)[1]));
         return percents;
     }
 
-    testsupport::SampleDDRegistry registry;
     std::shared_ptr<testsupport::RecordingBuiltinLib::Script> script =
         std::make_shared<testsupport::RecordingBuiltinLib::Script>();
     std::optional<testsupport::ScopedClassRegistration> builtins;
-    testsupport::SimulatedFrameChannel line{clock};
-    std::shared_ptr<frame::FdtFrame> frameSide = frame::FdtFrame::create();
-    std::ostringstream out;
-    std::ostringstream err;
 };
 
 TEST_F(UploadCommandTest, PrintsTheUploadedVariablesWithUnitsAfterTheProgress) {
-    provideBuiltins();
     line.device().state().message = "UPLOADED BY THE FRAME";
     line.device().state().upperRangeValue = 750.0;
 
-    EXPECT_EQ(upload(), 0);
+    EXPECT_EQ(upload(), 0) << err.str();
 
     const std::string printed = out.str();
     EXPECT_THAT(printed, HasSubstr("\nmessage = UPLOADED BY THE FRAME\n"));
@@ -66,12 +60,46 @@ TEST_F(UploadCommandTest, PrintsTheUploadedVariablesWithUnitsAfterTheProgress) {
     EXPECT_THAT(printed, ::testing::StartsWith("tag = PT-101\n"));
     EXPECT_THAT(printed, HasSubstr("\nlongTag = PT-101 feed line pressure\n")); // no padding
 
+    // The frame shows the DTM's progress each time it moves, up to the end.
     const auto percents = progressShown();
     ASSERT_GE(percents.size(), 5u);
-    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-    EXPECT_GT(percents.front(), 0);
-    EXPECT_LE(percents.back(), 100);
+    EXPECT_EQ(percents.back(), 100);
     EXPECT_EQ(std::adjacent_find(percents.begin(), percents.end()), percents.end());
+}
+
+TEST_F(UploadCommandTest, RunsTheDtmThroughItsStatesAndReportsUnderTheFramesLock) {
+    // The DTM's state at every turn of the frame's loop, and the DTM itself, kept past its
+    // release to see the state it ends in.
+    std::vector<std::int32_t> states;
+    std::shared_ptr<platform::fdt::IDtm> dtm;
+    dispatcher.setToolkitHook([&] {
+        if (!dtm)
+            dtm = frameSide->dtm(frame::DtmInstance::kSystemTag);
+        const auto business = std::dynamic_pointer_cast<lib::clsFDT12BusinessObject>(dtm);
+        if (business && (states.empty() || states.back() != business->DtmState()))
+            states.push_back(business->DtmState());
+    });
+    EXPECT_EQ(upload(), 0) << err.str();
+    dispatcher.setToolkitHook({});
+
+    // Connecting (8) and connected (7) after the channel was set (10); releasing the channel
+    // (6), disconnected (10), released (5).
+    EXPECT_EQ(states, (std::vector<std::int32_t>{10, 8, 7, 6, 10, 5}));
+    ASSERT_TRUE(dtm);
+    EXPECT_EQ(std::dynamic_pointer_cast<lib::clsFDT12BusinessObject>(dtm)->DtmState(), 11);
+    // The upload holds the frame's lock on the data set, asks the frame to save what it read,
+    // gives the lock back and then reports its end; the channel is released before the DTM.
+    const auto members = frameSide->log().members();
+    const auto at = [&](const char* member, std::ptrdiff_t from = 0) {
+        return std::find(members.begin() + from, members.end(), member) - members.begin();
+    };
+    const auto save = at("SaveRequest", at("LockDataSet"));
+    const auto finished = at("OnUploadFinished", at("UnlockDataSet", save));
+    ASSERT_LT(finished, static_cast<std::ptrdiff_t>(members.size()));
+    EXPECT_EQ(frameSide->log().callsOf("OnUploadFinished").front().arguments.back(), "true");
+    EXPECT_LT(at("OnPreparedToReleaseCommunication", finished),
+              at("OnPreparedToRelease", finished));
+    EXPECT_FALSE(frameSide->lockHolder(frame::DtmInstance::kSystemTag)) << "given back";
 }
 
 TEST_F(UploadCommandTest, SaysWhyNothingWasUploaded) {
@@ -82,11 +110,11 @@ TEST_F(UploadCommandTest, SaysWhyNothingWasUploaded) {
         std::string err;
     } cases[] = {
         {"no device at the address", true, [](auto& d) { d.setPollingAddress(9); },
-         "fdtframe upload: no device answered at polling address 0"},
+         "fdtframe upload: the DTM could not connect to the device\n"},
         {"a builtin library that cannot be created for the DD's hooks",
          false,
          {},
-         "fdtframe upload: cannot create 'TSYHKV_H__301Lib.CDDBuiltinLib'"},
+         "fdtframe upload: the DTM reports that the upload failed\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,46 +131,16 @@ TEST_F(UploadCommandTest, SaysWhyNothingWasUploaded) {
             c.script(device.device());
         EXPECT_EQ(frame::uploadDevice(frameSide, device.communication(), out, err), 1);
         EXPECT_EQ(out.str(), "");
-        EXPECT_THAT(err.str(), HasSubstr(c.err));
+        EXPECT_THAT(err.str(), HasSubstr(c.err)) << err.str();
     }
 }
 
-TEST_F(UploadCommandTest, RunsTheDDsUploadHooksOnTheLibrarysOwnBuiltins) {
-    line.device().state().upperRangeValue = 750.0;
-    EXPECT_EQ(upload(), 0) << err.str();
-    EXPECT_THAT(out.str(), HasSubstr("\nupper_range_value = 750.000 kPa\n"));
-}
-
-TEST_F(UploadCommandTest, AnUploadThatMissesAVariableFailsButShowsWhatItRead) {
-    using namespace std::chrono_literals;
-    using devices::sim::SimHartDevice;
-    provideBuiltins();
-    // Every command the upload reads with, but command 0: the connect gets through.
-    const devices::sim::CommandFilter reads{1,  2,   3,   12,  13,  14,  15,  16, 20,
-                                            48, 105, 130, 134, 136, 140, 150, 512};
-    const struct {
-        const char* name;
-        std::function<void(SimHartDevice&)> script;
-        const char* shown;
-    } cases[] = {
-        {"one command garbled for ever",
-         [](SimHartDevice& d) { d.commError(0x10, SimHartDevice::kForever, {12}); },
-         "\nmessage: not read ("},
-        {"busy for ever", [&](SimHartDevice& d) { d.busyFor(10min, reads); },
-         "\nmessage: not read (Device is busy)\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        out.str("");
-        err.str("");
-        testsupport::SimulatedFrameChannel device(clock);
-        c.script(device.device());
-        EXPECT_EQ(frame::uploadDevice(frame::FdtFrame::create(), device.communication(), out, err),
-                  1);
-        EXPECT_THAT(out.str(), HasSubstr(c.shown));
-        EXPECT_THAT(out.str(), HasSubstr("\nmanufacturer_id = ")) << "read at the connect";
-        EXPECT_THAT(err.str(), HasSubstr("variable(s) not read from the device"));
-    }
+TEST_F(UploadCommandTest, AnUploadThatCannotReadTheDeviceFailsAndPrintsNothing) {
+    line.device().commError(0x10, devices::sim::SimHartDevice::kForever, {12});
+    EXPECT_EQ(upload(), 1);
+    EXPECT_EQ(out.str(), "") << "the data set is as it was: nothing of the device to show";
+    EXPECT_THAT(err.str(), HasSubstr("error: Upload Failed!"));
+    EXPECT_THAT(err.str(), HasSubstr("fdtframe upload: the DTM reports that the upload failed\n"));
 }
 
 TEST_F(UploadCommandTest, ToolTakesOnlyTheEmulateOption) {
@@ -180,22 +178,18 @@ TEST_F(UploadCommandTest, SendsEachCommandAsOftenAsConnectCheckAndUploadNeedIt) 
     // ConnectRequest; the identity check of the connect compares the device's identity with the
     // DD's; and the upload reads the identity variables of its menu again, since it marks every
     // menu variable unavailable before it reads (so does everything below read "again").
-    // Command 130 (scaling settings), three times: the sample DD bases the attributes of its
-    // scaled values on "scaling_mode", so each time that variable has just been marked
-    // unavailable and something computes those attributes, the kernel reads it from the
-    // device: after the identity check's read of the polling address (its relations), while the
-    // upload marks the menu's variables one by one (the scaled unit's validity), and after it
-    // has marked all of them (the polling address again).
+    // Command 130 (scaling settings), twice: the sample DD bases the attributes of its scaled
+    // values on "scaling_mode", so the kernel reads it again when those attributes are computed
+    // after the variable was marked unavailable.
     // Commands 7 and 13, twice: the polling address and the tag, read by the identity check and
     // again by the address look-up the upload starts with.
-    // Commands 1 and 14, twice: the DD's pre-upload method reads a sensor limit (14) with its
-    // unit (1) before the upload marks the menu unavailable; the upload reads both again.
+    // Command 38, once: a successful upload resets the device's configuration-changed flag.
     // Command 132, twice: one request per display line, each with its own index.
     // Command 150, three times: one request per page of the device information, each the
     // transaction of other variables.
-    const std::map<int, int> expected = {{0, 3},   {1, 2},   {3, 1},   {7, 2},   {12, 1},  {13, 2},
-                                         {14, 2},  {15, 1},  {16, 1},  {20, 1},  {105, 1}, {130, 3},
-                                         {132, 2}, {134, 1}, {140, 1}, {150, 3}, {512, 1}};
+    const std::map<int, int> expected = {
+        {0, 3},  {1, 1},  {3, 1},   {7, 2},   {12, 1},  {13, 2},  {14, 1},  {15, 1},  {16, 1},
+        {20, 1}, {38, 1}, {105, 1}, {130, 2}, {132, 2}, {134, 1}, {140, 1}, {150, 3}, {512, 1}};
     EXPECT_EQ(sent, expected);
 }
 

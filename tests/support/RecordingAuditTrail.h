@@ -16,17 +16,24 @@ namespace testsupport {
 class RecordingAuditTrail : public lib::IKernelAuditTrail {
 public:
     std::int32_t mode = 0;
-    /// What DownloadRunning answers.
+    /// What DownloadRunning answers; SetDownloadRunning changes it.
     bool downloadRunning = false;
+    bool autEventsEnabled = false;
     /// What OnStartTransaction answers.
     bool acceptTransactions = true;
     /// OnAuditTrailEvent and OnEndTransaction raise after recording, as a broken frame might.
     bool failCalls = false;
-    /// "start <id>", "event <document>", "end <id>".
+    /// "start <id>", "event <document>", "end <id>", "downloadRunning <true|false>".
     std::vector<std::string> calls;
 
     std::int32_t auditTrailMode() override { return mode; }
     bool DownloadRunning() const override { return downloadRunning; }
+    void SetDownloadRunning(bool running) override {
+        downloadRunning = running;
+        calls.push_back(running ? "downloadRunning true" : "downloadRunning false");
+    }
+    bool AUTEventsEnabled() const override { return autEventsEnabled; }
+    void SetAUTEventsEnabled(bool enabled) override { autEventsEnabled = enabled; }
     bool OnStartTransaction(const std::string& invokeId) override {
         calls.push_back("start " + invokeId);
         return acceptTransactions;

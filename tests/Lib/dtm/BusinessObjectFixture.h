@@ -14,8 +14,12 @@
 #include "tests/support/RecordingExternalTracer.h"
 #include "tests/support/SampleDD.h"
 #include "tests/support/ScopedClassRegistration.h"
+#include "tests/support/SimulatedFrameChannel.h"
 #include "tests/support/VirtualTimeTest.h"
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +89,34 @@ protected:
     platform::registry::ScopedRegistry registry;
     testsupport::RecordedMessageBoxes boxes;
     std::shared_ptr<frame::FdtFrame> frame = frame::FdtFrame::create();
+};
+
+/// The DTM of BusinessObjectTest started in the frame under kTag, with the simulated device at
+/// the far end of the frame's HART channel.
+class ConnectedBusinessObjectTest : public BusinessObjectTest {
+protected:
+    /// The DtmState of the instance `tag`; the fixture's own instance also after the frame
+    /// dropped it.
+    std::int32_t state(const std::string& tag = kTag) const {
+        const auto instance = tag == kTag ? dtm : frame->dtm(tag);
+        return instance ? business(instance)->DtmState() : 0;
+    }
+    /// Hands the instance `tag` the channel and runs until its connect job has connected it.
+    bool connect(const std::string& tag = kTag) {
+        using namespace std::chrono_literals;
+        const bool set = frame->setCommunication(tag, link.communication());
+        const bool done = set && dispatcher.runUntil([&] { return state(tag) == 7; }, 60s);
+        if (!done) {
+            std::string calls;
+            for (const auto& call : frame->log().calls())
+                calls += call.text() + "\n";
+            ADD_FAILURE() << "set " << set << " state " << state(tag) << "\n" << calls;
+        }
+        return done;
+    }
+
+    testsupport::SimulatedFrameChannel link{clock};
+    std::shared_ptr<platform::fdt::IDtm> dtm = frame->createInstance(kTag);
 };
 
 } // namespace dtmtest

@@ -3,7 +3,6 @@
 #include "tests/Lib/dtm/BusinessObjectFixture.h"
 
 #include "platform/fdt/IDtmOnlineParameter.h"
-#include "tests/support/SimulatedFrameChannel.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class BusinessObjectOnlineTest : public BusinessObjectTest {
+class BusinessObjectOnlineTest : public ConnectedBusinessObjectTest {
 protected:
-    std::int32_t state() const { return business(dtm)->DtmState(); }
-    bool connect() {
-        const bool set = frame->setCommunication(kTag, link.communication());
-        const bool done = set && dispatcher.runUntil([&] { return state() == 7; }, 60s);
-        if (!done) {
-            std::string calls;
-            for (const auto& call : frame->log().calls())
-                calls += call.text() + "\n";
-            ADD_FAILURE() << "set " << set << " state " << state() << "\n" << calls;
-        }
-        return done;
-    }
     /// The position of the first call of `member` in the frame's log at or after `from`.
     std::size_t position(const std::string& member, std::size_t from = 0) const {
         const auto members = frame->log().members();
@@ -36,9 +23,6 @@ protected:
             std::find(members.begin() + static_cast<std::ptrdiff_t>(from), members.end(), member);
         return static_cast<std::size_t>(at - members.begin());
     }
-
-    testsupport::SimulatedFrameChannel link{clock};
-    std::shared_ptr<platform::fdt::IDtm> dtm = frame->createInstance(kTag);
 };
 
 TEST_F(BusinessObjectOnlineTest, UploadRunsUnderTheFramesLockAndIsReported) {

@@ -5,6 +5,7 @@
 
 #include "Lib/common/modDDPrintF.h"
 #include "platform/hart/IDDKernel.h"
+#include "tests/support/RecordingAuditTrail.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -355,6 +356,38 @@ TEST_F(DownloadTest, AfterASuccessTheDeviceImageStaysKnown) {
     download();
     EXPECT_THAT(finished(), ElementsAre("DL-1 true"));
     EXPECT_TRUE(stored(online(), "pv_damping").Available());
+}
+
+TEST_F(DownloadTest, AuditTrailKnowsADownloadRunsFromItsStartToItsEnd) {
+    const std::vector<std::string> started = {"downloadRunning true", "start DL-1"};
+    const std::vector<std::string> ended = {"end DL-1", "downloadRunning false"};
+    const struct {
+        std::int32_t mode;
+        bool accepted;
+    } cases[] = {{1, true}, {2, false}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const auto audit = std::make_shared<testsupport::RecordingAuditTrail>();
+        audit->mode = c.mode;
+        audit->acceptTransactions = c.accepted;
+        engine()->SetAuditTrail(audit);
+        edit({{"pv_damping", Variant(c.mode + 1.5f)}});
+        engine()->StartJob("DL-1", jkDownload);
+        ASSERT_TRUE(runUntilDone("DL-1", 120s));
+        const auto& calls = audit->calls;
+        if (c.mode == 0) {
+            // Without an audit trail the end still says no download runs.
+            EXPECT_THAT(calls, ElementsAre("downloadRunning false"));
+            continue;
+        }
+        ASSERT_GE(calls.size(), 5u);
+        EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 2), started);
+        EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()), ended);
+        EXPECT_THAT(*(calls.end() - 3), HasSubstr("Download finished (success)"));
+        // A refused transaction keeps the download's own events from the frame.
+        EXPECT_EQ(audit->AUTEventsEnabled(), c.accepted);
+        EXPECT_EQ(calls[2].find("Download started") != std::string::npos, c.accepted);
+    }
 }
 
 } // namespace

@@ -1,0 +1,379 @@
+// The persistent data of a clsFDT12BusinessObject instance: the frame's property bag, the
+// import and export through a stream, and the block of IInternalFDT12Util.
+#include "Lib/dtm/clsFDT12BusinessObject.h"
+
+#include "Lib/common/API32Helpers.h"
+#include "Lib/common/FDT12Utils.h"
+#include "Lib/common/FramewrightError.h"
+#include "Lib/common/PlinthLibCompat.h"
+#include "Lib/common/interfaces/IDataBaseExtension.h"
+#include "Lib/common/modDDPrintF.h"
+#include "Lib/database/CDDComponents.h"
+#include "Lib/kernel/modFDTDataModel.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/com/PropertyBag.h"
+#include "platform/com/Stream.h"
+#include "platform/com/StreamAdapter.h"
+#include "platform/fdt/IDtmEvents.h"
+#include "platform/hart/DDMenu.h"
+#include "platform/hart/DDObjectList.h"
+#include "platform/hart/DDObjectRef.h"
+#include "platform/hart/DDVariable.h"
+#include "platform/hart/IDDCommWrapper.h"
+#include "platform/hart/IDDDTMGUI.h"
+#include "platform/hart/IDDKernel.h"
+#include "platform/hart/IDDWorkerDB.h"
+#include "platform/hart/KernelInformation.h"
+
+#include <optional>
+#include <utility>
+
+namespace lib {
+
+namespace {
+
+using platform::com::PropertyBag;
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectRef;
+
+constexpr char kSource[] = "clsFDT12BusinessObject";
+constexpr std::string_view kVersionKey = "PROPBAG_E7D0895C-2324-4B8A-B39D-978E13F7C62E_VERSION";
+/// The only layout written; older bags (version 0 or none) nest their items as objects.
+constexpr std::int16_t kLayoutVersion = 1;
+constexpr HRESULT kCannotReadData = static_cast<HRESULT>(0x80041005u);
+constexpr HRESULT kUnknownVersion = static_cast<HRESULT>(0x80041006u);
+constexpr std::int32_t kCannotReadDataText = 25000;
+constexpr std::int32_t kUnknownVersionText = 25001;
+constexpr std::int32_t kPersistent = 1;
+
+/// The item keys of one data set in the bag.
+struct ItemKeys {
+    std::string_view prefix; ///< "FDTDATA" or "FDTONLINEDATA"
+    bool trimNames;          ///< offline names lose surrounding blanks; online names are exact
+
+    std::string key(std::string_view part, std::int32_t i) const {
+        return std::string(prefix) + std::string(part) + std::to_string(i);
+    }
+};
+constexpr ItemKeys kOfflineKeys{"FDTDATA", true};
+constexpr ItemKeys kOnlineKeys{"FDTONLINEDATA", false};
+
+/// A reader's complaint about the bag; turned into the frame error the user sees.
+struct DamagedBag {
+    std::string what;
+};
+
+std::string trimmedBlanks(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+/// The DD class names the library that is loaded for the instance: only a plain identifier can
+/// name a registered one, so anything else in stored data is damage, not a class to look for.
+bool isClassName(std::string_view name) {
+    for (const char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+            return false;
+    return true;
+}
+
+Variant readStored(const PropertyBag& bag, std::string_view key,
+                   const Variant& defaultValue = Variant::missing()) {
+    return clsFDT12PersistData::ReadStored(bag, key, defaultValue);
+}
+
+void readItems(const PropertyBag& bag, const ItemKeys& keys, PersistItems& items) {
+    const std::int16_t count = readStored(bag, std::string(keys.prefix) + "_COUNT", 0).toInt16();
+    for (std::int32_t i = 1; i <= count; ++i) {
+        std::string name = readStored(bag, keys.key("_NAME", i), "").toString();
+        if (keys.trimNames)
+            name = trimmedBlanks(name);
+        if (name.empty())
+            throw DamagedBag{"item " + std::to_string(i) + " of " + std::string(keys.prefix) +
+                             " has no name"};
+        const std::int16_t type = readStored(bag, keys.key("_TYPE", i), 0).toInt16();
+        auto item = std::make_shared<clsFDT12PersistData>();
+        item->Name = name;
+        item->data = readStored(bag, keys.key("_DATA", i));
+        if ((type == platform::com::VT_DISPATCH) != item->data.isObject())
+            throw DamagedBag{"the data of '" + name + "' does not match its type code"};
+        if (items.contains(name))
+            throw DamagedBag{"the name '" + name + "' is stored twice"};
+        items.add(std::move(item), name);
+    }
+}
+
+/// The older layout: items nested as persist-item objects under prefix + i, from 1 without gaps.
+/// The first index that gives no item ends the list, and so does an item without a name, which
+/// could not be saved again. Names follow the rules of the current layout, so that an instance
+/// loaded from an old bag can always be saved and loaded again; a name stored twice raises the
+/// list's duplicate-key error.
+void readNestedItems(const PropertyBag& bag, const ItemKeys& keys, PersistItems& items) {
+    for (std::int32_t i = 1;; ++i) {
+        const auto key = std::string(keys.prefix) + std::to_string(i);
+        std::shared_ptr<clsFDT12PersistData> item;
+        ignoreErrors([&] {
+            item = std::dynamic_pointer_cast<clsFDT12PersistData>(readStored(bag, key).toObject());
+        });
+        if (!item)
+            return;
+        if (keys.trimNames)
+            item->Name = trimmedBlanks(item->Name);
+        if (item->Name.empty())
+            return;
+        const std::string name = item->Name;
+        items.add(std::move(item), name);
+    }
+}
+
+void writeItems(PropertyBag& bag, const ItemKeys& keys, const PersistItems& items) {
+    bag.Write(std::string(keys.prefix) + "_COUNT", Variant(items.count()));
+    for (std::int32_t i = 1; i <= items.count(); ++i) {
+        const auto& item = *items.item(i);
+        bag.Write(keys.key("_NAME", i), Variant(item.Name));
+        bag.Write(keys.key("_TYPE", i), Variant(static_cast<std::int32_t>(item.data.vt())));
+        bag.Write(keys.key("_DATA", i), item.data);
+    }
+}
+
+bool isDirty(platform::hart::IDDComponents& set) {
+    const auto db = std::dynamic_pointer_cast<IDataBaseExtension>(set.DDWorkerDB());
+    return db && db->IsDirty();
+}
+
+void setDirty(platform::hart::IDDComponents& set, bool dirty) {
+    if (const auto db = std::dynamic_pointer_cast<IDataBaseExtension>(set.DDWorkerDB()))
+        db->SetIsDirty(dirty);
+}
+
+std::string resultText(bool result) {
+    return result ? "True" : "False";
+}
+
+} // namespace
+
+/// What a bag holds, read in full before the instance takes any of it.
+struct clsFDT12BusinessObject::StoredData {
+    PersistItems offline;
+    PersistItems online;
+    std::string ddClass;
+    std::optional<Variant> sdkManagerData;
+    std::optional<std::int32_t> dataSetState;
+};
+
+// ---- loading ------------------------------------------------------------------------------------
+
+clsFDT12BusinessObject::StoredData
+clsFDT12BusinessObject::readStoredData(const PropertyBag& bag) const {
+    const auto frameError = [&](HRESULT number, std::int32_t textId) {
+        RaiseFrameError(number,
+                        SelectLanguageText(LoadResourceText(textId), Variant(m_LanguageCode)));
+    };
+    std::int16_t version = 0;
+    ignoreErrors([&] { version = readStored(bag, kVersionKey, 0).toInt16(); });
+    if (version > kLayoutVersion)
+        frameError(kUnknownVersion, kUnknownVersionText);
+
+    StoredData data;
+    if (version <= 0) {
+        readNestedItems(bag, kOfflineKeys, data.offline);
+        readNestedItems(bag, kOnlineKeys, data.online);
+    }
+    try {
+        if (version == kLayoutVersion) {
+            readItems(bag, kOfflineKeys, data.offline);
+            readItems(bag, kOnlineKeys, data.online);
+        }
+        data.ddClass = readStored(bag, "DDCLASS", "").toString();
+        if (!isClassName(data.ddClass))
+            throw DamagedBag{"'" + data.ddClass + "' is no DD class name"};
+    } catch (const DamagedBag&) {
+        frameError(kCannotReadData, kCannotReadDataText);
+    } catch (const ComError&) {
+        frameError(kCannotReadData, kCannotReadDataText);
+    }
+    ignoreErrors([&] { data.sdkManagerData = readStored(bag, "SDKManagerPersistent"); });
+    ignoreErrors([&] { data.dataSetState = readStored(bag, "__TSY__DATASETSTATE", 1).toInt32(); });
+    return data;
+}
+
+void clsFDT12BusinessObject::applyStoredData(StoredData data) {
+    // The sets hold the old DD's variables: the next save would write them under the new name.
+    if (m_OfflineComponents && !data.ddClass.empty() && data.ddClass != m_DDClass)
+        throw ComError(E_INVALIDARG, kSource,
+                       "the stored data belong to the DD class '" + data.ddClass +
+                           "', the instance's data set to '" + m_DDClass + "'");
+    m_OfflinePersistItems = std::move(data.offline);
+    m_OnlinePersistItems = std::move(data.online);
+    m_DDClass = std::move(data.ddClass);
+    if (data.sdkManagerData)
+        m_SDKManagerPersistent = std::move(*data.sdkManagerData);
+    if (data.dataSetState)
+        m_DataSetStateToRestore = *data.dataSetState;
+    m_StorageStateToRestore = kPersistent;
+    if (m_DtmState < 3 || m_DtmState == 11)
+        m_DtmState = 3;
+}
+
+void clsFDT12BusinessObject::Class_ReadProperties(const PropertyBag& bag) {
+    FDT12Utils::TraceEnterFunction("clsFDT12BusinessObject::Class_ReadProperties");
+    applyStoredData(readStoredData(bag));
+}
+
+// ---- saving -------------------------------------------------------------------------------------
+
+void clsFDT12BusinessObject::collectPersistItems() {
+    m_OfflinePersistItems = PersistItems();
+    m_OnlinePersistItems = PersistItems();
+    const auto offline = m_OfflineComponents;
+    ignoreErrors([&] { offline->DDGUI()->StopCurrentEditing(); });
+    std::int32_t polling = 0;
+    std::string tag;
+    ignoreErrors([&] {
+        std::string longAddress;
+        offline->HARTComm()->GetAddressInformation(polling, tag, longAddress);
+    });
+    ignoreErrors([&] {
+        FDT12Utils::StorePersistItem(m_OfflinePersistItems, "POLLADDRESS", Variant(polling));
+    });
+    ignoreErrors(
+        [&] { FDT12Utils::StorePersistItem(m_OfflinePersistItems, "TAGNAME", Variant(tag)); });
+
+    // The up/download menu names what the data set is: without it nothing else is stored.
+    std::optional<platform::hart::DDMenu> menu;
+    ignoreErrors([&] {
+        const auto name = TextBeforeOptions(GetKernelInformation()->MenuName(1));
+        menu = offline->DDKernelExtension()->GetMenu(DDObjectRef(name, DDObjectKind::Menu));
+    });
+    if (!menu)
+        return;
+    platform::hart::DDObjectList names;
+    for (const auto& item : menu->Items())
+        if (item.Reference().Kind() == DDObjectKind::Variable)
+            names.Add(item.Reference());
+    for (const char* host : {"__TSY__DynAvailTime", "__TSY__StaticAvailTime",
+                             "__TSY__RefreshOnConnect", "__TSY__BUSCATEGORY"})
+        names.Add(DDObjectRef(host, DDObjectKind::Variable));
+    const auto offlineDb = offline->DDWorkerDB();
+    FDT12Utils::StoreVariables(m_OfflinePersistItems, *offlineDb, names, /*withTimeStamp=*/false);
+    if (const auto db = std::dynamic_pointer_cast<IDataBaseExtension>(offlineDb))
+        FDT12Utils::StoreDBState(m_OfflinePersistItems, *db);
+
+    const auto online = m_OnlineComponents;
+    if (!online)
+        return;
+    ignoreErrors([&] { online->DDGUI()->StopCurrentEditing(); });
+    ignoreErrors([&] {
+        const auto db = online->DDWorkerDB();
+        const double now = platform::async::Dispatcher::current().clock().localNow();
+        platform::hart::DDObjectList current;
+        for (auto index = db->FindNextObject(1, DDObjectKind::Variable); index != -1;
+             index = db->FindNextObject(index + 1, DDObjectKind::Variable)) {
+            auto entry = db->Object(index);
+            const auto& variable = entry.MakeVariable();
+            if (!variable.IsClass(platform::hart::DDVariableClass::Local) &&
+                variable.IsAvailableNow(now))
+                current.Add(entry.ObjectDefinition());
+        }
+        FDT12Utils::StoreVariables(m_OnlinePersistItems, *db, current, /*withTimeStamp=*/true);
+    });
+}
+
+void clsFDT12BusinessObject::Class_WriteProperties(PropertyBag& bag) {
+    FDT12Utils::TraceEnterFunction("clsFDT12BusinessObject::Class_WriteProperties");
+    // Before the data set is built the instance still holds what it was loaded with: that is
+    // written back, so that saving an untouched instance never loses its data.
+    const auto offline = m_OfflineComponents;
+    std::int32_t dataSetState = m_DataSetStateToRestore;
+    if (offline) {
+        collectPersistItems();
+        dataSetState = modFDTDataModel::GetDataSetState(offline);
+    }
+    bag.Write("__TSY__DATASETSTATE", Variant(dataSetState));
+    bag.Write("DDCLASS", Variant(m_DDClass));
+    bag.Write(kVersionKey, Variant(kLayoutVersion));
+    writeItems(bag, kOfflineKeys, m_OfflinePersistItems);
+    writeItems(bag, kOnlineKeys, m_OnlinePersistItems);
+    // No SDK manager is made by this library, so the data it once stored are kept as loaded.
+    if (!m_SDKManagerPersistent.isMissing())
+        ignoreErrors([&] { bag.Write("SDKManagerPersistent", m_SDKManagerPersistent); });
+    if (!offline)
+        return;
+    modFDTDataModel::SetStorageState(offline, kPersistent);
+    // Recording the storage state is part of the save, not a change still to be saved.
+    setDirty(*offline, false);
+    ignoreErrors([&] {
+        if (const auto events = frameEvents())
+            events->OnParameterChanged(m_SystemTag, GetParameters("FDT"));
+    });
+}
+
+// ---- IDtmImportExport ---------------------------------------------------------------------------
+
+bool clsFDT12BusinessObject::Export(const std::shared_ptr<platform::com::Stream>& stream) {
+    return guarded(DtmEntry::Export, false, [&] {
+        bool result = false;
+        if (IsUserRoleSufficient()) {
+            ignoreErrors([&] {
+                const auto offline = GetOfflineComponents();
+                if (!offline)
+                    return;
+                // The export is no save of the frame's project: the data set stays as changed
+                // as it was.
+                const bool wasDirty = isDirty(*offline);
+                PropertyBag bag;
+                Class_WriteProperties(bag);
+                setDirty(*offline, wasDirty);
+                platform::com::StreamAdapter().SaveToStream(stream, bag.contents());
+                result = true;
+            });
+        }
+        TraceFdtCall("IDtmImportExport_Export\r\nresult: " + resultText(result));
+        return result;
+    });
+}
+
+bool clsFDT12BusinessObject::Import(const std::shared_ptr<platform::com::Stream>& stream) {
+    return guarded(DtmEntry::Import, false, [&] {
+        bool result = false;
+        if (IsUserRoleSufficient()) {
+            ignoreErrors([&] {
+                Variant block;
+                platform::com::StreamAdapter().LoadFromStream(stream, block);
+                PropertyBag bag;
+                bag.setContents(block);
+                Class_ReadProperties(bag);
+                std::shared_ptr<platform::hart::IDDComponents> offline = m_OfflineComponents;
+                if (offline)
+                    FDT12Utils::RestoreVariables(m_OfflinePersistItems, *offline->DDWorkerDB());
+                else
+                    offline = GetOfflineComponents(); // its build restores the loaded items
+                if (!offline)
+                    return;
+                setDirty(*offline, true);
+                result = true;
+            });
+        }
+        TraceFdtCall("IDtmImportExport_Import\r\nresult: " + resultText(result));
+        return result;
+    });
+}
+
+// ---- IInternalFDT12Util -------------------------------------------------------------------------
+
+Variant clsFDT12BusinessObject::GetPersistentData() {
+    PropertyBag bag;
+    Class_WriteProperties(bag);
+    return bag.contents();
+}
+
+void clsFDT12BusinessObject::SetPersistentData(const Variant& data) {
+    m_DtmState = 3;
+    PropertyBag bag;
+    bag.setContents(data);
+    Class_ReadProperties(bag);
+}
+
+} // namespace lib

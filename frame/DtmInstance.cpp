@@ -1,0 +1,140 @@
+#include "frame/DtmInstance.h"
+
+#include "frame/FdtFrame.h"
+
+#include "Lib/common/API32Helpers.h"
+#include "Lib/common/interfaces/IFdtModelProvider.h"
+#include "Lib/common/modDDPrintF.h"
+#include "Lib/database/CDDComponents.h"
+#include "platform/com/ComError.h"
+#include "platform/fdt/IDtm.h"
+#include "platform/fdt/IDtmOnlineParameter.h"
+#include "platform/hart/DDMenu.h"
+#include "platform/hart/IDDDTMGUI.h"
+#include "platform/hart/IDDWorkerDB.h"
+#include "platform/hart/KernelInformation.h"
+
+namespace frame {
+
+namespace {
+
+using platform::com::ComError;
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectRef;
+
+/// The number under which the DD names its up/download menu.
+constexpr std::int32_t kUpDownloadMenuNumber = 1;
+
+const char* transferName(DtmInstance::Transfer kind) {
+    return kind == DtmInstance::Transfer::Upload ? "upload" : "download";
+}
+
+} // namespace
+
+DtmInstance::DtmInstance(std::shared_ptr<FdtFrame> frame, std::ostream& err, std::string prefix)
+    : m_frame(std::move(frame)), m_err(err), m_prefix(std::move(prefix)) {}
+
+DtmInstance::~DtmInstance() {
+    close();
+}
+
+bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& communication) {
+    try {
+        m_frame->createInstance(kSystemTag);
+    } catch (const ComError& error) {
+        report(error.description());
+        return false;
+    }
+    m_open = true;
+    bool accepted = false;
+    try {
+        accepted = m_frame->setCommunication(kSystemTag, communication);
+    } catch (const ComError& error) {
+        report(error.description());
+        return false;
+    }
+    if (!accepted)
+        m_err << m_prefix << "the DTM refused the frame's HART channel\n";
+    return accepted;
+}
+
+bool DtmInstance::transfer(Transfer kind) {
+    const auto online = m_frame->dtmAs<platform::fdt::IDtmOnlineParameter>(kSystemTag);
+    if (!online) {
+        m_err << m_prefix << "the DTM offers no " << transferName(kind) << "\n";
+        return false;
+    }
+    // The frame tells requests apart by their invoke ids, across all its instances.
+    const std::string invokeId = lib::CreateGuidText(platform::com::Variant(false));
+    // The DTM connects first when it has not yet: the frame only waits for the end it reports.
+    const bool requested = kind == Transfer::Upload ? online->UploadRequest(invokeId, "")
+                                                    : online->DownloadRequest(invokeId, "");
+    if (!requested) {
+        m_err << m_prefix << "the DTM refused the " << transferName(kind) << " request\n";
+        return false;
+    }
+    if (!m_frame->waitFor([&] { return m_frame->finished(invokeId).has_value(); }, kTransferWait)) {
+        platform::com::ignoreErrors([&] { online->CancelAction(invokeId); });
+        m_err << m_prefix << "the DTM did not finish the " << transferName(kind) << " within "
+              << kTransferWait.count() << " minutes; it was cancelled\n";
+        return false;
+    }
+    if (!*m_frame->finished(invokeId)) {
+        if (m_frame->onlineState(kSystemTag) != true)
+            m_err << m_prefix << "the DTM could not connect to the device\n";
+        m_err << m_prefix << "the DTM reports that the " << transferName(kind) << " failed\n";
+        return false;
+    }
+    return true;
+}
+
+bool DtmInstance::close() {
+    if (!m_open)
+        return true;
+    m_open = false;
+    if (m_frame->releaseInstance(kSystemTag))
+        return true;
+    m_err << m_prefix << "the DTM did not confirm its release\n";
+    return false;
+}
+
+int DtmInstance::finish(int exitCode) {
+    return close() ? exitCode : 1;
+}
+
+std::shared_ptr<lib::CDDComponents> DtmInstance::dataSet() const {
+    if (!m_open)
+        return nullptr;
+    const auto provider = m_frame->dtmAs<lib::IFdtModelProvider>(kSystemTag);
+    return provider ? provider->OfflineComponentsObject() : nullptr;
+}
+
+platform::hart::DDMenu DtmInstance::transferMenu() const {
+    const auto set = dataSet();
+    if (!set)
+        throw ComError(platform::com::E_FAIL, "fdtframe", "the DTM has no data set");
+    const DDObjectRef reference(
+        lib::StripMenuName(set->KernelInformation()->MenuName(kUpDownloadMenuNumber)),
+        DDObjectKind::Menu);
+    const auto menu = set->DDWorkerDB()->ReadObject(reference);
+    if (!menu || menu->ObjectDefinition().Kind() != DDObjectKind::Menu)
+        throw ComError(platform::com::E_FAIL, "fdtframe",
+                       "the DD has no up/download menu '" + reference.Name() + "'");
+    return menu->MakeMenu();
+}
+
+std::string DtmInstance::language() const {
+    std::string language;
+    platform::com::ignoreErrors([&] {
+        if (const auto set = dataSet())
+            if (const auto bridge = set->DDGUI())
+                language = bridge->LanguageID();
+    });
+    return language;
+}
+
+void DtmInstance::report(const std::string& problem) const {
+    m_err << m_prefix << problem << "\n";
+}
+
+} // namespace frame

@@ -1,0 +1,47 @@
+#include "frame/Commands.h"
+#include "frame/FdtFrame.h"
+
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/ComError.h"
+#include "platform/fdt/IDtmInformation.h"
+
+namespace frame {
+
+namespace {
+
+int run(CommandContext& context);
+
+const FrameCommand kInfo{"info", "print the DTM's information document",
+                         "usage: fdtframe info\n"
+                         "  creates the DTM by its ProgID and prints its information document\n"
+                         "  (IDtmInformation::GetInformation): the DTM and one device type per\n"
+                         "  installed DD library\n",
+                         run};
+
+int run(CommandContext& context) {
+    if (!context.arguments.empty())
+        return badArgument(kInfo, context, "takes no arguments");
+    try {
+        // The catalogue asks a DTM that was only created: no start, no data set.
+        const auto dtm = platform::com::CreateObjectAs<platform::fdt::IDtmInformation>(
+            FdtFrame::kBusinessObjectProgId);
+        const auto document = dtm->GetInformation();
+        if (document.empty()) {
+            context.err << "fdtframe info: the DTM gave no information document\n";
+            return 1;
+        }
+        context.out << document << "\n";
+        return 0;
+    } catch (const platform::com::ComError& error) {
+        context.err << "fdtframe info: " << error.description() << "\n";
+        return 1;
+    }
+}
+
+} // namespace
+
+const FrameCommand& infoCommand() {
+    return kInfo;
+}
+
+} // namespace frame

@@ -1,0 +1,397 @@
+// The business object's stored data: save and load through the property bag (both layouts),
+// damaged bags, import and export through a stream, and the block of IInternalFDT12Util.
+#include "tests/Lib/dtm/BusinessObjectFixture.h"
+
+#include "Lib/common/clsFDT12PersistData.h"
+#include "Lib/common/interfaces/IDataBaseExtension.h"
+#include "Lib/database/CDDComponents.h"
+#include "Lib/kernel/modFDTDataModel.h"
+#include "platform/com/PropertyBag.h"
+#include "platform/com/Stream.h"
+#include "platform/com/StreamAdapter.h"
+#include "platform/hart/DDObjectRef.h"
+#include "platform/hart/DDVariable.h"
+#include "platform/hart/IDDWorkerDB.h"
+#include "tests/support/ComErrorMatchers.h"
+#include "tests/support/UserLocale.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace dtmtest {
+namespace {
+
+using platform::com::HRESULT;
+using platform::com::PropertyBag;
+using platform::com::Variant;
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectRef;
+using Instance = std::shared_ptr<lib::clsFDT12BusinessObject>;
+
+constexpr HRESULT kCannotReadData = static_cast<HRESULT>(0x80041005u);
+constexpr HRESULT kUnknownVersion = static_cast<HRESULT>(0x80041006u);
+constexpr char kVersionKey[] = "PROPBAG_E7D0895C-2324-4B8A-B39D-978E13F7C62E_VERSION";
+
+/// One item of the older layout: a persist item nested under `key`, in the bag's text form.
+std::string nestedItem(const std::string& key, const std::string& name, const std::string& data) {
+    return "\"" + key + "\" = Object \"TSYHKV_H__301Lib.clsFDT12PersistData\" {\n" +
+           "    \"NAME\" = BSTR \"" + name + "\"\n" + "    \"TYPE\" = I4 " +
+           (data.starts_with("R4") ? "4" : "8") + "\n" + "    \"DATA\" = " + data + "\n}\n";
+}
+
+class BusinessObjectPersistTest : public BusinessObjectTest {
+protected:
+    /// A new instance, started by the frame (configured, DtmState 5).
+    Instance newInstance(const std::string& tag) { return business(frame->createInstance(tag)); }
+
+    /// A stored instance as the frame opens it: created, loaded from `bag`, then Environment and
+    /// Config.
+    Instance loadedInstance(const std::string& tag, const PropertyBag& bag) {
+        const auto dtm = createDtm();
+        business(dtm)->Class_ReadProperties(bag);
+        EXPECT_EQ(business(dtm)->DtmState(), 3);
+        frame->addInstance(tag, dtm);
+        EXPECT_TRUE(dtm->Environment(tag, frame->container(tag)));
+        EXPECT_TRUE(dtm->Config(frame::userInformationDocument(frame->settings().user)));
+        return business(dtm);
+    }
+
+    static PropertyBag saved(lib::clsFDT12BusinessObject& instance) {
+        PropertyBag bag;
+        instance.Class_WriteProperties(bag);
+        return bag;
+    }
+
+    static platform::hart::DDVariable variable(lib::clsFDT12BusinessObject& instance,
+                                               const std::string& name) {
+        auto entry = instance.OfflineComponentsObject()->DDWorkerDB()->ReadObject(
+            DDObjectRef(name, DDObjectKind::Variable));
+        if (!entry)
+            throw std::logic_error("the sample DD lacks " + name);
+        return entry->MakeVariable();
+    }
+
+    /// Changes a variable of the offline data set as an editor does.
+    static void edit(lib::clsFDT12BusinessObject& instance, const std::string& name,
+                     const std::function<void(platform::hart::DDVariable&)>& change) {
+        const auto db = instance.OfflineComponentsObject()->DDWorkerDB();
+        auto entry = db->ReadObject(DDObjectRef(name, DDObjectKind::Variable));
+        change(entry->MakeVariable());
+        db->WriteObject(*entry);
+        dirtyFlag(instance)->SetIsDirty(true);
+    }
+
+    static std::shared_ptr<lib::IDataBaseExtension> dirtyFlag(lib::clsFDT12BusinessObject& i) {
+        return std::dynamic_pointer_cast<lib::IDataBaseExtension>(
+            i.OfflineComponentsObject()->DDWorkerDB());
+    }
+
+    /// An instance whose offline data differ from the sample DD's defaults in a value, a text
+    /// and the attributes of a third variable.
+    Instance editedInstance(const std::string& tag) {
+        const auto a = newInstance(tag);
+        edit(*a, "pv_damping", [](auto& v) { v.SetValue(Variant(2.75f)); });
+        edit(*a, "descriptor", [](auto& v) { v.SetValue(Variant(std::string("SAVED BY A"))); });
+        edit(*a, "message", [](auto& v) {
+            v.SetAvailable(false);
+            v.SetToBeWritten(true);
+            v.SetErrorCode(7);
+            v.SetErrorText("checked by A");
+        });
+        return a;
+    }
+
+    static void expectEditedValues(lib::clsFDT12BusinessObject& instance) {
+        EXPECT_FLOAT_EQ(variable(instance, "pv_damping").Value().toDouble(), 2.75);
+        EXPECT_EQ(variable(instance, "descriptor").Value().toString(), "SAVED BY A");
+        const auto message = variable(instance, "message");
+        EXPECT_FALSE(message.Available());
+        EXPECT_TRUE(message.ToBeWritten());
+        EXPECT_EQ(message.ErrorCode(), 7);
+        EXPECT_EQ(message.ErrorText(), "checked by A");
+    }
+};
+
+TEST_F(BusinessObjectPersistTest, SavedInstanceLoadsWithItsValuesAndAttributes) {
+    const auto a = editedInstance("PT-A");
+    frame->log().clear();
+    const auto bag = saved(*a);
+
+    const auto names = bag.names();
+    ASSERT_GE(names.size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5),
+              (std::vector<std::string>{"__TSY__DATASETSTATE", "DDCLASS", kVersionKey,
+                                        "FDTDATA_COUNT", "FDTDATA_NAME1"}));
+    EXPECT_EQ(bag.Read("DDCLASS").toString(), "SamplePT7");
+    EXPECT_EQ(bag.Read("FDTDATA_NAME1").toString(), "POLLADDRESS");
+    EXPECT_EQ(bag.Read("FDTDATA_NAME2").toString(), "TAGNAME");
+    EXPECT_EQ(bag.Read(kVersionKey).vt(), platform::com::VT_I2);
+    // A save marks the data set as saved and tells the frame the parameters, once.
+    EXPECT_FALSE(dirtyFlag(*a)->IsDirty());
+    EXPECT_EQ(lib::modFDTDataModel::GetStorageState(a->OfflineComponentsObject()), 1);
+    EXPECT_EQ(frame->log().count("OnParameterChanged"), 1u);
+    EXPECT_EQ(saved(*a), bag) << "a second save without changes writes the same";
+
+    // The frame keeps the bag as text; the instance it opens from it is A again.
+    const auto b = loadedInstance("PT-B", PropertyBag::fromText(bag.toText()));
+    expectEditedValues(*b);
+    EXPECT_EQ(lib::modFDTDataModel::GetStorageState(b->OfflineComponentsObject()), 1);
+}
+
+TEST_F(BusinessObjectPersistTest, SavingBeforeTheDataSetIsBuiltKeepsTheLoadedData) {
+    const auto bag = saved(*editedInstance("PT-A"));
+    const auto dtm = createDtm();
+    business(dtm)->Class_ReadProperties(bag);
+    EXPECT_EQ(saved(*business(dtm)), bag) << "not an empty bag over the stored instance";
+}
+
+TEST_F(BusinessObjectPersistTest, NumbersAreStoredTheSameUnderEveryLocale) {
+    std::string text;
+    {
+        const testsupport::ScopedUserLocale comma(testsupport::commaUserLocale());
+        const auto a = editedInstance("PT-A");
+        const auto online = a->OnlineComponentsObject()->DDWorkerDB();
+        const DDObjectRef damping("pv_damping", DDObjectKind::Variable);
+        online->WriteValue(damping, Variant(4.5f));
+        online->SetVariableAvailable(damping, true);
+        text = saved(*a).toText();
+    }
+    // The time stamps of the device's values are written with a decimal point.
+    const std::string dateField = "DATE\u2020";
+    const auto date = text.find(dateField);
+    ASSERT_NE(date, std::string::npos) << text;
+    const auto stamp = text.substr(date + dateField.size(), text.find("\\0", date) - date - 5);
+    EXPECT_EQ(stamp.find(','), std::string::npos) << stamp;
+
+    const testsupport::ScopedUserLocale point(testsupport::pointUserLocale());
+    const auto b = loadedInstance("PT-B", PropertyBag::fromText(text));
+    expectEditedValues(*b);
+    const auto online = b->OnlineComponentsObject()->DDWorkerDB()->ReadObject(
+        DDObjectRef("pv_damping", DDObjectKind::Variable));
+    EXPECT_FLOAT_EQ(online->MakeVariable().Value().toDouble(), 4.5);
+}
+
+TEST_F(BusinessObjectPersistTest, OlderLayoutWithNestedItemsLoads) {
+    // Items 1 and 2 are read; without an item 3 the list ends, so item 4 is never seen.
+    const auto bag =
+        PropertyBag::fromText("PropertyBag 1\n\"DDCLASS\" = BSTR \"SamplePT7\"\n" +
+                              nestedItem("FDTDATA1", "TSY†pv_damping", "R4 3.5") +
+                              nestedItem("FDTDATA2", "TSY†descriptor", "BSTR \"OLD LAYOUT\"") +
+                              nestedItem("FDTDATA4", "TSY†message", "BSTR \"NEVER READ\""));
+    const auto b = loadedInstance("PT-B", bag);
+    EXPECT_FLOAT_EQ(variable(*b, "pv_damping").Value().toDouble(), 3.5);
+    EXPECT_EQ(variable(*b, "descriptor").Value().toString(), "OLD LAYOUT");
+    EXPECT_NE(variable(*b, "message").Value().toString(), "NEVER READ");
+    // Saved again, the instance is in today's layout.
+    EXPECT_EQ(saved(*b).Read(kVersionKey).toInt32(), 1);
+}
+
+/// A class a stored bag may name: counts how often it is made.
+class Intruder : public platform::com::Persistable {
+public:
+    static inline int made = 0;
+    Intruder() { ++made; }
+    std::string PersistProgID() const override { return "PersistTest.Intruder"; }
+    void Class_ReadProperties(const PropertyBag&) override {}
+    void Class_WriteProperties(PropertyBag&) override {}
+};
+
+TEST_F(BusinessObjectPersistTest, StoredObjectsOfOtherClassesAreNeverMade) {
+    const testsupport::ScopedClassRegistration intruder("PersistTest.Intruder",
+                                                        platform::com::factoryOf<Intruder>());
+    Intruder::made = 0;
+    const auto nested = PropertyBag::fromText(R"(PropertyBag 1
+"DDCLASS" = BSTR "SamplePT7"
+"FDTDATA1" = Object "PersistTest.Intruder" {
+}
+"FDTDATA2" = Object "TSYHKV_H__301Lib.clsFDT12PersistData" {
+    "NAME" = BSTR "x"
+    "TYPE" = I4 9
+    "DATA" = Object "PersistTest.Intruder" {
+    }
+}
+)");
+    const auto byType = PropertyBag::fromText(std::string(R"(PropertyBag 1
+"DDCLASS" = BSTR "SamplePT7"
+")") + kVersionKey + R"(" = I2 1
+"FDTDATA_COUNT" = I4 1
+"FDTDATA_NAME1" = BSTR "x"
+"FDTDATA_TYPE1" = I4 9
+"FDTDATA_DATA1" = Object "PersistTest.Intruder" {
+}
+)");
+    const auto first = business(createDtm());
+    first->Class_ReadProperties(nested);
+    EXPECT_EQ(saved(*first).Read("FDTDATA_COUNT").toInt32(), 0) << "the list ends at item 1";
+    EXPECT_THAT([&] { business(createDtm())->Class_ReadProperties(byType); },
+                testsupport::throwsComError(kCannotReadData));
+    EXPECT_EQ(Intruder::made, 0);
+}
+
+TEST_F(BusinessObjectPersistTest, DamagedBagFailsAndChangesNothing) {
+    const auto good = saved(*editedInstance("PT-A"));
+    const struct {
+        const char* damage;
+        std::function<void(PropertyBag&)> apply;
+        HRESULT error;
+        const char* description;
+    } rows[] = {
+        {"unknown layout version", [](auto& b) { b.Write(kVersionKey, Variant(std::int16_t{2})); },
+         kUnknownVersion, "Unknown persistent data stream version. "},
+        {"count beyond 16 bits", [](auto& b) { b.Write("FDTDATA_COUNT", Variant(40000)); },
+         kCannotReadData, "Cannot read persistent data."},
+        {"blank name", [](auto& b) { b.Write("FDTDATA_NAME3", Variant(std::string("  "))); },
+         kCannotReadData, "Cannot read persistent data."},
+        {"name twice", [](auto& b) { b.Write("FDTDATA_NAME4", b.Read("FDTDATA_NAME3")); },
+         kCannotReadData, "Cannot read persistent data."},
+        {"unreadable online count",
+         [](auto& b) { b.Write("FDTONLINEDATA_COUNT", Variant(std::string("many"))); },
+         kCannotReadData, "Cannot read persistent data."},
+        {"DD class that is no name",
+         [](auto& b) { b.Write("DDCLASS", Variant(std::string("..\\SamplePT7"))); },
+         kCannotReadData, "Cannot read persistent data."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.damage);
+        auto damaged = good;
+        row.apply(damaged);
+
+        const auto fresh = business(createDtm());
+        try {
+            fresh->Class_ReadProperties(damaged);
+            ADD_FAILURE() << "loaded";
+        } catch (const platform::com::ComError& error) {
+            EXPECT_EQ(error.number(), row.error);
+            EXPECT_EQ(error.source(), "Framewright Intern");
+            EXPECT_EQ(error.description(), row.description);
+        }
+        EXPECT_EQ(fresh->DtmState(), 1);
+
+        const auto loaded = business(createDtm());
+        loaded->Class_ReadProperties(good);
+        EXPECT_ANY_THROW(loaded->Class_ReadProperties(damaged));
+        EXPECT_EQ(saved(*loaded), good);
+    }
+}
+
+TEST_F(BusinessObjectPersistTest, OlderLayoutWithANameTwiceFailsWithTheListsError) {
+    const auto bag =
+        PropertyBag::fromText("PropertyBag 1\n" + nestedItem("FDTDATA1", "TAGNAME", "BSTR \"A\"") +
+                              nestedItem("FDTDATA2", "TAGNAME", "BSTR \"B\""));
+    const auto fresh = business(createDtm());
+    EXPECT_THAT([&] { fresh->Class_ReadProperties(bag); },
+                testsupport::throwsComError(platform::com::kDuplicateKey));
+    EXPECT_EQ(fresh->DtmState(), 1);
+}
+
+TEST_F(BusinessObjectPersistTest, LoadingMovesOnlyEarlyAndEndedInstancesToLoaded) {
+    const auto bag = saved(*editedInstance("PT-A"));
+    for (const std::int32_t state : {0, 1, 2, 3, 4, 5, 7, 10, 11}) {
+        SCOPED_TRACE(state);
+        const auto instance = business(createDtm());
+        instance->SetDtmState(state);
+        instance->Class_ReadProperties(bag);
+        EXPECT_EQ(instance->DtmState(), state < 3 || state == 11 ? 3 : state);
+    }
+}
+
+// ---- import and export --------------------------------------------------------------------------
+
+TEST_F(BusinessObjectPersistTest, ExportedDataImportIntoAnotherInstance) {
+    const auto a = editedInstance("PT-A");
+    ASSERT_TRUE(dirtyFlag(*a)->IsDirty());
+    const auto stream = std::make_shared<platform::com::Stream>();
+    frame->log().clear();
+    ASSERT_TRUE(a->Export(stream));
+    EXPECT_TRUE(dirtyFlag(*a)->IsDirty()) << "an export is no save of the project";
+    EXPECT_EQ(frame->log().count("OnParameterChanged"), 1u);
+
+    const auto c = newInstance("PT-C");
+    dirtyFlag(*c)->SetIsDirty(false);
+    stream->Seek(0);
+    ASSERT_TRUE(c->Import(stream));
+    expectEditedValues(*c);
+    EXPECT_TRUE(dirtyFlag(*c)->IsDirty());
+    EXPECT_EQ(c->DtmState(), 5);
+    EXPECT_EQ(fdtCalls().back(), "IDtmImportExport_Import\r\nresult: True");
+}
+
+TEST_F(BusinessObjectPersistTest, RefusedImportsAndExportsChangeNothing) {
+    const auto block = saved(*editedInstance("PT-A"));
+    const auto streamOf = [](const PropertyBag& bag) {
+        auto stream = std::make_shared<platform::com::Stream>();
+        platform::com::StreamAdapter().SaveToStream(stream, bag.contents());
+        stream->Seek(0);
+        return stream;
+    };
+    auto newer = block;
+    newer.Write(kVersionKey, Variant(std::int16_t{2}));
+    auto otherDD = block;
+    otherDD.Write("DDCLASS", Variant(std::string("OtherDD")));
+    const struct {
+        const char* why;
+        std::shared_ptr<platform::com::Stream> stream;
+    } imports[] = {
+        {"newer layout", streamOf(newer)},
+        {"data of another DD", streamOf(otherDD)},
+        {"stream shorter than its block",
+         std::make_shared<platform::com::Stream>(std::vector<std::uint8_t>{200, 0, 0, 0, 'x'})},
+        {"block that is no bag", std::make_shared<platform::com::Stream>(
+                                     std::vector<std::uint8_t>{3, 0, 0, 0, 'x', 'y', 'z'})},
+        {"no stream", nullptr},
+    };
+    const auto c = newInstance("PT-C");
+    const auto before = saved(*c);
+    dirtyFlag(*c)->SetIsDirty(false);
+    for (const auto& row : imports) {
+        SCOPED_TRACE(row.why);
+        EXPECT_FALSE(c->Import(row.stream));
+        EXPECT_EQ(fdtCalls().back(), "IDtmImportExport_Import\r\nresult: False");
+        EXPECT_FALSE(dirtyFlag(*c)->IsDirty());
+        EXPECT_EQ(saved(*c), before);
+    }
+
+    // A state other than configured: refused silently, nothing written.
+    const auto stream = std::make_shared<platform::com::Stream>();
+    c->SetDtmState(4);
+    const auto traced = fdtCalls().size();
+    EXPECT_FALSE(c->Export(stream));
+    EXPECT_FALSE(c->Import(streamOf(block)));
+    EXPECT_EQ(stream->size(), 0u);
+    EXPECT_EQ(fdtCalls().size(), traced);
+}
+
+TEST_F(BusinessObjectPersistTest, ObserverMayNeitherExportNorImport) {
+    frame->settings().user.level = "observer";
+    const auto watcher = newInstance("PT-W");
+    const auto stream = std::make_shared<platform::com::Stream>();
+    EXPECT_FALSE(watcher->Export(stream));
+    EXPECT_EQ(fdtCalls().back(), "IDtmImportExport_Export\r\nresult: False");
+    EXPECT_EQ(stream->size(), 0u);
+    EXPECT_FALSE(watcher->Import(stream));
+    EXPECT_EQ(fdtCalls().back(), "IDtmImportExport_Import\r\nresult: False");
+}
+
+TEST_F(BusinessObjectPersistTest, PersistentDataBlockLoadsAnInstanceAsLoaded) {
+    const auto a = editedInstance("PT-A");
+    const auto block = a->GetPersistentData();
+    const auto connected = business(createDtm());
+    connected->SetDtmState(7);
+    connected->SetPersistentData(block);
+    EXPECT_EQ(connected->DtmState(), 3);
+    EXPECT_EQ(saved(*connected), saved(*a));
+
+    auto newer = PropertyBag();
+    newer.setContents(block);
+    newer.Write(kVersionKey, Variant(std::int16_t{3}));
+    connected->SetDtmState(7);
+    EXPECT_THAT([&] { connected->SetPersistentData(newer.contents()); },
+                testsupport::throwsComError(kUnknownVersion));
+    EXPECT_EQ(connected->DtmState(), 3);
+    connected->PrepareForcedDestruction();
+    EXPECT_EQ(connected->DtmState(), 3);
+}
+
+} // namespace
+} // namespace dtmtest

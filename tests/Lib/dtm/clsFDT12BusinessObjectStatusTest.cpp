@@ -1,0 +1,245 @@
+// The device status and the online compare of the business object, against the simulated device.
+#include "tests/Lib/dtm/BusinessObjectFixture.h"
+
+#include "Lib/database/CDDComponents.h"
+#include "platform/fdt/IDtmOnlineDiagnosis.h"
+#include "platform/fdt/IDtmOnlineParameter.h"
+#include "platform/hart/DDObjectRef.h"
+#include "platform/hart/IDDCommWrapper.h"
+#include "platform/hart/IDDWorkerDB.h"
+#include "platform/registry/Registry.h"
+#include "platform/xml/Document.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <utility>
+
+namespace dtmtest {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::hart::DDObjectKind;
+using platform::hart::DDObjectRef;
+
+constexpr const char* kNoConnection =
+    "<fdt:StatusInformation><fdt:EnumeratorEntry index=\"0\" name=\"Error0000\" "
+    "descriptor=\"No Connection\"/></fdt:StatusInformation>";
+
+bool wellFormed(const std::string& document) {
+    platform::xml::Document parsed;
+    return parsed.loadXML(document);
+}
+
+class BusinessObjectStatusTest : public ConnectedBusinessObjectTest {
+protected:
+    platform::fdt::IDtmOnlineDiagnosis& diagnosis(const std::string& tag = kTag) {
+        return dynamic_cast<platform::fdt::IDtmOnlineDiagnosis&>(*frame->dtm(tag));
+    }
+    /// A device with nothing to report: no cold start, no changed configuration.
+    void quietDevice() {
+        link.device().state().coldStart = false;
+        link.device().state().configChanged = false;
+    }
+    bool upload(const std::string& tag = kTag) {
+        auto& online = dynamic_cast<platform::fdt::IDtmOnlineParameter&>(*frame->dtm(tag));
+        return online.UploadRequest("UP-" + tag, "") &&
+               dispatcher.runUntil([&] { return frame->finished("UP-" + tag).has_value(); },
+                                   120s) &&
+               *frame->finished("UP-" + tag);
+    }
+    /// The percentages of the OnProgress calls in the log, with the last call's "show" flag.
+    std::pair<std::vector<int>, std::string> progress() const {
+        std::vector<int> values;
+        std::string show;
+        for (const auto& call : frame->log().calls())
+            if (call.member == "OnProgress") {
+                values.push_back(std::stoi(call.arguments.at(2)));
+                show = call.arguments.at(3);
+            }
+        return {values, show};
+    }
+    std::vector<std::string> errorMessages() const {
+        std::vector<std::string> texts;
+        for (const auto& call : frame->log().calls())
+            if (call.member == "OnErrorMessage")
+                texts.push_back(call.arguments.at(1));
+        return texts;
+    }
+    void setOfflineValue(const std::string& tag, const std::string& name,
+                         const platform::com::Variant& value) {
+        business(frame->dtm(tag))
+            ->GetOfflineComponents()
+            ->DDWorkerDB()
+            ->WriteValue(DDObjectRef(name, DDObjectKind::Variable), value);
+    }
+    /// Turns on the compare's failure messages for the instances started from now on.
+    platform::registry::ScopedRegistry compareMessagesOn() const {
+        return platform::registry::ScopedRegistry(platform::registry::Registry::current()->overlaid(
+            "Windows Registry Editor Version 5.00\n\n"
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\DTMs\\KV_H__301]\n"
+            "\"CompareShowErrorVariables\"=dword:00000001\n",
+            "compare.reg"));
+    }
+};
+
+TEST_F(BusinessObjectStatusTest, WithoutConnectionTheStatusSaysNoConnection) {
+    business(dtm)->SetDtmState(7); // as if connected, but no channel was ever given
+    const auto document = diagnosis().GetDeviceStatus();
+    EXPECT_NE(document.find(kNoConnection), std::string::npos) << document;
+    EXPECT_NE(document.find("statusFlag=\"error\""), std::string::npos) << document;
+    EXPECT_TRUE(wellFormed(document));
+    EXPECT_EQ(link.device().requestLog().size(), 0u);
+}
+
+TEST_F(BusinessObjectStatusTest, QuietDeviceIsOkWithoutStatusInformation) {
+    ASSERT_TRUE(connect());
+    quietDevice();
+    std::string flag;
+    EXPECT_EQ(business(dtm)->GetCurrentDeviceStatus(flag), "");
+    EXPECT_EQ(flag, "ok");
+    const auto document = diagnosis().GetDeviceStatus();
+    EXPECT_NE(document.find("statusFlag=\"ok\"></DeviceStatus>"), std::string::npos) << document;
+}
+
+TEST_F(BusinessObjectStatusTest, StatusBitsOfTheDeviceShowAsTheirEntries) {
+    ASSERT_TRUE(connect());
+    quietDevice();
+    link.device().state().configChanged = true; // a warning class
+    std::string flag;
+    auto information = business(dtm)->GetCurrentDeviceStatus(flag);
+    EXPECT_EQ(flag, "warning");
+    EXPECT_EQ(information, "<fdt:StatusInformation>"
+                           "<fdt:EnumeratorEntry index=\"64\" name=\"Configuration changed\" "
+                           "descriptor=\"Configuration changed\"/>"
+                           "<fdt:EnumeratorEntry index=\"64\" name=\"Configuration changed\" "
+                           "descriptor=\"\"/></fdt:StatusInformation>");
+
+    // A malfunction is an error whose further entries name what to do, and it latches more
+    // status, which command 48 brings.
+    link.device().setMalfunction(true);
+    const auto before = link.device().requestCount(48);
+    information = business(dtm)->GetCurrentDeviceStatus(flag);
+    EXPECT_EQ(flag, "error");
+    EXPECT_NE(information.find("<fdt:EnumeratorEntry index=\"128\" name=\"Device malfunction\" "
+                               "descriptor=\"Device malfunction\"/>"),
+              std::string::npos)
+        << information;
+    EXPECT_NE(information.find("name=\"Check sensor connection\""), std::string::npos);
+    EXPECT_NE(information.find("name=\"Contact service\""), std::string::npos);
+    EXPECT_NE(information.find("name=\"More status available\""), std::string::npos);
+    EXPECT_GT(link.device().requestCount(48), before);
+    EXPECT_TRUE(wellFormed("<r xmlns:fdt=\"x\">" + information + "</r>"));
+}
+
+TEST_F(BusinessObjectStatusTest, AStatusReadThatFailsIsOneErrorEntryWithItsCode) {
+    ASSERT_TRUE(connect());
+    link.device().silent();
+    std::string flag;
+    const auto information = business(dtm)->GetCurrentDeviceStatus(flag);
+    EXPECT_EQ(flag, "error");
+    // The entry is named by the read's error code and described by its error text.
+    const std::regex entry("<fdt:StatusInformation><fdt:EnumeratorEntry index=\"(-?[1-9][0-9]*)\" "
+                           "name=\"Error\\1\" descriptor=\"[^\"]+\"/></fdt:StatusInformation>");
+    EXPECT_TRUE(std::regex_match(information, entry)) << information;
+}
+
+TEST_F(BusinessObjectStatusTest, EntriesAreInTheInstanceLanguageAndEscaped) {
+    ASSERT_TRUE(dtm->SetLanguage(1031));
+    ASSERT_TRUE(connect());
+    quietDevice();
+    link.device().setMalfunction(true);
+    std::string flag;
+    const auto information = business(dtm)->GetCurrentDeviceStatus(flag);
+    EXPECT_NE(information.find("name=\"Ger&#228;tefehler\""), std::string::npos) << information;
+}
+
+TEST_F(BusinessObjectStatusTest, DeviceWithoutCommand48IsReportedAndTheStatusStands) {
+    const testsupport::ScopedSampleDDVariant variant("no_cmd48");
+    frame->createInstance("PT-102");
+    ASSERT_TRUE(connect("PT-102"));
+    quietDevice();
+    link.device().setStatusBits(0, 0x01); // more status waits in the device
+    std::string flag;
+    const auto information = business(frame->dtm("PT-102"))->GetCurrentDeviceStatus(flag);
+    EXPECT_NE(information.find("name=\"More status available\""), std::string::npos);
+    EXPECT_EQ(flag, "ok");
+    EXPECT_EQ(link.device().requestCount(48), 0);
+    bool reported = false;
+    for (const auto& tracer : tracers)
+        for (const auto& call : tracer->callsOf("TraceEvaluationError"))
+            reported = reported || call.text.find("Command 48 not found.") != std::string::npos;
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(BusinessObjectStatusTest, CompareOfAnUploadedDataSetIsEqualWithItsProgress) {
+    ASSERT_TRUE(connect());
+    ASSERT_TRUE(upload());
+    frame->log().clear();
+    const auto document = diagnosis().Compare();
+    EXPECT_NE(document.find("compareResult=\"equal\""), std::string::npos) << document;
+    EXPECT_TRUE(wellFormed(document));
+    // Nine items in the compare menu: (n * 100 + 1) / 10 after each.
+    const auto [values, show] = progress();
+    EXPECT_EQ(values, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+    EXPECT_EQ(show, "false");
+}
+
+TEST_F(BusinessObjectStatusTest, FirstDifferenceEndsTheCompareWithTheDeviceStatus) {
+    const auto messagesOn = compareMessagesOn();
+    frame->createInstance("PT-102");
+    ASSERT_TRUE(connect("PT-102"));
+    ASSERT_TRUE(upload("PT-102"));
+    link.device().state().configChanged = true;
+    setOfflineValue("PT-102", "descriptor", platform::com::Variant("OTHER"));
+    frame->log().clear();
+    const auto document = diagnosis("PT-102").Compare();
+    EXPECT_NE(document.find("compareResult=\"notEqual\"><fdt:StatusInformation>"),
+              std::string::npos)
+        << document;
+    EXPECT_NE(document.find("name=\"Configuration changed\""), std::string::npos);
+    EXPECT_TRUE(wellFormed(document));
+    EXPECT_EQ(progress().first, (std::vector<int>{0, 10, 100})) << "the second item differs";
+    EXPECT_EQ(errorMessages(),
+              std::vector<std::string>{"COMPARE FAILED (VALUE): VARIABLE descriptor"});
+}
+
+TEST_F(BusinessObjectStatusTest, BrokenCommunicationGivesTheErrorDocumentWithoutProgress) {
+    ASSERT_TRUE(connect());
+    business(dtm)->GetOnlineComponents()->HARTComm()->SetLastResult(-3);
+    frame->log().clear();
+    const auto document = diagnosis().Compare();
+    EXPECT_NE(document.find("compareResult=\"communicationError\""), std::string::npos) << document;
+    EXPECT_EQ(frame->log().count("OnProgress"), 0u);
+}
+
+TEST_F(BusinessObjectStatusTest, DeviceLostDuringTheCompareEndsItAtOnce) {
+    const auto messagesOn = compareMessagesOn();
+    frame->createInstance("PT-102");
+    ASSERT_TRUE(connect("PT-102"));
+    // Nothing is held for the device, so every compared value is read from it, and it is gone.
+    business(frame->dtm("PT-102"))
+        ->GetOnlineComponents()
+        ->DDWorkerDB()
+        ->SetVariableAvailable(std::nullopt, false);
+    link.device().silent(1000);
+    frame->log().clear();
+    const auto document = diagnosis("PT-102").Compare();
+    EXPECT_NE(document.find("compareResult=\"communicationError\""), std::string::npos) << document;
+    const auto messages = errorMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].starts_with("COMPARE FAILED (")) << messages[0];
+    EXPECT_EQ(progress().first, std::vector<int>{0}) << "no closing report";
+}
+
+TEST_F(BusinessObjectStatusTest, CompareRightAfterTheChannelWaitsForTheConnect) {
+    ASSERT_TRUE(frame->setCommunication(kTag, link.communication()));
+    ASSERT_EQ(state(), 10);
+    const auto document = diagnosis().Compare();
+    EXPECT_EQ(state(), 7) << "the connect job ran inside the call";
+    EXPECT_EQ(document.find("communicationError"), std::string::npos) << document;
+}
+
+} // namespace
+} // namespace dtmtest
