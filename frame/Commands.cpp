@@ -32,10 +32,11 @@ const FrameCommand* commandNamed(std::string_view name) {
 std::span<const FrameCommand* const> frameCommands() {
     // A new command is one file and one line here.
     static const std::array commands = {
-        &newCommand(),       &connectCommand(),       &readCommand(), &uploadCommand(),
-        &downloadCommand(),  &monitorCommand(),       &hartCommand(), &versionCommand(),
-        &functionsCommand(), &invokeCommand(),        &infoCommand(), &channelsCommand(),
-        &statusCommand(),    &compareOnlineCommand(),
+        &newCommand(),       &connectCommand(),       &readCommand(),    &uploadCommand(),
+        &downloadCommand(),  &monitorCommand(),       &hartCommand(),    &versionCommand(),
+        &functionsCommand(), &invokeCommand(),        &infoCommand(),    &channelsCommand(),
+        &statusCommand(),    &compareOnlineCommand(), &compareCommand(), &verifyCommand(),
+        &documentCommand(),
     };
     return commands;
 }

@@ -56,6 +56,9 @@ const FrameCommand& statusCommand();
 const FrameCommand& compareOnlineCommand();
 const FrameCommand& functionsCommand();
 const FrameCommand& invokeCommand();
+const FrameCommand& compareCommand();
+const FrameCommand& verifyCommand();
+const FrameCommand& documentCommand();
 
 /// Every command of fdtframe, in the order the usage lists them.
 std::span<const FrameCommand* const> frameCommands();

@@ -1,0 +1,90 @@
+#include "frame/Commands.h"
+#include "frame/DtmSettings.h"
+#include "frame/FdtFrame.h"
+#include "frame/OfflineEdits.h"
+
+#include "Lib/common/interfaces/IFdtModelProvider.h"
+#include "Lib/database/CDDComponents.h"
+#include "platform/com/ComError.h"
+#include "platform/fdt/IDtm.h"
+#include "platform/fdt/IDtmDiagnosis.h"
+
+namespace frame {
+
+namespace {
+
+constexpr char kTag[] = "DTM-1";
+constexpr char kPrefix[] = "fdtframe verify: ";
+
+int run(CommandContext& context);
+
+const FrameCommand kVerify{
+    "verify", "verify the values of the DTM's data set against their types",
+    "usage: fdtframe verify [--mode N] [--set NAME=VALUE]...\n"
+    "  starts a DTM instance, sets each variable NAME of its data set to VALUE (without\n"
+    "  checking it), and has the DTM verify its data set (IDtmDiagnosis::Verify). Prints one\n"
+    "  line \"Variable : NAME - HAS INVALID VALUE\" per variable the DTM reports and then\n"
+    "  \"valid\" or \"invalid\". Exit code 0 when the verification ran, whatever its result\n"
+    "  --mode  0 every variable of the up/download menu (default), 1 only the device's\n"
+    "          writable configuration (no read-only items, dates, times, local or dynamic\n"
+    "          variables), 2 none\n"
+    "  --set   a value of the data set: a number (\".\" as decimal point), a text, or an\n"
+    "          entry of an enumeration given by its text or its number\n",
+    run};
+
+int run(CommandContext& context) {
+    std::vector<OfflineEdit> edits;
+    std::string mode = "0";
+    bool modeGiven = false;
+    const auto& arguments = context.arguments;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--mode" && i + 1 < arguments.size() && !modeGiven) {
+            mode = arguments[++i];
+            modeGiven = true;
+            if (mode != "0" && mode != "1" && mode != "2")
+                return badArgument(kVerify, context, "the mode is 0, 1 or 2, not '" + mode + "'");
+            continue;
+        }
+        const auto edit = arguments[i] == "--set" && i + 1 < arguments.size()
+                              ? parseOfflineEdit(arguments[++i])
+                              : std::nullopt;
+        if (!edit)
+            return badArgument(kVerify, context, "unexpected argument '" + arguments[i] + "'");
+        edits.push_back(*edit);
+    }
+    const DtmSettings settings("\"VerifyMode\"=dword:0000000" + mode +
+                               "\r\n\"ShowInvalidVariables\"=dword:00000001\r\n");
+    auto& frame = *context.frame;
+    int exitCode = 1;
+    try {
+        frame.createInstance(kTag);
+        try {
+            applyOfflineEdits(*frame.dtmAs<lib::IFdtModelProvider>(kTag)->OfflineComponentsObject(),
+                              edits, "");
+            frame.log().clear();
+            const bool valid = frame.dtmAs<platform::fdt::IDtmDiagnosis>(kTag)->Verify();
+            for (const auto& call : frame.log().callsOf("OnErrorMessage"))
+                context.out << call.arguments.at(1) << "\n";
+            context.out << (valid ? "valid" : "invalid") << "\n";
+            exitCode = 0;
+        } catch (const platform::com::ComError& error) {
+            if (error.number() != platform::com::E_INVALIDARG)
+                throw;
+            context.err << kPrefix << error.description() << "\n";
+            exitCode = 2;
+        }
+    } catch (const platform::com::ComError& error) {
+        context.err << kPrefix << error.description() << "\n";
+    }
+    if (frame.dtm(kTag) && !frame.releaseInstance(kTag) && exitCode == 0)
+        exitCode = 1;
+    return exitCode;
+}
+
+} // namespace
+
+const FrameCommand& verifyCommand() {
+    return kVerify;
+}
+
+} // namespace frame
