@@ -2,6 +2,7 @@
 #include "frame/DtmSettings.h"
 #include "frame/FdtFrame.h"
 #include "frame/OfflineEdits.h"
+#include "frame/OfflineInstances.h"
 
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/database/CDDComponents.h"
@@ -45,42 +46,30 @@ int run(CommandContext& context) {
     // The differences are named to the frame, so that the user learns which value differs.
     const DtmSettings settings("\"CompareShowErrorVariables\"=dword:00000001\r\n");
     auto& frame = *context.frame;
-    int exitCode = 1;
-    try {
-        frame.createInstance(kMine);
-        frame.createInstance(kOther);
-        const auto other = frame.dtmAs<lib::IFdtModelProvider>(kOther);
+    return withOfflineInstances(context, kCompare.name, {kMine, kOther}, [&] {
         try {
-            applyOfflineEdits(*other->OfflineComponentsObject(), edits, "");
+            applyOfflineEdits(
+                *frame.dtmAs<lib::IFdtModelProvider>(kOther)->OfflineComponentsObject(), edits, "");
         } catch (const platform::com::ComError& error) {
             if (error.number() != platform::com::E_INVALIDARG)
                 throw;
             context.err << kPrefix << error.description() << "\n";
-            exitCode = 2;
+            return 2;
         }
-        if (exitCode != 2) {
-            auto& diagnosis = *frame.dtmAs<platform::fdt::IDtmDiagnosis>(kMine);
-            frame.log().clear();
-            if (!diagnosis.InitCompare(kOther)) {
-                context.err << kPrefix << "the DTM could not prepare the compare\n";
-            } else {
-                const bool equal = diagnosis.Compare();
-                context.out << (equal ? "equal" : "different") << "\n";
-                for (const auto& call : frame.log().callsOf("OnErrorMessage"))
-                    context.out << call.arguments.at(1) << "\n";
-                exitCode = diagnosis.ReleaseCompare() ? 0 : 1;
-                if (exitCode)
-                    context.err << kPrefix << "the DTM did not hand the other instance back\n";
-            }
+        auto& diagnosis = *frame.dtmAs<platform::fdt::IDtmDiagnosis>(kMine);
+        frame.log().clear();
+        if (!diagnosis.InitCompare(kOther)) {
+            context.err << kPrefix << "the DTM could not prepare the compare\n";
+            return 1;
         }
-    } catch (const platform::com::ComError& error) {
-        context.err << kPrefix << error.description() << "\n";
-        exitCode = 1;
-    }
-    for (const auto* tag : {kMine, kOther})
-        if (frame.dtm(tag) && !frame.releaseInstance(tag) && exitCode == 0)
-            exitCode = 1;
-    return exitCode;
+        context.out << (diagnosis.Compare() ? "equal" : "different") << "\n";
+        for (const auto& call : frame.log().callsOf("OnErrorMessage"))
+            context.out << call.arguments.at(1) << "\n";
+        if (diagnosis.ReleaseCompare())
+            return 0;
+        context.err << kPrefix << "the DTM did not hand the other instance back\n";
+        return 1;
+    });
 }
 
 } // namespace

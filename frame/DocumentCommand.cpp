@@ -2,12 +2,12 @@
 #include "frame/ConnectedInstance.h"
 #include "frame/FdtFrame.h"
 #include "frame/FrameDocuments.h"
+#include "frame/OfflineInstances.h"
 #include "frame/TrendPrintView.h"
 
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/jobs/CDDDTMGUI.h"
-#include "platform/com/ComError.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmDocumentation.h"
 
@@ -104,16 +104,9 @@ int run(CommandContext& context) {
         return withConnectedInstance(context, kDocument.name, {}, [&](platform::fdt::IDtm& dtm) {
             return document(context, dtm, function);
         });
-    auto& frame = *context.frame;
-    int exitCode = 1;
-    try {
-        exitCode = document(context, *frame.createInstance(kTag), function);
-    } catch (const platform::com::ComError& error) {
-        context.err << kPrefix << error.description() << "\n";
-    }
-    if (frame.dtm(kTag) && !frame.releaseInstance(kTag) && exitCode == 0)
-        exitCode = 1;
-    return exitCode;
+    return withOfflineInstances(context, kDocument.name, {kTag}, [&] {
+        return document(context, *context.frame->dtm(kTag), function);
+    });
 }
 
 } // namespace

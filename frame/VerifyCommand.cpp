@@ -2,6 +2,7 @@
 #include "frame/DtmSettings.h"
 #include "frame/FdtFrame.h"
 #include "frame/OfflineEdits.h"
+#include "frame/OfflineInstances.h"
 
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/database/CDDComponents.h"
@@ -55,30 +56,23 @@ int run(CommandContext& context) {
     const DtmSettings settings("\"VerifyMode\"=dword:0000000" + mode +
                                "\r\n\"ShowInvalidVariables\"=dword:00000001\r\n");
     auto& frame = *context.frame;
-    int exitCode = 1;
-    try {
-        frame.createInstance(kTag);
+    return withOfflineInstances(context, kVerify.name, {kTag}, [&] {
         try {
             applyOfflineEdits(*frame.dtmAs<lib::IFdtModelProvider>(kTag)->OfflineComponentsObject(),
                               edits, "");
-            frame.log().clear();
-            const bool valid = frame.dtmAs<platform::fdt::IDtmDiagnosis>(kTag)->Verify();
-            for (const auto& call : frame.log().callsOf("OnErrorMessage"))
-                context.out << call.arguments.at(1) << "\n";
-            context.out << (valid ? "valid" : "invalid") << "\n";
-            exitCode = 0;
         } catch (const platform::com::ComError& error) {
             if (error.number() != platform::com::E_INVALIDARG)
                 throw;
             context.err << kPrefix << error.description() << "\n";
-            exitCode = 2;
+            return 2;
         }
-    } catch (const platform::com::ComError& error) {
-        context.err << kPrefix << error.description() << "\n";
-    }
-    if (frame.dtm(kTag) && !frame.releaseInstance(kTag) && exitCode == 0)
-        exitCode = 1;
-    return exitCode;
+        frame.log().clear();
+        const bool valid = frame.dtmAs<platform::fdt::IDtmDiagnosis>(kTag)->Verify();
+        for (const auto& call : frame.log().callsOf("OnErrorMessage"))
+            context.out << call.arguments.at(1) << "\n";
+        context.out << (valid ? "valid" : "invalid") << "\n";
+        return 0;
+    });
 }
 
 } // namespace

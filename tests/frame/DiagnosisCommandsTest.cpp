@@ -3,32 +3,19 @@
 #include "frame/Commands.h"
 
 #include "platform/win/Files.h"
-#include "tests/support/SampleDD.h"
-#include "tests/support/VirtualTimeTest.h"
+#include "tests/support/FrameToolTest.h"
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
 #include <regex>
-#include <sstream>
 
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class DiagnosisCommandsTest : public testsupport::VirtualTimeTest {
-protected:
-    int tool(const std::vector<std::string>& arguments) {
-        out.str("");
-        err.str("");
-        return frame::runFdtFrame(arguments, clock, out, err);
-    }
-
-    testsupport::SampleDDRegistry registry;
-    std::ostringstream out;
-    std::ostringstream err;
-};
+using DiagnosisCommandsTest = testsupport::FrameToolTest;
 
 TEST_F(DiagnosisCommandsTest, CompareFindsTheSecondInstanceThroughTheFrame) {
     ASSERT_EQ(tool({"compare"}), 0) << err.str();

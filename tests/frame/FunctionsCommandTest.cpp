@@ -5,30 +5,16 @@
 #include "frame/Commands.h"
 #include "frame/InvokeCommand.h"
 
-#include "tests/support/SampleDD.h"
-#include "tests/support/VirtualTimeTest.h"
+#include "tests/support/FrameToolTest.h"
 
 #include <gmock/gmock.h>
-
-#include <sstream>
 
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class FunctionsCommandTest : public testsupport::VirtualTimeTest {
-protected:
-    int tool(const std::vector<std::string>& arguments) {
-        out.str("");
-        err.str("");
-        return frame::runFdtFrame(arguments, clock, out, err);
-    }
-
-    testsupport::SampleDDRegistry registry;
-    std::ostringstream out;
-    std::ostringstream err;
-};
+using FunctionsCommandTest = testsupport::FrameToolTest;
 
 TEST_F(FunctionsCommandTest, PrintsTheListForTheConnectionAndRole) {
     ASSERT_EQ(tool({"functions"}), 0) << err.str();
