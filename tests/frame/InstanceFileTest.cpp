@@ -89,6 +89,26 @@ TEST_F(InstanceFileTest, ExportedDataImportedIntoAnotherInstanceGiveItTheValues)
     EXPECT_EQ(damping(c), "2.5");
 }
 
+TEST_F(InstanceFileTest, AParameterDocumentOfOneInstanceIsWrittenIntoAnother) {
+    const auto a = folder / "a.dtm";
+    ASSERT_EQ(run(a, {"set", "pv_damping=2.5"}).exitCode, 0);
+    const auto document = run(a, {"parameters"});
+    ASSERT_EQ(document.exitCode, 0) << document.err;
+    const auto file = testsupport::writeFile(folder / "a.xml", document.out);
+
+    const auto c = folder / "c.dtm";
+    const auto written = run(c, {"set-parameters", file.string()});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(damping(c), "2.5");
+
+    const auto broken = testsupport::writeFile(folder / "broken.xml", "<FDT/>");
+    const auto before = frame::readWholeFile(c);
+    const auto refused = run(c, {"set-parameters", broken.string()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_THAT(refused.err, HasSubstr("did not take the parameter document"));
+    EXPECT_EQ(frame::readWholeFile(c), before);
+}
+
 TEST_F(InstanceFileTest, AnUnreadableFileFailsAndIsLeftAsItWas) {
     const struct {
         const char* name;
