@@ -112,6 +112,8 @@ bool DtmInstance::save() {
         return true;
     } catch (const ComError& error) {
         report("cannot save the instance to " + m_file.string() + ": " + error.description());
+        // Still to be saved: the end of the command tries again and fails when it cannot.
+        m_changed = true;
         return false;
     }
 }

@@ -2,8 +2,12 @@
 // offline, downloaded, uploaded into, exported and imported.
 #include "frame/Commands.h"
 
+#include "frame/DtmInstance.h"
+#include "frame/FdtFrame.h"
 #include "frame/WholeFile.h"
+#include "platform/fdt/IFdtContainer.h"
 #include "tests/support/FdtframeRun.h"
+#include "tests/support/FrameDtmTest.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -183,6 +187,43 @@ TEST_F(InstanceFileTest, AMissingSourceFileFailsWithoutTouchingTheInstance) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_THAT(result.err, HasSubstr("did not take the data"));
     EXPECT_EQ(frame::readWholeFile(a), before);
+}
+
+class InstanceSaveRequestTest : public testsupport::FrameDtmTest {
+protected:
+    bool saveRequest() {
+        return frameSide->container(frame::DtmInstance::kSystemTag)
+            ->SaveRequest(frame::DtmInstance::kSystemTag);
+    }
+    std::filesystem::path folder = testsupport::makeTempDir("instances");
+};
+
+TEST_F(InstanceSaveRequestTest, TheFrameSavesTheInstanceWhenTheDtmAsksAndKeepsTheOldFileOnFailure) {
+    const auto file = folder / "pt.dtm";
+    frame::DtmInstance dtm(frameSide, err, "test: ", file);
+    ASSERT_TRUE(dtm.open()) << err.str();
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    frameSide->setAnswer("SaveRequest", frame::FrameAnswer::Refuse);
+    EXPECT_FALSE(saveRequest());
+    EXPECT_FALSE(std::filesystem::exists(file)) << "a refused request saves nothing";
+
+    frameSide->setAnswer("SaveRequest", frame::FrameAnswer::Normal);
+    EXPECT_TRUE(saveRequest());
+    const auto saved = frame::readWholeFile(file);
+    EXPECT_THAT(saved, HasSubstr("\"DDCLASS\""));
+
+    // The file cannot be replaced: the request fails and what was there stays.
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    testsupport::writeFile(file / "kept", "kept");
+    EXPECT_FALSE(saveRequest());
+    EXPECT_THAT(err.str(), HasSubstr("cannot save the instance to"));
+    EXPECT_EQ(frame::readWholeFile(file / "kept"), "kept");
+    auto leftover = file;
+    leftover += ".tmp";
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_EQ(dtm.finish(0), 1) << "the command fails when the instance cannot be saved";
 }
 
 } // namespace
