@@ -13,6 +13,8 @@ public:
     /// The scheduler that SDK clients' communication servers go through; nullptr when dropped.
     virtual void SetCommunication(const platform::com::ObjectPtr& communication) = 0;
     virtual void OnlineStateChanged(std::int32_t state) = 0;
+    /// The instance the manager reaches the frame through (its IDtmSDK); nullptr unhooks it.
+    virtual void SetDtmSDK(const platform::com::ObjectPtr& dtm) = 0;
 };
 
 } // namespace lib

@@ -1,6 +1,7 @@
 #include "Lib/dtm/clsFDT12BusinessObject.h"
 
 #include "Lib/LibraryInfo.h"
+#include "Lib/comm/ISDKManagerLink.h"
 #include "Lib/common/CAuditTrailManager.h"
 #include "Lib/common/CDDBOWatcher.h"
 #include "Lib/common/CPlinthParams.h"
@@ -25,6 +26,7 @@
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/hart/KernelInformation.h"
+#include "platform/sdk/SDKManager.h"
 
 #include <charconv>
 #include <system_error>
@@ -69,6 +71,12 @@ void clsFDT12BusinessObject::AddTempFile(const std::filesystem::path& file) {
     m_TempFiles.push_back(file);
 }
 
+void clsFDT12BusinessObject::terminateSdkManager() noexcept {
+    if (const auto manager = std::dynamic_pointer_cast<platform::sdk::SDKManager>(m_SDKManager))
+        ignoreErrors([&] { manager->Terminate(); });
+    m_SDKManager.reset();
+}
+
 void clsFDT12BusinessObject::PrepareTermination() {
     FDT12Utils::TraceEnterFunction("clsFDT12BusinessObject::PrepareTermination");
     // Every step is tried on its own: a part that fails to end must not keep the others (above
@@ -98,9 +106,13 @@ void clsFDT12BusinessObject::PrepareTermination() {
         m_SingleStorage->DisConnect();
         m_SingleStorage.reset();
     }
-    // The device SDK manager is optional and never created by this library itself; it is only
-    // let go here.
-    m_SDKManager.reset();
+    if (m_SDKManager) {
+        ignoreErrors([&] {
+            if (const auto link = std::dynamic_pointer_cast<ISDKManagerLink>(m_SDKManager))
+                link->SetDtmSDK(nullptr);
+        });
+        terminateSdkManager();
+    }
     m_ChannelCollection.reset();
     m_CommEventsSink.reset();
     m_OnlineComponents.reset();
@@ -177,8 +189,8 @@ bool clsFDT12BusinessObject::PrepareToRelease() {
         if (!m_OfflineComponents) {
             // No data set was ever built, so no job has anything to end: confirm at once.
             const auto events = frameEvents();
+            terminateSdkManager();
             TraceFdtCall("Call of IDtmEvents::OnPreparedToRelease(" + m_SystemTag + ")");
-            m_SDKManager.reset();
             m_SDKFunctions.reset();
             m_ParentContainer.reset();
             if (events)

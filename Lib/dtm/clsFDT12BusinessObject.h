@@ -300,6 +300,10 @@ private:
     void SetReconnectRetryNo(platform::hart::IDDComponents& set);
     void SetHostLocale(platform::hart::IDDComponents& set);
     void attachJobEngine();
+    /// Creates the optional device SDK manager and ties it to the instance and its online channel.
+    void connectSdkManager();
+    /// Ends the SDK manager (its own failure is ignored) and lets it go.
+    void terminateSdkManager() noexcept;
     void makeParams();
     /// Ends both sets, their watchers and the single-storage link, and forgets them.
     void endSets() noexcept;

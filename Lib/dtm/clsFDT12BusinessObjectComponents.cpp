@@ -5,6 +5,7 @@
 
 #include "Lib/comm/CDDCommWrapper.h"
 #include "Lib/comm/IFDTCommWrapper.h"
+#include "Lib/comm/ISDKManagerLink.h"
 #include "Lib/common/CAuditTrailManager.h"
 #include "Lib/common/CDDBOWatcher.h"
 #include "Lib/common/CPlinthParams.h"
@@ -33,6 +34,7 @@
 #include "platform/hart/KernelInformation.h"
 #include "platform/registry/RegistryAccess.h"
 #include "platform/registry/RegistryKey.h"
+#include "platform/sdk/SDKManager.h"
 #include "platform/win/GeoId.h"
 #include "platform/win/MessageBox.h"
 
@@ -190,10 +192,35 @@ std::shared_ptr<CDDComponents> clsFDT12BusinessObject::buildOfflineSet() {
     writeInterfaceVersion(*set, m_PrivateDialogsEnabled);
     SetReconnectRetryNo(*set);
     ApplyRefreshDefaults();
+    connectSdkManager();
     SetHostLocale(*set);
     modFDTDataModel::SetDataSetState(set, m_DataSetStateToRestore);
     modFDTDataModel::SetStorageState(set, m_StorageStateToRestore);
     return set;
+}
+
+void clsFDT12BusinessObject::connectSdkManager() {
+    // The device SDK manager is optional: without one installed the instance goes on silently.
+    ignoreErrors(
+        [&] { m_SDKManager = platform::com::CreateObject(platform::sdk::SDKManager::ProgID); });
+    if (!m_SDKManager)
+        return;
+    platform::com::ObjectPtr self = shared_from_this();
+    ignoreErrors([&] {
+        if (const auto link = std::dynamic_pointer_cast<ISDKManagerLink>(m_SDKManager))
+            link->SetDtmSDK(self);
+    });
+    const auto manager = std::dynamic_pointer_cast<platform::sdk::SDKManager>(m_SDKManager);
+    if (!manager)
+        throw ComError(platform::com::kTypeMismatch, kSource,
+                       "the device SDK manager does not offer its members");
+    bool flag = true;
+    manager->attach(self, flag);
+    manager->SetPersistentData(m_SDKManagerPersistent);
+    if (m_OnlineComponents)
+        if (const auto channel =
+                std::dynamic_pointer_cast<CDDCommWrapper>(m_OnlineComponents->HARTComm()))
+            channel->SetSdkManager(m_SDKManager);
 }
 
 std::shared_ptr<IDDComponents> clsFDT12BusinessObject::GetOnlineComponents() {

@@ -24,6 +24,7 @@
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/hart/KernelInformation.h"
+#include "platform/sdk/SDKManager.h"
 
 #include <optional>
 #include <utility>
@@ -208,8 +209,11 @@ void clsFDT12BusinessObject::applyStoredData(StoredData data) {
     m_OfflinePersistItems = std::move(data.offline);
     m_OnlinePersistItems = std::move(data.online);
     m_DDClass = std::move(data.ddClass);
-    if (data.sdkManagerData)
+    if (data.sdkManagerData) {
         m_SDKManagerPersistent = std::move(*data.sdkManagerData);
+        if (const auto manager = std::dynamic_pointer_cast<platform::sdk::SDKManager>(m_SDKManager))
+            ignoreErrors([&] { manager->SetPersistentData(m_SDKManagerPersistent); });
+    }
     if (data.dataSetState)
         m_DataSetStateToRestore = *data.dataSetState;
     m_StorageStateToRestore = kPersistent;
@@ -296,9 +300,14 @@ void clsFDT12BusinessObject::Class_WriteProperties(PropertyBag& bag) {
     bag.Write(kVersionKey, Variant(kLayoutVersion));
     writeItems(bag, kOfflineKeys, m_OfflinePersistItems);
     writeItems(bag, kOnlineKeys, m_OnlinePersistItems);
-    // No SDK manager is made by this library, so the data it once stored are kept as loaded.
-    if (!m_SDKManagerPersistent.isMissing())
+    if (const auto manager = std::dynamic_pointer_cast<platform::sdk::SDKManager>(m_SDKManager)) {
+        Variant managerData;
+        ignoreErrors([&] { managerData = manager->PersistentData(); });
+        ignoreErrors([&] { bag.Write("SDKManagerPersistent", managerData); });
+    } else if (!m_SDKManagerPersistent.isMissing()) {
+        // Without a manager (none is installed) the data it once stored are kept as loaded.
         ignoreErrors([&] { bag.Write("SDKManagerPersistent", m_SDKManagerPersistent); });
+    }
     if (!offline)
         return;
     modFDTDataModel::SetStorageState(offline, kPersistent);

@@ -21,6 +21,7 @@ public:
     std::vector<std::int32_t> states;
     void SetCommunication(const platform::com::ObjectPtr&) override {}
     void OnlineStateChanged(std::int32_t state) override { states.push_back(state); }
+    void SetDtmSDK(const platform::com::ObjectPtr&) override {}
 };
 
 /// One job of an SDK client: keeps its status, the result and error text it was given and its

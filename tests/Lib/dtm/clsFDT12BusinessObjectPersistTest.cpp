@@ -2,6 +2,7 @@
 // damaged bags, import and export through a stream, and the block of IInternalFDT12Util.
 #include "tests/Lib/dtm/BusinessObjectFixture.h"
 
+#include "Lib/comm/ISDKManagerLink.h"
 #include "Lib/common/clsFDT12PersistData.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "Lib/database/CDDComponents.h"
@@ -12,7 +13,9 @@
 #include "platform/hart/DDObjectRef.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDWorkerDB.h"
+#include "platform/sdk/SDKManager.h"
 #include "tests/support/ComErrorMatchers.h"
+#include "tests/support/ScopedClassRegistration.h"
 #include "tests/support/UserLocale.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +140,58 @@ TEST_F(BusinessObjectPersistTest, SavedInstanceLoadsWithItsValuesAndAttributes) 
     const auto b = loadedInstance("PT-B", PropertyBag::fromText(bag.toText()));
     expectEditedValues(*b);
     EXPECT_EQ(lib::modFDTDataModel::GetStorageState(b->OfflineComponentsObject()), 1);
+}
+
+/// An installed device SDK manager: records how the instance ties it in and lets it go.
+class RecordingSdkManager : public platform::sdk::SDKManager, public lib::ISDKManagerLink {
+public:
+    std::vector<std::string> calls;
+    platform::com::ObjectPtr attachedTo;
+    platform::com::ObjectPtr dtmSdk;
+    Variant data;
+    void attach(const platform::com::ObjectPtr& businessObject, bool& flag) override {
+        calls.push_back(flag ? "attach(True)" : "attach(False)");
+        attachedTo = businessObject;
+    }
+    Variant PersistentData() override { return data; }
+    void SetPersistentData(const Variant& value) override {
+        calls.push_back("SetPersistentData");
+        data = value;
+    }
+    void Terminate() override { calls.push_back("Terminate"); }
+    void SetCommunication(const platform::com::ObjectPtr&) override {}
+    void OnlineStateChanged(std::int32_t) override {}
+    void SetDtmSDK(const platform::com::ObjectPtr& dtm) override {
+        calls.push_back(dtm ? "SetDtmSDK" : "SetDtmSDK(Nothing)");
+        dtmSdk = dtm;
+    }
+};
+
+TEST_F(BusinessObjectPersistTest, InstalledSdkManagerIsTiedInAndKeepsItsOwnData) {
+    auto bag = saved(*newInstance("PT-A"));
+    bag.Write("SDKManagerPersistent", Variant("wizard page 2"));
+    const auto manager = std::make_shared<RecordingSdkManager>();
+    testsupport::ScopedClassRegistration installed(
+        std::string(platform::sdk::SDKManager::ProgID),
+        [manager]() -> platform::com::ObjectPtr { return manager; });
+
+    const auto b = loadedInstance("PT-B", bag);
+    ASSERT_TRUE(b->OfflineComponentsObject());
+    EXPECT_EQ(manager->calls,
+              (std::vector<std::string>{"SetDtmSDK", "attach(True)", "SetPersistentData"}));
+    EXPECT_EQ(manager->data.toString(), "wizard page 2");
+    const platform::com::ObjectPtr self = b;
+    EXPECT_EQ(manager->attachedTo, self);
+    EXPECT_EQ(manager->dtmSdk, self);
+
+    // What the manager holds now is what the instance stores.
+    manager->data = Variant("wizard done");
+    EXPECT_EQ(saved(*b).Read("SDKManagerPersistent").toString(), "wizard done");
+
+    manager->calls.clear();
+    b->PrepareTermination();
+    EXPECT_EQ(manager->calls, (std::vector<std::string>{"SetDtmSDK(Nothing)", "Terminate"}));
+    EXPECT_FALSE(b->SdkManager());
 }
 
 TEST_F(BusinessObjectPersistTest, SavingBeforeTheDataSetIsBuiltKeepsTheLoadedData) {
