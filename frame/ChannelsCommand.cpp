@@ -1,5 +1,5 @@
 #include "frame/Commands.h"
-#include "frame/FdtFrame.h"
+#include "frame/DtmInstance.h"
 
 #include "platform/com/ComError.h"
 #include "platform/fdt/IDtm.h"
@@ -11,14 +11,12 @@ namespace frame {
 
 namespace {
 
-constexpr char kTag[] = "DTM-1";
-
 int run(CommandContext& context);
 
 const FrameCommand kChannels{
     "channels", "print the DTM's process channels",
     "usage: fdtframe channels\n"
-    "  starts a new DTM instance and prints each of its process channels\n"
+    "  starts the DTM instance and prints each of its process channels\n"
     "  (IDtmChannel::GetChannels): its path on one line, then its channel\n"
     "  document\n",
     run};
@@ -26,14 +24,15 @@ const FrameCommand kChannels{
 int run(CommandContext& context) {
     if (!context.arguments.empty())
         return badArgument(kChannels, context, "takes no arguments");
-    auto& frame = *context.frame;
+    DtmInstance dtm(context.frame, context.err, "fdtframe channels: ", context.instanceFile);
+    if (!dtm.open())
+        return dtm.finish(1);
     int code = 0;
     try {
-        const auto dtm = frame.createInstance(kTag);
-        const auto channels = std::dynamic_pointer_cast<platform::fdt::IDtmChannel>(dtm);
+        const auto channels = std::dynamic_pointer_cast<platform::fdt::IDtmChannel>(dtm.dtm());
         const auto collection = channels ? channels->GetChannels() : nullptr;
         if (!collection || collection->Count() == 0) {
-            context.err << "fdtframe channels: the DTM gave no channels\n";
+            dtm.report("the DTM gave no channels");
             code = 1;
         } else {
             for (std::int32_t i = 1; i <= collection->Count(); ++i) {
@@ -43,11 +42,10 @@ int run(CommandContext& context) {
             }
         }
     } catch (const platform::com::ComError& error) {
-        context.err << "fdtframe channels: " << error.description() << "\n";
+        dtm.report(error.description());
         code = 1;
     }
-    frame.releaseInstance(kTag);
-    return code;
+    return dtm.finish(code);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "frame/FdtFrame.h"
 #include "frame/NewCommand.h"
 
+#include "devices/sim/SimHartLoop.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/ScopedDispatcher.h"
@@ -15,6 +16,7 @@ namespace frame {
 namespace {
 
 constexpr std::string_view kEventsOption = "--events";
+constexpr std::string_view kInstanceOption = "--instance";
 
 bool asksForHelp(std::string_view argument) {
     return argument == "--help" || argument == "-h";
@@ -32,17 +34,19 @@ const FrameCommand* commandNamed(std::string_view name) {
 std::span<const FrameCommand* const> frameCommands() {
     // A new command is one file and one line here.
     static const std::array commands = {
-        &newCommand(),       &connectCommand(),       &readCommand(),    &uploadCommand(),
-        &downloadCommand(),  &monitorCommand(),       &hartCommand(),    &versionCommand(),
-        &functionsCommand(), &invokeCommand(),        &infoCommand(),    &channelsCommand(),
-        &statusCommand(),    &compareOnlineCommand(), &compareCommand(), &verifyCommand(),
-        &documentCommand(),
+        &newCommand(),           &connectCommand(),       &readCommand(),   &uploadCommand(),
+        &downloadCommand(),      &monitorCommand(),       &hartCommand(),   &versionCommand(),
+        &functionsCommand(),     &invokeCommand(),        &infoCommand(),   &channelsCommand(),
+        &statusCommand(),        &compareOnlineCommand(), &setCommand(),    &parametersCommand(),
+        &setParametersCommand(), &exportCommand(),        &importCommand(), &compareCommand(),
+        &verifyCommand(),        &documentCommand(),
     };
     return commands;
 }
 
 std::string frameUsage() {
     std::string text = "usage: fdtframe [--events] COMMAND [ARGUMENTS...]\n"
+                       "       fdtframe [--events] --instance FILE COMMAND [ARGUMENTS...]\n"
                        "       fdtframe --help | COMMAND --help\n"
                        "\n"
                        "A small FDT frame: it runs the DTM against a simulated HART device.\n"
@@ -60,8 +64,13 @@ std::string frameUsage() {
     }
     text += "\n"
             "options:\n"
-            "  --events  print every call the DTM makes on the frame to stderr, as it comes\n"
-            "  --help    print this text\n";
+            "  --events         print every call the DTM makes on the frame to stderr, as it\n"
+            "                   comes\n"
+            "  --instance FILE  keep the DTM instance in FILE, as a frame keeps its project: it\n"
+            "                   is loaded from FILE (a new one when FILE does not exist) and\n"
+            "                   saved there when the DTM asks for it and when the command\n"
+            "                   changed it\n"
+            "  --help           print this text\n";
     return text;
 }
 
@@ -71,13 +80,24 @@ int badArgument(const FrameCommand& command, CommandContext& context, const std:
 }
 
 int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Clock& clock,
-                std::ostream& out, std::ostream& err) {
+                std::ostream& out, std::ostream& err,
+                std::shared_ptr<devices::sim::SimHartLoop> device) {
     bool events = false;
+    std::filesystem::path instanceFile;
     std::size_t next = 0;
     for (; next < arguments.size() && arguments[next].starts_with("-"); ++next) {
         if (asksForHelp(arguments[next])) {
             out << frameUsage();
             return 0;
+        }
+        if (arguments[next] == kInstanceOption) {
+            if (next + 1 == arguments.size() || arguments[next + 1].empty() ||
+                !instanceFile.empty()) {
+                err << "fdtframe: --instance takes one FILE\n\n" << frameUsage();
+                return 2;
+            }
+            instanceFile = arguments[++next];
+            continue;
         }
         if (arguments[next] != kEventsOption) {
             err << "fdtframe: unknown option '" << arguments[next] << "'\n\n" << frameUsage();
@@ -110,7 +130,10 @@ int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Cloc
     const auto frame = FdtFrame::create(std::move(settings));
     if (events)
         frame->log().echoTo(&err);
-    CommandContext context{std::move(rest), out, err, clock, frame};
+    if (!device)
+        device = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
+    CommandContext context{std::move(rest),  out, err, clock, frame, std::move(instanceFile),
+                           std::move(device)};
     const int code = command->run(context);
     frame->log().echoTo(nullptr);
     return code;

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace devices::sim {
+class SimHartLoop;
+}
 
 namespace platform::async {
 class Clock;
@@ -28,6 +33,11 @@ struct CommandContext {
     platform::async::Clock& clock;
     /// The frame the DTM runs in; with --events its log is printed on `err` as the calls come.
     std::shared_ptr<FdtFrame> frame;
+    /// The file the DTM instance is kept in (`--instance FILE`); empty: a new instance each run.
+    /// Commands that run an instance open it with DtmInstance, which loads and saves it.
+    std::filesystem::path instanceFile = {};
+    /// The simulated device on the line, on the context's clock.
+    std::shared_ptr<devices::sim::SimHartLoop> device = {};
 };
 
 /// One command of fdtframe. Each answers the exit code: 0 when the job it was asked for got done,
@@ -59,6 +69,11 @@ const FrameCommand& invokeCommand();
 const FrameCommand& compareCommand();
 const FrameCommand& verifyCommand();
 const FrameCommand& documentCommand();
+const FrameCommand& setCommand();
+const FrameCommand& parametersCommand();
+const FrameCommand& setParametersCommand();
+const FrameCommand& exportCommand();
+const FrameCommand& importCommand();
 
 /// Every command of fdtframe, in the order the usage lists them.
 std::span<const FrameCommand* const> frameCommands();
@@ -67,12 +82,15 @@ std::span<const FrameCommand* const> frameCommands();
 /// context's `err`. Answers 2, the exit code of a usage error.
 int badArgument(const FrameCommand& command, CommandContext& context, const std::string& problem);
 
-/// The whole tool: `arguments` are those after the program name ("--events", "--help", the
-/// command and its arguments). Runs the command on `clock` with a dispatcher and a frame of its
-/// own. Answers the exit code: 0 success, 1 the job failed, 2 usage (no command, an unknown one
-/// or a bad argument; the usage is printed on `err`). `--help` prints the usage on `out`.
+/// The whole tool: `arguments` are those after the program name ("--events", "--instance FILE",
+/// "--help", the command and its arguments). Runs the command on `clock` with a dispatcher and a
+/// frame of its own, against `device` (a fresh simulated device on `clock` when null: the tool
+/// starts one each run). Answers the exit code: 0 success, 1 the job failed, 2 usage (no
+/// command, an unknown one or a bad argument; the usage is printed on `err`). `--help` prints
+/// the usage on `out`.
 int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Clock& clock,
-                std::ostream& out, std::ostream& err);
+                std::ostream& out, std::ostream& err,
+                std::shared_ptr<devices::sim::SimHartLoop> device = nullptr);
 
 /// The usage of the whole tool: its options and the list of commands.
 std::string frameUsage();

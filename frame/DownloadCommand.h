@@ -1,5 +1,8 @@
 #pragma once
 
+#include "frame/ParameterEdits.h"
+
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -14,19 +17,14 @@ namespace frame {
 class FdtFrame;
 struct FrameCommand;
 
-/// `fdtframe download NAME=VALUE...`: sets variables in the DTM's data set and downloads it to a
-/// freshly started simulated device (downloadDevice).
+/// `fdtframe download NAME=VALUE...`: sets variables in the DTM's data set and downloads it to the
+/// simulated device (downloadDevice).
 const FrameCommand& downloadCommand();
 
-/// One change of the data set the user asks for: the variable's DD name and its new value as
-/// typed (see valueFromText()).
-struct ParameterEdit {
-    std::string name;
-    std::string value;
-};
-
-/// Runs the DTM in `frame` as a frame does (DtmInstance): starts an instance and gives it
-/// `communication`; sets each edited variable of the up/download menu in the instance's data
+/// Runs the DTM in `frame` as a frame does (DtmInstance): starts an instance, or loads it from
+/// `instanceFile` when that exists, and gives it `communication`. A new instance first uploads
+/// the device, so that what goes back is the device's own configuration; a stored one downloads
+/// the data set it holds. Sets each edited variable of the up/download menu in the instance's data
 /// set, in order (a later edit of the same variable wins); then asks for a download and waits
 /// for its end, with the DTM's progress and messages on `err` (shown by the frame). Prints each
 /// edited variable as it went to the device on `out`, one "NAME = VALUE UNIT" line each, and
@@ -37,6 +35,7 @@ struct ParameterEdit {
 /// was not written is on `err`) or the release was not confirmed. The reason goes to `err`.
 int downloadDevice(const std::shared_ptr<FdtFrame>& frame,
                    std::shared_ptr<platform::fdt::IFdtCommunication> communication,
-                   const std::vector<ParameterEdit>& edits, std::ostream& out, std::ostream& err);
+                   const std::vector<ParameterEdit>& edits, std::ostream& out, std::ostream& err,
+                   const std::filesystem::path& instanceFile = {});
 
 } // namespace frame

@@ -2,11 +2,13 @@
 
 #include "frame/FdtFrame.h"
 
+#include "Lib/comm/BusinessObjectLink.h"
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDComponents.h"
 #include "platform/com/ComError.h"
+#include "platform/com/PropertyBag.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/hart/DDMenu.h"
@@ -22,6 +24,8 @@ using platform::com::ComError;
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 
+/// The DtmState of an instance whose device is connected.
+constexpr std::int32_t kDeviceConnected = 7;
 /// The number under which the DD names its up/download menu.
 constexpr std::int32_t kUpDownloadMenuNumber = 1;
 
@@ -31,21 +35,43 @@ const char* transferName(DtmInstance::Transfer kind) {
 
 } // namespace
 
-DtmInstance::DtmInstance(std::shared_ptr<FdtFrame> frame, std::ostream& err, std::string prefix)
-    : m_frame(std::move(frame)), m_err(err), m_prefix(std::move(prefix)) {}
+DtmInstance::DtmInstance(std::shared_ptr<FdtFrame> frame, std::ostream& err, std::string prefix,
+                         std::filesystem::path file)
+    : m_frame(std::move(frame)), m_err(err), m_prefix(std::move(prefix)), m_file(std::move(file)) {}
 
 DtmInstance::~DtmInstance() {
     close();
 }
 
 bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& communication) {
+    std::error_code ec;
+    m_new = m_file.empty() || !std::filesystem::exists(m_file, ec);
     try {
-        m_frame->createInstance(kSystemTag);
+        if (m_new) {
+            m_frame->createInstance(kSystemTag);
+        } else {
+            platform::com::PropertyBag stored;
+            try {
+                stored = platform::com::PropertyBag::loadFromFile(m_file);
+            } catch (const ComError& error) {
+                report("cannot read the instance file: " + error.description());
+                return false;
+            }
+            m_frame->loadInstance(kSystemTag, stored);
+        }
     } catch (const ComError& error) {
-        report(error.description());
+        if (m_new)
+            report(error.description());
+        else
+            report("cannot load the instance from " + m_file.string() + ": " + error.description());
         return false;
     }
     m_open = true;
+    m_loaded = !m_new;
+    if (!m_file.empty())
+        m_frame->onSaveRequest(kSystemTag, [this] { return save(); });
+    if (!communication)
+        return true;
     bool accepted = false;
     try {
         accepted = m_frame->setCommunication(kSystemTag, communication);
@@ -56,6 +82,40 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
     if (!accepted)
         m_err << m_prefix << "the DTM refused the frame's HART channel\n";
     return accepted;
+}
+
+bool DtmInstance::connect(std::chrono::milliseconds wait) {
+    // Our DTM reports its online state before it has taken the connected state in which it
+    // offers its online functions: wait for both when it tells its state.
+    const auto link = m_frame->dtmAs<lib::BusinessObjectLink>(kSystemTag);
+    const auto connected = [&] {
+        return m_frame->onlineState(kSystemTag) == true &&
+               (!link || link->DtmState() == kDeviceConnected);
+    };
+    if (m_frame->waitFor(connected, wait))
+        return true;
+    report("the DTM did not connect to the device");
+    return false;
+}
+
+std::shared_ptr<platform::fdt::IDtm> DtmInstance::dtm() const {
+    return m_open ? m_frame->dtm(kSystemTag) : nullptr;
+}
+
+bool DtmInstance::save() {
+    if (m_file.empty() || !m_open)
+        return true;
+    try {
+        m_frame->saveInstance(kSystemTag).saveToFile(m_file);
+        m_changed = false;
+        m_new = false;
+        return true;
+    } catch (const ComError& error) {
+        report("cannot save the instance to " + m_file.string() + ": " + error.description());
+        // Still to be saved: the end of the command tries again and fails when it cannot.
+        m_changed = true;
+        return false;
+    }
 }
 
 bool DtmInstance::transfer(Transfer kind) {
@@ -99,7 +159,11 @@ bool DtmInstance::close() {
 }
 
 int DtmInstance::finish(int exitCode) {
-    return close() ? exitCode : 1;
+    // A new instance goes into its file once a command has done its job with it.
+    const bool wanted = m_changed || (m_new && exitCode == 0);
+    const bool saved = !wanted || save();
+    const bool closed = close();
+    return saved && closed ? exitCode : 1;
 }
 
 std::shared_ptr<lib::CDDComponents> DtmInstance::dataSet() const {

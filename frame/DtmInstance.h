@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -11,8 +12,9 @@ class CDDComponents;
 }
 
 namespace platform::fdt {
+class IDtm;
 class IFdtCommunication;
-}
+} // namespace platform::fdt
 
 namespace platform::hart {
 class DDMenu;
@@ -23,10 +25,16 @@ namespace frame {
 class FdtFrame;
 
 /// One DTM instance as the frame runs it for a command of the tool, reached through its FDT
-/// interfaces: open() creates it by ProgID, starts it (Environment, InitNew, Config with the
-/// frame's user) and hands it the communication channel, on which the DTM connects by itself;
-/// transfer() asks it for an upload or a download and turns the thread's dispatcher until the
-/// DTM reports the end; close() releases the channel and the instance as a frame does.
+/// interfaces: open() creates it by ProgID and starts it (Environment, InitNew, Config with the
+/// frame's user), or loads it from its file, and hands it the communication channel, on which
+/// the DTM connects by itself; transfer() asks it for an upload or a download and turns the
+/// thread's dispatcher until the DTM reports the end; close() releases the channel and the
+/// instance as a frame does.
+///
+/// An instance kept in a file (`fdtframe --instance FILE`) is loaded from it when the file
+/// exists and started new otherwise; it is saved into the file whenever the DTM asks the frame
+/// to (SaveRequest) and by finish() when the command changed it or it is new. A save writes a
+/// temporary file beside the file and renames it, so a failed save leaves the old file whole.
 ///
 /// The data set the transfers fill and empty is read and edited through the DTM's model
 /// provider (the inward interface its own views use): the frame holds the data-set lock for the
@@ -44,14 +52,33 @@ public:
 
     enum class Transfer { Upload, Download };
 
-    DtmInstance(std::shared_ptr<FdtFrame> frame, std::ostream& err, std::string prefix);
+    /// How long connect() waits for the DTM to come online.
+    static constexpr std::chrono::seconds kConnectWait{60};
+
+    /// An instance of `frame`, kept in `file` unless that is empty; failures go to `err` after
+    /// `prefix`.
+    DtmInstance(std::shared_ptr<FdtFrame> frame, std::ostream& err, std::string prefix,
+                std::filesystem::path file = {});
     ~DtmInstance();
     DtmInstance(const DtmInstance&) = delete;
     DtmInstance& operator=(const DtmInstance&) = delete;
 
-    /// Creates and starts the instance and gives it `communication`. False, with the reason
-    /// reported, when the DTM cannot be made or refuses a step.
-    bool open(const std::shared_ptr<platform::fdt::IFdtCommunication>& communication);
+    /// Creates and starts the instance, or loads it from its file, and gives it `communication`
+    /// when there is one. False, with the reason reported, when the DTM cannot be made, cannot
+    /// read the file (which is left as it is) or refuses a step.
+    bool open(const std::shared_ptr<platform::fdt::IFdtCommunication>& communication = nullptr);
+    /// Turns the dispatcher until the DTM tells the frame it is online (after open() with a
+    /// channel). False, with the reason reported, when it is not within `wait`.
+    bool connect(std::chrono::milliseconds wait = kConnectWait);
+    /// The DTM; nullptr before open() or after close().
+    std::shared_ptr<platform::fdt::IDtm> dtm() const;
+    /// Writes the instance into its file (nothing to do without one). False, with the reason
+    /// reported, when the DTM cannot save or the file cannot be written.
+    bool save();
+    /// True when open() loaded the instance from its file rather than starting a new one.
+    bool loaded() const noexcept { return m_loaded; }
+    /// The command changed the instance: finish() saves it.
+    void markChanged() noexcept { m_changed = true; }
     /// Asks for the transfer and waits for its end; true when the DTM reports success. A
     /// refused request, a reported failure and a transfer that outlasts kTransferWait (it is
     /// cancelled then) answer false, with the reason reported.
@@ -59,8 +86,9 @@ public:
     /// Releases the communication and the instance, waiting for the DTM's confirmations. True
     /// when the DTM confirmed each step; a second call does nothing and answers true.
     bool close();
-    /// close() at the end of a command that comes to `exitCode`: answers it, or 1 when the DTM
-    /// did not confirm its release.
+    /// close() at the end of a command that comes to `exitCode`, after saving the instance into
+    /// its file when the command changed it or it is new; answers `exitCode`, or 1 when the
+    /// save failed or the DTM did not confirm its release.
     int finish(int exitCode);
 
     /// The instance's data set; nullptr before open() or after close(). Raises the DTM's error
@@ -78,7 +106,11 @@ private:
     std::shared_ptr<FdtFrame> m_frame;
     std::ostream& m_err;
     std::string m_prefix;
+    std::filesystem::path m_file;
     bool m_open = false;
+    bool m_new = false;
+    bool m_loaded = false;
+    bool m_changed = false;
 };
 
 } // namespace frame

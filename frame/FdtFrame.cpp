@@ -7,6 +7,8 @@
 #include "platform/async/Dispatcher.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComError.h"
+#include "platform/com/Persistable.h"
+#include "platform/com/PropertyBag.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IFdtCommunication.h"
 
@@ -153,9 +155,34 @@ std::string installedSchemaFolder() {
 std::shared_ptr<platform::fdt::IDtm> FdtFrame::createInstance(const std::string& systemTag,
                                                               std::string_view progId) {
     addInstance(systemTag, platform::com::CreateObject(progId));
-    auto& started = m_instances.at(systemTag);
-    const auto dtm = started.dtm;
-    started.dtmState = 1;
+    const auto dtm = m_instances.at(systemTag).dtm;
+    start(systemTag, progId, &m_settings.deviceType);
+    return dtm;
+}
+
+std::shared_ptr<platform::fdt::IDtm>
+FdtFrame::loadInstance(const std::string& systemTag, const platform::com::PropertyBag& stored,
+                       std::string_view progId) {
+    if (const auto* known = find(systemTag); known && known->dtm)
+        throw ComError(platform::com::E_INVALIDARG, kSource,
+                       "the system tag '" + systemTag + "' is already in use");
+    const auto object = platform::com::CreateObject(progId);
+    const auto persistable = std::dynamic_pointer_cast<platform::com::Persistable>(object);
+    if (!persistable)
+        throw ComError(platform::com::E_NOINTERFACE, kSource,
+                       "the DTM '" + std::string(progId) + "' cannot be loaded");
+    // A DTM is loaded before it is given its container, as a frame opens a stored project.
+    persistable->Class_ReadProperties(stored);
+    addInstance(systemTag, object);
+    const auto dtm = m_instances.at(systemTag).dtm;
+    start(systemTag, progId, nullptr);
+    return dtm;
+}
+
+void FdtFrame::start(const std::string& systemTag, std::string_view progId,
+                     const std::string* deviceType) {
+    const auto dtm = m_instances.at(systemTag).dtm;
+    m_instances.at(systemTag).dtmState = deviceType ? 1 : 3;
     const auto step = [&](const char* name, bool accepted, std::int32_t reached) {
         if (accepted) {
             if (auto* still = find(systemTag))
@@ -167,10 +194,28 @@ std::shared_ptr<platform::fdt::IDtm> FdtFrame::createInstance(const std::string&
                        "the DTM '" + std::string(progId) + "' of '" + systemTag + "' refused " +
                            name);
     };
-    step("Environment", dtm->Environment(systemTag, container(systemTag)), 2);
-    step("InitNew", dtm->InitNew(deviceTypeDocument(m_settings.deviceType)), 4);
+    step("Environment", dtm->Environment(systemTag, container(systemTag)), deviceType ? 2 : 4);
+    if (deviceType)
+        step("InitNew", dtm->InitNew(deviceTypeDocument(*deviceType)), 4);
     step("Config", dtm->Config(userInformationDocument(m_settings.user)), 5);
-    return dtm;
+}
+
+platform::com::PropertyBag FdtFrame::saveInstance(const std::string& systemTag) {
+    const auto persistable = dtmAs<platform::com::Persistable>(systemTag);
+    if (!persistable)
+        throw ComError(dtm(systemTag) ? platform::com::E_NOINTERFACE : platform::com::E_INVALIDARG,
+                       kSource, "no DTM under '" + systemTag + "' that can be saved");
+    platform::com::PropertyBag bag;
+    persistable->Class_WriteProperties(bag);
+    return bag;
+}
+
+void FdtFrame::onSaveRequest(const std::string& systemTag, std::function<bool()> save) {
+    auto* known = find(systemTag);
+    if (!known || !known->dtm)
+        throw ComError(platform::com::E_INVALIDARG, kSource,
+                       "no DTM under the system tag '" + systemTag + "'");
+    known->save = std::move(save);
 }
 
 void FdtFrame::addInstance(const std::string& systemTag, const platform::com::ObjectPtr& object) {
@@ -386,7 +431,17 @@ bool FdtFrame::UnlockDataSet(const std::string& caller, const std::string& syste
 
 bool FdtFrame::SaveRequest(const std::string& caller, const std::string& systemTag) {
     Call call(*this, caller, kContainer, "SaveRequest", {systemTag});
-    return call.done(!call.refused());
+    if (call.refused())
+        return call.done(false);
+    const auto* known = find(systemTag);
+    // A copy: the save may call back into the frame.
+    const auto save = known ? known->save : nullptr;
+    bool saved = true;
+    if (save) {
+        saved = false;
+        platform::com::ignoreErrors([&] { saved = save(); });
+    }
+    return call.done(saved);
 }
 
 // ---- IDtmEvents -------------------------------------------------------------------------------

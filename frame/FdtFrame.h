@@ -20,6 +20,10 @@
 #include <utility>
 #include <vector>
 
+namespace platform::com {
+class PropertyBag;
+}
+
 namespace platform::fdt {
 class IDtm;
 class IFdtCommunication;
@@ -103,6 +107,22 @@ public:
     /// naming the step when the DTM refuses one; a failed instance is dropped.
     std::shared_ptr<platform::fdt::IDtm>
     createInstance(const std::string& systemTag, std::string_view progId = kBusinessObjectProgId);
+    /// Creates the DTM `progId` by ProgID and starts it as the stored instance `systemTag`: loads
+    /// it from `stored` (its Persistable Class_ReadProperties), then Environment and Config as
+    /// for a new instance, without InitNew. Raises like createInstance, E_NOINTERFACE for a DTM
+    /// that cannot be loaded, and the DTM's own error for a bag it cannot read; nothing of the
+    /// instance is kept then.
+    std::shared_ptr<platform::fdt::IDtm>
+    loadInstance(const std::string& systemTag, const platform::com::PropertyBag& stored,
+                 std::string_view progId = kBusinessObjectProgId);
+    /// The instance `systemTag` saved into a new bag (its Persistable Class_WriteProperties).
+    /// Raises E_INVALIDARG for an unknown tag, E_NOINTERFACE for a DTM that cannot be saved and
+    /// the DTM's own error for a failed save.
+    platform::com::PropertyBag saveInstance(const std::string& systemTag);
+    /// What the frame does when the instance `systemTag` asks to be saved
+    /// (IFdtContainer::SaveRequest): `save` answers whether it was; a ComError it raises answers
+    /// false. Without one the frame only agrees. Raises E_INVALIDARG for an unknown tag.
+    void onSaveRequest(const std::string& systemTag, std::function<bool()> save);
     /// Takes `dtm` as the instance `systemTag` without starting it: the caller makes the calls
     /// (with container()). Raises like createInstance for a used tag or an object that is no DTM.
     void addInstance(const std::string& systemTag, const platform::com::ObjectPtr& dtm);
@@ -219,6 +239,7 @@ private:
         bool preparedToRelease = false;
         bool preparedToReleaseCommunication = false;
         bool transactionOpen = false;
+        std::function<bool()> save;
         /// The progress last shown; empty while none is.
         std::optional<std::pair<std::string, std::int16_t>> progressShown;
     };
@@ -227,6 +248,9 @@ private:
 
     explicit FdtFrame(FrameSettings settings);
     Instance& instance(const std::string& systemTag);
+    /// Environment, then InitNew with `deviceType` unless it is null, then Config.
+    void start(const std::string& systemTag, std::string_view progId,
+               const std::string* deviceType);
     Instance* find(const std::string& systemTag);
     const Instance* find(const std::string& systemTag) const;
     FrameAnswer answerFor(std::string_view member) const;

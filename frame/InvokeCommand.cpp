@@ -1,13 +1,13 @@
 #include "frame/InvokeCommand.h"
 
 #include "frame/Commands.h"
+#include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
 #include "frame/FrameDocuments.h"
-#include "frame/FunctionsCommand.h"
+#include "frame/HartChannel.h"
 
 #include "Lib/common/FunctionInvoker.h"
 #include "devices/sim/SimHartLoop.h"
-#include "platform/async/Clock.h"
 #include "platform/com/ComError.h"
 #include "platform/fdt/IDtm.h"
 
@@ -20,7 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kTag[] = "DTM-1";
 constexpr char kInvokeId[] = "fdtframe-invoke";
 
 int run(CommandContext& context);
@@ -46,38 +45,36 @@ int run(CommandContext& context) {
         return badArgument(kInvoke, context, "'" + text + "' is no function id");
 
     auto& frame = context.frame;
-    auto& clock = context.clock;
     const bool job = id == -1 || id == -2;
-    const auto loop =
-        job ? std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); })
-            : nullptr;
-    if (!startInstance(frame, kTag, loop, context.err))
-        return 1;
+    DtmInstance dtm(frame, context.err, "fdtframe invoke: ", context.instanceFile);
+    if (!dtm.open(job ? std::make_shared<HartChannel>(context.device) : nullptr) ||
+        (job && !dtm.connect()))
+        return dtm.finish(1);
     frame->log().clear();
 
     bool done = false;
     try {
         if (job) {
-            done = frame->dtm(kTag)->InvokeFunctionRequest(kInvokeId, functionCallDocument(id)) &&
+            done = dtm.dtm()->InvokeFunctionRequest(kInvokeId, functionCallDocument(id)) &&
                    frame->waitFor([&] { return frame->finished(kInvokeId).has_value(); }, 120s) &&
                    *frame->finished(kInvokeId);
-        } else if (const auto invoker = frame->dtmAs<lib::FunctionInvoker>(kTag)) {
+        } else if (const auto invoker =
+                       std::dynamic_pointer_cast<lib::FunctionInvoker>(dtm.dtm())) {
             done = invoker->InvokeFunction(id, kInvokeId);
         }
     } catch (const platform::com::ComError& error) {
-        context.err << "fdtframe invoke: " << error.description() << "\n";
+        dtm.report(error.description());
     }
     for (const auto& call : frame->log().calls()) {
         context.out << call.text() << "\n";
         if (call.member == "OpenActiveXControlRequest" && call.arguments.size() == 2)
             context.out << "  function call: " << call.arguments[1] << "\n";
     }
-    frame->releaseInstance(kTag);
     if (!done) {
-        context.err << "fdtframe invoke: the DTM did not start function " << id << "\n";
-        return 1;
+        dtm.report("the DTM did not start function " + std::to_string(id));
+        return dtm.finish(1);
     }
-    return 0;
+    return dtm.finish(0);
 }
 
 } // namespace

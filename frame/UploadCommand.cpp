@@ -29,13 +29,15 @@ constexpr char kPrefix[] = "fdtframe upload: ";
 
 int run(CommandContext& context);
 
-const FrameCommand kUpload{"upload", "upload the device through the DTM and print every variable",
-                           "usage: fdtframe upload [--emulate]\n"
-                           "  uploads the simulated device through the DTM, shows the progress on\n"
-                           "  stderr and prints every variable of the upload: NAME = VALUE UNIT\n"
-                           "  --emulate  the HART communication emulator answers the DTM in the\n"
-                           "             frame's place (emulator mode 1)\n",
-                           run};
+const FrameCommand kUpload{
+    "upload", "upload the device through the DTM and print every variable",
+    "usage: fdtframe upload [--emulate]\n"
+    "  uploads the simulated device through the DTM, shows the progress on\n"
+    "  stderr and prints every variable of the upload: NAME = VALUE UNIT; a stored\n"
+    "  instance keeps the uploaded data set\n"
+    "  --emulate  the HART communication emulator answers the DTM in the\n"
+    "             frame's place (emulator mode 1)\n",
+    run};
 
 int run(CommandContext& context) {
     bool emulate = false;
@@ -44,12 +46,11 @@ int run(CommandContext& context) {
             return badArgument(kUpload, context, "unexpected argument '" + argument + "'");
         emulate = true;
     }
-    auto& clock = context.clock;
-    auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
+    const auto& loop = context.device;
     if (emulate)
-        return uploadEmulated(context.frame, loop, context.out, context.err);
+        return uploadEmulated(context.frame, loop, context.out, context.err, context.instanceFile);
     return uploadDevice(context.frame, std::make_shared<HartChannel>(loop), context.out,
-                        context.err);
+                        context.err, context.instanceFile);
 }
 
 /// The registry text that makes the DTM hand every exchange to the emulator.
@@ -83,8 +84,8 @@ const FrameCommand& uploadCommand() {
 
 int uploadDevice(const std::shared_ptr<FdtFrame>& frame,
                  std::shared_ptr<platform::fdt::IFdtCommunication> communication, std::ostream& out,
-                 std::ostream& err) {
-    DtmInstance dtm(frame, err, kPrefix);
+                 std::ostream& err, const std::filesystem::path& instanceFile) {
+    DtmInstance dtm(frame, err, kPrefix, instanceFile);
     if (!dtm.open(communication))
         return 1;
     // A failed upload leaves the data set as it was: there is nothing of the device to show.
@@ -92,6 +93,7 @@ int uploadDevice(const std::shared_ptr<FdtFrame>& frame,
         dtm.close();
         return 1;
     }
+    dtm.markChanged();
     int exitCode = 0;
     try {
         const auto workerDB = dtm.dataSet()->DDWorkerDB();
@@ -123,11 +125,11 @@ int uploadDevice(const std::shared_ptr<FdtFrame>& frame,
 
 int uploadEmulated(const std::shared_ptr<FdtFrame>& frame,
                    const std::shared_ptr<devices::sim::SimHartLoop>& loop, std::ostream& out,
-                   std::ostream& err) {
+                   std::ostream& err, const std::filesystem::path& instanceFile) {
     const platform::registry::ScopedRegistry emulatorMode(
         platform::registry::Registry::current()->overlaid(emulatorModeOne(), "emulate.reg"));
     const ScopedEmulatedDevice device(std::make_shared<EmulatedLoop>(loop));
-    return uploadDevice(frame, std::make_shared<HartChannel>(loop), out, err);
+    return uploadDevice(frame, std::make_shared<HartChannel>(loop), out, err, instanceFile);
 }
 
 } // namespace frame

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
@@ -16,11 +17,12 @@ namespace frame {
 class FdtFrame;
 struct FrameCommand;
 
-/// `fdtframe upload [--emulate]`: uploads a freshly started simulated device through the DTM
+/// `fdtframe upload [--emulate]`: uploads the simulated device through the DTM
 /// (uploadDevice), or with --emulate through the HART communication emulator (uploadEmulated).
 const FrameCommand& uploadCommand();
 
-/// Runs the DTM in `frame` as a frame does (DtmInstance): starts an instance, gives it
+/// Runs the DTM in `frame` as a frame does (DtmInstance): starts an instance (or loads the one
+/// stored in `instanceFile`, which then keeps the uploaded data set), gives it
 /// `communication`, asks it for an upload and waits for its end, with the DTM's progress and
 /// messages on `err` (shown by the frame). Then prints every variable of the up/download menu of
 /// the instance's data set on `out`, one "NAME = VALUE UNIT" line each (the value as the DTM
@@ -32,7 +34,7 @@ const FrameCommand& uploadCommand();
 /// release was not confirmed. The reason goes to `err`, after the DTM's own messages.
 int uploadDevice(const std::shared_ptr<FdtFrame>& frame,
                  std::shared_ptr<platform::fdt::IFdtCommunication> communication, std::ostream& out,
-                 std::ostream& err);
+                 std::ostream& err, const std::filesystem::path& instanceFile = {});
 
 /// uploadDevice() with the HART communication emulator in the frame's place: the DTM runs in
 /// emulator mode 1 (the registry's emulator "Mode" is 1 while it runs), so that its connect,
@@ -42,6 +44,6 @@ int uploadDevice(const std::shared_ptr<FdtFrame>& frame,
 /// when it returns.
 int uploadEmulated(const std::shared_ptr<FdtFrame>& frame,
                    const std::shared_ptr<devices::sim::SimHartLoop>& loop, std::ostream& out,
-                   std::ostream& err);
+                   std::ostream& err, const std::filesystem::path& instanceFile = {});
 
 } // namespace frame

@@ -2,9 +2,11 @@
 
 #include "frame/Commands.h"
 
+#include "devices/sim/SimHartLoop.h"
 #include "platform/async/VirtualClock.h"
 #include "tests/support/SampleDD.h"
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,5 +30,24 @@ inline FdtframeRun runFdtframe(const std::vector<std::string>& arguments) {
     const int code = frame::runFdtFrame(arguments, clock, out, err);
     return {code, out.str(), err.str()};
 }
+
+/// Runs of the tool, one after the other, against one simulated device that keeps its state
+/// between them, as a device on the line does: what one run downloads, the next one reads.
+class FdtframeLine {
+public:
+    FdtframeRun run(const std::vector<std::string>& arguments) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = frame::runFdtFrame(arguments, m_clock, out, err, m_loop);
+        return {code, out.str(), err.str()};
+    }
+    devices::sim::SimHartDevice& device() { return m_loop->device(); }
+
+private:
+    SampleDDRegistry m_registry;
+    platform::async::VirtualClock m_clock;
+    std::shared_ptr<devices::sim::SimHartLoop> m_loop =
+        std::make_shared<devices::sim::SimHartLoop>([this] { return m_clock.now(); });
+};
 
 } // namespace testsupport

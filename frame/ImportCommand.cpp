@@ -1,0 +1,63 @@
+#include "frame/Commands.h"
+#include "frame/DtmInstance.h"
+#include "frame/WholeFile.h"
+
+#include "platform/com/ComError.h"
+#include "platform/com/Stream.h"
+#include "platform/fdt/IDtm.h"
+#include "platform/fdt/IDtmImportExport.h"
+
+namespace frame {
+
+namespace {
+
+int run(CommandContext& context);
+
+const FrameCommand kImport{
+    "import", "import data exported from an instance into a stored instance",
+    "usage: fdtframe import SOURCE      (after fdtframe --instance FILE)\n"
+    "  hands the data in SOURCE (written by `export`) to the DTM instance kept in FILE\n"
+    "  (IDtmImportExport::Import) and saves the instance when the DTM takes them\n",
+    run};
+
+int run(CommandContext& context) {
+    if (context.instanceFile.empty())
+        return badArgument(kImport, context, "an import needs the instance's --instance FILE");
+    if (context.arguments.size() != 1 || context.arguments[0].empty())
+        return badArgument(kImport, context, "name one SOURCE file");
+    std::string data;
+    try {
+        data = readWholeFile(context.arguments[0]);
+    } catch (const platform::com::ComError& error) {
+        context.err << "fdtframe import: " << error.description() << "\n";
+        return 1;
+    }
+    DtmInstance dtm(context.frame, context.err, "fdtframe import: ", context.instanceFile);
+    if (!dtm.open())
+        return dtm.finish(1);
+    const auto stream = std::make_shared<platform::com::Stream>(
+        std::vector<std::uint8_t>(data.begin(), data.end()));
+    bool imported = false;
+    try {
+        if (const auto target =
+                std::dynamic_pointer_cast<platform::fdt::IDtmImportExport>(dtm.dtm()))
+            imported = target->Import(stream);
+    } catch (const platform::com::ComError& error) {
+        dtm.report(error.description());
+    }
+    if (!imported) {
+        // The DTM answers no more than that: its messages, if any, are above.
+        dtm.report("the DTM did not take the data in " + context.arguments[0]);
+        return dtm.finish(1);
+    }
+    dtm.markChanged();
+    return dtm.finish(0);
+}
+
+} // namespace
+
+const FrameCommand& importCommand() {
+    return kImport;
+}
+
+} // namespace frame
