@@ -204,9 +204,15 @@ void CAsnycDataHandler::ProcessJobs() {
         [&] {
             if (job->JobStatus == jsQueued) {
                 DoStartJob(*job);
+                // Its first trigger step may find the work done already: it need not wait for
+                // the next tick.
+                signalNextStep();
             } else if (!DoTriggerJob(*job)) {
                 endOnce(*job);
                 removeFromQueue(job);
+                // The next job of the queue starts at once.
+                if (!m_Jobs.empty())
+                    signalNextStep();
             }
         },
         [&](const ComError& error) { failJob(job, error); });
