@@ -39,7 +39,7 @@ const FrameCommand kCompare{
 
 /// DTM-1 compares its data set with DTM-2's after the edits are made in DTM-2's.
 int compare(CommandContext& context, DtmInstance& mine, DtmInstance& other,
-            const std::vector<OfflineEdit>& edits) {
+            const std::vector<ParameterEdit>& edits) {
     auto& frame = *context.frame;
     const auto set = other.dataSet();
     if (!set) {
@@ -72,7 +72,7 @@ int compare(CommandContext& context, DtmInstance& mine, DtmInstance& other,
 }
 
 int run(CommandContext& context) {
-    std::vector<OfflineEdit> edits;
+    std::vector<std::string> sets;
     std::filesystem::path otherFile;
     const auto& arguments = context.arguments;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -86,13 +86,14 @@ int run(CommandContext& context) {
             return badArgument(kCompare, context,
                                "comparing with the instance in '" + arguments[i] +
                                    "' needs the first instance's --instance FILE");
-        const auto edit = arguments[i] == "--set" && i + 1 < arguments.size()
-                              ? parseOfflineEdit(arguments[++i])
-                              : std::nullopt;
-        if (!edit)
+        if (arguments[i] != "--set" || i + 1 == arguments.size())
             return badArgument(kCompare, context, "unexpected argument '" + arguments[i] + "'");
-        edits.push_back(*edit);
+        sets.push_back(arguments[++i]);
     }
+    std::string bad;
+    const auto edits = parseEdits(sets, bad);
+    if (!edits)
+        return badArgument(kCompare, context, "'" + bad + "' is not of the form NAME=VALUE");
     // The differences are named to the frame, so that the user learns which value differs.
     const DtmSettings settings("\"CompareShowErrorVariables\"=dword:00000001\r\n");
     DtmInstance mine(context.frame, context.err, kPrefix, context.instanceFile, kMine);
@@ -101,7 +102,7 @@ int run(CommandContext& context) {
     int exitCode = 1;
     try {
         if (mine.open() && other.open())
-            exitCode = compare(context, mine, other, edits);
+            exitCode = compare(context, mine, other, *edits);
     } catch (const platform::com::ComError& error) {
         context.err << kPrefix << error.description() << "\n";
         exitCode = 1;

@@ -32,7 +32,7 @@ const FrameCommand kVerify{
     run};
 
 int run(CommandContext& context) {
-    std::vector<OfflineEdit> edits;
+    std::vector<std::string> sets;
     std::string mode = "0";
     bool modeGiven = false;
     const auto& arguments = context.arguments;
@@ -44,13 +44,14 @@ int run(CommandContext& context) {
                 return badArgument(kVerify, context, "the mode is 0, 1 or 2, not '" + mode + "'");
             continue;
         }
-        const auto edit = arguments[i] == "--set" && i + 1 < arguments.size()
-                              ? parseOfflineEdit(arguments[++i])
-                              : std::nullopt;
-        if (!edit)
+        if (arguments[i] != "--set" || i + 1 == arguments.size())
             return badArgument(kVerify, context, "unexpected argument '" + arguments[i] + "'");
-        edits.push_back(*edit);
+        sets.push_back(arguments[++i]);
     }
+    std::string bad;
+    const auto edits = parseEdits(sets, bad);
+    if (!edits)
+        return badArgument(kVerify, context, "'" + bad + "' is not of the form NAME=VALUE");
     const DtmSettings settings("\"VerifyMode\"=dword:0000000" + mode +
                                "\r\n\"ShowInvalidVariables\"=dword:00000001\r\n");
     auto& frame = *context.frame;
@@ -62,7 +63,7 @@ int run(CommandContext& context) {
         if (!set)
             throw platform::com::ComError(platform::com::E_FAIL, "fdtframe",
                                           "the DTM has no data set");
-        applyOfflineEdits(*set, edits, "");
+        applyOfflineEdits(*set, *edits, "");
     } catch (const platform::com::ComError& error) {
         dtm.report(error.description());
         return dtm.finish(error.number() == platform::com::E_INVALIDARG ? 2 : 1);
