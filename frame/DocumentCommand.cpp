@@ -1,13 +1,14 @@
 #include "frame/Commands.h"
 #include "frame/ConnectedInstance.h"
+#include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
 #include "frame/FrameDocuments.h"
-#include "frame/OfflineInstances.h"
 #include "frame/TrendPrintView.h"
 
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/jobs/CDDDTMGUI.h"
+#include "platform/com/ComError.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmDocumentation.h"
 
@@ -20,7 +21,6 @@ namespace frame {
 
 namespace {
 
-constexpr char kTag[] = "DTM-1";
 constexpr char kPrefix[] = "fdtframe document: ";
 
 int run(CommandContext& context);
@@ -104,9 +104,16 @@ int run(CommandContext& context) {
         return withConnectedInstance(context, kDocument.name, {}, [&](platform::fdt::IDtm& dtm) {
             return document(context, dtm, function);
         });
-    return withOfflineInstances(context, kDocument.name, {kTag}, [&] {
-        return document(context, *context.frame->dtm(kTag), function);
-    });
+    DtmInstance dtm(context.frame, context.err, kPrefix);
+    if (!dtm.open())
+        return dtm.finish(1);
+    int exitCode = 1;
+    try {
+        exitCode = document(context, *dtm.dtm(), function);
+    } catch (const platform::com::ComError& error) {
+        dtm.report(error.description());
+    }
+    return dtm.finish(exitCode);
 }
 
 } // namespace

@@ -36,8 +36,9 @@ const char* transferName(DtmInstance::Transfer kind) {
 } // namespace
 
 DtmInstance::DtmInstance(std::shared_ptr<FdtFrame> frame, std::ostream& err, std::string prefix,
-                         std::filesystem::path file)
-    : m_frame(std::move(frame)), m_err(err), m_prefix(std::move(prefix)), m_file(std::move(file)) {}
+                         std::filesystem::path file, std::string systemTag, FileUse use)
+    : m_frame(std::move(frame)), m_err(err), m_prefix(std::move(prefix)), m_file(std::move(file)),
+      m_tag(std::move(systemTag)), m_use(use) {}
 
 DtmInstance::~DtmInstance() {
     close();
@@ -46,9 +47,13 @@ DtmInstance::~DtmInstance() {
 bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& communication) {
     std::error_code ec;
     m_new = m_file.empty() || !std::filesystem::exists(m_file, ec);
+    if (m_new && !m_file.empty() && m_use == FileUse::ReadOnly) {
+        report("there is no instance file " + m_file.string());
+        return false;
+    }
     try {
         if (m_new) {
-            m_frame->createInstance(kSystemTag);
+            m_frame->createInstance(m_tag);
         } else {
             platform::com::PropertyBag stored;
             try {
@@ -57,7 +62,7 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
                 report("cannot read the instance file: " + error.description());
                 return false;
             }
-            m_frame->loadInstance(kSystemTag, stored);
+            m_frame->loadInstance(m_tag, stored);
         }
     } catch (const ComError& error) {
         if (m_new)
@@ -69,12 +74,12 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
     m_open = true;
     m_loaded = !m_new;
     if (!m_file.empty())
-        m_frame->onSaveRequest(kSystemTag, [this] { return save(); });
+        m_frame->onSaveRequest(m_tag, [this] { return m_use != FileUse::ReadOnly && save(); });
     if (!communication)
         return true;
     bool accepted = false;
     try {
-        accepted = m_frame->setCommunication(kSystemTag, communication);
+        accepted = m_frame->setCommunication(m_tag, communication);
     } catch (const ComError& error) {
         report(error.description());
         return false;
@@ -87,9 +92,9 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
 bool DtmInstance::connect(std::chrono::milliseconds wait) {
     // Our DTM reports its online state before it has taken the connected state in which it
     // offers its online functions: wait for both when it tells its state.
-    const auto link = m_frame->dtmAs<lib::BusinessObjectLink>(kSystemTag);
+    const auto link = m_frame->dtmAs<lib::BusinessObjectLink>(m_tag);
     const auto connected = [&] {
-        return m_frame->onlineState(kSystemTag) == true &&
+        return m_frame->onlineState(m_tag) == true &&
                (!link || link->DtmState() == kDeviceConnected);
     };
     if (m_frame->waitFor(connected, wait))
@@ -99,14 +104,18 @@ bool DtmInstance::connect(std::chrono::milliseconds wait) {
 }
 
 std::shared_ptr<platform::fdt::IDtm> DtmInstance::dtm() const {
-    return m_open ? m_frame->dtm(kSystemTag) : nullptr;
+    return m_open ? m_frame->dtm(m_tag) : nullptr;
 }
 
 bool DtmInstance::save() {
     if (m_file.empty() || !m_open)
         return true;
+    if (m_use == FileUse::ReadOnly) {
+        report("the instance from " + m_file.string() + " is not saved: it is opened read-only");
+        return false;
+    }
     try {
-        m_frame->saveInstance(kSystemTag).saveToFile(m_file);
+        m_frame->saveInstance(m_tag).saveToFile(m_file);
         m_changed = false;
         m_new = false;
         return true;
@@ -119,7 +128,7 @@ bool DtmInstance::save() {
 }
 
 bool DtmInstance::transfer(Transfer kind) {
-    const auto online = m_frame->dtmAs<platform::fdt::IDtmOnlineParameter>(kSystemTag);
+    const auto online = m_frame->dtmAs<platform::fdt::IDtmOnlineParameter>(m_tag);
     if (!online) {
         m_err << m_prefix << "the DTM offers no " << transferName(kind) << "\n";
         return false;
@@ -140,7 +149,7 @@ bool DtmInstance::transfer(Transfer kind) {
         return false;
     }
     if (!*m_frame->finished(invokeId)) {
-        if (m_frame->onlineState(kSystemTag) != true)
+        if (m_frame->onlineState(m_tag) != true)
             m_err << m_prefix << "the DTM could not connect to the device\n";
         m_err << m_prefix << "the DTM reports that the " << transferName(kind) << " failed\n";
         return false;
@@ -152,7 +161,7 @@ bool DtmInstance::close() {
     if (!m_open)
         return true;
     m_open = false;
-    if (m_frame->releaseInstance(kSystemTag))
+    if (m_frame->releaseInstance(m_tag))
         return true;
     m_err << m_prefix << "the DTM did not confirm its release\n";
     return false;
@@ -160,7 +169,7 @@ bool DtmInstance::close() {
 
 int DtmInstance::finish(int exitCode) {
     // A new instance goes into its file once a command has done its job with it.
-    const bool wanted = m_changed || (m_new && exitCode == 0);
+    const bool wanted = m_use != FileUse::ReadOnly && (m_changed || (m_new && exitCode == 0));
     const bool saved = !wanted || save();
     const bool closed = close();
     return saved && closed ? exitCode : 1;
@@ -169,7 +178,7 @@ int DtmInstance::finish(int exitCode) {
 std::shared_ptr<lib::CDDComponents> DtmInstance::dataSet() const {
     if (!m_open)
         return nullptr;
-    const auto provider = m_frame->dtmAs<lib::IFdtModelProvider>(kSystemTag);
+    const auto provider = m_frame->dtmAs<lib::IFdtModelProvider>(m_tag);
     return provider ? provider->OfflineComponentsObject() : nullptr;
 }
 

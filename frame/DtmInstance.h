@@ -55,10 +55,15 @@ public:
     /// How long connect() waits for the DTM to come online.
     static constexpr std::chrono::seconds kConnectWait{60};
 
-    /// An instance of `frame`, kept in `file` unless that is empty; failures go to `err` after
-    /// `prefix`.
+    /// What the instance does with its file. A read-only instance must be loaded from its file
+    /// (a missing file fails open()) and is never written back: the DTM's SaveRequest is refused.
+    enum class FileUse { LoadAndSave, ReadOnly };
+
+    /// An instance of `frame` under `systemTag`, kept in `file` unless that is empty; failures
+    /// go to `err` after `prefix`.
     DtmInstance(std::shared_ptr<FdtFrame> frame, std::ostream& err, std::string prefix,
-                std::filesystem::path file = {});
+                std::filesystem::path file = {}, std::string systemTag = kSystemTag,
+                FileUse use = FileUse::LoadAndSave);
     ~DtmInstance();
     DtmInstance(const DtmInstance&) = delete;
     DtmInstance& operator=(const DtmInstance&) = delete;
@@ -73,7 +78,7 @@ public:
     /// The DTM; nullptr before open() or after close().
     std::shared_ptr<platform::fdt::IDtm> dtm() const;
     /// Writes the instance into its file (nothing to do without one). False, with the reason
-    /// reported, when the DTM cannot save or the file cannot be written.
+    /// reported, when the DTM cannot save, the file cannot be written or is read-only.
     bool save();
     /// True when open() loaded the instance from its file rather than starting a new one.
     bool loaded() const noexcept { return m_loaded; }
@@ -107,6 +112,8 @@ private:
     std::ostream& m_err;
     std::string m_prefix;
     std::filesystem::path m_file;
+    std::string m_tag;
+    FileUse m_use;
     bool m_open = false;
     bool m_new = false;
     bool m_loaded = false;

@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
 
 namespace frame {
 
@@ -33,14 +34,7 @@ std::optional<platform::com::Variant> plainNumber(const std::string& text) {
 
 } // namespace
 
-std::optional<OfflineEdit> parseOfflineEdit(const std::string& argument) {
-    const auto equals = argument.find('=');
-    if (equals == std::string::npos || equals == 0)
-        return std::nullopt;
-    return OfflineEdit{argument.substr(0, equals), argument.substr(equals + 1)};
-}
-
-void applyOfflineEdits(lib::CDDComponents& set, const std::vector<OfflineEdit>& edits,
+void applyOfflineEdits(lib::CDDComponents& set, const std::vector<ParameterEdit>& edits,
                        const std::string& language) {
     using platform::com::ComError;
     const auto database = set.DDWorkerDB();

@@ -1,10 +1,9 @@
 #include "frame/Commands.h"
+#include "frame/DtmInstance.h"
 #include "frame/DtmSettings.h"
 #include "frame/FdtFrame.h"
 #include "frame/OfflineEdits.h"
-#include "frame/OfflineInstances.h"
 
-#include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/database/CDDComponents.h"
 #include "platform/com/ComError.h"
 #include "platform/fdt/IDtm.h"
@@ -14,7 +13,6 @@ namespace frame {
 
 namespace {
 
-constexpr char kTag[] = "DTM-1";
 constexpr char kPrefix[] = "fdtframe verify: ";
 
 int run(CommandContext& context);
@@ -34,7 +32,7 @@ const FrameCommand kVerify{
     run};
 
 int run(CommandContext& context) {
-    std::vector<OfflineEdit> edits;
+    std::vector<std::string> sets;
     std::string mode = "0";
     bool modeGiven = false;
     const auto& arguments = context.arguments;
@@ -46,33 +44,46 @@ int run(CommandContext& context) {
                 return badArgument(kVerify, context, "the mode is 0, 1 or 2, not '" + mode + "'");
             continue;
         }
-        const auto edit = arguments[i] == "--set" && i + 1 < arguments.size()
-                              ? parseOfflineEdit(arguments[++i])
-                              : std::nullopt;
-        if (!edit)
+        if (arguments[i] != "--set" || i + 1 == arguments.size())
             return badArgument(kVerify, context, "unexpected argument '" + arguments[i] + "'");
-        edits.push_back(*edit);
+        sets.push_back(arguments[++i]);
     }
+    std::string bad;
+    const auto edits = parseEdits(sets, bad);
+    if (!edits)
+        return badArgument(kVerify, context, "'" + bad + "' is not of the form NAME=VALUE");
     const DtmSettings settings("\"VerifyMode\"=dword:0000000" + mode +
                                "\r\n\"ShowInvalidVariables\"=dword:00000001\r\n");
     auto& frame = *context.frame;
-    return withOfflineInstances(context, kVerify.name, {kTag}, [&] {
-        try {
-            applyOfflineEdits(*frame.dtmAs<lib::IFdtModelProvider>(kTag)->OfflineComponentsObject(),
-                              edits, "");
-        } catch (const platform::com::ComError& error) {
-            if (error.number() != platform::com::E_INVALIDARG)
-                throw;
-            context.err << kPrefix << error.description() << "\n";
-            return 2;
-        }
+    DtmInstance dtm(context.frame, context.err, kPrefix);
+    if (!dtm.open())
+        return dtm.finish(1);
+    try {
+        const auto set = dtm.dataSet();
+        if (!set)
+            throw platform::com::ComError(platform::com::E_FAIL, "fdtframe",
+                                          "the DTM has no data set");
+        applyOfflineEdits(*set, *edits, "");
+    } catch (const platform::com::ComError& error) {
+        dtm.report(error.description());
+        return dtm.finish(error.number() == platform::com::E_INVALIDARG ? 2 : 1);
+    }
+    int exitCode = 1;
+    try {
+        const auto diagnosis = std::dynamic_pointer_cast<platform::fdt::IDtmDiagnosis>(dtm.dtm());
+        if (!diagnosis)
+            throw platform::com::ComError(platform::com::E_FAIL, "fdtframe",
+                                          "the DTM offers no verification");
         frame.log().clear();
-        const bool valid = frame.dtmAs<platform::fdt::IDtmDiagnosis>(kTag)->Verify();
+        const bool valid = diagnosis->Verify();
         for (const auto& call : frame.log().callsOf("OnErrorMessage"))
             context.out << call.arguments.at(1) << "\n";
         context.out << (valid ? "valid" : "invalid") << "\n";
-        return 0;
-    });
+        exitCode = 0;
+    } catch (const platform::com::ComError& error) {
+        dtm.report(error.description());
+    }
+    return dtm.finish(exitCode);
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // data set and the documentation of its functions, through the tool on virtual time.
 #include "frame/Commands.h"
 
+#include "frame/WholeFile.h"
 #include "platform/win/Files.h"
 #include "tests/support/FrameToolTest.h"
+#include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
 
@@ -24,6 +26,34 @@ TEST_F(DiagnosisCommandsTest, CompareFindsTheSecondInstanceThroughTheFrame) {
         << err.str();
     EXPECT_EQ(out.str(), "different\nCOMPARE FAILED (VALUE): VARIABLE pressure_unit\n")
         << "the first difference in the compare menu";
+}
+
+TEST_F(DiagnosisCommandsTest, CompareTakesTheSecondInstanceFromItsFile) {
+    const auto folder = testsupport::makeTempDir("compare");
+    const auto a = (folder / "a.dtm").string();
+    const auto b = (folder / "b.dtm").string();
+    const auto same = (folder / "same.dtm").string();
+    ASSERT_EQ(tool({"--instance", a, "set", "pv_damping=2.5"}), 0) << err.str();
+    ASSERT_EQ(tool({"--instance", b, "set", "pv_damping=3.5"}), 0) << err.str();
+    std::filesystem::copy_file(a, same);
+    const auto stored = frame::readWholeFile(b);
+
+    ASSERT_EQ(tool({"--instance", a, "compare", b}), 0) << err.str();
+    EXPECT_EQ(out.str(), "different\nCOMPARE FAILED (VALUE): VARIABLE pv_damping\n");
+    ASSERT_EQ(tool({"--instance", a, "compare", same}), 0) << err.str();
+    EXPECT_EQ(out.str(), "equal\n");
+    ASSERT_EQ(tool({"--instance", a, "compare", same, "--set", "pv_damping=3.5"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "different\nCOMPARE FAILED (VALUE): VARIABLE pv_damping\n");
+    ASSERT_EQ(tool({"--instance", a, "compare", b, "--set", "pv_damping=2.5"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "equal\n");
+    EXPECT_EQ(frame::readWholeFile(b), stored) << "the second instance is only read";
+
+    const auto missing = (folder / "missing.dtm").string();
+    EXPECT_EQ(tool({"--instance", a, "compare", missing}), 1);
+    EXPECT_THAT(err.str(), HasSubstr("fdtframe compare: there is no instance file " + missing));
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_EQ(tool({"compare", b}), 2) << "the first instance's file is needed";
+    EXPECT_THAT(err.str(), HasSubstr("needs the first instance's --instance FILE"));
 }
 
 TEST_F(DiagnosisCommandsTest, VerifyReportsTheInvalidValuesOfItsMode) {
