@@ -351,6 +351,10 @@ private:
     /// The information object of the DD library a DTM-key sub-key names; errors reach the caller.
     static std::shared_ptr<platform::hart::KernelInformation>
     CreateKernelInformation(const std::string& subKeyName);
+    /// The languages the DD folder's "DtmSupportedLanguages.xml" lists, as an
+    /// fdt:SupportedLanguages element; German, English and French without an information object
+    /// or when the file is missing, empty or broken.
+    static std::string GetSupportedLanguagesXml(platform::hart::KernelInformation* information);
     static std::string MapDeviceClassification(std::string_view description);
     std::string StatusEnumeratorEntry(std::int32_t index, const std::string& name,
                                       const std::string& descriptor) const;

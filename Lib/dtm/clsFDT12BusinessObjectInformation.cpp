@@ -81,10 +81,32 @@ std::filesystem::path libraryFile() {
     return TemplateFolder().parent_path() / ("lib" + LibraryInfo::name() + ".so");
 }
 
+/// The bus-categories element of a DD library's "DtmSupportedBusCategories.xml"; empty when
+/// there is none. The file goes into the document as it stands, so one that is no well-formed
+/// element is refused rather than allowed to break the document or add to it.
+std::string supportedBusCategoriesXml(platform::hart::KernelInformation* information) {
+    if (!information)
+        return {};
+    const auto text =
+        trimmed(ReadTemplateFile("DtmSupportedBusCategories.xml", GetDDFolder(*information)));
+    if (text.empty())
+        return {};
+    // The prefix is declared only by the document the element goes into.
+    platform::xml::Document document;
+    if (!text.starts_with(kBusCategoriesStart) || !text.ends_with(kBusCategoriesEnd) ||
+        !document.loadXML("<r xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">" + text + "</r>") ||
+        document.documentElement().childNodes().length() != 1)
+        return {};
+    return text;
+}
+
+} // namespace
+
 /// The supported-languages element of a DD library: the non-zero ids its DD folder's
 /// "DtmSupportedLanguages.xml" lists, or German, English and French when it lists no file or one
 /// that cannot be read.
-std::string supportedLanguagesXml(platform::hart::KernelInformation* information) {
+std::string
+clsFDT12BusinessObject::GetSupportedLanguagesXml(platform::hart::KernelInformation* information) {
     const auto entry = [](std::int32_t id) {
         return "<fdt:LanguageId languageId=\"" + std::to_string(id) + "\"/>";
     };
@@ -110,27 +132,6 @@ std::string supportedLanguagesXml(platform::hart::KernelInformation* information
     }
     return languages + "</fdt:SupportedLanguages>";
 }
-
-/// The bus-categories element of a DD library's "DtmSupportedBusCategories.xml"; empty when
-/// there is none. The file goes into the document as it stands, so one that is no well-formed
-/// element is refused rather than allowed to break the document or add to it.
-std::string supportedBusCategoriesXml(platform::hart::KernelInformation* information) {
-    if (!information)
-        return {};
-    const auto text =
-        trimmed(ReadTemplateFile("DtmSupportedBusCategories.xml", GetDDFolder(*information)));
-    if (text.empty())
-        return {};
-    // The prefix is declared only by the document the element goes into.
-    platform::xml::Document document;
-    if (!text.starts_with(kBusCategoriesStart) || !text.ends_with(kBusCategoriesEnd) ||
-        !document.loadXML("<r xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">" + text + "</r>") ||
-        document.documentElement().childNodes().length() != 1)
-        return {};
-    return text;
-}
-
-} // namespace
 
 std::string clsFDT12BusinessObject::MapDeviceClassification(std::string_view description) {
     std::string lower(description);
@@ -284,7 +285,7 @@ clsFDT12BusinessObject::deviceTypeEntry(const std::string& subKeyName,
                       {"$(DtmDate)", escaped(textValue(key, "Date", *ddDate))},
                       {"$(SubDeviceType)", escaped(subKeyName)},
                       {"$(DeviceIconElement)", "<fdt:DeviceIcon path=\"" + icon + "\"/>"},
-                      {"$(SUPPORTED_LANGUAGES)", supportedLanguagesXml(&information)}});
+                      {"$(SUPPORTED_LANGUAGES)", GetSupportedLanguagesXml(&information)}});
 
     if (const auto categories = supportedBusCategoriesXml(&information); !categories.empty()) {
         const auto start = entry.find(kBusCategoriesStart);

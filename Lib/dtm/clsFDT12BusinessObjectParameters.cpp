@@ -34,37 +34,6 @@ constexpr std::string_view kBusCategoriesClose = "</fdt:BusCategories>";
 constexpr std::string_view kLanguagesPlaceholder = "$(SUPPORTED_LANGUAGES)";
 constexpr char kSetParametersFailed[] = "SetParameters Failed";
 
-std::string languageEntry(std::int32_t lcid) {
-    return "<fdt:LanguageId languageId=\"" + std::to_string(lcid) + "\"/>";
-}
-
-/// The languages the DD folder's "DtmSupportedLanguages.xml" lists, as an fdt:SupportedLanguages
-/// element; German, English and French when the file is missing, empty or broken.
-std::string supportedLanguagesElement(platform::hart::KernelInformation& information) {
-    const std::string open = "<fdt:SupportedLanguages>";
-    const std::string close = "</fdt:SupportedLanguages>";
-    const auto fallback =
-        open + languageEntry(1031) + languageEntry(1033) + languageEntry(1036) + close;
-    const auto text = ReadTemplateFile("DtmSupportedLanguages.xml", GetDDFolder(information));
-    if (text.empty())
-        return fallback;
-    platform::xml::Document document;
-    document.setSchemas(platform::xml::SchemaCache::forThread());
-    if (!document.loadXML(text))
-        return fallback;
-    std::string entries;
-    for (const auto& element : document.getElementsByTagName("LanguageId")) {
-        const auto value = element.getAttribute("languageId");
-        const auto digits = value.isNull() ? std::string() : value.toString();
-        std::int32_t lcid = 0;
-        const auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), lcid);
-        if (error == std::errc() && end == digits.data() + digits.size() && lcid != 0)
-            entries += languageEntry(lcid);
-    }
-    return open + entries + close;
-}
-
 /// The DD folder's "DtmSupportedBusCategories.xml" as it stands; empty without the file. The
 /// text goes into documents verbatim, so a file that is no well-formed XML is refused.
 std::string supportedBusCategories(platform::hart::KernelInformation& information) {
@@ -132,7 +101,7 @@ std::string clsFDT12BusinessObject::buildParameters(const std::string& parameter
                    document.substr(close + kBusCategoriesClose.size());
     }
     if (document.find(kLanguagesPlaceholder) != std::string::npos) {
-        const auto languages = supportedLanguagesElement(*information);
+        const auto languages = GetSupportedLanguagesXml(information.get());
         document = FillTemplate(document, {{kLanguagesPlaceholder, languages}});
     }
 
