@@ -71,6 +71,13 @@ std::filesystem::path clsFDT12BusinessObject::CreateTempFile(std::string_view ex
     return file;
 }
 
+void clsFDT12BusinessObject::SetDtmState(std::int32_t state) {
+    const bool changed = state != m_DtmState;
+    m_DtmState = state;
+    if (changed && m_JobEngine)
+        ignoreErrors([&] { m_JobEngine->Wake(); });
+}
+
 void clsFDT12BusinessObject::terminateSdkManager() noexcept {
     if (const auto manager = std::dynamic_pointer_cast<platform::sdk::SDKManager>(m_SDKManager))
         ignoreErrors([&] { manager->Terminate(); });

@@ -188,6 +188,11 @@ bool CAsnycDataHandler::IsOfflineSetReady() const {
     return ready;
 }
 
+void CAsnycDataHandler::Wake() {
+    if (m_HasQueue && !m_Jobs.empty())
+        signalNextStep();
+}
+
 void CAsnycDataHandler::signalNextStep() {
     m_JobAsynchronizer.Signal(Variant(std::int32_t{1}));
 }

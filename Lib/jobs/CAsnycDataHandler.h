@@ -70,6 +70,9 @@ public:
     CAsnycDataHandler& operator=(const CAsnycDataHandler&) = delete;
 
     // Called by the business object.
+    /// Something a waiting step looks at may have changed (the instance's state, for one): the
+    /// next step runs at once rather than at the timer's next tick. Nothing without a queue.
+    void Wake();
 
     /// Binds the engine to its owner: the first call keeps `ModelProvider` (which must also be
     /// the JobEngineOwner) and creates the queue; every call keeps the system tag and the frame's
