@@ -248,6 +248,15 @@ public:
     std::string GetCurrentDeviceStatus(std::string& statusFlag);
 
     // ---- inside the library ---------------------------------------------------------------------
+    /// German, English and French: the languages of a DD folder without a list of its own.
+    static inline const std::vector<std::int32_t> kDefaultLanguages = {1031, 1033, 1036};
+    /// The DD folder's "DtmSupportedLanguages.xml": missing (or empty), no readable XML, or the
+    /// language ids it lists in its order, leaving out what is no whole non-zero number.
+    struct LanguageList {
+        enum class Kind { Missing, Broken, Listed } kind;
+        std::vector<std::int32_t> ids;
+    };
+    static LanguageList ReadSupportedLanguages(platform::hart::KernelInformation& information);
     /// The id of the function whose modal user interface is open (0 when none), kept in 16 bits.
     std::int16_t ActiveModalFunctionId() const noexcept {
         return static_cast<std::int16_t>(m_ActiveModalFunctionId);

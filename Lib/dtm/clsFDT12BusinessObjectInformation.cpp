@@ -107,29 +107,14 @@ std::string supportedBusCategoriesXml(platform::hart::KernelInformation* informa
 /// that cannot be read.
 std::string
 clsFDT12BusinessObject::GetSupportedLanguagesXml(platform::hart::KernelInformation* information) {
-    const auto entry = [](std::int32_t id) {
-        return "<fdt:LanguageId languageId=\"" + std::to_string(id) + "\"/>";
-    };
-    const std::string fallback = "<fdt:SupportedLanguages>" + entry(1031) + entry(1033) +
-                                 entry(1036) + "</fdt:SupportedLanguages>";
-    if (!information)
-        return fallback;
-    const auto text = ReadTemplateFile("DtmSupportedLanguages.xml", GetDDFolder(*information));
-    if (text.empty())
-        return fallback;
-    platform::xml::Document document;
-    document.setSchemas(platform::xml::SchemaCache::forThread());
-    if (!document.loadXML(text))
-        return fallback;
+    std::vector<std::int32_t> ids = kDefaultLanguages;
+    if (information)
+        if (auto list = ReadSupportedLanguages(*information);
+            list.kind == LanguageList::Kind::Listed)
+            ids = std::move(list.ids);
     std::string languages = "<fdt:SupportedLanguages>";
-    for (const auto& element : document.getElementsByTagName("LanguageId")) {
-        const auto value = element.getAttribute("languageId");
-        const auto digits = value.isNull() ? std::string() : value.toString();
-        std::int32_t id = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
-        if (error == std::errc() && end == digits.data() + digits.size() && id != 0)
-            languages += entry(id);
-    }
+    for (const auto id : ids)
+        languages += "<fdt:LanguageId languageId=\"" + std::to_string(id) + "\"/>";
     return languages + "</fdt:SupportedLanguages>";
 }
 

@@ -66,28 +66,36 @@ bool IsEnglishLcid(std::int32_t lcid) {
 }
 
 bool IsLanguageSupported(platform::hart::KernelInformation& information, std::int32_t lcid) {
-    const auto text = ReadTemplateFile("DtmSupportedLanguages.xml", GetDDFolder(information));
-    if (text.empty())
-        return lcid == 1031 || lcid == kEnglish || lcid == 1036;
-    platform::xml::Document document;
-    document.setSchemas(platform::xml::SchemaCache::forThread());
-    if (!document.loadXML(text))
-        return false; // a broken list supports nothing: every language falls back to English
-    for (const auto& element : document.getElementsByTagName("LanguageId")) {
-        const auto value = element.getAttribute("languageId");
-        const auto digits = value.isNull() ? std::string() : value.toString();
-        std::int32_t listed = 0;
-        const auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), listed);
-        if (error != std::errc() || end != digits.data() + digits.size())
-            listed = 0;
-        if (listed != 0 && listed == lcid)
-            return true;
-    }
-    return false;
+    const auto list = clsFDT12BusinessObject::ReadSupportedLanguages(information);
+    // A broken list supports nothing: every language falls back to English.
+    const auto& ids = list.kind == clsFDT12BusinessObject::LanguageList::Kind::Missing
+                          ? clsFDT12BusinessObject::kDefaultLanguages
+                          : list.ids;
+    return std::find(ids.begin(), ids.end(), lcid) != ids.end();
 }
 
 } // namespace
+
+clsFDT12BusinessObject::LanguageList
+clsFDT12BusinessObject::ReadSupportedLanguages(platform::hart::KernelInformation& information) {
+    const auto text = ReadTemplateFile("DtmSupportedLanguages.xml", GetDDFolder(information));
+    if (text.empty())
+        return {LanguageList::Kind::Missing, {}};
+    platform::xml::Document document;
+    document.setSchemas(platform::xml::SchemaCache::forThread());
+    if (!document.loadXML(text))
+        return {LanguageList::Kind::Broken, {}};
+    LanguageList list{LanguageList::Kind::Listed, {}};
+    for (const auto& element : document.getElementsByTagName("LanguageId")) {
+        const auto value = element.getAttribute("languageId");
+        const auto digits = value.isNull() ? std::string() : value.toString();
+        std::int32_t id = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+        if (error == std::errc() && end == digits.data() + digits.size() && id != 0)
+            list.ids.push_back(id);
+    }
+    return list;
+}
 
 bool clsFDT12BusinessObject::SetLanguage(std::int32_t languageId) {
     return guarded(DtmEntry::SetLanguage, false, [&] {
