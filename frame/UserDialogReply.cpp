@@ -128,12 +128,18 @@ bool enterValue(pugi::xml_node variant, const std::string& input) {
     return true;
 }
 
+/// Reads a dialog document; both the reply and its text read it alike, declarations included,
+/// so that a text the one reading finds is the text the other finds.
+pugi::xml_parse_result loadDialog(pugi::xml_document& doc, std::string_view document) {
+    return doc.load_buffer(document.data(), document.size(),
+                           pugi::parse_default | pugi::parse_declaration);
+}
+
 } // namespace
 
 std::string userDialogReply(std::string_view document, const DialogAnswer& answer) {
     pugi::xml_document doc;
-    const auto parsed = doc.load_buffer(document.data(), document.size(),
-                                        pugi::parse_default | pugi::parse_declaration);
+    const auto parsed = loadDialog(doc, document);
     if (!parsed || !doc.document_element())
         throw platform::com::ComError(platform::com::E_INVALIDARG, "UserDialog",
                                       std::string("the dialog document is not XML: ") +
@@ -156,7 +162,7 @@ std::string userDialogReply(std::string_view document, const DialogAnswer& answe
 
 std::string dialogText(std::string_view document) {
     pugi::xml_document doc;
-    if (!doc.load_buffer(document.data(), document.size()))
+    if (!loadDialog(doc, document))
         return {};
     std::string text;
     if (const auto message = firstElement(doc, "FDTUserMessage"))
