@@ -58,6 +58,10 @@ std::size_t past(std::string_view text, std::size_t from, std::string_view end) 
     return found == std::string_view::npos ? text.size() : found + end.size();
 }
 
+bool isDeclarationStart(std::string_view rest) {
+    return rest.starts_with("<?xml") && rest.size() > 5 && (isBlank(rest[5]) || rest[5] == '?');
+}
+
 std::optional<ParseError> badReference(std::string_view text, std::size_t at) {
     return notWellFormed("Reference to an undefined entity or a malformed character reference.",
                          text, at);
@@ -99,7 +103,13 @@ std::optional<ParseError> checkMarkup(std::string_view text) {
             } else if (rest.starts_with("<![CDATA[")) {
                 i = past(text, i + 9, "]]>");
             } else if (rest.starts_with("<?")) {
-                i = past(text, i + 2, "?>");
+                const auto end = past(text, i + 2, "?>");
+                // The declaration holds names and plain values only; a '>' before its "?>"
+                // means the parser ended it elsewhere ("/>"), and what it then read as markup
+                // this check would have passed over as the declaration's text.
+                if (isDeclarationStart(rest) && text.substr(i, end - i).find('>') < end - i - 1)
+                    return notWellFormed("The XML declaration is malformed.", text, i);
+                i = end;
             } else if (rest.starts_with("</")) {
                 --depth;
                 i = past(text, i, ">");

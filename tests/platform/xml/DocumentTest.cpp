@@ -150,6 +150,9 @@ TEST(Document, RefusesTextsThatAreNotWellFormed) {
         {"<a><!-- a -- b --></a>", 1},
         {"<?xml?><a/>", 1},
         {"<?xml version='1.0' standalone='maybe'?><a/>", 1},
+        // Ended by "/>", the declaration would hide the markup up to the next "?>" from the
+        // checks: here a reference to a character XML does not allow.
+        {"<?xml version=\"1.0\"/>\n<a b='x&#1;y'>?></a>", 1},
         {"<a>\x01</a>", 1},
         {"<a>\xC3</a>", 1},
     };
