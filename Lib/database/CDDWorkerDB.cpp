@@ -222,8 +222,7 @@ void CDDWorkerDB::SetIsDirty(bool value) {
 
 // ---- reading ---------------------------------------------------------------------------------
 
-std::optional<platform::hart::WorkerDBEntry>
-CDDWorkerDB::ReadObject(const DDObjectRef& Definition) {
+const platform::hart::WorkerDBEntry* CDDWorkerDB::ReadObjectInPlace(const DDObjectRef& Definition) {
     if (++m_readCount > kLifeSignalInterval) {
         m_readCount = 0;
         // Long uploads read thousands of objects: the signal keeps the views and the job engine
@@ -237,7 +236,7 @@ CDDWorkerDB::ReadObject(const DDObjectRef& Definition) {
     try {
         WorkerDBEntry* entry = findEntry(Definition.Name());
         if (!entry)
-            return std::nullopt;
+            return nullptr;
         const std::string& key = entry->ObjectDefinition().Name();
         if (m_relationTracking) {
             if (m_dependencies) {
@@ -247,7 +246,7 @@ CDDWorkerDB::ReadObject(const DDObjectRef& Definition) {
                     for (const DDObjectRef& source : list->second) {
                         const DDVariable* variable = findVariable(source.Name());
                         if (!variable)
-                            return std::nullopt;
+                            return nullptr;
                         if (!variable->Available()) {
                             inputGone = true;
                             break;
@@ -263,9 +262,21 @@ CDDWorkerDB::ReadObject(const DDObjectRef& Definition) {
         } else if (!m_staticObjects->contains(key)) {
             entry->SetAttributesAvailable(entry->AttributesStamp() == m_changeCounter);
         }
-        return entry->GetCopy();
+        return entry;
     } catch (const std::exception&) {
         // A failing member of a stored object reads as "not there": readers never fail.
+        return nullptr;
+    }
+}
+
+std::optional<platform::hart::WorkerDBEntry>
+CDDWorkerDB::ReadObject(const DDObjectRef& Definition) {
+    const WorkerDBEntry* entry = ReadObjectInPlace(Definition);
+    if (!entry)
+        return std::nullopt;
+    try {
+        return entry->GetCopy();
+    } catch (const std::exception&) {
         return std::nullopt;
     }
 }
@@ -347,10 +358,18 @@ void CDDWorkerDB::WriteObject(const WorkerDBEntry& DDObject) {
     WriteItem(DDObject, true);
 }
 
+void CDDWorkerDB::WriteObjectMoved(WorkerDBEntry&& DDObject) {
+    WriteItem(std::move(DDObject), true);
+}
+
 void CDDWorkerDB::WriteItem(const WorkerDBEntry& DDObject, bool updateSingleStorage) {
+    WriteItem(WorkerDBEntry(DDObject), updateSingleStorage);
+}
+
+void CDDWorkerDB::WriteItem(WorkerDBEntry&& DDObject, bool updateSingleStorage) {
     const std::string name = DDObject.ObjectDefinition().Name();
     WorkerDBEntry& stored = entryOrThrow(name, "CDDWorkerDB.WriteObject");
-    WorkerDBEntry copy = DDObject;
+    WorkerDBEntry& copy = DDObject;
 
     if (isVariable(copy)) {
         DDVariable& variable = copy.MakeVariable();

@@ -64,8 +64,14 @@ public:
     /// A copy of the entry of that name with its attribute validity brought up to date; none for
     /// a name that is not stored. Every 26th call sends the GUI bridge a life signal. Never raises.
     std::optional<WorkerDBEntry> ReadObject(const DDObjectRef& Definition) override;
+    /// ReadObject without the copy: the stored entry itself, after the same bookkeeping (life
+    /// signal, attribute validity); nullptr where ReadObject answers none. The pointer is only
+    /// for reading at once: any later call on the database may change or replace the entry.
+    const WorkerDBEntry* ReadObjectInPlace(const DDObjectRef& Definition);
     /// WriteItem with the single-storage update on.
     void WriteObject(const WorkerDBEntry& DDObject) override;
+    /// WriteObject for an entry the caller no longer needs: it is taken over, not copied.
+    void WriteObjectMoved(WorkerDBEntry&& DDObject);
     /// Adds an entry under its DD name, giving a variable its default from the default-value
     /// table; a name already present (or empty) keeps the first entry; failures are ignored.
     void AddObject(const WorkerDBEntry& DDObject) override;
@@ -142,6 +148,8 @@ public:
     /// `updateSingleStorage` False keeps a copy that came from the other data set from being
     /// sent back. A name that is not stored raises kInvalidProcedureCall.
     void WriteItem(const WorkerDBEntry& DDObject, bool updateSingleStorage);
+    /// WriteItem taking over `DDObject` instead of a copy of it.
+    void WriteItem(WorkerDBEntry&& DDObject, bool updateSingleStorage);
 
     /// The manager that mirrors single-storage variables into the other data set; may be none.
     std::shared_ptr<SingleStorageLink> SingleStorageManager() const { return m_singleStorage; }

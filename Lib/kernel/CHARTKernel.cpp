@@ -13,6 +13,7 @@
 #include "platform/hart/IDDDataModel.h"
 #include "platform/hart/IDDWorkerDB.h"
 
+#include <typeinfo>
 #include <utility>
 
 namespace lib {
@@ -263,6 +264,32 @@ std::shared_ptr<IDDDataModel> CHARTKernel::dataModel(const char* member) const {
     if (!m_DataModel)
         throw ComError(E_POINTER, kSource, std::string(member) + ": no DD data model is loaded");
     return m_DataModel;
+}
+
+namespace {
+
+/// The database when it is exactly a CDDWorkerDB: a class derived from it may watch or change
+/// ReadObject and WriteObject, so it is always called through them.
+CDDWorkerDB* plainWorkerDB(platform::hart::IDDWorkerDB& db) {
+    return typeid(db) == typeid(CDDWorkerDB) ? static_cast<CDDWorkerDB*>(&db) : nullptr;
+}
+
+} // namespace
+
+const WorkerDBEntry* CHARTKernel::peekObject(platform::hart::IDDWorkerDB& db,
+                                             const DDObjectRef& Definition,
+                                             std::optional<WorkerDBEntry>& copy) {
+    if (auto* own = plainWorkerDB(db))
+        return own->ReadObjectInPlace(Definition);
+    copy = db.ReadObject(Definition);
+    return copy ? &*copy : nullptr;
+}
+
+void CHARTKernel::writeObject(platform::hart::IDDWorkerDB& db, WorkerDBEntry&& entry) {
+    if (auto* own = plainWorkerDB(db))
+        own->WriteObjectMoved(std::move(entry));
+    else
+        db.WriteObject(entry);
 }
 
 KernelTraceScope CHARTKernel::openScope(const char* name) const {
@@ -1009,7 +1036,8 @@ void CHARTKernel::ExecuteUnit(const DDObjectRef& Relation,
             if (!(trigger == newUnit))
                 continue;
             dropDeferredTriggers(Relation);
-            const auto unitEntry = db->ReadObject(newUnit);
+            std::optional<WorkerDBEntry> unitCopy;
+            const WorkerDBEntry* unitEntry = peekObject(*db, newUnit, unitCopy);
             if (unitEntry && unitEntry->MakeVariable().Available()) {
                 convertTo(newUnit);
             } else {
@@ -1026,7 +1054,7 @@ void CHARTKernel::ExecuteUnit(const DDObjectRef& Relation,
     // The specifier is computed again at the next execution: the unit variable it names may
     // depend on values that change meanwhile.
     entry->SetAttributesAvailable(false);
-    db->WriteObject(*entry);
+    writeObject(*db, std::move(*entry));
     scope.Exit(2);
 }
 
@@ -1072,7 +1100,7 @@ void CHARTKernel::storeVariable(const DDVariable& variable) {
                        "the worker database holds no variable named '" +
                            variable.Definition().Name() + "'");
     entry->MakeVariable().TakeOver(variable);
-    db->WriteObject(*entry);
+    writeObject(*db, std::move(*entry));
 }
 
 void CHARTKernel::prepareUnitVariable(DDVariable& variable) {
@@ -1082,8 +1110,9 @@ void CHARTKernel::prepareUnitVariable(DDVariable& variable) {
     const auto db = workerDB("CHARTKernel.PrepareUnitVariable");
     std::optional<DDVariable> unit;
     ignoreErrors([&] { unit = GetVariable(*unitRef); });
+    std::optional<WorkerDBEntry> copy;
     if (!unit)
-        if (const auto entry = db->ReadObject(*unitRef))
+        if (const auto* entry = peekObject(*db, *unitRef, copy))
             unit = entry->MakeVariable();
     if (!unit)
         return;
@@ -1092,7 +1121,7 @@ void CHARTKernel::prepareUnitVariable(DDVariable& variable) {
         unit->SetUnitVariable(std::nullopt);
         storeVariable(*unit);
         ReadVariable(*unitRef);
-        if (const auto entry = db->ReadObject(*unitRef))
+        if (const auto* entry = peekObject(*db, *unitRef, copy))
             unit = entry->MakeVariable();
     }
     variable.SetUnitText(VariableDisplayText(*unit));
@@ -1148,12 +1177,15 @@ std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Requested
         !variable->ToBeWritten() && !channelEmulates()) {
         prepareUnitVariable(*variable);
         const auto candidate = FindReadCommand(Def, nullptr);
-        auto entry = db->ReadObject(Def);
+        std::optional<WorkerDBEntry> copy;
+        const WorkerDBEntry* entry = peekObject(*db, Def, copy);
         if (entry && entry->MakeVariable().Available()) {
-            DDVariable fresh = entry->MakeVariable();
+            // The bridge is shown the entry as read, before its read mark is cleared.
+            const WorkerDBEntry held = *entry;
+            DDVariable fresh = held.MakeVariable();
             db->SetVariableInReadRecursion(Def, false);
             fresh.SetInReadRecursion(false);
-            bridge->ShowObject(*entry);
+            bridge->ShowObject(held);
             scope.Exit(1);
             return fresh;
         }

@@ -292,6 +292,14 @@ private:
     /// The worker database as the class whose extra members the optimisations use.
     std::shared_ptr<CDDWorkerDB> workerDBClass(const char* member) const;
     std::shared_ptr<platform::hart::IDDDataModel> dataModel(const char* member) const;
+    /// What ReadObject answers, without a copy when the database is a CDDWorkerDB: the stored
+    /// entry itself, else the copy put into `copy`. nullptr for a name that is not stored. Read
+    /// it at once: a later call on the database may change the entry.
+    static const WorkerDBEntry* peekObject(platform::hart::IDDWorkerDB& db,
+                                           const DDObjectRef& Definition,
+                                           std::optional<WorkerDBEntry>& copy);
+    /// WriteObject of an entry the caller no longer needs: a CDDWorkerDB takes it over.
+    static void writeObject(platform::hart::IDDWorkerDB& db, WorkerDBEntry&& entry);
     /// The trace entry of the member `name` (a literal: the scope keeps it as it is).
     KernelTraceScope openScope(const char* name) const;
 

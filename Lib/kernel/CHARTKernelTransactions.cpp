@@ -590,11 +590,13 @@ void CHARTKernel::EvaluateResponse(DDTransactionDef& definition) {
     }
 
     for (const auto& target : targets) {
-        const auto entry = db->ReadObject(target);
+        std::optional<WorkerDBEntry> copy;
+        const WorkerDBEntry* entry = peekObject(*db, target, copy);
         if (!entry)
             continue;
         const DDVariable& held = entry->MakeVariable();
-        // An error the channel already wrote for this reply stays.
+        // An error the channel already wrote for this reply stays. `held` is read before each
+        // write, since it may be the stored variable itself.
         if (result == -1) {
             if (held.ErrorCode() == 0) {
                 db->SetVariableError(target, 128, text);
@@ -611,7 +613,8 @@ void CHARTKernel::EvaluateResponse(DDTransactionDef& definition) {
             bridge->ShowObject(*entry);
 
     const DDObjectRef lastError("__TSY__LastCommunicationError", DDObjectKind::Variable);
-    if (!db->ReadObject(lastError))
+    std::optional<WorkerDBEntry> lastErrorCopy;
+    if (!peekObject(*db, lastError, lastErrorCopy))
         throw ComError(E_INVALIDARG, kSource,
                        "the worker database holds no __TSY__LastCommunicationError");
     WriteVariable(lastError, Variant(result != 0 ? text : std::string()));
@@ -652,7 +655,8 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
             continue;
         }
         // A value the user changed meanwhile waits to be written; a read must not overwrite it.
-        const auto held = db->ReadObject(*item.Reference());
+        std::optional<WorkerDBEntry> copy;
+        const WorkerDBEntry* held = peekObject(*db, *item.Reference(), copy);
         if (held && !held->MakeVariable().ToBeWritten())
             storeVariable(*item.Variable());
     }
@@ -680,9 +684,11 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
             continue;
         // The evaluation marks an answered or failed variable evaluated in the database; the
         // bound copy predates that, so it may only add availability, never take it away.
-        const auto held = db->ReadObject(*item.Reference());
-        db->SetVariableAvailable(*item.Reference(), item.Variable()->Available() ||
-                                                        (held && held->MakeVariable().Available()));
+        std::optional<WorkerDBEntry> copy;
+        const WorkerDBEntry* held = peekObject(*db, *item.Reference(), copy);
+        const bool available =
+            item.Variable()->Available() || (held && held->MakeVariable().Available());
+        db->SetVariableAvailable(*item.Reference(), available);
         item.SetVariable(GetVariable(*item.Reference()));
         if (item.Variable())
             bridge->ShowObject(item.Variable()->Entry());
@@ -877,7 +883,8 @@ void CHARTKernel::WriteVariable(const DDObjectRef& Requested, const Variant& Val
             if (status[0] != 0) {
                 readBack();
             } else if (auditOpen) {
-                const auto held = db->ReadObject(Def);
+                std::optional<WorkerDBEntry> copy;
+                const WorkerDBEntry* held = peekObject(*db, Def, copy);
                 if (held && held->MakeVariable().ErrorCode() == 0) {
                     const auto audit = m_AuditTrail;
                     ignoreErrors([&] { audit->OnAuditTrailEvent(m_AuditEventDocument); });

@@ -43,14 +43,24 @@ bool KernelTraceScope::TextHeard() {
     return *m_textHeard;
 }
 
-void KernelTraceScope::Exit(const std::string& exitText) {
+void KernelTraceScope::Exit(std::string_view exitText) {
     if (!m_open)
         return;
     m_open = false;
-    m_tracer->ReleaseStack("] " + exitText);
+    // Most sessions run without a tracer: then the closing text is not even built.
+    std::string text;
+    if (TextHeard())
+        text.append("] ").append(exitText);
+    m_tracer->ReleaseStack(text);
 }
 
 void KernelTraceScope::Exit(int number) {
+    if (!m_open)
+        return;
+    if (!TextHeard()) {
+        Exit(std::string_view());
+        return;
+    }
     Exit(std::string(m_name) + ": Exit(" + std::to_string(number) + ")");
 }
 

@@ -48,8 +48,9 @@ public:
     /// False when leveled texts reach nobody: the trace object passes them to no connected
     /// external tracer. A trace object of another kind is assumed to listen.
     bool TextHeard();
-    /// Closes the entry with "] " + `exitText`; later lines are dropped.
-    void Exit(const std::string& exitText);
+    /// Closes the entry with "] " + `exitText`; later lines are dropped. The text only goes on
+    /// to a tracer that can hear it (see TextHeard): the stack keeps nothing of it.
+    void Exit(std::string_view exitText);
     /// Closes the entry with "] " + the entry's name + ": Exit(n)".
     void Exit(int number);
 
