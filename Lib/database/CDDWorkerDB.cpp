@@ -259,7 +259,7 @@ const platform::hart::WorkerDBEntry* CDDWorkerDB::ReadObjectInPlace(const DDObje
                     }
                 }
             }
-        } else if (!m_staticObjects->contains(key)) {
+        } else if (m_staticObjects->empty() || !m_staticObjects->contains(key)) {
             entry->SetAttributesAvailable(entry->AttributesStamp() == m_changeCounter);
         }
         return entry;

@@ -1,6 +1,7 @@
 #include "platform/com/CaseFold.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace platform::com {
 
@@ -77,22 +78,33 @@ char32_t foldCodePoint(char32_t c) noexcept {
     return c;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
+/// Writes the UTF-8 form of `c` to `out` (room for 4 bytes) and answers its length.
+std::size_t encodeUtf8(char32_t c, char* out) noexcept {
     if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        out[0] = static_cast<char>(c);
+        return 1;
     }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    char bytes[4];
+    out.append(bytes, encodeUtf8(c, bytes));
 }
 
 } // namespace
@@ -150,23 +162,101 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) noexcept {
     return compareIgnoringCase(a, b) == 0;
 }
 
-std::size_t hashIgnoringCase(std::string_view text) noexcept {
-    // FNV-1a over the folded code points.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[pos]);
-        char32_t folded;
-        if (byte < 0x80) {
-            folded = foldAscii(byte);
-            ++pos;
-        } else {
-            const CodePoint cp = decode(text, pos);
-            folded = foldCodePoint(cp.value);
-            pos += cp.length;
-        }
-        hash = (hash ^ folded) * 1099511628211ull;
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+/// The eight ASCII bytes of `word` with the capitals folded to lower case, all at once: a byte
+/// from 'A' on gets its top bit set by the first sum, a byte past 'Z' by the second.
+constexpr std::uint64_t foldAsciiWord(std::uint64_t word) noexcept {
+    const std::uint64_t fromA = word + 0x3F3F3F3F3F3F3F3Full; // 0x80 - 'A' in each byte
+    const std::uint64_t pastZ = word + 0x2525252525252525ull; // 0x80 - ('Z' + 1) in each byte
+    return word | ((fromA & ~pastZ & kHighBits) >> 2);
+}
+
+/// Hashes a byte stream eight bytes at a time, the last word padded with zeros.
+class WordHash {
+public:
+    explicit WordHash(std::size_t length) noexcept
+        : m_hash(0xCBF29CE484222325ull ^ (length * 0x100000001B3ull)) {}
+    void word(std::uint64_t value) noexcept {
+        m_hash = (m_hash ^ value) * 0x9E3779B97F4A7C15ull;
+        m_hash ^= m_hash >> 32;
     }
-    return static_cast<std::size_t>(hash);
+    void byte(unsigned char value) noexcept {
+        std::memcpy(m_pending + m_count, &value, 1);
+        if (++m_count == 8)
+            flush();
+    }
+    std::uint64_t finish() noexcept {
+        if (m_count != 0)
+            flush();
+        std::uint64_t hash = m_hash ^ (m_hash >> 29);
+        hash *= 0xBF58476D1CE4E5B9ull;
+        return hash ^ (hash >> 32);
+    }
+
+private:
+    void flush() noexcept {
+        std::uint64_t value = 0;
+        std::memcpy(&value, m_pending, m_count);
+        word(value);
+        m_count = 0;
+    }
+    std::uint64_t m_hash;
+    unsigned char m_pending[8] = {};
+    std::size_t m_count = 0;
+};
+
+} // namespace
+
+std::size_t hashIgnoringCase(std::string_view text) noexcept {
+    // The hash of the folded text (the bytes foldCase answers): texts equal without regard to
+    // case fold to the same bytes. An ASCII text, the usual key, is hashed a word at a time with
+    // its capitals folded in the word; any other text is folded code point by code point.
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    {
+        WordHash hash(size);
+        std::uint64_t seen = 0;
+        std::size_t pos = 0;
+        for (; pos + 8 <= size; pos += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + pos, 8);
+            seen |= word;
+            hash.word(foldAsciiWord(word));
+        }
+        if (pos < size) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, data + pos, size - pos);
+            seen |= word;
+            hash.word(foldAsciiWord(word));
+        }
+        if ((seen & kHighBits) == 0)
+            return static_cast<std::size_t>(hash.finish());
+    }
+    // The folded length first, since it seeds the hash as it does for ASCII texts.
+    std::size_t foldedSize = 0;
+    for (std::size_t pos = 0; pos < size;) {
+        const CodePoint cp = decode(text, pos);
+        char bytes[4];
+        foldedSize += cp.value >= 0x110000u ? 1 : encodeUtf8(foldCodePoint(cp.value), bytes);
+        pos += cp.length;
+    }
+    WordHash hash(foldedSize);
+    for (std::size_t pos = 0; pos < size;) {
+        const CodePoint cp = decode(text, pos);
+        if (cp.value >= 0x110000u) {
+            hash.byte(static_cast<unsigned char>(text[pos])); // an invalid byte stays as it is
+        } else {
+            char bytes[4];
+            const std::size_t length = encodeUtf8(foldCodePoint(cp.value), bytes);
+            for (std::size_t k = 0; k < length; ++k)
+                hash.byte(static_cast<unsigned char>(bytes[k]));
+        }
+        pos += cp.length;
+    }
+    return static_cast<std::size_t>(hash.finish());
 }
 
 } // namespace platform::com
