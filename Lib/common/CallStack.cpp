@@ -33,6 +33,10 @@ std::string CallStack::Text() const {
 }
 
 CallStack::Slot CallStack::open(std::string text) {
+    // An entry gathers a few lines of arguments and results and lives only as long as its
+    // call: room for them at once spares a reallocation at every second line.
+    constexpr std::size_t kEntryRoom = 256;
+    text.reserve(kEntryRoom);
     m_entries.push_back({std::move(text), ++m_lastId});
     return {Count(), m_lastId};
 }

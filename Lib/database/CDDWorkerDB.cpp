@@ -898,7 +898,7 @@ void CDDWorkerDB::SetUnit(const DDObjectRef& RightVarDef, const DDObjectRef& Lef
     };
     WorkerDBEntry& unitEntry = storedWithType(LeftVarDef);
     WorkerDBEntry& dependentEntry = storedWithType(RightVarDef);
-    const DDVariable before = dependentEntry.MakeVariable();
+    const Variant valueBefore = dependentEntry.MakeVariable().Value();
     const std::string newUnitText = unitTextOf(unitEntry.MakeVariable());
     const DDObjectRef unitDefinition = unitEntry.MakeVariable().Definition();
 
@@ -923,7 +923,7 @@ void CDDWorkerDB::SetUnit(const DDObjectRef& RightVarDef, const DDObjectRef& Lef
                 dependent.ChangeUnit(newUnitText);
             else
                 dependent.SetValue(Variant(ConvertUnitValue(dependent, newUnitText)));
-            if (valuesDiffer(dependent.Value(), before.Value()))
+            if (valuesDiffer(dependent.Value(), valueBefore))
                 IncrementChangeCounter();
         }
     }

@@ -3,6 +3,8 @@
 #include "Lib/common/CExtTraceConn.h"
 #include "Lib/common/CTraceObj.h"
 
+#include <typeinfo>
+
 namespace lib {
 
 KernelTraceScope::KernelTraceScope(std::shared_ptr<platform::hart::IDDDebugTracer> tracer,
@@ -32,9 +34,14 @@ void KernelTraceScope::Text(std::int32_t level, const std::string& text) {
 bool KernelTraceScope::TextHeard() {
     if (!m_textHeard) {
         bool heard = true;
-        if (const auto* trace = dynamic_cast<const CTraceObj*>(m_tracer.get())) {
-            const auto& external = trace->ExternalTracer();
-            const auto* connection = dynamic_cast<const CExtTraceConn*>(external.get());
+        // Exact types: the question is asked for every kernel call, and a class derived from
+        // either is simply assumed to listen.
+        const auto& tracer = *m_tracer;
+        if (typeid(tracer) == typeid(CTraceObj)) {
+            const auto& external = static_cast<const CTraceObj&>(tracer).ExternalTracer();
+            const auto* connection = external && typeid(*external) == typeid(CExtTraceConn)
+                                         ? static_cast<const CExtTraceConn*>(external.get())
+                                         : nullptr;
             // A connection never connects later, so an unconnected one stays deaf.
             heard = external && (!connection || connection->CheckConnection());
         }
