@@ -99,48 +99,56 @@ template <> struct KindResolution<DDVariable> {
     static constexpr const char* word = "VARIABLE ";
     static constexpr auto compute = &IDDDataModel::ComputeVarAttrs;
     static DDVariable& object(WorkerDBEntry& entry) { return entry.MakeVariable(); }
+    static const DDVariable& object(const WorkerDBEntry& entry) { return entry.MakeVariable(); }
 };
 template <> struct KindResolution<DDCommand> {
     static constexpr const char* traceName = "IDDKernel_GetCommand";
     static constexpr const char* word = "COMMAND ";
     static constexpr auto compute = &IDDDataModel::ComputeCmdAttrs;
     static DDCommand& object(WorkerDBEntry& entry) { return entry.MakeCommand(); }
+    static const DDCommand& object(const WorkerDBEntry& entry) { return entry.MakeCommand(); }
 };
 template <> struct KindResolution<DDMenu> {
     static constexpr const char* traceName = "IDDKernel_GetMenu";
     static constexpr const char* word = "MENU ";
     static constexpr auto compute = &IDDDataModel::ComputeMenuAttrs;
     static DDMenu& object(WorkerDBEntry& entry) { return entry.MakeMenu(); }
+    static const DDMenu& object(const WorkerDBEntry& entry) { return entry.MakeMenu(); }
 };
 template <> struct KindResolution<DDEditDisplay> {
     static constexpr const char* traceName = "IDDKernel_GetEditDisplay";
     static constexpr const char* word = "EDIT_DISPLAY ";
     static constexpr auto compute = &IDDDataModel::ComputeEditDisplayAttrs;
     static DDEditDisplay& object(WorkerDBEntry& entry) { return entry.MakeEditDisplay(); }
+    static const DDEditDisplay& object(const WorkerDBEntry& entry) { return entry.MakeEditDisplay(); }
 };
 template <> struct KindResolution<DDMethod> {
     static constexpr const char* traceName = "IDDKernel_GetMethod";
     static constexpr const char* word = "METHOD ";
     static constexpr auto compute = &IDDDataModel::ComputeMethodAttrs;
     static DDMethod& object(WorkerDBEntry& entry) { return entry.MakeMethod(); }
+    static const DDMethod& object(const WorkerDBEntry& entry) { return entry.MakeMethod(); }
 };
 template <> struct KindResolution<DDWriteAsOne> {
     static constexpr const char* traceName = "IDDKernel_GetWriteAsOne";
     static constexpr const char* word = "WRITE_AS_ONE ";
     static constexpr auto compute = &IDDDataModel::ComputeWriteAsOneSpecifier;
     static DDWriteAsOne& object(WorkerDBEntry& entry) { return entry.MakeWriteAsOne(); }
+    static const DDWriteAsOne& object(const WorkerDBEntry& entry) { return entry.MakeWriteAsOne(); }
 };
 template <> struct KindResolution<DDArray> {
     static constexpr const char* traceName = "IDDKernel_GetArray";
     static constexpr const char* word = "ARRAY ";
     static constexpr auto compute = &IDDDataModel::ComputeArrayAttrs;
     static DDArray& object(WorkerDBEntry& entry) { return entry.MakeArray(); }
+    static const DDArray& object(const WorkerDBEntry& entry) { return entry.MakeArray(); }
 };
 template <> struct KindResolution<DDCollection> {
     static constexpr const char* traceName = "IDDKernel_GetCollection";
     static constexpr const char* word = "COLLECTION ";
     static constexpr auto compute = &IDDDataModel::ComputeCollectionAttrs;
     static DDCollection& object(WorkerDBEntry& entry) { return entry.MakeCollection(); }
+    static const DDCollection& object(const WorkerDBEntry& entry) { return entry.MakeCollection(); }
 };
 
 /// Gives the INFO qualifier to every reply item that names a variable an INFO request item of
@@ -410,16 +418,27 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
     const auto db = workerDB(Kind::traceName);
     if constexpr (isCounted)
         countDynamicAccess(Definition);
-    auto read = db->ReadObject(Definition);
+    std::optional<WorkerDBEntry> read;
+    const WorkerDBEntry* stored = peekObject(*db, Definition, read);
     if constexpr (isCounted) {
         if (m_DetectConditionalObjects && m_ComputingObject)
             workerDBClass(Kind::traceName)
                 ->AddReverseDependency(*m_ComputingObject,
-                                       read ? read->ObjectDefinition() : Definition);
+                                       stored ? stored->ObjectDefinition() : Definition);
     }
-    if (!read)
+    if (!stored)
         throw ComError(E_INVALIDARG, std::string(kSource) + "." + (Kind::traceName + 10),
                        "the worker database holds no object named '" + Definition.Name() + "'");
+    if constexpr (!std::is_same_v<T, DDMenu>) {
+        // Attributes still current: the answer is a copy of the stored object, nothing more.
+        if (stored->AttributesAvailable()) {
+            scope.Result(*stored);
+            scope.Exit(1);
+            return Kind::object(*stored);
+        }
+    }
+    if (!read)
+        read = *stored;
     WorkerDBEntry& entry = *read;
     // The entry is the caller's own copy: the object is computed in place inside it, so that
     // what is stored and what the static detection looks at is the computed object.
@@ -1094,13 +1113,20 @@ void CHARTKernel::ExecuteRelations(const DDObjectRef& Def) {
 
 void CHARTKernel::storeVariable(const DDVariable& variable) {
     const auto db = workerDB("CHARTKernel.StoreVariable");
-    auto entry = db->ReadObject(variable.Definition());
-    if (!entry)
+    std::optional<WorkerDBEntry> copy;
+    const WorkerDBEntry* stored = peekObject(*db, variable.Definition(), copy);
+    if (!stored)
         throw ComError(E_INVALIDARG, "CHARTKernel.StoreVariable",
                        "the worker database holds no variable named '" +
                            variable.Definition().Name() + "'");
-    entry->MakeVariable().TakeOver(variable);
-    writeObject(*db, std::move(*entry));
+    // The stored entry's bookkeeping with `variable` in it: what taking the variable over in a
+    // copy of the entry gives, without copying the variable about to be replaced.
+    (void)stored->MakeVariable(); // another kind of object is a type mismatch, as before
+    WorkerDBEntry entry(variable);
+    entry.SetAttributesStamp(stored->AttributesStamp());
+    entry.SetValueStamp(stored->ValueStamp());
+    entry.SetAttributesAvailable(stored->AttributesAvailable());
+    writeObject(*db, std::move(entry));
 }
 
 void CHARTKernel::prepareUnitVariable(DDVariable& variable) {
