@@ -2,6 +2,8 @@
 
 #include "Lib/common/PlatformNames.h"
 
+#include <algorithm>
+
 namespace lib {
 
 namespace {
@@ -32,12 +34,14 @@ std::string CallStack::Text() const {
     return text;
 }
 
-CallStack::Slot CallStack::open(std::string text) {
+CallStack::Slot CallStack::open(std::string_view text) {
     // An entry gathers a few lines of arguments and results and lives only as long as its
     // call: room for them at once spares a reallocation at every second line.
     constexpr std::size_t kEntryRoom = 256;
-    text.reserve(kEntryRoom);
-    m_entries.push_back({std::move(text), ++m_lastId});
+    std::string entry;
+    entry.reserve(std::max(kEntryRoom, text.size()));
+    entry.append(text);
+    m_entries.push_back({std::move(entry), ++m_lastId});
     return {Count(), m_lastId};
 }
 

@@ -40,7 +40,7 @@ public:
     std::string Text() const;
 
     /// Appends `text` as a new last entry and answers its slot.
-    Slot open(std::string text);
+    Slot open(std::string_view text);
     /// Whether the entry that `slot` opened is still at its position.
     bool holds(const Slot& slot) const noexcept;
     /// Appends CR LF and `line` to the entry of `slot`; nothing when the slot no longer holds it.

@@ -11,7 +11,10 @@ KernelTraceScope::KernelTraceScope(std::shared_ptr<platform::hart::IDDDebugTrace
                                    std::string_view name)
     : m_tracer(std::move(tracer)), m_name(name) {
     m_infoLevel = m_tracer->TraceInfoLevel();
-    m_tracer->AddStack("[ " + std::string(m_name));
+    std::string opening;
+    opening.reserve(2 + m_name.size());
+    opening.append("[ ").append(m_name);
+    m_tracer->AddStack(opening);
 }
 
 void KernelTraceScope::Line(const std::string& text) {
