@@ -120,7 +120,9 @@ template <> struct KindResolution<DDEditDisplay> {
     static constexpr const char* word = "EDIT_DISPLAY ";
     static constexpr auto compute = &IDDDataModel::ComputeEditDisplayAttrs;
     static DDEditDisplay& object(WorkerDBEntry& entry) { return entry.MakeEditDisplay(); }
-    static const DDEditDisplay& object(const WorkerDBEntry& entry) { return entry.MakeEditDisplay(); }
+    static const DDEditDisplay& object(const WorkerDBEntry& entry) {
+        return entry.MakeEditDisplay();
+    }
 };
 template <> struct KindResolution<DDMethod> {
     static constexpr const char* traceName = "IDDKernel_GetMethod";

@@ -122,6 +122,25 @@ TEST_F(WorkerDBTest, ObjectsLeaveOnlyAsCopies) {
                 throwsComError(kInvalidProcedureCall));
 }
 
+TEST_F(WorkerDBTest, InPlaceReadAndMovedWriteAgreeWithTheCopyingOnes) {
+    const auto ref = add(DDVariableBuilder("v").value(Variant(1.0)));
+    const auto* held = db->ReadObjectInPlace(var("V"));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->MakeVariable().Value(), Variant(1.0));
+    EXPECT_EQ(db->ReadObjectInPlace(var("missing")), nullptr);
+
+    auto copy = *db->ReadObject(ref);
+    copy.MakeVariable().SetValue(Variant(2.0));
+    const auto counter = db->ChangeCounter();
+    db->WriteObjectMoved(std::move(copy));
+    // A changed value counts a change and stamps the entry, as a copied write does.
+    EXPECT_EQ(stored("v").Value(), Variant(2.0));
+    EXPECT_EQ(db->ChangeCounter(), counter + 1);
+    EXPECT_EQ(db->Object("v").ValueStamp(), counter + 1);
+    EXPECT_THAT([&] { db->WriteObjectMoved(DDVariableBuilder("stranger").entry()); },
+                throwsComError(kInvalidProcedureCall));
+}
+
 // ---- reading -----------------------------------------------------------------------------------
 
 TEST_F(WorkerDBTest, LifeSignalGoesOutEveryTwentySixthRead) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 using namespace platform::com;
 
 TEST(CaseFold, FoldsLettersOfTheCommonScripts) {
@@ -29,6 +33,37 @@ TEST(CaseFold, FoldsLettersOfTheCommonScripts) {
             EXPECT_EQ(hashIgnoringCase(c.a), hashIgnoringCase(c.b));
             EXPECT_EQ(foldCase(c.a), foldCase(c.b));
         }
+    }
+}
+
+TEST(CaseFold, HashAgreesWithEqualityAcrossWordsAndScripts) {
+    // Names are hashed eight bytes at a time when they are ASCII and code point by code point
+    // otherwise: both ways must agree wherever equality does.
+    const struct {
+        const char* a;
+        const char* b;
+    } equal[] = {{"ABCDEFG", "abcdefg"},
+                 {"ABCDEFGH", "abcdefgh"},
+                 {"__TSY__LASTCOMMUNICATIONSTATUS", "__tsy__LastCommunicationStatus"},
+                 {"@[`{Zz", "@[`{zZ"},
+                 {"pressure_unitÄ", "PRESSURE_UNITä"},
+                 {"\xC1\x81", "a"}, // an overlong 'A' reads as that letter
+                 {"long_name_with_É_in_the_middle", "LONG_NAME_WITH_é_IN_THE_MIDDLE"}};
+    for (const auto& c : equal) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        ASSERT_TRUE(equalsIgnoringCase(c.a, c.b));
+        EXPECT_EQ(hashIgnoringCase(c.a), hashIgnoringCase(c.b));
+    }
+    // Letters differ from their neighbours outside the alphabet, and the length counts.
+    using namespace std::string_view_literals;
+    const std::pair<std::string_view, std::string_view> different[] = {
+        {"@"sv, "`"sv},
+        {"["sv, "{"sv},
+        {"pressure"sv, "pressure\0"sv},
+        {"abcdefgh"sv, "abcdefgh_"sv}};
+    for (const auto& [a, b] : different) {
+        SCOPED_TRACE(std::string(a) + " / " + std::string(b));
+        EXPECT_NE(hashIgnoringCase(a), hashIgnoringCase(b));
     }
 }
 
