@@ -434,9 +434,11 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
     if constexpr (!std::is_same_v<T, DDMenu>) {
         // Attributes still current: the answer is a copy of the stored object, nothing more.
         if (stored->AttributesAvailable()) {
+            // Copied before the tracer hears of it: a tracer may call back into the database.
+            std::optional<T> object(Kind::object(*stored));
             scope.Result(*stored);
             scope.Exit(1);
-            return Kind::object(*stored);
+            return object;
         }
     }
     if (!read)
