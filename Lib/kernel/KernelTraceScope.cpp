@@ -42,9 +42,10 @@ bool KernelTraceScope::TextHeard() {
         const auto& tracer = *m_tracer;
         if (typeid(tracer) == typeid(CTraceObj)) {
             const auto& external = static_cast<const CTraceObj&>(tracer).ExternalTracer();
-            const auto* connection = external && typeid(*external) == typeid(CExtTraceConn)
-                                         ? static_cast<const CExtTraceConn*>(external.get())
-                                         : nullptr;
+            const CExtTraceConn* connection = nullptr;
+            if (const auto* listener = external.get();
+                listener && typeid(*listener) == typeid(CExtTraceConn))
+                connection = static_cast<const CExtTraceConn*>(listener);
             // A connection never connects later, so an unconnected one stays deaf.
             heard = external && (!connection || connection->CheckConnection());
         }
