@@ -194,6 +194,7 @@ void CDDWorkerDB::updateSingleStorage(const WorkerDBEntry& entry) {
 // ---- change counter --------------------------------------------------------------------------
 
 void CDDWorkerDB::IncrementChangeCounter() {
+    ++m_changeGeneration;
     if (m_changeCounter <= kMaxChangeCounter)
         ++m_changeCounter;
     else
@@ -212,6 +213,7 @@ void CDDWorkerDB::ResetChangeCounter() {
 
 void CDDWorkerDB::SetChangeCounter(std::int32_t value) {
     m_changeCounter = std::clamp(value, 1, kMaxChangeCounter + 1);
+    ++m_changeGeneration;
 }
 
 void CDDWorkerDB::SetIsDirty(bool value) {

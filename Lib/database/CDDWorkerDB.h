@@ -218,6 +218,9 @@ public:
     std::int32_t ChangeCounter() const noexcept { return m_changeCounter; }
     /// Moves the change counter (1..kMaxChangeCounter + 1), so that its wrap can be tested.
     void SetChangeCounter(std::int32_t value);
+    /// Raised with every counted change and never reset or wrapped: equal generations mean
+    /// no value of the data set changed in between.
+    std::uint64_t ChangeGeneration() const noexcept { return m_changeGeneration; }
     /// Section "Default" as last loaded.
     const platform::com::Collection<Variant>& DefaultValues() const noexcept { return m_defaults; }
 
@@ -264,6 +267,7 @@ private:
     platform::com::Collection<WorkerDBEntry> m_entries;
     std::array<std::vector<std::int32_t>, kKindCount> m_positionsByKind;
     std::int32_t m_changeCounter = 1;
+    std::uint64_t m_changeGeneration = 0;
     std::int32_t m_savedCounter = 0;
     bool m_IsSynchronized = false;
     bool m_SynchronousMode = false;

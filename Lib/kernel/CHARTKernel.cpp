@@ -360,6 +360,7 @@ void CHARTKernel::InitializeDB(const std::string& DataModelClass) {
     m_DataModel = platform::com::CreateObjectAs<IDDDataModel>(DataModelClass);
     // The commands of the DD loaded before are not those of this one.
     m_StaticCommandSummaries.clear();
+    m_UnitRelationGenerations.clear();
     const auto set = components("IDDKernel.InitializeDB");
     // The DD's objects first, so that the host model only adds what the DD lacks; collections
     // last, since their members refer to the objects added before.
@@ -1032,6 +1033,10 @@ void CHARTKernel::ExecuteUnit(const DDObjectRef& Relation,
                        "the worker database holds no relation named '" + Relation.Name() + "'");
     DDUnitRelation& relation = entry->MakeUnitRelation();
     const DDObjectRef oldUnit = relation.UnitVariable();
+    // Taken before the specifier is computed: whatever this run changes makes the next one
+    // compute it again.
+    const auto concrete = std::dynamic_pointer_cast<CDDWorkerDB>(db);
+    const std::uint64_t generation = concrete ? concrete->ChangeGeneration() : 0;
     {
         db->SetUnitInRecursion(Relation, true);
         ScopeExit leave([&] { db->SetUnitInRecursion(Relation, false); });
@@ -1078,10 +1083,39 @@ void CHARTKernel::ExecuteUnit(const DDObjectRef& Relation,
     // depend on values that change meanwhile.
     entry->SetAttributesAvailable(false);
     writeObject(*db, std::move(*entry));
+    if (concrete)
+        m_UnitRelationGenerations[Relation.Name()] = generation;
     scope.Exit(2);
 }
 
+bool CHARTKernel::relationConcerns(const DDObjectRef& relation, const DDObjectRef& trigger) {
+    const auto db = workerDB("IDDKernel.ExecuteRelations");
+    const bool refresh = relation.Kind() == DDObjectKind::RefreshRelation;
+    if (m_DeferredRelationTriggers.contains(relation.Name()) ||
+        (refresh ? db->IsRefreshInRecursion(relation) : db->IsUnitInRecursion(relation)))
+        return true;
+    std::optional<WorkerDBEntry> copy;
+    const WorkerDBEntry* entry = peekObject(*db, relation, copy);
+    // A missing relation or one of another kind is reported by the run.
+    if (!entry || entry->ObjectDefinition().Kind() != relation.Kind())
+        return true;
+    if (refresh)
+        return !entry->AttributesAvailable() ||
+               entry->MakeRefreshRelation().WatchedItems().Contains(trigger);
+    // The unit specifier is computed from values of the data set: with none changed since the
+    // last run it selects the same unit variable, and then only that variable's own trigger
+    // converts the dependent items.
+    const auto concrete = std::dynamic_pointer_cast<CDDWorkerDB>(db);
+    const auto last = m_UnitRelationGenerations.find(relation.Name());
+    if (!concrete || last == m_UnitRelationGenerations.end() ||
+        last->second != concrete->ChangeGeneration())
+        return true;
+    return entry->MakeUnitRelation().UnitVariable() == trigger;
+}
+
 void CHARTKernel::dispatchRelation(const DDObjectRef& relation, const DDObjectRef& trigger) {
+    if (!relationConcerns(relation, trigger))
+        return;
     if (relation.Kind() == DDObjectKind::RefreshRelation)
         ExecuteRefresh(relation, trigger);
     else if (relation.Kind() == DDObjectKind::UnitRelation)

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace platform::hart {
 class IDDDataModel;
@@ -320,6 +321,12 @@ private:
     void deferTrigger(const DDObjectRef& relation, const DDObjectRef& trigger);
     void dropDeferredTriggers(const DDObjectRef& relation);
     void dispatchRelation(const DDObjectRef& relation, const DDObjectRef& trigger);
+    /// Whether running `relation` for `trigger` could change anything: a computed refresh
+    /// relation acts only on what it watches; a unit relation, when no value changed since it
+    /// last ran, selects the same unit variable again and acts only when that one is the
+    /// trigger. Pending deferred triggers, a relation in recursion and anything not known say
+    /// yes, so that the run itself decides.
+    bool relationConcerns(const DDObjectRef& relation, const DDObjectRef& trigger);
     void storeVariable(const platform::hart::DDVariable& variable);
     /// Makes sure the unit variable has a value (reading it first) and takes its display text
     /// as the variable's unit text.
@@ -369,9 +376,18 @@ private:
     /// and the INDEX pass. A write search never continues (Prev is null).
     TransactionDefPtr searchCommand(bool write, const DDObjectRef& Def,
                                     const TransactionDefPtr& Prev);
-    /// One pass of the read or write search over the command list.
+    /// A command as one search fetched it, with the worker database's change generation then:
+    /// the passes of that search reuse it while no value has changed since.
+    struct ResolvedCommand {
+        bool fetched = false;
+        std::uint64_t generation = 0;
+        std::optional<platform::hart::DDCommand> command;
+    };
+    /// One pass of the read or write search over the command list; `resolved` holds the
+    /// commands already fetched by this search, by position.
     TransactionDefPtr searchPass(bool write, bool indexed, const DDObjectRef& Def,
-                                 const TransactionDefPtr& Prev);
+                                 const TransactionDefPtr& Prev,
+                                 std::vector<ResolvedCommand>& resolved);
     /// What the search needs to know of a static command, whose computed attributes never
     /// change: the names its items refer to, and whether its request has INDEX items.
     struct StaticCommandSummary {
@@ -432,6 +448,10 @@ private:
     std::unordered_map<std::string, StaticCommandSummary, platform::com::IgnoreCaseHash,
                        platform::com::IgnoreCaseEqual>
         m_StaticCommandSummaries;
+    /// Per unit relation: the worker database's change generation when its last run began.
+    std::unordered_map<std::string, std::uint64_t, platform::com::IgnoreCaseHash,
+                       platform::com::IgnoreCaseEqual>
+        m_UnitRelationGenerations;
 };
 
 } // namespace lib

@@ -316,9 +316,11 @@ void CHARTKernel::rememberStaticCommand(const DDObjectRef& reference, const DDCo
 
 CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
                                                        const DDObjectRef& Def,
-                                                       const TransactionDefPtr& Prev) {
+                                                       const TransactionDefPtr& Prev,
+                                                       std::vector<ResolvedCommand>& resolved) {
     const auto db =
         workerDB(write ? "CHARTKernel.FindWriteCommand" : "CHARTKernel.FindReadCommand");
+    const auto concrete = std::dynamic_pointer_cast<CDDWorkerDB>(db);
     const std::int32_t operation = write ? kOperationWrite : kOperationRead;
     // Walked by position over the commands there at the start: every lookup of every variable
     // runs this walk, so the list is not copied for it.
@@ -339,14 +341,33 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
                     continue;
         if (!write && db->IsCommandInRecursion(ref))
             continue;
-        std::optional<DDCommand> command;
+        // Points into `local` or into the search's memo, which no later step of this pass
+        // resizes or refills.
+        std::optional<DDCommand> local;
+        const DDCommand* command = nullptr;
+        // A command is computed from values of the data set: an earlier pass fetched it already
+        // unless a value has changed since (an indexed trial sets its index variable).
+        ResolvedCommand* memo = static_cast<std::size_t>(position) <= resolved.size()
+                                    ? &resolved[static_cast<std::size_t>(position) - 1]
+                                    : nullptr;
         if (isPrevCommand) {
-            command = Prev->Command();
+            local = Prev->Command();
+        } else if (memo && concrete && memo->fetched &&
+                   memo->generation == concrete->ChangeGeneration()) {
+            command = memo->command ? &*memo->command : nullptr;
         } else {
-            command = GetSafeCommand(ref);
-            if (command)
-                rememberStaticCommand(ref, *command);
+            const std::uint64_t generation = concrete ? concrete->ChangeGeneration() : 0;
+            local = GetSafeCommand(ref);
+            if (local)
+                rememberStaticCommand(ref, *local);
+            if (memo && concrete) {
+                *memo = ResolvedCommand{true, generation, std::move(local)};
+                local.reset();
+                command = memo->command ? &*memo->command : nullptr;
+            }
         }
+        if (local)
+            command = &*local;
         if (!command || command->Operation() != operation)
             continue;
         bool skipping = isPrevCommand;
@@ -407,8 +428,9 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchCommand(bool write, const DDOb
             scope.Exit(1);
             return result;
         }
+    std::vector<ResolvedCommand> resolved(static_cast<std::size_t>(m_CommandList.Count()));
     for (const bool indexed : {false, true})
-        if (auto result = searchPass(write, indexed, Def, Prev)) {
+        if (auto result = searchPass(write, indexed, Def, Prev, resolved)) {
             scope.Result(*result);
             scope.Exit(2);
             return result;
