@@ -361,6 +361,7 @@ void CHARTKernel::InitializeDB(const std::string& DataModelClass) {
     // The commands of the DD loaded before are not those of this one.
     m_StaticCommandSummaries.clear();
     m_UnitRelationGenerations.clear();
+    m_RefreshWatches.clear();
     const auto set = components("IDDKernel.InitializeDB");
     // The DD's objects first, so that the host model only adds what the DD lacks; collections
     // last, since their members refer to the objects added before.
@@ -975,6 +976,10 @@ void CHARTKernel::ExecuteRefresh(const DDObjectRef& Relation, const DDObjectRef&
         return;
     }
 
+    // Taken before the specifier is computed: whatever this run changes makes the next one
+    // compute it again.
+    const auto concrete = std::dynamic_pointer_cast<CDDWorkerDB>(db);
+    const std::uint64_t generation = concrete ? concrete->ChangeGeneration() : 0;
     std::optional<WorkerDBEntry> entry;
     {
         db->SetRefreshInRecursion(Relation, true);
@@ -989,6 +994,8 @@ void CHARTKernel::ExecuteRefresh(const DDObjectRef& Relation, const DDObjectRef&
     }
 
     const DDRefreshRelation& relation = entry->MakeRefreshRelation();
+    if (concrete)
+        m_RefreshWatches[Relation.Name()] = RefreshWatch{generation, relation.WatchedItems()};
     const auto refreshFrom = [&](const DDObjectRef& trigger) {
         for (const auto& updated : relation.UpdatedItems())
             db->SetRefresh(updated, trigger);
@@ -1099,16 +1106,21 @@ bool CHARTKernel::relationConcerns(const DDObjectRef& relation, const DDObjectRe
     // A missing relation or one of another kind is reported by the run.
     if (!entry || entry->ObjectDefinition().Kind() != relation.Kind())
         return true;
-    if (refresh)
-        return !entry->AttributesAvailable() ||
-               entry->MakeRefreshRelation().WatchedItems().Contains(trigger);
-    // The unit specifier is computed from values of the data set: with none changed since the
-    // last run it selects the same unit variable, and then only that variable's own trigger
-    // converts the dependent items.
+    if (refresh && entry->AttributesAvailable())
+        return entry->MakeRefreshRelation().WatchedItems().Contains(trigger);
     const auto concrete = std::dynamic_pointer_cast<CDDWorkerDB>(db);
+    if (!concrete)
+        return true;
+    if (refresh) {
+        const auto last = m_RefreshWatches.find(relation.Name());
+        return last == m_RefreshWatches.end() ||
+               last->second.generation != concrete->ChangeGeneration() ||
+               last->second.watched.Contains(trigger);
+    }
+    // Only the selected unit variable's own trigger converts the dependent items when the
+    // selection stays.
     const auto last = m_UnitRelationGenerations.find(relation.Name());
-    if (!concrete || last == m_UnitRelationGenerations.end() ||
-        last->second != concrete->ChangeGeneration())
+    if (last == m_UnitRelationGenerations.end() || last->second != concrete->ChangeGeneration())
         return true;
     return entry->MakeUnitRelation().UnitVariable() == trigger;
 }

@@ -6,6 +6,7 @@
 #include "platform/com/Collection.h"
 #include "platform/hart/DDObjectCollection.h"
 #include "platform/hart/DDObjectList.h"
+#include "platform/hart/DDReferenceList.h"
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDKernel2.h"
 
@@ -321,10 +322,10 @@ private:
     void deferTrigger(const DDObjectRef& relation, const DDObjectRef& trigger);
     void dropDeferredTriggers(const DDObjectRef& relation);
     void dispatchRelation(const DDObjectRef& relation, const DDObjectRef& trigger);
-    /// Whether running `relation` for `trigger` could change anything: a computed refresh
-    /// relation acts only on what it watches; a unit relation, when no value changed since it
-    /// last ran, selects the same unit variable again and acts only when that one is the
-    /// trigger. Pending deferred triggers, a relation in recursion and anything not known say
+    /// Whether running `relation` for `trigger` could change anything. Specifiers are computed
+    /// from values of the data set: when no value changed since a relation last ran, a refresh
+    /// relation watches the same items and acts only for those; a unit relation selects the
+    /// same unit variable and acts only when that one is the trigger. Pending deferred triggers, a relation in recursion and anything not known say
     /// yes, so that the run itself decides.
     bool relationConcerns(const DDObjectRef& relation, const DDObjectRef& trigger);
     void storeVariable(const platform::hart::DDVariable& variable);
@@ -452,6 +453,15 @@ private:
     std::unordered_map<std::string, std::uint64_t, platform::com::IgnoreCaseHash,
                        platform::com::IgnoreCaseEqual>
         m_UnitRelationGenerations;
+    /// Per refresh relation: what its last computed specifier watched, and the change
+    /// generation when that computation began.
+    struct RefreshWatch {
+        std::uint64_t generation = 0;
+        platform::hart::DDReferenceList watched;
+    };
+    std::unordered_map<std::string, RefreshWatch, platform::com::IgnoreCaseHash,
+                       platform::com::IgnoreCaseEqual>
+        m_RefreshWatches;
 };
 
 } // namespace lib

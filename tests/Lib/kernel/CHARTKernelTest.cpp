@@ -490,3 +490,65 @@ TEST_F(KernelTest, NestedMembersOpenNestedTraceEntries) {
 
 } // namespace
 } // namespace kerneltest
+
+namespace kerneltest {
+namespace {
+
+// Each value a device returns runs the relations: those it cannot concern must stay cheap.
+TEST_F(KernelTest, ExecuteRelationsRunsOnlyTheRelationsTheChangedVariableConcerns) {
+    for (const char* name : {"PV", "A", "B", "X", "U1", "U2"})
+        addObject(DDVariableBuilder(name).available().build());
+    addObject(unitRelation("UR", "U1", {"PV"}));
+    addObject(refreshRelation("RR", {"A"}, {"B"}));
+    dd->relations.Add(ref("RR", DDObjectKind::RefreshRelation));
+    dd->relations.Add(ref("UR", DDObjectKind::UnitRelation));
+    // The unit variable the relation selects follows the value of X.
+    dd->onUnit["UR"] = [](IDDKernel& k, DDUnitRelation& relation) {
+        const auto x = k.GetVariable(var("X"));
+        relation.SetUnitVariable(var(x && x->Value() == Variant(2) ? "U2" : "U1"));
+    };
+    initialize();
+    kernel->ExecuteRelations(var("X")); // the first run computes both specifiers
+    const auto runs = [&](const DDObjectRef& trigger) {
+        gui->traceLog->clear();
+        kernel->ExecuteRelations(trigger);
+        std::vector<std::string> entered;
+        for (const auto& call : *gui->traceLog)
+            if (call.member == "AddStack" && (call.text == "[ IDDKernel_ExecuteRefresh" ||
+                                              call.text == "[ IDDKernel_ExecuteUnit"))
+                entered.push_back(call.text.substr(2));
+        return entered;
+    };
+    const auto pvUnit = [&] {
+        const auto unit = db->ReadObject(var("PV"))->MakeVariable().UnitVariable();
+        return unit ? unit->Name() : std::string();
+    };
+
+    EXPECT_THAT(runs(var("X")), ElementsAre()) << "nothing changed, nothing watches X";
+    EXPECT_THAT(runs(var("A")), ElementsAre("IDDKernel_ExecuteRefresh"));
+    EXPECT_FALSE(db->ReadObject(var("B"))->MakeVariable().Available()) << "B is read again";
+    EXPECT_THAT(runs(var("U1")), ElementsAre("IDDKernel_ExecuteUnit"));
+    EXPECT_EQ(pvUnit(), "U1");
+
+    // Stored as a device reply stores it.
+    const auto storeX = [&](int value) {
+        auto entry = *db->ReadObject(var("X"));
+        entry.MakeVariable().SetValue(Variant(value));
+        db->WriteObject(entry);
+    };
+    // A changed value makes both specifiers compute again; the new unit converts on its read.
+    storeX(2);
+    EXPECT_THAT(runs(var("X")), ElementsAre("IDDKernel_ExecuteRefresh", "IDDKernel_ExecuteUnit"));
+    EXPECT_EQ(pvUnit(), "U1");
+    EXPECT_THAT(runs(var("U1")), ElementsAre());
+    EXPECT_THAT(runs(var("U2")), ElementsAre("IDDKernel_ExecuteUnit"));
+    EXPECT_EQ(pvUnit(), "U2");
+
+    // The same value written again changes nothing the relation could select from.
+    storeX(2);
+    EXPECT_THAT(runs(var("X")), ElementsAre());
+    EXPECT_THAT(runs(var("A")), ElementsAre("IDDKernel_ExecuteRefresh"));
+}
+
+} // namespace
+} // namespace kerneltest
