@@ -362,6 +362,7 @@ void CHARTKernel::InitializeDB(const std::string& DataModelClass) {
     m_StaticCommandSummaries.clear();
     m_UnitRelationGenerations.clear();
     m_RefreshWatches.clear();
+    m_ResolvedCommands.clear();
     const auto set = components("IDDKernel.InitializeDB");
     // The DD's objects first, so that the host model only adds what the DD lacks; collections
     // last, since their members refer to the objects added before.

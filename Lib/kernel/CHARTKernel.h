@@ -377,18 +377,17 @@ private:
     /// and the INDEX pass. A write search never continues (Prev is null).
     TransactionDefPtr searchCommand(bool write, const DDObjectRef& Def,
                                     const TransactionDefPtr& Prev);
-    /// A command as one search fetched it, with the worker database's change generation then:
-    /// the passes of that search reuse it while no value has changed since.
+    /// A command as a search fetched it, with the worker database and its change generation
+    /// then: later passes and searches reuse it while no value has changed since. Shared, so
+    /// that a nested search refilling the slot leaves the command in use intact.
     struct ResolvedCommand {
-        bool fetched = false;
+        const void* database = nullptr;
         std::uint64_t generation = 0;
-        std::optional<platform::hart::DDCommand> command;
+        std::shared_ptr<const platform::hart::DDCommand> command;
     };
-    /// One pass of the read or write search over the command list; `resolved` holds the
-    /// commands already fetched by this search, by position.
+    /// One pass of the read or write search over the command list.
     TransactionDefPtr searchPass(bool write, bool indexed, const DDObjectRef& Def,
-                                 const TransactionDefPtr& Prev,
-                                 std::vector<ResolvedCommand>& resolved);
+                                 const TransactionDefPtr& Prev);
     /// What the search needs to know of a static command, whose computed attributes never
     /// change: the names its items refer to, and whether its request has INDEX items.
     struct StaticCommandSummary {
@@ -462,6 +461,8 @@ private:
     std::unordered_map<std::string, RefreshWatch, platform::com::IgnoreCaseHash,
                        platform::com::IgnoreCaseEqual>
         m_RefreshWatches;
+    /// The commands of the list as last fetched, by position.
+    std::vector<ResolvedCommand> m_ResolvedCommands;
 };
 
 } // namespace lib

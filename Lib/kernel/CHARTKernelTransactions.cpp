@@ -316,8 +316,7 @@ void CHARTKernel::rememberStaticCommand(const DDObjectRef& reference, const DDCo
 
 CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
                                                        const DDObjectRef& Def,
-                                                       const TransactionDefPtr& Prev,
-                                                       std::vector<ResolvedCommand>& resolved) {
+                                                       const TransactionDefPtr& Prev) {
     const auto db =
         workerDB(write ? "CHARTKernel.FindWriteCommand" : "CHARTKernel.FindReadCommand");
     const auto concrete = std::dynamic_pointer_cast<CDDWorkerDB>(db);
@@ -341,33 +340,28 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
                     continue;
         if (!write && db->IsCommandInRecursion(ref))
             continue;
-        // Points into `local` or into the search's memo, which no later step of this pass
-        // resizes or refills.
-        std::optional<DDCommand> local;
-        const DDCommand* command = nullptr;
-        // A command is computed from values of the data set: an earlier pass fetched it already
-        // unless a value has changed since (an indexed trial sets its index variable).
-        ResolvedCommand* memo = static_cast<std::size_t>(position) <= resolved.size()
-                                    ? &resolved[static_cast<std::size_t>(position) - 1]
-                                    : nullptr;
+        // A command is computed from values of the data set: fetched before, it is the same
+        // unless a value has changed since (an indexed trial sets its index variable, a read
+        // stores what the device answered). Only answers are kept: "nothing" may come from a
+        // cycle that a fetch outside it does not meet.
+        if (m_ResolvedCommands.size() < static_cast<std::size_t>(count))
+            m_ResolvedCommands.resize(static_cast<std::size_t>(count));
+        ResolvedCommand& memo = m_ResolvedCommands[static_cast<std::size_t>(position) - 1];
+        std::shared_ptr<const DDCommand> command;
         if (isPrevCommand) {
-            local = Prev->Command();
-        } else if (memo && concrete && memo->fetched &&
-                   memo->generation == concrete->ChangeGeneration()) {
-            command = memo->command ? &*memo->command : nullptr;
+            command = std::make_shared<const DDCommand>(Prev->Command());
+        } else if (concrete && memo.command && memo.database == concrete.get() &&
+                   memo.generation == concrete->ChangeGeneration()) {
+            command = memo.command;
         } else {
             const std::uint64_t generation = concrete ? concrete->ChangeGeneration() : 0;
-            local = GetSafeCommand(ref);
-            if (local)
-                rememberStaticCommand(ref, *local);
-            if (memo && concrete) {
-                *memo = ResolvedCommand{true, generation, std::move(local)};
-                local.reset();
-                command = memo->command ? &*memo->command : nullptr;
+            if (auto fetched = GetSafeCommand(ref)) {
+                rememberStaticCommand(ref, *fetched);
+                command = std::make_shared<const DDCommand>(std::move(*fetched));
+                if (concrete)
+                    memo = ResolvedCommand{concrete.get(), generation, command};
             }
         }
-        if (local)
-            command = &*local;
         if (!command || command->Operation() != operation)
             continue;
         bool skipping = isPrevCommand;
@@ -428,9 +422,8 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchCommand(bool write, const DDOb
             scope.Exit(1);
             return result;
         }
-    std::vector<ResolvedCommand> resolved(static_cast<std::size_t>(m_CommandList.Count()));
     for (const bool indexed : {false, true})
-        if (auto result = searchPass(write, indexed, Def, Prev, resolved)) {
+        if (auto result = searchPass(write, indexed, Def, Prev)) {
             scope.Result(*result);
             scope.Exit(2);
             return result;
