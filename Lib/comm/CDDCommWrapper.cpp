@@ -632,6 +632,9 @@ void CDDCommWrapper::CommandsInProgressRemove(const std::string& invokeId) {
     if (const auto* found = m_CommandsInProgress.find(invokeId)) {
         record = *found;
         m_CommandsInProgress.remove(invokeId);
+        // The connect job waits for its connect to leave the list, the transfers for the
+        // list to empty.
+        wakeJobEngine();
     }
     if (m_FdtCommunication)
         ignoreErrors([&] { m_FdtCommunication->DeleteJob(invokeId); });

@@ -70,8 +70,9 @@ public:
     CAsnycDataHandler& operator=(const CAsnycDataHandler&) = delete;
 
     // Called by the business object.
-    /// Something a waiting step looks at may have changed (the instance's state, for one): the
-    /// next step runs at once rather than at the timer's next tick. Nothing without a queue.
+    /// Something a waiting step looks at may have changed (the instance's state, the channel's
+    /// connection or exchanges): the next step runs at once rather than at the timer's next
+    /// tick. Nothing without a queue, nor while a step signal is still on its way.
     void Wake();
 
     /// Binds the engine to its owner: the first call keeps `ModelProvider` (which must also be
@@ -358,6 +359,8 @@ private:
     bool m_HasQueue = false;
     std::string m_SystemTag;
     bool m_InStep = false;
+    /// A step signal is posted and not yet delivered.
+    bool m_StepSignalPending = false;
     std::weak_ptr<IFdtModelProvider> m_ModelProvider;
     std::weak_ptr<platform::hart::IDDComponents> m_OnlineComponents;
     std::shared_ptr<platform::fdt::IDtmEvents> m_FrameEvents;
