@@ -423,6 +423,8 @@ bool CDDCommWrapper::ExecuteCommand(std::int16_t number, DDTransaction& transact
     }
     lifeSignal(2);
     record->SetLockObject(nullptr);
+    // A job step that found this synchronous wait running waits for it to end.
+    wakeJobEngine();
     return true;
 }
 

@@ -159,7 +159,12 @@ public:
         return nullptr;
     }
     bool LockControls() override { return m_LockControls; }
-    void SetLockControls(bool value) override { m_LockControls = value; }
+    /// Lifting the lock wakes a step waiting for it.
+    void SetLockControls(bool value) override {
+        m_LockControls = value;
+        if (!value)
+            Wake();
+    }
     void RemoveAllMenus() override {}
     void SetExternalHelpFile(const std::string&) override {}
     enumBottomBarStyle BottomBarStyle() override { return bbsNone; }
