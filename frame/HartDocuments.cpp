@@ -151,8 +151,8 @@ namespace {
 bool isPlainAttributeText(std::string_view text) {
     for (const char c : text) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' ||
-                           c == ':' || c == '{' || c == '}';
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':' ||
+                           c == '{' || c == '}';
         if (!plain)
             return false;
     }

@@ -45,6 +45,11 @@ CAsnycDataHandler::CAsnycDataHandler() {
         },
         [this](const Variant&) {
             m_StepSignalPending = false;
+            // The timer polls for what nobody signals: counted from the last step, its tick
+            // never falls right behind a step that a signal brought forward.
+            // A detached engine keeps its timer stopped.
+            if (modelProvider())
+                m_JobAsynchronizer.Start(kStepIntervalMs);
             if (IsOfflineSetReady())
                 ProcessJobs();
         });

@@ -39,7 +39,8 @@ class JobEngineOwner;
 /// reconnect, refresh, internal print, release, release of communication) as jobs, one at a time
 /// in arrival order, each cut into a start step, trigger steps and an end step. A step runs at
 /// every tick of the engine's 300 ms timer and at every signal it posts when the next step can
-/// follow at once; a step looks only at the first job of the queue.
+/// follow at once or when something a waiting step looks at has changed (Wake); a signalled step
+/// starts the timer's interval anew. A step looks only at the first job of the queue.
 ///
 /// Jobs are keyed by invoke id without regard to case: a second job under an id already queued is
 /// dropped. A step that raises ends its job as failed (its end step still runs once, so the frame

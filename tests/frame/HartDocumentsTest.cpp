@@ -94,9 +94,10 @@ TEST(HartDocuments, DataExchangeResponseEscapesItsReference) {
     const struct {
         std::string reference;
         std::string written;
-    } cases[] = {{"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}", "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}"},
-                 {"R&\"1", "R&amp;&quot;1"},
-                 {"R<1", "R&lt;1"}};
+    } cases[] = {
+        {"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}", "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}"},
+        {"R&\"1", "R&amp;&quot;1"},
+        {"R<1", "R&lt;1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reference);
         EXPECT_EQ(dataExchangeResponse(c.reference, 3, reply),

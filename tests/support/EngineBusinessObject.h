@@ -48,10 +48,7 @@ public:
     std::int32_t DtmState() override { return BusinessObjectDouble::DtmState(); }
     void SetDtmState(std::int32_t state) override { BusinessObjectDouble::SetDtmState(state); }
     /// As the business object: the engine's waiting step runs at once.
-    void WakeJobEngine() override {
-        if (engine)
-            engine->Wake();
-    }
+    void WakeJobEngine() override;
     std::vector<std::string> OpenFunctionIds() override { return openFunctions; }
     /// The frame's data-set lock is taken for the action and given back at its end.
     bool BeginOnlineAction(const std::string& invokeId, std::int32_t kind) override;
