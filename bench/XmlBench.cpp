@@ -1,7 +1,7 @@
 // Parsing a HART DataExchangeResponse, the document the command channel reads for every
 // device command: plain, validated against its schemas, and read through the wrapper.
 
-#include "Lib/fdtxml/clsXml.h"
+#include "Lib/common/clsXml.h"
 #include "platform/xml/Document.h"
 #include "platform/xml/SchemaCache.h"
 

@@ -7,7 +7,7 @@
 #include "frame/SessionHost.h"
 
 #include "Lib/comm/CDDCommWrapper.h"
-#include "Lib/comm/OnlineStates.h"
+#include "Lib/common/interfaces/OnlineStates.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "devices/sim/DeviceIdentity.h"

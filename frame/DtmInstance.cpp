@@ -2,8 +2,8 @@
 
 #include "frame/FdtFrame.h"
 
-#include "Lib/comm/BusinessObjectLink.h"
 #include "Lib/common/API32Helpers.h"
+#include "Lib/common/interfaces/BusinessObjectLink.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDComponents.h"

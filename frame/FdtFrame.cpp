@@ -134,6 +134,10 @@ private:
     FrameAnswer m_answer = FrameAnswer::Normal;
 };
 
+std::shared_ptr<FdtFrame> FdtFrame::create() {
+    return create(FrameSettings());
+}
+
 std::shared_ptr<FdtFrame> FdtFrame::create(FrameSettings settings) {
     return std::shared_ptr<FdtFrame>(new FdtFrame(std::move(settings)));
 }

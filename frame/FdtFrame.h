@@ -87,7 +87,10 @@ public:
     static constexpr std::string_view kBusinessObjectProgId =
         "TSYHKV_H__301Lib.clsFDT12BusinessObject";
 
-    static std::shared_ptr<FdtFrame> create(FrameSettings settings = {});
+    /// With the default settings. Out of line, so that no caller inlines a settings object
+    /// (gcc's optimiser then reports its strings as maybe uninitialised).
+    static std::shared_ptr<FdtFrame> create();
+    static std::shared_ptr<FdtFrame> create(FrameSettings settings);
     /// Drops the instances without asking them (no waits in a destructor): call
     /// releaseInstance() first for an orderly end.
     ~FdtFrame();

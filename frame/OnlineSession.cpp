@@ -1,7 +1,7 @@
 #include "frame/OnlineSession.h"
 
 #include "Lib/comm/CDDCommWrapper.h"
-#include "Lib/comm/OnlineStates.h"
+#include "Lib/common/interfaces/OnlineStates.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/kernel/CHARTKernel.h"

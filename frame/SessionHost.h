@@ -2,7 +2,7 @@
 
 #include "frame/OnlineSession.h"
 
-#include "Lib/comm/BusinessObjectLink.h"
+#include "Lib/common/interfaces/BusinessObjectLink.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 
 #include <cstdint>

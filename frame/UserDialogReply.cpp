@@ -3,10 +3,13 @@
 #include "frame/FdtXml.h"
 
 #include "platform/com/ComError.h"
+#include "platform/xml/Document.h"
 
 #include <pugixml.hpp>
 
+#include <optional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace frame {
@@ -128,23 +131,29 @@ bool enterValue(pugi::xml_node variant, const std::string& input) {
     return true;
 }
 
-/// Reads a dialog document; both the reply and its text read it alike, declarations included,
-/// so that a text the one reading finds is the text the other finds.
-pugi::xml_parse_result loadDialog(pugi::xml_document& doc, std::string_view document) {
-    return doc.load_buffer(document.data(), document.size(),
-                           pugi::parse_default | pugi::parse_declaration);
+/// Reads a dialog document as XML readers do: a text they refuse is no dialog, even where
+/// pugixml alone would read something from it (and then save what no reader takes back). Both
+/// the reply and the dialog's text read it this way. Returns why it is refused.
+std::optional<std::string> loadDialog(pugi::xml_document& doc, std::string_view document) {
+    platform::xml::Document wellFormed;
+    if (!wellFormed.loadXML(document)) {
+        const auto& error = wellFormed.parseError();
+        return error.reason + " (line " + std::to_string(error.line) + ")";
+    }
+    const auto parsed = doc.load_buffer(document.data(), document.size(),
+                                        pugi::parse_default | pugi::parse_declaration);
+    if (!parsed)
+        return std::string(parsed.description()) + " at offset " + std::to_string(parsed.offset);
+    return std::nullopt;
 }
 
 } // namespace
 
 std::string userDialogReply(std::string_view document, const DialogAnswer& answer) {
     pugi::xml_document doc;
-    const auto parsed = loadDialog(doc, document);
-    if (!parsed || !doc.document_element())
+    if (const auto refused = loadDialog(doc, document))
         throw platform::com::ComError(platform::com::E_INVALIDARG, "UserDialog",
-                                      std::string("the dialog document is not XML: ") +
-                                          (parsed ? "no root element" : parsed.description()) +
-                                          " at offset " + std::to_string(parsed.offset));
+                                      "the dialog document is not XML: " + *refused);
     if (answer.input)
         if (const auto variant = firstElement(doc, "Variant"))
             enterValue(variant, *answer.input);
@@ -162,7 +171,7 @@ std::string userDialogReply(std::string_view document, const DialogAnswer& answe
 
 std::string dialogText(std::string_view document) {
     pugi::xml_document doc;
-    if (!loadDialog(doc, document))
+    if (loadDialog(doc, document))
         return {};
     std::string text;
     if (const auto message = firstElement(doc, "FDTUserMessage"))

@@ -2,7 +2,7 @@
 
 #include "frame/Commands.h"
 
-#include "Lib/LibraryInfo.h"
+#include "Lib/common/LibraryInfo.h"
 #include "platform/com/ClassRegistry.h"
 
 namespace frame {

@@ -1,6 +1,5 @@
 #include "Lib/comm/clsFDTComm.h"
 
-#include "Lib/comm/BusinessObjectLink.h"
 #include "Lib/comm/HartDocuments.h"
 #include "Lib/comm/SchedulerClient.h"
 #include "Lib/comm/SdkCommServerLink.h"
@@ -8,6 +7,7 @@
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/FDT12Utils.h"
 #include "Lib/common/RegUtil.h"
+#include "Lib/common/interfaces/BusinessObjectLink.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/TickCount.h"

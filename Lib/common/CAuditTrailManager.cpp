@@ -2,8 +2,7 @@
 
 #include "Lib/common/FDT12Utils.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
-#include "Lib/database/CDDComponents.h"
-#include "Lib/fdtxml/clsXmlConverter.h"
+#include "Lib/common/interfaces/XmlValueConverter.h"
 #include "platform/fdt/IDtmAuditTrailEvents.h"
 #include "platform/fdt/IFdtContainer.h"
 
@@ -27,10 +26,10 @@ void CAuditTrailManager::Initialize(const std::shared_ptr<IFdtModelProvider>& Mo
         m_OnlineConverter.reset();
     } else {
         m_auditTrailMode = mode;
-        auto offline = std::make_unique<clsXmlConverter>();
-        offline->SetComponentModel(ModelProvider->OfflineComponentsObject());
-        auto online = std::make_unique<clsXmlConverter>();
-        online->SetComponentModel(ModelProvider->OnlineComponentsObject());
+        auto offline = XmlValueConverter::make();
+        offline->SetComponentSet(ModelProvider->OfflineComponentsObject());
+        auto online = XmlValueConverter::make();
+        online->SetComponentSet(ModelProvider->OnlineComponentsObject());
         m_OfflineConverter = std::move(offline);
         m_OnlineConverter = std::move(online);
     }

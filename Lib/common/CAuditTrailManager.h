@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Lib/common/PlatformNames.h"
-#include "Lib/kernel/IKernelAuditTrail.h"
+#include "Lib/common/interfaces/IKernelAuditTrail.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +13,7 @@ class IDtmAuditTrailEvents;
 
 namespace lib {
 
-class clsXmlConverter;
+class XmlValueConverter;
 class IFdtModelProvider;
 
 /// Passes the audit trail of one DTM instance to the frame: opens and closes the frame's
@@ -90,8 +90,8 @@ private:
 
     std::shared_ptr<platform::fdt::IDtmAuditTrailEvents> m_FrameAuditTrail;
     std::weak_ptr<IFdtModelProvider> m_ModelProvider;
-    std::unique_ptr<clsXmlConverter> m_OnlineConverter;
-    std::unique_ptr<clsXmlConverter> m_OfflineConverter;
+    std::unique_ptr<XmlValueConverter> m_OnlineConverter;
+    std::unique_ptr<XmlValueConverter> m_OfflineConverter;
     std::int32_t m_auditTrailMode = 0;
     bool m_Accepted = false;
     std::string m_OpenInvokeId;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Lib/comm/OnlineStates.h"
 #include "Lib/common/PlatformNames.h"
 #include "Lib/common/clsFDT12PersistData.h"
+#include "Lib/common/interfaces/OnlineStates.h"
 
 #include <cstdint>
 #include <memory>

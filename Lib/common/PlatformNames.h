@@ -3,6 +3,7 @@
 #include "platform/com/ComError.h"
 #include "platform/com/IUnknown.h"
 #include "platform/com/Locale.h"
+#include "platform/com/ScopeExit.h"
 #include "platform/com/Variant.h"
 
 /// The platform names every part of the library uses, so that its code reads `Variant` and
@@ -17,6 +18,7 @@ using platform::com::IUnknown;
 using platform::com::Locale;
 using platform::com::ObjectPtr;
 using platform::com::queryInterface;
+using platform::com::ScopeExit;
 using platform::com::trapErrors;
 using platform::com::Variant;
 using platform::com::VariantArray;

@@ -1,11 +1,11 @@
 #include "Lib/common/clsFDT12SimpleChannel.h"
 
-#include "Lib/comm/BusinessObjectLink.h"
 #include "Lib/common/STRING_UTIL.h"
 #include "Lib/common/SetTrace.h"
+#include "Lib/common/clsXml.h"
+#include "Lib/common/interfaces/BusinessObjectLink.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/xmlTools.h"
-#include "Lib/fdtxml/clsXml.h"
 #include "platform/xml/Node.h"
 
 namespace lib {

@@ -3,7 +3,6 @@
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/database/COptDataReader.h"
 #include "Lib/database/SynchronousTransfer.h"
-#include "Lib/jobs/CDDDTMGUI.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/hart/IDDBuiltinLib.h"
 #include "platform/hart/IDDCommWrapper.h"
@@ -25,16 +24,32 @@ const platform::com::ClassRegistration kRegistration(std::string(CDDComponents::
 constexpr std::int32_t kErrorTraceLevel = -1;
 constexpr std::int32_t kUpDownloadMenuNumber = 1;
 
+CDDComponents::GUIBridgeMaker& ownGUIBridgeMaker() {
+    static CDDComponents::GUIBridgeMaker maker;
+    return maker;
+}
+
+std::shared_ptr<platform::hart::IDDDTMGUI> makeOwnGUIBridge() {
+    const auto& maker = ownGUIBridgeMaker();
+    if (!maker)
+        throw ComError(kCannotCreateObject, "CDDComponents", "no GUI bridge is installed");
+    return maker();
+}
+
 /// The worker database and the GUI bridge are the library's own classes. A class registered
 /// under their ProgID takes their place, which is how tests put doubles into a set.
-template <class Interface, class OwnClass>
-std::shared_ptr<Interface> createOwnPart(std::string_view progId) {
+template <class Interface, class Make>
+std::shared_ptr<Interface> createOwnPart(std::string_view progId, Make makeOwn) {
     if (platform::com::ClassRegistry::instance().isRegistered(progId))
         return CreateObjectAs<Interface>(progId);
-    return std::make_shared<OwnClass>();
+    return makeOwn();
 }
 
 } // namespace
+
+void CDDComponents::InstallOwnGUIBridge(GUIBridgeMaker maker) {
+    ownGUIBridgeMaker() = std::move(maker);
+}
 
 std::string CDDComponents::KernelInformationClass(std::string_view dataModelClass) {
     return std::string(dataModelClass.substr(0, dataModelClass.find('.'))) + ".KernelInformation";
@@ -55,9 +70,10 @@ void CDDComponents::Initialize(bool SecureKernel) {
     }
     m_KernelInformation =
         CreateObjectAs<platform::hart::KernelInformation>(KernelInformationClass(m_DataModelClass));
-    m_DDWorkerDB = createOwnPart<platform::hart::IDDWorkerDB, CDDWorkerDB>(WorkerDBClass);
+    m_DDWorkerDB = createOwnPart<platform::hart::IDDWorkerDB>(
+        WorkerDBClass, [] { return std::make_shared<CDDWorkerDB>(); });
     m_DDWorkerDB->SetComponentModel(self);
-    m_DDDTMGUI = createOwnPart<platform::hart::IDDDTMGUI, CDDDTMGUI>(DTMGUIClass);
+    m_DDDTMGUI = createOwnPart<platform::hart::IDDDTMGUI>(DTMGUIClass, makeOwnGUIBridge);
     m_DDDTMGUI->SetComponentModel(self);
     m_HARTCommWrapper = CreateObjectAs<platform::hart::IDDCommWrapper>(m_CommWrapperClass);
     m_HARTCommWrapper->SetComponentModel(self);

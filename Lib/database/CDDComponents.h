@@ -3,6 +3,7 @@
 #include "Lib/common/PlatformNames.h"
 #include "platform/hart/IDDComponents.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,12 @@ public:
     static constexpr std::string_view BuiltinLibClass = "TSYHKV_H__301Lib.CDDBuiltinLib";
     /// The up/download menu until the DD library names its own.
     static constexpr std::string_view DefaultUpDownloadMenu = "__TSY__upload_variables";
+
+    /// Makes the library's own GUI bridge. The bridge lives in the job engine's folder above the
+    /// set, so it installs its maker here when the library is loaded rather than the set naming
+    /// its class.
+    using GUIBridgeMaker = std::function<std::shared_ptr<platform::hart::IDDDTMGUI>()>;
+    static void InstallOwnGUIBridge(GUIBridgeMaker maker);
 
     // IDDComponents
     std::shared_ptr<platform::hart::IDDKernel> DDKernel() override { return m_DDKernel; }

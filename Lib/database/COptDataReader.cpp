@@ -1,7 +1,7 @@
 #include "Lib/database/COptDataReader.h"
 
+#include "Lib/database/ArrayCommandsTarget.h"
 #include "Lib/database/CDDWorkerDB.h"
-#include "Lib/kernel/CHARTKernel.h"
 #include "platform/com/CaseFold.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDKernel.h"
@@ -184,7 +184,7 @@ void COptDataReader::handOver(platform::hart::IDDComponents& components) {
         m_ErrorReport += "Wrong private object. Static objects list could not be stored." +
                          std::string(kLineEnd);
 
-    if (const auto kernel = std::dynamic_pointer_cast<CHARTKernel>(components.DDKernel()))
+    if (const auto kernel = std::dynamic_pointer_cast<ArrayCommandsTarget>(components.DDKernel()))
         kernel->SetArrayCommands(m_arrayCommands);
     else
         m_ErrorReport += "Wrong private object. Array commands list could not be stored." +

@@ -6,7 +6,7 @@
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/TransferSupport.h"
-#include "Lib/kernel/ScopeExit.h"
+#include "platform/com/ScopeExit.h"
 #include "platform/hart/DDMethod.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDCommWrapper.h"

@@ -2,8 +2,8 @@
 
 #include "Lib/common/FileUtil.h"
 #include "Lib/common/RegUtil.h"
+#include "Lib/common/clsXml.h"
 #include "Lib/common/xmlTools.h"
-#include "Lib/fdtxml/clsXml.h"
 #include "platform/registry/RegistryAccess.h"
 #include "platform/registry/RegistryKey.h"
 #include "platform/xml/DataType.h"

@@ -1,11 +1,11 @@
 #include "Lib/dtm/clsFDT12BusinessObject.h"
 
-#include "Lib/LibraryInfo.h"
 #include "Lib/comm/ISDKManagerLink.h"
 #include "Lib/common/CAuditTrailManager.h"
 #include "Lib/common/CDDBOWatcher.h"
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/FDT12Utils.h"
+#include "Lib/common/LibraryInfo.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "Lib/common/interfaces/NotImplemented.h"
 #include "Lib/database/CDDComponents.h"

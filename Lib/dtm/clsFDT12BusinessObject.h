@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Lib/comm/BusinessObjectLink.h"
 #include "Lib/common/FunctionInvoker.h"
 #include "Lib/common/PlatformNames.h"
 #include "Lib/common/clsFDT12PersistData.h"
+#include "Lib/common/interfaces/BusinessObjectLink.h"
 #include "Lib/common/interfaces/IActiveXCallBack.h"
 #include "Lib/common/interfaces/IComponentProvider.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"

@@ -8,9 +8,9 @@
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/PlinthLibCompat.h"
 #include "Lib/common/STRING_UTIL.h"
+#include "Lib/common/clsXml.h"
 #include "Lib/common/xmlTools.h"
 #include "Lib/fdtxml/CXMLTester.h"
-#include "Lib/fdtxml/clsXml.h"
 #include "platform/hart/KernelInformation.h"
 #include "platform/xml/AttributeText.h"
 

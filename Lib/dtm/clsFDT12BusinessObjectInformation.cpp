@@ -2,8 +2,8 @@
 // entry per DD library installed under the DTM's registry key.
 #include "Lib/dtm/clsFDT12BusinessObject.h"
 
-#include "Lib/LibraryInfo.h"
 #include "Lib/common/FileUtil.h"
+#include "Lib/common/LibraryInfo.h"
 #include "Lib/common/RegUtil.h"
 #include "Lib/common/xmlTools.h"
 #include "Lib/fdtxml/CXMLTester.h"

@@ -7,7 +7,7 @@
 
 #include "Lib/common/PlinthLibCompat.h"
 #include "Lib/common/RegUtil.h"
-#include "Lib/fdtxml/clsXml.h"
+#include "Lib/common/clsXml.h"
 #include "Lib/jobs/CAsnycDataHandler.h"
 #include "Lib/jobs/CJobStatusClass.h"
 #include "platform/fdt/IDtmDialog.h"

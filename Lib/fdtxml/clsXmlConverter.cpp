@@ -3,6 +3,7 @@
 #include "Lib/common/FramewrightError.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/common/xmlTools.h"
+#include "Lib/database/CDDComponents.h"
 #include "platform/com/HexDigits.h"
 #include "platform/format/NumberFormatter.h"
 #include "platform/hart/DDVariable.h"
@@ -17,6 +18,13 @@
 namespace lib {
 
 namespace {
+
+// The common services and the kernel, below this folder, make their converters through this.
+const struct ConverterInstaller {
+    ConverterInstaller() {
+        XmlValueConverter::install([] { return std::make_unique<clsXmlConverter>(); });
+    }
+} kConverterInstaller;
 
 using namespace platform::hart;
 using platform::com::VT_I1;
@@ -97,6 +105,10 @@ std::uint32_t clsXmlConverter::bitsOf(const Variant& value) {
 
 bool clsXmlConverter::hasUnit(const DDVariable& variable) {
     return !variable.ConstantUnit().empty() || variable.UnitVariable().has_value();
+}
+
+void clsXmlConverter::SetComponentSet(const std::shared_ptr<CDDComponents>& set) {
+    SetComponentModel(set);
 }
 
 void clsXmlConverter::SetComponentModel(const std::shared_ptr<IDDComponents>& Model) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lib/common/PlatformNames.h"
+#include "Lib/common/interfaces/XmlValueConverter.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,15 +35,16 @@ namespace lib {
 /// Each user (audit-trail manager, document builders, command channel, job engine) owns its own
 /// converter and binds it to the component set whose variables it converts. The converter holds
 /// the set weakly and keeps no other state.
-class clsXmlConverter {
+class clsXmlConverter : public XmlValueConverter {
 public:
     /// Binds the converter to `Model` and takes the language of the set's GUI bridge once (a
     /// later change of the bridge's language needs another call). nullptr unbinds it; texts are
     /// then given in English.
-    void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>& Model);
+    void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>& Model) override;
+    void SetComponentSet(const std::shared_ptr<CDDComponents>& set) override;
 
     /// A blank, the name, "=" and the escaped value in double quotes.
-    std::string xmlConvertAttribute(const std::string& name, const Variant& value) const;
+    std::string xmlConvertAttribute(const std::string& name, const Variant& value) const override;
 
     /// `<fdt:NumberData number="..."/>` with "." as decimal point whatever the user's locale;
     /// the empty text when the number has no text (Null, NaN, the infinities).
@@ -122,7 +124,7 @@ public:
     /// raises for the value, unit or ranges.
     std::string xmlConvertDtmVariable(const platform::hart::DDVariable& variable,
                                       bool forceReadOnly,
-                                      const std::string& descriptor = std::string()) const;
+                                      const std::string& descriptor = std::string()) const override;
 
     /// `<fdt:StatusInformation>` with the entry "Error" + code of the variable's error (a
     /// negative code reads as its unsigned 32-bit value), its error text as descriptor; the
@@ -132,7 +134,7 @@ public:
     /// The value of the first `fdt:Variant` below `element`, by its data type. Empty for a
     /// Nothing element or an unknown data type; an empty object reference when there is no
     /// `fdt:Variant`. Raises for a Variant without data type, or an enumeration without entry.
-    Variant xmlGetVariableValue(const platform::xml::Node& element) const;
+    Variant xmlGetVariableValue(const platform::xml::Node& element) const override;
 
     /// The FDT data-type name of a DD type code; the empty text for codes outside 0 to 15.
     static std::string ConvertTypeToString(std::int32_t typeCode);
@@ -144,15 +146,17 @@ public:
                                          const Variant& value = Variant::missing()) const;
     /// The audit-trail document of a changed device variable. The label names the variable (its
     /// DD name when empty); an Empty or missing old value means none is known.
-    std::string xmlAUTDeviceVariableEvents(const platform::hart::DDVariable& variable,
-                                           const std::string& label, const Variant& newValue,
-                                           const Variant& oldValue = Variant::missing()) const;
+    std::string
+    xmlAUTDeviceVariableEvents(const platform::hart::DDVariable& variable, const std::string& label,
+                               const Variant& newValue,
+                               const Variant& oldValue = Variant::missing()) const override;
     /// The same for a changed instance (data set) variable.
-    std::string xmlAUTInstanceVariableEvents(const platform::hart::DDVariable& variable,
-                                             const std::string& label, const Variant& newValue,
-                                             const Variant& oldValue = Variant::missing()) const;
+    std::string
+    xmlAUTInstanceVariableEvents(const platform::hart::DDVariable& variable,
+                                 const std::string& label, const Variant& newValue,
+                                 const Variant& oldValue = Variant::missing()) const override;
     /// The audit-trail document of an executed function showing `text`.
-    std::string xmlAUTFunctionEvents(const std::string& text) const;
+    std::string xmlAUTFunctionEvents(const std::string& text) const override;
 
 private:
     /// A value element's content, and the conversion failure that kept it from its typed form.

@@ -2,9 +2,9 @@
 #include "Lib/jobs/CAsnycDataHandler.h"
 
 #include "Lib/comm/IFDTCommWrapper.h"
-#include "Lib/comm/OnlineStates.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/JobEngineOwner.h"
+#include "Lib/common/interfaces/OnlineStates.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "platform/fdt/IDtmEvents.h"

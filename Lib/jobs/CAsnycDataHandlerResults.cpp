@@ -4,9 +4,9 @@
 
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
+#include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDWorkerDB.h"
-#include "Lib/kernel/IKernelAuditTrail.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
 #include "platform/hart/DDVariable.h"

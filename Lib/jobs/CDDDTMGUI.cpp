@@ -12,6 +12,7 @@
 #include "Lib/common/interfaces/IGuiContainer.h"
 #include "Lib/common/interfaces/IGuiCtrl.h"
 #include "Lib/common/modDDPrintF.h"
+#include "Lib/database/CDDComponents.h"
 #include "Lib/jobs/CGUIObj.h"
 #include "Lib/jobs/GuiBridgeThreadState.h"
 #include "platform/hart/DDObject.h"
@@ -33,6 +34,13 @@ using platform::hart::DDObjectKind;
 using platform::hart::WorkerDBEntry;
 
 namespace {
+
+// The component set below this folder makes its GUI bridge through this maker.
+const struct OwnBridgeInstaller {
+    OwnBridgeInstaller() {
+        CDDComponents::InstallOwnGUIBridge([] { return std::make_shared<CDDDTMGUI>(); });
+    }
+} kOwnBridgeInstaller;
 
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::int32_t kErrorTraceLevel = -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lib/common/PlatformNames.h"
+#include "Lib/database/ArrayCommandsTarget.h"
 #include "platform/com/CaseFold.h"
 #include "platform/com/Collection.h"
 #include "platform/hart/DDObjectCollection.h"
@@ -43,6 +44,7 @@ inline constexpr std::string_view ProgID_CHARTKernel = "TSYHKV_H__301Lib.CHARTKe
 /// fetches the set's worker database, GUI bridge and command channel at every use.
 class CHARTKernel : public platform::hart::IDDKernel,
                     public platform::hart::IDDKernel2,
+                    public ArrayCommandsTarget,
                     public std::enable_shared_from_this<CHARTKernel> {
 public:
     using DDObjectRef = platform::hart::DDObjectRef;
@@ -219,7 +221,7 @@ public:
     void SetDataSetRole(std::int32_t role) noexcept { m_DataSetRole = role; }
     std::int32_t DataSetRole() const noexcept { return m_DataSetRole; }
     /// nullptr stores a new empty collection, so the command search always has one to ask.
-    void SetArrayCommands(std::shared_ptr<ArrayCommandCollection> commands);
+    void SetArrayCommands(std::shared_ptr<ArrayCommandCollection> commands) override;
     const std::shared_ptr<ArrayCommandCollection>& ArrayCommands() const noexcept {
         return m_ArrayCommands;
     }

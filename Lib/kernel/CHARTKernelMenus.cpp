@@ -4,7 +4,7 @@
 
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/PlinthLibCompat.h"
-#include "Lib/kernel/IKernelAuditTrail.h"
+#include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/kernel/KernelTraceScope.h"
 #include "Lib/kernel/modFDTDataModel.h"
 #include "platform/hart/IDDComponents.h"

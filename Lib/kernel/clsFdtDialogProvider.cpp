@@ -1,10 +1,10 @@
 #include "Lib/kernel/clsFdtDialogProvider.h"
 
+#include "Lib/common/clsXml.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
+#include "Lib/common/interfaces/XmlValueConverter.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/common/xmlTools.h"
-#include "Lib/fdtxml/clsXml.h"
-#include "Lib/fdtxml/clsXmlConverter.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/fdt/IDtmDialog.h"
 #include "platform/fdt/IDtmEvents.h"
@@ -123,7 +123,7 @@ std::int32_t enteredBits(const Node& entries) {
 }
 
 // The value the reply carries for the input variable; none when it carries no fdt:Variant.
-std::optional<Variant> enteredValue(const clsXmlConverter& converter, const Node& root) {
+std::optional<Variant> enteredValue(const XmlValueConverter& converter, const Node& root) {
     const auto variants = root.getElementsByTagName("fdt:Variant");
     if (variants.length() == 0)
         return std::nullopt;
@@ -184,13 +184,13 @@ clsFdtDialogProvider::ShowUserMessage(std::int32_t&, std::int32_t Icon, const st
         return kAnswerOk;
     }
 
-    clsXmlConverter converter;
-    converter.SetComponentModel(set);
+    const auto converter = XmlValueConverter::make();
+    converter->SetComponentModel(set);
     Replacements replacements = iconTexts(Icon);
     replacements.emplace_back("$(TITLE)", XmlEscape(Variant(Title)));
-    std::string body = "<TextLine" + converter.xmlConvertAttribute("fdt:string", text) + "/>";
+    std::string body = "<TextLine" + converter->xmlConvertAttribute("fdt:string", text) + "/>";
     if (InputVar)
-        body += converter.xmlConvertDtmVariable(*InputVar, /*forceReadOnly=*/false);
+        body += converter->xmlConvertDtmVariable(*InputVar, /*forceReadOnly=*/false);
     replacements.emplace_back("$(BODY)", std::move(body));
     const std::string document =
         fillTemplate(ReadTemplateFile("FdtDialogMessage.xml", ""), replacements);
@@ -220,7 +220,7 @@ clsFdtDialogProvider::ShowUserMessage(std::int32_t&, std::int32_t Icon, const st
     xml.SetXmlStream(reply);
     const Node root = xml.DomObj().documentElement();
     if (InputVar)
-        if (auto value = enteredValue(converter, root))
+        if (auto value = enteredValue(*converter, root))
             InputVar->SetValue(std::move(*value));
 
     std::string button;

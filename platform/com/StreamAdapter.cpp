@@ -47,9 +47,10 @@ void StreamAdapter::SaveToStream(const std::shared_ptr<Stream>& stream, const Va
     const auto bytes = block.toBytes();
     if (bytes.size() > UINT32_MAX)
         throw ComError(E_INVALIDARG, kSource, "the block is too large for a stream");
-    std::vector<std::uint8_t> out(kLengthBytes);
+    std::vector<std::uint8_t> out;
+    out.reserve(kLengthBytes + bytes.size());
     for (std::size_t i = 0; i < kLengthBytes; ++i)
-        out[i] = static_cast<std::uint8_t>(bytes.size() >> (8 * i));
+        out.push_back(static_cast<std::uint8_t>(bytes.size() >> (8 * i)));
     out.insert(out.end(), bytes.begin(), bytes.end());
     target.Write(out);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Lib/comm/BusinessObjectLink.h"
+#include "Lib/common/interfaces/BusinessObjectLink.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IFdtCommunicationEvents.h"

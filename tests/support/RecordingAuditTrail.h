@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Lib/kernel/IKernelAuditTrail.h"
+#include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "platform/com/ComError.h"
 #include "platform/hart/DDVariable.h"
 

@@ -2,7 +2,7 @@
 // identity check with command 0 accepts the device the DD describes and refuses every other.
 #include "Lib/comm/CDDCommWrapper.h"
 
-#include "Lib/comm/OnlineStates.h"
+#include "Lib/common/interfaces/OnlineStates.h"
 #include "devices/sim/DeviceIdentity.h"
 #include "devices/sim/SimHartDevice.h"
 #include "frame/FdtFrame.h"

@@ -2,7 +2,7 @@
 // a map, with the frame's channel to the simulated device.
 #include "Lib/comm/CDDCommWrapper.h"
 
-#include "Lib/comm/OnlineStates.h"
+#include "Lib/common/interfaces/OnlineStates.h"
 #include "frame/FdtFrame.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/registry/Registry.h"

@@ -1,11 +1,11 @@
 // The public classes of the business-object library: each is created by its ProgID and offers the
 // interface its callers cast it to, and the library registers no other class.
-#include "Lib/LibraryInfo.h"
 #include "Lib/builtins/CDDBuiltinLib.h"
 #include "Lib/comm/CDDCommEmulCallBack.h"
 #include "Lib/comm/CDDCommEmulatorData.h"
 #include "Lib/comm/CDDCommWrapper.h"
 #include "Lib/common/CIniCollection.h"
+#include "Lib/common/LibraryInfo.h"
 #include "Lib/common/Tools.h"
 #include "Lib/common/clsFDT12PersistData.h"
 #include "Lib/database/CDDComponents.h"

@@ -2,7 +2,7 @@
 // picture of the trend, and the print requests of the instance's own user interfaces.
 #include "tests/Lib/dtm/BusinessObjectFixture.h"
 
-#include "Lib/comm/OnlineStates.h"
+#include "Lib/common/interfaces/OnlineStates.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "frame/TrendPrintView.h"

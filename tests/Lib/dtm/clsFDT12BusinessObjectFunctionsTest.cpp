@@ -2,7 +2,7 @@
 // that show functions, the user interfaces the controls announce, and how functions start.
 #include "tests/Lib/dtm/BusinessObjectFixture.h"
 
-#include "Lib/comm/OnlineStates.h"
+#include "Lib/common/interfaces/OnlineStates.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/dtm/FunctionSources.h"
 #include "platform/fdt/IDtmActiveXInformation.h"

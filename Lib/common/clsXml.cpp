@@ -1,7 +1,7 @@
-#include "Lib/fdtxml/clsXml.h"
+#include "Lib/common/clsXml.h"
 
-#include "Lib/LibraryInfo.h"
 #include "Lib/common/FileUtil.h"
+#include "Lib/common/LibraryInfo.h"
 #include "platform/win/MessageBox.h"
 #include "platform/xml/NamedNodeMap.h"
 #include "platform/xml/SchemaCache.h"

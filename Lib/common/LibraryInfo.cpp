@@ -1,4 +1,4 @@
-#include "Lib/LibraryInfo.h"
+#include "Lib/common/LibraryInfo.h"
 
 namespace lib {
 

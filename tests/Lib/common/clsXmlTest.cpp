@@ -1,6 +1,6 @@
-#include "Lib/fdtxml/clsXml.h"
+#include "Lib/common/clsXml.h"
 
-#include "Lib/LibraryInfo.h"
+#include "Lib/common/LibraryInfo.h"
 #include "platform/win/MessageBox.h"
 #include "platform/xml/SchemaCache.h"
 #include "platform/xml/XdrSchema.h"

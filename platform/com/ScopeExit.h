@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Lib/common/PlatformNames.h"
+#include "platform/com/ComError.h"
 
 #include <utility>
 
-namespace lib {
+namespace platform::com {
 
 /// Runs a release step when the scope ends, also when an error leaves it, so that a failing
 /// data model or device exchange cannot leave a recursion mark, the object under computation, a
@@ -26,4 +26,4 @@ private:
     bool m_active = true;
 };
 
-} // namespace lib
+} // namespace platform::com
