@@ -54,6 +54,9 @@ void ChannelToSimulatedDevice(benchmark::State& state) {
         set->db->add(testsupport::variable(name, code, size, value));
 
     auto channel = std::make_shared<lib::CDDCommWrapper>();
+    // The set knows its channel, as an online component set does: otherwise the channel takes
+    // itself for emulating in its identity check and repeats the check before every command.
+    set->channel = channel;
     channel->SetComponentModel(set);
     channel->Initialize();
     channel->SetFDTCommunication(frame);
@@ -85,6 +88,7 @@ void ChannelToSimulatedDevice(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     channel->SetFDTCommunication(nullptr);
     channel->SetComponentModel(nullptr);
+    set->channel = nullptr;
 }
 BENCHMARK(ChannelToSimulatedDevice)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 

@@ -145,8 +145,61 @@ std::string connectResponse(const std::string& tag, const std::string& communica
     return documentText(doc);
 }
 
+namespace {
+
+/// Characters that no XML writer escapes inside an attribute value.
+bool isPlainAttributeText(std::string_view text) {
+    for (const char c : text) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':' ||
+                           c == '{' || c == '}';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+/// The DataExchangeResponse written directly, byte for byte as the document writer would write
+/// it: the channel answers every transaction with one, and building a document tree for it
+/// costs more than the device's answer.
+std::string plainDataExchangeResponse(std::string_view communicationReference, int commandNumber,
+                                      const devices::sim::SimReply& reply) {
+    std::string out;
+    out.reserve(320 + 2 * reply.data.size());
+    out += "<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:";
+    out += kHartSchema;
+    out += "\" xmlns:fdt=\"";
+    out += kTypesNamespace;
+    out += "\"><DataExchangeResponse commandNumber=\"";
+    out += std::to_string(commandNumber);
+    out += "\" communicationReference=\"";
+    out += communicationReference;
+    out += "\"><Status deviceStatus=\"";
+    if (reply.kind == devices::sim::ReplyKind::CommError) {
+        out += "0\"><CommunicationStatus value=\"";
+        out += std::to_string(reply.responseCode & 0x7F);
+        out += "\"/></Status>";
+    } else {
+        out += std::to_string(reply.deviceStatus);
+        out += "\"><CommandResponse value=\"";
+        out += std::to_string(reply.responseCode);
+        out += "\"/></Status>";
+        if (!reply.data.empty()) {
+            out += "<fdt:CommunicationData byteArray=\"";
+            out += hexText(reply.data);
+            out += "\"/>";
+        }
+    }
+    out += "</DataExchangeResponse></FDT>";
+    return out;
+}
+
+} // namespace
+
 std::string dataExchangeResponse(const std::string& communicationReference, int commandNumber,
                                  const devices::sim::SimReply& reply) {
+    if (isPlainAttributeText(communicationReference))
+        return plainDataExchangeResponse(communicationReference, commandNumber, reply);
     pugi::xml_document doc;
     auto response = envelope(doc).append_child("DataExchangeResponse");
     response.append_attribute("commandNumber") = commandNumber;

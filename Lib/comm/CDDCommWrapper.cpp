@@ -423,6 +423,8 @@ bool CDDCommWrapper::ExecuteCommand(std::int16_t number, DDTransaction& transact
     }
     lifeSignal(2);
     record->SetLockObject(nullptr);
+    // A job step that found this synchronous wait running waits for it to end.
+    wakeJobEngine();
     return true;
 }
 
@@ -632,6 +634,9 @@ void CDDCommWrapper::CommandsInProgressRemove(const std::string& invokeId) {
     if (const auto* found = m_CommandsInProgress.find(invokeId)) {
         record = *found;
         m_CommandsInProgress.remove(invokeId);
+        // The connect job waits for its connect to leave the list, the transfers for the
+        // list to empty.
+        wakeJobEngine();
     }
     if (m_FdtCommunication)
         ignoreErrors([&] { m_FdtCommunication->DeleteJob(invokeId); });

@@ -291,6 +291,9 @@ private:
     void waitForCommandsInProgress();
     std::shared_ptr<BusinessObjectLink> businessObject() const { return m_BusinessObject.lock(); }
     void setDtmState(std::int32_t state);
+    /// A job step of the business object waiting on the channel runs at once, not at its next
+    /// timer tick.
+    void wakeJobEngine();
     void m_connectRecoverEvents_TimerEvent();
 
     bool DisConnectInternal();

@@ -138,6 +138,11 @@ void CDDCommWrapper::setDtmState(std::int32_t state) {
         business->SetDtmState(state);
 }
 
+void CDDCommWrapper::wakeJobEngine() {
+    if (const auto business = businessObject())
+        ignoreErrors([&] { business->WakeJobEngine(); });
+}
+
 bool CDDCommWrapper::ProcessOnlineState(std::int32_t next) {
     if (!m_ComponentModel.lock())
         return false;
@@ -319,6 +324,8 @@ void CDDCommWrapper::StoreOnlineState(std::int32_t state, bool notify) {
     }
     if (m_OnlineStateListener)
         m_OnlineStateListener(state);
+    // The connect, reconnect and release jobs wait for the online state to settle.
+    wakeJobEngine();
 
     if (!m_ModelProvider.lock())
         return;

@@ -899,6 +899,19 @@ void clsFDTComm::trace(std::int32_t level, const std::string& text) {
     });
 }
 
+bool clsFDTComm::hasTracer() {
+    if (!HasOnlineComponents())
+        return false;
+    bool found = false;
+    ignoreErrors([&] {
+        // The views make a new trace object at every request: asking for one here would cost
+        // as much as the text. Without views there is surely none.
+        const auto set = m_OnlineComponents.lock();
+        found = set && set->DDGUI() != nullptr;
+    });
+    return found;
+}
+
 void clsFDTComm::TraceEnter(const std::string& text) {
     if (!HasOnlineComponents())
         return;
@@ -947,9 +960,11 @@ void clsFDTComm::writeStatistic(const platform::hart::DDObjectRef& reference,
         db->WriteObject(*entry);
     });
     ignoreErrors([&] {
+        // Read back only for a view to show: nobody else looks at it.
         const auto gui = set->DDGUI();
-        const auto entry = db->ReadObject(reference);
-        if (gui && entry)
+        if (!gui)
+            return;
+        if (const auto entry = db->ReadObject(reference))
             gui->ShowObject(*entry);
     });
 }

@@ -184,9 +184,11 @@ private:
     void trace(std::int32_t level, const std::string& text);
     /// Traces only while a tracer is reachable, so that the texts are built only then.
     template <class MakeText> void traceInfo(MakeText&& make) {
-        if (HasOnlineComponents())
+        if (hasTracer())
             TraceInfo(make());
     }
+    /// The online set has views, which give the tracer; without them nothing is traced.
+    bool hasTracer();
     void UpdateTransactionStatistics(std::uint32_t duration);
     void writeStatistic(const platform::hart::DDObjectRef& reference, const Variant& value);
 

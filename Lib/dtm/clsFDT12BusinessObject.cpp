@@ -78,6 +78,11 @@ void clsFDT12BusinessObject::SetDtmState(std::int32_t state) {
         ignoreErrors([&] { m_JobEngine->Wake(); });
 }
 
+void clsFDT12BusinessObject::WakeJobEngine() {
+    if (m_JobEngine)
+        ignoreErrors([&] { m_JobEngine->Wake(); });
+}
+
 void clsFDT12BusinessObject::terminateSdkManager() noexcept {
     if (const auto manager = std::dynamic_pointer_cast<platform::sdk::SDKManager>(m_SDKManager))
         ignoreErrors([&] { manager->Terminate(); });

@@ -217,6 +217,7 @@ public:
     std::int32_t DtmState() override { return m_DtmState; }
     /// Stores the number; no transition is checked. A job step waiting for the change runs at once.
     void SetDtmState(std::int32_t state) override;
+    void WakeJobEngine() override;
     std::vector<std::string> OpenFunctionIds() override;
     bool BeginOnlineAction(const std::string& invokeId, std::int32_t kind) override;
     void EndOnlineAction(const std::string& invokeId, std::int32_t kind, bool success) override;

@@ -44,6 +44,12 @@ CAsnycDataHandler::CAsnycDataHandler() {
                 ProcessJobs();
         },
         [this](const Variant&) {
+            m_StepSignalPending = false;
+            // The timer polls for what nobody signals: counted from the last step, its tick
+            // never falls right behind a step that a signal brought forward.
+            // A detached engine keeps its timer stopped.
+            if (modelProvider())
+                m_JobAsynchronizer.Start(kStepIntervalMs);
             if (IsOfflineSetReady())
                 ProcessJobs();
         });
@@ -189,12 +195,14 @@ bool CAsnycDataHandler::IsOfflineSetReady() const {
 }
 
 void CAsnycDataHandler::Wake() {
-    if (m_HasQueue && !m_Jobs.empty())
+    // A step already signalled sees the change as well: one more would only repeat it.
+    if (m_HasQueue && !m_Jobs.empty() && !m_StepSignalPending)
         signalNextStep();
 }
 
 void CAsnycDataHandler::signalNextStep() {
     m_JobAsynchronizer.Signal(Variant(std::int32_t{1}));
+    m_StepSignalPending = true;
 }
 
 void CAsnycDataHandler::ProcessJobs() {

@@ -39,7 +39,8 @@ class JobEngineOwner;
 /// reconnect, refresh, internal print, release, release of communication) as jobs, one at a time
 /// in arrival order, each cut into a start step, trigger steps and an end step. A step runs at
 /// every tick of the engine's 300 ms timer and at every signal it posts when the next step can
-/// follow at once; a step looks only at the first job of the queue.
+/// follow at once or when something a waiting step looks at has changed (Wake); a signalled step
+/// starts the timer's interval anew. A step looks only at the first job of the queue.
 ///
 /// Jobs are keyed by invoke id without regard to case: a second job under an id already queued is
 /// dropped. A step that raises ends its job as failed (its end step still runs once, so the frame
@@ -70,8 +71,9 @@ public:
     CAsnycDataHandler& operator=(const CAsnycDataHandler&) = delete;
 
     // Called by the business object.
-    /// Something a waiting step looks at may have changed (the instance's state, for one): the
-    /// next step runs at once rather than at the timer's next tick. Nothing without a queue.
+    /// Something a waiting step looks at may have changed (the instance's state, the channel's
+    /// connection or exchanges): the next step runs at once rather than at the timer's next
+    /// tick. Nothing without a queue, nor while a step signal is still on its way.
     void Wake();
 
     /// Binds the engine to its owner: the first call keeps `ModelProvider` (which must also be
@@ -158,7 +160,12 @@ public:
         return nullptr;
     }
     bool LockControls() override { return m_LockControls; }
-    void SetLockControls(bool value) override { m_LockControls = value; }
+    /// Lifting the lock wakes a step waiting for it.
+    void SetLockControls(bool value) override {
+        m_LockControls = value;
+        if (!value)
+            Wake();
+    }
     void RemoveAllMenus() override {}
     void SetExternalHelpFile(const std::string&) override {}
     enumBottomBarStyle BottomBarStyle() override { return bbsNone; }
@@ -358,6 +365,8 @@ private:
     bool m_HasQueue = false;
     std::string m_SystemTag;
     bool m_InStep = false;
+    /// A step signal is posted and not yet delivered.
+    bool m_StepSignalPending = false;
     std::weak_ptr<IFdtModelProvider> m_ModelProvider;
     std::weak_ptr<platform::hart::IDDComponents> m_OnlineComponents;
     std::shared_ptr<platform::fdt::IDtmEvents> m_FrameEvents;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include <pthread.h>
 #include <sys/random.h>
 
 namespace platform::com {
@@ -18,10 +19,10 @@ constexpr bool dashBefore(std::size_t byte) {
     return byte == 4 || byte == 6 || byte == 8 || byte == 10;
 }
 
-void systemRandom(std::span<std::uint8_t, 16> bytes) {
+void fillFromSystem(std::uint8_t* bytes, std::size_t size) {
     std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    while (filled < size) {
+        const ssize_t got = ::getrandom(bytes + filled, size - filled, 0);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -29,6 +30,32 @@ void systemRandom(std::span<std::uint8_t, 16> bytes) {
         }
         filled += static_cast<std::size_t>(got);
     }
+}
+
+/// System random bytes fetched in blocks: a channel makes a GUID for every exchange, and one
+/// system call each would cost more than the rest of the GUID. Each byte is handed out once.
+struct RandomPool {
+    std::array<std::uint8_t, 4096> bytes{};
+    std::size_t used = bytes.size();
+};
+
+thread_local RandomPool t_pool;
+
+void systemRandom(std::span<std::uint8_t, 16> bytes) {
+    // A forked child must not hand out the bytes its parent still holds.
+    static const bool forkGuard = [] {
+        ::pthread_atfork(nullptr, nullptr, [] { t_pool.used = t_pool.bytes.size(); });
+        return true;
+    }();
+    (void)forkGuard;
+    if (t_pool.bytes.size() - t_pool.used < bytes.size()) {
+        fillFromSystem(t_pool.bytes.data(), t_pool.bytes.size());
+        t_pool.used = 0;
+    }
+    std::memcpy(bytes.data(), t_pool.bytes.data() + t_pool.used, bytes.size());
+    // Handed out bytes are not kept where a later reader of the pool could see them again.
+    std::memset(t_pool.bytes.data() + t_pool.used, 0, bytes.size());
+    t_pool.used += bytes.size();
 }
 
 struct SourceSlot {

@@ -88,6 +88,26 @@ TEST(HartDocuments, DataExchangeResponseCarriesStatusAndBytes) {
                       "</DataExchangeResponse></FDT>");
 }
 
+TEST(HartDocuments, DataExchangeResponseEscapesItsReference) {
+    // A reference as GUID text and one that the document must escape come out alike.
+    SimReply reply{ReplyKind::Data, 0, 0, {0x01}, {}};
+    const struct {
+        std::string reference;
+        std::string written;
+    } cases[] = {
+        {"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}", "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}"},
+        {"R&\"1", "R&amp;&quot;1"},
+        {"R<1", "R&lt;1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        EXPECT_EQ(dataExchangeResponse(c.reference, 3, reply),
+                  kHead + "<DataExchangeResponse commandNumber=\"3\" communicationReference=\"" +
+                      c.written +
+                      "\"><Status deviceStatus=\"0\"><CommandResponse value=\"0\"/></Status>"
+                      "<fdt:CommunicationData byteArray=\"01\"/></DataExchangeResponse></FDT>");
+    }
+}
+
 TEST(HartDocuments, ConnectResponseSplitsTheUniqueId) {
     const auto response = connectResponse("PT-<1>", "R-1", devices::sim::DeviceIdentity{}, 0);
     EXPECT_EQ(response,

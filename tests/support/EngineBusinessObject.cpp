@@ -30,6 +30,11 @@ void EngineBusinessObject::own(std::shared_ptr<lib::CDDComponents> offlineSet,
                    std::dynamic_pointer_cast<platform::fdt::IDtmEvents>(container), params);
 }
 
+void EngineBusinessObject::WakeJobEngine() {
+    if (engine)
+        engine->Wake();
+}
+
 void EngineBusinessObject::PrepareTermination() {
     if (!m_offline && !m_online)
         return;

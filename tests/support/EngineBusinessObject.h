@@ -47,6 +47,8 @@ public:
     // JobEngineOwner (DtmState is the one the command channel uses too)
     std::int32_t DtmState() override { return BusinessObjectDouble::DtmState(); }
     void SetDtmState(std::int32_t state) override { BusinessObjectDouble::SetDtmState(state); }
+    /// As the business object: the engine's waiting step runs at once.
+    void WakeJobEngine() override;
     std::vector<std::string> OpenFunctionIds() override { return openFunctions; }
     /// The frame's data-set lock is taken for the action and given back at its end.
     bool BeginOnlineAction(const std::string& invokeId, std::int32_t kind) override;

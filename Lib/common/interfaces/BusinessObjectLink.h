@@ -27,6 +27,10 @@ public:
     virtual void AbortOnlineJobs() = 0;
     /// A connect failed: the online jobs waiting for it are cancelled.
     virtual void CancelOnlineJobs() = 0;
+    /// Something a waiting job step looks at has changed without a change of the instance's
+    /// state (a connect or disconnect ended, an exchange left the channel): the step runs at
+    /// once instead of at its timer's next tick. An owner without a job engine does nothing.
+    virtual void WakeJobEngine() {}
 };
 
 } // namespace lib

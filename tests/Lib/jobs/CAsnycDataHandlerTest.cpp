@@ -161,6 +161,25 @@ TEST_F(JobEngineTest, ConnectBringsTheDeviceOnlineAndRunsTheValidationHook) {
     EXPECT_EQ(traces.back(), "Connect Job: Finished");
 }
 
+TEST_F(JobEngineTest, ChannelEventsEndWaitingStepsWithoutTheStepTimer) {
+    // The channel wakes the engine as its connect and its disconnect end, and as a UI lock is
+    // lifted: each job ends within a few turns, long before the step timer would tick.
+    const auto stepInterval = std::chrono::milliseconds(lib::CAsnycDataHandler::kStepIntervalMs);
+    auto start = clock.now();
+    ASSERT_TRUE(connect());
+    EXPECT_LT(clock.now() - start, stepInterval);
+
+    const auto lock = online()->DDGUI()->SetUILock();
+    ASSERT_TRUE(business->PrepareToReleaseCommunication());
+    runFor(1s);
+    ASSERT_TRUE(engine()->HasJob("PrepareToReleaseCommunication"));
+    start = clock.now();
+    online()->DDGUI()->ReleaseUILock(lock);
+    ASSERT_TRUE(runUntilDone("PrepareToReleaseCommunication"));
+    EXPECT_LT(clock.now() - start, stepInterval);
+    EXPECT_EQ(business->DtmState(), 10);
+}
+
 class JobEngineNoHooks : public JobEngineTest {
 protected:
     JobEngineNoHooks() : JobEngineTest("no_hooks") {}
