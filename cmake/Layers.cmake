@@ -67,8 +67,19 @@ tsy_layer(Lib/dtm DEPS Lib/jobs Lib/builtins)
 set(TSY_LIB_LIBRARY Lib/common/interfaces Lib/common Lib/database Lib/kernel Lib/comm Lib/fdtxml
     Lib/jobs Lib/builtins Lib/dtm)
 
-# The control library on top of the business-object library (its sub-folders checked as one).
+# The control library on top of the business-object library. Its own folder holds only the
+# names its folders share.
 tsy_layer(Ctrl DEPS ${TSY_LIB_LIBRARY} platform/ui)
+# The trend chart and its scales.
+tsy_layer(Ctrl/chart DEPS Ctrl)
+# The display stack and its items.
+tsy_layer(Ctrl/display DEPS Ctrl)
+# The container, its bottom bar, status cell and the library's default language and text object.
+tsy_layer(Ctrl/container DEPS Ctrl)
+# The monitor controls draw with the chart's scales and colours.
+tsy_layer(Ctrl/monitor DEPS Ctrl/chart)
+# The parameter views fill displays and run inside the container.
+tsy_layer(Ctrl/paramview DEPS Ctrl/container Ctrl/display)
 # The simulated device stands alone; the sample DD library knows only the platform.
 tsy_layer(devices/sim)
 tsy_layer(devices/SamplePT7 DEPS ${TSY_PLATFORM_LIBRARY})

@@ -3,9 +3,9 @@
 #include "Ctrl/container/CtrlPictures.h"
 #include "Ctrl/container/CtrlStrings.h"
 #include "Ctrl/container/PictureButton.h"
+#include "Ctrl/container/PlinthCtlCompat.h"
 #include "Ctrl/container/SmallBarControlEvents.h"
 #include "Ctrl/container/ctrlDTMStatus.h"
-#include "Ctrl/paramview/ToolsModule.h"
 #include "Lib/common/Tools.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/ui/EventFilter.h"
@@ -76,7 +76,7 @@ void moveInTwips(QWidget& widget, double left, double top) {
 std::string buttonText(const ButtonEntry& entry) {
     if (entry.source == TextSource::Library)
         return LoadResString(entry.textId);
-    return ToolsModule::ThreadTools()
+    return PlinthCtlCompat::ThreadTools()
         ->AccessStandardString(static_cast<lib::enumDDResourceIDs>(entry.textId))
         .toString();
 }
@@ -168,7 +168,7 @@ Variant SmallBarControl::SetFocusButton(enumBarButtons ButtonType) {
 
 void SmallBarControl::UpdateLanguageToolTips() {
     for (const ButtonEntry& entry : kButtons) {
-        const std::string tip = ToolsModule::GetLangText(buttonText(entry), {});
+        const std::string tip = PlinthCtlCompat::TranslateDefault(buttonText(entry));
         button(entry.type).setToolTip(QString::fromStdString(tip));
     }
 }

@@ -121,19 +121,11 @@ bool mayTakeFocus(const WorkerDBEntry& entry) {
 } // namespace
 
 std::shared_ptr<lib::_Tools> ThreadTools() {
-    thread_local std::shared_ptr<lib::_Tools> tools;
-    if (!tools)
-        tools = platform::com::CreateObjectAs<lib::_Tools>(lib::Tools::ProgID);
-    return tools;
+    return PlinthCtlCompat::ThreadTools();
 }
 
 std::string GetLangText(std::string_view Text, std::string_view Language) {
-    std::string language(Language);
-    if (language.empty())
-        language = PlinthCtlCompat::GetDefaultLanguage();
-    if (!language.empty() && language.front() == '|')
-        language.erase(0, 1);
-    return ThreadTools()->LangText(Text, Variant(language));
+    return PlinthCtlCompat::LangText(Text, Language);
 }
 
 std::string MakeItemKey(std::string_view name, std::int32_t number) {
