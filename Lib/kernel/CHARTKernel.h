@@ -325,8 +325,8 @@ private:
     /// Whether running `relation` for `trigger` could change anything. Specifiers are computed
     /// from values of the data set: when no value changed since a relation last ran, a refresh
     /// relation watches the same items and acts only for those; a unit relation selects the
-    /// same unit variable and acts only when that one is the trigger. Pending deferred triggers, a relation in recursion and anything not known say
-    /// yes, so that the run itself decides.
+    /// same unit variable and acts only when that one is the trigger. Pending deferred triggers, a
+    /// relation in recursion and anything not known say yes, so that the run itself decides.
     bool relationConcerns(const DDObjectRef& relation, const DDObjectRef& trigger);
     void storeVariable(const platform::hart::DDVariable& variable);
     /// Makes sure the unit variable has a value (reading it first) and takes its display text
