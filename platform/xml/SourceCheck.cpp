@@ -58,8 +58,11 @@ std::size_t past(std::string_view text, std::size_t from, std::string_view end) 
     return found == std::string_view::npos ? text.size() : found + end.size();
 }
 
+/// The parser takes "<?xml" in any case for the declaration.
 bool isDeclarationStart(std::string_view rest) {
-    return rest.starts_with("<?xml") && rest.size() > 5 && (isBlank(rest[5]) || rest[5] == '?');
+    const auto lower = [](char c) { return static_cast<char>(c | 0x20); };
+    return rest.size() > 5 && rest.starts_with("<?") && lower(rest[2]) == 'x' &&
+           lower(rest[3]) == 'm' && lower(rest[4]) == 'l' && (isBlank(rest[5]) || rest[5] == '?');
 }
 
 std::optional<ParseError> badReference(std::string_view text, std::size_t at) {

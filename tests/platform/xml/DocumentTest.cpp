@@ -153,6 +153,7 @@ TEST(Document, RefusesTextsThatAreNotWellFormed) {
         // Ended by "/>", the declaration would hide the markup up to the next "?>" from the
         // checks: here a reference to a character XML does not allow.
         {"<?xml version=\"1.0\"/>\n<a b='x&#1;y'>?></a>", 1},
+        {"<?xmL version=\"1.0\"/>\n<a b='x&#1;y'>?></a>", 1},
         {"<a>\x01</a>", 1},
         {"<a>\xC3</a>", 1},
     };
