@@ -7,6 +7,7 @@
 #include "devices/sim/SimReply.h"
 #include "platform/com/ComError.h"
 #include "platform/fdt/ProtocolIds.h"
+#include "platform/xml/AttributeText.h"
 
 #include <pugixml.hpp>
 
@@ -145,25 +146,11 @@ std::string connectResponse(const std::string& tag, const std::string& communica
     return documentText(doc);
 }
 
-namespace {
-
-/// Characters that no XML writer escapes inside an attribute value.
-bool isPlainAttributeText(std::string_view text) {
-    for (const char c : text) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':' ||
-                           c == '{' || c == '}';
-        if (!plain)
-            return false;
-    }
-    return true;
-}
-
-/// The DataExchangeResponse written directly, byte for byte as the document writer would write
-/// it: the channel answers every transaction with one, and building a document tree for it
-/// costs more than the device's answer.
-std::string plainDataExchangeResponse(std::string_view communicationReference, int commandNumber,
-                                      const devices::sim::SimReply& reply) {
+// Written directly rather than through a document tree: the channel answers every transaction
+// with one, and building a tree for it costs more than the device's answer. The text is the one
+// the document writer gives.
+std::string dataExchangeResponse(const std::string& communicationReference, int commandNumber,
+                                 const devices::sim::SimReply& reply) {
     std::string out;
     out.reserve(320 + 2 * reply.data.size());
     out += "<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:";
@@ -173,9 +160,10 @@ std::string plainDataExchangeResponse(std::string_view communicationReference, i
     out += "\"><DataExchangeResponse commandNumber=\"";
     out += std::to_string(commandNumber);
     out += "\" communicationReference=\"";
-    out += communicationReference;
+    out += platform::xml::attributeValueText(communicationReference);
     out += "\"><Status deviceStatus=\"";
     if (reply.kind == devices::sim::ReplyKind::CommError) {
+        // The reader puts the 0x80 bit back on.
         out += "0\"><CommunicationStatus value=\"";
         out += std::to_string(reply.responseCode & 0x7F);
         out += "\"/></Status>";
@@ -192,32 +180,6 @@ std::string plainDataExchangeResponse(std::string_view communicationReference, i
     }
     out += "</DataExchangeResponse></FDT>";
     return out;
-}
-
-} // namespace
-
-std::string dataExchangeResponse(const std::string& communicationReference, int commandNumber,
-                                 const devices::sim::SimReply& reply) {
-    if (isPlainAttributeText(communicationReference))
-        return plainDataExchangeResponse(communicationReference, commandNumber, reply);
-    pugi::xml_document doc;
-    auto response = envelope(doc).append_child("DataExchangeResponse");
-    response.append_attribute("commandNumber") = commandNumber;
-    response.append_attribute("communicationReference") = communicationReference.c_str();
-    auto status = response.append_child("Status");
-    if (reply.kind == devices::sim::ReplyKind::CommError) {
-        status.append_attribute("deviceStatus") = 0;
-        // The reader puts the 0x80 bit back on.
-        status.append_child("CommunicationStatus").append_attribute("value") =
-            reply.responseCode & 0x7F;
-    } else {
-        status.append_attribute("deviceStatus") = reply.deviceStatus;
-        status.append_child("CommandResponse").append_attribute("value") = reply.responseCode;
-        if (!reply.data.empty())
-            response.append_child("fdt:CommunicationData").append_attribute("byteArray") =
-                hexText(reply.data).c_str();
-    }
-    return documentText(doc);
 }
 
 std::string disconnectResponse(const std::string& communicationReference) {
