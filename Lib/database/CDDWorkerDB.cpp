@@ -373,19 +373,8 @@ void CDDWorkerDB::WriteItem(WorkerDBEntry&& DDObject, bool updateSingleStorage) 
     WorkerDBEntry& stored = entryOrThrow(name, "CDDWorkerDB.WriteObject");
     WorkerDBEntry& copy = DDObject;
 
-    if (isVariable(copy)) {
-        DDVariable& variable = copy.MakeVariable();
-        const bool local = variable.IsClass(DDVariableClass::Local);
-        if (local || !variable.HasHandling(DDHandling::Read)) {
-            // Nothing reads these from the device, so nothing could make them available later.
-            if (local || name == kDynAvailTimeName)
-                variable.SetAvailable(true);
-        } else {
-            variable.SetDynAvailTime(m_DynAvailTime);
-            if (m_DataSetRole == kOnlineRole)
-                variable.SetStaticAvailTime(m_staticAvailTime);
-        }
-    }
+    if (isVariable(copy))
+        prepareWrittenVariable(copy.MakeVariable(), name);
 
     if (isVariable(stored) && isVariable(copy)) {
         const DDVariable& current = stored.MakeVariable();
@@ -430,6 +419,24 @@ void CDDWorkerDB::WriteItem(WorkerDBEntry&& DDObject, bool updateSingleStorage) 
             }
     }
 
+    afterWrite(stored, name, updateSingleStorage);
+}
+
+void CDDWorkerDB::prepareWrittenVariable(DDVariable& variable, const std::string& name) {
+    const bool local = variable.IsClass(DDVariableClass::Local);
+    if (local || !variable.HasHandling(DDHandling::Read)) {
+        // Nothing reads these from the device, so nothing could make them available later.
+        if (local || name == kDynAvailTimeName)
+            variable.SetAvailable(true);
+    } else {
+        variable.SetDynAvailTime(m_DynAvailTime);
+        if (m_DataSetRole == kOnlineRole)
+            variable.SetStaticAvailTime(m_staticAvailTime);
+    }
+}
+
+void CDDWorkerDB::afterWrite(WorkerDBEntry& stored, const std::string& name,
+                             bool updateSingleStorage) {
     if (updateSingleStorage)
         this->updateSingleStorage(stored);
     ApplyAvailabilityTimes(stored);
@@ -440,6 +447,19 @@ void CDDWorkerDB::WriteItem(WorkerDBEntry&& DDObject, bool updateSingleStorage) 
         variable.SetToBeWritten(false);
         showObject(stored);
     }
+}
+
+bool CDDWorkerDB::ConfirmAttributes(const DDObjectRef& Definition) {
+    WorkerDBEntry* stored = findEntry(Definition.Name());
+    if (!stored)
+        return false;
+    const std::string name = stored->ObjectDefinition().Name();
+    if (isVariable(*stored))
+        prepareWrittenVariable(stored->MakeVariable(), name);
+    stored->SetAttributesStamp(m_changeCounter);
+    stored->SetAttributesAvailable(true);
+    afterWrite(*stored, name, true);
+    return true;
 }
 
 void CDDWorkerDB::ApplyAvailabilityTimes(WorkerDBEntry& entry) {

@@ -72,6 +72,13 @@ public:
     void WriteObject(const WorkerDBEntry& DDObject) override;
     /// WriteObject for an entry the caller no longer needs: it is taken over, not copied.
     void WriteObjectMoved(WorkerDBEntry&& DDObject);
+    /// What WriteObject of an unchanged copy does to the stored entry of that name: its
+    /// attributes count as current from now on, with the same bookkeeping (availability times,
+    /// single storage). For a kernel that knows a new computation would give the stored object.
+    /// False for a name that is not stored.
+    bool ConfirmAttributes(const DDObjectRef& Definition);
+    /// The stored entry of that name without any bookkeeping; nullptr for a name not stored.
+    const WorkerDBEntry* PeekEntry(std::string_view name) const { return findEntry(name); }
     /// Adds an entry under its DD name, giving a variable its default from the default-value
     /// table; a name already present (or empty) keeps the first entry; failures are ignored.
     void AddObject(const WorkerDBEntry& DDObject) override;
@@ -233,6 +240,11 @@ private:
     WorkerDBEntry* findEntry(std::string_view name);
     const WorkerDBEntry* findEntry(std::string_view name) const;
     WorkerDBEntry& entryOrThrow(std::string_view name, const char* member);
+    /// The part of a write that depends on the data set, not on the written object: what a
+    /// variable's availability and expiry times are here.
+    void prepareWrittenVariable(DDVariable& variable, const std::string& name);
+    /// The bookkeeping after `stored` took over a written object.
+    void afterWrite(WorkerDBEntry& stored, const std::string& name, bool updateSingleStorage);
     DDVariable* findVariable(std::string_view name);
     /// Positions (1-based, ascending) of the entries of one kind; nullptr for a kind outside
     /// the known ones.

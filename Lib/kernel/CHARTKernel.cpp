@@ -284,6 +284,10 @@ CDDWorkerDB* plainWorkerDB(platform::hart::IDDWorkerDB& db) {
     return typeid(db) == typeid(CDDWorkerDB) ? static_cast<CDDWorkerDB*>(&db) : nullptr;
 }
 
+std::uint64_t generationOf(const CDDWorkerDB* db) {
+    return db ? db->ChangeGeneration() : 0;
+}
+
 } // namespace
 
 const WorkerDBEntry* CHARTKernel::peekObject(platform::hart::IDDWorkerDB& db,
@@ -314,6 +318,7 @@ KernelTraceScope CHARTKernel::openScope(const char* name) const {
 
 void CHARTKernel::SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>& Model) {
     m_ComponentModel = Model;
+    m_AttributeRecords.clear();
 }
 
 std::shared_ptr<platform::hart::IDDComponents> CHARTKernel::ComponentModel() {
@@ -322,6 +327,8 @@ std::shared_ptr<platform::hart::IDDComponents> CHARTKernel::ComponentModel() {
 
 void CHARTKernel::SetDataModel(const std::shared_ptr<IDDDataModel>& Model) {
     m_DataModel = Model;
+    // Another model computes other objects.
+    m_AttributeRecords.clear();
 }
 
 std::shared_ptr<IDDDataModel> CHARTKernel::DataModel() {
@@ -334,6 +341,8 @@ void CHARTKernel::SetArrayCommands(std::shared_ptr<ArrayCommandCollection> comma
 
 void CHARTKernel::SetDetectConditionalObjects(bool on) {
     m_DetectConditionalObjects = on;
+    // Records describe computations under the change counter only.
+    m_AttributeRecords.clear();
     workerDBClass("CHARTKernel.DetectConditionalObjects")->SetRelationTracking(on);
 }
 
@@ -363,6 +372,7 @@ void CHARTKernel::InitializeDB(const std::string& DataModelClass) {
     m_UnitRelationGenerations.clear();
     m_RefreshWatches.clear();
     m_ResolvedCommands.clear();
+    m_AttributeRecords.clear();
     const auto set = components("IDDKernel.InitializeDB");
     // The DD's objects first, so that the host model only adds what the DD lacks; collections
     // last, since their members refer to the objects added before.
@@ -409,16 +419,62 @@ void CHARTKernel::countDynamicAccess(const DDObjectRef& /*Definition*/) {
         m_DynamicAccessCount > kMaxDynamicAccessCount ? 0 : m_DynamicAccessCount + 1;
 }
 
+CDDWorkerDB* CHARTKernel::recordingDatabase(platform::hart::IDDWorkerDB& db) const {
+    // With tracked dependencies the database itself decides what is current. The static
+    // detection learns from every computation the change counter asks for which objects never
+    // read a value: there each of them must run.
+    return m_DetectConditionalObjects || m_AutoDetectStaticObjects ? nullptr : plainWorkerDB(db);
+}
+
+void CHARTKernel::noteUnrecordable() noexcept {
+    if (m_Recording)
+        m_Recording->unknown = true;
+}
+
+void CHARTKernel::seeObject(const WorkerDBEntry& stored, const AttributeRecord* record,
+                            const CDDWorkerDB* db) {
+    if (!m_Recording)
+        return;
+    const bool variable = stored.ObjectDefinition().Kind() == DDObjectKind::Variable;
+    const std::string& name = stored.ObjectDefinition().Name();
+    if (record)
+        // The variable's own state is taken as it is now: its record saw it as it was when
+        // its attributes were computed, and a value stored since leaves them current.
+        m_Recording->see(*record, variable ? std::string_view(name) : std::string_view());
+    else if (!db || !db->IsStaticObject(stored.ObjectDefinition()))
+        m_Recording->unknown = true;
+    if (variable) {
+        const auto* now = db ? db->PeekEntry(name) : nullptr;
+        m_Recording->see(SeenVariable::of(now ? *now : stored));
+    }
+}
+
+void CHARTKernel::seeVariable(std::string_view name) {
+    if (!m_Recording)
+        return;
+    const auto* db = plainWorkerDB(*workerDB("IDDKernel.ReadVariable"));
+    const auto* entry = db ? db->PeekEntry(name) : nullptr;
+    if (entry && entry->ObjectDefinition().Kind() == DDObjectKind::Variable)
+        m_Recording->see(SeenVariable::of(*entry));
+    else
+        m_Recording->unknown = true;
+}
+
 template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Definition) {
     using Kind = KindResolution<T>;
     constexpr bool isVariable = std::is_same_v<T, DDVariable>;
     constexpr bool isCommand = std::is_same_v<T, DDCommand>;
     constexpr bool isCounted = std::is_same_v<T, DDArray> || std::is_same_v<T, DDCollection>;
+    // Menus, methods, edit displays and write-as-one objects depend on more than values (the
+    // user, the language): no record is kept of them.
+    constexpr bool isRecorded = isVariable || isCommand || isCounted;
 
     auto scope = openScope(Kind::traceName);
     scope.Line("> Def: ", Definition);
     scope.Break();
 
+    if constexpr (!isRecorded)
+        noteUnrecordable();
     const auto set = components(Kind::traceName);
     const auto db = workerDB(Kind::traceName);
     if constexpr (isCounted)
@@ -434,14 +490,55 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
     if (!stored)
         throw ComError(E_INVALIDARG, std::string(kSource) + "." + (Kind::traceName + 10),
                        "the worker database holds no object named '" + Definition.Name() + "'");
+    CDDWorkerDB* const recording = isRecorded ? recordingDatabase(*db) : nullptr;
     if constexpr (!std::is_same_v<T, DDMenu>) {
         // Attributes still current: the answer is a copy of the stored object, nothing more.
         if (stored->AttributesAvailable()) {
             // Copied before the tracer hears of it: a tracer may call back into the database.
             std::optional<T> object(Kind::object(*stored));
+            if constexpr (isRecorded)
+                if (m_Recording)
+                    seeObject(*stored,
+                              m_AttributeRecords.find(stored->ObjectDefinition().Name()).get(),
+                              recording);
             scope.Result(*stored);
             scope.Exit(1);
             return object;
+        }
+    }
+    if constexpr (isRecorded) {
+        // Out of date by the change counter, yet none of what its last computation saw has
+        // changed: computing it again would give the stored object, so that one is taken, with
+        // the bookkeeping a computation would have done.
+        bool inRecursion = false;
+        if constexpr (isVariable || isCommand)
+            inRecursion = Kind::object(*stored).InRecursion();
+        if (recording && !m_RecursionMode && !inRecursion) {
+            const auto record = m_AttributeRecords.find(stored->ObjectDefinition().Name());
+            if (record && record->stillHolds(*recording)) {
+                const DDObjectRef own = stored->ObjectDefinition();
+                recording->ConfirmAttributes(own);
+                if (record->dynamic)
+                    countDynamicAccess(own);
+                // The confirmation tells the views: the entry is looked up again afterwards.
+                const WorkerDBEntry* now = recording->PeekEntry(own.Name());
+                if (!now)
+                    throw ComError(
+                        E_INVALIDARG, std::string(kSource) + "." + (Kind::traceName + 10),
+                        "the worker database holds no object named '" + own.Name() + "'");
+                WorkerDBEntry confirmed = now->GetCopy();
+                seeObject(confirmed, record.get(), recording);
+                if constexpr (isVariable) {
+                    const auto bridge = gui(Kind::traceName);
+                    if (confirmed.MakeVariable().Valid())
+                        bridge->ShowObject(confirmed);
+                    else
+                        bridge->HideObject(confirmed);
+                }
+                scope.Result(confirmed);
+                scope.Exit(1);
+                return std::move(Kind::object(confirmed));
+            }
         }
     }
     if (!read)
@@ -462,6 +559,31 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
         // The entry is this call's own copy: its object is handed over, not copied once more.
         return std::move(object);
     }
+
+    // The record of this computation: what it sees goes into it, and a computation it asks for
+    // passes on what that one saw. Any way out but a stored result leaves the enclosing
+    // computation undescribed and drops this object's old record.
+    AttributeRecording recordingNow;
+    AttributeRecording* const enclosing = m_Recording;
+    const bool records = recording && !m_RecursionMode;
+    std::uint64_t startGeneration = 0;
+    if (records) {
+        if constexpr (isVariable)
+            recordingNow.see(SeenVariable::of(entry));
+        startGeneration = generationOf(recording);
+        m_Recording = &recordingNow;
+    }
+    bool recorded = false;
+    // An old record must not outlive a computation it does not describe.
+    const std::string recordName = own.Name();
+    ScopeExit endRecording([&] {
+        m_Recording = enclosing;
+        if (recorded)
+            return;
+        if (enclosing)
+            enclosing->unknown = true;
+        m_AttributeRecords.drop(recordName);
+    });
 
     // A variable met again inside its own computation is computed once more in recursion mode,
     // with every failure passed over, so that a DD whose attributes refer to themselves still
@@ -564,6 +686,9 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
     if constexpr (isVariable || isCommand)
         object.SetInRecursion(false);
 
+    // A value changed while the object was computed: what it saw may no longer be what is
+    // stored, so the computation is not recorded.
+    const bool unchangedMeanwhile = records && generationOf(recording) == startGeneration;
     entry.SetAttributesAvailable(true);
     step([&] { db->WriteObject(entry); });
     // The stored object carries the cleared mark.
@@ -577,6 +702,15 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
             else
                 bridge->HideObject(entry);
         });
+    }
+    if (records && !ownsRecursionMode && unchangedMeanwhile && !recordingNow.unknown) {
+        AttributeRecord record{std::move(recordingNow.seen), m_DynamicAccessCount != heldCount};
+        if (record.stillHolds(*recording)) {
+            const auto kept = m_AttributeRecords.keep(name, std::move(record));
+            m_Recording = enclosing;
+            recorded = true;
+            seeObject(entry, kept.get(), recording);
+        }
     }
     if (ownsRecursionMode) {
         m_RecursionMode = false;
@@ -777,6 +911,8 @@ std::optional<WorkerDBEntry> CHARTKernel::ReadArrayElement(const DDArray& ArrayO
                 entry = db->ReadObject(reference);
         } else {
             entry = db->ReadObject(reference);
+            if (entry && reference.Kind() == DDObjectKind::Variable)
+                seeVariable(entry->ObjectDefinition().Name());
         }
         if (!entry) {
             // The element names an object the database does not hold (or that its data models
@@ -815,6 +951,8 @@ std::optional<WorkerDBEntry> CHARTKernel::ReadCollectionMember(const DDCollectio
                 entry = db->ReadObject(reference);
         } else {
             entry = db->ReadObject(reference);
+            if (entry && reference.Kind() == DDObjectKind::Variable)
+                seeVariable(entry->ObjectDefinition().Name());
         }
         if (!entry) {
             scope.Line("<Result = Nothing");
@@ -833,6 +971,7 @@ std::optional<WorkerDBEntry> CHARTKernel::ReadCollectionMember(const DDCollectio
 // ---- actions and methods ---------------------------------------------------------------------
 
 void CHARTKernel::ExecuteMethod(const DDObjectRef& Mthd, WorkerDBEntry& Obj, bool& InAbort) {
+    noteUnrecordable();
     auto scope = openScope("IDDKernel_ExecuteMethod");
     scope.Line("> Mthd: ", Mthd);
     scope.Line("> Context: ", Obj);
@@ -857,6 +996,7 @@ void CHARTKernel::ExecuteMethod(const DDObjectRef& Mthd, WorkerDBEntry& Obj, boo
 }
 
 void CHARTKernel::ExecuteActions(const DDObjectCollection& Request, const WorkerDBEntry& Obj) {
+    noteUnrecordable();
     auto scope = openScope("IDDKernel_ExecuteActions");
     scope.Line("> Req: " + listTraceText(Request, scope.InfoLevel()));
     scope.Line("> Obj: ", Obj);
@@ -894,24 +1034,28 @@ void CHARTKernel::executeItemActions(const char* traceName, const DDDataItemList
 }
 
 void CHARTKernel::ExecutePreWrites(const DDDataItemList& Request) {
+    noteUnrecordable();
     executeItemActions(
         "IDDKernel_ExecutePreWrites", Request,
         [](const DDVariable& v) -> const DDObjectCollection& { return v.PreWriteActions(); });
 }
 
 void CHARTKernel::ExecutePostWrites(const DDDataItemList& Request) {
+    noteUnrecordable();
     executeItemActions(
         "IDDKernel_ExecutePostWrites", Request,
         [](const DDVariable& v) -> const DDObjectCollection& { return v.PostWriteActions(); });
 }
 
 void CHARTKernel::ExecutePreReads(const DDDataItemList& Request) {
+    noteUnrecordable();
     executeItemActions(
         "IDDKernel_ExecutePreReads", Request,
         [](const DDVariable& v) -> const DDObjectCollection& { return v.PreReadActions(); });
 }
 
 void CHARTKernel::ExecutePostReads(const DDDataItemList& Request) {
+    noteUnrecordable();
     executeItemActions(
         "IDDKernel_ExecutePostReads", Request,
         [](const DDVariable& v) -> const DDObjectCollection& { return v.PostReadActions(); });
@@ -919,7 +1063,8 @@ void CHARTKernel::ExecutePostReads(const DDDataItemList& Request) {
 
 // ---- relations -------------------------------------------------------------------------------
 
-template <class R> void CHARTKernel::computeRelation(WorkerDBEntry& entry, R& relation) {
+template <class R>
+AttributeRecords::RecordPtr CHARTKernel::computeRelation(WorkerDBEntry& entry, R& relation) {
     constexpr auto compute = [] {
         if constexpr (std::is_same_v<R, DDRefreshRelation>)
             return &IDDDataModel::ComputeRefreshSpecifier;
@@ -930,6 +1075,18 @@ template <class R> void CHARTKernel::computeRelation(WorkerDBEntry& entry, R& re
     const std::shared_ptr<platform::hart::IDDKernel> self = shared_from_this();
     const auto set = components("CHARTKernel.ComputeRelation");
     const auto heldCount = m_DynamicAccessCount;
+    // What the specifier's computation reads is recorded as for an object's attributes.
+    CDDWorkerDB* const recording =
+        m_RecursionMode ? nullptr : recordingDatabase(*workerDB("CHARTKernel.ComputeRelation"));
+    AttributeRecording recordingNow;
+    AttributeRecording* const enclosing = m_Recording;
+    const std::uint64_t startGeneration = generationOf(recording);
+    m_Recording = recording ? &recordingNow : nullptr;
+    ScopeExit endRecording([&] {
+        m_Recording = enclosing;
+        if (enclosing)
+            enclosing->unknown = true;
+    });
     bool present = false;
     {
         const auto heldComputing = m_ComputingObject;
@@ -942,6 +1099,18 @@ template <class R> void CHARTKernel::computeRelation(WorkerDBEntry& entry, R& re
         RecordStaticObject(entry);
     if (m_HostDataModel)
         ((*m_HostDataModel).*compute)(self, set, definition.Name(), relation);
+    if (!recording || recordingNow.unknown || generationOf(recording) != startGeneration)
+        return nullptr;
+    AttributeRecord record{std::move(recordingNow.seen), m_DynamicAccessCount != heldCount};
+    if (!record.stillHolds(*recording))
+        return nullptr;
+    return std::make_shared<const AttributeRecord>(std::move(record));
+}
+
+bool CHARTKernel::specifierHolds(std::uint64_t generation,
+                                 const AttributeRecords::RecordPtr& record, CDDWorkerDB& db) const {
+    return generation == db.ChangeGeneration() ||
+           (record && recordingDatabase(db) && record->stillHolds(db));
 }
 
 void CHARTKernel::deferTrigger(const DDObjectRef& relation, const DDObjectRef& trigger) {
@@ -962,6 +1131,7 @@ void CHARTKernel::dropDeferredTriggers(const DDObjectRef& relation) {
 }
 
 void CHARTKernel::ExecuteRefresh(const DDObjectRef& Relation, const DDObjectRef& ObjectDef) {
+    noteUnrecordable();
     auto scope = openScope("IDDKernel_ExecuteRefresh");
     scope.Line("> Def: ", Relation);
     scope.Line("> Context: ", ObjectDef);
@@ -982,6 +1152,7 @@ void CHARTKernel::ExecuteRefresh(const DDObjectRef& Relation, const DDObjectRef&
     const auto concrete = std::dynamic_pointer_cast<CDDWorkerDB>(db);
     const std::uint64_t generation = concrete ? concrete->ChangeGeneration() : 0;
     std::optional<WorkerDBEntry> entry;
+    AttributeRecords::RecordPtr record;
     {
         db->SetRefreshInRecursion(Relation, true);
         // A failing specifier must not leave the relation deferring its triggers for ever.
@@ -991,12 +1162,13 @@ void CHARTKernel::ExecuteRefresh(const DDObjectRef& Relation, const DDObjectRef&
             throw ComError(E_INVALIDARG, "CHARTKernel.ExecuteRefresh",
                            "the worker database holds no relation named '" + Relation.Name() + "'");
         if (!entry->AttributesAvailable())
-            computeRelation(*entry, entry->MakeRefreshRelation());
+            record = computeRelation(*entry, entry->MakeRefreshRelation());
     }
 
     const DDRefreshRelation& relation = entry->MakeRefreshRelation();
     if (concrete)
-        m_RefreshWatches[Relation.Name()] = RefreshWatch{generation, relation.WatchedItems()};
+        m_RefreshWatches[Relation.Name()] =
+            RefreshWatch{generation, relation.WatchedItems(), std::move(record)};
     const auto refreshFrom = [&](const DDObjectRef& trigger) {
         for (const auto& updated : relation.UpdatedItems())
             db->SetRefresh(updated, trigger);
@@ -1018,6 +1190,7 @@ void CHARTKernel::ExecuteRefresh(const DDObjectRef& Relation, const DDObjectRef&
 
 void CHARTKernel::ExecuteUnit(const DDObjectRef& Relation,
                               const std::optional<DDObjectRef>& ObjectDef) {
+    noteUnrecordable();
     auto scope = openScope("IDDKernel_ExecuteUnit");
     scope.Line("> Def: ", Relation);
     if (ObjectDef)
@@ -1045,11 +1218,12 @@ void CHARTKernel::ExecuteUnit(const DDObjectRef& Relation,
     // compute it again.
     const auto concrete = std::dynamic_pointer_cast<CDDWorkerDB>(db);
     const std::uint64_t generation = concrete ? concrete->ChangeGeneration() : 0;
+    AttributeRecords::RecordPtr record;
     {
         db->SetUnitInRecursion(Relation, true);
         ScopeExit leave([&] { db->SetUnitInRecursion(Relation, false); });
         if (!entry->AttributesAvailable())
-            computeRelation(*entry, relation);
+            record = computeRelation(*entry, relation);
     }
     const DDObjectRef newUnit = relation.UnitVariable();
 
@@ -1092,7 +1266,7 @@ void CHARTKernel::ExecuteUnit(const DDObjectRef& Relation,
     entry->SetAttributesAvailable(false);
     writeObject(*db, std::move(*entry));
     if (concrete)
-        m_UnitRelationGenerations[Relation.Name()] = generation;
+        m_UnitRelationGenerations[Relation.Name()] = UnitRun{generation, std::move(record)};
     scope.Exit(2);
 }
 
@@ -1115,13 +1289,14 @@ bool CHARTKernel::relationConcerns(const DDObjectRef& relation, const DDObjectRe
     if (refresh) {
         const auto last = m_RefreshWatches.find(relation.Name());
         return last == m_RefreshWatches.end() ||
-               last->second.generation != concrete->ChangeGeneration() ||
+               !specifierHolds(last->second.generation, last->second.record, *concrete) ||
                last->second.watched.Contains(trigger);
     }
     // Only the selected unit variable's own trigger converts the dependent items when the
     // selection stays.
     const auto last = m_UnitRelationGenerations.find(relation.Name());
-    if (last == m_UnitRelationGenerations.end() || last->second != concrete->ChangeGeneration())
+    if (last == m_UnitRelationGenerations.end() ||
+        !specifierHolds(last->second.generation, last->second.record, *concrete))
         return true;
     return entry->MakeUnitRelation().UnitVariable() == trigger;
 }
@@ -1136,6 +1311,7 @@ void CHARTKernel::dispatchRelation(const DDObjectRef& relation, const DDObjectRe
 }
 
 void CHARTKernel::ExecuteRelations(const DDObjectRef& Def) {
+    noteUnrecordable();
     auto scope = openScope("IDDKernel_ExecuteRelations");
     scope.Line("> Def: ", Def);
     scope.Break();
@@ -1234,10 +1410,17 @@ std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Requested
         db->AddReverseDependency(*m_ComputingObject, Def);
     }
     if (variable->InReadRecursion() || m_RecursionMode) {
+        noteUnrecordable();
         scope.Result(*variable);
         scope.Exit(4);
         return variable;
     }
+    // A computation that meets a variable the kernel would read from the device (now, or once
+    // the channel is online) or report as invalid must run again each time it is asked for.
+    if (!variable->Valid() || (!variable->IsClass(platform::hart::DDVariableClass::Local) &&
+                               variable->HasHandling(platform::hart::DDHandling::Read) &&
+                               !variable->Available() && !variable->ToBeWritten()))
+        noteUnrecordable();
 
     const auto db = workerDB("IDDKernel.ReadVariable");
     const auto bridge = gui("IDDKernel.ReadVariable");

@@ -2,6 +2,7 @@
 
 #include "Lib/common/PlatformNames.h"
 #include "Lib/database/ArrayCommandsTarget.h"
+#include "Lib/kernel/AttributeRecords.h"
 #include "platform/com/CaseFold.h"
 #include "platform/com/Collection.h"
 #include "platform/hart/DDObjectCollection.h"
@@ -309,6 +310,18 @@ private:
 
     /// The resolution shared by the eight Get members.
     template <class T> std::optional<T> resolve(const DDObjectRef& Definition);
+    /// The worker database when the kernel keeps records of its computations: a CDDWorkerDB
+    /// whose attributes go by the change counter (not by tracked dependencies); else nullptr.
+    CDDWorkerDB* recordingDatabase(platform::hart::IDDWorkerDB& db) const;
+    /// The computation in progress, if any, met something its record cannot describe.
+    void noteUnrecordable() noexcept;
+    /// The computation in progress, if any, takes the stored object `stored`: it has seen what
+    /// `record` saw and, for a variable, the variable itself as it is now. Without a record it
+    /// cannot be described, unless the object is static.
+    void seeObject(const WorkerDBEntry& stored, const AttributeRecord* record,
+                   const CDDWorkerDB* db);
+    /// The computation in progress, if any, has seen the stored variable of that name.
+    void seeVariable(std::string_view name);
     void countDynamicAccess(const DDObjectRef& Definition);
     void RecordStaticObject(const WorkerDBEntry& entry);
     void IndexStaticRelation(const DDObjectRef& source, const DDObjectRef& relation);
@@ -317,8 +330,10 @@ private:
     template <class PickActions>
     void executeItemActions(const char* traceName, const platform::hart::DDDataItemList& items,
                             PickActions actions);
-    /// Computes a relation's specifier unless its entry reports it current.
-    template <class R> void computeRelation(WorkerDBEntry& entry, R& relation);
+    /// Computes a relation's specifier into `relation`; the record of what the computation
+    /// saw, none when it cannot be described.
+    template <class R>
+    AttributeRecords::RecordPtr computeRelation(WorkerDBEntry& entry, R& relation);
     void deferTrigger(const DDObjectRef& relation, const DDObjectRef& trigger);
     void dropDeferredTriggers(const DDObjectRef& relation);
     void dispatchRelation(const DDObjectRef& relation, const DDObjectRef& trigger);
@@ -384,6 +399,9 @@ private:
         const void* database = nullptr;
         std::uint64_t generation = 0;
         std::shared_ptr<const platform::hart::DDCommand> command;
+        /// What the computation of the command saw: while it holds, the command is the same
+        /// even after other values changed. None when it was not recorded.
+        AttributeRecords::RecordPtr record;
     };
     /// One pass of the read or write search over the command list.
     TransactionDefPtr searchPass(bool write, bool indexed, const DDObjectRef& Def,
@@ -448,21 +466,36 @@ private:
     std::unordered_map<std::string, StaticCommandSummary, platform::com::IgnoreCaseHash,
                        platform::com::IgnoreCaseEqual>
         m_StaticCommandSummaries;
-    /// Per unit relation: the worker database's change generation when its last run began.
-    std::unordered_map<std::string, std::uint64_t, platform::com::IgnoreCaseHash,
+    /// Per unit relation: the worker database's change generation when its last run began, and
+    /// the record of its last specifier computation.
+    struct UnitRun {
+        std::uint64_t generation = 0;
+        AttributeRecords::RecordPtr record;
+    };
+    std::unordered_map<std::string, UnitRun, platform::com::IgnoreCaseHash,
                        platform::com::IgnoreCaseEqual>
         m_UnitRelationGenerations;
-    /// Per refresh relation: what its last computed specifier watched, and the change
-    /// generation when that computation began.
+    /// Per refresh relation: what its last computed specifier watched, the change generation
+    /// when that computation began, and its record.
     struct RefreshWatch {
         std::uint64_t generation = 0;
         platform::hart::DDReferenceList watched;
+        AttributeRecords::RecordPtr record;
     };
+    /// The specifier of the relation's last run is still what a computation now would give:
+    /// no value changed since, or none of those its computation saw.
+    bool specifierHolds(std::uint64_t generation, const AttributeRecords::RecordPtr& record,
+                        CDDWorkerDB& db) const;
     std::unordered_map<std::string, RefreshWatch, platform::com::IgnoreCaseHash,
                        platform::com::IgnoreCaseEqual>
         m_RefreshWatches;
     /// The commands of the list as last fetched, by position.
     std::vector<ResolvedCommand> m_ResolvedCommands;
+    /// What the last computation of each variable, command, array and collection saw: while
+    /// that still holds, a new computation would give the stored object, which is taken instead.
+    AttributeRecords m_AttributeRecords;
+    /// The innermost computation in progress; nullptr outside any.
+    AttributeRecording* m_Recording = nullptr;
 };
 
 } // namespace lib

@@ -288,6 +288,7 @@ void CHARTKernel::runMenuMethod(const DDMenu& Menu, const DDObjectRef& reference
 }
 
 void CHARTKernel::ExecuteMenu(const DDMenu& Menu, WorkerDBEntry& Obj, bool IsEntered) {
+    noteUnrecordable();
     auto scope = openScope("IDDKernel_ExecuteMenu");
     scope.Line("> Menu: ", Menu);
     scope.Line("> Obj: ", Obj);
@@ -419,6 +420,7 @@ std::optional<DDEditDisplay> CHARTKernel::StartEditDisplay(const DDObjectRef& De
 
 void CHARTKernel::ExecuteEditDisplay(DDEditDisplay& EditDisplay, const WorkerDBEntry& Object,
                                      bool IsEntered) {
+    noteUnrecordable();
     auto scope = openScope("IDDKernel_ExecuteEditDisplay");
     scope.Line("> EdDis: ", EditDisplay);
     scope.Line("> Obj: ", Object);
@@ -505,6 +507,7 @@ std::optional<DDWriteAsOne> CHARTKernel::StartWriteAsOne(const DDObjectRef& Def)
 }
 
 void CHARTKernel::ExecuteWriteAsOne(DDWriteAsOne& WriteAsOne, DDVariable& Var, bool IsEntered) {
+    noteUnrecordable();
     auto scope = openScope("IDDKernel_ExecuteWriteAsOne");
     scope.Line("> WriteAsOne: ", WriteAsOne);
     scope.Line("> Var: ", Var);

@@ -351,7 +351,10 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
         if (isPrevCommand) {
             command = std::make_shared<const DDCommand>(Prev->Command());
         } else if (concrete && memo.command && memo.database == concrete.get() &&
-                   memo.generation == concrete->ChangeGeneration()) {
+                   (memo.generation == concrete->ChangeGeneration() ||
+                    (memo.record && recordingDatabase(*concrete) &&
+                     memo.record->stillHolds(*concrete)))) {
+            // Values changed since, but none of those the command's computation saw.
             command = memo.command;
         } else {
             const std::uint64_t generation = concrete ? concrete->ChangeGeneration() : 0;
@@ -359,7 +362,10 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
                 rememberStaticCommand(ref, *fetched);
                 command = std::make_shared<const DDCommand>(std::move(*fetched));
                 if (concrete)
-                    memo = ResolvedCommand{concrete.get(), generation, command};
+                    // The record of the stored command is the one of the command fetched (a
+                    // computation without record drops the old one).
+                    memo = ResolvedCommand{concrete.get(), generation, command,
+                                           m_AttributeRecords.find(ref.Name())};
             }
         }
         if (!command || command->Operation() != operation)
@@ -726,6 +732,7 @@ std::uint8_t statusByte(const DDDataItem& item) {
 } // namespace
 
 void CHARTKernel::ExecuteCommand(DDCommand& Cmd, std::int16_t Tno) {
+    noteUnrecordable();
     auto scope = openScope("IDDKernel_ExecuteCommand");
     scope.Line("> Cmd: ", Cmd);
     scope.Line("> Tno: " + std::to_string(Tno));
@@ -774,6 +781,7 @@ void CHARTKernel::ExecuteCommand(DDCommand& Cmd, std::int16_t Tno) {
 }
 
 void CHARTKernel::AsyncExecuteCommandStart(const std::shared_ptr<DDTransactionDef>& Trans) {
+    noteUnrecordable();
     if (!Trans)
         throw ComError(E_POINTER, kSource, "IDDKernel.AsyncExecuteCommandStart: no transaction");
     auto scope = openScope("IDDKernel_AsyncExecuteCommandStart");
@@ -808,6 +816,7 @@ void CHARTKernel::AsyncExecuteCommandEnd(const std::shared_ptr<DDTransactionDef>
 // ---- writing a variable ----------------------------------------------------------------------
 
 void CHARTKernel::WriteVariable(const DDObjectRef& Requested, const Variant& Val) {
+    noteUnrecordable();
     auto scope = openScope("IDDKernel_WriteVariable");
     scope.Line("> Def: ", Requested);
     scope.Line("> Val: " + (Val.isEmpty() || Val.isNull() ? std::string() : [&] {
@@ -935,6 +944,7 @@ void CHARTKernel::WriteVariable(const DDObjectRef& Requested, const Variant& Val
 // ---- reading a variable asynchronously -----------------------------------------------------
 
 void CHARTKernel::AsyncReadVariable(const DDObjectRef& Def) {
+    noteUnrecordable();
     asyncRead(false, Def);
 }
 

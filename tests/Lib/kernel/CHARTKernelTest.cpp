@@ -211,6 +211,41 @@ TEST_F(KernelTest, ACountedChangeRecomputesAllButStaticObjects) {
     EXPECT_EQ(dd->computeCount["Other"], 2);
 }
 
+TEST_F(KernelTest, AnObjectIsComputedAgainOnlyWhenWhatItsComputationReadChanged) {
+    for (const char* name : {"Sel", "Other", "Dep", "Unread"})
+        addObject(DDVariableBuilder(name).value(Variant(1)).build());
+    addObject(DDVariableBuilder("Asks").build());
+    addObject(DDArray(ref("arr", DDObjectKind::Array)));
+    // Dep reads Sel only through the array, whose attributes are current when Dep asks.
+    dd->onArray["arr"] = [](IDDKernel& k, DDArray&) { k.ReadVariable(var("Sel")); };
+    dd->onVariable["Dep"] = [](IDDKernel& k, DDVariable&) {
+        k.GetArray(ref("arr", DDObjectKind::Array));
+    };
+    // A variable not read yet would be read from the device: no record stands in for that.
+    dd->onVariable["Asks"] = [](IDDKernel& k, DDVariable&) { k.ReadVariable(var("Unread")); };
+    initialize();
+    db->WriteValue(var("Sel"), Variant(1)); // available from now on, as after a device read
+    kernel->GetArray(ref("arr", DDObjectKind::Array));
+    const auto ask = [&] {
+        kernel->GetVariable(var("Dep"));
+        kernel->GetVariable(var("Asks"));
+        return std::vector<int>{dd->computeCount["Dep"], dd->computeCount["arr"],
+                                dd->computeCount["Asks"]};
+    };
+    ASSERT_EQ(ask(), (std::vector<int>{1, 1, 1}));
+
+    db->WriteValue(var("Other"), Variant(2));
+    EXPECT_EQ(ask(), (std::vector<int>{1, 1, 2})) << "a value nothing read changed";
+    db->WriteValue(var("Sel"), Variant(2));
+    EXPECT_EQ(ask(), (std::vector<int>{2, 2, 3})) << "read by the array Dep asked for";
+    db->WriteValue(var("Sel"), Variant(2));
+    EXPECT_EQ(ask(), (std::vector<int>{3, 3, 4})) << "written again: a counted change";
+    db->SetVariableAvailable(var("Sel"), false);
+    db->WriteValue(var("Other"), Variant(3));
+    EXPECT_EQ(ask(), (std::vector<int>{4, 4, 5})) << "no longer available";
+    EXPECT_TRUE(db->ReadObject(var("Dep"))->AttributesAvailable());
+}
+
 TEST_F(KernelTest, AVariableThatAsksForItselfIsComputedTwiceThenReportedAsCyclic) {
     addObject(DDVariableBuilder("Loop").build());
     std::vector<bool> recursionModes;
@@ -536,9 +571,10 @@ TEST_F(KernelTest, ExecuteRelationsRunsOnlyTheRelationsTheChangedVariableConcern
         entry.MakeVariable().SetValue(Variant(value));
         db->WriteObject(entry);
     };
-    // A changed value makes both specifiers compute again; the new unit converts on its read.
+    // A changed value makes the specifier that read it compute again (the refresh relation's
+    // never read X); the new unit converts on its read.
     storeX(2);
-    EXPECT_THAT(runs(var("X")), ElementsAre("IDDKernel_ExecuteRefresh", "IDDKernel_ExecuteUnit"));
+    EXPECT_THAT(runs(var("X")), ElementsAre("IDDKernel_ExecuteUnit"));
     EXPECT_EQ(pvUnit(), "U1");
     EXPECT_THAT(runs(var("U1")), ElementsAre());
     EXPECT_THAT(runs(var("U2")), ElementsAre("IDDKernel_ExecuteUnit"));

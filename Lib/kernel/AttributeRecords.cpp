@@ -1,0 +1,65 @@
+#include "Lib/kernel/AttributeRecords.h"
+
+#include "Lib/database/CDDWorkerDB.h"
+#include "platform/hart/DDVariable.h"
+#include "platform/hart/WorkerDBEntry.h"
+
+#include <algorithm>
+
+namespace lib {
+
+SeenVariable SeenVariable::of(const platform::hart::WorkerDBEntry& entry) {
+    const auto& variable = entry.MakeVariable();
+    return SeenVariable{variable.Definition().Name(), variable.Value(),     variable.DefaultValue(),
+                        entry.ValueStamp(),           variable.Available(), variable.Valid(),
+                        variable.ToBeWritten()};
+}
+
+bool SeenVariable::matches(const platform::hart::WorkerDBEntry& entry) const {
+    if (entry.ObjectDefinition().Kind() != platform::hart::DDObjectKind::Variable)
+        return false;
+    const auto& variable = entry.MakeVariable();
+    return valueStamp == entry.ValueStamp() && available == variable.Available() &&
+           valid == variable.Valid() && toBeWritten == variable.ToBeWritten() &&
+           value == variable.Value() && defaultValue == variable.DefaultValue();
+}
+
+bool AttributeRecord::stillHolds(const CDDWorkerDB& db) const {
+    return std::all_of(seen.begin(), seen.end(), [&](const SeenVariable& variable) {
+        const auto* stored = db.PeekEntry(variable.name);
+        return stored && variable.matches(*stored);
+    });
+}
+
+void AttributeRecording::see(SeenVariable variable) {
+    // A variable met twice in one state is kept once; met in two states, both stay, so the
+    // record can never hold afterwards (the computation saw a change).
+    if (std::find(seen.begin(), seen.end(), variable) == seen.end())
+        seen.push_back(std::move(variable));
+}
+
+void AttributeRecording::see(const AttributeRecord& record, std::string_view except) {
+    for (const auto& variable : record.seen)
+        if (except.empty() || !platform::com::equalsIgnoringCase(variable.name, except))
+            see(variable);
+}
+
+AttributeRecords::RecordPtr AttributeRecords::find(std::string_view name) const {
+    const auto found = m_records.find(name);
+    return found == m_records.end() ? nullptr : found->second;
+}
+
+AttributeRecords::RecordPtr AttributeRecords::keep(const std::string& name,
+                                                   AttributeRecord record) {
+    auto kept = std::make_shared<const AttributeRecord>(std::move(record));
+    m_records.insert_or_assign(name, kept);
+    return kept;
+}
+
+void AttributeRecords::drop(std::string_view name) {
+    const auto found = m_records.find(name);
+    if (found != m_records.end())
+        m_records.erase(found);
+}
+
+} // namespace lib
