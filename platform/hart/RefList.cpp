@@ -17,10 +17,35 @@ void checkPosition(std::int32_t position, std::int32_t count) {
 
 } // namespace
 
+RefList::RefList(RefList&& other) noexcept
+    : m_items(std::move(other.m_items)), m_index(std::move(other.m_index)),
+      m_indexed(other.m_indexed) {
+    other.Clear();
+}
+
+RefList& RefList::operator=(const RefList& other) {
+    if (this != &other) {
+        m_items = other.m_items;
+        m_index.clear();
+        m_indexed = false;
+    }
+    return *this;
+}
+
+RefList& RefList::operator=(RefList&& other) noexcept {
+    if (this != &other) {
+        m_items = std::move(other.m_items);
+        m_index = std::move(other.m_index);
+        m_indexed = other.m_indexed;
+        other.Clear();
+    }
+    return *this;
+}
+
 std::int32_t RefList::Add(const DDObjectRef& ref) {
     m_items.push_back(ref);
     const auto position = Count();
-    if (!m_indexStale)
+    if (m_indexed)
         m_index[ref.Name()].push_back(position - 1);
     return position;
 }
@@ -35,7 +60,7 @@ void RefList::Remove(std::int32_t position) {
     m_items.erase(m_items.begin() + (position - 1));
     // Positions behind the removed one all move; rebuilding once on the next lookup is cheaper
     // than patching every bucket now when several removals follow each other.
-    m_indexStale = true;
+    m_indexed = false;
 }
 
 bool RefList::RemoveRef(const DDObjectRef& ref) {
@@ -49,18 +74,25 @@ bool RefList::RemoveRef(const DDObjectRef& ref) {
 void RefList::Clear() noexcept {
     m_items.clear();
     m_index.clear();
-    m_indexStale = false;
+    m_indexed = false;
 }
 
 std::int32_t RefList::Find(const std::string& name, DDObjectKind kind, std::int32_t from) const {
-    if (m_indexStale)
+    const auto first = static_cast<std::size_t>(std::max<std::int32_t>(from, 1) - 1);
+    if (m_items.size() <= kScannedLength) {
+        for (std::size_t i = first; i < m_items.size(); ++i)
+            if (m_items[i].Kind() == kind && m_items[i].Name() == name)
+                return static_cast<std::int32_t>(i) + 1;
+        return 0;
+    }
+    if (!m_indexed)
         rebuildIndex();
     const auto bucket = m_index.find(name);
     if (bucket == m_index.end())
         return 0;
     const auto& positions = bucket->second;
-    const auto first = std::max<std::int32_t>(from, 1) - 1;
-    for (auto it = std::lower_bound(positions.begin(), positions.end(), first);
+    for (auto it = std::lower_bound(positions.begin(), positions.end(),
+                                    static_cast<std::int32_t>(first));
          it != positions.end(); ++it) {
         if (m_items[static_cast<std::size_t>(*it)].Kind() == kind)
             return *it + 1;
@@ -72,7 +104,7 @@ void RefList::rebuildIndex() const {
     m_index.clear();
     for (std::size_t i = 0; i < m_items.size(); ++i)
         m_index[m_items[i].Name()].push_back(static_cast<std::int32_t>(i));
-    m_indexStale = false;
+    m_indexed = true;
 }
 
 } // namespace platform::hart

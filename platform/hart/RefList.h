@@ -9,13 +9,22 @@
 
 namespace platform::hart {
 
-/// Ordered list of DDObjectRef with positions 1..Count and a hashed index by name, so that
-/// `Contains` and `Find` stay cheap on the long lists (the kernel's command and relation lists,
-/// the GUI bridge's refresh sets). Duplicates are allowed: a list keeps what it is given.
-/// Items are handed out read-only, so that the index always matches them.
+/// Ordered list of DDObjectRef with positions 1..Count. A long list keeps a hashed index by
+/// name, so that `Contains` and `Find` stay cheap on the kernel's command and relation lists and
+/// the GUI bridge's refresh sets; a short one (most lists inside DD objects) is scanned, and a
+/// copy never copies the index: it is built again when a long copy is first searched.
+/// Duplicates are allowed: a list keeps what it is given. Items are handed out read-only, so
+/// that the index always matches them.
 class RefList {
 public:
     using const_iterator = std::vector<DDObjectRef>::const_iterator;
+
+    RefList() = default;
+    RefList(const RefList& other) : m_items(other.m_items) {}
+    RefList(RefList&& other) noexcept;
+    RefList& operator=(const RefList& other);
+    RefList& operator=(RefList&& other) noexcept;
+    ~RefList() = default;
 
     std::int32_t Count() const noexcept { return static_cast<std::int32_t>(m_items.size()); }
     /// Appends a copy of `ref`; answers its position.
@@ -39,12 +48,16 @@ public:
     bool operator==(const RefList& other) const { return m_items == other.m_items; }
 
 private:
+    /// Lists up to this long are scanned: cheaper than hashing the name.
+    static constexpr std::size_t kScannedLength = 16;
+
     void rebuildIndex() const;
 
     std::vector<DDObjectRef> m_items;
-    // name -> 0-based positions in ascending order; rebuilt lazily after a removal.
+    // name -> 0-based positions in ascending order; only while m_indexed, built on the first
+    // search of a long list and dropped by a removal or a copy.
     mutable std::unordered_map<std::string, std::vector<std::int32_t>> m_index;
-    mutable bool m_indexStale = false;
+    mutable bool m_indexed = false;
 };
 
 } // namespace platform::hart

@@ -82,6 +82,45 @@ TEST(DDObjectCollection, CopyIsIndependent) {
     EXPECT_FALSE(list.Contains(cmd2));
 }
 
+// Short lists are scanned, long ones go through an index that copies and removals drop: the
+// answers must be those of a plain scan whatever the length and history of the list.
+TEST(DDObjectCollection, LongListsAnswerAsAPlainScan) {
+    const auto scan = [](const DDObjectCollection& list, const DDObjectRef& ref,
+                         std::int32_t from) {
+        for (std::int32_t at = std::max(from, 1); at <= list.Count(); ++at)
+            if (list.Item(at).Compare(ref))
+                return at;
+        return 0;
+    };
+    const auto expectScanAnswers = [&](const DDObjectCollection& list) {
+        for (const auto& ref : {cmd1, method, cmd2, DDObjectRef("filler7", DDObjectKind::Command)})
+            for (std::int32_t from = 0; from <= list.Count() + 1; ++from)
+                ASSERT_EQ(list.Find(ref.Name(), ref.Kind(), from), scan(list, ref, from))
+                    << ref.Name() << " from " << from << " in " << list.Count();
+    };
+    DDObjectCollection list;
+    for (int i = 0; i < 30; ++i) {
+        list.Add(i % 7 == 0 ? cmd1 : DDObjectRef("filler" + std::to_string(i),
+                                                   DDObjectKind::Command));
+        expectScanAnswers(list);
+    }
+    list.Add(method);
+    list.Add(cmd2);
+    expectScanAnswers(list);
+    auto copy = list.Copy();
+    copy.Remove(1);
+    copy.Add(cmd1);
+    expectScanAnswers(copy);
+    expectScanAnswers(list);
+    while (list.Count() > 3) {
+        list.Remove(2);
+        expectScanAnswers(list);
+    }
+    DDObjectCollection moved = std::move(copy);
+    moved.Add(method);
+    expectScanAnswers(moved);
+}
+
 TEST(DDObjectList, PositionsOutsideTheListAreSubscriptErrors) {
     DDObjectList list;
     list.Add(cmd1);
