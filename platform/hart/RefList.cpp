@@ -91,8 +91,8 @@ std::int32_t RefList::Find(const std::string& name, DDObjectKind kind, std::int3
     if (bucket == m_index.end())
         return 0;
     const auto& positions = bucket->second;
-    for (auto it = std::lower_bound(positions.begin(), positions.end(),
-                                    static_cast<std::int32_t>(first));
+    for (auto it =
+             std::lower_bound(positions.begin(), positions.end(), static_cast<std::int32_t>(first));
          it != positions.end(); ++it) {
         if (m_items[static_cast<std::size_t>(*it)].Kind() == kind)
             return *it + 1;

@@ -100,8 +100,8 @@ TEST(DDObjectCollection, LongListsAnswerAsAPlainScan) {
     };
     DDObjectCollection list;
     for (int i = 0; i < 30; ++i) {
-        list.Add(i % 7 == 0 ? cmd1 : DDObjectRef("filler" + std::to_string(i),
-                                                   DDObjectKind::Command));
+        list.Add(i % 7 == 0 ? cmd1
+                            : DDObjectRef("filler" + std::to_string(i), DDObjectKind::Command));
         expectScanAnswers(list);
     }
     list.Add(method);
