@@ -996,6 +996,11 @@ void CHARTKernel::ExecuteMethod(const DDObjectRef& Mthd, WorkerDBEntry& Obj, boo
 }
 
 void CHARTKernel::ExecuteActions(const DDObjectCollection& Request, const WorkerDBEntry& Obj) {
+    runActions(Request, Obj);
+}
+
+template <class Context>
+void CHARTKernel::runActions(const DDObjectCollection& Request, const Context& Obj) {
     noteUnrecordable();
     auto scope = openScope("IDDKernel_ExecuteActions");
     scope.Line("> Req: " + listTraceText(Request, scope.InfoLevel()));
@@ -1003,9 +1008,9 @@ void CHARTKernel::ExecuteActions(const DDObjectCollection& Request, const Worker
     scope.Break();
 
     // One context for the whole list: a method that replaces it hands its replacement on to
-    // the methods after it. Most lists are empty, and an empty one needs no copy.
+    // the methods after it. Most lists are empty, and an empty one needs no entry.
     if (Request.Count() > 0) {
-        WorkerDBEntry context = Obj;
+        WorkerDBEntry context(Obj);
         for (const auto& method : Request) {
             bool inAbort = false;
             ExecuteMethod(method, context, inAbort);
@@ -1028,7 +1033,8 @@ void CHARTKernel::executeItemActions(const char* traceName, const DDDataItemList
             throw ComError(E_POINTER, std::string(kSource) + "." + (traceName + 10),
                            "no variable is bound to the item of '" +
                                (item.Reference() ? item.Reference()->Name() : std::string()) + "'");
-        ExecuteActions(actions(*variable), variable->Entry());
+        // The variable itself: an entry of it is made only for a list with methods to run.
+        runActions(actions(*variable), *variable);
     }
     scope.Exit(1);
 }
@@ -1270,20 +1276,20 @@ void CHARTKernel::ExecuteUnit(const DDObjectRef& Relation,
     scope.Exit(2);
 }
 
-bool CHARTKernel::relationConcerns(const DDObjectRef& relation, const DDObjectRef& trigger) {
-    const auto db = workerDB("IDDKernel.ExecuteRelations");
+bool CHARTKernel::relationConcerns(const DDObjectRef& relation, const DDObjectRef& trigger,
+                                   platform::hart::IDDWorkerDB& db) {
     const bool refresh = relation.Kind() == DDObjectKind::RefreshRelation;
     if (m_DeferredRelationTriggers.contains(relation.Name()) ||
-        (refresh ? db->IsRefreshInRecursion(relation) : db->IsUnitInRecursion(relation)))
+        (refresh ? db.IsRefreshInRecursion(relation) : db.IsUnitInRecursion(relation)))
         return true;
     std::optional<WorkerDBEntry> copy;
-    const WorkerDBEntry* entry = peekObject(*db, relation, copy);
+    const WorkerDBEntry* entry = peekObject(db, relation, copy);
     // A missing relation or one of another kind is reported by the run.
     if (!entry || entry->ObjectDefinition().Kind() != relation.Kind())
         return true;
     if (refresh && entry->AttributesAvailable())
         return entry->MakeRefreshRelation().WatchedItems().Contains(trigger);
-    const auto concrete = std::dynamic_pointer_cast<CDDWorkerDB>(db);
+    auto* const concrete = dynamic_cast<CDDWorkerDB*>(&db);
     if (!concrete)
         return true;
     if (refresh) {
@@ -1301,8 +1307,9 @@ bool CHARTKernel::relationConcerns(const DDObjectRef& relation, const DDObjectRe
     return entry->MakeUnitRelation().UnitVariable() == trigger;
 }
 
-void CHARTKernel::dispatchRelation(const DDObjectRef& relation, const DDObjectRef& trigger) {
-    if (!relationConcerns(relation, trigger))
+void CHARTKernel::dispatchRelation(const DDObjectRef& relation, const DDObjectRef& trigger,
+                                   platform::hart::IDDWorkerDB& db) {
+    if (!relationConcerns(relation, trigger, db))
         return;
     if (relation.Kind() == DDObjectKind::RefreshRelation)
         ExecuteRefresh(relation, trigger);
@@ -1319,19 +1326,21 @@ void CHARTKernel::ExecuteRelations(const DDObjectRef& Def) {
         scope.Exit("IDDKernel_ExecuteRelation: Exit(2)");
         return;
     }
+    // Asked for once: every relation of the list is checked against it.
+    const auto db = workerDB("IDDKernel.ExecuteRelations");
     if (m_OptimizeStaticRelations) {
         // Computing a relation may move it from the list into the index: walk copies.
         const DDObjectCollection relations = m_RelationList.Copy();
         if (const auto* indexed = m_StaticRelationIndex.find(Def.Name())) {
             const DDObjectList statics = *indexed;
             for (const auto& relation : statics)
-                dispatchRelation(relation, Def);
+                dispatchRelation(relation, Def, *db);
         }
         for (const auto& relation : relations)
-            dispatchRelation(relation, Def);
+            dispatchRelation(relation, Def, *db);
     } else {
         for (std::int32_t position = 1; position <= m_RelationList.Count(); ++position)
-            dispatchRelation(m_RelationList.Item(position), Def);
+            dispatchRelation(m_RelationList.Item(position), Def, *db);
     }
     scope.Exit("IDDKernel_ExecuteRelation: Exit(1)");
 }

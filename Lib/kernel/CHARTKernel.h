@@ -326,6 +326,9 @@ private:
     void RecordStaticObject(const WorkerDBEntry& entry);
     void IndexStaticRelation(const DDObjectRef& source, const DDObjectRef& relation);
     void ApplyMenuReadOnlyRule(platform::hart::DDMenu& menu, WorkerDBEntry& entry);
+    /// ExecuteActions with the context `Obj`, an entry or the DD object it would hold.
+    template <class Context>
+    void runActions(const DDObjectCollection& Request, const Context& Obj);
     /// Runs the action list that `actions` picks of every variable item that is not INFO.
     template <class PickActions>
     void executeItemActions(const char* traceName, const platform::hart::DDDataItemList& items,
@@ -336,13 +339,15 @@ private:
     AttributeRecords::RecordPtr computeRelation(WorkerDBEntry& entry, R& relation);
     void deferTrigger(const DDObjectRef& relation, const DDObjectRef& trigger);
     void dropDeferredTriggers(const DDObjectRef& relation);
-    void dispatchRelation(const DDObjectRef& relation, const DDObjectRef& trigger);
+    void dispatchRelation(const DDObjectRef& relation, const DDObjectRef& trigger,
+                          platform::hart::IDDWorkerDB& db);
     /// Whether running `relation` for `trigger` could change anything. Specifiers are computed
     /// from values of the data set: when no value changed since a relation last ran, a refresh
     /// relation watches the same items and acts only for those; a unit relation selects the
     /// same unit variable and acts only when that one is the trigger. Pending deferred triggers, a
     /// relation in recursion and anything not known say yes, so that the run itself decides.
-    bool relationConcerns(const DDObjectRef& relation, const DDObjectRef& trigger);
+    bool relationConcerns(const DDObjectRef& relation, const DDObjectRef& trigger,
+                          platform::hart::IDDWorkerDB& db);
     void storeVariable(const platform::hart::DDVariable& variable);
     /// Makes sure the unit variable has a value (reading it first) and takes its display text
     /// as the variable's unit text.
