@@ -327,8 +327,7 @@ private:
     void IndexStaticRelation(const DDObjectRef& source, const DDObjectRef& relation);
     void ApplyMenuReadOnlyRule(platform::hart::DDMenu& menu, WorkerDBEntry& entry);
     /// ExecuteActions with the context `Obj`, an entry or the DD object it would hold.
-    template <class Context>
-    void runActions(const DDObjectCollection& Request, const Context& Obj);
+    template <class Context> void runActions(const DDObjectCollection& Request, const Context& Obj);
     /// Runs the action list that `actions` picks of every variable item that is not INFO.
     template <class PickActions>
     void executeItemActions(const char* traceName, const platform::hart::DDDataItemList& items,
