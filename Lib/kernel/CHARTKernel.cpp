@@ -1277,7 +1277,7 @@ void CHARTKernel::ExecuteUnit(const DDObjectRef& Relation,
 }
 
 bool CHARTKernel::relationConcerns(const DDObjectRef& relation, const DDObjectRef& trigger,
-                                   platform::hart::IDDWorkerDB& db) {
+                                   platform::hart::IDDWorkerDB& db, CDDWorkerDB* concrete) {
     const bool refresh = relation.Kind() == DDObjectKind::RefreshRelation;
     if (m_DeferredRelationTriggers.contains(relation.Name()) ||
         (refresh ? db.IsRefreshInRecursion(relation) : db.IsUnitInRecursion(relation)))
@@ -1289,7 +1289,6 @@ bool CHARTKernel::relationConcerns(const DDObjectRef& relation, const DDObjectRe
         return true;
     if (refresh && entry->AttributesAvailable())
         return entry->MakeRefreshRelation().WatchedItems().Contains(trigger);
-    auto* const concrete = dynamic_cast<CDDWorkerDB*>(&db);
     if (!concrete)
         return true;
     if (refresh) {
@@ -1308,8 +1307,8 @@ bool CHARTKernel::relationConcerns(const DDObjectRef& relation, const DDObjectRe
 }
 
 void CHARTKernel::dispatchRelation(const DDObjectRef& relation, const DDObjectRef& trigger,
-                                   platform::hart::IDDWorkerDB& db) {
-    if (!relationConcerns(relation, trigger, db))
+                                   platform::hart::IDDWorkerDB& db, CDDWorkerDB* concrete) {
+    if (!relationConcerns(relation, trigger, db, concrete))
         return;
     if (relation.Kind() == DDObjectKind::RefreshRelation)
         ExecuteRefresh(relation, trigger);
@@ -1328,19 +1327,20 @@ void CHARTKernel::ExecuteRelations(const DDObjectRef& Def) {
     }
     // Asked for once: every relation of the list is checked against it.
     const auto db = workerDB("IDDKernel.ExecuteRelations");
+    auto* const concrete = dynamic_cast<CDDWorkerDB*>(db.get());
     if (m_OptimizeStaticRelations) {
         // Computing a relation may move it from the list into the index: walk copies.
         const DDObjectCollection relations = m_RelationList.Copy();
         if (const auto* indexed = m_StaticRelationIndex.find(Def.Name())) {
             const DDObjectList statics = *indexed;
             for (const auto& relation : statics)
-                dispatchRelation(relation, Def, *db);
+                dispatchRelation(relation, Def, *db, concrete);
         }
         for (const auto& relation : relations)
-            dispatchRelation(relation, Def, *db);
+            dispatchRelation(relation, Def, *db, concrete);
     } else {
         for (std::int32_t position = 1; position <= m_RelationList.Count(); ++position)
-            dispatchRelation(m_RelationList.Item(position), Def, *db);
+            dispatchRelation(m_RelationList.Item(position), Def, *db, concrete);
     }
     scope.Exit("IDDKernel_ExecuteRelation: Exit(1)");
 }

@@ -338,15 +338,16 @@ private:
     AttributeRecords::RecordPtr computeRelation(WorkerDBEntry& entry, R& relation);
     void deferTrigger(const DDObjectRef& relation, const DDObjectRef& trigger);
     void dropDeferredTriggers(const DDObjectRef& relation);
+    /// `concrete` is `db` as a CDDWorkerDB, nullptr when it is none.
     void dispatchRelation(const DDObjectRef& relation, const DDObjectRef& trigger,
-                          platform::hart::IDDWorkerDB& db);
+                          platform::hart::IDDWorkerDB& db, CDDWorkerDB* concrete);
     /// Whether running `relation` for `trigger` could change anything. Specifiers are computed
     /// from values of the data set: when no value changed since a relation last ran, a refresh
     /// relation watches the same items and acts only for those; a unit relation selects the
     /// same unit variable and acts only when that one is the trigger. Pending deferred triggers, a
     /// relation in recursion and anything not known say yes, so that the run itself decides.
     bool relationConcerns(const DDObjectRef& relation, const DDObjectRef& trigger,
-                          platform::hart::IDDWorkerDB& db);
+                          platform::hart::IDDWorkerDB& db, CDDWorkerDB* concrete);
     void storeVariable(const platform::hart::DDVariable& variable);
     /// Makes sure the unit variable has a value (reading it first) and takes its display text
     /// as the variable's unit text.

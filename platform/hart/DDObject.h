@@ -10,6 +10,8 @@
 
 namespace platform::hart {
 
+template <class Derived, DDObjectKind K> class TypedDDObject;
+
 /// Common part of every typed DD object (variable, command, menu, ...): its definition, its
 /// multi-language label and help. Objects are values: the worker database, the kernel and the
 /// views each work on their own copy. They derive from IUnknown so that a copy can travel inside
@@ -44,10 +46,6 @@ public:
     virtual bool equals(const DDObject& other) const = 0;
 
 protected:
-    DDObject() = default;
-    explicit DDObject(DDObjectRef definition) : m_definition(std::move(definition)) {}
-    DDObject(const DDObject&) = default;
-    DDObject(DDObject&&) = default;
     DDObject& operator=(const DDObject&) = default;
     DDObject& operator=(DDObject&&) = default;
 
@@ -57,6 +55,14 @@ protected:
     }
 
 private:
+    // Only TypedDDObject makes objects: every object is then of the class its kind names,
+    // which lets an entry hand out its typed object without a dynamic cast.
+    template <class Derived, DDObjectKind K> friend class TypedDDObject;
+    DDObject() = default;
+    explicit DDObject(DDObjectRef definition) : m_definition(std::move(definition)) {}
+    DDObject(const DDObject&) = default;
+    DDObject(DDObject&&) = default;
+
     DDObjectRef m_definition;
     std::string m_label;
     std::string m_help;
@@ -67,7 +73,7 @@ template <class Derived, DDObjectKind K> class TypedDDObject : public DDObject {
 public:
     static constexpr DDObjectKind kKind = K;
 
-    DDObjectKind ObjectKind() const noexcept override { return K; }
+    DDObjectKind ObjectKind() const noexcept final { return K; }
     std::unique_ptr<DDObject> clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }

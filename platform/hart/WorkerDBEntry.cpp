@@ -63,13 +63,13 @@ template <class T> T& WorkerDBEntry::typed(const char* member) const {
     if constexpr (std::is_same_v<T, DDObject>) {
         return *m_object;
     } else {
-        auto* object = dynamic_cast<T*>(m_object.get());
-        if (!object)
+        // Objects of a kind are all of that kind's class (only TypedDDObject makes objects).
+        if (m_object->ObjectKind() != T::kKind)
             throw com::ComError(com::kTypeMismatch, std::string("WorkerDBEntry.") + member,
                                 "'" + m_object->Definition().Name() + "' is a " +
                                     kindTraceName(m_object->ObjectKind()) + ", not a " +
                                     kindTraceName(T::kKind));
-        return *object;
+        return static_cast<T&>(*m_object);
     }
 }
 
