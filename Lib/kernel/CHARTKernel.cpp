@@ -1113,10 +1113,16 @@ AttributeRecords::RecordPtr CHARTKernel::computeRelation(WorkerDBEntry& entry, R
     return std::make_shared<const AttributeRecord>(std::move(record));
 }
 
-bool CHARTKernel::specifierHolds(std::uint64_t generation,
-                                 const AttributeRecords::RecordPtr& record, CDDWorkerDB& db) const {
-    return generation == db.ChangeGeneration() ||
-           (record && recordingDatabase(db) && record->stillHolds(db));
+bool CHARTKernel::computationHolds(std::uint64_t& generation,
+                                   const AttributeRecords::RecordPtr& record,
+                                   CDDWorkerDB& db) const {
+    if (generation == db.ChangeGeneration())
+        return true;
+    if (!record || !recordingDatabase(db) || !record->stillHolds(db))
+        return false;
+    // Known to hold now: the next question in this generation need not look again.
+    generation = db.ChangeGeneration();
+    return true;
 }
 
 void CHARTKernel::deferTrigger(const DDObjectRef& relation, const DDObjectRef& trigger) {
@@ -1294,14 +1300,14 @@ bool CHARTKernel::relationConcerns(const DDObjectRef& relation, const DDObjectRe
     if (refresh) {
         const auto last = m_RefreshWatches.find(relation.Name());
         return last == m_RefreshWatches.end() ||
-               !specifierHolds(last->second.generation, last->second.record, *concrete) ||
+               !computationHolds(last->second.generation, last->second.record, *concrete) ||
                last->second.watched.Contains(trigger);
     }
     // Only the selected unit variable's own trigger converts the dependent items when the
     // selection stays.
     const auto last = m_UnitRelationGenerations.find(relation.Name());
     if (last == m_UnitRelationGenerations.end() ||
-        !specifierHolds(last->second.generation, last->second.record, *concrete))
+        !computationHolds(last->second.generation, last->second.record, *concrete))
         return true;
     return entry->MakeUnitRelation().UnitVariable() == trigger;
 }

@@ -487,10 +487,11 @@ private:
         platform::hart::DDReferenceList watched;
         AttributeRecords::RecordPtr record;
     };
-    /// The specifier of the relation's last run is still what a computation now would give:
-    /// no value changed since, or none of those its computation saw.
-    bool specifierHolds(std::uint64_t generation, const AttributeRecords::RecordPtr& record,
-                        CDDWorkerDB& db) const;
+    /// What a computation gave at `generation` (a relation's specifier, a command) is still
+    /// what it would give now: no value changed since, or none of those `record` says it saw
+    /// (then `generation` moves to the current one).
+    bool computationHolds(std::uint64_t& generation, const AttributeRecords::RecordPtr& record,
+                          CDDWorkerDB& db) const;
     std::unordered_map<std::string, RefreshWatch, platform::com::IgnoreCaseHash,
                        platform::com::IgnoreCaseEqual>
         m_RefreshWatches;

@@ -351,10 +351,8 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
         if (isPrevCommand) {
             command = std::make_shared<const DDCommand>(Prev->Command());
         } else if (concrete && memo.command && memo.database == concrete.get() &&
-                   (memo.generation == concrete->ChangeGeneration() ||
-                    (memo.record && recordingDatabase(*concrete) &&
-                     memo.record->stillHolds(*concrete)))) {
-            // Values changed since, but none of those the command's computation saw.
+                   computationHolds(memo.generation, memo.record, *concrete)) {
+            // No value changed since, or none of those the command's computation saw.
             command = memo.command;
         } else {
             const std::uint64_t generation = concrete ? concrete->ChangeGeneration() : 0;
