@@ -306,6 +306,12 @@ void CHARTKernel::writeObject(platform::hart::IDDWorkerDB& db, WorkerDBEntry&& e
         db.WriteObject(entry);
 }
 
+void CHARTKernel::showVariable(platform::hart::IDDDTMGUI& bridge, DDVariable& variable) {
+    WorkerDBEntry shown(std::move(variable).Entry());
+    ScopeExit giveBack([&] { variable = std::move(shown.MakeVariable()); });
+    bridge.ShowObject(shown);
+}
+
 KernelTraceScope CHARTKernel::openScope(const char* name) const {
     auto tracer = gui(name)->TraceObject();
     if (!tracer)
@@ -1496,7 +1502,7 @@ std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Requested
 
     db->SetVariableInReadRecursion(Def, false);
     variable->SetInReadRecursion(false);
-    bridge->ShowObject(variable->Entry());
+    showVariable(*bridge, *variable);
     const std::string& name = variable->Definition().Name();
     scope.Text(1, [&] { return "Read VARIABLE " + name + " completed"; });
     scope.Text(2,

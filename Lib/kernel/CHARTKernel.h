@@ -305,6 +305,10 @@ private:
                                            std::optional<WorkerDBEntry>& copy);
     /// WriteObject of an entry the caller no longer needs: a CDDWorkerDB takes it over.
     static void writeObject(platform::hart::IDDWorkerDB& db, WorkerDBEntry&& entry);
+    /// ShowObject of `variable`, which lends itself to the entry for the call instead of being
+    /// copied into it; it is the same variable afterwards, also when the bridge raises.
+    static void showVariable(platform::hart::IDDDTMGUI& bridge,
+                             platform::hart::DDVariable& variable);
     /// The trace entry of the member `name` (a literal: the scope keeps it as it is).
     KernelTraceScope openScope(const char* name) const;
 

@@ -663,7 +663,7 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
             written.Add(*item.Reference());
         }
         storeVariable(bound);
-        bridge->ShowObject(bound.Entry());
+        showVariable(*bridge, bound);
     }
     UpdateReplyUnitTexts(transaction->ReplyItems());
     for (auto& item : transaction->ReplyItems()) {
@@ -710,7 +710,7 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
         db->SetVariableAvailable(*item.Reference(), available);
         item.SetVariable(GetVariable(*item.Reference()));
         if (item.Variable())
-            bridge->ShowObject(item.Variable()->Entry());
+            showVariable(*bridge, *item.Variable());
     }
 }
 
