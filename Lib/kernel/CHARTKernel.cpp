@@ -425,11 +425,21 @@ void CHARTKernel::countDynamicAccess(const DDObjectRef& /*Definition*/) {
         m_DynamicAccessCount > kMaxDynamicAccessCount ? 0 : m_DynamicAccessCount + 1;
 }
 
-CDDWorkerDB* CHARTKernel::recordingDatabase(platform::hart::IDDWorkerDB& db) const {
+CDDWorkerDB* CHARTKernel::recordingDatabase(platform::hart::IDDWorkerDB& db) {
     // With tracked dependencies the database itself decides what is current. The static
     // detection learns from every computation the change counter asks for which objects never
     // read a value: there each of them must run.
-    return m_DetectConditionalObjects || m_AutoDetectStaticObjects ? nullptr : plainWorkerDB(db);
+    if (m_DetectConditionalObjects || m_AutoDetectStaticObjects)
+        return nullptr;
+    CDDWorkerDB* const own = plainWorkerDB(db);
+    // Records describe the objects of one database: another one starts without any.
+    if (own && own != m_RecordsDatabase) {
+        m_AttributeRecords.clear();
+        m_RefreshWatches.clear();
+        m_UnitRelationGenerations.clear();
+        m_RecordsDatabase = own;
+    }
+    return own;
 }
 
 void CHARTKernel::noteUnrecordable() noexcept {
@@ -1124,7 +1134,10 @@ bool CHARTKernel::computationHolds(std::uint64_t& generation,
                                    CDDWorkerDB& db) const {
     if (generation == db.ChangeGeneration())
         return true;
-    if (!record || !recordingDatabase(db) || !record->stillHolds(db))
+    // Records are made only for the database they describe, and only in the counter's mode.
+    const bool recordsApply =
+        !m_DetectConditionalObjects && !m_AutoDetectStaticObjects && &db == m_RecordsDatabase;
+    if (!record || !recordsApply || !record->stillHolds(db))
         return false;
     // Known to hold now: the next question in this generation need not look again.
     generation = db.ChangeGeneration();

@@ -316,7 +316,7 @@ private:
     template <class T> std::optional<T> resolve(const DDObjectRef& Definition);
     /// The worker database when the kernel keeps records of its computations: a CDDWorkerDB
     /// whose attributes go by the change counter (not by tracked dependencies); else nullptr.
-    CDDWorkerDB* recordingDatabase(platform::hart::IDDWorkerDB& db) const;
+    CDDWorkerDB* recordingDatabase(platform::hart::IDDWorkerDB& db);
     /// The computation in progress, if any, met something its record cannot describe.
     void noteUnrecordable() noexcept;
     /// The computation in progress, if any, takes the stored object `stored`: it has seen what
@@ -506,6 +506,8 @@ private:
     AttributeRecords m_AttributeRecords;
     /// The innermost computation in progress; nullptr outside any.
     AttributeRecording* m_Recording = nullptr;
+    /// The database the records describe.
+    const CDDWorkerDB* m_RecordsDatabase = nullptr;
 };
 
 } // namespace lib
