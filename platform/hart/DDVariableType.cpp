@@ -1,21 +1,57 @@
 #include "platform/hart/DDVariableType.h"
 
+#include <utility>
+
 namespace platform::hart {
+
+namespace {
+
+/// The state of every type not yet changed: shared, so that making a type costs nothing.
+template <class State> const std::shared_ptr<State>& untouched() {
+    static const std::shared_ptr<State> state = std::make_shared<State>();
+    return state;
+}
+
+} // namespace
+
+DDVariableType::DDVariableType() : m_state(untouched<State>()) {}
+
+DDVariableType::DDVariableType(DDVariableTypeCode code, std::int32_t size)
+    : m_state(std::make_shared<State>()) {
+    m_state->typeCode = code;
+    m_state->size = size;
+}
+
+DDVariableType::DDVariableType(DDVariableType&& other) noexcept
+    : m_state(std::exchange(other.m_state, untouched<State>())) {}
+
+DDVariableType& DDVariableType::operator=(DDVariableType&& other) noexcept {
+    if (this != &other)
+        m_state = std::exchange(other.m_state, untouched<State>());
+    return *this;
+}
+
+DDVariableType::State& DDVariableType::own() {
+    // Only a sole owner may change the state in place; the shared untouched state never is.
+    if (m_state.use_count() > 1 || m_state == untouched<State>())
+        m_state = std::make_shared<State>(*m_state);
+    return *m_state;
+}
 
 com::Variant DDVariableType::MinValue(std::int32_t index) const {
     if (index < 0 || index >= RangeCount())
         return com::Variant::null();
-    return m_ranges[static_cast<std::size_t>(index)].min;
+    return m_state->ranges[static_cast<std::size_t>(index)].min;
 }
 
 com::Variant DDVariableType::MaxValue(std::int32_t index) const {
     if (index < 0 || index >= RangeCount())
         return com::Variant::null();
-    return m_ranges[static_cast<std::size_t>(index)].max;
+    return m_state->ranges[static_cast<std::size_t>(index)].max;
 }
 
 std::int32_t DDVariableType::AddRange(com::Variant minValue, com::Variant maxValue) {
-    m_ranges.push_back(Range{std::move(minValue), std::move(maxValue)});
+    own().ranges.push_back(Range{std::move(minValue), std::move(maxValue)});
     return RangeUpperBound();
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using platform::com::kSubscriptOutOfRange;
@@ -61,6 +64,43 @@ TEST(DDVariableType, EnumEqualsComparesEntries) {
     EXPECT_TRUE(a.EnumEquals(b));
     b.EnumList()->Add(2, "Off");
     EXPECT_FALSE(a.EnumEquals(b));
+}
+
+// Copies share their state until one changes: a change through any member, the non-const
+// accessors included, must reach only the object it was made on.
+TEST(DDVariableType, CopiesStayIndependentWhateverChangesThem) {
+    DDVariableType original(platform::hart::ddvTEnumerated, 1);
+    original.EnumList().emplace().Add(1, "On");
+    original.AddRange(Variant(0), Variant(1));
+    const DDVariableType before = original;
+
+    const std::vector<std::pair<const char*, void (*)(DDVariableType&)>> changes = {
+        {"enumeration entry", [](DDVariableType& t) { t.EnumList()->Add(2, "Off"); }},
+        {"enumeration entry text",
+         [](DDVariableType& t) { t.EnumList()->Item(1).SetDescription("Ein"); }},
+        {"bit enumeration", [](DDVariableType& t) { t.BitEnumList().emplace(); }},
+        {"range", [](DDVariableType& t) { t.AddRange(Variant(5), Variant(6)); }},
+        {"ranges cleared", [](DDVariableType& t) { t.ClearRanges(); }},
+        {"size", [](DDVariableType& t) { t.SetSize(2); }},
+        {"display format", [](DDVariableType& t) { t.SetDisplayFormat("5.2f"); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        DDVariableType copy = original;
+        change(copy);
+        EXPECT_EQ(original, before) << "a change of the copy reached the original";
+        EXPECT_NE(copy, before);
+        DDVariableType other = original;
+        change(original);
+        EXPECT_EQ(other, before) << "a change of the original reached the copy";
+        original = before;
+    }
+
+    DDVariableType moved = std::move(original);
+    EXPECT_EQ(moved, before);
+    EXPECT_EQ(original, DDVariableType()) << "a moved-from type reads as a new one";
+    original.SetSize(3);
+    EXPECT_EQ(DDVariableType().Size(), 0) << "changing it leaves new types alone";
 }
 
 } // namespace
