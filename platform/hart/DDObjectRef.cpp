@@ -1,6 +1,7 @@
 #include "platform/hart/DDObjectRef.h"
 
 #include <functional>
+#include <string_view>
 
 namespace platform::hart {
 
@@ -35,7 +36,12 @@ const char* kindTraceName(DDObjectKind kind) noexcept {
 std::string DDObjectRef::TraceText(std::int32_t level) const {
     if (level <= 0)
         return m_name;
-    return m_name + " [" + kindTraceName(m_kind) + "]";
+    // Every kernel call writes one of these into the call stack: built in one piece.
+    const std::string_view kind = kindTraceName(m_kind);
+    std::string text;
+    text.reserve(m_name.size() + kind.size() + 3);
+    text.append(m_name).append(" [").append(kind).append("]");
+    return text;
 }
 
 std::size_t DDObjectRefHash::operator()(const DDObjectRef& ref) const noexcept {

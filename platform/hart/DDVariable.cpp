@@ -200,7 +200,8 @@ std::string DDVariable::TraceText(std::int32_t level) const {
         // is its length given away.
         const bool secret =
             m_typeInfo.TypeCode() == ddvTPassword && !m_value.isEmpty() && !m_value.isNull();
-        text += " Value: " + (secret ? std::string("********") : traceValue(m_value));
+        text += " Value: ";
+        text += secret ? std::string("********") : traceValue(m_value);
     }
     if (level >= 2) {
         text += " Available: ";
