@@ -22,6 +22,21 @@ void KernelTraceScope::Line(const std::string& text) {
         m_tracer->TraceStack(text);
 }
 
+void KernelTraceScope::Line(std::string_view label, const platform::hart::DDObjectRef& reference) {
+    if (!m_open)
+        return;
+    // What label + reference.TraceText(level) gives.
+    const std::string& name = reference.Name();
+    const std::string_view kind =
+        m_infoLevel > 0 ? platform::hart::kindTraceName(reference.Kind()) : "";
+    std::string text;
+    text.reserve(label.size() + name.size() + kind.size() + 3);
+    text.append(label).append(name);
+    if (m_infoLevel > 0)
+        text.append(" [").append(kind).append("]");
+    Line(text);
+}
+
 void KernelTraceScope::Break() {
     Line(std::string());
 }

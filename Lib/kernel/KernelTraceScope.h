@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/hart/DDObjectRef.h"
 #include "platform/hart/IDDDebugTracer.h"
 
 #include <concepts>
@@ -27,8 +28,11 @@ public:
     void Line(const std::string& text);
     /// `label` followed by the object's trace text at the information level.
     template <class T> void Line(std::string_view label, const T& object) {
-        Line(std::string(label) + object.TraceText(m_infoLevel));
+        if (m_open)
+            Line(std::string(label) + object.TraceText(m_infoLevel));
     }
+    /// The same for a reference, which nearly every kernel call traces: built in one piece.
+    void Line(std::string_view label, const platform::hart::DDObjectRef& reference);
     /// The empty line, which lets the external tracer check for a break.
     void Break();
     /// "<Result: " + the object's trace text.

@@ -66,4 +66,25 @@ TEST(KernelTraceScope, LeveledTextsAreBuiltOnlyWhenATracerListens) {
     }
 }
 
+TEST(KernelTraceScope, AReferenceLineIsTheLabelAndTheReferencesTraceText) {
+    const auto log = std::make_shared<std::vector<testsupport::TraceCall>>();
+    const platform::hart::DDObjectRef reference("pressure_value",
+                                                platform::hart::DDObjectKind::Variable);
+    for (const std::int32_t level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        log->clear();
+        const auto tracer = std::make_shared<testsupport::RecordingDebugTracer>(log);
+        tracer->SetTraceInfoLevel(level);
+        lib::KernelTraceScope scope(tracer, "IDDKernel_GetVariable");
+        scope.Line("> Def: ", reference);
+        scope.Exit(1);
+        scope.Line("> after: ", reference); // a closed entry takes no more lines
+        std::vector<std::string> lines;
+        for (const auto& call : *log)
+            if (call.member == "TraceStack")
+                lines.push_back(call.text);
+        EXPECT_EQ(lines, std::vector<std::string>{"> Def: " + reference.TraceText(level)});
+    }
+}
+
 } // namespace
