@@ -24,10 +24,10 @@ public:
     DDObjectRef& Definition() noexcept { return m_definition; }
     void SetDefinition(DDObjectRef definition) { m_definition = std::move(definition); }
     /// Multi-language label: the English text, then "|" + code + "|" + translation pairs.
-    const std::string& Label() const noexcept { return m_label; }
-    void SetLabel(std::string label) { m_label = std::move(label); }
-    const std::string& Help() const noexcept { return m_help; }
-    void SetHelp(std::string help) { m_help = std::move(help); }
+    const std::string& Label() const noexcept { return text(m_label); }
+    void SetLabel(std::string label) { m_label = share(std::move(label)); }
+    const std::string& Help() const noexcept { return text(m_help); }
+    void SetHelp(std::string help) { m_help = share(std::move(help)); }
 
     /// The kind every object of this class has.
     virtual DDObjectKind ObjectKind() const noexcept = 0;
@@ -50,8 +50,8 @@ protected:
     DDObject& operator=(DDObject&&) = default;
 
     bool baseEquals(const DDObject& other) const {
-        return m_definition == other.m_definition && m_label == other.m_label &&
-               m_help == other.m_help;
+        return m_definition == other.m_definition && Label() == other.Label() &&
+               Help() == other.Help();
     }
 
 private:
@@ -63,9 +63,19 @@ private:
     DDObject(const DDObject&) = default;
     DDObject(DDObject&&) = default;
 
+    // Labels and help texts never change in place: copies of an object share them.
+    using SharedText = std::shared_ptr<const std::string>;
+    static SharedText share(std::string text) {
+        return text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text));
+    }
+    static const std::string& text(const SharedText& shared) noexcept {
+        static const std::string empty;
+        return shared ? *shared : empty;
+    }
+
     DDObjectRef m_definition;
-    std::string m_label;
-    std::string m_help;
+    SharedText m_label;
+    SharedText m_help;
 };
 
 /// Implements the copy, move and comparison plumbing of DDObject for one concrete class.

@@ -92,8 +92,13 @@ TEST(WorkerDBEntry, CopyIsIndependentOfTheOriginal) {
     variable.SetValue(Variant(0));
     variable.TypeInfo().EnumList()->Add(2, "Extra");
     variable.PreEditActions().Add(ref("check_unit", DDObjectKind::Method));
+    variable.SetLabel("Unit of the PV");
+    variable.SetHelp("Shown in the views");
 
     const auto& kept = original.MakeVariable();
+    EXPECT_EQ(kept.Label(), "PV_Unit");
+    EXPECT_EQ(kept.Help(), "");
+    EXPECT_EQ(variable.Label(), "Unit of the PV");
     EXPECT_EQ(kept.Value(), Variant(1));
     EXPECT_EQ(kept.TypeInfo().EnumList()->Count(), 2);
     EXPECT_EQ(kept.PreEditActions().Count(), 0);
