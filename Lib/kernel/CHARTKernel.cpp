@@ -503,9 +503,12 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
                 ->AddReverseDependency(*m_ComputingObject,
                                        stored ? stored->ObjectDefinition() : Definition);
     }
+    const auto missing = [](const DDObjectRef& name) {
+        return ComError(E_INVALIDARG, std::string(kSource) + "." + (Kind::traceName + 10),
+                        "the worker database holds no object named '" + name.Name() + "'");
+    };
     if (!stored)
-        throw ComError(E_INVALIDARG, std::string(kSource) + "." + (Kind::traceName + 10),
-                       "the worker database holds no object named '" + Definition.Name() + "'");
+        throw missing(Definition);
     CDDWorkerDB* const recording = isRecorded ? recordingDatabase(*db) : nullptr;
     if constexpr (!std::is_same_v<T, DDMenu>) {
         // Attributes still current: the answer is a copy of the stored object, nothing more.
@@ -539,9 +542,7 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
                 // The confirmation tells the views: the entry is looked up again afterwards.
                 const WorkerDBEntry* now = recording->PeekEntry(own.Name());
                 if (!now)
-                    throw ComError(
-                        E_INVALIDARG, std::string(kSource) + "." + (Kind::traceName + 10),
-                        "the worker database holds no object named '" + own.Name() + "'");
+                    throw missing(own);
                 WorkerDBEntry confirmed = now->GetCopy();
                 seeObject(confirmed, record.get(), recording);
                 if constexpr (isVariable) {
@@ -1129,18 +1130,16 @@ AttributeRecords::RecordPtr CHARTKernel::computeRelation(WorkerDBEntry& entry, R
     return std::make_shared<const AttributeRecord>(std::move(record));
 }
 
-bool CHARTKernel::computationHolds(std::uint64_t& generation,
-                                   const AttributeRecords::RecordPtr& record,
-                                   CDDWorkerDB& db) const {
-    if (generation == db.ChangeGeneration())
+bool CHARTKernel::computationHolds(Computation& computed, CDDWorkerDB& db) const {
+    if (computed.generation == db.ChangeGeneration())
         return true;
     // Records are made only for the database they describe, and only in the counter's mode.
     const bool recordsApply =
         !m_DetectConditionalObjects && !m_AutoDetectStaticObjects && &db == m_RecordsDatabase;
-    if (!record || !recordsApply || !record->stillHolds(db))
+    if (!computed.record || !recordsApply || !computed.record->stillHolds(db))
         return false;
     // Known to hold now: the next question in this generation need not look again.
-    generation = db.ChangeGeneration();
+    computed.generation = db.ChangeGeneration();
     return true;
 }
 
@@ -1199,7 +1198,7 @@ void CHARTKernel::ExecuteRefresh(const DDObjectRef& Relation, const DDObjectRef&
     const DDRefreshRelation& relation = entry->MakeRefreshRelation();
     if (concrete)
         m_RefreshWatches[Relation.Name()] =
-            RefreshWatch{generation, relation.WatchedItems(), std::move(record)};
+            RefreshWatch{{generation, std::move(record)}, relation.WatchedItems()};
     const auto refreshFrom = [&](const DDObjectRef& trigger) {
         for (const auto& updated : relation.UpdatedItems())
             db->SetRefresh(updated, trigger);
@@ -1297,7 +1296,7 @@ void CHARTKernel::ExecuteUnit(const DDObjectRef& Relation,
     entry->SetAttributesAvailable(false);
     writeObject(*db, std::move(*entry));
     if (concrete)
-        m_UnitRelationGenerations[Relation.Name()] = UnitRun{generation, std::move(record)};
+        m_UnitRelationGenerations[Relation.Name()] = Computation{generation, std::move(record)};
     scope.Exit(2);
 }
 
@@ -1319,14 +1318,13 @@ bool CHARTKernel::relationConcerns(const DDObjectRef& relation, const DDObjectRe
     if (refresh) {
         const auto last = m_RefreshWatches.find(relation.Name());
         return last == m_RefreshWatches.end() ||
-               !computationHolds(last->second.generation, last->second.record, *concrete) ||
+               !computationHolds(last->second.computed, *concrete) ||
                last->second.watched.Contains(trigger);
     }
     // Only the selected unit variable's own trigger converts the dependent items when the
     // selection stays.
     const auto last = m_UnitRelationGenerations.find(relation.Name());
-    if (last == m_UnitRelationGenerations.end() ||
-        !computationHolds(last->second.generation, last->second.record, *concrete))
+    if (last == m_UnitRelationGenerations.end() || !computationHolds(last->second, *concrete))
         return true;
     return entry->MakeUnitRelation().UnitVariable() == trigger;
 }

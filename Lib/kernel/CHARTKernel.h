@@ -401,16 +401,20 @@ private:
     /// and the INDEX pass. A write search never continues (Prev is null).
     TransactionDefPtr searchCommand(bool write, const DDObjectRef& Def,
                                     const TransactionDefPtr& Prev);
-    /// A command as a search fetched it, with the worker database and its change generation
-    /// then: later passes and searches reuse it while no value has changed since. Shared, so
-    /// that a nested search refilling the slot leaves the command in use intact.
+    /// When a remembered computation (a command's attributes, a relation's specifier) ran: the
+    /// worker database's change generation then, and the record of what it saw (none when it
+    /// was not recorded).
+    struct Computation {
+        std::uint64_t generation = 0;
+        AttributeRecords::RecordPtr record;
+    };
+    /// A command as a search fetched it, with the worker database and its computation: later
+    /// passes and searches reuse it while that holds. Shared, so that a nested search refilling
+    /// the slot leaves the command in use intact.
     struct ResolvedCommand {
         const void* database = nullptr;
-        std::uint64_t generation = 0;
+        Computation computed;
         std::shared_ptr<const platform::hart::DDCommand> command;
-        /// What the computation of the command saw: while it holds, the command is the same
-        /// even after other values changed. None when it was not recorded.
-        AttributeRecords::RecordPtr record;
     };
     /// One pass of the read or write search over the command list.
     TransactionDefPtr searchPass(bool write, bool indexed, const DDObjectRef& Def,
@@ -475,27 +479,19 @@ private:
     std::unordered_map<std::string, StaticCommandSummary, platform::com::IgnoreCaseHash,
                        platform::com::IgnoreCaseEqual>
         m_StaticCommandSummaries;
-    /// Per unit relation: the worker database's change generation when its last run began, and
-    /// the record of its last specifier computation.
-    struct UnitRun {
-        std::uint64_t generation = 0;
-        AttributeRecords::RecordPtr record;
-    };
-    std::unordered_map<std::string, UnitRun, platform::com::IgnoreCaseHash,
+    /// Per unit relation: its last run, the generation taken when the run began.
+    std::unordered_map<std::string, Computation, platform::com::IgnoreCaseHash,
                        platform::com::IgnoreCaseEqual>
         m_UnitRelationGenerations;
-    /// Per refresh relation: what its last computed specifier watched, the change generation
-    /// when that computation began, and its record.
+    /// Per refresh relation: its last specifier computation and what that specifier watched.
     struct RefreshWatch {
-        std::uint64_t generation = 0;
+        Computation computed;
         platform::hart::DDReferenceList watched;
-        AttributeRecords::RecordPtr record;
     };
-    /// What a computation gave at `generation` (a relation's specifier, a command) is still
-    /// what it would give now: no value changed since, or none of those `record` says it saw
-    /// (then `generation` moves to the current one).
-    bool computationHolds(std::uint64_t& generation, const AttributeRecords::RecordPtr& record,
-                          CDDWorkerDB& db) const;
+    /// What `computed` gave is still what a computation now would give: no value changed since
+    /// its generation, or none of those its record saw (then its generation moves to the
+    /// current one).
+    bool computationHolds(Computation& computed, CDDWorkerDB& db) const;
     std::unordered_map<std::string, RefreshWatch, platform::com::IgnoreCaseHash,
                        platform::com::IgnoreCaseEqual>
         m_RefreshWatches;

@@ -351,7 +351,7 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
         if (isPrevCommand) {
             command = std::make_shared<const DDCommand>(Prev->Command());
         } else if (concrete && memo.command && memo.database == concrete.get() &&
-                   computationHolds(memo.generation, memo.record, *concrete)) {
+                   computationHolds(memo.computed, *concrete)) {
             // No value changed since, or none of those the command's computation saw.
             command = memo.command;
         } else {
@@ -362,8 +362,8 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
                 if (concrete)
                     // The record of the stored command is the one of the command fetched (a
                     // computation without record drops the old one).
-                    memo = ResolvedCommand{concrete.get(), generation, command,
-                                           m_AttributeRecords.find(ref.Name())};
+                    memo = ResolvedCommand{
+                        concrete.get(), {generation, m_AttributeRecords.find(ref.Name())}, command};
             }
         }
         if (!command || command->Operation() != operation)

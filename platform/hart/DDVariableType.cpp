@@ -4,17 +4,13 @@
 
 namespace platform::hart {
 
-namespace {
-
-/// The state of every type not yet changed: shared, so that making a type costs nothing.
-template <class State> const std::shared_ptr<State>& untouched() {
+const std::shared_ptr<DDVariableType::State>& DDVariableType::untouched() {
+    // Shared by every type not yet changed, so that making a type costs nothing.
     static const std::shared_ptr<State> state = std::make_shared<State>();
     return state;
 }
 
-} // namespace
-
-DDVariableType::DDVariableType() : m_state(untouched<State>()) {}
+DDVariableType::DDVariableType() : m_state(untouched()) {}
 
 DDVariableType::DDVariableType(DDVariableTypeCode code, std::int32_t size)
     : m_state(std::make_shared<State>()) {
@@ -23,17 +19,18 @@ DDVariableType::DDVariableType(DDVariableTypeCode code, std::int32_t size)
 }
 
 DDVariableType::DDVariableType(DDVariableType&& other) noexcept
-    : m_state(std::exchange(other.m_state, untouched<State>())) {}
+    : m_state(std::exchange(other.m_state, untouched())) {}
 
 DDVariableType& DDVariableType::operator=(DDVariableType&& other) noexcept {
     if (this != &other)
-        m_state = std::exchange(other.m_state, untouched<State>());
+        m_state = std::exchange(other.m_state, untouched());
     return *this;
 }
 
 DDVariableType::State& DDVariableType::own() {
-    // Only a sole owner may change the state in place; the shared untouched state never is.
-    if (m_state.use_count() > 1 || m_state == untouched<State>())
+    // Only a sole owner may change the state in place. The untouched state is always held by
+    // its table as well, so it never is.
+    if (m_state.use_count() > 1)
         m_state = std::make_shared<State>(*m_state);
     return *m_state;
 }

@@ -121,6 +121,8 @@ private:
         bool operator==(const State&) const = default;
     };
 
+    /// The state of every type not yet changed.
+    static const std::shared_ptr<State>& untouched();
     /// The state, made this object's own first when a copy shares it.
     State& own();
 
