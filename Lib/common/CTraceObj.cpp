@@ -30,6 +30,7 @@ CTraceObj::create(std::shared_ptr<CallStack> stack,
     if (connection) {
         trace->SetExternalTracer(connection);
         trace->SetTraceInfoLevel(connection->TraceInfoLevel());
+        trace->m_tracerDeaf = !connection->CheckConnection();
     }
     return trace;
 }
@@ -38,9 +39,18 @@ std::int32_t CTraceObj::AddStack(const std::string& Text) {
     if (m_stack->holds(m_slot))
         return 0;
     m_slot = m_stack->open(Text);
-    if (m_externalTracer)
+    if (passesOn())
         m_externalTracer->AddStack(m_slot.position - 1, Text);
     return 0;
+}
+
+void CTraceObj::AddStack(std::string_view text, std::string_view more) {
+    if (passesOn()) {
+        AddStack(std::string(text).append(more));
+        return;
+    }
+    if (!m_stack->holds(m_slot))
+        m_slot = m_stack->open(text, more);
 }
 
 std::int32_t CTraceObj::TraceStack(const std::string& Text) {
@@ -52,7 +62,7 @@ std::int32_t CTraceObj::TraceStack(const std::string& Text) {
         return 0;
     }
     m_stack->appendLine(m_slot, Text);
-    if (m_externalTracer)
+    if (passesOn())
         m_externalTracer->TraceStack(stackLevel, Text);
     return 0;
 }
@@ -65,7 +75,7 @@ std::int32_t CTraceObj::ReleaseStack(const std::string& Text) {
     // Without an entry before the tracer hears of it, so that a tracer error cannot leave the
     // object claiming a position that now belongs to somebody else.
     m_slot = {};
-    if (m_externalTracer) {
+    if (passesOn()) {
         m_externalTracer->ReleaseStack(stackLevel, Text);
         requestStackBreak(stackLevel);
     }
@@ -73,7 +83,7 @@ std::int32_t CTraceObj::ReleaseStack(const std::string& Text) {
 }
 
 std::int32_t CTraceObj::TraceText(std::int32_t Level, const std::string& Text) {
-    if (!m_externalTracer)
+    if (!passesOn())
         return 0;
     m_externalTracer->TraceText(Level, Text);
     requestBreak([&](IDDExternalTracer& tracer, const std::shared_ptr<IDDWorkerDB>& db) {
@@ -83,6 +93,8 @@ std::int32_t CTraceObj::TraceText(std::int32_t Level, const std::string& Text) {
 }
 
 template <class Request> void CTraceObj::requestBreak(Request&& request) noexcept {
+    if (!passesOn())
+        return;
     ignoreErrors([&] {
         const auto tracer = m_externalTracer;
         const auto bridge = m_mainGui.lock();

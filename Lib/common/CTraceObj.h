@@ -63,6 +63,7 @@ public:
     }
     void SetExternalTracer(std::shared_ptr<platform::hart::IDDExternalTracer> tracer) {
         m_externalTracer = std::move(tracer);
+        m_tracerDeaf = false;
     }
     /// Every entry of the bridge's call stack, each preceded by CR LF.
     std::string GetStackInformation() const { return m_stack->Text(); }
@@ -82,15 +83,38 @@ public:
     /// Passes the text on unfiltered (the connection filters) and asks for a trace break.
     std::int32_t TraceText(std::int32_t Level, const std::string& Text) override;
 
+    // The same for callers that build their texts in pieces (the kernel, at every call): when
+    // no tracer hears them, the texts are written straight into the entry.
+    /// AddStack(`text` + `more`).
+    void AddStack(std::string_view text, std::string_view more);
+    /// TraceStack with the text that `write` appends to the string it is given; a text that
+    /// comes out empty asks for a stack break, as TraceStack's does.
+    template <class Write> void TraceStackWritten(Write&& write) {
+        if (!passesOn()) {
+            // Nobody hears the break an empty line would ask for.
+            m_stack->writeLine(m_slot, write);
+            return;
+        }
+        std::string text;
+        write(text);
+        TraceStack(text);
+    }
+
 private:
     /// Runs `request` with the worker database of the bridge's component set; nothing when the
     /// bridge or its component set is missing. Failures are ignored.
     template <class Request> void requestBreak(Request&& request) noexcept;
     void requestStackBreak(std::int32_t stackLevel) noexcept;
+    /// Whether calls are passed on at all.
+    bool passesOn() const noexcept { return m_externalTracer && !m_tracerDeaf; }
 
     std::shared_ptr<CallStack> m_stack;
     std::weak_ptr<platform::hart::IDDDTMGUI> m_mainGui;
     std::shared_ptr<platform::hart::IDDExternalTracer> m_externalTracer;
+    /// The external tracer is a connection without a tracer, which drops every call. It cannot
+    /// connect later, so nothing need be built for it, above all not the break requests, which
+    /// look up the bridge's worker database.
+    bool m_tracerDeaf = false;
     std::int32_t m_traceInfoLevel = 1;
     CallStack::Slot m_slot;
 };

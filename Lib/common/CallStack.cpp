@@ -6,12 +6,9 @@
 
 namespace lib {
 
-namespace {
-constexpr std::string_view kNewLine = "\r\n";
-}
-
 CallStack::CallStack() {
     m_entries.push_back({std::string(kPlaceholder), 0});
+    m_count = 1;
 }
 
 const std::string& CallStack::Item(std::int32_t position) const {
@@ -23,25 +20,29 @@ const std::string& CallStack::Item(std::int32_t position) const {
 
 std::string CallStack::Text() const {
     std::size_t size = 0;
-    for (const auto& entry : m_entries)
-        size += kNewLine.size() + entry.text.size();
+    for (std::size_t i = 0; i < m_count; ++i)
+        size += kNewLine.size() + m_entries[i].text.size();
     std::string text;
     text.reserve(size);
-    for (const auto& entry : m_entries) {
+    for (std::size_t i = 0; i < m_count; ++i) {
         text += kNewLine;
-        text += entry.text;
+        text += m_entries[i].text;
     }
     return text;
 }
 
-CallStack::Slot CallStack::open(std::string_view text) {
+CallStack::Slot CallStack::open(std::string_view text, std::string_view more) {
     // An entry gathers a few lines of arguments and results and lives only as long as its
     // call: room for them at once spares a reallocation at every second line.
     constexpr std::size_t kEntryRoom = 256;
-    std::string entry;
-    entry.reserve(std::max(kEntryRoom, text.size()));
-    entry.append(text);
-    m_entries.push_back({std::move(entry), ++m_lastId});
+    if (m_count == m_entries.size()) {
+        std::string entry;
+        entry.reserve(std::max(kEntryRoom, text.size() + more.size()));
+        m_entries.push_back({std::move(entry), 0});
+    }
+    auto& entry = m_entries[m_count++];
+    entry.text.assign(text).append(more);
+    entry.id = ++m_lastId;
     return {Count(), m_lastId};
 }
 
@@ -61,7 +62,14 @@ void CallStack::appendLine(const Slot& slot, std::string_view line) {
 
 void CallStack::removeFrom(const Slot& slot) {
     if (holds(slot))
-        m_entries.resize(indexOf(slot));
+        truncate(indexOf(slot));
+}
+
+void CallStack::truncate(std::size_t index) noexcept {
+    // A spare entry must not be taken for the one a stale slot opened.
+    for (auto i = index; i < m_count; ++i)
+        m_entries[i].id = 0;
+    m_count = index;
 }
 
 void CallStack::foldFrom(const Slot& slot) {
@@ -73,11 +81,11 @@ void CallStack::foldFrom(const Slot& slot) {
     // earlier failure that has been reported by now.
     if (first == 1)
         below.text.clear();
-    for (auto i = first; i < m_entries.size(); ++i) {
+    for (auto i = first; i < m_count; ++i) {
         below.text += kNewLine;
         below.text += m_entries[i].text;
     }
-    m_entries.resize(first);
+    truncate(first);
 }
 
 } // namespace lib

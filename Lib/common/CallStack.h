@@ -33,18 +33,35 @@ public:
     CallStack();
 
     /// The number of entries (at least 1).
-    std::int32_t Count() const noexcept { return static_cast<std::int32_t>(m_entries.size()); }
+    std::int32_t Count() const noexcept { return static_cast<std::int32_t>(m_count); }
     /// The entry at `position` (1-based); ComError 9 (subscript out of range) outside 1..Count.
     const std::string& Item(std::int32_t position) const;
     /// Every entry, each preceded by CR LF.
     std::string Text() const;
 
-    /// Appends `text` as a new last entry and answers its slot.
-    Slot open(std::string_view text);
+    /// Appends `text` + `more` as a new last entry and answers its slot.
+    Slot open(std::string_view text, std::string_view more = {});
     /// Whether the entry that `slot` opened is still at its position.
     bool holds(const Slot& slot) const noexcept;
     /// Appends CR LF and `line` to the entry of `slot`; nothing when the slot no longer holds it.
     void appendLine(const Slot& slot, std::string_view line);
+    /// appendLine with the line that `write` appends to the string it is given, written in
+    /// place. A line that comes out empty is not kept, nor is one whose writing raised.
+    template <class Write> void writeLine(const Slot& slot, Write&& write) {
+        if (!holds(slot))
+            return;
+        auto& text = m_entries[indexOf(slot)].text;
+        const auto start = text.size();
+        text += kNewLine;
+        try {
+            write(text);
+        } catch (...) {
+            text.resize(start);
+            throw;
+        }
+        if (text.size() == start + kNewLine.size())
+            text.resize(start);
+    }
     /// Removes the entry of `slot` and every entry above it; nothing when the slot no longer
     /// holds its entry.
     void removeFrom(const Slot& slot);
@@ -54,6 +71,8 @@ public:
     void foldFrom(const Slot& slot);
 
 private:
+    static constexpr std::string_view kNewLine = "\r\n";
+
     struct Entry {
         std::string text;
         std::uint64_t id = 0; ///< 0 for the base entry
@@ -63,7 +82,14 @@ private:
         return static_cast<std::size_t>(slot.position) - 1;
     }
 
+    /// Removes every entry from position `index` + 1 on. Their storage stays for the next
+    /// entries: every kernel call opens and closes one, and a fresh text each time would cost a
+    /// heap allocation per call.
+    void truncate(std::size_t index) noexcept;
+
+    /// The entries; only the first m_count are on the stack, the rest are spare storage.
     std::vector<Entry> m_entries;
+    std::size_t m_count = 0;
     std::uint64_t m_lastId = 0;
 };
 

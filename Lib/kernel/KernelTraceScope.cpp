@@ -7,34 +7,41 @@
 
 namespace lib {
 
+namespace {
+thread_local std::string t_lineStorage;
+}
+
+KernelTraceScope::LineBuffer::LineBuffer() : text(std::move(t_lineStorage)) {
+    text.clear();
+}
+
+KernelTraceScope::LineBuffer::~LineBuffer() {
+    t_lineStorage = std::move(text);
+}
+
 KernelTraceScope::KernelTraceScope(std::shared_ptr<platform::hart::IDDDebugTracer> tracer,
                                    std::string_view name)
     : m_tracer(std::move(tracer)), m_name(name) {
     m_infoLevel = m_tracer->TraceInfoLevel();
-    std::string opening;
-    opening.reserve(2 + m_name.size());
-    opening.append("[ ").append(m_name);
-    m_tracer->AddStack(opening);
+    // Exact type: a class derived from it may want its calls as they are.
+    const auto& object = *m_tracer;
+    if (typeid(object) == typeid(CTraceObj)) {
+        m_stackWriter = static_cast<CTraceObj*>(m_tracer.get());
+        m_stackWriter->AddStack("[ ", m_name);
+        return;
+    }
+    LineBuffer opening;
+    opening.text.append("[ ").append(m_name);
+    m_tracer->AddStack(opening.text);
 }
 
 void KernelTraceScope::Line(const std::string& text) {
-    if (m_open)
-        m_tracer->TraceStack(text);
-}
-
-void KernelTraceScope::Line(std::string_view label, const platform::hart::DDObjectRef& reference) {
     if (!m_open)
         return;
-    // What label + reference.TraceText(level) gives.
-    const std::string& name = reference.Name();
-    const std::string_view kind =
-        m_infoLevel > 0 ? platform::hart::kindTraceName(reference.Kind()) : "";
-    std::string text;
-    text.reserve(label.size() + name.size() + kind.size() + 3);
-    text.append(label).append(name);
-    if (m_infoLevel > 0)
-        text.append(" [").append(kind).append("]");
-    Line(text);
+    if (m_stackWriter)
+        m_stackWriter->TraceStackWritten([&](std::string& line) { line.append(text); });
+    else
+        m_tracer->TraceStack(text);
 }
 
 void KernelTraceScope::Break() {

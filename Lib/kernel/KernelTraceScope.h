@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lib/common/CTraceObj.h"
 #include "platform/hart/DDObjectRef.h"
 #include "platform/hart/IDDDebugTracer.h"
 
@@ -28,11 +29,26 @@ public:
     void Line(const std::string& text);
     /// `label` followed by the object's trace text at the information level.
     template <class T> void Line(std::string_view label, const T& object) {
-        if (m_open)
+        if (!m_open)
+            return;
+        if constexpr (requires(std::string & out) { object.AppendTraceText(out, m_infoLevel); }) {
+            // Nearly every kernel call traces a reference or an object: the line is written
+            // in place where the trace object allows it, in a kept buffer otherwise.
+            const auto write = [&](std::string& text) {
+                text.append(label);
+                object.AppendTraceText(text, m_infoLevel);
+            };
+            if (m_stackWriter) {
+                m_stackWriter->TraceStackWritten(write);
+            } else {
+                LineBuffer text;
+                write(text.text);
+                Line(text.text);
+            }
+        } else {
             Line(std::string(label) + object.TraceText(m_infoLevel));
+        }
     }
-    /// The same for a reference, which nearly every kernel call traces: built in one piece.
-    void Line(std::string_view label, const platform::hart::DDObjectRef& reference);
     /// The empty line, which lets the external tracer check for a break.
     void Break();
     /// "<Result: " + the object's trace text.
@@ -59,7 +75,19 @@ public:
     void Exit(int number);
 
 private:
+    /// The text of a line being built, in storage kept per thread between lines. A line built
+    /// while another one is (a tracer that calls the kernel) gets storage of its own.
+    struct LineBuffer {
+        LineBuffer();
+        ~LineBuffer();
+        LineBuffer(const LineBuffer&) = delete;
+        LineBuffer& operator=(const LineBuffer&) = delete;
+        std::string text;
+    };
+
     std::shared_ptr<platform::hart::IDDDebugTracer> m_tracer;
+    /// The tracer when it is exactly a CTraceObj, which takes texts built in place.
+    CTraceObj* m_stackWriter = nullptr;
     std::string_view m_name;
     std::int32_t m_infoLevel = 1;
     bool m_open = true;

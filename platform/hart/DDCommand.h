@@ -32,12 +32,13 @@ public:
     void SetInRecursion(bool on) noexcept { m_inRecursion = on; }
 
     /// Name; from level 1 with the command number and operation.
-    std::string TraceText(std::int32_t level = 0) const override {
-        auto text = Definition().TraceText(level);
+    void AppendTraceText(std::string& out, std::int32_t level) const override {
+        Definition().AppendTraceText(out, level);
         if (level >= 1)
-            text += " Number: " + std::to_string(m_number) +
-                    " Operation: " + std::to_string(m_operation);
-        return text;
+            out.append(" Number: ")
+                .append(std::to_string(m_number))
+                .append(" Operation: ")
+                .append(std::to_string(m_operation));
     }
 
     bool operator==(const DDCommand&) const = default;

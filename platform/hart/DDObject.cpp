@@ -2,8 +2,8 @@
 
 namespace platform::hart {
 
-std::string DDObject::TraceText(std::int32_t level) const {
-    return m_definition.TraceText(level);
+void DDObject::AppendTraceText(std::string& out, std::int32_t level) const {
+    m_definition.AppendTraceText(out, level);
 }
 
 } // namespace platform::hart

@@ -32,7 +32,14 @@ public:
     /// The kind every object of this class has.
     virtual DDObjectKind ObjectKind() const noexcept = 0;
     /// Description for traces; level 0 names the object, higher levels add detail.
-    virtual std::string TraceText(std::int32_t level = 0) const;
+    std::string TraceText(std::int32_t level = 0) const {
+        std::string text;
+        AppendTraceText(text, level);
+        return text;
+    }
+    /// Appends TraceText(level) to `out`: the kernel writes one into the call stack at nearly
+    /// every call, into a buffer it keeps.
+    virtual void AppendTraceText(std::string& out, std::int32_t level) const;
 
     /// A new worker-database entry holding a copy of this object (fresh stamps, attributes not
     /// marked current): what a changed copy is handed back to the database in.

@@ -33,15 +33,10 @@ const char* kindTraceName(DDObjectKind kind) noexcept {
     return "UNSET";
 }
 
-std::string DDObjectRef::TraceText(std::int32_t level) const {
-    if (level <= 0)
-        return m_name;
-    // Every kernel call writes one of these into the call stack: built in one piece.
-    const std::string_view kind = kindTraceName(m_kind);
-    std::string text;
-    text.reserve(m_name.size() + kind.size() + 3);
-    text.append(m_name).append(" [").append(kind).append("]");
-    return text;
+void DDObjectRef::AppendTraceText(std::string& out, std::int32_t level) const {
+    out.append(m_name);
+    if (level > 0)
+        out.append(" [").append(kindTraceName(m_kind)).append("]");
 }
 
 std::size_t DDObjectRefHash::operator()(const DDObjectRef& ref) const noexcept {

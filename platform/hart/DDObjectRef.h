@@ -34,7 +34,13 @@ public:
     /// True while the reference names no object (kind unset).
     bool IsUnset() const noexcept { return m_kind == DDObjectKind::Unset; }
     /// Description for traces: the name, and from level 1 on also the kind ("PV_Unit [VARIABLE]").
-    std::string TraceText(std::int32_t level = 0) const;
+    std::string TraceText(std::int32_t level = 0) const {
+        std::string text;
+        AppendTraceText(text, level);
+        return text;
+    }
+    /// Appends TraceText(level) to `out`.
+    void AppendTraceText(std::string& out, std::int32_t level) const;
 
     bool operator==(const DDObjectRef& other) const noexcept { return Compare(other); }
 

@@ -193,15 +193,18 @@ com::Variant DDVariable::SubstituteValue() const {
     }
 }
 
-std::string DDVariable::TraceText(std::int32_t level) const {
-    auto text = Definition().TraceText(level);
+void DDVariable::AppendTraceText(std::string& text, std::int32_t level) const {
+    Definition().AppendTraceText(text, level);
     if (level >= 1) {
         // Traces end up in files and outside tools: a secret is never written in the clear, nor
         // is its length given away.
         const bool secret =
             m_typeInfo.TypeCode() == ddvTPassword && !m_value.isEmpty() && !m_value.isNull();
         text += " Value: ";
-        text += secret ? std::string("********") : traceValue(m_value);
+        if (secret)
+            text += "********";
+        else
+            text += traceValue(m_value);
     }
     if (level >= 2) {
         text += " Available: ";
@@ -212,9 +215,8 @@ std::string DDVariable::TraceText(std::int32_t level) const {
         text += m_valid ? "True" : "False";
         text += " Error: " + std::to_string(m_errorCode);
         if (!m_errorText.empty())
-            text += " " + m_errorText;
+            text.append(" ").append(m_errorText);
     }
-    return text;
 }
 
 } // namespace platform::hart

@@ -125,7 +125,7 @@ public:
     DDObjectCollection& PostEditActions() noexcept { return m_postEditActions; }
 
     /// Name; from level 1 the value; from level 2 the value state as well.
-    std::string TraceText(std::int32_t level = 0) const override;
+    void AppendTraceText(std::string& out, std::int32_t level) const override;
 
     bool operator==(const DDVariable&) const = default;
 

@@ -171,8 +171,11 @@ bool WorkerDBEntry::Equals(const WorkerDBEntry& other) const {
     return m_object->equals(*other.m_object);
 }
 
-std::string WorkerDBEntry::TraceText(std::int32_t level) const {
-    return m_object ? m_object->TraceText(level) : std::string("<empty entry>");
+void WorkerDBEntry::AppendTraceText(std::string& out, std::int32_t level) const {
+    if (m_object)
+        m_object->AppendTraceText(out, level);
+    else
+        out.append("<empty entry>");
 }
 
 } // namespace platform::hart

@@ -92,7 +92,13 @@ public:
     bool operator==(const WorkerDBEntry& other) const { return Equals(other); }
 
     /// Description for traces: the object's own trace text, "<empty entry>" without object.
-    std::string TraceText(std::int32_t level = 0) const;
+    std::string TraceText(std::int32_t level = 0) const {
+        std::string text;
+        AppendTraceText(text, level);
+        return text;
+    }
+    /// Appends TraceText(level) to `out`.
+    void AppendTraceText(std::string& out, std::int32_t level) const;
 
 private:
     template <class T> T& typed(const char* member) const;

@@ -94,6 +94,45 @@ TEST_F(CTraceObjTest, TraceStackAppendsALineOrAsksForAStackBreak) {
     EXPECT_EQ(tracer->breakDatabases.back(), db);
 }
 
+TEST_F(CTraceObjTest, TextsBuiltInPiecesReadAsTheTextsPassedWhole) {
+    // Unheard texts are written straight into the entry; the stack must read the same as when
+    // a tracer hears them, and a tracer must hear the same calls as for whole texts.
+    const auto write = [](std::string_view line) {
+        return [line](std::string& text) { text.append(line); };
+    };
+    const auto run = [&](const std::shared_ptr<platform::hart::IDDExternalTracer>& external) {
+        const auto outer = newTrace();
+        outer->SetExternalTracer(external);
+        outer->AddStack("[ ", "outer");
+        const auto inner = newTrace();
+        inner->SetExternalTracer(external);
+        inner->AddStack("[ ", "inner");
+        outer->TraceStackWritten(write("> Def: x"));
+        outer->TraceStackWritten(write("")); // a stack break, not a line
+        EXPECT_THROW(outer->TraceStackWritten([](std::string& text) {
+            text.append("half a line");
+            throw ComError(platform::com::E_FAIL, "test", "fails");
+        }),
+                     ComError);
+        inner->TraceStackWritten(write("<Result: y"));
+        inner->AddStack("[ ", "again"); // one entry per object
+        auto entries = entriesOf(*stack);
+        outer->ReleaseStack("");
+        return entries;
+    };
+    const auto expected = std::vector<std::string>{"No Trace Info Available!",
+                                                   "[ outer\r\n> Def: x", "[ inner\r\n<Result: y"};
+
+    EXPECT_EQ(run(tracer), expected);
+    EXPECT_THAT(tracer->calls,
+                ElementsAre(Call{"AddStack", 1, "[ outer"}, Call{"AddStack", 2, "[ inner"},
+                            Call{"TraceStack", 1, "> Def: x"}, Call{"TraceStackBreak", 1, ""},
+                            Call{"TraceStack", 2, "<Result: y"}, Call{"ReleaseStack", 1, ""},
+                            Call{"TraceStackBreak", 1, ""}));
+    EXPECT_EQ(run(nullptr), expected);
+    EXPECT_EQ(run(lib::CExtTraceConn::create()), expected); // unconnected: hears nothing
+}
+
 TEST_F(CTraceObjTest, WithoutAnEntryStackCallsDoNothing) {
     const auto trace = newTrace();
     trace->TraceStack("x");

@@ -5,6 +5,7 @@
 #include "Lib/common/CTraceObj.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
+#include "tests/support/DDVariableBuilder.h"
 #include "tests/support/RecordingDebugTracer.h"
 #include "tests/support/RecordingExternalTracer.h"
 
@@ -66,24 +67,56 @@ TEST(KernelTraceScope, LeveledTextsAreBuiltOnlyWhenATracerListens) {
     }
 }
 
-TEST(KernelTraceScope, AReferenceLineIsTheLabelAndTheReferencesTraceText) {
-    const auto log = std::make_shared<std::vector<testsupport::TraceCall>>();
+TEST(KernelTraceScope, ALineIsTheLabelAndTheObjectsTraceTextWhereverItGoes) {
+    // A recording tracer gets each line as a text; a trace object that nobody listens to has
+    // them written into its stack entry in place. Both must read the same.
     const platform::hart::DDObjectRef reference("pressure_value",
                                                 platform::hart::DDObjectKind::Variable);
-    for (const std::int32_t level : {0, 1, 2}) {
-        SCOPED_TRACE(level);
-        log->clear();
-        const auto tracer = std::make_shared<testsupport::RecordingDebugTracer>(log);
-        tracer->SetTraceInfoLevel(level);
-        lib::KernelTraceScope scope(tracer, "IDDKernel_GetVariable");
+    const auto variable =
+        testsupport::DDVariableBuilder("pressure_value", platform::hart::ddvTFloat)
+            .value(1.5)
+            .build();
+    const auto trace = [&](lib::KernelTraceScope& scope) {
         scope.Line("> Def: ", reference);
+        scope.Break();
+        scope.Result(variable.Entry());
+        scope.Line("> Idx: 3");
         scope.Exit(1);
         scope.Line("> after: ", reference); // a closed entry takes no more lines
+    };
+    for (const std::int32_t level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        const std::vector<std::string> expected{"> Def: " + reference.TraceText(level),
+                                                "<Result: " + variable.TraceText(level),
+                                                "> Idx: 3"};
+
+        const auto log = std::make_shared<std::vector<testsupport::TraceCall>>();
+        const auto recording = std::make_shared<testsupport::RecordingDebugTracer>(log);
+        recording->SetTraceInfoLevel(level);
+        lib::KernelTraceScope recorded(recording, "IDDKernel_GetVariable");
+        trace(recorded);
         std::vector<std::string> lines;
         for (const auto& call : *log)
-            if (call.member == "TraceStack")
+            if (call.member == "TraceStack" && !call.text.empty())
                 lines.push_back(call.text);
-        EXPECT_EQ(lines, std::vector<std::string>{"> Def: " + reference.TraceText(level)});
+        EXPECT_EQ(lines, expected);
+
+        const auto stack = std::make_shared<lib::CallStack>();
+        const auto object = lib::CTraceObj::create(stack, nullptr, nullptr);
+        object->SetTraceInfoLevel(level);
+        {
+            lib::KernelTraceScope inPlace(object, "IDDKernel_GetVariable");
+            inPlace.Line("> Def: ", reference);
+            inPlace.Break();
+            inPlace.Result(variable.Entry());
+            inPlace.Line("> Idx: 3");
+            ASSERT_EQ(stack->Count(), 2);
+            EXPECT_EQ(stack->Item(2), "[ IDDKernel_GetVariable\r\n" + expected[0] + "\r\n" +
+                                          expected[1] + "\r\n" + expected[2]);
+            inPlace.Exit(1);
+            inPlace.Line("> after: ", reference);
+            EXPECT_EQ(stack->Count(), 1) << "the entry is closed";
+        }
     }
 }
 
