@@ -106,16 +106,42 @@ const platform::hart::WorkerDBEntry* CDDWorkerDB::findEntry(std::string_view nam
     return name.empty() ? nullptr : m_entries.find(name);
 }
 
+platform::hart::WorkerDBEntry* CDDWorkerDB::findEntry(const DDObjectRef& reference) {
+    return reference.Name().empty() ? nullptr : m_entries.find(reference.FoldedName());
+}
+
+const platform::hart::WorkerDBEntry* CDDWorkerDB::findEntry(const DDObjectRef& reference) const {
+    return reference.Name().empty() ? nullptr : m_entries.find(reference.FoldedName());
+}
+
+namespace {
+[[noreturn]] void throwNoObject(std::string_view name, const char* member) {
+    throw ComError(kInvalidProcedureCall, member,
+                   "no DD object named '" + std::string(name) + "' in the database");
+}
+} // namespace
+
 platform::hart::WorkerDBEntry& CDDWorkerDB::entryOrThrow(std::string_view name,
                                                          const char* member) {
     if (auto* entry = findEntry(name))
         return *entry;
-    throw ComError(kInvalidProcedureCall, member,
-                   "no DD object named '" + std::string(name) + "' in the database");
+    throwNoObject(name, member);
+}
+
+platform::hart::WorkerDBEntry& CDDWorkerDB::entryOrThrow(const DDObjectRef& reference,
+                                                         const char* member) {
+    if (auto* entry = findEntry(reference))
+        return *entry;
+    throwNoObject(reference.Name(), member);
 }
 
 platform::hart::DDVariable* CDDWorkerDB::findVariable(std::string_view name) {
     auto* entry = findEntry(name);
+    return entry && isVariable(*entry) ? &entry->MakeVariable() : nullptr;
+}
+
+platform::hart::DDVariable* CDDWorkerDB::findVariable(const DDObjectRef& reference) {
+    auto* entry = findEntry(reference);
     return entry && isVariable(*entry) ? &entry->MakeVariable() : nullptr;
 }
 
@@ -236,7 +262,7 @@ const platform::hart::WorkerDBEntry* CDDWorkerDB::ReadObjectInPlace(const DDObje
         });
     }
     try {
-        WorkerDBEntry* entry = findEntry(Definition.Name());
+        WorkerDBEntry* entry = findEntry(Definition);
         if (!entry)
             return nullptr;
         const std::string& key = entry->ObjectDefinition().Name();
@@ -246,7 +272,7 @@ const platform::hart::WorkerDBEntry* CDDWorkerDB::ReadObjectInPlace(const DDObje
                 if (list != m_dependencies->end()) {
                     bool inputGone = false;
                     for (const DDObjectRef& source : list->second) {
-                        const DDVariable* variable = findVariable(source.Name());
+                        const DDVariable* variable = findVariable(source);
                         if (!variable)
                             return nullptr;
                         if (!variable->Available()) {
@@ -261,7 +287,8 @@ const platform::hart::WorkerDBEntry* CDDWorkerDB::ReadObjectInPlace(const DDObje
                     }
                 }
             }
-        } else if (m_staticObjects->empty() || !m_staticObjects->contains(key)) {
+        } else if (m_staticObjects->empty() ||
+                   !m_staticObjects->contains(entry->ObjectDefinition().FoldedName())) {
             entry->SetAttributesAvailable(entry->AttributesStamp() == m_changeCounter);
         }
         return entry;
@@ -370,7 +397,7 @@ void CDDWorkerDB::WriteItem(const WorkerDBEntry& DDObject, bool updateSingleStor
 
 void CDDWorkerDB::WriteItem(WorkerDBEntry&& DDObject, bool updateSingleStorage) {
     const std::string name = DDObject.ObjectDefinition().Name();
-    WorkerDBEntry& stored = entryOrThrow(name, "CDDWorkerDB.WriteObject");
+    WorkerDBEntry& stored = entryOrThrow(DDObject.ObjectDefinition(), "CDDWorkerDB.WriteObject");
     WorkerDBEntry& copy = DDObject;
 
     if (isVariable(copy))
@@ -450,7 +477,7 @@ void CDDWorkerDB::afterWrite(WorkerDBEntry& stored, const std::string& name,
 }
 
 bool CDDWorkerDB::ConfirmAttributes(const DDObjectRef& Definition) {
-    WorkerDBEntry* stored = findEntry(Definition.Name());
+    WorkerDBEntry* stored = findEntry(Definition);
     if (!stored)
         return false;
     const std::string name = stored->ObjectDefinition().Name();
@@ -494,7 +521,7 @@ void CDDWorkerDB::ApplyAvailabilityTimes(WorkerDBEntry& entry) {
 }
 
 void CDDWorkerDB::WriteValue(const DDObjectRef& Definition, const Variant& Value) {
-    WorkerDBEntry& entry = entryOrThrow(Definition.Name(), "CDDWorkerDB.WriteValue");
+    WorkerDBEntry& entry = entryOrThrow(Definition, "CDDWorkerDB.WriteValue");
     if (isVariable(entry)) {
         const DDVariable& held = entry.MakeVariable();
         const bool bothNaN = IsNotANumber(Value) && IsNotANumber(held.Value());
@@ -571,7 +598,7 @@ void CDDWorkerDB::RecordWriteDependencies(const DDObjectRef& Definition, DDObjec
     for (const DDObjectRef& dependent : list->second) {
         if (visited.Contains(dependent))
             continue;
-        entryOrThrow(dependent.Name(), "CDDWorkerDB.RecordWriteDependencies")
+        entryOrThrow(dependent, "CDDWorkerDB.RecordWriteDependencies")
             .SetAttributesAvailable(false);
         visited.Add(dependent);
         if (dependent.Kind() == DDObjectKind::Array || dependent.Kind() == DDObjectKind::Collection)
@@ -600,7 +627,7 @@ void CDDWorkerDB::SetSynchronousMode(bool value) {
 void CDDWorkerDB::SetVariableAvailable(const std::optional<DDObjectRef>& Definition,
                                        bool vNewValue) {
     if (Definition) {
-        if (DDVariable* variable = findVariable(Definition->Name()))
+        if (DDVariable* variable = findVariable(*Definition))
             variable->SetAvailable(vNewValue);
         return;
     }
@@ -620,7 +647,7 @@ void CDDWorkerDB::SetVariableError(const std::optional<DDObjectRef>& Definition,
     };
     if (!Definition) {
         forEachVariable([&](WorkerDBEntry&, DDVariable& variable) { apply(variable); });
-    } else if (DDVariable* variable = findVariable(Definition->Name())) {
+    } else if (DDVariable* variable = findVariable(*Definition)) {
         apply(*variable);
     }
 }
@@ -630,7 +657,7 @@ void CDDWorkerDB::SetVariableIsChecked(const std::optional<DDObjectRef>& Definit
     if (!Definition)
         forEachVariable(
             [&](WorkerDBEntry&, DDVariable& variable) { variable.SetChecked(vNewValue); });
-    else if (DDVariable* variable = findVariable(Definition->Name()))
+    else if (DDVariable* variable = findVariable(*Definition))
         variable->SetChecked(vNewValue);
 }
 
@@ -642,7 +669,7 @@ void CDDWorkerDB::SetVariableToBeWritten(const std::optional<DDObjectRef>& Defin
     };
     if (!Definition)
         forEachVariable([&](WorkerDBEntry&, DDVariable& variable) { apply(variable); });
-    else if (DDVariable* variable = findVariable(Definition->Name()))
+    else if (DDVariable* variable = findVariable(*Definition))
         apply(*variable);
 }
 
@@ -651,12 +678,12 @@ void CDDWorkerDB::SetVariableInRecursion(const std::optional<DDObjectRef>& Defin
     if (!Definition)
         forEachVariable(
             [&](WorkerDBEntry&, DDVariable& variable) { variable.SetInRecursion(vNewValue); });
-    else if (DDVariable* variable = findVariable(Definition->Name()))
+    else if (DDVariable* variable = findVariable(*Definition))
         variable->SetInRecursion(vNewValue);
 }
 
 bool CDDWorkerDB::IsVariableInRecursion(const DDObjectRef& Definition) {
-    const DDVariable* variable = findVariable(Definition.Name());
+    const DDVariable* variable = findVariable(Definition);
     return variable && variable->InRecursion();
 }
 
@@ -665,12 +692,12 @@ void CDDWorkerDB::SetVariableInReadRecursion(const std::optional<DDObjectRef>& D
     if (!Definition)
         forEachVariable(
             [&](WorkerDBEntry&, DDVariable& variable) { variable.SetInReadRecursion(vNewValue); });
-    else if (DDVariable* variable = findVariable(Definition->Name()))
+    else if (DDVariable* variable = findVariable(*Definition))
         variable->SetInReadRecursion(vNewValue);
 }
 
 bool CDDWorkerDB::IsVariableInReadRecursion(const DDObjectRef& Definition) {
-    const DDVariable* variable = findVariable(Definition.Name());
+    const DDVariable* variable = findVariable(Definition);
     return variable && variable->InReadRecursion();
 }
 
@@ -681,34 +708,34 @@ void CDDWorkerDB::SetCommandInRecursion(const std::optional<DDObjectRef>& Defini
                       [&](WorkerDBEntry& entry) { entry.MakeCommand().SetInRecursion(vNewValue); });
         return;
     }
-    WorkerDBEntry* entry = findEntry(Definition->Name());
+    WorkerDBEntry* entry = findEntry(*Definition);
     if (entry && entry->ObjectDefinition().Kind() == DDObjectKind::Command)
         entry->MakeCommand().SetInRecursion(vNewValue);
 }
 
 bool CDDWorkerDB::IsCommandInRecursion(const DDObjectRef& Definition) {
-    const WorkerDBEntry* entry = findEntry(Definition.Name());
+    const WorkerDBEntry* entry = findEntry(Definition);
     return entry && entry->ObjectDefinition().Kind() == DDObjectKind::Command &&
            entry->MakeCommand().InRecursion();
 }
 
 void CDDWorkerDB::SetRefreshInRecursion(const DDObjectRef& Definition, bool vNewValue) {
-    if (WorkerDBEntry* entry = findEntry(Definition.Name()))
+    if (WorkerDBEntry* entry = findEntry(Definition))
         entry->MakeRefreshRelation().SetInRecursion(vNewValue);
 }
 
 bool CDDWorkerDB::IsRefreshInRecursion(const DDObjectRef& Definition) {
-    const WorkerDBEntry* entry = findEntry(Definition.Name());
+    const WorkerDBEntry* entry = findEntry(Definition);
     return entry && entry->MakeRefreshRelation().InRecursion();
 }
 
 void CDDWorkerDB::SetUnitInRecursion(const DDObjectRef& Definition, bool vNewValue) {
-    if (WorkerDBEntry* entry = findEntry(Definition.Name()))
+    if (WorkerDBEntry* entry = findEntry(Definition))
         entry->MakeUnitRelation().SetInRecursion(vNewValue);
 }
 
 bool CDDWorkerDB::IsUnitInRecursion(const DDObjectRef& Definition) {
-    const WorkerDBEntry* entry = findEntry(Definition.Name());
+    const WorkerDBEntry* entry = findEntry(Definition);
     return entry && entry->MakeUnitRelation().InRecursion();
 }
 
@@ -751,7 +778,7 @@ void CDDWorkerDB::SetStaticObjectsList(std::shared_ptr<NameCollection> list) {
 }
 
 bool CDDWorkerDB::IsStaticObject(const DDObjectRef& Definition) const {
-    return !Definition.Name().empty() && m_staticObjects->contains(Definition.Name());
+    return !Definition.Name().empty() && m_staticObjects->contains(Definition.FoldedName());
 }
 
 namespace {
@@ -852,8 +879,8 @@ void CDDWorkerDB::SetRefresh(const DDObjectRef& RightVarDef, const DDObjectRef& 
     constexpr const char* kSource = "CDDStdWorkerDB.SetRefresh";
     checkVariableKind(RightVarDef, kSource);
     checkVariableKind(LeftVarDef, kSource);
-    WorkerDBEntry& watched = entryOrThrow(LeftVarDef.Name(), kSource);
-    WorkerDBEntry& updated = entryOrThrow(RightVarDef.Name(), kSource);
+    WorkerDBEntry& watched = entryOrThrow(LeftVarDef, kSource);
+    WorkerDBEntry& updated = entryOrThrow(RightVarDef, kSource);
     // Only a watched value written after the updated variable was last brought up to date
     // makes the updated one stale; repeating the relation for the same write does nothing.
     if (!watched.MakeVariable().Available() || watched.ValueStamp() <= updated.AttributesStamp())
@@ -866,7 +893,7 @@ void CDDWorkerDB::SetRefresh(const DDObjectRef& RightVarDef, const DDObjectRef& 
             const auto list = m_reverseDependencies->find(updated.ObjectDefinition().Name());
             if (list != m_reverseDependencies->end())
                 for (const DDObjectRef& dependent : list->second)
-                    entryOrThrow(dependent.Name(), kSource).SetAttributesAvailable(false);
+                    entryOrThrow(dependent, kSource).SetAttributesAvailable(false);
         }
         // Values given in the unit the updated variable holds are no longer known to be right.
         const DDObjectRef& updatedDefinition = updated.MakeVariable().Definition();
@@ -910,11 +937,11 @@ void CDDWorkerDB::SetUnit(const DDObjectRef& RightVarDef, const DDObjectRef& Lef
     checkVariableKind(RightVarDef, kSource);
     checkVariableKind(LeftVarDef, kSource);
     const auto storedWithType = [&](const DDObjectRef& ref) -> WorkerDBEntry& {
-        WorkerDBEntry& entry = entryOrThrow(ref.Name(), kSource);
+        WorkerDBEntry& entry = entryOrThrow(ref, kSource);
         if (entry.MakeVariable().TypeInfo().TypeCode() == ddvTNotComputed) {
             // The guard computes the type and stores the variable back: look it up afresh.
             kernelGuard(kSource)->GetVariable(ref);
-            return entryOrThrow(ref.Name(), kSource);
+            return entryOrThrow(ref, kSource);
         }
         return entry;
     };
@@ -981,7 +1008,7 @@ void CDDWorkerDB::AddUnit(const CHartUnit& unit) {
 
 void CDDWorkerDB::InitUnitTable() {
     const DDObjectRef definition(std::string(kInitUnitTableName), DDObjectKind::Method);
-    const WorkerDBEntry* entry = findEntry(definition.Name());
+    const WorkerDBEntry* entry = findEntry(definition);
     if (!entry)
         return;
     const auto guard = kernelGuard("CDDWorkerDB.InitUnitTable");
@@ -1083,7 +1110,7 @@ void CDDWorkerDB::RestoreSnapshots(const RefCollection* list) {
                 const DDVariable* snapshot = m_snapshots.find(reference.Name());
                 if (!snapshot)
                     return;
-                const DDVariable* stored = findVariable(reference.Name());
+                const DDVariable* stored = findVariable(reference);
                 if (!stored)
                     throw ComError(kInvalidProcedureCall, "CDDWorkerDB.RestoreSnapshots",
                                    "no variable named '" + reference.Name() + "'");
@@ -1093,7 +1120,7 @@ void CDDWorkerDB::RestoreSnapshots(const RefCollection* list) {
                     if (stored->ToBeWritten())
                         putBack(*snapshot);
                     // Shown as it is stored now, so that views drop the undone value.
-                    showObject(entryOrThrow(reference.Name(), "CDDWorkerDB.RestoreSnapshots"));
+                    showObject(entryOrThrow(reference, "CDDWorkerDB.RestoreSnapshots"));
                 }
                 m_snapshots.remove(reference.Name());
             });
@@ -1122,7 +1149,7 @@ void CDDWorkerDB::CommitSnapshots(const RefCollection* list) {
             ignoreErrors([&] {
                 if (!m_snapshots.contains(reference.Name()))
                     return;
-                showObject(entryOrThrow(reference.Name(), "CDDWorkerDB.CommitSnapshots"));
+                showObject(entryOrThrow(reference, "CDDWorkerDB.CommitSnapshots"));
                 m_snapshots.remove(reference.Name());
             });
         }
@@ -1130,7 +1157,7 @@ void CDDWorkerDB::CommitSnapshots(const RefCollection* list) {
     }
     for (const DDVariable& snapshot : m_snapshots)
         ignoreErrors([&] {
-            showObject(entryOrThrow(snapshot.Definition().Name(), "CDDWorkerDB.CommitSnapshots"));
+            showObject(entryOrThrow(snapshot.Definition(), "CDDWorkerDB.CommitSnapshots"));
         });
     m_snapshots.clear();
 }

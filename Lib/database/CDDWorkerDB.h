@@ -79,6 +79,9 @@ public:
     bool ConfirmAttributes(const DDObjectRef& Definition);
     /// The stored entry of that name without any bookkeeping; nullptr for a name not stored.
     const WorkerDBEntry* PeekEntry(std::string_view name) const { return findEntry(name); }
+    const WorkerDBEntry* PeekEntry(const platform::com::FoldedKey& name) const {
+        return name.text.empty() ? nullptr : m_entries.find(name);
+    }
     /// Adds an entry under its DD name, giving a variable its default from the default-value
     /// table; a name already present (or empty) keeps the first entry; failures are ignored.
     void AddObject(const WorkerDBEntry& DDObject) override;
@@ -239,13 +242,18 @@ private:
 
     WorkerDBEntry* findEntry(std::string_view name);
     const WorkerDBEntry* findEntry(std::string_view name) const;
+    /// The same by a reference, whose name keeps its hash.
+    WorkerDBEntry* findEntry(const DDObjectRef& reference);
+    const WorkerDBEntry* findEntry(const DDObjectRef& reference) const;
     WorkerDBEntry& entryOrThrow(std::string_view name, const char* member);
+    WorkerDBEntry& entryOrThrow(const DDObjectRef& reference, const char* member);
     /// The part of a write that depends on the data set, not on the written object: what a
     /// variable's availability and expiry times are here.
     void prepareWrittenVariable(DDVariable& variable, const std::string& name);
     /// The bookkeeping after `stored` took over a written object.
     void afterWrite(WorkerDBEntry& stored, const std::string& name, bool updateSingleStorage);
     DDVariable* findVariable(std::string_view name);
+    DDVariable* findVariable(const DDObjectRef& reference);
     /// Positions (1-based, ascending) of the entries of one kind; nullptr for a kind outside
     /// the known ones.
     const std::vector<std::int32_t>* positionsOf(DDObjectKind kind) const;

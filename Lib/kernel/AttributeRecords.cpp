@@ -10,9 +10,11 @@ namespace lib {
 
 SeenVariable SeenVariable::of(const platform::hart::WorkerDBEntry& entry) {
     const auto& variable = entry.MakeVariable();
-    return SeenVariable{variable.Definition().Name(), variable.Value(),     variable.DefaultValue(),
-                        entry.ValueStamp(),           variable.Available(), variable.Valid(),
-                        variable.ToBeWritten()};
+    const auto name = variable.Definition().FoldedName();
+    return SeenVariable{std::string(name.text), name.hash,
+                        variable.Value(),       variable.DefaultValue(),
+                        entry.ValueStamp(),     variable.Available(),
+                        variable.Valid(),       variable.ToBeWritten()};
 }
 
 bool SeenVariable::matches(const platform::hart::WorkerDBEntry& entry) const {
@@ -26,7 +28,8 @@ bool SeenVariable::matches(const platform::hart::WorkerDBEntry& entry) const {
 
 bool AttributeRecord::stillHolds(const CDDWorkerDB& db) const {
     return std::all_of(seen.begin(), seen.end(), [&](const SeenVariable& variable) {
-        const auto* stored = db.PeekEntry(variable.name);
+        const auto* stored =
+            db.PeekEntry(platform::com::FoldedKey(variable.name, variable.nameHash));
         return stored && variable.matches(*stored);
     });
 }
@@ -45,6 +48,11 @@ void AttributeRecording::see(const AttributeRecord& record, std::string_view exc
 }
 
 AttributeRecords::RecordPtr AttributeRecords::find(std::string_view name) const {
+    const auto found = m_records.find(name);
+    return found == m_records.end() ? nullptr : found->second;
+}
+
+AttributeRecords::RecordPtr AttributeRecords::find(const platform::com::FoldedKey& name) const {
     const auto found = m_records.find(name);
     return found == m_records.end() ? nullptr : found->second;
 }

@@ -23,6 +23,7 @@ class CDDWorkerDB;
 /// (a write counts even when it stores the same value, and so does it here).
 struct SeenVariable {
     std::string name;
+    std::size_t nameHash = 0; ///< hashIgnoringCase(name), for the lookups of stillHolds
     platform::com::Variant value;
     platform::com::Variant defaultValue;
     std::int32_t valueStamp = 0;
@@ -68,6 +69,7 @@ public:
     using RecordPtr = std::shared_ptr<const AttributeRecord>;
 
     RecordPtr find(std::string_view name) const;
+    RecordPtr find(const platform::com::FoldedKey& name) const;
     RecordPtr keep(const std::string& name, AttributeRecord record);
     void drop(std::string_view name);
     void clear() noexcept { m_records.clear(); }

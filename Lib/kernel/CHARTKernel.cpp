@@ -517,9 +517,10 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
             std::optional<T> object(Kind::object(*stored));
             if constexpr (isRecorded)
                 if (m_Recording)
-                    seeObject(*stored,
-                              m_AttributeRecords.find(stored->ObjectDefinition().Name()).get(),
-                              recording);
+                    seeObject(
+                        *stored,
+                        m_AttributeRecords.find(stored->ObjectDefinition().FoldedName()).get(),
+                        recording);
             scope.Result(*stored);
             scope.Exit(1);
             return object;
@@ -533,7 +534,7 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
         if constexpr (isVariable || isCommand)
             inRecursion = Kind::object(*stored).InRecursion();
         if (recording && !m_RecursionMode && !inRecursion) {
-            const auto record = m_AttributeRecords.find(stored->ObjectDefinition().Name());
+            const auto record = m_AttributeRecords.find(stored->ObjectDefinition().FoldedName());
             if (record && record->stillHolds(*recording)) {
                 const DDObjectRef own = stored->ObjectDefinition();
                 recording->ConfirmAttributes(own);
@@ -1156,7 +1157,7 @@ void CHARTKernel::deferTrigger(const DDObjectRef& relation, const DDObjectRef& t
 }
 
 void CHARTKernel::dropDeferredTriggers(const DDObjectRef& relation) {
-    if (m_DeferredRelationTriggers.contains(relation.Name()))
+    if (m_DeferredRelationTriggers.contains(relation.FoldedName()))
         m_DeferredRelationTriggers.remove(relation.Name());
 }
 
@@ -1205,7 +1206,7 @@ void CHARTKernel::ExecuteRefresh(const DDObjectRef& Relation, const DDObjectRef&
     };
     if (relation.WatchedItems().Contains(ObjectDef)) {
         refreshFrom(ObjectDef);
-    } else if (const auto* deferred = m_DeferredRelationTriggers.find(Relation.Name())) {
+    } else if (const auto* deferred = m_DeferredRelationTriggers.find(Relation.FoldedName())) {
         const DefinitionCollection triggers = *deferred;
         for (const auto& trigger : triggers) {
             if (relation.WatchedItems().Contains(trigger)) {
@@ -1270,7 +1271,7 @@ void CHARTKernel::ExecuteUnit(const DDObjectRef& Relation,
     } else if (!(oldUnit == newUnit) &&
                workerDBClass("IDDKernel.ExecuteUnit")->IsDependent(Relation, *ObjectDef)) {
         convertTo(newUnit);
-    } else if (const auto* deferred = m_DeferredRelationTriggers.find(Relation.Name())) {
+    } else if (const auto* deferred = m_DeferredRelationTriggers.find(Relation.FoldedName())) {
         const DefinitionCollection triggers = *deferred;
         for (const auto& trigger : triggers) {
             if (!(trigger == newUnit))
@@ -1303,7 +1304,7 @@ void CHARTKernel::ExecuteUnit(const DDObjectRef& Relation,
 bool CHARTKernel::relationConcerns(const DDObjectRef& relation, const DDObjectRef& trigger,
                                    platform::hart::IDDWorkerDB& db, CDDWorkerDB* concrete) {
     const bool refresh = relation.Kind() == DDObjectKind::RefreshRelation;
-    if (m_DeferredRelationTriggers.contains(relation.Name()) ||
+    if (m_DeferredRelationTriggers.contains(relation.FoldedName()) ||
         (refresh ? db.IsRefreshInRecursion(relation) : db.IsUnitInRecursion(relation)))
         return true;
     std::optional<WorkerDBEntry> copy;
@@ -1316,14 +1317,14 @@ bool CHARTKernel::relationConcerns(const DDObjectRef& relation, const DDObjectRe
     if (!concrete)
         return true;
     if (refresh) {
-        const auto last = m_RefreshWatches.find(relation.Name());
+        const auto last = m_RefreshWatches.find(relation.FoldedName());
         return last == m_RefreshWatches.end() ||
                !computationHolds(last->second.computed, *concrete) ||
                last->second.watched.Contains(trigger);
     }
     // Only the selected unit variable's own trigger converts the dependent items when the
     // selection stays.
-    const auto last = m_UnitRelationGenerations.find(relation.Name());
+    const auto last = m_UnitRelationGenerations.find(relation.FoldedName());
     if (last == m_UnitRelationGenerations.end() || !computationHolds(last->second, *concrete))
         return true;
     return entry->MakeUnitRelation().UnitVariable() == trigger;

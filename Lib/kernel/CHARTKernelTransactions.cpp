@@ -290,12 +290,12 @@ void CHARTKernel::SpreadIndexes(bool write, const DDTransaction& transaction,
 
 const CHARTKernel::StaticCommandSummary*
 CHARTKernel::staticCommandSummary(const DDObjectRef& command) const {
-    const auto found = m_StaticCommandSummaries.find(command.Name());
+    const auto found = m_StaticCommandSummaries.find(command.FoldedName());
     return found == m_StaticCommandSummaries.end() ? nullptr : &found->second;
 }
 
 void CHARTKernel::rememberStaticCommand(const DDObjectRef& reference, const DDCommand& command) {
-    if (m_StaticCommandSummaries.contains(reference.Name()))
+    if (m_StaticCommandSummaries.contains(reference.FoldedName()))
         return;
     // Only the worker database's own class knows which objects are static.
     const auto db = std::dynamic_pointer_cast<CDDWorkerDB>(workerDB("CHARTKernel.FindReadCommand"));
@@ -362,8 +362,9 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
                 if (concrete)
                     // The record of the stored command is the one of the command fetched (a
                     // computation without record drops the old one).
-                    memo = ResolvedCommand{
-                        concrete.get(), {generation, m_AttributeRecords.find(ref.Name())}, command};
+                    memo = ResolvedCommand{concrete.get(),
+                                           {generation, m_AttributeRecords.find(ref.FoldedName())},
+                                           command};
             }
         }
         if (!command || command->Operation() != operation)

@@ -29,6 +29,8 @@ template <class T> class Collection {
         T value;
         std::string key;
         bool hasKey;
+        std::size_t hash; ///< hashIgnoringCase(key) when hasKey
+        FoldedKey foldedKey() const noexcept { return FoldedKey(key, hash); }
     };
     using Nodes = std::vector<std::unique_ptr<Node>>;
 
@@ -136,15 +138,19 @@ public:
     }
 
     /// The element with `key`, or nullptr.
-    T* find(std::string_view key) noexcept {
+    T* find(std::string_view key) noexcept { return find(FoldedKey(key)); }
+    const T* find(std::string_view key) const noexcept { return find(FoldedKey(key)); }
+    bool contains(std::string_view key) const noexcept { return contains(FoldedKey(key)); }
+    /// The same for a key whose hash the caller knows.
+    T* find(const FoldedKey& key) noexcept {
         const auto it = m_keys.find(key);
         return it == m_keys.end() ? nullptr : &it->second->value;
     }
-    const T* find(std::string_view key) const noexcept {
+    const T* find(const FoldedKey& key) const noexcept {
         const auto it = m_keys.find(key);
         return it == m_keys.end() ? nullptr : &it->second->value;
     }
-    bool contains(std::string_view key) const noexcept { return m_keys.find(key) != m_keys.end(); }
+    bool contains(const FoldedKey& key) const noexcept { return m_keys.find(key) != m_keys.end(); }
 
     /// The key of the element at 1-based `index`; nullopt when it has none.
     std::optional<std::string_view> keyOf(std::int32_t index) const {
@@ -188,7 +194,7 @@ private:
         return static_cast<std::size_t>(index - 1);
     }
     Node& nodeOf(std::string_view key) const {
-        const auto it = m_keys.find(key);
+        const auto it = m_keys.find(FoldedKey(key));
         if (it == m_keys.end())
             throw ComError(kInvalidProcedureCall);
         return *it->second;
@@ -202,23 +208,24 @@ private:
     }
 
     void insertAt(std::size_t slot, T&& item, std::optional<std::string_view> key) {
-        if (key && m_keys.find(*key) != m_keys.end())
+        const std::size_t hash = key ? hashIgnoringCase(*key) : 0;
+        if (key && m_keys.find(FoldedKey(*key, hash)) != m_keys.end())
             throw ComError(kDuplicateKey);
         auto node = std::make_unique<Node>(
-            Node{std::move(item), key ? std::string(*key) : std::string(), key.has_value()});
+            Node{std::move(item), key ? std::string(*key) : std::string(), key.has_value(), hash});
         // Room first, then the key, then the list: the final insert cannot fail, so a failure
         // leaves the list and the key index as they were.
         if (m_items.size() == m_items.capacity())
             m_items.reserve(m_items.empty() ? 4 : 2 * m_items.size());
         if (key)
-            m_keys.emplace(std::string_view(node->key), node.get());
+            m_keys.emplace(node->foldedKey(), node.get());
         m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(slot), std::move(node));
     }
 
     void eraseSlot(std::size_t slot) {
         const Node& node = *m_items[slot];
         if (node.hasKey)
-            m_keys.erase(std::string_view(node.key));
+            m_keys.erase(node.foldedKey());
         m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(slot));
     }
 
@@ -228,14 +235,16 @@ private:
         for (const auto& node : other.m_items) {
             m_items.push_back(std::make_unique<Node>(*node));
             if (node->hasKey)
-                m_keys.emplace(std::string_view(m_items.back()->key), m_items.back().get());
+                m_keys.emplace(m_items.back()->foldedKey(), m_items.back().get());
         }
     }
 
     Nodes m_items;
     // Views into the nodes' own keys: nodes live on the heap, so the views stay valid while
     // positions move.
-    std::unordered_map<std::string_view, Node*, IgnoreCaseHash, IgnoreCaseEqual> m_keys;
+    // Each with its hash, so that a lookup compares hashes before texts and a copy or a rehash
+    // need not hash the keys again.
+    std::unordered_map<FoldedKey, Node*, FoldedKeyHash, FoldedKeyEqual> m_keys;
 };
 
 } // namespace platform::com

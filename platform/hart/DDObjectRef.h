@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/com/CaseFold.h"
 #include "platform/hart/DDEnums.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,9 +16,44 @@ class DDObjectRef {
 public:
     DDObjectRef() = default;
     DDObjectRef(std::string name, DDObjectKind kind) : m_name(std::move(name)), m_kind(kind) {}
+    DDObjectRef(const DDObjectRef& other)
+        : m_name(other.m_name), m_kind(other.m_kind), m_nameHash(other.knownHash()) {}
+    DDObjectRef(DDObjectRef&& other) noexcept
+        : m_name(std::move(other.m_name)), m_kind(other.m_kind), m_nameHash(other.knownHash()) {
+        other.forgetHash();
+    }
+    DDObjectRef& operator=(const DDObjectRef& other) {
+        m_name = other.m_name;
+        m_kind = other.m_kind;
+        m_nameHash.store(other.knownHash(), std::memory_order_relaxed);
+        return *this;
+    }
+    DDObjectRef& operator=(DDObjectRef&& other) noexcept {
+        m_name = std::move(other.m_name);
+        m_kind = other.m_kind;
+        m_nameHash.store(other.knownHash(), std::memory_order_relaxed);
+        other.forgetHash();
+        return *this;
+    }
+    ~DDObjectRef() = default;
 
     const std::string& Name() const noexcept { return m_name; }
-    void SetName(std::string name) { m_name = std::move(name); }
+    void SetName(std::string name) {
+        m_name = std::move(name);
+        forgetHash();
+    }
+    /// The name with its case-insensitive hash, as the name-keyed lists look it up. The hash is
+    /// worked out on the first use and kept with the reference and its copies: the kernel looks
+    /// the same references up many times per call.
+    com::FoldedKey FoldedName() const noexcept {
+        auto hash = knownHash();
+        if (hash == 0) {
+            // A name whose hash is 0 is simply hashed at every use.
+            hash = com::hashIgnoringCase(m_name);
+            m_nameHash.store(hash, std::memory_order_relaxed);
+        }
+        return com::FoldedKey(m_name, hash);
+    }
     DDObjectKind Kind() const noexcept { return m_kind; }
     void SetKind(DDObjectKind kind) noexcept { m_kind = kind; }
 
@@ -24,6 +61,7 @@ public:
     void Init(std::string name, DDObjectKind kind) {
         m_name = std::move(name);
         m_kind = kind;
+        forgetHash();
     }
     /// True when both name the same object: same kind and the same name, case included.
     bool Compare(const DDObjectRef& other) const noexcept {
@@ -45,8 +83,14 @@ public:
     bool operator==(const DDObjectRef& other) const noexcept { return Compare(other); }
 
 private:
+    std::size_t knownHash() const noexcept { return m_nameHash.load(std::memory_order_relaxed); }
+    void forgetHash() noexcept { m_nameHash.store(0, std::memory_order_relaxed); }
+
     std::string m_name;
     DDObjectKind m_kind = DDObjectKind::Unset;
+    /// hashIgnoringCase(m_name), 0 while not known. Atomic: the first reader stores it, and a
+    /// reference may be read by several threads at once.
+    mutable std::atomic<std::size_t> m_nameHash{0};
 };
 
 /// The word traces use for a kind ("VARIABLE", "COMMAND", ...; "UNSET" for -1).
