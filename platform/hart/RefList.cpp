@@ -18,16 +18,14 @@ void checkPosition(std::int32_t position, std::int32_t count) {
 } // namespace
 
 RefList::RefList(RefList&& other) noexcept
-    : m_items(std::move(other.m_items)), m_index(std::move(other.m_index)),
-      m_indexed(other.m_indexed) {
+    : m_items(std::move(other.m_items)), m_index(std::move(other.m_index)) {
     other.Clear();
 }
 
 RefList& RefList::operator=(const RefList& other) {
     if (this != &other) {
         m_items = other.m_items;
-        m_index.clear();
-        m_indexed = false;
+        m_index.reset();
     }
     return *this;
 }
@@ -36,7 +34,6 @@ RefList& RefList::operator=(RefList&& other) noexcept {
     if (this != &other) {
         m_items = std::move(other.m_items);
         m_index = std::move(other.m_index);
-        m_indexed = other.m_indexed;
         other.Clear();
     }
     return *this;
@@ -45,8 +42,8 @@ RefList& RefList::operator=(RefList&& other) noexcept {
 std::int32_t RefList::Add(const DDObjectRef& ref) {
     m_items.push_back(ref);
     const auto position = Count();
-    if (m_indexed)
-        m_index[ref.Name()].push_back(position - 1);
+    if (m_index)
+        (*m_index)[ref.Name()].push_back(position - 1);
     return position;
 }
 
@@ -60,7 +57,7 @@ void RefList::Remove(std::int32_t position) {
     m_items.erase(m_items.begin() + (position - 1));
     // Positions behind the removed one all move; rebuilding once on the next lookup is cheaper
     // than patching every bucket now when several removals follow each other.
-    m_indexed = false;
+    m_index.reset();
 }
 
 bool RefList::RemoveRef(const DDObjectRef& ref) {
@@ -73,8 +70,7 @@ bool RefList::RemoveRef(const DDObjectRef& ref) {
 
 void RefList::Clear() noexcept {
     m_items.clear();
-    m_index.clear();
-    m_indexed = false;
+    m_index.reset();
 }
 
 std::int32_t RefList::Find(const std::string& name, DDObjectKind kind, std::int32_t from) const {
@@ -85,10 +81,10 @@ std::int32_t RefList::Find(const std::string& name, DDObjectKind kind, std::int3
                 return static_cast<std::int32_t>(i) + 1;
         return 0;
     }
-    if (!m_indexed)
+    if (!m_index)
         rebuildIndex();
-    const auto bucket = m_index.find(name);
-    if (bucket == m_index.end())
+    const auto bucket = m_index->find(name);
+    if (bucket == m_index->end())
         return 0;
     const auto& positions = bucket->second;
     for (auto it =
@@ -101,10 +97,10 @@ std::int32_t RefList::Find(const std::string& name, DDObjectKind kind, std::int3
 }
 
 void RefList::rebuildIndex() const {
-    m_index.clear();
+    auto index = std::make_unique<Index>();
     for (std::size_t i = 0; i < m_items.size(); ++i)
-        m_index[m_items[i].Name()].push_back(static_cast<std::int32_t>(i));
-    m_indexed = true;
+        (*index)[m_items[i].Name()].push_back(static_cast<std::int32_t>(i));
+    m_index = std::move(index);
 }
 
 } // namespace platform::hart

@@ -3,6 +3,7 @@
 #include "platform/hart/DDObjectRef.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -53,11 +54,13 @@ private:
 
     void rebuildIndex() const;
 
+    using Index = std::unordered_map<std::string, std::vector<std::int32_t>>;
+
     std::vector<DDObjectRef> m_items;
-    // name -> 0-based positions in ascending order; only while m_indexed, built on the first
-    // search of a long list and dropped by a removal or a copy.
-    mutable std::unordered_map<std::string, std::vector<std::int32_t>> m_index;
-    mutable bool m_indexed = false;
+    // name -> 0-based positions in ascending order; built on the first search of a long list
+    // and dropped by a removal or a copy. Most lists never have one: a DD variable alone holds
+    // seven lists, and is copied, moved and destroyed at nearly every kernel call.
+    mutable std::unique_ptr<Index> m_index;
 };
 
 } // namespace platform::hart
