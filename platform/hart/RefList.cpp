@@ -17,6 +17,19 @@ void checkPosition(std::int32_t position, std::int32_t count) {
 
 } // namespace
 
+const RefList::Items& RefList::emptyItems() noexcept {
+    static const Items empty;
+    return empty;
+}
+
+RefList::Items& RefList::ownItems() {
+    if (!m_items)
+        m_items = std::make_shared<Items>();
+    else if (m_items.use_count() > 1)
+        m_items = std::make_shared<Items>(*m_items);
+    return *m_items;
+}
+
 RefList::RefList(RefList&& other) noexcept
     : m_items(std::move(other.m_items)), m_index(std::move(other.m_index)) {
     other.Clear();
@@ -40,7 +53,7 @@ RefList& RefList::operator=(RefList&& other) noexcept {
 }
 
 std::int32_t RefList::Add(const DDObjectRef& ref) {
-    m_items.push_back(ref);
+    ownItems().push_back(ref);
     const auto position = Count();
     if (m_index)
         (*m_index)[ref.Name()].push_back(position - 1);
@@ -49,12 +62,13 @@ std::int32_t RefList::Add(const DDObjectRef& ref) {
 
 const DDObjectRef& RefList::Item(std::int32_t position) const {
     checkPosition(position, Count());
-    return m_items[static_cast<std::size_t>(position - 1)];
+    return items()[static_cast<std::size_t>(position - 1)];
 }
 
 void RefList::Remove(std::int32_t position) {
     checkPosition(position, Count());
-    m_items.erase(m_items.begin() + (position - 1));
+    auto& own = ownItems();
+    own.erase(own.begin() + (position - 1));
     // Positions behind the removed one all move; rebuilding once on the next lookup is cheaper
     // than patching every bucket now when several removals follow each other.
     m_index.reset();
@@ -69,15 +83,16 @@ bool RefList::RemoveRef(const DDObjectRef& ref) {
 }
 
 void RefList::Clear() noexcept {
-    m_items.clear();
+    m_items.reset();
     m_index.reset();
 }
 
 std::int32_t RefList::Find(const std::string& name, DDObjectKind kind, std::int32_t from) const {
     const auto first = static_cast<std::size_t>(std::max<std::int32_t>(from, 1) - 1);
-    if (m_items.size() <= kScannedLength) {
-        for (std::size_t i = first; i < m_items.size(); ++i)
-            if (m_items[i].Kind() == kind && m_items[i].Name() == name)
+    const Items& list = items();
+    if (list.size() <= kScannedLength) {
+        for (std::size_t i = first; i < list.size(); ++i)
+            if (list[i].Kind() == kind && list[i].Name() == name)
                 return static_cast<std::int32_t>(i) + 1;
         return 0;
     }
@@ -90,7 +105,7 @@ std::int32_t RefList::Find(const std::string& name, DDObjectKind kind, std::int3
     for (auto it =
              std::lower_bound(positions.begin(), positions.end(), static_cast<std::int32_t>(first));
          it != positions.end(); ++it) {
-        if (m_items[static_cast<std::size_t>(*it)].Kind() == kind)
+        if (list[static_cast<std::size_t>(*it)].Kind() == kind)
             return *it + 1;
     }
     return 0;
@@ -98,8 +113,9 @@ std::int32_t RefList::Find(const std::string& name, DDObjectKind kind, std::int3
 
 void RefList::rebuildIndex() const {
     auto index = std::make_unique<Index>();
-    for (std::size_t i = 0; i < m_items.size(); ++i)
-        (*index)[m_items[i].Name()].push_back(static_cast<std::int32_t>(i));
+    const Items& list = items();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        (*index)[list[i].Name()].push_back(static_cast<std::int32_t>(i));
     m_index = std::move(index);
 }
 

@@ -15,19 +15,20 @@ namespace platform::hart {
 /// the GUI bridge's refresh sets; a short one (most lists inside DD objects) is scanned, and a
 /// copy never copies the index: it is built again when a long copy is first searched.
 /// Duplicates are allowed: a list keeps what it is given. Items are handed out read-only, so
-/// that the index always matches them.
+/// that the index always matches them, and copies share them until one of them changes: DD
+/// objects are copied at nearly every kernel call, their lists hardly ever change.
 class RefList {
 public:
     using const_iterator = std::vector<DDObjectRef>::const_iterator;
 
     RefList() = default;
-    RefList(const RefList& other) : m_items(other.m_items) {}
+    RefList(const RefList& other) noexcept : m_items(other.m_items) {}
     RefList(RefList&& other) noexcept;
     RefList& operator=(const RefList& other);
     RefList& operator=(RefList&& other) noexcept;
     ~RefList() = default;
 
-    std::int32_t Count() const noexcept { return static_cast<std::int32_t>(m_items.size()); }
+    std::int32_t Count() const noexcept { return static_cast<std::int32_t>(items().size()); }
     /// Appends a copy of `ref`; answers its position.
     std::int32_t Add(const DDObjectRef& ref);
     /// The reference at `position` (1-based); run-time error 9 outside 1..Count.
@@ -43,10 +44,10 @@ public:
     /// 0 when there is none.
     std::int32_t Find(const std::string& name, DDObjectKind kind, std::int32_t from = 1) const;
 
-    const_iterator begin() const noexcept { return m_items.begin(); }
-    const_iterator end() const noexcept { return m_items.end(); }
+    const_iterator begin() const noexcept { return items().begin(); }
+    const_iterator end() const noexcept { return items().end(); }
 
-    bool operator==(const RefList& other) const { return m_items == other.m_items; }
+    bool operator==(const RefList& other) const { return items() == other.items(); }
 
 private:
     /// Lists up to this long are scanned: cheaper than hashing the name.
@@ -54,9 +55,16 @@ private:
 
     void rebuildIndex() const;
 
+    using Items = std::vector<DDObjectRef>;
     using Index = std::unordered_map<std::string, std::vector<std::int32_t>>;
 
-    std::vector<DDObjectRef> m_items;
+    const Items& items() const noexcept { return m_items ? *m_items : emptyItems(); }
+    static const Items& emptyItems() noexcept;
+    /// The items for a change: this list's own, no longer shared with a copy.
+    Items& ownItems();
+
+    /// nullptr while the list is empty; shared with copies, never changed while shared.
+    std::shared_ptr<Items> m_items;
     // name -> 0-based positions in ascending order; built on the first search of a long list
     // and dropped by a removal or a copy. Most lists never have one: a DD variable alone holds
     // seven lists, and is copied, moved and destroyed at nearly every kernel call.

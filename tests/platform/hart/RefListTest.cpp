@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace {
 
 using platform::com::kSubscriptOutOfRange;
@@ -71,15 +75,43 @@ TEST(DDObjectCollection, RemovingShiftsPositionsAndLookupsFollow) {
     EXPECT_EQ(list.Find(cmd1.Name(), cmd1.Kind()), 3);
 }
 
-TEST(DDObjectCollection, CopyIsIndependent) {
-    DDObjectCollection list;
-    list.Add(cmd1);
-    auto copy = list.Copy();
-    copy.Add(cmd2);
-    copy.Remove(1);
-    EXPECT_EQ(list.Count(), 1);
-    EXPECT_TRUE(list.Contains(cmd1));
-    EXPECT_FALSE(list.Contains(cmd2));
+TEST(DDObjectCollection, CopiesAreIndependentWhicheverSideChanges) {
+    // Copies share their items until one side changes: the other side must keep its own.
+    const auto names = [](const DDObjectCollection& list) {
+        std::vector<std::string> result;
+        for (const auto& ref : list)
+            result.push_back(ref.Name());
+        return result;
+    };
+    const struct {
+        const char* name;
+        std::function<void(DDObjectCollection&)> change;
+        bool needsItems;
+    } changes[] = {
+        {"add", [](DDObjectCollection& list) { list.Add(cmd2); }, false},
+        {"remove", [](DDObjectCollection& list) { list.Remove(1); }, true},
+        {"remove by reference", [](DDObjectCollection& list) { list.RemoveRef(cmd1); }, true},
+        {"clear", [](DDObjectCollection& list) { list.Clear(); }, false},
+        {"assign", [](DDObjectCollection& list) { list = DDObjectCollection(); }, false},
+    };
+    for (const auto& c : changes) {
+        for (const bool changeTheCopy : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (changeTheCopy ? " on the copy" : " on the original"));
+            for (const int length : {0, 2}) {
+                if (length == 0 && c.needsItems)
+                    continue;
+                DDObjectCollection original;
+                for (int i = 0; i < length; ++i)
+                    original.Add(i == 0 ? cmd1 : method);
+                auto copy = original.Copy();
+                const auto before = names(original);
+                c.change(changeTheCopy ? copy : original);
+                EXPECT_EQ(names(changeTheCopy ? original : copy), before);
+                EXPECT_EQ((changeTheCopy ? original : copy).Contains(cmd1), length > 0);
+            }
+        }
+    }
 }
 
 // Short lists are scanned, long ones go through an index that copies and removals drop: the
