@@ -2,7 +2,7 @@
 // component set (so no views are told): the cost of the database itself.
 //
 // Filling a database mostly costs fresh memory: every entry holds its own copy of its variable
-// (about 1.4 KB in all), and when the heap has handed the pages of a released database back to
+// (about 1.1 KB in all), and when the heap has handed the pages of a released database back to
 // the system, the next one faults them in again. Whether that happens depends on the heap's
 // history, not on the database, which is why BM_AddPreparedEntries shows both cases.
 
