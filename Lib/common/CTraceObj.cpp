@@ -61,7 +61,7 @@ std::int32_t CTraceObj::TraceStack(const std::string& Text) {
         requestStackBreak(stackLevel);
         return 0;
     }
-    m_stack->appendLine(m_slot, Text);
+    m_stack->writeLine(m_slot, [&](std::string& text) { text += Text; });
     if (passesOn())
         m_externalTracer->TraceStack(stackLevel, Text);
     return 0;

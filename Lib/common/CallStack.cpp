@@ -52,14 +52,6 @@ bool CallStack::holds(const Slot& slot) const noexcept {
            m_entries[indexOf(slot)].id == slot.id;
 }
 
-void CallStack::appendLine(const Slot& slot, std::string_view line) {
-    if (!holds(slot))
-        return;
-    auto& text = m_entries[indexOf(slot)].text;
-    text += kNewLine;
-    text += line;
-}
-
 void CallStack::removeFrom(const Slot& slot) {
     if (holds(slot))
         truncate(indexOf(slot));

@@ -43,10 +43,9 @@ public:
     Slot open(std::string_view text, std::string_view more = {});
     /// Whether the entry that `slot` opened is still at its position.
     bool holds(const Slot& slot) const noexcept;
-    /// Appends CR LF and `line` to the entry of `slot`; nothing when the slot no longer holds it.
-    void appendLine(const Slot& slot, std::string_view line);
-    /// appendLine with the line that `write` appends to the string it is given, written in
-    /// place. A line that comes out empty is not kept, nor is one whose writing raised.
+    /// Appends CR LF and the line that `write` appends to the string it is given to the entry of
+    /// `slot`, written in place; nothing when the slot no longer holds its entry. A line that
+    /// comes out empty is not kept, nor is one whose writing raised.
     template <class Write> void writeLine(const Slot& slot, Write&& write) {
         if (!holds(slot))
             return;

@@ -78,7 +78,9 @@ public:
     /// False for a name that is not stored.
     bool ConfirmAttributes(const DDObjectRef& Definition);
     /// The stored entry of that name without any bookkeeping; nullptr for a name not stored.
-    const WorkerDBEntry* PeekEntry(std::string_view name) const { return findEntry(name); }
+    const WorkerDBEntry* PeekEntry(const DDObjectRef& reference) const {
+        return findEntry(reference);
+    }
     const WorkerDBEntry* PeekEntry(const platform::com::FoldedKey& name) const {
         return name.text.empty() ? nullptr : m_entries.find(name);
     }

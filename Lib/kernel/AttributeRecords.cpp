@@ -47,11 +47,6 @@ void AttributeRecording::see(const AttributeRecord& record, std::string_view exc
             see(variable);
 }
 
-AttributeRecords::RecordPtr AttributeRecords::find(std::string_view name) const {
-    const auto found = m_records.find(name);
-    return found == m_records.end() ? nullptr : found->second;
-}
-
 AttributeRecords::RecordPtr AttributeRecords::find(const platform::com::FoldedKey& name) const {
     const auto found = m_records.find(name);
     return found == m_records.end() ? nullptr : found->second;

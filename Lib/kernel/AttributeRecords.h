@@ -68,7 +68,6 @@ class AttributeRecords {
 public:
     using RecordPtr = std::shared_ptr<const AttributeRecord>;
 
-    RecordPtr find(std::string_view name) const;
     RecordPtr find(const platform::com::FoldedKey& name) const;
     RecordPtr keep(const std::string& name, AttributeRecord record);
     void drop(std::string_view name);

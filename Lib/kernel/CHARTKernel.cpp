@@ -460,16 +460,16 @@ void CHARTKernel::seeObject(const WorkerDBEntry& stored, const AttributeRecord* 
     else if (!db || !db->IsStaticObject(stored.ObjectDefinition()))
         m_Recording->unknown = true;
     if (variable) {
-        const auto* now = db ? db->PeekEntry(name) : nullptr;
+        const auto* now = db ? db->PeekEntry(stored.ObjectDefinition()) : nullptr;
         m_Recording->see(SeenVariable::of(now ? *now : stored));
     }
 }
 
-void CHARTKernel::seeVariable(std::string_view name) {
+void CHARTKernel::seeVariable(const DDObjectRef& reference) {
     if (!m_Recording)
         return;
     const auto* db = plainWorkerDB(*workerDB("IDDKernel.ReadVariable"));
-    const auto* entry = db ? db->PeekEntry(name) : nullptr;
+    const auto* entry = db ? db->PeekEntry(reference) : nullptr;
     if (entry && entry->ObjectDefinition().Kind() == DDObjectKind::Variable)
         m_Recording->see(SeenVariable::of(*entry));
     else
@@ -541,7 +541,7 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
                 if (record->dynamic)
                     countDynamicAccess(own);
                 // The confirmation tells the views: the entry is looked up again afterwards.
-                const WorkerDBEntry* now = recording->PeekEntry(own.Name());
+                const WorkerDBEntry* now = recording->PeekEntry(own);
                 if (!now)
                     throw missing(own);
                 WorkerDBEntry confirmed = now->GetCopy();
@@ -930,7 +930,7 @@ std::optional<WorkerDBEntry> CHARTKernel::ReadArrayElement(const DDArray& ArrayO
         } else {
             entry = db->ReadObject(reference);
             if (entry && reference.Kind() == DDObjectKind::Variable)
-                seeVariable(entry->ObjectDefinition().Name());
+                seeVariable(entry->ObjectDefinition());
         }
         if (!entry) {
             // The element names an object the database does not hold (or that its data models
@@ -970,7 +970,7 @@ std::optional<WorkerDBEntry> CHARTKernel::ReadCollectionMember(const DDCollectio
         } else {
             entry = db->ReadObject(reference);
             if (entry && reference.Kind() == DDObjectKind::Variable)
-                seeVariable(entry->ObjectDefinition().Name());
+                seeVariable(entry->ObjectDefinition());
         }
         if (!entry) {
             scope.Line("<Result = Nothing");

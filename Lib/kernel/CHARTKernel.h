@@ -325,7 +325,7 @@ private:
     void seeObject(const WorkerDBEntry& stored, const AttributeRecord* record,
                    const CDDWorkerDB* db);
     /// The computation in progress, if any, has seen the stored variable of that name.
-    void seeVariable(std::string_view name);
+    void seeVariable(const DDObjectRef& reference);
     void countDynamicAccess(const DDObjectRef& Definition);
     void RecordStaticObject(const WorkerDBEntry& entry);
     void IndexStaticRelation(const DDObjectRef& source, const DDObjectRef& relation);

@@ -7,18 +7,6 @@
 
 namespace lib {
 
-namespace {
-thread_local std::string t_lineStorage;
-}
-
-KernelTraceScope::LineBuffer::LineBuffer() : text(std::move(t_lineStorage)) {
-    text.clear();
-}
-
-KernelTraceScope::LineBuffer::~LineBuffer() {
-    t_lineStorage = std::move(text);
-}
-
 KernelTraceScope::KernelTraceScope(std::shared_ptr<platform::hart::IDDDebugTracer> tracer,
                                    std::string_view name)
     : m_tracer(std::move(tracer)), m_name(name) {
@@ -30,9 +18,7 @@ KernelTraceScope::KernelTraceScope(std::shared_ptr<platform::hart::IDDDebugTrace
         m_stackWriter->AddStack("[ ", m_name);
         return;
     }
-    LineBuffer opening;
-    opening.text.append("[ ").append(m_name);
-    m_tracer->AddStack(opening.text);
+    m_tracer->AddStack(std::string("[ ").append(m_name));
 }
 
 void KernelTraceScope::Line(const std::string& text) {

@@ -33,7 +33,7 @@ public:
             return;
         if constexpr (requires(std::string & out) { object.AppendTraceText(out, m_infoLevel); }) {
             // Nearly every kernel call traces a reference or an object: the line is written
-            // in place where the trace object allows it, in a kept buffer otherwise.
+            // in place where the trace object allows it.
             const auto write = [&](std::string& text) {
                 text.append(label);
                 object.AppendTraceText(text, m_infoLevel);
@@ -41,9 +41,9 @@ public:
             if (m_stackWriter) {
                 m_stackWriter->TraceStackWritten(write);
             } else {
-                LineBuffer text;
-                write(text.text);
-                Line(text.text);
+                std::string text;
+                write(text);
+                Line(text);
             }
         } else {
             Line(std::string(label) + object.TraceText(m_infoLevel));
@@ -75,16 +75,6 @@ public:
     void Exit(int number);
 
 private:
-    /// The text of a line being built, in storage kept per thread between lines. A line built
-    /// while another one is (a tracer that calls the kernel) gets storage of its own.
-    struct LineBuffer {
-        LineBuffer();
-        ~LineBuffer();
-        LineBuffer(const LineBuffer&) = delete;
-        LineBuffer& operator=(const LineBuffer&) = delete;
-        std::string text;
-    };
-
     std::shared_ptr<platform::hart::IDDDebugTracer> m_tracer;
     /// The tracer when it is exactly a CTraceObj, which takes texts built in place.
     CTraceObj* m_stackWriter = nullptr;

@@ -38,7 +38,7 @@ public:
         return text;
     }
     /// Appends TraceText(level) to `out`: the kernel writes one into the call stack at nearly
-    /// every call, into a buffer it keeps.
+    /// every call, straight into the stack entry.
     virtual void AppendTraceText(std::string& out, std::int32_t level) const;
 
     /// A new worker-database entry holding a copy of this object (fresh stamps, attributes not

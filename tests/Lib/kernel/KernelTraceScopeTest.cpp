@@ -76,11 +76,13 @@ TEST(KernelTraceScope, ALineIsTheLabelAndTheObjectsTraceTextWhereverItGoes) {
         testsupport::DDVariableBuilder("pressure_value", platform::hart::ddvTFloat)
             .value(1.5)
             .build();
-    const auto trace = [&](lib::KernelTraceScope& scope) {
+    const auto writeLines = [&](lib::KernelTraceScope& scope) {
         scope.Line("> Def: ", reference);
         scope.Break();
         scope.Result(variable.Entry());
         scope.Line("> Idx: 3");
+    };
+    const auto close = [&](lib::KernelTraceScope& scope) {
         scope.Exit(1);
         scope.Line("> after: ", reference); // a closed entry takes no more lines
     };
@@ -94,7 +96,8 @@ TEST(KernelTraceScope, ALineIsTheLabelAndTheObjectsTraceTextWhereverItGoes) {
         const auto recording = std::make_shared<testsupport::RecordingDebugTracer>(log);
         recording->SetTraceInfoLevel(level);
         lib::KernelTraceScope recorded(recording, "IDDKernel_GetVariable");
-        trace(recorded);
+        writeLines(recorded);
+        close(recorded);
         std::vector<std::string> lines;
         for (const auto& call : *log)
             if (call.member == "TraceStack" && !call.text.empty())
@@ -106,15 +109,11 @@ TEST(KernelTraceScope, ALineIsTheLabelAndTheObjectsTraceTextWhereverItGoes) {
         object->SetTraceInfoLevel(level);
         {
             lib::KernelTraceScope inPlace(object, "IDDKernel_GetVariable");
-            inPlace.Line("> Def: ", reference);
-            inPlace.Break();
-            inPlace.Result(variable.Entry());
-            inPlace.Line("> Idx: 3");
+            writeLines(inPlace);
             ASSERT_EQ(stack->Count(), 2);
             EXPECT_EQ(stack->Item(2), "[ IDDKernel_GetVariable\r\n" + expected[0] + "\r\n" +
                                           expected[1] + "\r\n" + expected[2]);
-            inPlace.Exit(1);
-            inPlace.Line("> after: ", reference);
+            close(inPlace);
             EXPECT_EQ(stack->Count(), 1) << "the entry is closed";
         }
     }
