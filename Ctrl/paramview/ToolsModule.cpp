@@ -144,106 +144,6 @@ bool mayTakeFocus(const WorkerDBEntry& entry) {
     }
 }
 
-} // namespace
-
-std::shared_ptr<lib::_Tools> ThreadTools() {
-    return PlinthCtlCompat::ThreadTools();
-}
-
-std::string GetLangText(std::string_view Text, std::string_view Language) {
-    return PlinthCtlCompat::LangText(Text, Language);
-}
-
-std::string MakeItemKey(std::string_view name, std::int32_t number) {
-    return std::string(name) + "^I" + fourDigits(number);
-}
-
-std::string MakeWaoKey(std::string_view name, std::int32_t number, std::int32_t groupNumber) {
-    return MakeItemKey(name, number) + "^WAO" + fourDigits(groupNumber);
-}
-
-std::string MakeEditItemKey(std::string_view name, std::int32_t number) {
-    return MakeItemKey(name, number) + "^EditItem";
-}
-
-std::string MakeDisplayItemKey(std::string_view name, std::int32_t number) {
-    return MakeItemKey(name, number) + "^DisplayItem";
-}
-
-std::string TimeScaleUnit(std::int32_t qualifier) {
-    checkQualifier(qualifier);
-    static const char* const units[] = {"", "s", "min", "h"};
-    return units[qualifier];
-}
-
-double TimeScaleFactor(std::int32_t qualifier) {
-    checkQualifier(qualifier);
-    static const double counts[] = {1.0, 32000.0, 1920000.0, 115200000.0};
-    return 1.0 / counts[qualifier];
-}
-
-std::optional<platform::hart::DDMenu>
-StartMenuWithProgress(const std::shared_ptr<IDDKernel>& kernel, const DDObjectRef& reference,
-                      bool showProgress) {
-    requireKernel(kernel, "start menu " + reference.Name());
-    if (!showProgress)
-        return kernel->StartMenu(reference);
-    ignoreErrors([&] { announce(*kernel, kStartTitle); });
-    std::optional<platform::hart::DDMenu> menu;
-    if (const auto kernel2 = std::dynamic_pointer_cast<platform::hart::IDDKernel2>(kernel))
-        menu = kernel2->AsyncStartMenu(reference);
-    else
-        menu = kernel->StartMenu(reference);
-    restore(*kernel, /*bridgeWithoutActive=*/true);
-    return menu;
-}
-
-void ExecuteMenuWithProgress(const std::shared_ptr<IDDKernel>& kernel,
-                             const platform::hart::DDMenu& menu, WorkerDBEntry& object,
-                             bool entered, bool showProgress) {
-    requireKernel(kernel, "execute an item of menu " + menu.Definition().Name());
-    if (!showProgress) {
-        kernel->ExecuteMenu(menu, object, entered);
-        return;
-    }
-    announce(*kernel, kExecuteTitle);
-    if (const auto kernel2 = std::dynamic_pointer_cast<platform::hart::IDDKernel2>(kernel))
-        kernel2->AsyncExecuteMenu(menu, object, entered);
-    else
-        kernel->ExecuteMenu(menu, object, entered);
-    restore(*kernel, /*bridgeWithoutActive=*/false);
-}
-
-void FocusFirstValidItem(DisplayContainer& page) {
-    const DisplayItems& items = page.Items();
-    for (std::int32_t i = 1; i <= items.Count(); ++i) {
-        bool take = false;
-        DisplayItem* item = nullptr;
-        ignoreErrors([&] {
-            item = &items.Item(i);
-            const std::optional<WorkerDBEntry> entry = EntryTag::copyOf(item->Tag());
-            take = entry && entry->HasObject() && mayTakeFocus(*entry);
-        });
-        if (take) {
-            ignoreErrors([&] { item->SetFocus(); });
-            return;
-        }
-    }
-}
-
-std::string DoubleAmpersands(std::string_view text) {
-    std::string doubled;
-    doubled.reserve(text.size());
-    for (const char c : text) {
-        doubled += c;
-        if (c == '&')
-            doubled += '&';
-    }
-    return doubled;
-}
-
-namespace {
-
 /// What an item's page tells about how its values are shown.
 struct PageFacts {
     bool editDisplay = false; // values not read yet need no edit there
@@ -403,6 +303,102 @@ QPointer<DisplayItemPart>& endingEditItem() {
 }
 
 } // namespace
+
+std::shared_ptr<lib::_Tools> ThreadTools() {
+    return PlinthCtlCompat::ThreadTools();
+}
+
+std::string GetLangText(std::string_view Text, std::string_view Language) {
+    return PlinthCtlCompat::LangText(Text, Language);
+}
+
+std::string MakeItemKey(std::string_view name, std::int32_t number) {
+    return std::string(name) + "^I" + fourDigits(number);
+}
+
+std::string MakeWaoKey(std::string_view name, std::int32_t number, std::int32_t groupNumber) {
+    return MakeItemKey(name, number) + "^WAO" + fourDigits(groupNumber);
+}
+
+std::string MakeEditItemKey(std::string_view name, std::int32_t number) {
+    return MakeItemKey(name, number) + "^EditItem";
+}
+
+std::string MakeDisplayItemKey(std::string_view name, std::int32_t number) {
+    return MakeItemKey(name, number) + "^DisplayItem";
+}
+
+std::string TimeScaleUnit(std::int32_t qualifier) {
+    checkQualifier(qualifier);
+    static const char* const units[] = {"", "s", "min", "h"};
+    return units[qualifier];
+}
+
+double TimeScaleFactor(std::int32_t qualifier) {
+    checkQualifier(qualifier);
+    static const double counts[] = {1.0, 32000.0, 1920000.0, 115200000.0};
+    return 1.0 / counts[qualifier];
+}
+
+std::optional<platform::hart::DDMenu>
+StartMenuWithProgress(const std::shared_ptr<IDDKernel>& kernel, const DDObjectRef& reference,
+                      bool showProgress) {
+    requireKernel(kernel, "start menu " + reference.Name());
+    if (!showProgress)
+        return kernel->StartMenu(reference);
+    ignoreErrors([&] { announce(*kernel, kStartTitle); });
+    std::optional<platform::hart::DDMenu> menu;
+    if (const auto kernel2 = std::dynamic_pointer_cast<platform::hart::IDDKernel2>(kernel))
+        menu = kernel2->AsyncStartMenu(reference);
+    else
+        menu = kernel->StartMenu(reference);
+    restore(*kernel, /*bridgeWithoutActive=*/true);
+    return menu;
+}
+
+void ExecuteMenuWithProgress(const std::shared_ptr<IDDKernel>& kernel,
+                             const platform::hart::DDMenu& menu, WorkerDBEntry& object,
+                             bool entered, bool showProgress) {
+    requireKernel(kernel, "execute an item of menu " + menu.Definition().Name());
+    if (!showProgress) {
+        kernel->ExecuteMenu(menu, object, entered);
+        return;
+    }
+    announce(*kernel, kExecuteTitle);
+    if (const auto kernel2 = std::dynamic_pointer_cast<platform::hart::IDDKernel2>(kernel))
+        kernel2->AsyncExecuteMenu(menu, object, entered);
+    else
+        kernel->ExecuteMenu(menu, object, entered);
+    restore(*kernel, /*bridgeWithoutActive=*/false);
+}
+
+void FocusFirstValidItem(DisplayContainer& page) {
+    const DisplayItems& items = page.Items();
+    for (std::int32_t i = 1; i <= items.Count(); ++i) {
+        bool take = false;
+        DisplayItem* item = nullptr;
+        ignoreErrors([&] {
+            item = &items.Item(i);
+            const std::optional<WorkerDBEntry> entry = EntryTag::copyOf(item->Tag());
+            take = entry && entry->HasObject() && mayTakeFocus(*entry);
+        });
+        if (take) {
+            ignoreErrors([&] { item->SetFocus(); });
+            return;
+        }
+    }
+}
+
+std::string DoubleAmpersands(std::string_view text) {
+    std::string doubled;
+    doubled.reserve(text.size());
+    for (const char c : text) {
+        doubled += c;
+        if (c == '&')
+            doubled += '&';
+    }
+    return doubled;
+}
 
 void UpdateControl(DisplayItem& item, const WorkerDBEntry& entry, lib::IGuiCtrl* view, bool force) {
     const std::optional<WorkerDBEntry> previous = EntryTag::copyOf(item.Tag());
