@@ -103,20 +103,20 @@ Back refused(std::int32_t error, std::string tip) {
 }
 
 struct Row {
-    std::string name;
-    DDVariable variable;
+    std::string name{};
+    DDVariable variable{};
     std::int32_t initialState = 0;
     std::int32_t kind = kNumber;
-    std::string shown;
-    std::string unit;
+    std::string shown{};
+    std::string unit{};
     std::string label = "Value";
     std::string help = "Help";
-    std::string hint;
-    std::string format;
+    std::string hint{};
+    std::string format{};
     std::int32_t state = 0;
     std::string tip = kInfoTip;
     bool visible = true;
-    Back back;
+    Back back{};
 };
 
 std::vector<Row> rows() {
