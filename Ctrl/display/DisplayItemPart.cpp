@@ -100,6 +100,17 @@ std::int32_t DisplayItemPart::ValueForeColor() const {
     return DisplayColors::kWindowText;
 }
 
+void DisplayItemPart::RefuseEntry(std::int32_t error) {
+    if (!m_value->ValueChanged() || error == 0)
+        return;
+    m_value->RefuseEntry(error);
+    const bool statusChanged = (m_state & kInputFailed) == 0;
+    m_state |= kInputFailed;
+    applyState();
+    if (statusChanged)
+        Parent().statusChangedIn(*this);
+}
+
 void DisplayItemPart::SetIcon2ToolTip(std::string_view text) {
     m_icon2ToolTip = text;
     m_icon2->setToolTip(plainToolTip(text));
@@ -132,6 +143,9 @@ void DisplayItemPart::edited() {
     const bool failed = m_value->InputCheckError() != 0;
     const bool statusChanged = failed != ((m_state & kInputFailed) != 0);
     m_state = failed ? (m_state | kInputFailed) : (m_state & ~kInputFailed);
+    // The host's verdict was on the value the user just replaced; keeping it would refuse a
+    // correction of an out-of-range value for ever.
+    m_state &= ~kRangeFailed;
     applyState();
     Parent().parameterEditedIn(*this, statusChanged);
 }

@@ -17,7 +17,9 @@ class DisplayValueItem;
 /// edited, 0x20 range check failed, 0x40 error, 0x80 to be written, 0x100 initial value, 0x200
 /// dynamic in an offline view; they choose the icon and the value's colour, and 0x1 makes the
 /// value read only. Bit 0x10 is the item's own: it is set while the user's entry fails the input
-/// check, whatever the host writes. Every bit from 0x400 up is kept as written.
+/// check, whatever the host writes. Bit 0x20 tells that the value the host wrote failed its
+/// check; a change by the user replaces that value, so it clears 0x20 and the entry's own check
+/// decides. Every bit from 0x400 up is kept as written.
 class DisplayItemPart final : public DisplayItem {
 public:
     static constexpr std::int32_t kReadOnly = 0x1;
@@ -31,8 +33,12 @@ public:
     /// The value shown (see DisplayValueItem::Value); writing it discards the user's entry.
     const Variant& ParamValue() const;
     void SetParamValue(const Variant& value);
-    /// The check result of the user's last entry (ValueInput: 0 none, 2 to 6).
+    /// The check result of the user's last entry (ValueInput: 0 none, 1 to 6).
     std::int32_t InputCheckError() const;
+    /// The host refuses the user's entry with check result `error` (ValueInput: 1 to 6): the item
+    /// shows it as failed (0x10) until the user changes the entry. Ignored when the value is not
+    /// the user's entry or for kNoError.
+    void RefuseEntry(std::int32_t error);
     bool ValueChanged() const;
     std::string ValueText() const;
     /// The colour the value is drawn in, as 0x00BBGGRR or a system colour: red while the entry

@@ -175,6 +175,11 @@ std::string DisplayValueItem::ValueRule() const {
     return valueRule(m_rules);
 }
 
+void DisplayValueItem::RefuseEntry(std::int32_t error) {
+    if (m_changed && error != kNoError)
+        m_inputError = error;
+}
+
 std::string DisplayValueItem::ValueText() const {
     if (m_rules.kind == kBitList) {
         std::string text;

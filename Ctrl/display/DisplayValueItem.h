@@ -90,6 +90,10 @@ public:
     std::int32_t InputCheckError() const { return m_inputError; }
     /// Whether the user changed the value since it was last written.
     bool ValueChanged() const { return m_changed; }
+    /// The host could not take the user's entry: it keeps `error` (ValueInput: 1 to 6) as the
+    /// entry's check result until the user changes it again. Ignored while the value is the
+    /// host's own or for kNoError.
+    void RefuseEntry(std::int32_t error);
     /// The value as the editor shows it: a list's entry text, the texts of the bits that are on
     /// joined by ", ", one "*" per character of a password.
     std::string ValueText() const;

@@ -114,6 +114,9 @@ std::string displayText(const Variant& value, const Rules& rules) {
         const double number = value.toDouble();
         if (!std::isfinite(number))
             text = nonFiniteText(number);
+        else if (rules.displayFormat.empty() && value.vt() == platform::com::VT_R4)
+            // A single shows the digits it has, not the noise of its widening to a double.
+            text = platform::com::formatGeneralNumber(number, 7, Locale::user().decimalSeparator);
         else
             text = platform::format::formatPattern(number, rules.displayFormat);
     });

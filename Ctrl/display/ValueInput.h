@@ -63,8 +63,9 @@ struct Entry {
 };
 
 /// The text under which a text editor of `rules.kind` shows `value`: numbers by the display
-/// pattern (the general number form without one, "IEEE#: ..." when not finite), dates as the
-/// locale's short date, texts as they are; Empty, Null and a date that cannot be shown give "".
+/// pattern (the general number form without one, with 7 significant digits for a single,
+/// "IEEE#: ..." when not finite), dates as the locale's short date, texts as they are; Empty,
+/// Null and a date that cannot be shown give "".
 std::string displayText(const Variant& value, const Rules& rules);
 
 /// `text` read and checked by `rules`. Text kinds check characters (error 6), then length (5);

@@ -3,19 +3,27 @@
 #include "Ctrl/container/PlinthCtlCompat.h"
 #include "Ctrl/display/DisplayContainer.h"
 #include "Ctrl/display/DisplayItem.h"
+#include "Ctrl/display/DisplayItemPart.h"
 #include "Ctrl/display/DisplayItems.h"
+#include "Ctrl/display/DisplayValueItem.h"
 #include "Ctrl/paramview/EntryTag.h"
+#include "Ctrl/paramview/ItemValue.h"
 #include "Lib/common/Tools.h"
+#include "Lib/common/interfaces/IGuiCtrl.h"
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/DDMethod.h"
 #include "platform/hart/DDObjectRef.h"
+#include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDKernel2.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/hart/WorkerDBEntry.h"
+#include "platform/win/Utf8.h"
+
+#include <QPointer>
 
 #include <cstdlib>
 
@@ -25,8 +33,26 @@ namespace {
 
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
+using platform::hart::DDVariable;
 using platform::hart::IDDKernel;
 using platform::hart::WorkerDBEntry;
+
+// ParamState bits.
+constexpr std::int32_t kReadOnly = 0x1;
+constexpr std::int32_t kDynamic = 0x2;
+constexpr std::int32_t kChanged = 0x4;
+constexpr std::int32_t kNeeded = 0x8;
+constexpr std::int32_t kRangeFailed = 0x20;
+constexpr std::int32_t kError = 0x40;
+constexpr std::int32_t kToBeWritten = 0x80;
+constexpr std::int32_t kInitialValue = 0x100;
+constexpr std::int32_t kDynamicOffline = 0x200;
+// The bits the item keeps through an update: the control's own 0x10 and everything from 0x400.
+constexpr auto kKeptBits = static_cast<std::int32_t>(0xFFFFFC10u);
+// Page building marks items of read-only menu entries with these bits.
+constexpr auto kReadOnlyMarker = static_cast<std::int32_t>(0xFFFF8000u);
+
+constexpr std::size_t kHelpLength = 50;
 
 constexpr platform::com::HRESULT kUndefinedQualifier = -2;
 constexpr const char* kStartTitle = "Start ...";
@@ -116,6 +142,164 @@ bool mayTakeFocus(const WorkerDBEntry& entry) {
     default:
         return true;
     }
+}
+
+/// What an item's page tells about how its values are shown.
+struct PageFacts {
+    bool editDisplay = false; // values not read yet need no edit there
+    bool review = false;      // a review menu shows everything read only
+};
+
+PageFacts pageFacts(const DisplayItem& item) {
+    PageFacts facts;
+    ignoreErrors([&] {
+        const auto object = item.Parent().ExtraData().toInterface<platform::hart::DDObject>();
+        if (!object)
+            return;
+        const DDObjectKind kind = object->Definition().Kind();
+        facts.editDisplay = kind == DDObjectKind::EditDisplay;
+        if (kind == DDObjectKind::Menu)
+            if (const auto menu = std::dynamic_pointer_cast<platform::hart::DDMenu>(object))
+                facts.review = menu->Review();
+    });
+    return facts;
+}
+
+// Whether the user's change of the item is still being entered there and must stay.
+bool userEntryStays(const DisplayItemPart& item, const DDVariable& variable) {
+    bool stays = false;
+    ignoreErrors([&] {
+        if ((item.ParamState() & kChanged) == 0)
+            return;
+        const DisplayContainer& page = item.Parent();
+        const std::int32_t active = page.ActiveItem();
+        stays = active != 0 && &page.Items().Item(active) == &item && item.ValueChanged() &&
+                !variable.ToBeWritten();
+    });
+    return stays;
+}
+
+std::int32_t stateOf(std::int32_t previous, const DDVariable& variable, const PageFacts& page,
+                     lib::IGuiCtrl* view) {
+    using platform::hart::DDVariableClass;
+    std::int32_t state = previous & kKeptBits;
+    const bool dynamic = variable.IsClass(DDVariableClass::Dynamic);
+    const bool local = variable.IsClass(DDVariableClass::Local);
+    const bool toBeWritten = variable.ToBeWritten();
+    const Variant& value = variable.Value();
+    if (!variable.HasHandling(platform::hart::DDHandling::Write) || page.review ||
+        (state & kReadOnlyMarker) != 0)
+        state |= kReadOnly;
+    if (dynamic)
+        state |= kDynamic;
+    if (toBeWritten)
+        state |= kChanged | kToBeWritten;
+    if (!variable.Checked() ||
+        (!page.editDisplay && !(variable.Available() || toBeWritten || dynamic || local)))
+        state |= kNeeded;
+    // A value never read is one to be edited (0x8), not one out of range.
+    if (!value.isEmpty() && !value.isNull() && !variable.CheckValue(value))
+        state |= kRangeFailed;
+    if (variable.ErrorCode() != 0 && !toBeWritten)
+        state |= kError;
+    if (variable.InitialValue())
+        state |= kInitialValue;
+    if (dynamic && view && !view->IsOnline())
+        state |= kDynamicOffline;
+    return state;
+}
+
+std::string trimBlanks(std::string text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The help as the item's tooltip: its first 50 characters and " ..." when it is longer.
+std::string shortHelp(const std::string& help) {
+    if (platform::win::codePointCount(help) <= kHelpLength)
+        return help;
+    std::size_t end = 0;
+    for (std::size_t n = 0; n < kHelpLength; ++n)
+        platform::win::nextCodePoint(help, end);
+    return help.substr(0, end) + " ...";
+}
+
+void updateVariable(DisplayItemPart& item, const WorkerDBEntry& entry,
+                    const std::optional<WorkerDBEntry>& previous, const PageFacts& page,
+                    lib::IGuiCtrl* view, bool force) {
+    const DDVariable& variable = entry.MakeVariable();
+    if (!force && userEntryStays(item, variable))
+        return;
+    DisplayValueItem& control = item.ValueItem();
+    const auto& type = variable.TypeInfo();
+
+    const std::string remembered = control.UnitText();
+    std::string unit = trimBlanks(ItemValue::ddText(
+        variable.UnitText().empty() ? variable.ConstantUnit() : variable.UnitText()));
+    if (type.TypeCode() == platform::hart::ddvTTimeValue)
+        unit = TimeScaleUnit(type.TimeScale());
+    control.SetUnitText(unit);
+    control.SetUnitVisible(!unit.empty());
+    bool relayout = unit != remembered && item.Visible();
+
+    control.SetHelpText(shortHelp(ItemValue::ddText(variable.Help())));
+    item.SetCaption(DoubleAmpersands(ItemValue::ddText(variable.Label())));
+    if (variable.Valid() != item.Visible()) {
+        item.SetVisible(variable.Valid());
+        relayout = true;
+    }
+    if (relayout)
+        item.Parent().ReLayout(0);
+
+    item.SetParamState(stateOf(item.ParamState(), variable, page, view));
+    const bool previousIsVariable =
+        previous && previous->ObjectDefinition().Kind() == DDObjectKind::Variable;
+    ItemValue::show(item, variable, previousIsVariable ? &previous->MakeVariable() : nullptr);
+    SetStatusIconToolTips(item);
+}
+
+void updateAction(DisplayItem& item, const WorkerDBEntry& entry, bool visible, bool enabling) {
+    item.SetVisible(visible);
+    if (enabling)
+        ignoreErrors([&] { item.SetEnabled(item.ActionState() == 0); });
+    item.SetCaption(ItemValue::ddText(entry.UntypedObject().Label()));
+}
+
+lib::enumDDResourceIDs statusTextOf(std::int32_t checkError, std::int32_t state) {
+    switch (checkError) {
+    case ValueInput::kNoError:
+        break;
+    case ValueInput::kTypeError:
+        return lib::idErrorTypemismatch;
+    case ValueInput::kSyntaxError:
+        return lib::idErrorSyntax;
+    case ValueInput::kRangeError:
+        return lib::idErrorRange;
+    case ValueInput::kLengthError:
+        return lib::idErrorLength;
+    case ValueInput::kCharacterError:
+        return lib::idErrorCharset;
+    default:
+        return lib::idErrorUnknown;
+    }
+    const struct {
+        std::int32_t bit;
+        lib::enumDDResourceIDs text;
+    } order[] = {{kRangeFailed, lib::idErrorRange}, {kError, lib::idErrorUnknown},
+                 {kNeeded, lib::idNeeded},          {kChanged, lib::idChanged},
+                 {kDynamic, lib::idDynamic},        {kInitialValue, lib::idInitialValue},
+                 {kReadOnly, lib::idLocked}};
+    for (const auto& entry : order)
+        if (state & entry.bit)
+            return entry.text;
+    return lib::idInfo;
+}
+
+QPointer<DisplayItemPart>& endingEditItem() {
+    thread_local QPointer<DisplayItemPart> item;
+    return item;
 }
 
 } // namespace
@@ -214,6 +398,131 @@ std::string DoubleAmpersands(std::string_view text) {
             doubled += '&';
     }
     return doubled;
+}
+
+void UpdateControl(DisplayItem& item, const WorkerDBEntry& entry, lib::IGuiCtrl* view, bool force) {
+    const std::optional<WorkerDBEntry> previous = EntryTag::copyOf(item.Tag());
+    const DDObjectKind kind = entry.ObjectDefinition().Kind();
+    if (!force && previous && kind == DDObjectKind::Variable && entry.Equals(*previous) &&
+        !previous->MakeVariable().Available())
+        return;
+    const PageFacts page = pageFacts(item);
+    item.SetTag(EntryTag::wrap(entry));
+    switch (kind) {
+    case DDObjectKind::Menu:
+        updateAction(item, entry, /*visible=*/true, /*enabling=*/false);
+        return;
+    case DDObjectKind::EditDisplay:
+        updateAction(item, entry, /*visible=*/true, /*enabling=*/true);
+        return;
+    case DDObjectKind::Method:
+        updateAction(item, entry, entry.MakeMethod().Valid(), /*enabling=*/true);
+        return;
+    case DDObjectKind::Variable: {
+        auto* part = dynamic_cast<DisplayItemPart*>(&item);
+        if (!part)
+            throw ComError(kTypeMismatch, "ToolsModule",
+                           "variable " + entry.ObjectDefinition().Name() +
+                               " needs a parameter item, not item " + item.Name());
+        updateVariable(*part, entry, previous, page, view, force);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+std::string FixLeadingZero(std::string_view text) {
+    std::string fixed(text);
+    if (fixed.starts_with(" ."))
+        fixed.insert(1, "0");
+    if (fixed.starts_with("-."))
+        fixed.insert(1, "0");
+    return fixed;
+}
+
+void SetRangeHint(DisplayValueItem& control, const DDVariable& variable) {
+    const auto& type = variable.TypeInfo();
+    const bool isUnsigned = type.TypeCode() == platform::hart::ddvTUnsigned;
+    const auto shown = [&](const Variant& bound) {
+        return FixLeadingZero(ThreadTools()->GetValueDisplayString(bound, type));
+    };
+    std::string hint;
+    for (std::int32_t i = 0; i <= type.RangeUpperBound(); ++i) {
+        const Variant minimum = type.MinValue(i);
+        const Variant maximum = type.MaxValue(i);
+        std::string part;
+        if (!minimum.isNull())
+            part = shown(minimum);
+        else if (isUnsigned && !maximum.isNull())
+            part = "0";
+        part += "..";
+        if (!maximum.isNull())
+            part += shown(maximum);
+        if (part != "..")
+            hint += (hint.empty() ? "" : ";") + part;
+    }
+    if (hint.empty() && isUnsigned)
+        hint = "0..";
+    control.SetRangeHint(hint);
+}
+
+void SetDisplayFormat(DisplayValueItem& control, const DDVariable& variable) {
+    const auto& type = variable.TypeInfo();
+    if (type.TypeCode() == platform::hart::ddvTTimeValue && type.TimeScale() == 0) {
+        control.SetDisplayFormat(type.TimeFormat());
+        return;
+    }
+    control.SetDisplayFormat(type.DisplayFormat().empty()
+                                 ? std::string()
+                                 : ThreadTools()->CFormatToDisplayPattern(type.DisplayFormat()));
+}
+
+void SetStatusIconToolTips(DisplayItem& item) {
+    auto* part = dynamic_cast<DisplayItemPart*>(&item);
+    if (!part)
+        return;
+    const std::int32_t state = part->ParamState();
+    const lib::enumDDResourceIDs id = statusTextOf(part->InputCheckError(), state);
+    std::string tip = GetLangText(ThreadTools()->AccessStandardString(id).toString(), "");
+    if (id == lib::idErrorRange)
+        tip += " (" + part->ValueItem().ValueRule() + ")";
+    part->SetIcon2ToolTip(tip);
+    if ((state & kToBeWritten) && (state & kError))
+        part->SetParamState(state & ~kError);
+}
+
+Variant GetControlValue(DisplayItem* item, const WorkerDBEntry& entry) {
+    DisplayItemPart* part = nullptr;
+    const DDVariable* variable = nullptr;
+    const bool mayTake = ignoreErrors([&] {
+        part = dynamic_cast<DisplayItemPart*>(item ? item : EndingEditItem());
+        if (!part)
+            return;
+        const std::optional<WorkerDBEntry> shown = EntryTag::copyOf(part->Tag());
+        if (!shown || !shown->ObjectDefinition().Compare(entry.ObjectDefinition()) ||
+            (part->ParamState() & (DisplayItemPart::kInputFailed | kRangeFailed)) != 0) {
+            part = nullptr;
+            return;
+        }
+        variable = &entry.MakeVariable();
+    });
+    if (!mayTake || !part || !part->ValueChanged())
+        return Variant::null();
+    const ItemValue::Taken taken = ItemValue::take(*part, *variable);
+    if (taken.refusal != ValueInput::kNoError) {
+        part->RefuseEntry(taken.refusal);
+        SetStatusIconToolTips(*part);
+    }
+    return taken.value;
+}
+
+DisplayItemPart* EndingEditItem() {
+    return endingEditItem().data();
+}
+
+void SetEndingEditItem(DisplayItemPart* item) {
+    endingEditItem() = item;
 }
 
 } // namespace ctrl::ToolsModule

@@ -162,6 +162,32 @@ TEST_F(DisplayItemPartTest, UserEntriesAreReadCheckedAndMarkedUntilTheHostWrites
     EXPECT_EQ(field.text(), "0003");
 }
 
+TEST_F(DisplayItemPartTest, AChangeReplacesTheHostsRangeVerdictAndTheHostMayRefuseIt) {
+    DisplayItemPart& count = part("Count^I0004");
+    QLineEdit& field = editor<QLineEdit>("Count^I0004");
+    count.SetParamState(0x420);
+    count.RefuseEntry(kRangeError); // no entry of the user's yet: nothing to refuse
+    EXPECT_EQ(count.ParamState(), 0x420);
+    EXPECT_EQ(count.InputCheckError(), kNoError);
+
+    count.SetParamState(0x20);
+    field.selectAll();
+    type(field, "12");
+    EXPECT_EQ(count.ParamState(), 0);
+    EXPECT_EQ(count.ValueForeColor(), DisplayColors::kWindowText);
+
+    count.RefuseEntry(kTypeError);
+    EXPECT_EQ(count.InputCheckError(), kTypeError);
+    EXPECT_EQ(count.ParamState(), DisplayItemPart::kInputFailed);
+    EXPECT_EQ(count.ValueForeColor(), DisplayColors::kRed);
+    EXPECT_EQ(count.ParamValue(), Variant(12)); // the entry stays for the user to correct
+
+    field.selectAll();
+    type(field, "13");
+    EXPECT_EQ(count.InputCheckError(), kNoError);
+    EXPECT_EQ(count.ParamState(), 0);
+}
+
 TEST_F(DisplayItemPartTest, ListsAndBitsTakeTheUsersChoice) {
     DisplayItemPart& unit = part("Unit^I0007");
     QComboBox& combo = editor<QComboBox>("Unit^I0007");

@@ -84,6 +84,8 @@ TEST(ValueInput, ShowsValuesByKind) {
         {Variant(3.14159), rules(kNumber, "", 0, "0.00"), "3.14"},
         {Variant(7), rules(kInteger, "", 0, "0000"), "0007"},
         {Variant(0.5), rules(kNumber), "0.5"},
+        {Variant(0.1f), rules(kNumber), "0.1"},
+        {Variant(0.1f), rules(kNumber, "", 0, "0.000000000"), "0.100000001"},
         {Variant(nan), rules(kNumber), "IEEE#: NOT A NUMBER"},
         {Variant(-infinity), rules(kNumber), "IEEE#: -INFINITE"},
         {Variant::date(dateSerial(2001, 3, 3)), rules(kDate), "2001-03-03"},

@@ -1,0 +1,415 @@
+#include "Ctrl/paramview/ItemValue.h"
+
+#include "Ctrl/display/DisplayItemPart.h"
+#include "Ctrl/display/DisplayValueItem.h"
+#include "Ctrl/paramview/ToolsModule.h"
+#include "Lib/common/_Tools.h"
+#include "platform/format/NumberFormatter.h"
+#include "platform/hart/ByteBuffer.h"
+#include "platform/hart/DDVariable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace ctrl::ItemValue {
+
+namespace {
+
+using namespace platform::hart;
+using namespace ValueInput;
+using platform::format::NumberFormatter;
+
+constexpr std::int32_t kRangeCheckFailed = 0x20;
+
+// A HART date keeps the year as one byte after 1900.
+constexpr int kFirstDateYear = 1900;
+constexpr int kLastDateYear = 2155;
+
+// Allowed characters of packed ASCII: '@' to '_' and ' ' to '?', the 64 characters it codes.
+constexpr std::string_view kPackedAsciiCharacters = "@-_ !-?";
+
+bool isBlank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+// A variable whose value was never read holds nothing; showing 0, a first list entry or a date
+// of 1899 instead would look like a value the device has.
+bool hasNoValue(const Variant& value) {
+    return value.isEmpty() || value.isNull() ||
+           (value.isText() && isBlank(std::get<std::string>(value.storage())));
+}
+
+double factorOf(const DDVariableType& type) {
+    const Variant& factor = type.ScalingFactor();
+    return factor.isNull() || factor.isEmpty() ? 1.0 : factor.toDouble();
+}
+
+// The value times the factor; the value itself without scaling, so that a single shows its own
+// digits and an integer stays one.
+Variant scaled(const Variant& value, double factor) {
+    if (factor == 1.0 || hasNoValue(value))
+        return value;
+    return Variant(value.toDouble() * factor);
+}
+
+// The unsigned 32-bit count a value encodes. The database may hold the count in its signed
+// 32-bit form (-1) or as it is (4294967295); both give 4294967295. Raises overflow for a value
+// that is neither.
+double unsigned32(const Variant& value) {
+    ByteBuffer buffer;
+    buffer.Signed(0, 4, value.toInt64());
+    return static_cast<double>(buffer.Unsigned(0, 4));
+}
+
+// The date serial of a 3-byte HART date (day, month, year - 1900), with the carries of a date
+// serial: day 31 of month 2 is 3 March, day 0 the last day of the month before.
+double hartDateSerial(std::int32_t packed) {
+    ByteBuffer buffer;
+    buffer.Unsigned(0, 3, packed);
+    return platform::com::dateSerial(static_cast<int>(buffer.Unsigned(2, 1)) + kFirstDateYear,
+                                     static_cast<int>(buffer.Unsigned(1, 1)),
+                                     static_cast<int>(buffer.Unsigned(0, 1)));
+}
+
+std::string dateRangeHint() {
+    const auto first = static_cast<long long>(platform::com::dateSerial(kFirstDateYear, 1, 1));
+    const auto last = static_cast<long long>(platform::com::dateSerial(kLastDateYear, 12, 31));
+    return std::to_string(first) + ".." + std::to_string(last);
+}
+
+void setTextRules(DisplayValueItem& control, std::string_view allowed, std::int32_t maxLength,
+                  bool upperCase, bool password) {
+    control.SetValueKind(kText);
+    control.SetAllowedCharacters(allowed);
+    control.SetMaxLength(maxLength);
+    control.SetUpperCase(upperCase);
+    control.SetPassword(password);
+}
+
+std::string filtered(const Variant& value) {
+    return ToolsModule::ThreadTools()->FilterCtrlChars(value.toString());
+}
+
+// Fills the list with the enumeration (unless the previous type had the same one and the list
+// holds the value) and answers the position of the value, -1 when it has none there.
+std::int32_t showEnumeration(DisplayValueItem& control, const DDVariableType& type,
+                             const Variant& value, const DDVariable* previous) {
+    std::optional<std::int32_t> wanted;
+    if (!hasNoValue(value))
+        wanted = value.toInt32();
+    std::int32_t selected = -1;
+    if (previous && previous->TypeInfo().EnumEquals(type)) {
+        for (std::int32_t i = 0; i < control.ListCount(); ++i) {
+            const Variant entry = control.ListValue(i);
+            if (wanted && entry.isNumberType() && entry.toInt32() == *wanted)
+                selected = i;
+        }
+        if (selected >= 0)
+            return selected;
+    }
+    const auto& list = type.EnumList();
+    control.SetListCount(list ? list->Count() : 0);
+    if (!list)
+        return -1;
+    std::int32_t i = 0;
+    for (const DDEnumItem& item : *list) {
+        control.SetListText(i, ddText(item.Description()));
+        control.SetListValue(i, Variant(item.Value()));
+        if (wanted && item.Value() == *wanted)
+            selected = i;
+        ++i;
+    }
+    return selected;
+}
+
+// The digits of the bits that are on, the first entry's digit last; Empty without entries.
+Variant showBits(DisplayValueItem& control, const DDVariableType& type, const Variant& value) {
+    std::uint32_t bits = 0;
+    ignoreErrors([&] { bits = static_cast<std::uint32_t>(value.toInt64()); });
+    const auto& list = type.BitEnumList();
+    control.SetListCount(list ? list->Count() : 0);
+    if (!list || list->IsEmpty())
+        return {};
+    std::string digits;
+    std::int32_t i = 0;
+    for (const DDBitEnumItem& item : *list) {
+        control.SetListText(i++, ddText(item.Description()));
+        const auto mask = static_cast<std::uint32_t>(item.BitMask());
+        digits.insert(digits.begin(), (bits & mask) == mask ? '1' : '0');
+    }
+    return Variant(digits);
+}
+
+std::int32_t showIndex(DisplayValueItem& control, const DDVariableType& type,
+                       const Variant& value) {
+    std::optional<double> wanted;
+    if (!hasNoValue(value))
+        wanted = value.toDouble();
+    const DDArrayElementList* elements =
+        type.IndexArray() ? &type.IndexArray()->Elements() : nullptr;
+    control.SetListCount(elements ? elements->Count() : 0);
+    if (!elements)
+        return -1;
+    std::int32_t selected = -1;
+    std::int32_t i = 0;
+    for (const DDArrayElement& element : *elements) {
+        control.SetListText(i, ddText(element.Description()));
+        control.SetListValue(i, Variant(element.Index()));
+        if (wanted && element.Index() == *wanted)
+            selected = i;
+        ++i;
+    }
+    return selected;
+}
+
+void showDate(DisplayItemPart& item, const Variant& value) {
+    item.ValueItem().SetValueKind(kDate);
+    item.ValueItem().SetRangeHint(dateRangeHint());
+    if (hasNoValue(value)) {
+        item.SetParamValue(Variant());
+        return;
+    }
+    const std::int32_t packed = value.toInt32();
+    double serial = 0;
+    if (ignoreErrors([&] { serial = hartDateSerial(packed); })) {
+        item.SetParamValue(Variant::date(serial));
+        return;
+    }
+    // No date rather than a made-up one: the item tells that its value is not right.
+    item.SetParamValue(Variant());
+    item.SetParamState(item.ParamState() | kRangeCheckFailed);
+}
+
+void showTimeValue(DisplayItemPart& item, const DDVariable& variable) {
+    DisplayValueItem& control = item.ValueItem();
+    const DDVariableType& type = variable.TypeInfo();
+    const Variant& value = variable.Value();
+    const std::int32_t qualifier = type.TimeScale();
+    if (qualifier == 0) {
+        control.SetValueKind(kTimeText);
+        ToolsModule::SetDisplayFormat(control, variable);
+        // Times of day from 2^31 counts (about 18:38) on are held in signed form: the count
+        // is taken as unsigned, as the device sends it.
+        item.SetParamValue(hasNoValue(value) ? Variant()
+                                             : Variant(NumberFormatter::forThread().FormatTime(
+                                                   unsigned32(value), type.TimeFormat())));
+        return;
+    }
+    const double factor = ToolsModule::TimeScaleFactor(qualifier);
+    control.SetValueKind(kNumber);
+    ToolsModule::SetDisplayFormat(control, variable);
+    item.SetParamValue(hasNoValue(value) ? Variant() : Variant(unsigned32(value) * factor));
+}
+
+// Results of take().
+
+Taken refused(std::int32_t error) {
+    return {Variant::null(), error};
+}
+
+// A whole number given as a double, as the database holds integers: 32-bit while it fits.
+Variant integerVariant(double whole) {
+    if (whole >= -2147483648.0 && whole <= 2147483647.0)
+        return Variant(static_cast<std::int32_t>(whole));
+    return Variant(static_cast<long long>(whole));
+}
+
+// The integer of `size` bytes (signed or not; sizes outside 1 to 4 count as 4) that `x` stands
+// for. Products and quotients of typed decimals land a few units in the last place beside the
+// whole number they mean (2.9999999999999996 for 0.3 / 0.1): that much is rounded away, a real
+// fraction is a type error, a number outside the integer's span a range error.
+Taken integerOf(double x, bool isSigned, std::int32_t size) {
+    const double whole = std::round(x);
+    if (!std::isfinite(x) || std::abs(x - whole) > std::max(std::abs(x), 1.0) * 1e-13)
+        return refused(std::isfinite(x) ? kTypeError : kRangeError);
+    const int bits = 8 * (size >= 1 && size <= 4 ? size : 4);
+    const double span = std::ldexp(1.0, bits);
+    const double low = isSigned ? -span / 2 : 0;
+    const double high = isSigned ? span / 2 - 1 : span - 1;
+    if (whole < low || whole > high)
+        return refused(kRangeError);
+    return {integerVariant(whole)};
+}
+
+// Only the bits of the entries the user switched change: bits no entry shows, and those of an
+// entry left as it was, keep the variable's value.
+Taken takeBits(const Variant& edited, const DDVariable& variable) {
+    const std::string digits = edited.toString();
+    std::uint32_t bits = 0;
+    ignoreErrors([&] { bits = static_cast<std::uint32_t>(variable.Value().toInt64()); });
+    if (const auto& list = variable.TypeInfo().BitEnumList()) {
+        std::size_t k = 0;
+        for (const DDBitEnumItem& item : *list) {
+            const bool on = k < digits.size() && digits[digits.size() - 1 - k] == '1';
+            const auto mask = static_cast<std::uint32_t>(item.BitMask());
+            if (on != ((bits & mask) == mask))
+                bits = on ? (bits | mask) : (bits & ~mask);
+            ++k;
+        }
+    }
+    return {Variant(static_cast<std::int32_t>(bits))};
+}
+
+Taken takeDate(const Variant& edited) {
+    const double serial = std::floor(edited.toDate());
+    platform::com::DateParts parts;
+    if (!ignoreErrors([&] { parts = platform::com::dateParts(serial); }) ||
+        parts.year < kFirstDateYear || parts.year > kLastDateYear)
+        return refused(kRangeError);
+    ByteBuffer buffer;
+    buffer.Unsigned(0, 1, parts.day);
+    buffer.Unsigned(1, 1, parts.month);
+    buffer.Unsigned(2, 1, parts.year - kFirstDateYear);
+    return {Variant(static_cast<std::int32_t>(buffer.Unsigned(0, 3)))};
+}
+
+Taken takeTimeValue(const Variant& edited, const DDVariableType& type) {
+    const std::int32_t qualifier = type.TimeScale();
+    if (qualifier == 0)
+        return integerOf(
+            NumberFormatter::forThread().ParseTime(type.TimeFormat(), edited.toString()),
+            /*isSigned=*/false, 4);
+    double counts = edited.toDouble();
+    if (qualifier >= 1 && qualifier <= 3)
+        counts /= ToolsModule::TimeScaleFactor(qualifier);
+    return integerOf(counts, /*isSigned=*/false, 4);
+}
+
+} // namespace
+
+std::string ddText(std::string_view text) {
+    return ToolsModule::ThreadTools()->FilterCtrlChars(ToolsModule::GetLangText(text, ""));
+}
+
+void show(DisplayItemPart& item, const DDVariable& variable, const DDVariable* previous) {
+    DisplayValueItem& control = item.ValueItem();
+    const DDVariableType& type = variable.TypeInfo();
+    const Variant& value = variable.Value();
+    switch (type.TypeCode()) {
+    case ddvTFloat:
+    case ddvTDouble:
+        control.SetValueKind(kNumber);
+        ToolsModule::SetRangeHint(control, variable);
+        ToolsModule::SetDisplayFormat(control, variable);
+        if (!ignoreErrors([&] { item.SetParamValue(scaled(value, factorOf(type))); }))
+            item.SetParamValue(value);
+        return;
+    case ddvTInteger: {
+        const double factor = factorOf(type);
+        control.SetValueKind(factor == 1.0 ? kInteger : kNumber);
+        ToolsModule::SetRangeHint(control, variable);
+        ToolsModule::SetDisplayFormat(control, variable);
+        item.SetParamValue(scaled(value, factor));
+        return;
+    }
+    case ddvTUnsigned: {
+        const double factor = factorOf(type);
+        const bool wide = type.Size() > 3;
+        control.SetValueKind(factor == 1.0 && !wide ? kInteger : kNumber);
+        ToolsModule::SetRangeHint(control, variable);
+        if (control.ValueKind() == kInteger || hasNoValue(value))
+            item.SetParamValue(scaled(value, factor));
+        else
+            item.SetParamValue(Variant((wide ? unsigned32(value) : value.toDouble()) * factor));
+        ToolsModule::SetDisplayFormat(control, variable);
+        return;
+    }
+    case ddvTEnumerated:
+        control.SetValueKind(kList);
+        item.SetParamValue(Variant(showEnumeration(control, type, value, previous)));
+        return;
+    case ddvTBitEnumerated:
+        control.SetValueKind(kBitList);
+        item.SetParamValue(showBits(control, type, value));
+        return;
+    case ddvTIndex:
+        control.SetValueKind(kList);
+        item.SetParamValue(Variant(showIndex(control, type, value)));
+        return;
+    case ddvTAscii:
+        setTextRules(control, "", type.Size(), false, false);
+        item.SetParamValue(Variant(filtered(value)));
+        return;
+    case ddvTPackedAscii:
+        setTextRules(control, kPackedAsciiCharacters, type.Size(), /*upperCase=*/true, false);
+        item.SetParamValue(value);
+        return;
+    case ddvTPassword:
+        setTextRules(control, "", type.Size(), false, /*password=*/true);
+        item.SetParamValue(Variant(filtered(value)));
+        return;
+    case ddvTBitString:
+        setTextRules(control, "01", 0, false, false);
+        item.SetParamValue(Variant(filtered(value)));
+        return;
+    case ddvTDate:
+    case ddvTTime:
+    case ddvTDateAndTime:
+    case ddvTDuration:
+        showDate(item, value);
+        return;
+    case ddvTTimeValue:
+        showTimeValue(item, variable);
+        return;
+    default:
+        return;
+    }
+}
+
+Taken take(const DisplayItemPart& item, const DDVariable& variable) {
+    const Variant edited = item.ParamValue();
+    const DDVariableType& type = variable.TypeInfo();
+    switch (type.TypeCode()) {
+    case ddvTFloat:
+    case ddvTDouble:
+    case ddvTInteger: {
+        const double factor = factorOf(type);
+        if (factor == 1.0)
+            return {edited};
+        double x = 0;
+        if (factor == 0 || !ignoreErrors([&] { x = edited.toDouble() / factor; }) || std::isinf(x))
+            return {edited}; // a factor that cannot be undone leaves the entry as it is
+        if (type.TypeCode() == ddvTInteger)
+            return integerOf(x, /*isSigned=*/true, type.Size());
+        return {Variant(x)};
+    }
+    case ddvTUnsigned: {
+        const double factor = factorOf(type);
+        const bool wide = type.Size() > 3;
+        if (factor == 1.0 && !wide)
+            return {edited};
+        const double number = edited.toDouble();
+        const double x = number / factor;
+        if (factor == 0 || std::isinf(x))
+            return wide ? integerOf(number, false, 4) : refused(kTypeError);
+        return integerOf(x, /*isSigned=*/false, type.Size());
+    }
+    case ddvTEnumerated:
+    case ddvTIndex:
+        return {item.ValueItem().ListValue(edited.toInt16())};
+    case ddvTBitEnumerated:
+        return takeBits(edited, variable);
+    case ddvTAscii:
+    case ddvTPackedAscii:
+    case ddvTPassword:
+        return {edited};
+    case ddvTBitString: {
+        const std::string digits = edited.toString();
+        if (digits.find_first_not_of("01") != std::string::npos)
+            return refused(kCharacterError);
+        return {Variant(digits)};
+    }
+    case ddvTDate:
+    case ddvTTime:
+    case ddvTDateAndTime:
+    case ddvTDuration:
+        return takeDate(edited);
+    case ddvTTimeValue:
+        return takeTimeValue(edited, type);
+    default:
+        return refused(kTypeError);
+    }
+}
+
+} // namespace ctrl::ItemValue
