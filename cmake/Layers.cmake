@@ -66,6 +66,11 @@ tsy_layer(Lib/builtins DEPS Lib/database)
 tsy_layer(Lib/dtm DEPS Lib/jobs Lib/builtins)
 set(TSY_LIB_LIBRARY Lib/common/interfaces Lib/common Lib/database Lib/kernel Lib/comm Lib/fdtxml
     Lib/jobs Lib/builtins Lib/dtm)
+# The business object's forms, on Qt Widgets: the only folder of Lib that may use the Qt hosting
+# layer. They drive the business object through its FDT interfaces and show the frame's user
+# dialogs through the dialog provider; a library of their own, outside the business-object
+# library, which no other folder includes.
+tsy_layer(Lib/forms DEPS Lib/kernel platform/ui)
 
 # The control library on top of the business-object library. Its own folder holds only the
 # names its folders share.

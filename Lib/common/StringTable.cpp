@@ -254,6 +254,12 @@ constexpr StringRow kRows[] = {
             "werden.|ru|Действие не может быть продолжено."},
     {11005, "Message|de|Meldung|ru|Сообщение"},
     {11006, "Input Message|de|Eingabemeldung|ru|Сообщение ввода"},
+    {21001, "Synchronization of Data Sets|de|Synchronisation der Datensätze|ru|Синхронизация "
+            "наборов данных"},
+    {21002, "The data set of the DTM and the data in the device may differ. Choose how to bring "
+            "them together.|de|Der Datensatz des DTM und die Daten im Gerät können sich "
+            "unterscheiden. Wählen Sie, wie sie abgeglichen werden sollen.|ru|Набор данных DTM и "
+            "данные в устройстве могут различаться. Выберите способ их согласования."},
     {21100, "The connected device does not match to the current DTM.\r\nCheck failed for follwing "
             "items:|de|Das angeschlossene Gerät passt nicht zum aktuellen DTM.\r\nPrüfung "
             "fehlgeschlagen für folgende Einträge:|ru|Подключённое устройство не соответствует "
