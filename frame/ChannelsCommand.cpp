@@ -1,5 +1,6 @@
 #include "frame/Commands.h"
 #include "frame/DtmInstance.h"
+#include "frame/FdtFrame.h"
 
 #include "platform/com/ComError.h"
 #include "platform/fdt/IDtm.h"
@@ -37,8 +38,9 @@ int run(CommandContext& context) {
         } else {
             for (std::int32_t i = 1; i <= collection->Count(); ++i) {
                 const auto channel = collection->Item(i);
-                context.out << channel->GetChannelPath() << "\n"
-                            << channel->GetChannelParameters("", "") << "\n";
+                const auto document = channel->GetChannelParameters("", "");
+                context.frame->checkDocument("GetChannelParameters", document);
+                context.out << channel->GetChannelPath() << "\n" << document << "\n";
             }
         }
     } catch (const platform::com::ComError& error) {

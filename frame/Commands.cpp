@@ -134,8 +134,11 @@ int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Cloc
         device = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
     CommandContext context{std::move(rest),  out, err, clock, frame, std::move(instanceFile),
                            std::move(device)};
-    const int code = command->run(context);
+    int code = command->run(context);
     frame->log().echoTo(nullptr);
+    // A document the frame refused is a failure of the run, whatever the command made of it.
+    if (code == 0 && !frame->violations().empty())
+        code = 1;
     return code;
 }
 

@@ -1,11 +1,14 @@
 #include "frame/Commands.h"
 #include "frame/ConnectedInstance.h"
 #include "frame/FdtFrame.h"
+#include "frame/FdtXml.h"
 
 #include "platform/com/ComError.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmOnlineDiagnosis.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
+
+#include <pugixml.hpp>
 
 #include <chrono>
 
@@ -17,6 +20,17 @@ constexpr char kUploadId[] = "compare-upload";
 constexpr std::chrono::milliseconds kUploadWait{300000};
 
 int run(CommandContext& context);
+
+/// The document answers a communication error instead of a compare result.
+bool couldNotCompare(const std::string& document) {
+    pugi::xml_document doc;
+    if (!doc.load_string(document.c_str()))
+        return false;
+    for (const auto child : doc.document_element().children())
+        if (child.type() == pugi::node_element && localName(child.name()) == "CommunicationError")
+            return true;
+    return false;
+}
 
 const FrameCommand kCompareOnline{
     "compare-online", "connect the DTM and compare its data set with the device",
@@ -50,9 +64,10 @@ int run(CommandContext& context) {
             context.err << "fdtframe compare-online: the DTM gave no compare document\n";
             return 1;
         }
+        frame.checkDocument("Compare", document);
         context.out << document << "\n";
         // The compare could not be made; the document says so.
-        return document.find("\"communicationError\"") == std::string::npos ? 0 : 1;
+        return couldNotCompare(document) ? 1 : 0;
     });
 }
 

@@ -62,14 +62,20 @@ int document(CommandContext& context, platform::fdt::IDtm& dtm,
     if (bridge)
         bridge->RegisterCtrl(view);
     auto& documentation = dynamic_cast<platform::fdt::IDtmDocumentation&>(dtm);
-    const auto ids = function
-                         ? std::vector<std::int32_t>{*function}
-                         : listedFunctions(dtm.GetFunctions(operationStateDocument("engineering")));
+    std::vector<std::int32_t> ids;
+    if (function) {
+        ids.push_back(*function);
+    } else {
+        const auto functions = dtm.GetFunctions(operationStateDocument("engineering"));
+        context.frame->checkDocument("GetFunctions", functions);
+        ids = listedFunctions(functions);
+    }
     int printed = 0;
     for (const auto id : ids) {
         const auto text = documentation.GetDocumentation(functionCallDocument(id));
         if (text.empty())
             continue;
+        context.frame->checkDocument("GetDocumentation", text);
         context.out << text << "\n";
         ++printed;
     }

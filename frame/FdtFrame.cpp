@@ -398,6 +398,19 @@ std::optional<bool> FdtFrame::finished(const std::string& invokeId) const {
     return found->second;
 }
 
+bool FdtFrame::checkDocument(std::string_view what, std::string_view document) {
+    if (m_settings.schemaPath.empty() || document.empty())
+        return true;
+    const auto refusal = m_documentCheck.refusal(m_settings.schemaPath, document);
+    if (!refusal)
+        return true;
+    m_violations.push_back(std::string(what) + ": " + *refusal);
+    if (m_settings.messages)
+        *m_settings.messages << "fdtframe: " << what << ": the document is refused: " << *refusal
+                             << "\n";
+    return false;
+}
+
 bool FdtFrame::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     return platform::async::Dispatcher::current().runUntil(done, timeout);
 }
@@ -509,6 +522,7 @@ void FdtFrame::OnOnlineStateChanged(const std::string& caller, const std::string
 void FdtFrame::OnParameterChanged(const std::string& caller, const std::string& systemTag,
                                   const std::string& parameterDocument) {
     Call call(*this, caller, kEvents, "OnParameterChanged", {systemTag, parameterDocument});
+    checkDocument("OnParameterChanged of " + systemTag, parameterDocument);
     call.done();
 }
 
@@ -545,6 +559,7 @@ void FdtFrame::OnInvokedFunctionFinished(const std::string& caller, const std::s
 std::string FdtFrame::UserDialog(const std::string& caller, const std::string& systemTag,
                                  const std::string& xmlDocument) {
     Call call(*this, caller, kDialog, "UserDialog", {systemTag, xmlDocument});
+    checkDocument("UserDialog of " + systemTag, xmlDocument);
     DialogAnswer answer = m_dialogFallback;
     if (call.refused()) {
         answer = DialogAnswer{};
@@ -577,6 +592,7 @@ bool FdtFrame::OnStartTransaction(const std::string& caller, const std::string& 
 void FdtFrame::OnAuditTrailEvent(const std::string& caller, const std::string& systemTag,
                                  const std::string& xmlDocument) {
     Call call(*this, caller, kAuditTrail, "OnAuditTrailEvent", {systemTag, xmlDocument});
+    checkDocument("OnAuditTrailEvent of " + systemTag, xmlDocument);
     call.done();
 }
 
@@ -636,6 +652,7 @@ std::string FdtFrame::GetProjectRelatedPath(const std::string& caller,
 bool FdtFrame::OpenActiveXControlRequest(const std::string& caller, const std::string& systemTag,
                                          const std::string& functionCall) {
     Call call(*this, caller, kActiveX, "OpenActiveXControlRequest", {systemTag, functionCall});
+    checkDocument("OpenActiveXControlRequest of " + systemTag, functionCall);
     return call.done(!call.refused());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/DocumentCheck.h"
 #include "frame/FrameDocuments.h"
 #include "frame/FrameLog.h"
 #include "frame/UserDialogReply.h"
@@ -177,6 +178,16 @@ public:
     /// `holder` gives the lock back; false when it does not hold it.
     bool giveLock(const std::string& systemTag, const std::string& holder);
 
+    /// Checks `document`, which a DTM handed the frame (`what` names the call, "GetDeviceStatus"
+    /// or "OnParameterChanged of PT-101"), against the schemas of the settings' schemaPath, as a
+    /// validating frame reads it. A refused document is a violation: it is kept (violations())
+    /// and shown on the settings' messages as "fdtframe: WHAT: the document is refused: REASON".
+    /// True when the schemas accept it; also true, unchecked, when the frame has no schema path
+    /// or the document is empty (no document at all is the caller's to judge).
+    bool checkDocument(std::string_view what, std::string_view document);
+    /// Every violation so far, as "WHAT: REASON".
+    const std::vector<std::string>& violations() const noexcept { return m_violations; }
+
     /// The online state the instance last reported; nullopt before it reported one.
     std::optional<bool> onlineState(const std::string& systemTag) const;
     /// The result a DTM reported for the request `invokeId` (upload, download, invoked
@@ -268,6 +279,8 @@ private:
     std::deque<DialogAnswer> m_dialogScript;
     DialogAnswer m_dialogFallback;
     unsigned m_offered = kAllFrameInterfaces;
+    DocumentCheck m_documentCheck;
+    std::vector<std::string> m_violations;
 };
 
 } // namespace frame

@@ -63,6 +63,7 @@ int run(CommandContext& context) {
         dtm.report("the DTM answered no function list");
         return dtm.finish(1);
     }
+    context.frame->checkDocument("GetFunctions", document);
     context.out << document << "\n";
     return dtm.finish(0);
 }

@@ -30,6 +30,7 @@ int run(CommandContext& context) {
             context.err << "fdtframe info: the DTM gave no information document\n";
             return 1;
         }
+        context.frame->checkDocument("GetInformation", document);
         context.out << document << "\n";
         return 0;
     } catch (const platform::com::ComError& error) {

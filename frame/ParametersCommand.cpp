@@ -1,5 +1,6 @@
 #include "frame/Commands.h"
 #include "frame/DtmInstance.h"
+#include "frame/FdtFrame.h"
 
 #include "platform/com/ComError.h"
 #include "platform/fdt/IDtm.h"
@@ -40,6 +41,7 @@ int run(CommandContext& context) {
         dtm.report("the DTM gave no parameter document");
         return dtm.finish(1);
     }
+    context.frame->checkDocument("GetParameters", document);
     context.out << document << "\n";
     return dtm.finish(0);
 }

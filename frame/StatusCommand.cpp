@@ -1,5 +1,6 @@
 #include "frame/Commands.h"
 #include "frame/ConnectedInstance.h"
+#include "frame/FdtFrame.h"
 
 #include "devices/sim/SimHartDevice.h"
 #include "platform/fdt/IDtm.h"
@@ -36,6 +37,7 @@ int run(CommandContext& context) {
                 context.err << "fdtframe status: the DTM gave no device status\n";
                 return 1;
             }
+            context.frame->checkDocument("GetDeviceStatus", document);
             context.out << document << "\n";
             return 0;
         });

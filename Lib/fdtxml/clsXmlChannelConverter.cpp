@@ -192,7 +192,8 @@ std::string clsXmlChannelConverter::fillChannelTemplate(
                          {"$(VERSION)", escaped(information->Version())},
                          {"$(TAG)", escaped(tag)},
                          {"$(ID)", escaped(id)},
-                         {"$(PROTECTED)", std::to_string(Protected)},
+                         // A boolean of the schema: callers pass True as -1, which is none.
+                         {"$(PROTECTED)", Protected != 0 ? "1" : "0"},
                          {"$(DATA_TYPE)", channelDataType(type.TypeCode())},
                          {"$(BYTE_LENGTH)", std::to_string(ChannelByteLength(type))}});
 }

@@ -11,6 +11,7 @@
 #include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDKernel.h"
 #include "platform/win/Utf8.h"
+#include "platform/xml/DataType.h"
 
 #include <algorithm>
 #include <string_view>
@@ -132,10 +133,14 @@ std::string clsXmlConverter::xmlConvertAttribute(const std::string& name,
 // ---- leaf fragments --------------------------------------------------------------------------
 
 std::string clsXmlConverter::xmlConvertNumberData(const Variant& number) const {
-    const std::string text = numberText(number);
-    if (text.empty())
+    // The attribute holds the number alone: a display format pads it to its width, and readers
+    // of the FDT number type refuse the blanks. A display text that is no number at all (that of
+    // NaN, say) leaves the element out.
+    const std::string full = numberText(number);
+    const std::string_view text = platform::xml::trimXmlSpace(full);
+    if (text.empty() || !platform::xml::isValidValue(platform::xml::DataType::Number, text))
         return {};
-    return "<fdt:NumberData number=\"" + text + "\"/>";
+    return "<fdt:NumberData number=\"" + std::string(text) + "\"/>";
 }
 
 std::string clsXmlConverter::xmlConvertTimeData(const Variant& date) const {

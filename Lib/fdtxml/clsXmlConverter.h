@@ -46,8 +46,10 @@ public:
     /// A blank, the name, "=" and the escaped value in double quotes.
     std::string xmlConvertAttribute(const std::string& name, const Variant& value) const override;
 
-    /// `<fdt:NumberData number="..."/>` with "." as decimal point whatever the user's locale;
-    /// the empty text when the number has no text (Null, NaN, the infinities).
+    /// `<fdt:NumberData number="..."/>` with "." as decimal point whatever the user's locale and
+    /// no blanks around the number (a padded display text is trimmed); the empty text when the
+    /// number has no text that reads as a number (Null, NaN, the infinities, their display
+    /// texts).
     std::string xmlConvertNumberData(const Variant& number) const;
     /// `<fdt:TimeData time="yyyy-mm-dd"/>` of a date; the time of day is dropped. Raises the
     /// conversion error of a value that is no date.

@@ -46,7 +46,7 @@ TEST(DocumentCommands, StatusConnectsThroughTheFrameAndShowsTheDevicesBits) {
 TEST(DocumentCommands, CompareOnlineAfterAnUploadIsEqual) {
     const auto run = fdtframe({"compare-online", "--upload"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("compareResult=\"equal\""));
+    EXPECT_THAT(run.out, HasSubstr("<CompareResult statusFlag=\"equal\"/>"));
 }
 
 TEST(DocumentCommands, UsageErrorsExitWithTwo) {

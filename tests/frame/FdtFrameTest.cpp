@@ -238,6 +238,38 @@ TEST_F(FdtFrameTest, BulkDataStaysInsideTheFramesFolderWhateverTheTag) {
     EXPECT_EQ(std::filesystem::path(bulk->GetProjectRelatedPath("A")), folder / "project");
 }
 
+TEST_F(FdtFrameTest, DocumentsOfTheDtmAreReadAgainstTheFramesSchemas) {
+    const std::string status =
+        "<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:DTMDeviceStatusSchema.xml\" "
+        "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><DtmDeviceStatus fdt:statusFlag=\"ok\">"
+        "</DtmDeviceStatus></FDT>";
+    const std::string misnamed =
+        "<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:DTMDeviceStatusSchema.xml\" "
+        "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><DeviceStatus fdt:statusFlag=\"ok\"/></FDT>";
+    const std::string unknownSchema = "<FDT xmlns=\"x-schema:NoSuchSchema.xml\"/>";
+    // Without a schema folder the frame reads nothing.
+    EXPECT_TRUE(frame->checkDocument("GetDeviceStatus", misnamed));
+
+    std::ostringstream shown;
+    frame->settings().schemaPath = frame::installedSchemaFolder();
+    frame->settings().messages = &shown;
+    EXPECT_TRUE(frame->checkDocument("GetDeviceStatus", status));
+    EXPECT_TRUE(frame->checkDocument("GetParameters", "<FDT/>")) << "no schema named";
+    EXPECT_TRUE(frame->violations().empty());
+
+    EXPECT_FALSE(frame->checkDocument("GetDeviceStatus", misnamed));
+    EXPECT_FALSE(frame->checkDocument("Compare", unknownSchema));
+    // Documents handed through the container's events are read as well.
+    as<IDtmEvents>(a)->OnParameterChanged("A", misnamed);
+    as<IDtmAuditTrailEvents>(a)->OnAuditTrailEvent("A", status);
+    EXPECT_THAT(frame->violations(),
+                ElementsAre(HasSubstr("GetDeviceStatus: Element 'DeviceStatus' is not allowed"),
+                            HasSubstr("Compare: "), HasSubstr("OnParameterChanged of A: ")));
+    EXPECT_THAT(shown.str(), HasSubstr("fdtframe: GetDeviceStatus: the document is refused: "
+                                       "Element 'DeviceStatus' is not allowed in element 'FDT'"));
+    EXPECT_THAT(shown.str(), HasSubstr("NoSuchSchema.xml"));
+}
+
 TEST_F(FdtFrameTest, AContainerWhoseFrameHasGoneRaises) {
     frame.reset();
     EXPECT_THAT([&] { a->LockDataSet("A"); }, throwsComError(platform::com::E_UNEXPECTED));

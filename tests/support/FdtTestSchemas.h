@@ -12,8 +12,9 @@
 
 namespace testsupport {
 
-/// The folder of the test schemas: small XDR files with the elements, attributes and value types
-/// that our FDT documents use and that peers read, standing in for the frame's schema folder.
+/// The folder of the FDT schemas: the standard's declarations as far as they could be found
+/// (each file says which of its declarations are the standard's and which are assumed). The frame
+/// stand-in installs the same files as its schema folder.
 inline std::string fdtTestSchemaFolder() {
     return TSY_TEST_SCHEMAS;
 }

@@ -46,7 +46,7 @@ TEST_F(BusinessObjectTest, InformationListsEveryInstalledDeviceTypeBeforeTheInst
     ASSERT_TRUE(document.loadXML(text)) << text;
     const auto types = document.node().selectNodes("//fdt:DtmDeviceType");
     ASSERT_EQ(types.length(), 2) << text;
-    EXPECT_EQ(attribute(document, kSampleEntry, "classification"), "pressure");
+    EXPECT_EQ(attribute(document, kSampleEntry, "classificationId"), "pressure");
     EXPECT_EQ(attribute(document, kSampleEntry + std::string("/fdt:VersionInformation"), "name"),
               "TPX-700 Pressure Transmitter (HART 7, Dev.Rev. 3)");
     EXPECT_EQ(attribute(document,
@@ -98,7 +98,7 @@ TEST_F(BusinessObjectTest, DeviceTypeIdentityComesFromTheRegistry) {
         EXPECT_EQ(attribute(document, ids, "deviceTypeId"), row.device);
         EXPECT_THAT(attribute(document, ids, "deviceInfo"),
                     ::testing::HasSubstr("\n" + std::string(row.versionLine) + ";"));
-        EXPECT_EQ(attribute(document, kSampleEntry, "classification"), row.classification);
+        EXPECT_EQ(attribute(document, kSampleEntry, "classificationId"), row.classification);
     }
 }
 

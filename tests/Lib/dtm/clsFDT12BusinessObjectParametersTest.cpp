@@ -30,17 +30,13 @@ constexpr float kEditedDamping = 2.5f;
 
 class BusinessObjectParametersTest : public BusinessObjectTest {
 protected:
-    /// A new instance that reads parameter documents against the test schemas. It is started
-    /// as a stored instance is (loaded, Environment, Config), since the test schemas describe
-    /// the parameter documents but not the document that starts a new instance.
+    /// A new instance that reads parameter documents against a copy of the test schemas, started
+    /// as a stored instance is (loaded, Environment, Config).
     Instance importingInstance(const std::string& tag) {
         const auto folder = testsupport::makeTempDir("schemas " + tag);
         for (const auto& file :
              std::filesystem::directory_iterator(testsupport::fdtTestSchemaFolder()))
             std::filesystem::copy_file(file.path(), folder / file.path().filename());
-        std::filesystem::copy_file(std::filesystem::path(frame::installedSchemaFolder()) /
-                                       "FDTUserInformationSchema.xml",
-                                   folder / "FDTUserInformationSchema.xml");
         const auto dtm = createDtm();
         platform::com::PropertyBag stored;
         stored.Write("DDCLASS", Variant(std::string("SamplePT7")));

@@ -90,10 +90,12 @@ TEST_F(BusinessObjectStartTest, UserInformationReachesTheHostVariablesOnlyWhenWr
     EXPECT_EQ(stored(offline(), "__TSY__FDTOEMService").toInt32(), 0);
 }
 
-TEST_F(BusinessObjectStartTest, UnknownUserLevelLeavesAnObserverInStateFive) {
+TEST_F(BusinessObjectStartTest, UnknownUserLevelLeavesAnObserver) {
     frame->settings().user.level = "Operator"; // the names are exact
     EXPECT_FALSE(start(*dtm));
-    EXPECT_EQ(business(dtm)->DtmState(), 5);
+    // The user levels of the user-information schema are an enumeration: a document with another
+    // level is no user information, so the instance stays where InitNew left it.
+    EXPECT_EQ(business(dtm)->DtmState(), 4);
     EXPECT_TRUE(business(dtm)->IsObserver());
 }
 

@@ -100,7 +100,8 @@ TEST_F(BusinessObjectStatusTest, QuietDeviceIsOkWithoutStatusInformation) {
     EXPECT_EQ(business(dtm)->GetCurrentDeviceStatus(flag), "");
     EXPECT_EQ(flag, "ok");
     const auto document = diagnosis().GetDeviceStatus();
-    EXPECT_NE(document.find("statusFlag=\"ok\"></DeviceStatus>"), std::string::npos) << document;
+    EXPECT_NE(document.find("fdt:statusFlag=\"ok\"></DtmDeviceStatus>"), std::string::npos)
+        << document;
 }
 
 TEST_F(BusinessObjectStatusTest, StatusBitsOfTheDeviceShowAsTheirEntries) {
@@ -178,7 +179,8 @@ TEST_F(BusinessObjectStatusTest, CompareOfAnUploadedDataSetIsEqualWithItsProgres
     ASSERT_TRUE(upload());
     frame->log().clear();
     const auto document = diagnosis().Compare();
-    EXPECT_NE(document.find("compareResult=\"equal\""), std::string::npos) << document;
+    EXPECT_NE(document.find("<CompareResult statusFlag=\"equal\"/>"), std::string::npos)
+        << document;
     EXPECT_TRUE(wellFormed(document));
     // Nine items in the compare menu: (n * 100 + 1) / 10 after each.
     const auto [values, show] = progress();
@@ -195,7 +197,7 @@ TEST_F(BusinessObjectStatusTest, FirstDifferenceEndsTheCompareWithTheDeviceStatu
     setOfflineValue("PT-102", "descriptor", platform::com::Variant("OTHER"));
     frame->log().clear();
     const auto document = diagnosis("PT-102").Compare();
-    EXPECT_NE(document.find("compareResult=\"notEqual\"><fdt:StatusInformation>"),
+    EXPECT_NE(document.find("<CompareResult statusFlag=\"notEqual\"><fdt:StatusInformation>"),
               std::string::npos)
         << document;
     EXPECT_NE(document.find("name=\"Configuration changed\""), std::string::npos);
@@ -210,7 +212,7 @@ TEST_F(BusinessObjectStatusTest, BrokenCommunicationGivesTheErrorDocumentWithout
     business(dtm)->GetOnlineComponents()->HARTComm()->SetLastResult(-3);
     frame->log().clear();
     const auto document = diagnosis().Compare();
-    EXPECT_NE(document.find("compareResult=\"communicationError\""), std::string::npos) << document;
+    EXPECT_NE(document.find("<fdt:CommunicationError "), std::string::npos) << document;
     EXPECT_EQ(frame->log().count("OnProgress"), 0u);
 }
 
@@ -226,7 +228,7 @@ TEST_F(BusinessObjectStatusTest, DeviceLostDuringTheCompareEndsItAtOnce) {
     link.device().silent(1000);
     frame->log().clear();
     const auto document = diagnosis("PT-102").Compare();
-    EXPECT_NE(document.find("compareResult=\"communicationError\""), std::string::npos) << document;
+    EXPECT_NE(document.find("<fdt:CommunicationError "), std::string::npos) << document;
     const auto messages = errorMessages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].starts_with("COMPARE FAILED (")) << messages[0];

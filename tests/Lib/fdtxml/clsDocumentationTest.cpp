@@ -523,8 +523,8 @@ TEST_F(clsDocumentationOnSampleDD, OnlinePrintMenuDocumentsTheDevicesValues) {
                   "writeAccess=\"1\"><fdt:EnumeratorVariable><fdt:Variable><fdt:EnumeratorEntry "
                   "index=\"251\" name=\"s\"/></fdt:Variable></fdt:EnumeratorVariable></fdt:Unit>"
                   "<fdt:Ranges writeAccess=\"1\"><fdt:Range><fdt:LowerRange><fdt:NumberData "
-                  "number=\"  0.0\"/></fdt:LowerRange><fdt:UpperRange><fdt:NumberData "
-                  "number=\" 32.0\"/></fdt:UpperRange><fdt:Unit writeAccess=\"1\">"
+                  "number=\"0.0\"/></fdt:LowerRange><fdt:UpperRange><fdt:NumberData "
+                  "number=\"32.0\"/></fdt:UpperRange><fdt:Unit writeAccess=\"1\">"
                   "<fdt:EnumeratorVariable><fdt:Variable><fdt:EnumeratorEntry index=\"251\" "
                   "name=\"s\"/></fdt:Variable></fdt:EnumeratorVariable></fdt:Unit></fdt:Range>"
                   "</fdt:Ranges></DocumentVariable>"));

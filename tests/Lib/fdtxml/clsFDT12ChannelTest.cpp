@@ -4,10 +4,10 @@
 #include "Lib/common/xmlTools.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/fdt/ProtocolIds.h"
-#include "platform/xml/Document.h"
 #include "tests/Lib/fdtxml/DocumentSetFixture.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/DDVariableBuilder.h"
+#include "tests/support/FdtTestSchemas.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -37,16 +37,16 @@ protected:
         return made;
     }
 
-    /// The FDTChannel element of a channel document; a document that is not well-formed fails
+    /// The FDTChannel element of a channel document; a document the FDT schemas refuse fails
     /// the test.
-    static platform::xml::Node channelOf(const std::string& text) {
-        platform::xml::Document document;
-        EXPECT_TRUE(document.loadXML(text)) << document.parseError().reason << "\n" << text;
-        return document.documentElement().selectSingleNode("FDTChannel");
+    platform::xml::Node channelOf(const std::string& text) {
+        const auto root = schemas.document(text);
+        return root ? root.selectSingleNode("FDTChannel") : platform::xml::Node();
     }
 
     std::vector<TraceCall>& traces() { return *gui->traceLog; }
 
+    testsupport::FdtTestSchemas schemas;
     DDVariable pv = DDVariableBuilder("pressure_value", ddvTFloat).value(Variant(12.5f)).build();
 };
 

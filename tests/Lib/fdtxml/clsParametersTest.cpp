@@ -140,7 +140,7 @@ TEST_F(clsParametersOnSampleDD, OfflineSetGivesTheParameterDocument) {
                           "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\" "
                           "fdt:storageState=\"transient\" fdt:dataSetState=\"default\">"
                           "<fdt:DtmDeviceType subDeviceType=\"SamplePT7.DDDataModel\" "
-                          "classification=\"pressure\"><fdt:VersionInformation name=\"TPX-700 "
+                          "classificationId=\"pressure\"><fdt:VersionInformation name=\"TPX-700 "
                           "Pressure Transmitter (HART 7, Dev.Rev. 3)\" vendor=\"Tarvik "
                           "Instruments\" version=\"1.0.3\" date=\""));
     EXPECT_THAT(text, HasSubstr("<fdt:DeviceIdInformation manufacturerId=\"60F3\" "

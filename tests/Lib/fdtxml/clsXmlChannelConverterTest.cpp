@@ -3,10 +3,10 @@
 #include "platform/hart/DDCommand.h"
 #include "platform/hart/DDEnumList.h"
 #include "platform/hart/DDResponseCodeList.h"
-#include "platform/xml/Document.h"
 #include "tests/Lib/fdtxml/DocumentSetFixture.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/DDVariableBuilder.h"
+#include "tests/support/FdtTestSchemas.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -131,34 +131,36 @@ TEST_F(clsXmlChannelConverterTest, CommandsCarryTheirOwnNumberAndFirstTransactio
               "<ReadCommand commandNumber=\"44\">" + content + "</ReadCommand>");
 }
 
-/// The FDTChannel element of a channel document; fails the test for a document that is not
-/// well-formed.
-platform::xml::Node channelOf(const std::string& text) {
-    platform::xml::Document document;
-    EXPECT_TRUE(document.loadXML(text)) << document.parseError().reason << "\n" << text;
-    return document.documentElement().selectSingleNode("FDTChannel");
+/// The FDTChannel element of a channel document; fails the test for a document the FDT schemas
+/// refuse.
+platform::xml::Node channelOf(testsupport::FdtTestSchemas& schemas, const std::string& text) {
+    const auto root = schemas.document(text);
+    return root ? root.selectSingleNode("FDTChannel") : platform::xml::Node();
 }
 
 TEST_F(clsXmlChannelConverterTest, ChannelDocumentsOfAProcessVariableAndItsUnit) {
     DDVariable unit = *kernel->GetVariable(var("pressure_unit"));
     unit.SetLabel("Unit");
     kernel->read["pressure_unit"] = unit;
-    const auto pv = channelOf(converter.xmlChannelConvertFDTChannelVariable(
-        *kernel->GetVariable(var("pressure")), "PT-101 $(ID)", "PV<ID>", -1));
+    testsupport::FdtTestSchemas schemas;
+    const auto pv = channelOf(
+        schemas, converter.xmlChannelConvertFDTChannelVariable(
+                     *kernel->GetVariable(var("pressure")), "PT-101 $(ID)", "PV<ID>", -1));
     EXPECT_EQ(pv.getAttribute("fdt:tag").toString(), "PT-101 $(ID)");
     EXPECT_EQ(pv.getAttribute("fdt:id").toString(), "PV<ID>");
     EXPECT_EQ(pv.getAttribute("channelName").toString(), "pressure");
     EXPECT_EQ(pv.getAttribute("dataType").toString(), "float");
     EXPECT_EQ(pv.getAttribute("byteLength").toString(), "4");
-    EXPECT_EQ(pv.getAttribute("protectedByChannelAssignment").toString(), "-1");
+    EXPECT_EQ(pv.getAttribute("protectedByChannelAssignment").toString(), "1")
+        << "True as the schema's boolean";
     const auto value = pv.selectSingleNode("ProcessValue");
     EXPECT_EQ(value.getAttribute("unit").toString(), "pressure_unit");
     const auto version = pv.selectSingleNode("fdt:VersionInformation");
     EXPECT_EQ(version.getAttribute("vendor").toString(), "Tarvik Instruments");
     EXPECT_EQ(version.getAttribute("version").toString(), "1.0.3");
 
-    const auto unitChannel = channelOf(
-        converter.xmlChannelConvertFDTChannelUnit(unit, "PV_ID", "PT-101", "PV_UNIT_ID", 0));
+    const auto unitChannel = channelOf(schemas, converter.xmlChannelConvertFDTChannelUnit(
+                                                    unit, "PV_ID", "PT-101", "PV_UNIT_ID", 0));
     EXPECT_EQ(unitChannel.getAttribute("channelName").toString(), "pressure_unit");
     EXPECT_EQ(unitChannel.getAttribute("dataType").toString(), "byte");
     EXPECT_EQ(unitChannel.getAttribute("byteLength").toString(), "1");
@@ -184,11 +186,12 @@ TEST_F(clsXmlChannelConverterTest, DataTypeAndByteLengthFollowTheDDType) {
         {ddvTDate, 3, "date", "3"},
         {ddvTTimeValue, 4, "unsigned", "4"},
     };
+    testsupport::FdtTestSchemas schemas;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dataType);
         DDVariable variable = DDVariableBuilder("value", c.code).size(c.size).unit("bar").build();
-        const auto channel =
-            channelOf(converter.xmlChannelConvertFDTChannelVariable(variable, "T", "ID", 0));
+        const auto channel = channelOf(
+            schemas, converter.xmlChannelConvertFDTChannelVariable(variable, "T", "ID", 0));
         EXPECT_EQ(channel.getAttribute("dataType").toString(), c.dataType);
         EXPECT_EQ(channel.getAttribute("byteLength").toString(), c.byteLength);
         // Without unit variable the constant unit stands for it.

@@ -443,8 +443,8 @@ const std::string kDampingUnit = "<fdt:Unit writeAccess=\"1\"><fdt:EnumeratorVar
                                  "<fdt:Variable><fdt:EnumeratorEntry index=\"251\" name=\"s\"/>"
                                  "</fdt:Variable></fdt:EnumeratorVariable></fdt:Unit>";
 const std::string kDampingRanges =
-    "<fdt:Ranges writeAccess=\"1\"><fdt:Range><fdt:LowerRange><fdt:NumberData number=\"  0.0\"/>"
-    "</fdt:LowerRange><fdt:UpperRange><fdt:NumberData number=\" 32.0\"/></fdt:UpperRange>" +
+    "<fdt:Ranges writeAccess=\"1\"><fdt:Range><fdt:LowerRange><fdt:NumberData number=\"0.0\"/>"
+    "</fdt:LowerRange><fdt:UpperRange><fdt:NumberData number=\"32.0\"/></fdt:UpperRange>" +
     kDampingUnit + "</fdt:Range></fdt:Ranges>";
 
 TEST_F(clsXmlConverterTest, TheVariableElementCarriesValueUnitRangesAndStatus) {
@@ -475,8 +475,8 @@ TEST_F(clsXmlConverterTest, TheVariableElementCarriesValueUnitRangesAndStatus) {
              valueElement("r", variant("float", "<fdt:NumberData number=\"12\"/>")) +
              "<fdt:Unit><fdt:EnumeratorVariable><fdt:Variable><fdt:EnumeratorEntry "
              "index=\"251\" name=\"mA\"/></fdt:Variable></fdt:EnumeratorVariable></fdt:Unit>"
-             "<fdt:Ranges><fdt:Range><fdt:LowerRange><fdt:NumberData number=\"  3.500\"/>"
-             "</fdt:LowerRange><fdt:UpperRange><fdt:NumberData number=\" 23.000\"/>"
+             "<fdt:Ranges><fdt:Range><fdt:LowerRange><fdt:NumberData number=\"3.500\"/>"
+             "</fdt:LowerRange><fdt:UpperRange><fdt:NumberData number=\"23.000\"/>"
              "</fdt:UpperRange><fdt:Unit><fdt:EnumeratorVariable><fdt:Variable>"
              "<fdt:EnumeratorEntry index=\"251\" name=\"mA\"/></fdt:Variable>"
              "</fdt:EnumeratorVariable></fdt:Unit></fdt:Range></fdt:Ranges></fdt:DtmVariable>"},
@@ -493,8 +493,8 @@ TEST_F(clsXmlConverterTest, TheVariableElementCarriesValueUnitRangesAndStatus) {
              valueElement("rw", variant("float", "<fdt:NumberData number=\"1000\"/>")) +
              "<fdt:Unit writeAccess=\"1\">" + pressureUnit +
              "</fdt:Unit><fdt:Ranges writeAccess=\"1\"><fdt:Range><fdt:LowerRange>"
-             "<fdt:NumberData number=\" -100.000\"/></fdt:LowerRange><fdt:UpperRange>"
-             "<fdt:NumberData number=\" 2000.000\"/></fdt:UpperRange><fdt:Unit "
+             "<fdt:NumberData number=\"-100.000\"/></fdt:LowerRange><fdt:UpperRange>"
+             "<fdt:NumberData number=\"2000.000\"/></fdt:UpperRange><fdt:Unit "
              "writeAccess=\"1\">" +
              pressureUnit +
              "</fdt:Unit></fdt:Range></fdt:Ranges><fdt:StatusInformation><fdt:EnumeratorEntry "
@@ -578,8 +578,8 @@ TEST_F(clsXmlConverterTest, RangesWithoutLimitsOrWithOneLimitOnlyAreLeftOut) {
         const std::string ranges = converter.xmlConvertRanges(v);
         if (c.written)
             EXPECT_EQ(ranges, "<fdt:Ranges writeAccess=\"1\"><fdt:Range><fdt:LowerRange>"
-                              "<fdt:NumberData number=\"  4.0\"/></fdt:LowerRange><fdt:UpperRange>"
-                              "<fdt:NumberData number=\" 20.0\"/></fdt:UpperRange>" +
+                              "<fdt:NumberData number=\"4.0\"/></fdt:LowerRange><fdt:UpperRange>"
+                              "<fdt:NumberData number=\"20.0\"/></fdt:UpperRange>" +
                                   kDampingUnit + "</fdt:Range></fdt:Ranges>");
         else
             EXPECT_EQ(ranges, "");

@@ -136,8 +136,8 @@ TEST_F(clsFdtDialogProviderTest, TheDialogDocumentCarriesTypeButtonsTitleAndText
         ASSERT_TRUE(root);
         const Node message = root.selectSingleNode("FDTUserMessage");
         EXPECT_EQ(message.getAttribute("messageType").toString(), c.type);
-        EXPECT_EQ(message.getAttribute("buttons").toString(), "buttonsOkCancel");
-        EXPECT_EQ(message.getAttribute("defaultButton").toString(), c.defaultButton);
+        EXPECT_EQ(message.getAttribute("messageButtons").toString(), "buttonsOkCancel");
+        EXPECT_EQ(message.getAttribute("messageDefault").toString(), c.defaultButton);
         EXPECT_EQ(message.getAttribute("title").toString(), "A & <B> $(BODY)");
         EXPECT_EQ(message.selectSingleNode("Body/TextLine/@fdt:string").text(),
                   "Continue? $(TITLE)");

@@ -1,0 +1,33 @@
+#include "frame/DocumentCheck.h"
+
+#include "platform/com/ComError.h"
+#include "platform/xml/Document.h"
+#include "platform/xml/SchemaCache.h"
+#include "platform/xml/SchemaFolderLoader.h"
+
+namespace frame {
+
+DocumentCheck::DocumentCheck() = default;
+
+DocumentCheck::~DocumentCheck() = default;
+
+std::optional<std::string> DocumentCheck::refusal(const std::string& folder,
+                                                  std::string_view document) {
+    if (!m_schemas || folder != m_folder) {
+        m_schemas = std::make_shared<platform::xml::SchemaCache>();
+        m_folder = folder;
+    }
+    platform::xml::Document parsed;
+    parsed.setSchemas(m_schemas);
+    try {
+        if (platform::xml::SchemaFolderLoader(folder).load(parsed, document))
+            return std::nullopt;
+    } catch (const platform::com::ComError& error) {
+        // A schema the document names that the folder cannot give.
+        return error.description();
+    }
+    const auto& error = parsed.parseError();
+    return error.reason + " (line " + std::to_string(error.line) + ")";
+}
+
+} // namespace frame
