@@ -9,6 +9,7 @@
 #include "Lib/database/CDDComponents.h"
 #include "platform/com/ComError.h"
 #include "platform/com/PropertyBag.h"
+#include "platform/com/ScopeExit.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/hart/DDMenu.h"
@@ -147,8 +148,11 @@ bool DtmInstance::saveRequested() {
 bool DtmInstance::transfer(Transfer kind) {
     m_saveHeld = false;
     m_holdSaves = true;
-    const bool done = runTransfer(kind);
-    m_holdSaves = false;
+    bool done = false;
+    {
+        const platform::com::ScopeExit release([this] { m_holdSaves = false; });
+        done = runTransfer(kind);
+    }
     if (!m_saveHeld)
         return done;
     m_saveHeld = false;

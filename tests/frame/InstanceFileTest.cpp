@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-std::vector<std::string> entries(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 /// `text` with the first `from` replaced by `to`.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -99,14 +92,14 @@ protected:
                        const std::vector<std::vector<std::string>>& commands,
                        const std::string& reason) {
         const auto content = frame::readWholeFile(file);
-        const auto before = entries(folder);
+        const auto before = testsupport::fileNames(folder);
         for (const auto& command : commands) {
             SCOPED_TRACE(::testing::PrintToString(command));
             const auto result = run(file, command);
             EXPECT_EQ(result.exitCode, 1);
             EXPECT_THAT(result.err, HasSubstr(reason));
             EXPECT_EQ(frame::readWholeFile(file), content);
-            EXPECT_EQ(entries(folder), before);
+            EXPECT_EQ(testsupport::fileNames(folder), before);
         }
     }
 
@@ -265,40 +258,46 @@ TEST_F(InstanceFileTest, ADamagedFileIsRefusedWithItsLineAndReasonAndNeverSavedO
     const auto old = withoutFirstLine(saved);
     // Each line ends with a line end: the count of line ends is the number of the last line.
     const std::string lastLine = std::to_string(std::count(old.begin(), old.end(), '\n'));
+    using Damage = std::function<std::string(const std::string&)>;
     const struct {
         const char* damage;
-        std::string content;
-        std::string reason;
+        Damage apply;
+        /// What a file saved with its checksum is refused for: any change shows.
+        std::string checked;
+        /// What it is refused for without the checksum line (written by hand, or by an older
+        /// tool), when the damage shows at all: the layout tells.
+        std::string unchecked;
     } cases[] = {
-        // Saved with a checksum: any change shows.
-        {"no offline items counted", withLineEnd(saved, "\"FDTDATA_COUNT\" = I4 ", "0"),
-         "the file ends early or was changed"},
-        {"a negative count", withLineEnd(saved, "\"FDTONLINEDATA_COUNT\" = I4 ", "-1"),
-         "the file ends early or was changed"},
-        {"one bit of the version key's name", replaced(saved, "_VERSION\"", "_VERSIOF\""),
-         "line 1: the checksum does not match the content"},
-        {"one bit of a variable's name", replaced(saved, "pv_damping\"", "pv_dampino\""),
-         "line 1: the checksum does not match the content"},
-        {"cut at a line end", withoutLastLines(saved, 3), "the file ends early or was changed"},
-        {"cut inside a line", saved.substr(0, saved.size() - 10),
-         "the file ends early or was changed"},
-        {"the checksum line cut", saved.substr(0, 30), "ends early, inside its checksum line"},
-        // Written without a checksum (by hand, or by an older tool): the layout shows it.
-        {"old: no offline items counted", withLineEnd(old, "\"FDTDATA_COUNT\" = I4 ", "0"),
-         "Cannot read persistent data."},
-        {"old: a negative count", withLineEnd(old, "\"FDTONLINEDATA_COUNT\" = I4 ", "-1"),
-         "Cannot read persistent data."},
-        {"old: one bit of the version key's name", replaced(old, "_VERSION\"", "_VERSIOF\""),
-         "Cannot read persistent data."},
-        {"old: cut at a line end", withoutLastLines(old, 3), "Cannot read persistent data."},
-        {"old: cut inside a line", old.substr(0, old.size() - 10),
+        {"no offline items counted",
+         [](auto& text) { return withLineEnd(text, "\"FDTDATA_COUNT\" = I4 ", "0"); },
+         "the file ends early or was changed", "Cannot read persistent data."},
+        {"a negative count",
+         [](auto& text) { return withLineEnd(text, "\"FDTONLINEDATA_COUNT\" = I4 ", "-1"); },
+         "the file ends early or was changed", "Cannot read persistent data."},
+        {"one bit of the version key's name",
+         [](auto& text) { return replaced(text, "_VERSION\"", "_VERSIOF\""); },
+         "line 1: the checksum does not match the content", "Cannot read persistent data."},
+        {"cut at a line end", [](auto& text) { return withoutLastLines(text, 3); },
+         "the file ends early or was changed", "Cannot read persistent data."},
+        {"cut inside a line", [](auto& text) { return text.substr(0, text.size() - 10); },
+         "the file ends early or was changed",
          "line " + lastLine + ": the file ends early, inside its last line"},
+        {"one bit of a variable's name",
+         [](auto& text) { return replaced(text, "pv_damping\"", "pv_dampino\""); },
+         "line 1: the checksum does not match the content", ""},
+        {"the checksum line cut", [](auto& text) { return text.substr(0, 30); },
+         "ends early, inside its checksum line", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.damage);
-        const auto file = testsupport::writeFile(folder / "damaged.dtm", c.content);
-        expectRefused(file, {{"parameters"}, {"set", "pv_damping=2.5"}, {"upload"}}, c.reason);
-        std::filesystem::remove(file);
+        for (const auto& [content, reason] :
+             {std::pair{c.apply(saved), c.checked}, std::pair{c.apply(old), c.unchecked}}) {
+            if (reason.empty())
+                continue;
+            const auto file = testsupport::writeFile(folder / "damaged.dtm", content);
+            expectRefused(file, {{"parameters"}, {"set", "pv_damping=2.5"}, {"upload"}}, reason);
+            std::filesystem::remove(file);
+        }
     }
     // Without damage, a file without its checksum still loads, and gets one when it is saved.
     const auto unchecked = testsupport::writeFile(folder / "old.dtm", old);
@@ -317,8 +316,11 @@ TEST_F(InstanceFileTest, WhatIsNoFileIsRefusedWithTheSystemsReason) {
         const auto result = run(instance, {"set", "pv_damping=2.5"});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_THAT(result.err, HasSubstr(instance.string() + " " + reason));
+        const auto compared = run(folder / "a.dtm", {"compare", instance.string()});
+        EXPECT_EQ(compared.exitCode, 1);
+        EXPECT_THAT(compared.err, HasSubstr(instance.string() + " " + reason));
     }
-    EXPECT_EQ(entries(folder), std::vector<std::string>{"directory.dtm"});
+    EXPECT_EQ(testsupport::fileNames(folder), std::vector<std::string>{"directory.dtm"});
     EXPECT_TRUE(std::filesystem::is_empty(directory));
 }
 
@@ -389,7 +391,7 @@ TEST_F(InstanceFileTest, AFailedUploadLeavesTheStoredInstanceAsItWas) {
     EXPECT_EQ(upload.exitCode, 1);
     EXPECT_THAT(upload.err, HasSubstr("is left as it was"));
     EXPECT_EQ(frame::readWholeFile(file), content);
-    EXPECT_EQ(entries(folder), std::vector<std::string>{"pt.dtm"});
+    EXPECT_EQ(testsupport::fileNames(folder), std::vector<std::string>{"pt.dtm"});
 }
 
 TEST_F(InstanceFileTest, APlantedLinkIsNeverFollowedAndALinkedInstanceIsSavedAtItsTarget) {
@@ -403,8 +405,8 @@ TEST_F(InstanceFileTest, APlantedLinkIsNeverFollowedAndALinkedInstanceIsSavedAtI
     const auto victim = testsupport::writeFile(folder / "victim", "not an instance");
     for (const auto& planted : {folder / "link.dtm.tmp", store / "real.dtm.tmp"})
         std::filesystem::create_symlink(victim, planted);
-    const auto inFolder = entries(folder);
-    const auto inStore = entries(store);
+    const auto inFolder = testsupport::fileNames(folder);
+    const auto inStore = testsupport::fileNames(store);
 
     const auto set = run(link, {"set", "pv_damping=3.5"});
     ASSERT_EQ(set.exitCode, 0) << set.err;
@@ -415,8 +417,8 @@ TEST_F(InstanceFileTest, APlantedLinkIsNeverFollowedAndALinkedInstanceIsSavedAtI
     struct stat status {};
     ASSERT_EQ(::stat(real.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u) << "the file keeps its permissions";
-    EXPECT_EQ(entries(folder), inFolder);
-    EXPECT_EQ(entries(store), inStore);
+    EXPECT_EQ(testsupport::fileNames(folder), inFolder);
+    EXPECT_EQ(testsupport::fileNames(store), inStore);
 }
 
 TEST_F(InstanceFileTest, ACommandThatRunsNoStoredInstanceRefusesTheFile) {
@@ -478,7 +480,7 @@ TEST(InstanceFileLock, TwoProcessesSavingOneFileNeverLoseAnAcknowledgedEdit) {
         EXPECT_THAT(stored, HasSubstr(alpha));
         EXPECT_THAT(stored, HasSubstr(bravo));
     }
-    EXPECT_EQ(entries(folder), std::vector<std::string>{"shared.dtm"});
+    EXPECT_EQ(testsupport::fileNames(folder), std::vector<std::string>{"shared.dtm"});
 }
 
 class InstanceSaveRequestTest : public testsupport::FrameDtmTest {

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,14 +26,6 @@ std::string failureOf(const std::function<void()>& step) {
         return error.description();
     }
     return "no failure";
-}
-
-std::vector<std::string> entries(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 mode_t modeOf(const std::filesystem::path& path) {
@@ -78,7 +69,7 @@ TEST(ReplaceWholeFile, KeepsModeAndLinkAndNeverFollowsAPlantedName) {
     const auto victim = testsupport::writeFile(folder / "victim", "victim");
     for (const char* planted : {"link.dtm.tmp", "real.dtm.tmp", ".real.dtm.tmp"})
         std::filesystem::create_symlink(victim, folder / planted);
-    const auto before = entries(folder);
+    const auto before = testsupport::fileNames(folder);
 
     frame::replaceWholeFile(link, "new");
 
@@ -86,7 +77,7 @@ TEST(ReplaceWholeFile, KeepsModeAndLinkAndNeverFollowsAPlantedName) {
     EXPECT_EQ(frame::readWholeFile(real), "new");
     EXPECT_EQ(modeOf(real), 0640u);
     EXPECT_EQ(frame::readWholeFile(victim), "victim");
-    EXPECT_EQ(entries(folder), before) << "no temporary file is left";
+    EXPECT_EQ(testsupport::fileNames(folder), before) << "no temporary file is left";
 
     const auto fresh = folder / "fresh";
     frame::replaceWholeFile(fresh, "x");
@@ -100,7 +91,7 @@ TEST(ReplaceWholeFile, FailsWithoutLeavingAnythingBehind) {
     const auto taken = folder / "taken";
     std::filesystem::create_directory(taken);
     const auto existing = testsupport::writeFile(folder / "existing", "theirs");
-    const auto before = entries(folder);
+    const auto before = testsupport::fileNames(folder);
 
     EXPECT_THAT(failureOf([&] { frame::replaceWholeFile(taken, "x"); }),
                 HasSubstr("is a directory"));
@@ -110,7 +101,7 @@ TEST(ReplaceWholeFile, FailsWithoutLeavingAnythingBehind) {
     EXPECT_THAT(failureOf([&] { frame::replaceWholeFile(folder / "no" / "folder", "x"); }),
                 HasSubstr("cannot be written"));
     EXPECT_EQ(frame::readWholeFile(existing), "theirs");
-    EXPECT_EQ(entries(folder), before);
+    EXPECT_EQ(testsupport::fileNames(folder), before);
 }
 
 } // namespace
