@@ -121,6 +121,12 @@ int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Cloc
             out << command->usage;
             return 0;
         }
+    if (!instanceFile.empty() && !command->usesInstance) {
+        err << "fdtframe " << command->name << ": runs no stored instance; --instance "
+            << instanceFile.string() << " is not used here\n"
+            << command->usage;
+        return 2;
+    }
 
     platform::async::Dispatcher dispatcher(clock);
     platform::async::ScopedDispatcher installed(dispatcher);

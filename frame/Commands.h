@@ -49,6 +49,9 @@ struct FrameCommand {
     /// The command's arguments and what they do, printed by `fdtframe COMMAND --help`.
     std::string_view usage;
     int (*run)(CommandContext& context);
+    /// False for a command that runs no stored instance: it refuses `--instance FILE` (a usage
+    /// error) rather than run without the file the user named.
+    bool usesInstance = true;
 };
 
 // The commands, one file each.

@@ -55,7 +55,7 @@ const FrameCommand kConnect{
     "  connects the DTM to the simulated device and prints each online state\n"
     "  --identity  the identity the simulated device presents: default, other,\n"
     "              foreign-vendor, wrong-revision, hart6, bad-hardware, old-firmware\n",
-    run};
+    run, /*usesInstance=*/false};
 
 int run(CommandContext& context) {
     const auto& arguments = context.arguments;

@@ -28,7 +28,8 @@ int run(CommandContext& context);
 const FrameCommand kDocument{
     "document", "print the documentation of the DTM's functions",
     "usage: fdtframe document [--online] [FUNCTION-ID]\n"
-    "  starts a DTM instance and prints the documentation document of the function\n"
+    "  starts a DTM instance (or loads the one kept in FILE, only read without --online) and\n"
+    "  prints the documentation document of the function\n"
     "  (IDtmDocumentation::GetDocumentation), or without an id the document of every function\n"
     "  of the DTM's function list that has one, each on its own. The trend (256) is documented\n"
     "  as a blank picture of the requested size: a stand-in for the trend view, whose\n"
@@ -110,7 +111,8 @@ int run(CommandContext& context) {
         return withConnectedInstance(context, kDocument.name, {}, [&](platform::fdt::IDtm& dtm) {
             return document(context, dtm, function);
         });
-    DtmInstance dtm(context.frame, context.err, kPrefix);
+    DtmInstance dtm(context.frame, context.err, kPrefix, context.instanceFile,
+                    DtmInstance::kSystemTag, DtmInstance::FileUse::ReadOnly);
     if (!dtm.open())
         return dtm.finish(1);
     int exitCode = 1;

@@ -3,9 +3,14 @@
 #include "frame/Commands.h"
 #include "frame/DtmInstance.h"
 #include "frame/HartChannel.h"
+#include "frame/ValueText.h"
 
+#include "Lib/database/CDDComponents.h"
 #include "devices/sim/SimHartLoop.h"
 #include "platform/com/ComError.h"
+#include "platform/hart/DDMenu.h"
+#include "platform/hart/DDVariable.h"
+#include "platform/hart/IDDWorkerDB.h"
 
 namespace frame {
 
@@ -16,6 +21,41 @@ using platform::com::ComError;
 constexpr char kPrefix[] = "fdtframe download: ";
 
 int run(CommandContext& context);
+
+/// The variables of the up/download menu that the data set marks to be written.
+std::vector<platform::hart::DDObjectRef> markedToBeWritten(const DtmInstance& dtm) {
+    std::vector<platform::hart::DDObjectRef> marked;
+    platform::com::ignoreErrors([&] {
+        const auto db = dtm.dataSet()->DDWorkerDB();
+        const auto menu = dtm.transferMenu();
+        for (const auto& item : menu.Items())
+            if (item.Reference().Kind() == platform::hart::DDObjectKind::Variable)
+                if (const auto entry = db->ReadObject(item.Reference());
+                    entry && entry->MakeVariable().ToBeWritten())
+                    marked.push_back(item.Reference());
+    });
+    return marked;
+}
+
+/// After a download that failed part-way, names the values that reached the device: the DTM
+/// clears the mark of each value it wrote, so that the next download sends only the others.
+void reportWrittenBeforeFailure(const DtmInstance& dtm,
+                                const std::vector<platform::hart::DDObjectRef>& marked) {
+    std::string lines;
+    platform::com::ignoreErrors([&] {
+        const auto db = dtm.dataSet()->DDWorkerDB();
+        const auto language = dtm.language();
+        for (const auto& reference : marked)
+            if (const auto entry = db->ReadObject(reference);
+                entry && !entry->MakeVariable().ToBeWritten())
+                lines += "  " + variableLine(entry->MakeVariable(), language) + "\n";
+    });
+    if (lines.empty())
+        dtm.report("no value reached the device");
+    else
+        dtm.report("these values reached the device before the download failed:\n" +
+                   lines.substr(0, lines.size() - 1));
+}
 
 const FrameCommand kDownload{
     "download", "set variables and download them to the device through the DTM",
@@ -75,7 +115,10 @@ int downloadDevice(const std::shared_ptr<FdtFrame>& frame,
         return dtm.finish(1);
     }
 
+    const auto marked = markedToBeWritten(dtm);
     int exitCode = dtm.transfer(DtmInstance::Transfer::Download) ? 0 : 1;
+    if (exitCode != 0)
+        reportWrittenBeforeFailure(dtm, marked);
     if (exitCode == 0)
         try {
             out << editedLines(dtm, planned);

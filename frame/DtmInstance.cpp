@@ -9,6 +9,7 @@
 #include "Lib/database/CDDComponents.h"
 #include "platform/com/ComError.h"
 #include "platform/com/PropertyBag.h"
+#include "platform/com/ScopeExit.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/hart/DDMenu.h"
@@ -38,33 +39,39 @@ const char* transferName(DtmInstance::Transfer kind) {
 DtmInstance::DtmInstance(std::shared_ptr<FdtFrame> frame, std::ostream& err, std::string prefix,
                          std::filesystem::path file, std::string systemTag, FileUse use)
     : m_frame(std::move(frame)), m_err(err), m_prefix(std::move(prefix)), m_file(std::move(file)),
-      m_tag(std::move(systemTag)), m_use(use) {}
+      m_tag(std::move(systemTag)), m_use(use),
+      m_store(m_file, [this](const std::string& message) { report(message); }) {}
 
 DtmInstance::~DtmInstance() {
     close();
 }
 
 bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& communication) {
-    std::error_code ec;
-    m_new = m_file.empty() || !std::filesystem::exists(m_file, ec);
-    if (m_new && !m_file.empty() && m_use == FileUse::ReadOnly) {
-        report("there is no instance file " + m_file.string());
-        return false;
+    m_new = true;
+    platform::com::PropertyBag stored;
+    if (!m_file.empty()) {
+        try {
+            m_new = !m_store.open(m_use == FileUse::ReadOnly ? InstanceFile::Access::ReadOnly
+                                                             : InstanceFile::Access::ReadWrite);
+            if (!m_new)
+                stored = m_store.load();
+        } catch (const ComError& error) {
+            report("cannot read the instance file: " + error.description());
+            m_store.close();
+            return false;
+        }
+        if (m_new && m_use == FileUse::ReadOnly) {
+            report("there is no instance file " + m_file.string());
+            return false;
+        }
     }
     try {
-        if (m_new) {
+        if (m_new)
             m_frame->createInstance(m_tag);
-        } else {
-            platform::com::PropertyBag stored;
-            try {
-                stored = platform::com::PropertyBag::loadFromFile(m_file);
-            } catch (const ComError& error) {
-                report("cannot read the instance file: " + error.description());
-                return false;
-            }
+        else
             m_frame->loadInstance(m_tag, stored);
-        }
     } catch (const ComError& error) {
+        m_store.close();
         if (m_new)
             report(error.description());
         else
@@ -74,7 +81,7 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
     m_open = true;
     m_loaded = !m_new;
     if (!m_file.empty())
-        m_frame->onSaveRequest(m_tag, [this] { return m_use != FileUse::ReadOnly && save(); });
+        m_frame->onSaveRequest(m_tag, [this] { return saveRequested(); });
     if (!communication)
         return true;
     bool accepted = false;
@@ -115,7 +122,7 @@ bool DtmInstance::save() {
         return false;
     }
     try {
-        m_frame->saveInstance(m_tag).saveToFile(m_file);
+        m_store.save(m_frame->saveInstance(m_tag));
         m_changed = false;
         m_new = false;
         return true;
@@ -127,7 +134,37 @@ bool DtmInstance::save() {
     }
 }
 
+bool DtmInstance::saveRequested() {
+    if (m_use == FileUse::ReadOnly)
+        return false;
+    if (!m_holdSaves)
+        return save();
+    // The frame takes the request and decides at the end of the transfer, when it knows whether
+    // the data set holds what the device gave.
+    m_saveHeld = true;
+    return true;
+}
+
 bool DtmInstance::transfer(Transfer kind) {
+    m_saveHeld = false;
+    m_holdSaves = true;
+    bool done = false;
+    {
+        const platform::com::ScopeExit release([this] { m_holdSaves = false; });
+        done = runTransfer(kind);
+    }
+    if (!m_saveHeld)
+        return done;
+    m_saveHeld = false;
+    if (!done) {
+        if (!m_file.empty() && !m_new)
+            report("the instance file " + m_file.string() + " is left as it was");
+        return false;
+    }
+    return save();
+}
+
+bool DtmInstance::runTransfer(Transfer kind) {
     const auto online = m_frame->dtmAs<platform::fdt::IDtmOnlineParameter>(m_tag);
     if (!online) {
         m_err << m_prefix << "the DTM offers no " << transferName(kind) << "\n";
@@ -161,7 +198,10 @@ bool DtmInstance::close() {
     if (!m_open)
         return true;
     m_open = false;
-    if (m_frame->releaseInstance(m_tag))
+    const bool released = m_frame->releaseInstance(m_tag);
+    // The lock on the file lasts as long as the instance that may save into it.
+    m_store.close();
+    if (released)
         return true;
     m_err << m_prefix << "the DTM did not confirm its release\n";
     return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/InstanceFile.h"
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -33,8 +35,11 @@ class FdtFrame;
 ///
 /// An instance kept in a file (`fdtframe --instance FILE`) is loaded from it when the file
 /// exists and started new otherwise; it is saved into the file whenever the DTM asks the frame
-/// to (SaveRequest) and by finish() when the command changed it or it is new. A save writes a
-/// temporary file beside the file and renames it, so a failed save leaves the old file whole.
+/// to (SaveRequest) and by finish() when the command changed it or it is new. The file is an
+/// InstanceFile: checked when it is read, replaced whole when it is saved, and locked from
+/// open() to close() against other processes. While a transfer runs, the DTM's save requests are
+/// kept until its end: the instance is saved after a transfer that succeeded, and a failed one
+/// leaves the file as it was.
 ///
 /// The data set the transfers fill and empty is read and edited through the DTM's model
 /// provider (the inward interface its own views use): the frame holds the data-set lock for the
@@ -69,8 +74,9 @@ public:
     DtmInstance& operator=(const DtmInstance&) = delete;
 
     /// Creates and starts the instance, or loads it from its file, and gives it `communication`
-    /// when there is one. False, with the reason reported, when the DTM cannot be made, cannot
-    /// read the file (which is left as it is) or refuses a step.
+    /// when there is one. False, with the reason reported, when the DTM cannot be made, the file
+    /// cannot be read or is damaged (it is left as it is), or the DTM refuses a step. Waits while
+    /// another process has the file open, saying so on `err`.
     bool open(const std::shared_ptr<platform::fdt::IFdtCommunication>& communication = nullptr);
     /// Turns the dispatcher until the DTM tells the frame it is online (after open() with a
     /// channel). False, with the reason reported, when it is not within `wait`.
@@ -86,7 +92,9 @@ public:
     void markChanged() noexcept { m_changed = true; }
     /// Asks for the transfer and waits for its end; true when the DTM reports success. A
     /// refused request, a reported failure and a transfer that outlasts kTransferWait (it is
-    /// cancelled then) answer false, with the reason reported.
+    /// cancelled then) answer false, with the reason reported. A save the DTM asks for meanwhile
+    /// is made once the transfer succeeded (false when it fails); after a failed transfer the
+    /// file stays as it was.
     bool transfer(Transfer kind);
     /// Releases the communication and the instance, waiting for the DTM's confirmations. True
     /// when the DTM confirmed each step; a second call does nothing and answers true.
@@ -108,14 +116,23 @@ public:
     void report(const std::string& problem) const;
 
 private:
+    /// The DTM asks the frame to save the instance (SaveRequest).
+    bool saveRequested();
+    /// transfer() without its handling of save requests.
+    bool runTransfer(Transfer kind);
+
     std::shared_ptr<FdtFrame> m_frame;
     std::ostream& m_err;
     std::string m_prefix;
     std::filesystem::path m_file;
     std::string m_tag;
     FileUse m_use;
+    InstanceFile m_store;
     bool m_open = false;
     bool m_new = false;
+    /// A transfer runs: save requests are answered but kept for its end.
+    bool m_holdSaves = false;
+    bool m_saveHeld = false;
     bool m_loaded = false;
     bool m_changed = false;
 };

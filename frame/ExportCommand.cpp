@@ -24,6 +24,10 @@ int run(CommandContext& context) {
     if (context.arguments.size() != 1 || context.arguments[0].empty())
         return badArgument(kExport, context, "name one TARGET file");
     const std::filesystem::path target = context.arguments[0];
+    if (!context.instanceFile.empty() && sameFile(target, context.instanceFile))
+        return badArgument(kExport, context,
+                           "TARGET '" + target.string() +
+                               "' is the instance file itself; the export would replace it");
     DtmInstance dtm(context.frame, context.err, "fdtframe export: ", context.instanceFile);
     if (!dtm.open())
         return dtm.finish(1);

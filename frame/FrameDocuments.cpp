@@ -40,4 +40,14 @@ std::string functionCallDocument(std::int32_t functionId) {
     return documentText(doc);
 }
 
+bool listsFunction(const std::string& functions, std::int32_t functionId) {
+    pugi::xml_document doc;
+    if (!doc.load_string(functions.c_str()))
+        return false;
+    const auto id = std::to_string(functionId);
+    return doc.find_node([&](const pugi::xml_node& node) {
+        return id == node.attribute("functionId").value();
+    }) != nullptr;
+}
+
 } // namespace frame

@@ -29,4 +29,8 @@ std::string operationStateDocument(const std::string& operationPhase);
 /// IDtmActiveXInformation and IDtm::InvokeFunctionRequest.
 std::string functionCallDocument(std::int32_t functionId);
 
+/// True when the function list document `functions` (IDtm::GetFunctions) lists the function
+/// `functionId`, at any depth of its groups.
+bool listsFunction(const std::string& functions, std::int32_t functionId);
+
 } // namespace frame

@@ -65,7 +65,7 @@ const FrameCommand kHart{
     "usage: fdtframe hart <command number> [request bytes in hex]\n"
     "  sends the command (0 to 65535; above 255 as command 31) to the simulated device and\n"
     "  prints the response code, the device status, the data and the fields of known commands\n",
-    run};
+    run, /*usesInstance=*/false};
 
 int run(CommandContext& context) {
     const auto& arguments = context.arguments;

@@ -16,7 +16,7 @@ const FrameCommand kInfo{"info", "print the DTM's information document",
                          "  creates the DTM by its ProgID and prints its information document\n"
                          "  (IDtmInformation::GetInformation): the DTM and one device type per\n"
                          "  installed DD library\n",
-                         run};
+                         run, /*usesInstance=*/false};
 
 int run(CommandContext& context) {
     if (!context.arguments.empty())

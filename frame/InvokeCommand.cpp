@@ -27,7 +27,8 @@ int run(CommandContext& context);
 const FrameCommand kInvoke{
     "invoke", "start one function of the DTM and print the calls it makes on the frame",
     "usage: fdtframe invoke <function id>\n"
-    "  starts the DTM for the sample device and has it start the function: -1 reconnect\n"
+    "  starts the DTM for the sample device and has it start the function, which must be\n"
+    "  one the DTM lists (see `functions --online`): -1 reconnect\n"
     "  and -2 refresh as the frame requests them (IDtm::InvokeFunctionRequest, with the\n"
     "  device connected), any other id as a DD method requests it, so that the DTM asks\n"
     "  the frame to open the function's user interface. Prints every call the DTM made on\n"
@@ -50,6 +51,17 @@ int run(CommandContext& context) {
     if (!dtm.open(job ? std::make_shared<HartChannel>(context.device) : nullptr) ||
         (job && !dtm.connect()))
         return dtm.finish(1);
+    // A function the DTM does not list is no function it offers: asking it to start one would
+    // only have it ask the frame for a user interface that does not exist.
+    try {
+        if (!listsFunction(dtm.dtm()->GetFunctions(operationStateDocument("engineering")), id)) {
+            dtm.report("the DTM lists no function " + std::to_string(id));
+            return dtm.finish(1);
+        }
+    } catch (const platform::com::ComError& error) {
+        dtm.report(error.description());
+        return dtm.finish(1);
+    }
     frame->log().clear();
 
     bool done = false;

@@ -124,7 +124,7 @@ const FrameCommand kMonitor{
     "  line each time a value changes: NAME = VALUE UNIT\n"
     "  --seconds  stop after N seconds (a whole number from 1 on); without it the command\n"
     "             runs until it is interrupted (Ctrl-C)\n",
-    run};
+    run, /*usesInstance=*/false};
 
 int run(CommandContext& context) {
     const auto& arguments = context.arguments;

@@ -19,7 +19,7 @@ const FrameCommand kNew{"new", "start a new DTM instance and print its DtmState"
                         "  InitNew and Config on it, prints its state (DtmState: N) and releases\n"
                         "  it again; with --events the calls the DTM made on the frame go to\n"
                         "  stderr\n",
-                        run};
+                        run, /*usesInstance=*/false};
 
 int run(CommandContext& context) {
     if (!context.arguments.empty())

@@ -31,7 +31,7 @@ const FrameCommand kRead{"read", "read one variable of the device through the DT
                          "usage: fdtframe read <variable name>\n"
                          "  reads the DD variable from the simulated device through the DTM and\n"
                          "  prints it as the DTM shows it: NAME = VALUE UNIT\n",
-                         run};
+                         run, /*usesInstance=*/false};
 
 int run(CommandContext& context) {
     const auto& arguments = context.arguments;

@@ -1,5 +1,6 @@
 #include "frame/ValueText.h"
 
+#include "Lib/common/ValueRules.h"
 #include "Lib/common/modDDPrintF.h"
 #include "platform/com/CaseFold.h"
 #include "platform/com/ComError.h"
@@ -121,10 +122,18 @@ Variant valueFromText(const platform::hart::DDVariable& variable, std::string_vi
         value = enumerationValue(variable, text, language);
         break;
     case ddvTAscii:
-    case ddvTPackedAscii:
     case ddvTPassword:
         value = Variant(std::string(text));
         break;
+    case ddvTPackedAscii: {
+        // Packed ASCII has capitals only: the data set holds what the device will.
+        std::string capitals(text);
+        for (char& c : capitals)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        value = Variant(std::move(capitals));
+        break;
+    }
     default:
         refuse("values of '" + name + "' cannot be entered here");
     }
@@ -134,6 +143,10 @@ Variant valueFromText(const platform::hart::DDVariable& variable, std::string_vi
                    std::to_string(variable.TypeInfo().Size()) + " characters of '" + name + "'");
         refuse("'" + std::string(text) + "' is out of the range of '" + name + "'");
     }
+    // What the variable's own check lets pass but would not reach the device as it stands:
+    // characters its text cannot carry, a float beyond 4 bytes.
+    if (const auto broken = lib::brokenValueRule(variable, value))
+        refuse("'" + std::string(text) + "' for '" + name + "' " + *broken);
     return value;
 }
 

@@ -20,9 +20,10 @@ int run(CommandContext& context);
 const FrameCommand kVerify{
     "verify", "verify the values of the DTM's data set against their types",
     "usage: fdtframe verify [--mode N] [--set NAME=VALUE]...\n"
-    "  starts a DTM instance, sets each variable NAME of its data set to VALUE (without\n"
-    "  checking it), and has the DTM verify its data set (IDtmDiagnosis::Verify). Prints one\n"
-    "  line \"Variable : NAME - HAS INVALID VALUE\" per variable the DTM reports and then\n"
+    "  starts a DTM instance (or loads the one kept in FILE, which stays as it is), sets each\n"
+    "  variable NAME of its data set to VALUE (without checking it), and has the DTM verify\n"
+    "  its data set (IDtmDiagnosis::Verify). Prints one line\n"
+    "  \"Variable : NAME - HAS INVALID VALUE\" per variable the DTM reports and then\n"
     "  \"valid\" or \"invalid\". Exit code 0 when the verification ran, whatever its result\n"
     "  --mode  0 every variable of the up/download menu (default), 1 only the device's\n"
     "          writable configuration (no read-only items, dates, times, local or dynamic\n"
@@ -55,7 +56,9 @@ int run(CommandContext& context) {
     const DtmSettings settings("\"VerifyMode\"=dword:0000000" + mode +
                                "\r\n\"ShowInvalidVariables\"=dword:00000001\r\n");
     auto& frame = *context.frame;
-    DtmInstance dtm(context.frame, context.err, kPrefix);
+    // The edits are unchecked: they stay in memory, the stored instance is only read.
+    DtmInstance dtm(context.frame, context.err, kPrefix, context.instanceFile,
+                    DtmInstance::kSystemTag, DtmInstance::FileUse::ReadOnly);
     if (!dtm.open())
         return dtm.finish(1);
     try {

@@ -15,7 +15,7 @@ const FrameCommand kVersion{"version", "print the library's version and the clas
                             "usage: fdtframe version\n"
                             "  prints the DTM library's name and version, then every class that\n"
                             "  can be created by its ProgID, one a line\n",
-                            run};
+                            run, /*usesInstance=*/false};
 
 int run(CommandContext& context) {
     if (!context.arguments.empty())

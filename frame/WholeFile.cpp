@@ -2,51 +2,212 @@
 
 #include "platform/com/ComError.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace frame {
 
 namespace {
+
+/// Links followed before a chain counts as a loop; the system gives up after as many.
+constexpr int kMaxLinks = 40;
 
 [[noreturn]] void fileError(const std::filesystem::path& path, const std::string& problem) {
     throw platform::com::ComError(platform::com::E_FAIL, "fdtframe",
                                   "the file " + path.string() + " " + problem);
 }
 
+std::string systemReason(int error) {
+    return std::strerror(error);
+}
+
+/// Refuses what is no regular file, so that a directory or a device given by mistake fails
+/// with a clear message instead of blocking, growing without end or aborting the tool.
+void checkRegular(const struct stat& status, const std::filesystem::path& path) {
+    if (S_ISDIR(status.st_mode))
+        fileError(path, "is a directory");
+    if (!S_ISREG(status.st_mode))
+        fileError(path, "is no regular file (a device, a pipe or a socket)");
+}
+
+void writeAll(int descriptor, std::string_view content) {
+    while (!content.empty()) {
+        const auto written = ::write(descriptor, content.data(), content.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::system_error(errno, std::generic_category());
+        }
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+/// Makes the folder's entries durable: the rename of a replaced file, the entry of a new one.
+void syncFolder(const std::filesystem::path& folder) {
+    const FileHandle handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle && ::fsync(handle.get()) != 0 && errno != EINVAL)
+        throw std::system_error(errno, std::generic_category());
+}
+
+/// The permissions of a file the process creates: 0666 less its umask.
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 } // namespace
 
-std::string readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        fileError(path, "cannot be opened");
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        fileError(path, "cannot be read");
+FileHandle::~FileHandle() {
+    reset();
+}
+
+FileHandle::FileHandle(FileHandle&& other) noexcept
+    : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other)
+        reset(std::exchange(other.m_descriptor, -1));
+    return *this;
+}
+
+void FileHandle::reset(int descriptor) noexcept {
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = descriptor;
+}
+
+std::string readWholeFile(const std::filesystem::path& path, std::uintmax_t limit) {
+    // Not blocking, so that a FIFO given as the file fails below instead of waiting for a writer.
+    const FileHandle handle(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!handle)
+        fileError(path, "cannot be opened: " + systemReason(errno));
+    return readWholeFile(handle, path, limit);
+}
+
+std::string readWholeFile(const FileHandle& descriptor, const std::filesystem::path& path,
+                          std::uintmax_t limit) {
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) != 0)
+        fileError(path, "cannot be read: " + systemReason(errno));
+    checkRegular(status, path);
+    const auto tooLarge = [&] {
+        fileError(path,
+                  "is larger than the " + std::to_string(limit) + " bytes a file may have here");
+    };
+    if (static_cast<std::uintmax_t>(status.st_size) > limit)
+        tooLarge();
+    std::string content;
+    content.reserve(static_cast<std::size_t>(status.st_size));
+    std::vector<char> buffer(64 * 1024);
+    off_t offset = 0;
+    for (;;) {
+        // pread: the descriptor may be shared with a lock holder; its position is not ours.
+        const auto got = ::pread(descriptor.get(), buffer.data(), buffer.size(), offset);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            fileError(path, "cannot be read: " + systemReason(errno));
+        }
+        if (got == 0)
+            break;
+        // The file may grow while it is read.
+        if (content.size() + static_cast<std::size_t>(got) > limit)
+            tooLarge();
+        content.append(buffer.data(), static_cast<std::size_t>(got));
+        offset += got;
+    }
     return content;
 }
 
-void replaceWholeFile(const std::filesystem::path& path, std::string_view content) {
-    auto temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            fileError(path, "cannot be written");
-        }
+std::filesystem::path linkTarget(const std::filesystem::path& path) {
+    auto current = path;
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, ec)))
+            return current;
+        auto next = std::filesystem::read_symlink(current, ec);
+        if (ec)
+            fileError(current, "is a link that cannot be read: " + ec.message());
+        current = next.is_absolute() ? next : current.parent_path() / next;
     }
+    fileError(path, "is a chain of links that does not end");
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        const auto reason = ec.message();
-        std::filesystem::remove(temporary, ec);
-        fileError(path, "cannot be replaced: " + reason);
+    if (std::filesystem::equivalent(a, b, ec))
+        return true;
+    const auto left = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
+    const auto right = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
+    return !ec && left == right;
+}
+
+FileHandle replaceWholeFile(const std::filesystem::path& path, std::string_view content,
+                            Replace mode, bool lock) {
+    const auto target = linkTarget(path);
+    const auto folder = target.has_parent_path() ? target.parent_path() : ".";
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+    if (existed)
+        checkRegular(old, target);
+    if (existed && mode == Replace::OnlyNew)
+        fileError(target, "was made by another process meanwhile; it is left as it is");
+
+    // mkostemp creates with O_EXCL: a name that exists, a planted link included, is never opened.
+    std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    FileHandle handle(::mkostemp(name.data(), O_CLOEXEC));
+    if (!handle)
+        fileError(target, "cannot be written: no temporary file in " + folder.string() + ": " +
+                              systemReason(errno));
+    const std::filesystem::path temporary = name;
+    try {
+        writeAll(handle.get(), content);
+        if (::fchmod(handle.get(), existed ? (old.st_mode & 07777) : newFileMode()) != 0)
+            throw std::system_error(errno, std::generic_category());
+        // Only a privileged process may give a file away; the others keep their own ownership.
+        if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+            ::fchown(handle.get(), old.st_uid, old.st_gid) != 0) {
+            // The file becomes the process's own: still readable and writable by its user.
+        }
+        if (::fsync(handle.get()) != 0)
+            throw std::system_error(errno, std::generic_category());
+        // Locked before it takes the old file's place, so that no other process can take it
+        // between the two.
+        if (lock && ::flock(handle.get(), LOCK_EX) != 0)
+            throw std::system_error(errno, std::generic_category());
+        const int renamed = mode == Replace::OnlyNew
+                                ? ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(),
+                                              RENAME_NOREPLACE)
+                                : ::rename(temporary.c_str(), target.c_str());
+        if (renamed != 0) {
+            if (errno == EEXIST)
+                fileError(target, "was made by another process meanwhile; it is left as it is");
+            throw std::system_error(errno, std::generic_category());
+        }
+    } catch (const std::system_error& error) {
+        ::unlink(temporary.c_str());
+        fileError(target, "cannot be written: " + error.code().message());
+    } catch (const platform::com::ComError&) {
+        ::unlink(temporary.c_str());
+        throw;
     }
+    try {
+        syncFolder(folder);
+    } catch (const std::system_error& error) {
+        fileError(target,
+                  "was written, but its folder cannot be synced: " + error.code().message());
+    }
+    return handle;
 }
 
 } // namespace frame

@@ -1,17 +1,74 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace frame {
 
-/// The whole content of `path`. Raises ComError E_FAIL naming the file when it cannot be read.
-std::string readWholeFile(const std::filesystem::path& path);
+/// The most the tool reads of a file: instances, documents and exported data take some hundred
+/// kilobytes; a limit keeps a wrong argument (a device, a huge file) from exhausting memory.
+inline constexpr std::uintmax_t kMaxReadSize = std::uintmax_t{64} << 20;
 
-/// Replaces `path` by `content`: written to a temporary file beside it, then renamed over it, so
-/// that a failed write never leaves a half-written file or destroys the old one. Raises ComError
-/// E_FAIL naming the file when it cannot be written.
-void replaceWholeFile(const std::filesystem::path& path, std::string_view content);
+/// An open file descriptor that closes itself; empty (-1) by default.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int descriptor) noexcept : m_descriptor(descriptor) {}
+    ~FileHandle();
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    int get() const noexcept { return m_descriptor; }
+    explicit operator bool() const noexcept { return m_descriptor >= 0; }
+    /// Closes the descriptor held (releasing its locks) and holds `descriptor` instead.
+    void reset(int descriptor = -1) noexcept;
+
+private:
+    int m_descriptor = -1;
+};
+
+/// The whole content of the regular file `path`. Raises ComError E_FAIL naming the file and the
+/// reason when it cannot be opened or read (with the system's reason), is a directory, a device
+/// or another special file, or holds more than `limit` bytes.
+std::string readWholeFile(const std::filesystem::path& path, std::uintmax_t limit = kMaxReadSize);
+
+/// The same for the file open as `descriptor`, read from its start; `path` names it in errors.
+std::string readWholeFile(const FileHandle& descriptor, const std::filesystem::path& path,
+                          std::uintmax_t limit = kMaxReadSize);
+
+/// The file `path` names once its symbolic links are followed: the path itself when it is no
+/// link, the path a link points at even when nothing is there yet (so that a write creates it).
+/// Raises ComError E_FAIL for a chain of links that does not end.
+std::filesystem::path linkTarget(const std::filesystem::path& path);
+
+/// True when `a` and `b` name the same file once links are followed; false when either does
+/// not exist yet and their paths differ.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+/// How replaceWholeFile() treats a file that is already there.
+enum class Replace {
+    Always,
+    /// Only a file that does not exist is written: one that appeared meanwhile (another process
+    /// made it) makes the write fail, and stays as it is.
+    OnlyNew,
+};
+
+/// Replaces the file `path` names by `content`, so that a reader sees the old or the new file
+/// whole, never a part, and a failure or a crash never destroys the old one: the content goes
+/// into a temporary file made exclusively under a unique name beside the target (never opened
+/// through a link planted there), is synced to the disk, and renamed over the target, whose
+/// folder is synced in turn. A symbolic link stays a link: its target is replaced. The new file
+/// keeps the old one's permissions (and its owner where the process may set it); a new file has
+/// those of a file the process creates. Hard links to the old file keep the old content.
+///
+/// Answers the new file, open for reading; with `lock` it holds an exclusive advisory lock
+/// (flock) on it, taken before it replaced the old one. Raises ComError E_FAIL naming the file
+/// and the reason when it cannot be written; no temporary file is left behind then.
+FileHandle replaceWholeFile(const std::filesystem::path& path, std::string_view content,
+                            Replace mode = Replace::Always, bool lock = false);
 
 } // namespace frame

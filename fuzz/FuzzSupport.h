@@ -2,12 +2,15 @@
 
 #include "platform/com/ComError.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <system_error>
 
 namespace fuzzsupport {
@@ -37,13 +40,31 @@ onlyDocumentedErrors(std::initializer_list<platform::com::HRESULT> documented, S
     }
 }
 
-/// Where targets that must go through files keep them: memory when the system offers a
-/// memory file system, since a target writes its files on every run.
-inline std::filesystem::path scratchFolder() {
-    std::error_code ec;
-    if (std::filesystem::is_directory("/dev/shm", ec))
-        return "/dev/shm";
-    return std::filesystem::temp_directory_path();
+/// A folder of this process for the files a target must go through, in memory when the system
+/// offers a memory file system (a target writes its files on every run). Made on first use and
+/// removed with what it holds when the process ends, so that no run leaves files behind.
+inline const std::filesystem::path& scratchFolder() {
+    struct Folder {
+        std::filesystem::path path;
+        Folder() {
+            std::error_code ec;
+            const auto base = std::filesystem::is_directory("/dev/shm", ec)
+                                  ? std::filesystem::path("/dev/shm")
+                                  : std::filesystem::temp_directory_path();
+            std::string name = (base / "fuzz.XXXXXX").string();
+            if (::mkdtemp(name.data()) == nullptr) {
+                std::perror("no scratch folder for the fuzz target");
+                std::abort();
+            }
+            path = name;
+        }
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 } // namespace fuzzsupport

@@ -21,7 +21,6 @@
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -32,8 +31,7 @@ using fuzzsupport::check;
 using fuzzsupport::scratchFolder;
 
 const std::string& fileName() {
-    static const std::string name =
-        (scratchFolder() / ("fuzz_IniProfile." + std::to_string(::getpid()) + ".ini")).string();
+    static const std::string name = (scratchFolder() / "profile.ini").string();
     return name;
 }
 

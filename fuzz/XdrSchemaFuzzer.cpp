@@ -17,7 +17,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -30,7 +29,7 @@ using fuzzsupport::scratchFolder;
 /// A folder of this process for the schema files, which the cache reads from disk.
 const std::filesystem::path& folder() {
     static const std::filesystem::path path = [] {
-        auto made = scratchFolder() / ("fuzz_XdrSchema." + std::to_string(::getpid()));
+        auto made = scratchFolder() / "schemas";
         std::filesystem::create_directories(made);
         return made;
     }();

@@ -338,9 +338,10 @@ private:
 
     // The frame's data-set lock (clsFDT12BusinessObjectLock.cpp). The instance needs it while a
     // user interface is open or an online action runs; it is asked for by the first of them and
-    // given back (after a save request) by the last, and only when the frame granted it.
+    // given back (after a save request) by the last, and only when the frame granted it. A
+    // release after nothing changed (a refused write) asks for no save.
     bool lockDataSet();
-    bool unlockDataSet();
+    bool unlockDataSet(bool requestSave = true);
     bool needsDataSet() const { return !m_OpenFunctions.empty() || !m_OnlineActions.empty(); }
     /// Writes `value` into `__TSY__DATASETLOCKSTATE` of each existing set.
     void writeLockState(std::int16_t value);

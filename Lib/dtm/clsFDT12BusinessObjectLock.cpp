@@ -57,13 +57,14 @@ bool clsFDT12BusinessObject::lockDataSet() {
     return false;
 }
 
-bool clsFDT12BusinessObject::unlockDataSet() {
+bool clsFDT12BusinessObject::unlockDataSet(bool requestSave) {
     if (!m_OfflineComponents || !m_ParentContainer || needsDataSet() || m_LockedByOtherUser)
         return false;
     // Giving back a lock the frame never granted would free it for whoever holds it now.
     if (!m_holdsLock)
         return false;
-    m_ParentContainer->SaveRequest(m_SystemTag);
+    if (requestSave)
+        m_ParentContainer->SaveRequest(m_SystemTag);
     const bool unlocked = m_ParentContainer->UnlockDataSet(m_SystemTag);
     if (unlocked) {
         m_holdsLock = false;

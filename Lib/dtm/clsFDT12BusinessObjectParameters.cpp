@@ -151,7 +151,8 @@ bool clsFDT12BusinessObject::writeParameters(const std::string& parameterPath,
         }
         if (!result)
             ignoreErrors([&] { tellUser(kSetParametersFailed); });
-        unlockDataSet();
+        // A refused document changed nothing: there is nothing for the frame to save.
+        unlockDataSet(/*requestSave=*/result);
     }
     TraceFdtCall("IDtmParameter_SetParameters\r\nparameterPath: " + parameterPath +
                  "\r\nFdtXmlDocument: " + xmlDocument +

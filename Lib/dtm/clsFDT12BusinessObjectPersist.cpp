@@ -26,6 +26,7 @@
 #include "platform/hart/KernelInformation.h"
 #include "platform/sdk/SDKManager.h"
 
+#include <charconv>
 #include <optional>
 #include <utility>
 
@@ -85,9 +86,39 @@ Variant readStored(const PropertyBag& bag, std::string_view key,
     return clsFDT12PersistData::ReadStored(bag, key, defaultValue);
 }
 
+/// The index `key` gives an item of `keys` (its "_NAME", "_TYPE" or "_DATA" key), or 0 for a key
+/// of no item.
+std::int64_t itemIndex(std::string_view key, const ItemKeys& keys) {
+    if (!key.starts_with(keys.prefix))
+        return 0;
+    key.remove_prefix(keys.prefix.size());
+    for (const std::string_view part : {"_NAME", "_TYPE", "_DATA"}) {
+        if (!key.starts_with(part))
+            continue;
+        key.remove_prefix(part.size());
+        std::int64_t index = 0;
+        const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), index);
+        return error == std::errc() && end == key.data() + key.size() && !key.empty() ? index : 0;
+    }
+    return 0;
+}
+
 void readItems(const PropertyBag& bag, const ItemKeys& keys, PersistItems& items) {
     const std::int16_t count = readStored(bag, std::string(keys.prefix) + "_COUNT", 0).toInt16();
+    if (count < 0)
+        throw DamagedBag{std::string(keys.prefix) + "_COUNT is negative"};
+    // A count that disagrees with the items the bag holds is damage, not a shorter list: loading
+    // fewer items would reset the others, and the next save would store them reset.
+    for (const auto& key : bag.names()) {
+        const auto index = itemIndex(key, keys);
+        if (index > count)
+            throw DamagedBag{"the bag holds '" + key + "', beyond its count of " +
+                             std::to_string(count)};
+    }
     for (std::int32_t i = 1; i <= count; ++i) {
+        for (const std::string_view part : {"_NAME", "_TYPE", "_DATA"})
+            if (!bag.contains(keys.key(part, i)))
+                throw DamagedBag{"the bag lacks '" + keys.key(part, i) + "'"};
         std::string name = readStored(bag, keys.key("_NAME", i), "").toString();
         if (keys.trimNames)
             name = trimmedBlanks(name);
@@ -98,7 +129,8 @@ void readItems(const PropertyBag& bag, const ItemKeys& keys, PersistItems& items
         auto item = std::make_shared<clsFDT12PersistData>();
         item->Name = name;
         item->data = readStored(bag, keys.key("_DATA", i));
-        if ((type == platform::com::VT_DISPATCH) != item->data.isObject())
+        if ((type == platform::com::VT_DISPATCH) != item->data.isObject() ||
+            (!item->data.isObject() && type != static_cast<std::int32_t>(item->data.vt())))
             throw DamagedBag{"the data of '" + name + "' does not match its type code"};
         if (items.contains(name))
             throw DamagedBag{"the name '" + name + "' is stored twice"};
@@ -178,6 +210,10 @@ clsFDT12BusinessObject::readStoredData(const PropertyBag& bag) const {
         frameError(kUnknownVersion, kUnknownVersionText);
 
     StoredData data;
+    // The counted layout without its version key (a damaged key name) would read as the older
+    // one, finding no items at all: every value would come back reset.
+    if (version <= 0 && (bag.contains("FDTDATA_COUNT") || bag.contains("FDTONLINEDATA_COUNT")))
+        frameError(kCannotReadData, kCannotReadDataText);
     if (version <= 0) {
         readNestedItems(bag, kOfflineKeys, data.offline);
         readNestedItems(bag, kOnlineKeys, data.online);

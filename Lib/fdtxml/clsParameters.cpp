@@ -3,6 +3,7 @@
 #include "Lib/common/FDT12Utils.h"
 #include "Lib/common/FileUtil.h"
 #include "Lib/common/RegUtil.h"
+#include "Lib/common/ValueRules.h"
 #include "Lib/common/clsXml.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/modDDPrintF.h"
@@ -13,6 +14,7 @@
 #include "Lib/kernel/modFDTDataModel.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
+#include "platform/com/Locale.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
 #include "platform/hart/ByteBuffer.h"
@@ -123,6 +125,40 @@ bool differs(const Variant& newValue, const Variant& oldValue) {
                     [](const ComError&) {}))
         return true;
     return !equal;
+}
+
+/// A value as a message quotes it.
+std::string valueText(const Variant& value) {
+    std::string text;
+    if (!trapErrors([&] { text = value.toString(platform::com::Locale::invariant()); },
+                    [](const ComError&) {}))
+        text = "?";
+    return "'" + text + "'";
+}
+
+/// What is wrong with the number attribute of a numeric value element, before the reader turns
+/// it into a value: the reader takes the leading number of a text and rounds whole numbers, so
+/// "12abc" or "1.5" would arrive as 12 or 2. Nullopt for other data types and sound numbers.
+std::optional<std::string> numberTextRule(const platform::xml::Node& variant,
+                                          const std::string& dataType) {
+    const bool whole = dataType == "int" || dataType == "unsigned" || dataType == "index";
+    if (!whole && dataType != "float" && dataType != "double")
+        return std::nullopt;
+    const auto data = variant.firstChild().asElement();
+    if (!data)
+        return std::nullopt;
+    const Variant raw = data.getAttribute("number");
+    if (raw.isNull())
+        return std::nullopt;
+    const std::string text = trimmed(raw.toString());
+    const auto number = platform::com::parseNumber(text, platform::com::Locale::invariant());
+    if (!number)
+        return "the value " + valueText(raw) + " is no number";
+    if (!std::isfinite(*number))
+        return "the value " + valueText(raw) + " is no finite number";
+    if (whole && *number != std::floor(*number))
+        return "the value " + valueText(raw) + " is no whole number";
+    return std::nullopt;
 }
 
 } // namespace
@@ -392,6 +428,9 @@ struct clsParameters::Import {
     std::vector<Change> changes;
     /// The first name the data set does not know; the import stops there.
     std::optional<std::string> undefined;
+    /// Why the document is refused: a value the data set cannot take as it stands. The import
+    /// stops there, before anything is changed.
+    std::optional<std::string> refused;
 };
 
 bool clsParameters::SetParameters(const std::string& /*parameterPath*/,
@@ -401,6 +440,10 @@ bool clsParameters::SetParameters(const std::string& /*parameterPath*/,
         ReadDocument(FdtXmlDocument, import);
         if (import.undefined) {
             ReportUndefined(*import.undefined);
+            return false;
+        }
+        if (import.refused) {
+            ReportRefused(*import.refused);
             return false;
         }
         ApplyImport(import);
@@ -430,7 +473,15 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
     const auto addresses = device.getElementsByTagName("SlaveAddress");
     if (addresses.length() == 0 || addresses.item(0).attributes().length() == 0)
         throw ComError(E_FAIL, kSource, "the device has no slave address");
-    import.pollingAddress = addresses.item(0).attributes().item(0).nodeTypedValue().toInt32();
+    const Variant address = addresses.item(0).attributes().item(0).nodeTypedValue();
+    // The address reaches the command channel directly: one the device cannot have would leave
+    // the instance unable to connect.
+    if (const auto polling = kernel->GetVariable(variableRef("polling_address")))
+        if (const auto broken = brokenValueRule(*polling, address)) {
+            import.refused = "the slave address " + valueText(address) + " " + *broken;
+            return;
+        }
+    import.pollingAddress = address.toInt32();
     const Variant tag = device.getAttribute("fdt:tag");
     if (tag.isNull())
         throw ComError(E_FAIL, kSource, "the device has no tag");
@@ -440,6 +491,10 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
     const auto tagVariable = kernel->GetVariable(variableRef(import.tagVariable));
     if (!tagVariable)
         throw ComError(E_FAIL, kSource, "the DD has no variable '" + import.tagVariable + "'");
+    if (const auto broken = brokenValueRule(*tagVariable, tag)) {
+        import.refused = "the tag " + valueText(tag) + " " + *broken;
+        return;
+    }
     import.tagBefore = tagVariable->Value();
     if (!m_UseLongTag) {
         const auto count = static_cast<std::int32_t>(std::min<std::size_t>(
@@ -476,6 +531,10 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         if (value.isEmpty())
             continue;
         const std::string dataType = variants.item(0).getAttribute("dataType").toString();
+        if (const auto broken = numberTextRule(variants.item(0), dataType)) {
+            import.refused = "VARIABLE " + name + ": " + *broken;
+            return;
+        }
         if (dataType == "date" && value.isText()) {
             if (const auto number = hartDate(value.toString()))
                 value = Variant(*number);
@@ -483,8 +542,15 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
                    dataType == "enumerator") {
             value = wholeNumber(value);
         }
-        if (differs(value, variable.Value()))
-            import.changes.push_back({variable.Definition(), std::move(value)});
+        if (!differs(value, variable.Value()))
+            continue;
+        // Checked here rather than after the write: a value the variable would refuse, or one
+        // it would keep changed, refuses the whole document before the data set is touched.
+        if (const auto broken = brokenValueRule(variable, value)) {
+            import.refused = "VARIABLE " + name + ": the value " + valueText(value) + " " + *broken;
+            return;
+        }
+        import.changes.push_back({variable.Definition(), std::move(value)});
     }
 }
 
@@ -552,13 +618,17 @@ void clsParameters::ApplyImport(const Import& import) {
 }
 
 void clsParameters::ReportUndefined(const std::string& name) const {
+    ReportRefused("VARIABLE " + name + " UNDEFINED!");
+}
+
+void clsParameters::ReportRefused(const std::string& message) const {
     const auto provider = m_BusinessObject.lock();
     if (!provider)
         return;
     const auto events =
         std::dynamic_pointer_cast<platform::fdt::IDtmEvents>(provider->ParentContainer());
     if (events)
-        events->OnErrorMessage(provider->systemTag(), "VARIABLE " + name + " UNDEFINED!");
+        events->OnErrorMessage(provider->systemTag(), message);
 }
 
 } // namespace lib

@@ -60,8 +60,11 @@ public:
     /// every writable variable whose value differs. The whole document is read and checked
     /// before anything is changed, so an import answered False for a bad document (one that
     /// does not parse, lacks its device or address, names an undefined variable or holds a
-    /// value that cannot be read) leaves the data set as it was. A value the variable rejects
-    /// is put back and the import goes on. The path plays no part.
+    /// value that cannot be read) leaves the data set as it was. So does a value the variable
+    /// cannot take as it stands (see brokenValueRule(): out of its type, range, enumeration or
+    /// character set, too long, or a number that would be rounded), a tag the tag variable
+    /// cannot hold and a slave address outside the polling address's range: the frame hears
+    /// which value and why. The path plays no part.
     bool SetParameters(const std::string& parameterPath, const std::string& FdtXmlDocument);
 
 private:
@@ -82,6 +85,8 @@ private:
     void ReadDocument(const std::string& text, Import& import) const;
     void ApplyImport(const Import& import);
     void ReportUndefined(const std::string& name) const;
+    /// Tells the frame (OnErrorMessage) why the import was refused.
+    void ReportRefused(const std::string& message) const;
 
     std::shared_ptr<CDDComponents> m_ComponentModel;
     std::weak_ptr<IFdtModelProvider> m_BusinessObject;

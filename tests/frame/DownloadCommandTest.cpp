@@ -87,6 +87,16 @@ TEST_F(DownloadCommandTest, AFailedDownloadSaysSoAndExitsWithOne) {
     EXPECT_FLOAT_EQ(line.device().state().damping, 0.4f);
 }
 
+TEST_F(DownloadCommandTest, AFailedDownloadNamesTheValuesThatReachedTheDevice) {
+    // The message is written after the damping; its command fails.
+    line.device().forceCode(17, 7);
+    EXPECT_EQ(download({{"pv_damping", "2.5"}, {"message", "NEVER WRITTEN"}}), 1);
+    EXPECT_FLOAT_EQ(line.device().state().damping, 2.5f);
+    EXPECT_THAT(err.str(), HasSubstr("fdtframe download: these values reached the device before "
+                                     "the download failed:\n  pv_damping = 2.5 s\n"));
+    EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("  message = ")));
+}
+
 TEST(DownloadTool, TakesOnlyNameValuePairs) {
     testsupport::SampleDDRegistry registry;
     platform::async::VirtualClock clock;

@@ -41,6 +41,10 @@ TEST_F(FunctionsCommandTest, InvokePrintsWhatTheFrameWasAsked) {
 
     ASSERT_EQ(tool({"invoke", "-2"}), 0) << err.str();
     EXPECT_THAT(out.str(), HasSubstr("OnInvokedFunctionFinished(\"fdtframe-invoke\", true)"));
+
+    EXPECT_EQ(tool({"invoke", "99999"}), 1);
+    EXPECT_THAT(err.str(), HasSubstr("fdtframe invoke: the DTM lists no function 99999"));
+    EXPECT_THAT(out.str(), Not(HasSubstr("OpenActiveXControlRequest")));
 }
 
 TEST_F(FunctionsCommandTest, BadArgumentsAreUsageErrors) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -12,5 +13,8 @@ std::filesystem::path makeTempDir(const std::string& name);
 
 /// Writes `contents` to `path` (creating its folder) and answers the path.
 std::filesystem::path writeFile(const std::filesystem::path& path, const std::string& contents);
+
+/// The names of what `folder` holds, sorted: a test sees that nothing was left behind.
+std::vector<std::string> fileNames(const std::filesystem::path& folder);
 
 } // namespace testsupport

@@ -113,6 +113,8 @@ TEST_F(BusinessObjectParametersTest, AnotherInstancesDocumentIsWrittenUnderTheFr
 TEST_F(BusinessObjectParametersTest, WriteIsGuardedByRoleAndLock) {
     const auto document = editedDocument();
     const std::vector<std::string> lockedWrite = {"LockDataSet", "SaveRequest", "UnlockDataSet"};
+    // A refused document changed nothing: the frame is not asked to save.
+    const std::vector<std::string> refusedWrite = {"LockDataSet", "UnlockDataSet"};
     const struct {
         const char* tag;
         std::function<void(lib::clsFDT12BusinessObject&)> before;
@@ -139,7 +141,7 @@ TEST_F(BusinessObjectParametersTest, WriteIsGuardedByRoleAndLock) {
          false,
          {"LockDataSet"},
          {}},
-        {"PT-BAD-DOCUMENT", nullptr, "<FDT/>", false, lockedWrite, {"SetParameters Failed"}},
+        {"PT-BAD-DOCUMENT", nullptr, "<FDT/>", false, refusedWrite, {"SetParameters Failed"}},
         {"PT-UI-OPEN", [](auto& c) { c.AXInitialize(1, "UI1"); }, document, true, {}, {}},
     };
     for (const auto& row : rows) {

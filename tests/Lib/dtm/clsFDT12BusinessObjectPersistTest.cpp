@@ -36,6 +36,16 @@ constexpr HRESULT kCannotReadData = static_cast<HRESULT>(0x80041005u);
 constexpr HRESULT kUnknownVersion = static_cast<HRESULT>(0x80041006u);
 constexpr char kVersionKey[] = "PROPBAG_E7D0895C-2324-4B8A-B39D-978E13F7C62E_VERSION";
 
+/// `bag` with the key `name` stored under that name followed by `suffix`.
+PropertyBag renamed(const PropertyBag& bag, const std::string& name, const std::string& suffix) {
+    auto text = bag.toText();
+    const auto at = text.find("\"" + name + "\"");
+    EXPECT_NE(at, std::string::npos) << name;
+    if (at != std::string::npos)
+        text.insert(at + 1 + name.size(), suffix);
+    return PropertyBag::fromText(text);
+}
+
 /// One item of the older layout: a persist item nested under `key`, in the bag's text form.
 std::string nestedItem(const std::string& key, const std::string& name, const std::string& data) {
     return "\"" + key + "\" = Object \"TSYHKV_H__301Lib.clsFDT12PersistData\" {\n" +
@@ -305,6 +315,21 @@ TEST_F(BusinessObjectPersistTest, DamagedBagFailsAndChangesNothing) {
          kCannotReadData, "Cannot read persistent data."},
         {"DD class that is no name",
          [](auto& b) { b.Write("DDCLASS", Variant(std::string("..\\SamplePT7"))); },
+         kCannotReadData, "Cannot read persistent data."},
+        // Damage that would otherwise load the items as missing and save them reset.
+        {"count 0 with items", [](auto& b) { b.Write("FDTDATA_COUNT", Variant(0)); },
+         kCannotReadData, "Cannot read persistent data."},
+        {"negative count", [](auto& b) { b.Write("FDTONLINEDATA_COUNT", Variant(-1)); },
+         kCannotReadData, "Cannot read persistent data."},
+        {"count short of the items",
+         [](auto& b) { b.Write("FDTDATA_COUNT", Variant(b.Read("FDTDATA_COUNT").toInt32() - 1)); },
+         kCannotReadData, "Cannot read persistent data."},
+        {"version key under a damaged name", [](auto& b) { b = renamed(b, kVersionKey, "X"); },
+         kCannotReadData, "Cannot read persistent data."},
+        {"item cut after its name", [](auto& b) { b = renamed(b, "FDTDATA_DATA3", "X"); },
+         kCannotReadData, "Cannot read persistent data."},
+        {"data of another type than its code",
+         [](auto& b) { b.Write("FDTDATA_TYPE1", Variant(static_cast<std::int32_t>(8))); },
          kCannotReadData, "Cannot read persistent data."},
     };
     for (const auto& row : rows) {

@@ -247,14 +247,14 @@ TEST_F(clsParametersImport, UnchangedDocumentWritesNothing) {
 
 TEST_F(clsParametersImport, TagAndPollingAddressAreAppliedAfterTheVariables) {
     std::string text = document();
-    replace(text, "<DtmDevice fdt:tag=\"PT-101\">", "<DtmDevice fdt:tag=\"pt-202abcd\">");
+    replace(text, "<DtmDevice fdt:tag=\"PT-101\">", "<DtmDevice fdt:tag=\"pt-202ab\">");
     replace(text, "<SlaveAddress slaveAddress=\"0\"/>", "<SlaveAddress slaveAddress=\"7\"/>");
     ASSERT_TRUE(import(text));
     std::int32_t pollingAddress = -1;
     std::string tag;
     std::string longAddress;
     set->HARTComm()->GetAddressInformation(pollingAddress, tag, longAddress);
-    // The packed tag holds eight upper-case characters.
+    // The packed tag holds capitals only.
     EXPECT_EQ(tag, "PT-202AB");
     EXPECT_EQ(pollingAddress, 7);
     EXPECT_EQ(lib::modFDTDataModel::GetDataSetState(set), lib::modFDTDataModel::dsValidModified);
@@ -310,20 +310,93 @@ TEST_F(clsParametersImport, BadDocumentChangesNothing) {
     }
 }
 
-TEST_F(clsParametersImport, HostNamesAreSkippedAndRejectedValuesPutBack) {
+TEST_F(clsParametersImport, HostNamesAreSkipped) {
     std::string text = document();
     replace(text, "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
             "<fdt:DtmVariable name=\"__TSY__not_here\" statusFlag=\"ok\"><fdt:Value "
             "readAccess=\"1\" writeAccess=\"1\"><fdt:Variant dataType=\"float\"><fdt:NumberData "
             "number=\"1\"/></fdt:Variant></fdt:Value></fdt:DtmVariable>"
             "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus");
-    // The damping's range ends at 32 s.
-    replace(text, "<fdt:NumberData number=\"0.4\"/>", "<fdt:NumberData number=\"99\"/>");
     replace(text, "<fdt:NumberData number=\"1000\"/>", "<fdt:NumberData number=\"1500\"/>");
     EXPECT_TRUE(import(text));
     EXPECT_EQ(errorMessages(), std::vector<std::string>{});
-    EXPECT_EQ(value("pv_damping"), "0.4");
     EXPECT_EQ(value("upper_range_value"), "1500");
+}
+
+/// The fdt:Variant element of the variable `name` in a parameter document.
+std::string variantOf(const std::string& text, const std::string& name) {
+    const auto element = text.find("<fdt:DtmVariable name=\"" + name + "\"");
+    const auto from = text.find("<fdt:Variant ", element);
+    const auto to = text.find("</fdt:Variant>", from);
+    EXPECT_NE(element, std::string::npos) << name;
+    return text.substr(from, to + 14 - from);
+}
+
+std::string numberVariant(const std::string& type, const std::string& number) {
+    return "<fdt:Variant dataType=\"" + type + "\"><fdt:NumberData number=\"" + number +
+           "\"/></fdt:Variant>";
+}
+
+std::string packedVariant(const std::string& text) {
+    return "<fdt:Variant dataType=\"packedAscii\"><fdt:StringData string=\"" + text +
+           "\"/></fdt:Variant>";
+}
+
+TEST_F(clsParametersImport, AValueTheDataSetCannotTakeAsItStandsRefusesTheDocument) {
+    const std::string original = document();
+    struct Case {
+        std::string from;
+        std::string to;
+        std::string message;
+    };
+    const auto variable = [&](const std::string& name, const std::string& variant,
+                              const std::string& rule) {
+        return Case{variantOf(original, name), variant, "PT-101: VARIABLE " + name + ": " + rule};
+    };
+    // The descriptor has no value in a new data set, so the document gains one.
+    const auto descriptor = [&](const std::string& variant, const std::string& rule) {
+        const std::string end = "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus";
+        return Case{end,
+                    "<fdt:DtmVariable name=\"descriptor\" statusFlag=\"ok\"><fdt:Value "
+                    "readAccess=\"1\" writeAccess=\"1\">" +
+                        variant + "</fdt:Value></fdt:DtmVariable>" + end,
+                    "PT-101: VARIABLE descriptor: " + rule};
+    };
+    for (const Case& c : {
+             // The damping's range ends at 32 s.
+             variable("pv_damping", numberVariant("float", "99"),
+                      "the value '99' is outside the range 0 to 32"),
+             variable("pv_damping", numberVariant("float", "1e400"),
+                      "the value '1e400' is no number"),
+             variable("polling_address", numberVariant("unsigned", "1.5"),
+                      "the value '1.5' is no whole number"),
+             descriptor(numberVariant("float", "2.5"), "the value '2.5' is no text"),
+             descriptor(packedVariant("\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC"),
+                        "the value '\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC' holds "
+                        "'\xC3\xA4', which HART packed ASCII cannot carry"),
+             descriptor(packedVariant("SEVENTEEN LETTERS"),
+                        "the value 'SEVENTEEN LETTERS' is longer than its 16 characters"),
+             Case{"<fdt:EnumeratorEntry index=\"12\"", "<fdt:EnumeratorEntry index=\"999\"",
+                  "PT-101: VARIABLE pressure_unit: the value '999' is no entry of its "
+                  "enumeration"},
+             Case{"slaveAddress=\"0\"", "slaveAddress=\"99\"",
+                  "PT-101: the slave address '99' is outside the range 0 to 63"},
+             Case{"slaveAddress=\"0\"", "slaveAddress=\"-1\"",
+                  "PT-101: the slave address '-1' is outside the range 0 to 63"},
+             Case{"fdt:tag=\"PT-101\"", "fdt:tag=\"A-TAG-OF-25-CHARACTERS-XY\"",
+                  "PT-101: the tag 'A-TAG-OF-25-CHARACTERS-XY' is longer than its 8 characters"},
+         }) {
+        SCOPED_TRACE(c.to);
+        frameSide->log().clear();
+        std::string text = original;
+        replace(text, c.from, c.to);
+        // A valid change before the refused value, which must not be made either.
+        replace(text, "<fdt:NumberData number=\"1000\"/>", "<fdt:NumberData number=\"900\"/>");
+        const auto before = values();
+        EXPECT_FALSE(import(text));
+        EXPECT_EQ(values(), before);
+        EXPECT_EQ(errorMessages(), std::vector<std::string>{c.message});
+    }
 }
 
 } // namespace

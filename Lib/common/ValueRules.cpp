@@ -1,0 +1,141 @@
+#include "Lib/common/ValueRules.h"
+
+#include "platform/com/Locale.h"
+#include "platform/hart/DDBitEnumList.h"
+#include "platform/hart/DDVariable.h"
+#include "platform/win/Utf8.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace lib {
+
+namespace {
+
+using namespace platform::hart;
+using platform::com::Locale;
+
+bool isWholeType(DDVariableTypeCode code) {
+    return code == ddvTInteger || code == ddvTUnsigned || code == ddvTIndex ||
+           code == ddvTEnumerated || code == ddvTBitEnumerated;
+}
+
+bool isNumberType(DDVariableTypeCode code) {
+    return isWholeType(code) || code == ddvTFloat || code == ddvTDouble || code == ddvTDate;
+}
+
+std::string boundText(const Variant& bound) {
+    return bound.isNull() ? std::string() : bound.toString(Locale::invariant());
+}
+
+/// The type's ranges as "0 to 63", "0 to 63 or 100 to 200"; open sides as "up to 5".
+std::string rangesText(const DDVariableType& type) {
+    std::string text;
+    for (std::int32_t i = 0; i < type.RangeCount(); ++i) {
+        const auto low = boundText(type.MinValue(i));
+        const auto high = boundText(type.MaxValue(i));
+        if (!text.empty())
+            text += " or ";
+        if (!low.empty() && !high.empty())
+            text += low + " to " + high;
+        else if (!low.empty())
+            text += "from " + low;
+        else if (!high.empty())
+            text += "up to " + high;
+    }
+    return text;
+}
+
+/// A character as a message shows it: itself when printable, else its code.
+std::string characterText(char32_t c) {
+    if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
+        std::string text = "'";
+        platform::win::appendCodePoint(text, c);
+        return text + "'";
+    }
+    char code[16];
+    const auto end = std::to_chars(code, code + sizeof code, static_cast<std::uint32_t>(c), 16);
+    return "the character U+" + std::string(code, end.ptr);
+}
+
+std::optional<std::string> textRule(const DDVariableType& type, const std::string& text) {
+    if (!platform::win::isValidUtf8(text))
+        return "is no valid UTF-8 text";
+    const bool packed = type.TypeCode() == ddvTPackedAscii;
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++count) {
+        const char32_t c = platform::win::nextCodePoint(text, pos);
+        if (type.TypeCode() == ddvTBitString)
+            continue;
+        const bool carried = packed ? (c >= 0x20 && c <= 0x5F) || (c >= 'a' && c <= 'z')
+                                    : (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF);
+        if (!carried)
+            return "holds " + characterText(c) + ", which " +
+                   (packed ? "HART packed ASCII" : "a HART text (Latin-1)") + " cannot carry";
+    }
+    if (type.Size() > 0 && count > static_cast<std::size_t>(type.Size()))
+        return "is longer than its " + std::to_string(type.Size()) + " characters";
+    return std::nullopt;
+}
+
+std::optional<std::string> numberRule(const DDVariable& variable, const Variant& value) {
+    const auto& type = variable.TypeInfo();
+    const auto code = type.TypeCode();
+    if (!value.isNumberType() && !(value.isText() && value.isNumeric(Locale::invariant())))
+        return std::string("is no number");
+    const double number = value.toDouble(Locale::invariant());
+    if (!std::isfinite(number))
+        return std::string("is no finite number");
+    if (isWholeType(code) && number != std::floor(number))
+        return std::string("is no whole number");
+    if (code == ddvTFloat && std::abs(number) > std::numeric_limits<float>::max())
+        return std::string("does not fit a 4-byte float");
+    if (code == ddvTBitEnumerated) {
+        std::int64_t known = 0;
+        if (const auto& bits = type.BitEnumList())
+            for (std::int32_t i = 1; i <= bits->Count(); ++i)
+                known |= static_cast<std::uint32_t>(bits->Item(i).BitMask());
+        if (number < 0 || number > 4294967295.0 ||
+            (type.BitEnumList() && (static_cast<std::int64_t>(number) & ~known) != 0))
+            return std::string("sets bits its bit enumeration does not have");
+        return std::nullopt;
+    }
+    if (variable.CheckValue(value, /*checking=*/true))
+        return std::nullopt;
+    switch (code) {
+    case ddvTEnumerated:
+        return std::string("is no entry of its enumeration");
+    case ddvTIndex:
+        return std::string("is no index of its array");
+    case ddvTDate:
+        return std::string("is no calendar date");
+    default:
+        if (type.RangeCount() > 0)
+            return "is outside the range " + rangesText(type);
+        return "does not fit its " + std::to_string(type.Size()) + " bytes";
+    }
+}
+
+} // namespace
+
+std::optional<std::string> brokenValueRule(const DDVariable& variable, const Variant& value) {
+    if (value.isEmpty() || value.isNull())
+        return std::string("is no value");
+    const auto& type = variable.TypeInfo();
+    switch (type.TypeCode()) {
+    case ddvTAscii:
+    case ddvTPackedAscii:
+    case ddvTPassword:
+    case ddvTBitString:
+        if (!value.isText())
+            return std::string("is no text");
+        return textRule(type, value.toString());
+    default:
+        if (isNumberType(type.TypeCode()))
+            return numberRule(variable, value);
+        return std::nullopt;
+    }
+}
+
+} // namespace lib

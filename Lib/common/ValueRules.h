@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Lib/common/PlatformNames.h"
+
+#include <optional>
+#include <string>
+
+namespace platform::hart {
+class DDVariable;
+}
+
+namespace lib {
+
+/// The rule of `variable`'s type that `value` breaks, as a phrase that follows the value in a
+/// message ("is outside the range 0 to 63"); nullopt when the variable can take the value as it
+/// is. A value is taken only when it keeps its meaning on the way into the data set and to the
+/// device, with nothing cut, rounded or replaced:
+/// - numbers: a number (or the text of one), finite, whole for integer, index and enumerated
+///   types, within the type's size (a 4-byte float included) and its ranges;
+/// - enumerations and indexes: one of their entries; bit enumerations: only their bits;
+/// - texts: a text, no longer than the type's characters, of characters the type carries: HART
+///   packed ASCII holds the 64 characters from " " to "_" (small letters stand for capitals),
+///   the other texts Latin-1 without control characters;
+/// - dates: a calendar date.
+/// Types the DD has not computed and the time types are left to the variable's own check.
+std::optional<std::string> brokenValueRule(const platform::hart::DDVariable& variable,
+                                           const Variant& value);
+
+} // namespace lib
