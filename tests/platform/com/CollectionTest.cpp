@@ -103,13 +103,8 @@ TEST(Collection, InsertsBeforeAndAfterPositionsAndKeys) {
 
 TEST(Collection, RemovesByPositionAndKeyKeepingKeysUsable) {
     Collection<int> list;
-    for (int i = 1; i <= 5; ++i) {
-        // Appended rather than "k" + text: gcc 12 at -O3 reports a false overflow in the
-        // inlined insert at the front of a string.
-        std::string key = "k";
-        key += std::to_string(i);
-        list.add(i * 10, key);
-    }
+    for (int i = 1; i <= 5; ++i)
+        list.add(i * 10, "k" + std::to_string(i));
     list.remove(1);
     list.remove("K3");
     list.remove(Variant("k5"));

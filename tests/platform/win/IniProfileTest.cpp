@@ -110,9 +110,7 @@ TEST_F(IniProfileTest, RefusesWhatALineCannotHoldAndLeavesTheFile) {
 TEST_F(IniProfileTest, KeepsLineEndsAndByteOrderMarkAndTakesBackslashPaths) {
     testsupport::writeFile(file, "\xEF\xBB\xBF[S]\r\nK=1\r\n");
     std::string windowsStyle = file;
-    // One character set in place: gcc 12 at -O3 reports a false overflow in the inlined
-    // string replace.
-    windowsStyle[windowsStyle.rfind('/')] = '\\';
+    windowsStyle.replace(windowsStyle.rfind('/'), 1, "\\");
     ASSERT_TRUE(writeIniString(windowsStyle, "S", "L", "2"));
     EXPECT_EQ(fileText(file), "\xEF\xBB\xBF[S]\r\nK=1\r\nL=2\r\n");
     EXPECT_EQ(readIniString(windowsStyle, "S", "L", "-"), "2");
