@@ -218,11 +218,9 @@ bool ctrlGUIContainer::QueryClose() {
     if (m_SyncProcessLock || m_LockControls)
         return false;
     if (m_HeaderControl)
-        if (const auto header = std::dynamic_pointer_cast<lib::IGuiCtrl>(m_HeaderControl->Object()))
-            header->QueryClose();
+        interfaceOf<lib::IGuiCtrl>(*m_HeaderControl)->QueryClose();
     for (platform::ui::Extender* site : m_Views)
-        if (const auto view = std::dynamic_pointer_cast<lib::IGuiCtrl>(site->Object()))
-            view->QueryClose();
+        interfaceOf<lib::IGuiCtrl>(*site)->QueryClose();
     m_SyncProcessLock = true;
     return true;
 }

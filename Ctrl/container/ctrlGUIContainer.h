@@ -246,6 +246,9 @@ private:
     bool IsContainerBusy() const;
     void ReleaseContainer();
     void setPointer(std::int32_t pointer);
+    /// The interface `I` of a hosted control; a control that lacks it raises kTypeMismatch, so that
+    /// the member that needs it fails.
+    template <class I> static std::shared_ptr<I> interfaceOf(const platform::ui::Extender& site);
     /// Runs `step` under the error-trap flag: with it on a failure is dropped, else it reaches
     /// the caller.
     template <class Step> void trapped(Step&& step) const;
@@ -257,6 +260,13 @@ private:
     void unbind();
 
     // Views.
+    /// The view key of `HartName` and `SubCtrlName`, which an empty name defaults first.
+    std::string viewKey(const std::string& HartName, std::string& SubCtrlName) const;
+    /// Tab stop, size probe and a new tab under `key` for a control just added.
+    void openTab(platform::ui::Extender& site, const std::string& key);
+    /// The tab's caption and title, the layout, and the new tab selected.
+    void showTab(platform::ui::Extender& site, const std::string& key, const std::string& Title,
+                 bool wasVisible);
     void sizeProbe(platform::ui::Extender& site);
     void reportFailedStart(const std::string& HartName, const std::string& Title,
                            const std::string& SubCtrlName);
@@ -308,6 +318,15 @@ private:
     ObjectPtr m_ActiveCtrl;
     bool m_TemporaryFocusChange = false;
 };
+
+template <class I>
+std::shared_ptr<I> ctrlGUIContainer::interfaceOf(const platform::ui::Extender& site) {
+    auto object = std::dynamic_pointer_cast<I>(site.Object());
+    if (!object)
+        throw ComError(kTypeMismatch, "ctrlGUIContainer",
+                       "the control '" + site.Name() + "' does not offer the interface needed");
+    return object;
+}
 
 template <class Step> void ctrlGUIContainer::trapped(Step&& step) const {
     if (m_UseErrorHandler)

@@ -22,15 +22,6 @@ namespace ctrl {
 
 namespace {
 
-/// The interface `I` of a hosted control; a control that lacks it fails the member that needs it.
-template <class I> std::shared_ptr<I> as(const platform::ui::Extender& site) {
-    auto object = std::dynamic_pointer_cast<I>(site.Object());
-    if (!object)
-        throw ComError(kTypeMismatch, "ctrlGUIContainer",
-                       "the control '" + site.Name() + "' does not offer the interface needed");
-    return object;
-}
-
 constexpr std::string_view kHeaderControlName = "ManufacturerSpecHeader";
 
 } // namespace
@@ -103,9 +94,9 @@ void ctrlGUIContainer::SetErrorHandler(
 void ctrlGUIContainer::SetLanguageID(const std::string& Language) {
     m_LanguageCode = Language;
     if (m_HeaderControl)
-        as<platform::hart::IDDDTMGUI>(*m_HeaderControl)->SetLanguageID(Language);
+        interfaceOf<platform::hart::IDDDTMGUI>(*m_HeaderControl)->SetLanguageID(Language);
     for (platform::ui::Extender* site : m_Views)
-        as<platform::hart::IDDDTMGUI>(*site)->SetLanguageID(Language);
+        interfaceOf<platform::hart::IDDDTMGUI>(*site)->SetLanguageID(Language);
     PlinthCtlCompat::SetDefaultLanguage("|" + Language);
 
     for (int i = 0; i < tabSelection->count(); ++i)
@@ -132,9 +123,9 @@ void ctrlGUIContainer::SetLanguageID(const std::string& Language) {
             m_SmallBarObject->StatusCellHost().SetToolTipText(cell->text());
         });
     if (m_HeaderControl)
-        trapped([&] { as<lib::IGuiCtrl>(*m_HeaderControl)->RefreshAllData(); });
+        trapped([&] { interfaceOf<lib::IGuiCtrl>(*m_HeaderControl)->RefreshAllData(); });
     for (platform::ui::Extender* site : m_Views)
-        trapped([&] { as<lib::IGuiCtrl>(*site)->RefreshAllData(); });
+        trapped([&] { interfaceOf<lib::IGuiCtrl>(*site)->RefreshAllData(); });
     trapped([&] { UpdateBarToolTips(); });
 }
 
@@ -149,9 +140,11 @@ void ctrlGUIContainer::ShowObject(const platform::hart::WorkerDBEntry& DDObject)
     if (!IsComponentModelUsable())
         return;
     if (m_HeaderControl)
-        trapped([&] { as<platform::hart::IDDDTMGUI>(*m_HeaderControl)->ShowObject(DDObject); });
+        trapped([&] {
+            interfaceOf<platform::hart::IDDDTMGUI>(*m_HeaderControl)->ShowObject(DDObject);
+        });
     for (platform::ui::Extender* site : m_Views)
-        trapped([&] { as<platform::hart::IDDDTMGUI>(*site)->ShowObject(DDObject); });
+        trapped([&] { interfaceOf<platform::hart::IDDDTMGUI>(*site)->ShowObject(DDObject); });
 }
 
 void ctrlGUIContainer::LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) {
@@ -160,27 +153,27 @@ void ctrlGUIContainer::LifeSignal(std::int32_t LifeSignalCode, const Variant& Si
     // A control that fails a life signal misses only this one.
     if (m_HeaderControl)
         ignoreErrors([&] {
-            as<platform::hart::IDDDTMGUI>(*m_HeaderControl)
+            interfaceOf<platform::hart::IDDDTMGUI>(*m_HeaderControl)
                 ->LifeSignal(LifeSignalCode, SignalObject);
         });
     for (platform::ui::Extender* site : m_Views)
         ignoreErrors([&] {
-            as<platform::hart::IDDDTMGUI>(*site)->LifeSignal(LifeSignalCode, SignalObject);
+            interfaceOf<platform::hart::IDDDTMGUI>(*site)->LifeSignal(LifeSignalCode, SignalObject);
         });
 }
 
 void ctrlGUIContainer::HideObject(const platform::hart::WorkerDBEntry& DDObject) {
     if (m_HeaderControl)
-        as<platform::hart::IDDDTMGUI>(*m_HeaderControl)->HideObject(DDObject);
+        interfaceOf<platform::hart::IDDDTMGUI>(*m_HeaderControl)->HideObject(DDObject);
     for (platform::ui::Extender* site : m_Views)
-        as<platform::hart::IDDDTMGUI>(*site)->HideObject(DDObject);
+        interfaceOf<platform::hart::IDDDTMGUI>(*site)->HideObject(DDObject);
 }
 
 void ctrlGUIContainer::StopCurrentEditing() {
     if (m_HeaderControl)
-        as<platform::hart::IDDDTMGUI>(*m_HeaderControl)->StopCurrentEditing();
+        interfaceOf<platform::hart::IDDDTMGUI>(*m_HeaderControl)->StopCurrentEditing();
     for (platform::ui::Extender* site : m_Views)
-        as<platform::hart::IDDDTMGUI>(*site)->StopCurrentEditing();
+        interfaceOf<platform::hart::IDDDTMGUI>(*site)->StopCurrentEditing();
 }
 
 Variant ctrlGUIContainer::GetObjectValue(const platform::hart::WorkerDBEntry& DDObject) {
@@ -188,7 +181,7 @@ Variant ctrlGUIContainer::GetObjectValue(const platform::hart::WorkerDBEntry& DD
     for (platform::ui::Extender* site : m_Views) {
         if (!site->Visible())
             continue;
-        Variant answer = as<platform::hart::IDDDTMGUI>(*site)->GetObjectValue(DDObject);
+        Variant answer = interfaceOf<platform::hart::IDDDTMGUI>(*site)->GetObjectValue(DDObject);
         if (!answer.isNull())
             result = std::move(answer);
     }

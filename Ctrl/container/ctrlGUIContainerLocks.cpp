@@ -52,12 +52,8 @@ void ctrlGUIContainer::RefreshView() {
                     std::dynamic_pointer_cast<lib::IFDTCommWrapper>(m_ComponentModel->HARTComm()))
                 channel->CheckConnection();
         });
-    if (m_HeaderControl) {
-        const auto header = query<lib::IGuiCtrl>(*m_HeaderControl);
-        if (!header)
-            throw ComError(kTypeMismatch, "ctrlGUIContainer", "the header control is no view");
-        header->RefreshAllData();
-    }
+    if (m_HeaderControl)
+        interfaceOf<lib::IGuiCtrl>(*m_HeaderControl)->RefreshAllData();
     for (platform::ui::Extender* site : m_Views) {
         if (const auto updating = query<platform::hart::IDDDTMGUIUpdateControl>(*site)) {
             updating->RefreshView();

@@ -25,18 +25,6 @@ constexpr char kSource[] = "ctrlGUIContainer";
 /// The caption of the container's own message boxes.
 constexpr char kBoxTitle[] = "TSYHKV_H__301Ctrl";
 
-std::shared_ptr<lib::IGuiCtrl> viewOf(const platform::ui::Extender& site) {
-    auto view = std::dynamic_pointer_cast<lib::IGuiCtrl>(site.Object());
-    if (!view)
-        throw ComError(kTypeMismatch, kSource, "the control '" + site.Name() + "' is no view");
-    return view;
-}
-
-void defaultProgId(std::string& SubCtrlName) {
-    if (SubCtrlName.empty())
-        SubCtrlName = ctrlGUIContainer::kDefaultViewProgID;
-}
-
 std::int32_t wholeUnits(double value) {
     return static_cast<std::int32_t>(platform::com::roundHalfEven(value));
 }
@@ -56,24 +44,44 @@ void ctrlGUIContainer::sizeProbe(platform::ui::Extender& site) {
     site.SetHeight(height);
 }
 
+std::string ctrlGUIContainer::viewKey(const std::string& HartName, std::string& SubCtrlName) const {
+    if (SubCtrlName.empty())
+        SubCtrlName = kDefaultViewProgID;
+    return MakeViewKey(HartName, SubCtrlName, m_UseErrorHandler);
+}
+
+void ctrlGUIContainer::openTab(platform::ui::Extender& site, const std::string& key) {
+    site.SetTabStop(true);
+    setPointer(platform::ui::vbHourglass);
+    sizeProbe(site);
+    tabSelection->Add(key);
+    tabSelection->SetTag(key, key);
+}
+
+void ctrlGUIContainer::showTab(platform::ui::Extender& site, const std::string& key,
+                               const std::string& Title, bool wasVisible) {
+    tabSelection->SetCaption(key, TranslateText(Title));
+    m_ViewTitles.add(Title, key);
+    layOut();
+    tabSelection->Select(key);
+    setPointer(platform::ui::vbDefault);
+    if (wasVisible)
+        site.SetVisible(true);
+}
+
 bool ctrlGUIContainer::StartMenu(const std::string& HartName, std::string& Title,
                                  lib::enumGuiActions& ActionType, std::string& SubCtrlName) {
     const std::string hartName = HartName;
-    defaultProgId(SubCtrlName);
-    const std::string key = MakeViewKey(hartName, SubCtrlName, m_UseErrorHandler);
+    const std::string key = viewKey(hartName, SubCtrlName);
 
     platform::ui::Extender* added = nullptr;
     if (!ignoreErrors([&] { added = &m_controls.Add(SubCtrlName, key); }))
         return false;
     platform::ui::Extender& site = *added;
 
-    site.SetTabStop(true);
-    setPointer(platform::ui::vbHourglass);
-    sizeProbe(site);
-    tabSelection->Add(key);
-    tabSelection->SetTag(key, key);
+    openTab(site, key);
     m_Views.add(&site, key);
-    const auto view = viewOf(site);
+    const auto view = interfaceOf<lib::IGuiCtrl>(site);
     view->SetActionType(ActionType);
 
     try {
@@ -85,13 +93,7 @@ bool ctrlGUIContainer::StartMenu(const std::string& HartName, std::string& Title
         view->SetSynchronousMode((ActionType & lib::gatWriteIncremental) != 0);
         if (m_LockControls)
             view->SetEnabled(false);
-        tabSelection->SetCaption(key, TranslateText(Title));
-        m_ViewTitles.add(Title, key);
-        layOut();
-        tabSelection->Select(key);
-        setPointer(platform::ui::vbDefault);
-        if (wasVisible)
-            site.SetVisible(true);
+        showTab(site, key, Title, wasVisible);
         return true;
     } catch (const std::exception&) {
         reportFailedStart(hartName, Title, SubCtrlName);
@@ -117,8 +119,7 @@ bool ctrlGUIContainer::StartViewBySdk(const std::string& HartName, std::string& 
                                       std::shared_ptr<platform::sdk::SDKUIModule>& Module,
                                       std::int32_t& /*ActionType*/, std::string& SubCtrlName) {
     const std::string hartName = HartName;
-    defaultProgId(SubCtrlName);
-    const std::string key = MakeViewKey(hartName, SubCtrlName, m_UseErrorHandler);
+    const std::string key = viewKey(hartName, SubCtrlName);
 
     platform::ui::Extender* added = nullptr;
     const bool created =
@@ -143,23 +144,13 @@ bool ctrlGUIContainer::StartViewBySdk(const std::string& HartName, std::string& 
         return false;
     }
 
-    site.SetTabStop(true);
-    setPointer(platform::ui::vbHourglass);
-    sizeProbe(site);
-    tabSelection->Add(key);
-    tabSelection->SetTag(key, key);
+    openTab(site, key);
     m_SdkViews.add(&site, key);
     UpdateTabsAndBarButtons();
 
     const bool wasVisible = site.Visible();
     site.SetVisible(false);
-    tabSelection->SetCaption(key, TranslateText(Title));
-    m_ViewTitles.add(Title, key);
-    layOut();
-    tabSelection->Select(key);
-    setPointer(platform::ui::vbDefault);
-    if (wasVisible)
-        site.SetVisible(true);
+    showTab(site, key, Title, wasVisible);
     return true;
 }
 
@@ -185,8 +176,7 @@ ctrlGUIContainer::StartSDKUI(const std::string& strProgID) {
 
 void ctrlGUIContainer::RemoveMenu(const std::string& HartName, std::string& SubCtrlName) {
     const std::string hartName = HartName;
-    defaultProgId(SubCtrlName);
-    const std::string key = MakeViewKey(hartName, SubCtrlName, m_UseErrorHandler);
+    const std::string key = viewKey(hartName, SubCtrlName);
 
     trapped([&] { tabSelection->Remove(key); });
     trapped([&] { m_ViewTitles.remove(key); });
@@ -194,7 +184,7 @@ void ctrlGUIContainer::RemoveMenu(const std::string& HartName, std::string& SubC
     if (platform::ui::Extender* const* found = m_Views.find(key)) {
         platform::ui::Extender& site = **found;
         setPointer(platform::ui::vbHourglass);
-        const auto view = viewOf(site);
+        const auto view = interfaceOf<lib::IGuiCtrl>(site);
         site.SetVisible(false);
         view->QueryClose();
         m_controls.Remove(key);
@@ -220,11 +210,11 @@ void ctrlGUIContainer::RemoveMenu(const std::string& HartName, std::string& SubC
 void ctrlGUIContainer::RemoveAllMenus() {
     if (m_HeaderControl) {
         m_HeaderControl->SetVisible(false);
-        viewOf(*m_HeaderControl)->QueryClose();
+        interfaceOf<lib::IGuiCtrl>(*m_HeaderControl)->QueryClose();
     }
     for (platform::ui::Extender* site : m_Views) {
         tabSelection->Remove(site->Name());
-        const auto view = viewOf(*site);
+        const auto view = interfaceOf<lib::IGuiCtrl>(*site);
         trapped([&] { site->SetVisible(false); });
         trapped([&] { view->QueryClose(); });
     }

@@ -41,6 +41,11 @@ TEST_F(ContainerTest, CreatedByProgIdWithItsBarAndTheSizeOfTheDtmKey) {
     ASSERT_NE(container, nullptr);
     EXPECT_EQ(container->width(), 15225);
     EXPECT_EQ(container->height(), 9525);
+    float width = 0, height = 0, textHeight = 0;
+    container->GetClientAreaInfo(width, height, textHeight);
+    EXPECT_EQ(width, 15225);
+    EXPECT_EQ(height, 9525);
+    EXPECT_GT(textHeight, 100) << "a line of text in twips";
     QWidget* bar = child("ctrlSmallBarControl");
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->isHidden());
@@ -73,6 +78,23 @@ TEST_F(ContainerTest, BindingRegistersWithTheBridgeAndUnbindingLeavesIt) {
     EXPECT_EQ(bridge()->RegisteredControlCount(), 0u);
     EXPECT_EQ(bridge()->ActiveControl(), nullptr);
     EXPECT_EQ(container->ComponentModel(), nullptr);
+}
+
+TEST_F(ContainerTest, BindingReadsTheSettingsOfADDSubKeyOneLevelDeeper) {
+    // Only the registry of this fixture: the DD's sub-key sits in a group below the DTM key.
+    const platform::registry::ScopedRegistry grouped(platform::registry::Registry::loadFromText(
+        "Windows Registry Editor Version 5.00\r\n\r\n" + kDtmKey + "\r\n" +
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\DTMs\\KV_H__301\\Group\\"
+            "SamplePT7.DDDataModel]\r\n\"BottomBarStyle\"=dword:00000000\r\n"
+            "\"UseErrorHandler\"=dword:00000000\r\n\"HeaderControl\"=\"ContainerTest.Header\"\r\n",
+        "grouped.reg"));
+    bind();
+    EXPECT_EQ(container->BottomBarStyle(), lib::bbsNone);
+    EXPECT_NE(child("ManufacturerSpecHeader"), nullptr);
+    std::string progId = kView;
+    EXPECT_THAT([&] { container->RemoveMenu("nothing", progId); },
+                throwsComError(platform::com::kInvalidProcedureCall))
+        << "without the error trap";
 }
 
 TEST_F(ContainerTest, TheEndOfItsWindowLeavesTheBridgeSoThatNothingKeepsTheContainer) {
