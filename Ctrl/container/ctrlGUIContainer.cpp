@@ -55,7 +55,7 @@ double sizeInTwips(std::string_view name, double defaultTwips, double twipsPerPi
     return platform::com::roundHalfEven(pixels * twipsPerPixel);
 }
 
-/// A thread id and a module id that the GUI bridge compares with its own library's.
+/// The id of this library's module, which the GUI bridge compares with its own library's.
 std::int32_t libraryInstanceHandle() noexcept {
     static const char anchor = 0;
     return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(&anchor) >> 4);

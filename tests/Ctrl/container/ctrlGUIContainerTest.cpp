@@ -180,8 +180,9 @@ TEST_F(ContainerTest, ObjectValueComesFromTheLastVisibleViewThatHasOne) {
         const Variant answer = container->GetObjectValue(entryOf("x"));
         EXPECT_EQ(answer.isNull(), c.expected.isNull());
         EXPECT_EQ(answer.isEmpty(), c.expected.isEmpty());
-        if (!c.expected.isNull() && !c.expected.isEmpty())
+        if (!c.expected.isNull() && !c.expected.isEmpty()) {
             EXPECT_EQ(answer.toInt32(), c.expected.toInt32());
+        }
     }
 }
 
