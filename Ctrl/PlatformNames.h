@@ -17,6 +17,7 @@ using platform::com::Variant;
 
 using platform::com::E_INVALIDARG;
 using platform::com::E_NOTIMPL;
+using platform::com::E_POINTER;
 using platform::com::E_UNEXPECTED;
 
 using platform::com::kInvalidProcedureCall;

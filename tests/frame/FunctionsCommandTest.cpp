@@ -5,9 +5,15 @@
 #include "frame/Commands.h"
 #include "frame/InvokeCommand.h"
 
+#include "platform/registry/Registry.h"
+#include "platform/registry/ScopedRegistry.h"
 #include "tests/support/FrameToolTest.h"
 
 #include <gmock/gmock.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 namespace {
 
@@ -30,6 +36,32 @@ TEST_F(FunctionsCommandTest, PrintsTheListForTheConnectionAndRole) {
     EXPECT_THAT(out.str(),
                 HasSubstr("appId:applicationId=\"fdtOfflineParameterize\" name=\"Offline "
                           "Parameters\" help=\"\" printable=\"1\" enabled=\"0\""));
+}
+
+TEST_F(FunctionsCommandTest, EveryFunctionWithAUserInterfaceNamesAControlWithAGuid) {
+    // The control library's registry file as the installed registry folder holds it.
+    const auto file = platform::registry::Registry::configuredFolder() / "TSYHKV_H__301Ctrl.reg";
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    const platform::registry::ScopedRegistry withControls(
+        platform::registry::Registry::current()->overlaid(
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+            "TSYHKV_H__301Ctrl.reg"));
+
+    ASSERT_EQ(tool({"functions", "--online", "--controls"}), 0) << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("64\tTSYHKV_H__301Ctrl.ctrlGUIContainer\t"
+                                     "44F95750-8E46-4691-AB71-0A5A8EA7AB03\n"));
+    EXPECT_THAT(out.str(), HasSubstr("4096\tTSYHKV_H__301Ctrl.ctrlAbout\t"
+                                     "E4B1C8B2-35E1-424D-BAF3-B6A87E4D8630\n"));
+    std::istringstream lines(out.str());
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        SCOPED_TRACE(line);
+        EXPECT_THAT(line, Not(HasSubstr("\t-")));
+        EXPECT_EQ(line.rfind("-", 0), std::string::npos)
+            << "refresh and reconnect have no user interface";
+    }
+    EXPECT_GE(count, 10);
 }
 
 TEST_F(FunctionsCommandTest, InvokePrintsWhatTheFrameWasAsked) {

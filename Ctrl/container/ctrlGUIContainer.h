@@ -1,0 +1,338 @@
+#pragma once
+
+#include "Ctrl/PlatformNames.h"
+#include "Ctrl/container/UserMessageWindows.h"
+#include "Lib/common/interfaces/HartEnums.h"
+#include "Lib/common/interfaces/IGuiCont2.h"
+#include "Lib/common/interfaces/IGuiContainer.h"
+#include "platform/async/Asynchronizer.h"
+#include "platform/com/Collection.h"
+#include "platform/hart/IDDDTMGUI.h"
+#include "platform/hart/IDDDTMGUIUpdateControl.h"
+#include "platform/hart/IDDPrint.h"
+#include "platform/sdk/ISDKUIContainer.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Controls.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+class QWidget;
+
+namespace platform::fdt {
+class IDtm;
+}
+
+namespace lib {
+class CDDDTMGUI;
+}
+
+namespace ctrl {
+
+class SmallBarControl;
+class TabStrip;
+
+/// The user-interface container: the control the frame opens for every DTM function but About.
+/// It binds itself to a component set and registers with that set's GUI bridge, hosts the
+/// function's views (controls created by ProgID) in the tabs of its tab strip, passes on to them
+/// what the bridge tells it, hands them guarded access to the set, and carries the bottom bar.
+///
+/// Created by its ProgID (the class registry holds it as a shared object); its window belongs to
+/// the host that adopts it and keeps the object alive. While bound it is registered with the set's
+/// bridge, which holds it too: unbinding (ComponentModel nullptr, also done when its window is
+/// destroyed) ends that. Measures in twips.
+///
+/// The error-trap flag (registry "UseErrorHandler", on by default) decides for many members
+/// whether they go on past a failing view, header control or outside object or fail with the
+/// first error; each member says which of its steps it covers.
+class ctrlGUIContainer final : public platform::ui::Control,
+                               public platform::hart::IDDDTMGUI,
+                               public platform::hart::IDDDTMGUIUpdateControl,
+                               public platform::hart::IDDPrint,
+                               public lib::IGuiContainer,
+                               public lib::IGuiCont2,
+                               public platform::sdk::ISDKUIContainer,
+                               public std::enable_shared_from_this<ctrlGUIContainer> {
+public:
+    static constexpr std::string_view ProgID = "TSYHKV_H__301Ctrl.ctrlGUIContainer";
+    static constexpr std::string_view CLSID = "{44F95750-8E46-4691-AB71-0A5A8EA7AB03}";
+    /// The view a menu is started in when no ProgID is given: the parameter view.
+    static constexpr std::string_view kDefaultViewProgID = "TSYHKV_H__301Ctrl.ctrlStdParam";
+    /// Interval of the container's own timer, in milliseconds.
+    static constexpr std::int32_t kTimerIntervalMs = 200;
+
+    /// Creates the bottom bar (by its ProgID, as the child "ctrlSmallBarControl"), the tab strip
+    /// and the online-state panel, starts the timer and takes the size from the DTM key ("Width"
+    /// and "Height" in pixels; 15225 by 9525 twips without them). Raises when the bar cannot be
+    /// created or no dispatcher runs on the thread.
+    ctrlGUIContainer();
+    ~ctrlGUIContainer() override;
+
+    // ---- public members of the control ----
+
+    /// The control's width and height in twips, to the nearest twip (halves to even).
+    std::int32_t width() const;
+    void SetWidth(std::int32_t value);
+    std::int32_t height() const;
+    void SetHeight(std::int32_t value);
+
+    /// Whether the container may close: false while the process lock or the controls lock is
+    /// held. Otherwise asks the header control and every view (their answers are not used; a
+    /// failure reaches the caller), takes the process lock for good and answers true.
+    bool QueryClose();
+
+    /// The client area's width and height and the height of a line of text, in twips.
+    void GetClientAreaInfo(float& width, float& height, float& TextHeight) const;
+
+    /// Starts a view of ProgID `SubCtrlName` (the parameter view when empty; the variable then
+    /// holds its ProgID) on the DD menu `HartName` in a new tab titled `Title` (a multi-language
+    /// text) and selects it. False, with nothing changed, when the control cannot be added (no
+    /// such class, or a view of that key runs already). A failure of the view's start is
+    /// reported to the bridge as the evaluation error "Failed to start Menu:..." and what was
+    /// added is removed again; the answer is false. Failures before the view is started (a
+    /// control that is no view) reach the caller and leave what was added.
+    bool StartMenu(const std::string& HartName, std::string& Title, lib::enumGuiActions& ActionType,
+                   std::string& SubCtrlName);
+
+    /// Removes the view of `HartName` and `SubCtrlName` (defaulted as by StartMenu) with its tab,
+    /// or the SDK module of that key. A key no view has removes nothing; without the error trap
+    /// the failure reaches the caller.
+    void RemoveMenu(const std::string& HartName, std::string& SubCtrlName);
+
+    /// Starts the device SDK's module `SubCtrlName` on `HartName` in a new tab titled `Title`;
+    /// `Module` receives the module. A control that cannot be added, or that is no SDK module,
+    /// is reported in a message box and answers false. The work of StartSDKUI.
+    bool StartViewBySdk(const std::string& HartName, std::string& Title,
+                        std::shared_ptr<platform::sdk::SDKUIModule>& Module,
+                        std::int32_t& ActionType, std::string& SubCtrlName);
+
+    /// Whether function `functionId` can be printed: never with "DisablePrintButton" set, else
+    /// the standard functions 1, 2, 16, 32, 64, 128, 256, 512 and 1024.
+    bool IsPrintableFunction(std::int32_t functionId) const;
+
+    /// A view keeps the control that has the user's attention here; the container never reads
+    /// it.
+    const ObjectPtr& ActiveCtrl() const { return m_ActiveCtrl; }
+    void SetActiveCtrl(ObjectPtr value) { m_ActiveCtrl = std::move(value); }
+    bool TemporaryFocusChange() const { return m_TemporaryFocusChange; }
+    void SetTemporaryFocusChange(bool value) { m_TemporaryFocusChange = value; }
+
+    // ---- IDDDTMGUI ----
+
+    /// Accepted and dropped: the container keeps no error handler.
+    void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>& Handler) override;
+    std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
+    /// Binds to `Model`: registers with its GUI bridge (a failure there fails the call and binds
+    /// nothing), reads the container's registry settings, creates the header control they name
+    /// and copies the bridge's LockUpdate. nullptr unbinds: the container leaves the bridge.
+    void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>& Model) override;
+    std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override {
+        return m_ComponentModel;
+    }
+    /// Makes `Language` the library's default language and retranslates the tabs, the status
+    /// text and the views; passes the code on to the header control and the views first.
+    void SetLanguageID(const std::string& Language) override;
+    /// The library's default language without its leading "|".
+    std::string LanguageID() override;
+    std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
+    void ShowObject(const platform::hart::WorkerDBEntry& DDObject) override;
+    void HideObject(const platform::hart::WorkerDBEntry& DDObject) override;
+    /// The DD error members are not the container's: E_NOTIMPL.
+    void ObjectError(const platform::hart::WorkerDBEntry& DDObject,
+                     std::int32_t ItemIndex) override;
+    void ResponseCodeError(const platform::hart::StatusByteArray& StatusBytes,
+                           const platform::hart::DDTransactionDef& trans) override;
+    void EvaluationError(const std::string& ErrorMessage) override;
+    /// The value a visible view is editing for the object; the last visible view with an answer
+    /// that is not Null wins; Null when none has one.
+    Variant GetObjectValue(const platform::hart::WorkerDBEntry& DDObject) override;
+    /// Shows the message in a modal window of its own and waits: 0 acknowledged (or its delay
+    /// ran out), -2 cancelled or closed by HideUserMessage. `DisplayId` and `InputVar` are not
+    /// used.
+    std::int32_t
+    ShowUserMessage(std::int32_t& DisplayId, std::int32_t Icon, const std::string& Title,
+                    const std::string& Prompt, const std::string& HelpString,
+                    std::int32_t DelayTime,
+                    const std::shared_ptr<platform::hart::DDVariable>& InputVar) override;
+    /// Closes the innermost message window; `DisplayId` is not used.
+    void HideUserMessage(std::int32_t DisplayId) override;
+    void LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) override;
+    void StopCurrentEditing() override;
+    /// The bridge locks the container through LockControls: these lock nothing.
+    std::int32_t SetUILock() override { return 0; }
+    bool IsUILocked() override { return false; }
+    void ReleaseUILock(std::int32_t /*IdLock*/) override {}
+
+    // ---- IDDDTMGUIUpdateControl ----
+
+    bool LockUpdate() override { return m_LockUpdate; }
+    /// Stores the lock and passes it on to every view that takes it.
+    void SetLockUpdate(bool Lock) override;
+    /// Checks the connection of an online function, refreshes the header control and every view.
+    /// Done while the process lock is held, it is repeated once when the lock goes.
+    void RefreshView() override;
+
+    // ---- IDDPrint ----
+
+    /// Passes the request to the view that `FunctionID` ("menu [ProgID]") names; false when
+    /// there is none, it cannot print or it fails.
+    bool DoPrint(const std::string& FunctionID, const std::string& PrintType,
+                 Variant& PrintResult) override;
+
+    // ---- IGuiContainer ----
+
+    bool SyncProcessLock() override { return m_SyncProcessLock; }
+    /// Sets the process lock with the hourglass; releasing it runs a refresh held back meanwhile.
+    void SetSyncProcessLock(bool value) override;
+    /// A guard over the bound set that holds the process lock while it lives; nullptr while the
+    /// lock is held (traced at level -1 when `Synchoneous`) or when the set is no longer usable.
+    std::shared_ptr<platform::hart::IDDComponents> GetComponentModel(bool Synchoneous) override;
+    bool LockControls() override { return m_LockControls; }
+    /// Locks or unlocks the tab strip, the views and the container itself.
+    void SetLockControls(bool value) override;
+    /// Removes the header control and every view with their tabs.
+    void RemoveAllMenus() override;
+    /// Stores the help file and enables the Help button when it can be offered. Raises when the
+    /// container has no business object (after storing).
+    void SetExternalHelpFile(const std::string& value) override;
+    /// The stored style; reading it lays the container out, which is when a new style shows.
+    lib::enumBottomBarStyle BottomBarStyle() override;
+    void SetBottomBarStyle(lib::enumBottomBarStyle value) override { m_BottomBarStyle = value; }
+
+    // ---- IGuiCont2 ----
+
+    /// Ids of the library's thread and module; 0 while the bound set is not usable.
+    std::int32_t ThreadId() override;
+    std::int32_t hAppInstance() override;
+    /// What the views without observed data need refreshed (nothing while locked).
+    void CollectRefreshData(platform::hart::DDObjectList& DynData) override;
+    /// What the views with observed data observe (nothing while locked, nor for an online
+    /// function while not connected).
+    void CollectObservedData(platform::hart::DDObjectList& ObsData) override;
+
+    // ---- ISDKUIContainer ----
+
+    /// Starts the SDK module in a tab titled with its ProgID, on the DD's offline parameter
+    /// menu; nullptr when it could not be started.
+    std::shared_ptr<platform::sdk::SDKUIModule> StartSDKUI(const std::string& strProgID) override;
+
+protected:
+    void onResize() override;
+    void onShow() override;
+    void onHide() override;
+    void onEnterFocus() override;
+    void onExitFocus() override;
+    void onTerminate() override;
+
+private:
+    using ViewSites = platform::com::Collection<platform::ui::Extender*>;
+
+    // Shared helpers.
+    bool IsComponentModelUsable() const;
+    static std::string TranslateText(const std::string& text);
+    void FetchOnlineStateVariable();
+    /// The bound set's bridge as the class it is; raises when it is none.
+    std::shared_ptr<lib::CDDDTMGUI> bridge() const;
+    /// Makes the container the bridge's active control when a usable set is bound.
+    void becomeActiveControl();
+    void UpdateBarToolTips();
+    void RemoveBarFromTabOrder();
+    void UpdateTabsAndBarButtons();
+    void layOut();
+    bool IsContainerBusy() const;
+    void ReleaseContainer();
+    void setPointer(std::int32_t pointer);
+    /// The interface `I` of a hosted control; a control that lacks it raises kTypeMismatch, so that
+    /// the member that needs it fails.
+    template <class I> static std::shared_ptr<I> interfaceOf(const platform::ui::Extender& site);
+    /// Runs `step` under the error-trap flag: with it on a failure is dropped, else it reaches
+    /// the caller.
+    template <class Step> void trapped(Step&& step) const;
+    /// Traces a failure of an event handler at level -1 through the bound set's bridge.
+    void traceFailure(std::string_view where, const ComError& error) const noexcept;
+
+    // Binding.
+    void bind(const std::shared_ptr<platform::hart::IDDComponents>& Model);
+    void unbind();
+
+    // Views.
+    /// The view key of `HartName` and `SubCtrlName`, which an empty name defaults first.
+    std::string viewKey(const std::string& HartName, std::string& SubCtrlName) const;
+    /// Tab stop, size probe and a new tab under `key` for a control just added.
+    void openTab(platform::ui::Extender& site, const std::string& key);
+    /// The tab's caption and title, the layout, and the new tab selected.
+    void showTab(platform::ui::Extender& site, const std::string& key, const std::string& Title,
+                 bool wasVisible);
+    void sizeProbe(platform::ui::Extender& site);
+    void reportFailedStart(const std::string& HartName, const std::string& Title,
+                           const std::string& SubCtrlName);
+
+    // Events of the timer.
+    void tmrAsynchronizer_SignalEvent(const Variant& value);
+
+    platform::ui::Controls m_controls;
+    TabStrip* tabSelection = nullptr;
+    QWidget* picOnlineState = nullptr;
+    platform::ui::Extender* m_SmallBarSite = nullptr;
+    std::shared_ptr<SmallBarControl> m_SmallBarObject;
+    platform::async::Asynchronizer tmrAsynchronizer;
+
+    // The function the container shows; Init sets it.
+    std::shared_ptr<platform::fdt::IDtm> m_BusinessObject;
+    std::string m_InvokeId;
+    std::int32_t m_FunctionId = 0;
+    bool m_OnlineFunction = false;
+    bool m_DisablePrintButton = false;
+    std::string m_ExternalHelpFile;
+
+    // The binding and the settings it reads.
+    std::shared_ptr<platform::hart::IDDComponents> m_ComponentModel;
+    lib::enumBottomBarStyle m_BottomBarStyle = lib::bbsBig;
+    bool m_UseConnectionMenu = true;
+    bool m_UseErrorHandler = true;
+    bool m_HelpAvailable = false;
+    platform::ui::Extender* m_HeaderControl = nullptr;
+    std::string m_LanguageCode;
+    std::optional<platform::hart::DDVariable> m_OnlineStateVariable;
+    bool m_Connected = false;
+    UserMessageWindows m_messages;
+
+    // Views and tabs.
+    ViewSites m_Views;
+    ViewSites m_SdkViews;
+    platform::com::Collection<std::string> m_ViewTitles;
+    std::int32_t m_MinViewWidth = 0;
+    std::int32_t m_MinViewHeight = 0;
+
+    // Locks.
+    bool m_SyncProcessLock = false;
+    bool m_LockControls = false;
+    bool m_LockUpdate = false;
+    bool m_RefreshPending = false;
+    std::int16_t m_releaseDepth = 0;
+
+    ObjectPtr m_ActiveCtrl;
+    bool m_TemporaryFocusChange = false;
+};
+
+template <class I>
+std::shared_ptr<I> ctrlGUIContainer::interfaceOf(const platform::ui::Extender& site) {
+    auto object = std::dynamic_pointer_cast<I>(site.Object());
+    if (!object)
+        throw ComError(kTypeMismatch, "ctrlGUIContainer",
+                       "the control '" + site.Name() + "' does not offer the interface needed");
+    return object;
+}
+
+template <class Step> void ctrlGUIContainer::trapped(Step&& step) const {
+    if (m_UseErrorHandler)
+        ignoreErrors(std::forward<Step>(step));
+    else
+        std::forward<Step>(step)();
+}
+
+} // namespace ctrl
