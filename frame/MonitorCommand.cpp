@@ -7,8 +7,10 @@
 #include "frame/SessionHost.h"
 #include "frame/ValueText.h"
 
+#include "Lib/common/CPlinthParams.h"
 #include "Lib/common/interfaces/IGuiCont2.h"
 #include "Lib/database/CDDComponents.h"
+#include "Lib/database/RefreshDefaults.h"
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "devices/sim/SimHartLoop.h"
 #include "platform/async/Clock.h"
@@ -168,6 +170,15 @@ int monitorVariables(const std::shared_ptr<FdtFrame>& frame,
     const auto session = openInFrameReporting(frame, communication, err, kPrefix);
     if (!session)
         return 1;
+    // Values are read again as often as the DD library's settings ask of every instance of the
+    // DTM; should that fail, the data set's own times serve as well.
+    platform::com::ignoreErrors([&] {
+        auto& set = *session->components();
+        const auto& dataModel = set.DataModelClass();
+        lib::CPlinthParams params;
+        params.Initialize(dataModel.substr(0, dataModel.find('.')));
+        lib::applyRefreshDefaults(set, params);
+    });
     std::vector<DDObjectRef> watched;
     for (const auto& name : names) {
         const auto reference = session->variable(name);

@@ -43,6 +43,7 @@ constexpr std::string_view kSingleStorageMarker = "TSYsingleStorage_";
 constexpr std::string_view kWrongKindText = "The Object has the wrong kind for that action!";
 constexpr std::int32_t kLifeSignalInterval = 25;
 constexpr std::int32_t kLifeSignalDatabaseProgress = 1;
+constexpr std::int32_t kOfflineRole = 0;
 constexpr std::int32_t kOnlineRole = 1;
 constexpr std::int32_t kBurstModeDefault = 252;
 constexpr std::string_view kBurstModeNames[] = {"burst_mode_select", "burst_mode",
@@ -450,6 +451,10 @@ void CDDWorkerDB::WriteItem(WorkerDBEntry&& DDObject, bool updateSingleStorage) 
 }
 
 void CDDWorkerDB::prepareWrittenVariable(DDVariable& variable, const std::string& name) {
+    // The instance's own values never go stale: a value that comes from the device (an upload,
+    // the other set's single storage) keeps no read time here, so nothing in this set expires.
+    if (m_DataSetRole == kOfflineRole)
+        variable.SetTimeStamp(0);
     const bool local = variable.IsClass(DDVariableClass::Local);
     if (local || !variable.HasHandling(DDHandling::Read)) {
         // Nothing reads these from the device, so nothing could make them available later.

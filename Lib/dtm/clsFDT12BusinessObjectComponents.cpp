@@ -17,6 +17,7 @@
 #include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDSiStorManager.h"
 #include "Lib/database/CDDWorkerDB.h"
+#include "Lib/database/RefreshDefaults.h"
 #include "Lib/fdtxml/CXMLTester.h"
 #include "Lib/jobs/CAsnycDataHandler.h"
 #include "Lib/jobs/CDDDTMGUI.h"
@@ -25,7 +26,6 @@
 #include "Lib/kernel/modFDTDataModel.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/fdt/IDtmEvents.h"
-#include "platform/hart/DDEnumList.h"
 #include "platform/hart/DDObjectRef.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/DDVariableType.h"
@@ -325,31 +325,7 @@ std::shared_ptr<platform::hart::KernelInformation> clsFDT12BusinessObject::GetKe
 }
 
 void clsFDT12BusinessObject::ApplyRefreshDefaults() {
-    const auto kernel = m_OfflineComponents->DDKernelExtension();
-    const auto db = m_OfflineComponents->DDWorkerDB();
-    for (const auto& [name, setting] :
-         {std::pair{"__TSY__StaticAvailTime", "StaticRefreshDefault"},
-          std::pair{"__TSY__DynAvailTime", "DynamicRefreshDefault"}}) {
-        const auto variable = kernel->GetVariable(hostVariable(name));
-        if (!variable)
-            continue;
-        const auto current = variable->Value();
-        const auto wanted = m_Params->ReadRegistryValue(setting, current).toInt32();
-        if (current.toInt32() == wanted)
-            continue;
-        // The registry may name any time; the DD offers a few. The next one up is the closest
-        // that still refreshes no more often than asked.
-        const auto& entries = variable->TypeInfo().EnumList();
-        if (!entries)
-            continue;
-        for (std::int32_t i = 1; i <= entries->Count(); ++i) {
-            const auto value = static_cast<std::int32_t>(entries->Item(i).Value());
-            if (value >= wanted) {
-                db->WriteValue(hostVariable(name), Variant(value));
-                break;
-            }
-        }
-    }
+    applyRefreshDefaults(*m_OfflineComponents, *m_Params);
 }
 
 void clsFDT12BusinessObject::SetReconnectRetryNo(IDDComponents& set) {

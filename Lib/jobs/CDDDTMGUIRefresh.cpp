@@ -107,7 +107,8 @@ void CDDDTMGUI::startNextRead() {
     const auto workerDB = set->DDWorkerDB();
     // Only a value stamped before this moment is read: one stamped this very second waits for
     // a later signal.
-    double best = platform::async::Dispatcher::current().clock().localNow();
+    const double now = platform::async::Dispatcher::current().clock().localNow();
+    double best = now;
     std::optional<DDObjectRef> chosen;
     std::int32_t position = 1;
     while (position <= m_RefreshSet.Count()) {
@@ -119,7 +120,8 @@ void CDDDTMGUI::startNextRead() {
         // settled one, so that it cannot hold up the others.
         if (entry && entry->ObjectDefinition().Kind() == DDObjectKind::Variable) {
             const auto& variable = entry->MakeVariable();
-            if (variable.Valid() && !variable.Available() &&
+            // A value whose availability time has run out is read again, oldest first.
+            if (variable.Valid() && !variable.IsAvailableNow(now) &&
                 !variable.IsClass(platform::hart::DDVariableClass::Local)) {
                 if (variable.TimeStamp() < best) {
                     best = variable.TimeStamp();

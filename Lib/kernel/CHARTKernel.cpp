@@ -1,5 +1,6 @@
 #include "Lib/kernel/CHARTKernel.h"
 
+#include "Lib/common/ValueAge.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/kernel/CEmptyErrorHandler.h"
@@ -1452,7 +1453,7 @@ std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Requested
     // the channel is online) or report as invalid must run again each time it is asked for.
     if (!variable->Valid() || (!variable->IsClass(platform::hart::DDVariableClass::Local) &&
                                variable->HasHandling(platform::hart::DDHandling::Read) &&
-                               !variable->Available() && !variable->ToBeWritten()))
+                               !isAvailableNow(*variable) && !variable->ToBeWritten()))
         noteUnrecordable();
 
     const auto db = workerDB("IDDKernel.ReadVariable");
@@ -1466,13 +1467,13 @@ std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Requested
         bridge->ObjectError(variable->Entry(), 3);
     if ((variable->Valid() || m_ForceReadInvalidVariables) &&
         !variable->IsClass(platform::hart::DDVariableClass::Local) &&
-        variable->HasHandling(platform::hart::DDHandling::Read) && !variable->Available() &&
+        variable->HasHandling(platform::hart::DDHandling::Read) && !isAvailableNow(*variable) &&
         !variable->ToBeWritten() && !channelEmulates()) {
         prepareUnitVariable(*variable);
         const auto candidate = FindReadCommand(Def, nullptr);
         std::optional<WorkerDBEntry> copy;
         const WorkerDBEntry* entry = peekObject(*db, Def, copy);
-        if (entry && entry->MakeVariable().Available()) {
+        if (entry && isAvailableNow(entry->MakeVariable())) {
             // The bridge is shown the entry as read, before its read mark is cleared.
             const WorkerDBEntry held = *entry;
             DDVariable fresh = held.MakeVariable();

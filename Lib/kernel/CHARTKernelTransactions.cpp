@@ -4,6 +4,7 @@
 #include "Lib/kernel/CHARTKernel.h"
 
 #include "Lib/common/API32Helpers.h"
+#include "Lib/common/ValueAge.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/common/modDDPrintF.h"
@@ -224,7 +225,7 @@ void CHARTKernel::SpreadIndexes(bool write, const DDTransaction& transaction,
         return entry->MakeVariable();
     };
     const auto needsOperation = [&](const DDVariable& v) {
-        return write ? v.ToBeWritten() : !v.Available();
+        return write ? v.ToBeWritten() : !isAvailableNow(v);
     };
     for (const auto& item : transaction.RequestItems()) {
         if (item.Kind() != DDDataItemKind::Reference || !item.Reference())
@@ -498,7 +499,7 @@ void CHARTKernel::prepareTransaction(const DDCommand& command, DDTransaction& tr
             scope.Exit(invalidRequestExit);
             continue;
         }
-        if (bound.Available() || item.Info())
+        if (item.Info() || isAvailableNow(bound))
             continue;
         bool skipRead = false;
         if (bound.UnitVariable())
@@ -653,6 +654,13 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
         return item.Kind() == DDDataItemKind::Reference && !item.Info() && item.Reference() &&
                item.Variable();
     };
+    // What the exchange sent and got back is the device's value as of now: its availability
+    // time counts from here.
+    const auto stampTime = valueTimeNow();
+    const auto stamp = [&](DDVariable& variable) {
+        if (stampTime)
+            variable.SetTimeStamp(*stampTime);
+    };
     DDObjectList written;
     for (auto& item : transaction->RequestItems()) {
         if (!isVariableItem(item))
@@ -663,6 +671,8 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
             db->SetVariableToBeWritten(*item.Reference(), false);
             written.Add(*item.Reference());
         }
+        if (operation == kOperationWrite && !item.Index())
+            stamp(bound);
         storeVariable(bound);
         showVariable(*bridge, bound);
     }
@@ -671,14 +681,17 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
         if (!isVariableItem(item))
             continue;
         if (operation != kOperationRead) {
+            stamp(*item.Variable());
             storeVariable(*item.Variable());
             continue;
         }
         // A value the user changed meanwhile waits to be written; a read must not overwrite it.
         std::optional<WorkerDBEntry> copy;
         const WorkerDBEntry* held = peekObject(*db, *item.Reference(), copy);
-        if (held && !held->MakeVariable().ToBeWritten())
+        if (held && !held->MakeVariable().ToBeWritten()) {
+            stamp(*item.Variable());
             storeVariable(*item.Variable());
+        }
     }
     // An echoed reply variable started as a copy of the request variable before its flag was
     // cleared; storing it must not mark the sent value as waiting again.
@@ -973,8 +986,8 @@ CHARTKernel::TransactionDefPtr CHARTKernel::asyncRead(bool extended, const DDObj
     TransactionDefPtr started;
     if (variable->Valid() || m_ForceReadInvalidVariables) {
         if (variable->HasHandling(platform::hart::DDHandling::Read) &&
-            !variable->IsClass(platform::hart::DDVariableClass::Local) && !variable->Available() &&
-            !variable->ToBeWritten()) {
+            !variable->IsClass(platform::hart::DDVariableClass::Local) &&
+            !isAvailableNow(*variable) && !variable->ToBeWritten()) {
             prepareUnitVariable(*variable);
             // Any command of number 2 or more is started at once. The universal commands 1 and
             // 0 are only the fall-backs (1 before 0): they are kept, the last of each number.

@@ -131,9 +131,12 @@ struct DeviceState {
     Time resetUntil{-1};
     bool resetPending = false;
 
-    // Process.
+    // Process. The pressure moves in a slow wave about `pressure` on the device's clock, so
+    // that values read again differ; a swing of 0 holds it at `pressure`.
     double pressure = 250.0;
-    std::function<double(Time)> process; // pressure in kPa over time; replaces `pressure`
+    double pressureSwing = 25.0;         // kPa either side of `pressure`
+    Time pressurePeriod{60000};          // one whole wave
+    std::function<double(Time)> process; // pressure in kPa over time; replaces the wave
     double sensorTemperature = 23.5;
     double electronicsTemperature = 31.0;
 };

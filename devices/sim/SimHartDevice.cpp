@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <utility>
 
@@ -348,7 +349,16 @@ bool SimHartDevice::selfTestRunning(Time now) const {
 }
 
 double SimHartDevice::rawPressure(Time now) const {
-    return m_state.process ? m_state.process(now) : m_state.pressure;
+    const auto& s = m_state;
+    if (s.process)
+        return s.process(now);
+    if (s.pressureSwing == 0.0 || s.pressurePeriod <= Time{0})
+        return s.pressure;
+    // The phase comes from the device's clock alone: the same moment gives the same pressure.
+    constexpr double kTurn = 2.0 * std::numbers::pi;
+    const auto period = s.pressurePeriod.count();
+    const double phase = static_cast<double>(now.count() % period) / static_cast<double>(period);
+    return s.pressure + s.pressureSwing * std::sin(kTurn * phase);
 }
 
 SimHartDevice::Process SimHartDevice::computeProcess(Time now) const {

@@ -77,9 +77,11 @@ public:
     }
     void setWriteProtect(bool on) { m_state.writeProtected = on; }
     void setAccessRestricted(bool on) { m_state.accessRestricted = on; }
+    /// Holds the pressure still at `kPa`.
     void setPressure(double kPa) {
         m_state.process = nullptr;
         m_state.pressure = kPa;
+        m_state.pressureSwing = 0.0;
     }
     void setProcess(std::function<double(Time)> pressureKPa) {
         m_state.process = std::move(pressureKPa);

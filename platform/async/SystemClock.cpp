@@ -28,6 +28,12 @@ void SystemClock::pause(std::chrono::milliseconds limit, const EventWait& eventW
 double SystemClock::localNow() const {
     using namespace std::chrono;
     const std::time_t wall = system_clock::to_time_t(system_clock::now());
+    // Every value read from a device is stamped with this: the calendar work is done once a
+    // second, the resolution of the answer.
+    thread_local std::time_t t_wall = -1;
+    thread_local double t_serial = 0;
+    if (wall == t_wall)
+        return t_serial;
     std::tm local{};
     localtime_r(&wall, &local);
     const year_month_day date{year{local.tm_year + 1900},
@@ -35,7 +41,9 @@ double SystemClock::localNow() const {
                               day(static_cast<unsigned>(local.tm_mday))};
     const auto days = (sys_days{date} - sys_days{year{1899} / December / 30}).count();
     const int seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-    return static_cast<double>(days) + seconds / 86400.0;
+    t_wall = wall;
+    t_serial = static_cast<double>(days) + seconds / 86400.0;
+    return t_serial;
 }
 
 } // namespace platform::async

@@ -115,12 +115,10 @@ std::string traceValue(const com::Variant& value) {
 } // namespace
 
 bool DDVariable::IsAvailableNow(double now) const noexcept {
-    if (!m_available)
-        return false;
-    const auto limit = IsClass(DDVariableClass::Dynamic) ? m_dynAvailTime : m_staticAvailTime;
-    if (limit < 0 || m_timeStamp == 0)
-        return true;
-    return (now - m_timeStamp) * kSecondsPerDay <= static_cast<double>(limit);
+    if (!CanExpire())
+        return m_available;
+    // Both dates are whole seconds; rounding keeps a value exactly its time old available.
+    return std::llround((now - m_timeStamp) * kSecondsPerDay) <= availTime();
 }
 
 bool DDVariable::IsClass(DDVariableClass cls) const noexcept {

@@ -28,10 +28,14 @@ public:
     bool Available() const noexcept { return m_available; }
     void SetAvailable(bool available) noexcept { m_available = available; }
     /// `Available` with the availability time applied: an available value whose time stamp is
-    /// older than its availability time (the dynamic one for a dynamic variable, else the static
-    /// one) counts as gone. A time of -1, or a value without time stamp, never expires.
+    /// more than its availability time (the dynamic one for a dynamic variable, else the static
+    /// one) older than `now` counts as gone. A time of -1, or a value without time stamp, never
+    /// expires. Ages are counted in whole seconds, the resolution of time stamps.
     /// `now` is a date serial (days since 1899-12-30), handed in so that tests fix the time.
     bool IsAvailableNow(double now) const noexcept;
+    /// Whether IsAvailableNow depends on the time at all: the value is available, stamped and
+    /// has a finite availability time. Lets callers on hot paths skip reading the clock.
+    bool CanExpire() const noexcept { return m_available && m_timeStamp != 0 && availTime() >= 0; }
     /// Seconds a dynamic value stays available; -1 never expires.
     std::int32_t DynAvailTime() const noexcept { return m_dynAvailTime; }
     void SetDynAvailTime(std::int32_t seconds) noexcept { m_dynAvailTime = seconds; }
@@ -130,6 +134,11 @@ public:
     bool operator==(const DDVariable&) const = default;
 
 private:
+    /// The availability time of the variable's class.
+    std::int32_t availTime() const noexcept {
+        return IsClass(DDVariableClass::Dynamic) ? m_dynAvailTime : m_staticAvailTime;
+    }
+
     com::Variant m_value;
     com::Variant m_defaultValue;
     bool m_available = false;

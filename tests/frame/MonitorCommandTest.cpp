@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +103,27 @@ TEST_F(MonitorCommandTest, RunsForItsTimeOrUntilStopped) {
               0);
     EXPECT_EQ(lines(), 1);
     EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(MonitorCommandTest, AMovingPressureGetsALineEachTimeItIsReadAgain) {
+    testsupport::SimulatedFrameChannel line(clock);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(frame::monitorVariables(frame::FdtFrame::create(), line.communication(),
+                                      {"pressure_value"}, 20s, out, err),
+              0);
+    EXPECT_EQ(err.str(), "");
+    // The DD library's settings ask for dynamic values every 5 s: lines at the start (the read
+    // of the unit brings a value too), then one each time the value has been read again.
+    std::vector<std::string> lines;
+    std::istringstream printed(out.str());
+    for (std::string text; std::getline(printed, text);)
+        lines.push_back(text);
+    EXPECT_GE(lines.size(), 4u) << out.str();
+    EXPECT_LE(lines.size(), 5u) << out.str();
+    for (const auto& text : lines)
+        EXPECT_THAT(text, ::testing::MatchesRegex("pressure_value = [0-9.]+ kPa"));
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size());
 }
 
 TEST_F(MonitorCommandTest, ToolTakesNamesAndAWholeNumberOfSeconds) {

@@ -422,6 +422,26 @@ TEST_F(WorkerDBTest, ACopyGetsTheAvailabilityTimesOfItsDataSet) {
     EXPECT_TRUE(stored("l").Available()); // nothing would ever read a local value
 }
 
+TEST_F(WorkerDBTest, OnlyTheDeviceImageKeepsTheReadTimesOfValues) {
+    constexpr double kReadAt = 45366.5; // a date serial
+    const struct {
+        std::int32_t role;
+        double kept;
+    } cases[] = {{1, kReadAt}, {0, 0.0}};
+    const auto ref = add(DDVariableBuilder("pv").dynamic());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        db->SetDataSetRole(c.role);
+        auto copy = *db->ReadObject(ref);
+        copy.MakeVariable().SetAvailable(true);
+        copy.MakeVariable().SetTimeStamp(kReadAt);
+        db->WriteObject(copy);
+        EXPECT_EQ(stored("pv").TimeStamp(), c.kept);
+        // In the data set of the instance nothing ever expires.
+        EXPECT_EQ(stored("pv").IsAvailableNow(kReadAt + 1.0), c.role == 0);
+    }
+}
+
 TEST_F(WorkerDBTest, SingleStorageVariablesGoToTheOtherSetOnce) {
     auto link = std::make_shared<RecordingSingleStorage>();
     db->SetSingleStorageManager(link);

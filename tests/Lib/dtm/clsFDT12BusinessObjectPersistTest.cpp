@@ -12,6 +12,7 @@
 #include "platform/com/StreamAdapter.h"
 #include "platform/hart/DDObjectRef.h"
 #include "platform/hart/DDVariable.h"
+#include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/sdk/SDKManager.h"
 #include "tests/support/ComErrorMatchers.h"
@@ -235,6 +236,29 @@ TEST_F(BusinessObjectPersistTest, NumbersAreStoredTheSameUnderEveryLocale) {
     const auto online = b->OnlineComponentsObject()->DDWorkerDB()->ReadObject(
         DDObjectRef("pv_damping", DDObjectKind::Variable));
     EXPECT_FLOAT_EQ(online->MakeVariable().Value().toDouble(), 4.5);
+}
+
+class DeviceValuesPersistTest : public ConnectedBusinessObjectTest {};
+
+TEST_F(DeviceValuesPersistTest, ValuesOfTheDeviceKeepTheTimeTheyWereRead) {
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(connect());
+    const DDObjectRef pressure("pressure_value", DDObjectKind::Variable);
+    ASSERT_TRUE(business(dtm)->OnlineComponentsObject()->DDKernel()->ReadVariable(pressure));
+    const double readAt = clock.localNow();
+    clock.advance(3s);
+    PropertyBag bag;
+    business(dtm)->Class_WriteProperties(bag);
+
+    const auto copy = createDtm();
+    business(copy)->Class_ReadProperties(bag);
+    frame->addInstance("PT-B", copy);
+    ASSERT_TRUE(copy->Environment("PT-B", frame->container("PT-B")));
+    ASSERT_TRUE(copy->Config(frame::userInformationDocument(frame->settings().user)));
+    const auto restored =
+        business(copy)->OnlineComponentsObject()->DDWorkerDB()->ReadObject(pressure);
+    ASSERT_TRUE(restored);
+    EXPECT_NEAR(restored->MakeVariable().TimeStamp(), readAt, 0.5 / 86'400);
 }
 
 TEST_F(BusinessObjectPersistTest, OlderLayoutWithNestedItemsLoads) {

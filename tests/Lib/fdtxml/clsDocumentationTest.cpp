@@ -489,6 +489,7 @@ protected:
 };
 
 TEST_F(clsDocumentationOnSampleDD, OnlinePrintMenuDocumentsTheDevicesValues) {
+    device().setPressure(250.0);
     ASSERT_TRUE(connect());
     frameSide->log().clear();
     DDList menus;

@@ -9,6 +9,7 @@
 #include "Lib/database/CDDComponents.h"
 #include "frame/OnlineSession.h"
 #include "platform/hart/DDVariable.h"
+#include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "tests/support/SampleDD.h"
 #include "tests/support/ScopedClassRegistration.h"
@@ -52,15 +53,19 @@ protected:
 };
 
 /// A container whose views show the objects the test names; keeps the last value shown of each
-/// variable as text.
+/// variable as text, and every value it was shown.
 class View : public guibridgetest::Container {
 public:
     std::map<std::string, std::string> values;
+    std::map<std::string, std::vector<std::string>> shown;
 
     void ShowObject(const platform::hart::WorkerDBEntry& object) override {
         Container::ShowObject(object);
-        if (object.ObjectDefinition().Kind() == DDObjectKind::Variable)
-            values[object.ObjectDefinition().Name()] = object.MakeVariable().Value().toString();
+        if (object.ObjectDefinition().Kind() != DDObjectKind::Variable)
+            return;
+        const auto& name = object.ObjectDefinition().Name();
+        values[name] = object.MakeVariable().Value().toString();
+        shown[name].push_back(values[name]);
     }
     /// Read-in-progress signals (code 2 without signal object) received.
     int progressSignals() const {
@@ -234,6 +239,38 @@ TEST_F(RefreshLoopTest, AMinuteWithNothingToReadCostsNoReadAndNoBusyLoop) {
     }
 }
 
+TEST_F(RefreshLoopTest, ADynamicValueIsReadAgainEachTimeItsAvailabilityTimeRunsOut) {
+    ASSERT_TRUE(bridge);
+    session->components()->DDWorkerDB()->WriteValue(variable("__TSY__DynAvailTime"), Variant(5));
+    view->shows = {variable("pressure_value")};
+    bridge->RegisterCtrl(view);
+    bridge->ticks = 0;
+    bridge->signals = 0;
+
+    runFor(60s);
+
+    // Read once (after its unit), then again each time the value has been known for longer
+    // than 5 s: never earlier, and no later than the next collection after that.
+    const auto& log = line.device().requestLog();
+    ASSERT_FALSE(log.empty());
+    std::vector<std::chrono::milliseconds> reads;
+    for (const auto& request : log)
+        if (request.command == log.back().command)
+            reads.push_back(request.at);
+    ASSERT_GE(reads.size(), 8u);
+    EXPECT_LT(reads.front() - log.front().at, 1s);
+    for (std::size_t i = 1; i < reads.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(reads[i] - reads[i - 1], 5s);
+        EXPECT_LE(reads[i] - reads[i - 1], 8s);
+    }
+    // The device's pressure moves: each read shows the view a new value.
+    auto values = view->shown["pressure_value"];
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    EXPECT_GE(values.size(), reads.size());
+    EXPECT_LE(bridge->signals, bridge->ticks) << "waiting for a value to expire costs no spin";
+}
+
 TEST_F(RefreshLoopTest, WithoutDeviceEveryReadEndsAtOnceAndTheLoopGoesOn) {
     ASSERT_TRUE(bridge);
     // Disconnected, the channel answers from the data set: each read ends before its start
@@ -250,6 +287,29 @@ TEST_F(RefreshLoopTest, WithoutDeviceEveryReadEndsAtOnceAndTheLoopGoesOn) {
     EXPECT_THAT(requested(), IsEmpty());
     for (const char* name : {"message", "final_assembly_number", "sensor_serial_number"})
         EXPECT_TRUE(available(name)) << name;
+}
+
+TEST_F(RefreshLoopTest, WithoutDeviceAnExpiredValueCostsNoSpin) {
+    ASSERT_TRUE(bridge);
+    // Read from the device, then the device goes: the data set answers every later read, and
+    // each answer counts as new for the value's availability time, not as stale at once.
+    const auto db = session->components()->DDWorkerDB();
+    db->WriteValue(variable("__TSY__DynAvailTime"), Variant(5));
+    ASSERT_TRUE(session->kernel()->ReadVariable(variable("pressure_value")));
+    ASSERT_TRUE(session->channel()->DisConnect());
+    ASSERT_TRUE(dispatcher.runUntil([&] { return !session->connected(); }, 5s));
+    line.device().clearLog();
+    view->shows = {variable("pressure_value")};
+    bridge->RegisterCtrl(view);
+    bridge->ticks = 0;
+    bridge->signals = 0;
+
+    runFor(60s);
+
+    EXPECT_THAT(requested(), IsEmpty());
+    EXPECT_TRUE(available("pressure_value"));
+    EXPECT_GE(bridge->ticks, 290);
+    EXPECT_LE(bridge->signals, bridge->ticks);
 }
 
 } // namespace

@@ -100,6 +100,23 @@ TEST_F(DownloadTest, WritesTheOfflineEditsAndTheDeviceHoldsThem) {
     EXPECT_EQ(traces.back(), "Download Job: Finished");
 }
 
+TEST_F(DownloadTest, NothingReadOrWrittenDuringADownloadExpiresBeforeItsEnd) {
+    // The same download to a device that takes 3 s over each answer outlasts every
+    // availability time, yet sends nothing twice.
+    const Edits edits = {{"pv_damping", Variant(2.5f)}, {"upper_range_value", Variant(5.0f)}};
+    edit(edits);
+    download();
+    const auto quick = sentCommands();
+    edit(edits);
+    link.device().delay(3s);
+    engine()->StartJob("DL-2", jkDownload);
+    ASSERT_TRUE(runUntilDone("DL-2", 300s));
+    EXPECT_EQ(sentCommands(), quick);
+    EXPECT_THAT(finished(), ElementsAre("DL-2 true"));
+    for (const auto* time : {"__TSY__DynAvailTime", "__TSY__StaticAvailTime"})
+        EXPECT_EQ(stored(online(), time).Value(), stored(offline(), time).Value()) << time;
+}
+
 class DownloadInBadMenuOrder : public DownloadTest {
 protected:
     explicit DownloadInBadMenuOrder(const std::string& settings = {})

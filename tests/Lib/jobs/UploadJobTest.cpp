@@ -117,6 +117,34 @@ TEST_F(UploadTest, ReadsTheDeviceIntoTheDataSetAndTellsTheFrame) {
     EXPECT_EQ(traces.back(), "Upload Job: Finished");
 }
 
+TEST_F(UploadTest, NothingReadDuringAnUploadExpiresBeforeItsEnd) {
+    // The same upload from a device that takes 3 s over each answer lasts far longer than the
+    // 10 s a dynamic value stays known, yet reads nothing twice.
+    upload();
+    std::vector<int> quick;
+    for (const auto& request : link.device().requestLog())
+        quick.push_back(request.command);
+    link.device().clearLog();
+    link.device().delay(3s);
+    engine()->StartJob("UP-2", jkUpload);
+    ASSERT_TRUE(runUntilDone("UP-2", 300s));
+    std::vector<int> slow;
+    for (const auto& request : link.device().requestLog())
+        slow.push_back(request.command);
+    EXPECT_EQ(slow, quick);
+    EXPECT_THAT(finished(), ElementsAre("UP-1 true", "UP-2 true"));
+
+    // Afterwards the device image takes the data set's times again, and its values age from
+    // when they were read; the data set's copies never do.
+    for (const auto* time : {"__TSY__DynAvailTime", "__TSY__StaticAvailTime"})
+        EXPECT_EQ(stored(online(), time).Value(), stored(offline(), time).Value()) << time;
+    const double now = clock.localNow();
+    EXPECT_GT(stored(online(), "pressure_value").TimeStamp(), 0.0);
+    EXPECT_FALSE(stored(online(), "pressure_value").IsAvailableNow(now));
+    EXPECT_EQ(stored(offline(), "tag").TimeStamp(), 0.0);
+    EXPECT_TRUE(stored(offline(), "tag").IsAvailableNow(now + 1.0));
+}
+
 struct BusyCase {
     const char* name;
     std::chrono::seconds busyFor;

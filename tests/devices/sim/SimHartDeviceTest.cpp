@@ -416,6 +416,7 @@ TEST_F(SimHartDeviceTest, FixedCurrentModeAndLoopTrim) {
 }
 
 TEST_F(SimHartDeviceTest, FixedModeEndsAfterItsTimeout) {
+    device.setPressure(250.0);
     device.fixedModeTimeout(10s);
     device.setFixedCurrent(12.0f);
     EXPECT_EQ(hex(send(2).data).substr(0, 11), "41 40 00 00");
@@ -484,6 +485,24 @@ TEST_F(SimHartDeviceTest, ProcessDrivesCurrentSaturationAndStatistics) {
     EXPECT_EQ(hex(stats.data).substr(0, 11), "45 03 40 00");  // 2100 kPa seen
     EXPECT_EQ(hex(stats.data).substr(24, 5), "00 01");        // one overpressure event
     EXPECT_EQ(hex(stats.data).substr(54, 11), "00 01 77 00"); // 3 s above the limit
+}
+
+TEST_F(SimHartDeviceTest, PressureMovesInASlowWaveUnlessHeldStill) {
+    powerUpSeen();
+    // Command 1: unit, then the pressure as a float.
+    const auto pressureAt = [&](SimHartDevice::Time t) {
+        now = t;
+        return hex(send(1).data).substr(3);
+    };
+    EXPECT_EQ(pressureAt(0s), "43 7A 00 00");  // 250 kPa
+    EXPECT_EQ(pressureAt(15s), "43 89 80 00"); // 275 kPa a quarter of the way
+    EXPECT_EQ(pressureAt(45s), "43 61 00 00"); // 225 kPa
+    EXPECT_EQ(pressureAt(75s), pressureAt(15s)) << "the same moment of the wave, the same value";
+    EXPECT_NE(pressureAt(17s), pressureAt(20s)) << "visible within seconds";
+
+    device.setPressure(250.0);
+    EXPECT_EQ(pressureAt(15s), "43 7A 00 00");
+    EXPECT_EQ(pressureAt(50s), "43 7A 00 00");
 }
 
 TEST_F(SimHartDeviceTest, ClockCountsFromWhenItWasSet) {

@@ -111,6 +111,7 @@ TEST(DDVariable, AvailabilityExpiresAfterTheTimeOfItsClass) {
     variable.SetStaticAvailTime(-1);
 
     EXPECT_TRUE(variable.IsAvailableNow(stamp + 9 * second));
+    EXPECT_TRUE(variable.IsAvailableNow(stamp + 10 * second)) << "exactly its time old";
     EXPECT_FALSE(variable.IsAvailableNow(stamp + 11 * second));
 
     variable.SetClass(DDVariableClass::Dynamic, false); // static: never expires (-1)
