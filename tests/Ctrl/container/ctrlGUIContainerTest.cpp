@@ -225,15 +225,18 @@ TEST_F(ContainerTest, LanguageRetranslatesTabsStatusAndBarAndReachesTheViews) {
                                                  "SetLanguageID(de)", "RefreshAllData()"));
 }
 
-/// Runs `action` on the first message window that is open, from inside the modal wait.
+/// Runs `action` on the first message window that is open, other than `passBy`, from inside the
+/// modal wait. The order of the top-level windows is Qt's own, so a user who answers a message
+/// shown while another waits names the waiting one to pass by.
 class MessageUser {
 public:
-    explicit MessageUser(std::function<void(QDialog&)> action) : m_action(std::move(action)) {
+    explicit MessageUser(std::function<void(QDialog&)> action, const QDialog* passBy = nullptr)
+        : m_action(std::move(action)) {
         m_timer.setHandlers(
-            [this] {
+            [this, passBy] {
                 for (QWidget* window : QApplication::topLevelWidgets())
                     if (auto* dialog = qobject_cast<QDialog*>(window);
-                        dialog && dialog->objectName() == "UserMessageWindow" &&
+                        dialog && dialog != passBy && dialog->objectName() == "UserMessageWindow" &&
                         dialog->isVisible() && !m_done) {
                         m_done = true;
                         m_timer.Stop();
@@ -281,7 +284,7 @@ TEST_F(ContainerTest, UserMessagesAnswerOkCancelOrHiddenEachInItsOwnWindow) {
         // A message shown while another waits: each answers what happened to its own window.
         std::int32_t inner = 99;
         const MessageUser user([&](QDialog& outer) {
-            const MessageUser innerUser(pressOk);
+            const MessageUser innerUser(pressOk, &outer);
             inner = show();
             pressOk(outer);
         });
