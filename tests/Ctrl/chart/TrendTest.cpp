@@ -49,7 +49,7 @@ QColor curveColor(const Trend& chart, int curve) {
 }
 
 /// Whether `color` is at `at` or one of its eight neighbours.
-bool colorNear(const QImage& image, const QPoint& at, const QColor& color) {
+template <class Image> bool colorNear(const Image& image, const QPoint& at, const QColor& color) {
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
             if (image.pixelColor(at + QPoint(dx, dy)) == color)
@@ -57,7 +57,7 @@ bool colorNear(const QImage& image, const QPoint& at, const QColor& color) {
     return false;
 }
 
-bool colorAnywhere(const QImage& image, const QColor& color) {
+template <class Image> bool colorAnywhere(const Image& image, const QColor& color) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (image.pixelColor(x, y) == color)
@@ -366,7 +366,7 @@ TEST_F(TrendTest, FrameButtonsHideCurvesFollowAndMoveScales) {
     const QRect plot = chart->plotArea(chart->rect());
 
     // The first curve button is curve 0's: its swatch is blue.
-    const QImage before = testsupport::renderWidget(*chart, "trend-buttons");
+    const testsupport::LogicalImage before = testsupport::renderWidget(*chart, "trend-buttons");
     ASSERT_TRUE(colorAnywhere(before.copy(plot), blue));
     QPoint swatch;
     for (int y = 2; y < 20 && swatch.isNull(); ++y)
@@ -375,7 +375,8 @@ TEST_F(TrendTest, FrameButtonsHideCurvesFollowAndMoveScales) {
                 swatch = QPoint(x, y);
     ASSERT_FALSE(swatch.isNull());
     mouse(QEvent::MouseButtonPress, swatch);
-    const QImage hidden = testsupport::renderWidget(*chart, "trend-curve-hidden");
+    const testsupport::LogicalImage hidden =
+        testsupport::renderWidget(*chart, "trend-curve-hidden");
     EXPECT_FALSE(colorAnywhere(hidden.copy(plot), blue));
 
     // The follow-mode button stands at the right end of the strip.
@@ -399,7 +400,7 @@ TEST_F(TrendTest, RulerStandsWhereTheUserClicked) {
     const QRect plot = chart->plotArea(chart->rect());
     const QPoint click(plot.left() + plot.width() / 3, plot.bottom() - 20);
     auto rulerDrawn = [&](const std::string& name) {
-        const QImage image = testsupport::renderWidget(*chart, name);
+        const testsupport::LogicalImage image = testsupport::renderWidget(*chart, name);
         int black = 0;
         for (int y = plot.top(); y <= plot.bottom(); ++y)
             black += image.pixelColor(click.x(), y) == QColor(0, 0, 0);

@@ -165,7 +165,7 @@ TEST_F(SmallBarControlTest, LaysTheButtonsOutInTwoGroupsAroundTheStatusCell) {
         extender.SetWidth(c.width);
         bar->Resize();
 
-        const QImage image =
+        const testsupport::LogicalImage image =
             testsupport::renderWidget(*extender.window(), std::string("SmallBarControl_") + c.name);
         const QPalette& colours = button(buttonHelp).palette();
         for (const auto& [type, left] : c.lefts) {
@@ -196,7 +196,8 @@ TEST_F(SmallBarControlTest, TheEmbeddedCellShowsFillAndSweepBetweenTheButtons) {
     ASSERT_EQ(bar->StatusCellHost().window()->geometry(), QRect(0, 0, 540, 22));
     cell->SetStatusIcon(csiConnected);
     cell->SetValue(50);
-    QImage image = testsupport::renderWidget(*extender.window(), "SmallBarControl_fill");
+    testsupport::LogicalImage image =
+        testsupport::renderWidget(*extender.window(), "SmallBarControl_fill");
     EXPECT_EQ(testsupport::runOf(image, 39, 17, QColor(0, 255, 255)), 250);
     EXPECT_EQ(image.pixelColor(2 + CtrlPictures::kIconScreenX, 1 + CtrlPictures::kIconScreenY),
               CtrlPictures::kIconScreens[csiConnected]);
@@ -256,7 +257,8 @@ TEST_F(SmallBarControlTest, LifeSignalsTurnTheIndicatorThroughItsStrip) {
     }
 
     bar->LifeSignal(2, 32); // phase 1, yellow sectors on a red disc
-    const QImage image = testsupport::renderWidget(*extender.window(), "SmallBarControl_signal");
+    const testsupport::LogicalImage image =
+        testsupport::renderWidget(*extender.window(), "SmallBarControl_signal");
     const QRect frame = indicator().geometry();
     const QPoint centre = frame.topLeft() + QPoint(8, 8);
     EXPECT_EQ(image.pixelColor(centre + QPoint(3, -3)), CtrlPictures::kIndicatorSectors[3]);

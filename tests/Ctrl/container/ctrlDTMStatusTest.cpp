@@ -42,7 +42,7 @@ protected:
         return *found;
     }
 
-    QImage render(const std::string& name) {
+    testsupport::LogicalImage render(const std::string& name) {
         return testsupport::renderWidget(*extender.window(), "ctrlDTMStatus_" + name);
     }
 
@@ -72,7 +72,7 @@ TEST_F(ctrlDTMStatusTest, FillGrowsWithTheValueOverTheInnerWidth) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         cell->SetValue(c.value);
-        const QImage image = render("fill_" + std::to_string(int(c.value * 10)));
+        const testsupport::LogicalImage image = render("fill_" + std::to_string(int(c.value * 10)));
         // The bottom row of the fill carries no text.
         EXPECT_EQ(testsupport::runOf(image, kInnerLeft, kInnerTop + 15, kFill), c.width);
         if (c.width < 101) {
@@ -113,7 +113,7 @@ TEST_F(ctrlDTMStatusTest, TheBlockSweepsRightAndBackInTwoHundredSteps) {
             cell->AutoProgress();
         EXPECT_EQ(block(), c.place);
         EXPECT_EQ(part("lblText3").pos(), QPoint(1, 1) - c.place); // the text does not move
-        const QImage image = render("sweep_" + std::to_string(c.steps));
+        const testsupport::LogicalImage image = render("sweep_" + std::to_string(c.steps));
         if (c.strongAt) {
             const int x = kInnerLeft + *c.strongAt;
             const int behind = c.place.y() == 0 ? x + 1 : x - 1; // past the strong end
@@ -188,7 +188,7 @@ TEST_F(ctrlDTMStatusTest, TheIconBoxShowsTheIconOfTheStatus) {
         SCOPED_TRACE(icon);
         cell->SetStatusIcon(icon);
         EXPECT_EQ(cell->StatusIcon(), icon);
-        const QImage image = render("icon_" + std::to_string(icon));
+        const testsupport::LogicalImage image = render("icon_" + std::to_string(icon));
         // Icon box at (1, 1), the strip one pixel in from its left.
         EXPECT_EQ(image.pixelColor(2 + kIconScreenX, 1 + kIconScreenY), kIconScreens[icon]);
         EXPECT_EQ(image.pixelColor(2 + 15, 1 + 6),

@@ -122,7 +122,8 @@ TEST_F(DisplayItemPartTest, ShowsEveryValueKindAndRendersThePage) {
     EXPECT_EQ(part("Broken^I0011").findChild<QLabel*>("unit")->width(),
               part("PV^I0005").findChild<QLabel*>("unit")->width());
 
-    const QImage image = testsupport::renderWidget(*extender.window(), "display-page-all-kinds");
+    const testsupport::LogicalImage image =
+        testsupport::renderWidget(*extender.window(), "display-page-all-kinds");
     ASSERT_FALSE(image.isNull());
     QToolButton& errorIcon = *part("Broken^I0011").findChild<QToolButton*>("icon2");
     const QRect iconArea(errorIcon.mapTo(extender.window(), QPoint(0, 0)), errorIcon.size());

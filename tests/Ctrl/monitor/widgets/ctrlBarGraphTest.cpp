@@ -145,7 +145,8 @@ TEST_F(ctrlBarGraphTest, MarkersFollowTheFullRunAndTheLastFiveMinutes) {
     // On screen: a cyan marker and line for the window, yellow ones for the full run, drawn
     // over the bar's marker strip, and the bar filled to 4 of 10.
     graph->SetBarColor(0x00FF00);
-    const QImage image = testsupport::renderWidget(*extender.window(), "bar-graph-window");
+    const testsupport::LogicalImage image =
+        testsupport::renderWidget(*extender.window(), "bar-graph-window");
     const QColor cyan(0, 255, 255);
     const QColor yellow(255, 255, 0);
     EXPECT_EQ(image.pixelColor(markerLeft(4) + 3, 2), cyan);

@@ -66,7 +66,8 @@ TEST_F(ctrlBarTest, FillsInProportionRoundingHalvesToEven) {
             continue;
         EXPECT_EQ(fill().x(), c.left);
         EXPECT_EQ(fill().width(), c.width);
-        const QImage image = testsupport::renderWidget(*extender.window(), "bar");
+        const testsupport::LogicalImage image =
+            testsupport::renderWidget(*extender.window(), "bar");
         const int shown = std::min(c.left + c.width, 200) - c.left;
         EXPECT_EQ(testsupport::runOf(image, c.left, 10, QColor(0, 255, 0)), shown);
         if (c.left > 0) {
@@ -93,7 +94,8 @@ TEST_F(ctrlBarTest, TextsTakeTheContrastOfTheirBoxes) {
     bar->SetBackColor(0x000000);
     bar->SetBarColor(0x00FF00);
     bar->SetValue(50);
-    const QImage image = testsupport::renderWidget(*extender.window(), "bar-text");
+    const testsupport::LogicalImage image =
+        testsupport::renderWidget(*extender.window(), "bar-text");
     const auto over = testsupport::coloursIn(image, QRect(70, 0, 30, 20));
     const auto beyond = testsupport::coloursIn(image, QRect(100, 0, 30, 20));
     const auto has = [](const std::vector<QColor>& colours, const QColor& colour) {

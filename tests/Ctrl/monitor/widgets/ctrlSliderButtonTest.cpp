@@ -82,7 +82,8 @@ TEST_F(ctrlSliderButtonTest, CommitsATypedValueAfterThreeSecondsOfTheClock) {
     type("12");
     EXPECT_EQ(sink->validated, std::vector<std::string>{"12"});
     EXPECT_EQ(colors(), std::make_pair(kBlue, kWhite));
-    const QImage waiting = testsupport::renderWidget(*extender.window(), "slider-button-waiting");
+    const testsupport::LogicalImage waiting =
+        testsupport::renderWidget(*extender.window(), "slider-button-waiting");
     const QRect inBox = box().geometry().adjusted(3, 3, -3, -3);
     EXPECT_EQ(waiting.pixelColor(inBox.topLeft()), kWhite);
     const auto shown = testsupport::coloursIn(waiting, inBox);
