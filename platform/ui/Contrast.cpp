@@ -39,4 +39,24 @@ QColor Contrast::readableOn(const QColor& ground, const QPalette& palette) {
     return ratio(black, ground) >= ratio(white, ground) ? black : white;
 }
 
+QColor Contrast::distinctOn(const QColor& colour, const QColor& ground, double least) {
+    if (ratio(colour, ground) >= least)
+        return colour;
+    const QColor black(0, 0, 0);
+    const QColor white(255, 255, 255);
+    const QColor target = ratio(white, ground) >= ratio(black, ground) ? white : black;
+    const QColor from = colour.toRgb();
+    constexpr int kSteps = 20;
+    QColor mixed = target;
+    for (int step = 1; step <= kSteps; ++step) {
+        const double share = double(step) / kSteps;
+        const auto mix = [&](int a, int b) { return int(a + (b - a) * share + 0.5); };
+        mixed = QColor(mix(from.red(), target.red()), mix(from.green(), target.green()),
+                       mix(from.blue(), target.blue()));
+        if (ratio(mixed, ground) >= least)
+            break;
+    }
+    return mixed;
+}
+
 } // namespace platform::ui

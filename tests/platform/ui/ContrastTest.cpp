@@ -48,4 +48,18 @@ TEST(Contrast, ReadableOnAFixedGroundTakesAPaletteColourThatReads) {
     EXPECT_EQ(Contrast::readableOn(QColor(90, 90, 90), grey), QColor(255, 255, 255));
 }
 
+TEST(Contrast, DistinctOnMovesAColourJustFarEnoughFromItsGround) {
+    const QColor darkButton(58, 58, 62);
+    const QColor lightButton(240, 240, 240);
+    const QColor blue(0, 0, 192);
+    EXPECT_EQ(Contrast::distinctOn(blue, lightButton), blue) << "it stands out already";
+    const QColor lighter = Contrast::distinctOn(blue, darkButton);
+    EXPECT_GE(Contrast::ratio(lighter, darkButton), Contrast::kDistinct);
+    EXPECT_GT(lighter.blue(), lighter.red()) << "still blue";
+    EXPECT_LT(Contrast::ratio(lighter, darkButton), 4.5) << "no further than it takes";
+    const QColor darker = Contrast::distinctOn(QColor(255, 255, 0), lightButton);
+    EXPECT_GE(Contrast::ratio(darker, lightButton), Contrast::kDistinct);
+    EXPECT_EQ(Contrast::distinctOn(darkButton, darkButton, 21), QColor(255, 255, 255));
+}
+
 } // namespace

@@ -63,7 +63,7 @@ TEST(DrawnPicture, IconsDrawEveryRatioAfreshAndKeepTheirProportions) {
     EXPECT_EQ(device.pixelColor(2 * 6, 2 * 5 + 2), QColor(Qt::white));
     EXPECT_EQ(device.pixelColor(2 * 5, 2 * 5), QColor(Qt::white)) << "left of the picture";
 
-    const QImage disabled = icon.pixmap(QSize(8, 4), QIcon::Disabled).toImage();
+    const QImage disabled = icon.pixmap(QSize(8, 4), 1.0, QIcon::Disabled).toImage();
     EXPECT_NE(disabled.pixelColor(0, 1), QColor(Qt::red)) << "the style greys it";
     EXPECT_GT(qAlpha(disabled.pixel(0, 1)), 0);
 }

@@ -94,10 +94,10 @@ LogicalImage renderWidget(QWidget& widget, const std::string& name) {
 
 std::vector<QColor> coloursIn(const LogicalImage& image, const QRect& area) {
     std::vector<QColor> colours;
-    const QRect inside = area.intersected(image.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QColor colour = image.pixelColor(x, y);
+    const QRect pixels = image.deviceRect(area);
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QColor colour = image.device().pixelColor(x, y);
             if (std::find(colours.begin(), colours.end(), colour) == colours.end())
                 colours.push_back(colour);
         }

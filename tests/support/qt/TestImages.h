@@ -61,7 +61,8 @@ void keepImage(const QImage& image, const std::string& name);
 /// keepImage() does.
 LogicalImage renderWidget(QWidget& widget, const std::string& name);
 
-/// The distinct colours of the logical pixels inside `area` of `image`.
+/// The distinct colours of the device pixels under `area` of `image`: every colour that shows
+/// there, at any ratio.
 std::vector<QColor> coloursIn(const LogicalImage& image, const QRect& area);
 
 /// The number of logical pixels of row `y` from column `x` on, that have `colour`, up to the
