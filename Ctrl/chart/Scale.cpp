@@ -19,6 +19,12 @@ constexpr double kZoomPerNotch = 0.8; // one wheel notch away from the user zoom
 constexpr int kLabelGap = 8;          // pixels at least between two numbers
 constexpr int kWheelNotch = 120;      // angle delta of one notch
 
+/// A line down from row `top`, `rows` high, one logical pixel wide in the column nearest `x`:
+/// filled rather than stroked, so that it covers whole pixels at any device pixel ratio.
+void column(QPainter& painter, double x, double top, double rows, const QColor& colour) {
+    painter.fillRect(QRectF(std::floor(x + 0.5), top, 1, rows), colour);
+}
+
 } // namespace
 
 Scale::Scale(QWidget* parent) : QWidget(parent) {
@@ -100,12 +106,13 @@ bool Scale::valueToPixel(double value, double& x, double& y) const {
 
 void Scale::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
+    const QColor ink = palette().color(QPalette::WindowText);
+    painter.setPen(ink);
     const double left = m_marginLow;
     const double length = axisLength();
     if (length <= 0)
         return;
-    painter.drawLine(QPointF(left, kAxisRow), QPointF(left + length, kAxisRow));
+    painter.fillRect(QRectF(left, kAxisRow, length + 1, 1), ink);
 
     const QFontMetrics metrics(font());
     int labelTop = m_ticksHeight + 1;
@@ -123,10 +130,10 @@ void Scale::paintEvent(QPaintEvent*) {
         const double half = m_ticksHeight / 2.0;
         for (const double value : ticks.values()) {
             const double x = left + (value - m_actualMin) * perUnit;
-            painter.drawLine(QPointF(x, kAxisRow), QPointF(x, kAxisRow + m_ticksHeight));
+            column(painter, x, kAxisRow, m_ticksHeight + 1, ink);
             const double between = x + ticks.step() / 2 * perUnit;
             if (between <= left + length)
-                painter.drawLine(QPointF(between, kAxisRow), QPointF(between, kAxisRow + half));
+                column(painter, between, kAxisRow, std::floor(half) + 1, ink);
             const QString text = QString::fromStdString(ticks.label(value));
             const int textWidth = metrics.horizontalAdvance(text);
             painter.drawText(QRectF(x - textWidth / 2.0, labelTop, textWidth, metrics.height()),
@@ -136,7 +143,7 @@ void Scale::paintEvent(QPaintEvent*) {
             const double before =
                 left + (ticks.values().front() - ticks.step() / 2 - m_actualMin) * perUnit;
             if (before >= left)
-                painter.drawLine(QPointF(before, kAxisRow), QPointF(before, kAxisRow + half));
+                column(painter, before, kAxisRow, std::floor(half) + 1, ink);
         }
     }
     labelTop += metrics.height();

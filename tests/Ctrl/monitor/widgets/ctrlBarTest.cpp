@@ -67,9 +67,10 @@ TEST_F(ctrlBarTest, FillsInProportionRoundingHalvesToEven) {
         EXPECT_EQ(fill().x(), c.left);
         EXPECT_EQ(fill().width(), c.width);
         const testsupport::LogicalImage image =
-            testsupport::renderWidget(*extender.window(), "bar");
+            testsupport::renderWidget(*extender.window(), "bar_" + std::to_string(&c - cases));
         const int shown = std::min(c.left + c.width, 200) - c.left;
         EXPECT_EQ(testsupport::runOf(image, c.left, 10, QColor(0, 255, 0)), shown);
+        EXPECT_TRUE(testsupport::filledWith(image, QRect(c.left, 0, shown, 20), QColor(0, 255, 0)));
         if (c.left > 0) {
             EXPECT_EQ(image.pixelColor(c.left - 1, 10), QColor(0, 0, 0));
         }

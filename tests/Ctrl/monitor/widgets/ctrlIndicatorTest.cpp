@@ -81,6 +81,9 @@ TEST_F(ctrlIndicatorTest, WritesBothEntriesAndReadsThemBack) {
     EXPECT_EQ(other->MaskColor(), ctrl::MarkerPictures::kMaskColor);
     EXPECT_EQ(other->Picture().convertToFormat(QImage::Format_RGB32),
               indicator->Picture().convertToFormat(QImage::Format_RGB32));
+    // A picture drawn for a high-resolution screen comes back at its ratio.
+    EXPECT_EQ(indicator->Picture().devicePixelRatio(), extender.window()->devicePixelRatioF());
+    EXPECT_EQ(other->Picture().devicePixelRatio(), indicator->Picture().devicePixelRatio());
 }
 
 } // namespace
