@@ -544,7 +544,9 @@ TEST_F(TrendTest, ALargerFontLeavesThePlotHalfTheWidth) {
     EXPECT_LE(larger.left(), 1 + 638 / 2) << "the six scale columns take half the width at most";
     EXPECT_GE(larger.width(), usual.width() * 9 / 10);
     EXPECT_GT(larger.top(), usual.top()) << "the strip of buttons grows with the font";
-    testsupport::renderWidget(*chart, "trend-large-font");
+    const testsupport::LogicalImage image = testsupport::renderWidget(*chart, "trend-large-font");
+    const QRect timeLabels(larger.left(), larger.bottom() + 6, larger.width(), 14);
+    EXPECT_GE(testsupport::contrastWithin(image, timeLabels, screenGround(*chart)), 4.5);
 }
 
 } // namespace

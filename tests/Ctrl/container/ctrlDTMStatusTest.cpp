@@ -129,7 +129,8 @@ TEST_F(ctrlDTMStatusTest, TheTextTakesTheCellsFontAsFarAsTheBarHasRoom) {
         EXPECT_LE(text.y() + text.height(), kInnerHeight);
         EXPECT_LE(QFontMetrics(text.font()).height(), text.height());
         EXPECT_EQ(part<QLabel>("lblText2").font(), text.font());
-        render("font_" + std::to_string(int(c.points)));
+        const testsupport::LogicalImage image = render("font_" + std::to_string(int(c.points)));
+        EXPECT_GE(testsupport::contrastWithin(image, inner(1, 60), kBarGrey), 4.5);
     }
     EXPECT_EQ(extender.window()->height(), 22) << "the cell keeps its height";
 }

@@ -10,6 +10,7 @@
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/qt/TestImages.h"
 
+#include <QPalette>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextList>
@@ -106,7 +107,12 @@ TEST_F(DisplayTooltipTest, PiecesTakeTheFormattingSetBeforeThem) {
     EXPECT_EQ(all[5].blockFormat().leftMargin(), Twips::toPixelsX(480));
     EXPECT_EQ(all[5].blockFormat().textIndent(), Twips::toPixelsX(240) - Twips::toPixelsX(480));
 
-    testsupport::renderWidget(tip, "display-tooltip");
+    // The text reads on the tooltip's ground, in the user's palette.
+    const testsupport::LogicalImage image = testsupport::renderWidget(tip, "display-tooltip");
+    const QRect firstLine(4, 4, image.width() - 8, 12);
+    EXPECT_GE(
+        testsupport::contrastWithin(image, firstLine, tip.palette().color(QPalette::ToolTipBase)),
+        4.5);
 }
 
 TEST_F(DisplayTooltipTest, StartingAgainDropsTheTextFromThatPosition) {
