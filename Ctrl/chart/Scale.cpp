@@ -1,6 +1,7 @@
 #include "Ctrl/chart/Scale.h"
 
 #include "Ctrl/chart/AxisTicks.h"
+#include "platform/ui/PixelLines.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -14,15 +15,15 @@ namespace ctrl {
 
 namespace {
 
-constexpr double kAxisRow = 0;        // the axis line runs along the top row
+constexpr int kAxisRow = 0;           // the axis line runs along the top row
 constexpr double kZoomPerNotch = 0.8; // one wheel notch away from the user zooms in by this
 constexpr int kLabelGap = 8;          // pixels at least between two numbers
 constexpr int kWheelNotch = 120;      // angle delta of one notch
 
-/// A line down from row `top`, `rows` high, one logical pixel wide in the column nearest `x`:
-/// filled rather than stroked, so that it covers whole pixels at any device pixel ratio.
-void column(QPainter& painter, double x, double top, double rows, const QColor& colour) {
-    painter.fillRect(QRectF(std::floor(x + 0.5), top, 1, rows), colour);
+/// A line down from row `top`, `rows` high, in the column nearest `x`.
+void column(QPainter& painter, double x, int top, int rows, const QColor& colour) {
+    platform::ui::PixelLines::down(painter, static_cast<int>(std::floor(x + 0.5)), top,
+                                   top + rows - 1, colour);
 }
 
 } // namespace
@@ -112,7 +113,8 @@ void Scale::paintEvent(QPaintEvent*) {
     const double length = axisLength();
     if (length <= 0)
         return;
-    painter.fillRect(QRectF(left, kAxisRow, length + 1, 1), ink);
+    platform::ui::PixelLines::across(painter, static_cast<int>(left),
+                                     static_cast<int>(left + length), kAxisRow, ink);
 
     const QFontMetrics metrics(font());
     int labelTop = m_ticksHeight + 1;
@@ -133,7 +135,7 @@ void Scale::paintEvent(QPaintEvent*) {
             column(painter, x, kAxisRow, m_ticksHeight + 1, ink);
             const double between = x + ticks.step() / 2 * perUnit;
             if (between <= left + length)
-                column(painter, between, kAxisRow, std::floor(half) + 1, ink);
+                column(painter, between, kAxisRow, static_cast<int>(half) + 1, ink);
             const QString text = QString::fromStdString(ticks.label(value));
             const int textWidth = metrics.horizontalAdvance(text);
             painter.drawText(QRectF(x - textWidth / 2.0, labelTop, textWidth, metrics.height()),
@@ -143,7 +145,7 @@ void Scale::paintEvent(QPaintEvent*) {
             const double before =
                 left + (ticks.values().front() - ticks.step() / 2 - m_actualMin) * perUnit;
             if (before >= left)
-                column(painter, before, kAxisRow, std::floor(half) + 1, ink);
+                column(painter, before, kAxisRow, static_cast<int>(half) + 1, ink);
         }
     }
     labelTop += metrics.height();

@@ -7,6 +7,7 @@
 #include "platform/com/Locale.h"
 #include "platform/com/Variant.h"
 #include "platform/ui/Contrast.h"
+#include "platform/ui/PixelLines.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -34,17 +35,7 @@ QColor mixed(const QColor& from, const QColor& to, double share) {
                   mix(from.blue(), to.blue()));
 }
 
-/// Lines across and down one logical pixel wide, filled rather than stroked so that they
-/// cover whole pixels at any device pixel ratio.
-void across(QPainter& painter, int left, int right, int y, const QColor& colour) {
-    painter.fillRect(QRect(QPoint(std::min(left, right), y), QPoint(std::max(left, right), y)),
-                     colour);
-}
-
-void down(QPainter& painter, int x, int top, int bottom, const QColor& colour) {
-    painter.fillRect(QRect(QPoint(x, std::min(top, bottom)), QPoint(x, std::max(top, bottom))),
-                     colour);
-}
+using platform::ui::PixelLines;
 
 /// Collects the line of one curve, column by column: of the values that fall into one pixel
 /// column it keeps the first, the smallest, the largest and the last, which draw the same
@@ -139,27 +130,18 @@ QColor TrendPainter::shown(std::int32_t color, const QColor& ground, double leas
     return m_colours.fitToGround ? platform::ui::Contrast::distinctOn(given, ground, least) : given;
 }
 
-void TrendPainter::outline(const QRect& rect, const QColor& colour) {
-    if (rect.isEmpty())
-        return;
-    across(m_painter, rect.left(), rect.right(), rect.top(), colour);
-    across(m_painter, rect.left(), rect.right(), rect.bottom(), colour);
-    down(m_painter, rect.left(), rect.top(), rect.bottom(), colour);
-    down(m_painter, rect.right(), rect.top(), rect.bottom(), colour);
-}
-
 void TrendPainter::background() {
     m_painter.fillRect(m_layout.area, m_colours.ground);
 }
 
 void TrendPainter::frame() {
     if (m_chart.m_borderStyle != 0)
-        outline(m_layout.area, m_colours.text);
+        PixelLines::outline(m_painter, m_layout.area, m_colours.text);
     curveButtons();
     followButton();
     if (m_layout.plot.isEmpty())
         return;
-    outline(m_layout.plot.adjusted(-1, -1, 0, 0), m_colours.frame);
+    PixelLines::outline(m_painter, m_layout.plot.adjusted(-1, -1, 0, 0), m_colours.frame);
     timeAxis();
     for (int scale = 1; scale <= Trend::kScales; ++scale)
         scaleAxis(scale);
@@ -169,7 +151,7 @@ void TrendPainter::curveButtons() {
     for (const auto& button : m_layout.curveButtons) {
         const TrendCurve& curve = m_chart.m_curves[button.curve];
         m_painter.fillRect(button.rect, m_colours.buttonFace);
-        outline(button.rect, m_colours.frame);
+        PixelLines::outline(m_painter, button.rect, m_colours.frame);
         const QRect swatch(button.rect.left() + 4, button.rect.center().y() - 4, 10, 9);
         m_painter.fillRect(swatch, curve.userHidden() ? m_colours.hiddenText
                                                       : shown(curve.color(), m_colours.ground));
@@ -184,7 +166,7 @@ void TrendPainter::followButton() {
         return;
     m_painter.fillRect(m_layout.followButton,
                        m_chart.m_following ? m_colours.buttonOn : m_colours.buttonFace);
-    outline(m_layout.followButton, m_colours.frame);
+    PixelLines::outline(m_painter, m_layout.followButton, m_colours.frame);
     m_painter.setPen(m_colours.buttonText);
     m_painter.drawText(m_layout.followButton, Qt::AlignCenter,
                        qText(TrendTexts::text(TrendTexts::Follow, m_chart.m_userLanguage)));
@@ -196,7 +178,8 @@ void TrendPainter::timeAxis() {
     m_painter.setPen(m_colours.text);
     for (const double time : m_layout.timeTicks.values()) {
         const int x = m_layout.x(time);
-        down(m_painter, x, axis.top(), axis.top() + TrendLayout::kTickLength - 1, m_colours.text);
+        PixelLines::down(m_painter, x, axis.top(), axis.top() + TrendLayout::kTickLength - 1,
+                         m_colours.text);
         const QString text = qText(m_layout.timeTicks.timeLabel(time));
         const int width = metrics.horizontalAdvance(text);
         m_painter.drawText(QRect(x - width / 2, axis.top() + TrendLayout::kTickLength + 1, width,
@@ -226,11 +209,12 @@ void TrendPainter::scaleAxis(int scale) {
     const int axisX = right ? column.left() : column.right();
     const int outward = right ? 1 : -1;
     m_painter.setPen(textColor);
-    down(m_painter, axisX, column.top(), column.bottom(), color);
+    PixelLines::down(m_painter, axisX, column.top(), column.bottom(), color);
     const AxisTicks& ticks = m_layout.scaleTicks[scale - 1];
     for (const double value : ticks.values()) {
         const int y = m_layout.y(scale, value);
-        across(m_painter, axisX, axisX + outward * (TrendLayout::kTickLength - 1), y, color);
+        PixelLines::across(m_painter, axisX, axisX + outward * (TrendLayout::kTickLength - 1), y,
+                           color);
         const QString text = qText(ticks.label(value));
         const int width = metrics.horizontalAdvance(text);
         const int textX = right ? axisX + TrendLayout::kTickLength + 3
@@ -270,13 +254,14 @@ void TrendPainter::plot() {
 void TrendPainter::grid() {
     const QRect& plot = m_layout.plot;
     for (const double time : m_layout.timeTicks.values())
-        down(m_painter, m_layout.x(time), plot.top(), plot.bottom(), m_colours.grid);
+        PixelLines::down(m_painter, m_layout.x(time), plot.top(), plot.bottom(), m_colours.grid);
     for (int scale = 1; scale <= Trend::kScales; ++scale) {
         if (m_layout.scaleColumns[scale - 1].isEmpty())
             continue;
         // The first scale shown lends its ticks to the grid.
         for (const double value : m_layout.scaleTicks[scale - 1].values())
-            across(m_painter, plot.left(), plot.right(), m_layout.y(scale, value), m_colours.grid);
+            PixelLines::across(m_painter, plot.left(), plot.right(), m_layout.y(scale, value),
+                               m_colours.grid);
         break;
     }
 }
@@ -344,7 +329,7 @@ void TrendPainter::ruler() {
         return;
     // Dashes of whole logical pixels: four drawn, two left out.
     for (int y = plot.top(); y <= plot.bottom(); y += 6)
-        down(m_painter, x, y, std::min(y + 3, plot.bottom()), m_colours.text);
+        PixelLines::down(m_painter, x, y, std::min(y + 3, plot.bottom()), m_colours.text);
 
     // A box beside the line: the time, then the value of each shown curve's line where the
     // ruler crosses it.
@@ -370,7 +355,7 @@ void TrendPainter::ruler() {
     if (box.right() > plot.right())
         box.moveRight(x - 4);
     m_painter.fillRect(box, m_colours.ground);
-    outline(box, m_colours.frame);
+    PixelLines::outline(m_painter, box, m_colours.frame);
     int top = box.top() + 2;
     for (const auto& [color, text] : rows) {
         m_painter.setPen(color);

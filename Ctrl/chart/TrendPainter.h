@@ -58,8 +58,6 @@ private:
     /// lines (`least` the contrast strokes need) or for text (Contrast::kReadable).
     QColor shown(std::int32_t color, const QColor& ground,
                  double least = platform::ui::Contrast::kDistinct) const;
-    /// A rectangle's outline, one logical pixel wide, inside `rect`.
-    void outline(const QRect& rect, const QColor& colour);
 
     const Trend& m_chart;
     QPainter& m_painter;

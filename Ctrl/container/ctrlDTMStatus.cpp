@@ -3,6 +3,7 @@
 #include "Ctrl/container/CtrlPictures.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/ui/Contrast.h"
+#include "platform/ui/PixelLines.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -20,6 +21,8 @@
 namespace ctrl {
 
 namespace {
+
+using platform::ui::PixelLines;
 
 const platform::com::ClassRegistration kClass(std::string(ctrlDTMStatus::ProgID),
                                               platform::com::factoryOf<ctrlDTMStatus>());
@@ -76,16 +79,17 @@ protected:
         const int h = height();
         const auto edges = [&](int inset, QPalette::ColorRole topLeft,
                                QPalette::ColorRole bottomRight) {
-            const int x = inset;
-            const int y = inset;
-            const int across = w - 2 * inset;
-            const int down = h - 2 * inset;
-            if (across <= 0 || down <= 0)
+            const QRect ring(inset, inset, w - 2 * inset, h - 2 * inset);
+            if (ring.isEmpty())
                 return;
-            painter.fillRect(x, y + down - 1, across, 1, colours.color(bottomRight));
-            painter.fillRect(x + across - 1, y, 1, down, colours.color(bottomRight));
-            painter.fillRect(x, y, across - 1, 1, colours.color(topLeft));
-            painter.fillRect(x, y, 1, down - 1, colours.color(topLeft));
+            PixelLines::across(painter, ring.left(), ring.right(), ring.bottom(),
+                               colours.color(bottomRight));
+            PixelLines::down(painter, ring.right(), ring.top(), ring.bottom(),
+                             colours.color(bottomRight));
+            PixelLines::across(painter, ring.left(), ring.right() - 1, ring.top(),
+                               colours.color(topLeft));
+            PixelLines::down(painter, ring.left(), ring.top(), ring.bottom() - 1,
+                             colours.color(topLeft));
         };
         edges(0, QPalette::Dark, QPalette::Light);
         edges(1, QPalette::Shadow, QPalette::Midlight);

@@ -12,6 +12,7 @@
 #include "Ctrl/monitor/widgets/ctrlSliderEvents.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/format/DisplayPattern.h"
+#include "platform/ui/PixelLines.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -357,8 +358,8 @@ bool ctrlBarGraph::onEvent(QEvent& event) {
 void ctrlBarGraph::onPaint(QPainter& painter) {
     if (m_borderStyle == 0)
         return;
-    painter.setPen(window()->palette().color(QPalette::WindowText));
-    painter.drawRect(window()->rect().adjusted(0, 0, -1, -1));
+    platform::ui::PixelLines::outline(painter, window()->rect(),
+                                      window()->palette().color(QPalette::WindowText));
 }
 
 void ctrlBarGraph::layout() {
