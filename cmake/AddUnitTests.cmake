@@ -8,7 +8,10 @@
 # cost more to parse than most test files themselves. The header checks that a folder generates
 # (a header compiled alone) go without, so that they see only what the header includes.
 # QT: a suite of widgets, whose main (tests/support/qt) starts the application on the offscreen
-# platform.
+# platform. CTest runs such a suite a second time, the same program in another look: a dark
+# palette at a device pixel ratio of 2 (tests "<name>_scaled_dark", or "<test>.scaled_dark"), so
+# that every widget test also tries a HiDPI screen and the user's colours. The look goes as
+# arguments, which the suite's main turns into its environment.
 function(add_unit_tests name)
     cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -37,13 +40,23 @@ function(add_unit_tests name)
         endif()
     endforeach()
     set(environment "TSY_REGISTRY_DIR=${CMAKE_BINARY_DIR}/lib/registry")
+    set(look --palette=dark --scale-factor=2)
     if(TSY_TEST_PER_PROGRAM)
         add_test(NAME ${name} COMMAND ${name})
-        # A suite that hangs fails within minutes instead of holding the whole run.
-        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 900)
+        # A suite that hangs fails after 20 minutes instead of holding the whole run.
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1200)
+        if(ARG_QT)
+            add_test(NAME ${name}_scaled_dark COMMAND ${name} ${look})
+            set_tests_properties(${name}_scaled_dark PROPERTIES ENVIRONMENT "${environment}"
+                                                                TIMEOUT 1200)
+        endif()
     else()
         include(GoogleTest)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${environment}")
+        if(ARG_QT)
+            gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_SUFFIX ".scaled_dark"
+                                 EXTRA_ARGS ${look} PROPERTIES ENVIRONMENT "${environment}")
+        endif()
     endif()
 endfunction()
 

@@ -1,6 +1,7 @@
 #include "Ctrl/chart/Scale.h"
 
 #include "Ctrl/chart/AxisTicks.h"
+#include "platform/ui/PixelLines.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -14,10 +15,16 @@ namespace ctrl {
 
 namespace {
 
-constexpr double kAxisRow = 0;        // the axis line runs along the top row
+constexpr int kAxisRow = 0;           // the axis line runs along the top row
 constexpr double kZoomPerNotch = 0.8; // one wheel notch away from the user zooms in by this
 constexpr int kLabelGap = 8;          // pixels at least between two numbers
 constexpr int kWheelNotch = 120;      // angle delta of one notch
+
+/// A line down from row `top`, `rows` high, in the column nearest `x`.
+void column(QPainter& painter, double x, int top, int rows, const QColor& colour) {
+    platform::ui::PixelLines::down(painter, static_cast<int>(std::floor(x + 0.5)), top,
+                                   top + rows - 1, colour);
+}
 
 } // namespace
 
@@ -100,12 +107,14 @@ bool Scale::valueToPixel(double value, double& x, double& y) const {
 
 void Scale::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
+    const QColor ink = palette().color(QPalette::WindowText);
+    painter.setPen(ink);
     const double left = m_marginLow;
     const double length = axisLength();
     if (length <= 0)
         return;
-    painter.drawLine(QPointF(left, kAxisRow), QPointF(left + length, kAxisRow));
+    platform::ui::PixelLines::across(painter, static_cast<int>(left),
+                                     static_cast<int>(left + length), kAxisRow, ink);
 
     const QFontMetrics metrics(font());
     int labelTop = m_ticksHeight + 1;
@@ -123,10 +132,10 @@ void Scale::paintEvent(QPaintEvent*) {
         const double half = m_ticksHeight / 2.0;
         for (const double value : ticks.values()) {
             const double x = left + (value - m_actualMin) * perUnit;
-            painter.drawLine(QPointF(x, kAxisRow), QPointF(x, kAxisRow + m_ticksHeight));
+            column(painter, x, kAxisRow, m_ticksHeight + 1, ink);
             const double between = x + ticks.step() / 2 * perUnit;
             if (between <= left + length)
-                painter.drawLine(QPointF(between, kAxisRow), QPointF(between, kAxisRow + half));
+                column(painter, between, kAxisRow, static_cast<int>(half) + 1, ink);
             const QString text = QString::fromStdString(ticks.label(value));
             const int textWidth = metrics.horizontalAdvance(text);
             painter.drawText(QRectF(x - textWidth / 2.0, labelTop, textWidth, metrics.height()),
@@ -136,7 +145,7 @@ void Scale::paintEvent(QPaintEvent*) {
             const double before =
                 left + (ticks.values().front() - ticks.step() / 2 - m_actualMin) * perUnit;
             if (before >= left)
-                painter.drawLine(QPointF(before, kAxisRow), QPointF(before, kAxisRow + half));
+                column(painter, before, kAxisRow, static_cast<int>(half) + 1, ink);
         }
     }
     labelTop += metrics.height();

@@ -224,11 +224,18 @@ void Trend::restoreState(std::int16_t state, bool redraw) {
 
 void Trend::draw(QPainter& painter, int x, int y, int width, int height, int background,
                  int parts) const {
+    drawIn(painter, QRect(x, y, width, height), background == 0, parts, /*onScreen=*/false);
+}
+
+void Trend::drawIn(QPainter& painter, const QRect& area, bool background, int parts,
+                   bool onScreen) const {
     painter.save();
     painter.setFont(font());
-    const TrendLayout layout(*this, QRect(x, y, width, height), painter.fontMetrics());
-    TrendPainter picture(*this, painter, layout);
-    if (background == 0)
+    const TrendLayout layout(*this, area, painter.font());
+    TrendPainter picture(*this, painter, layout,
+                         onScreen ? TrendPainter::Colours::screen(palette())
+                                  : TrendPainter::Colours::paper());
+    if (background)
         picture.background();
     if (parts & 2)
         picture.frame();
@@ -416,12 +423,12 @@ void Trend::setPointCapacity(std::size_t capacity) {
 }
 
 QRect Trend::plotArea(const QRect& area) const {
-    return TrendLayout(*this, area, QFontMetrics(font())).plot;
+    return TrendLayout(*this, area, font()).plot;
 }
 
 QPoint Trend::mapToArea(const QRect& area, int scale, double time, double value) const {
     scaleAt(scale);
-    const TrendLayout layout(*this, area, QFontMetrics(font()));
+    const TrendLayout layout(*this, area, font());
     return QPoint(layout.x(time), layout.y(scale, value));
 }
 
@@ -439,7 +446,7 @@ void Trend::paintEvent(QPaintEvent*) {
         m_frame = QPixmap(size() * devicePixelRatio());
         m_frame.setDevicePixelRatio(devicePixelRatio());
         QPainter painter(&m_frame);
-        draw(painter, 0, 0, width(), height());
+        drawIn(painter, rect(), /*background=*/true, /*parts=*/3, /*onScreen=*/true);
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_frame);
@@ -449,7 +456,7 @@ void Trend::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint at = event->position().toPoint();
-    const TrendLayout layout(*this, rect(), QFontMetrics(font()));
+    const TrendLayout layout(*this, rect(), font());
     for (const auto& button : layout.curveButtons)
         if (button.rect.contains(at)) {
             TrendCurve& curve = m_curves[static_cast<std::size_t>(button.curve)];
@@ -488,14 +495,14 @@ void Trend::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     if (m_ruler) {
-        const TrendLayout layout(*this, rect(), QFontMetrics(font()));
+        const TrendLayout layout(*this, rect(), font());
         m_rulerTime = layout.timeAt(band.center().x());
         redraw();
     }
 }
 
 void Trend::zoomTo(const QRect& band) {
-    const TrendLayout layout(*this, rect(), QFontMetrics(font()));
+    const TrendLayout layout(*this, rect(), font());
     const QRect inside = band.intersected(layout.plot);
     if (inside.width() < kLeastBand || inside.height() < kLeastBand)
         return;
@@ -517,7 +524,7 @@ void Trend::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint at = event->position().toPoint();
-    const TrendLayout layout(*this, rect(), QFontMetrics(font()));
+    const TrendLayout layout(*this, rect(), font());
     if (const auto scale = layout.scaleColumnAt(at)) {
         if (m_dockingScales) {
             ScaleSettings& settings = m_scales[static_cast<std::size_t>(*scale - 1)];

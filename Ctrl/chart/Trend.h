@@ -32,7 +32,8 @@ class TrendLayout;
 /// time axis follows the newest point), scale columns that the user moves to the other side of
 /// the plot by a double click (docking scales), a loupe zoom (drag a rectangle), a ruler (click:
 /// the values at that time) and its settings dialog (double click in the plot). Curve and scale
-/// indexes outside 0 to 11 and 1 to 6 raise ComError kSubscriptOutOfRange (9).
+/// indexes outside 0 to 11 and 1 to 6 raise ComError kSubscriptOutOfRange (9). On screen it takes
+/// its ground, text and frame colours from the palette.
 class Trend : public QWidget {
     Q_OBJECT
 public:
@@ -107,7 +108,8 @@ public:
     /// and hands them back with restoreState() (94), redrawing when `redraw` is true.
     std::int16_t saveState() const;
     void restoreState(std::int16_t state, bool redraw);
-    /// Draws the chart into the rectangle (x, y, width, height) of the painter's device (95):
+    /// Draws the chart into the rectangle (x, y, width, height) of the painter's device (95), as
+    /// on paper: black on white, every colour as given, whatever the screen's palette.
     /// `background` 0 fills it white first, any other value draws on what is there; `parts`
     /// bit 1 draws the plot (grid, curves, ruler), bit 2 the frame around it (border, buttons,
     /// axes, captions); 3 draws all.
@@ -208,6 +210,8 @@ private:
     bool scaleInUse(int scale) const;
     std::optional<TrendCurve::Extent> scaleExtent(int scale) const;
     void follow(double time);
+    void drawIn(QPainter& painter, const QRect& area, bool background, int parts,
+                bool onScreen) const;
     void zoomTo(const QRect& band);
     void redraw();
 

@@ -112,13 +112,20 @@ std::optional<TrendCurve::Extent> TrendCurve::extent() const {
     return extent;
 }
 
-const TrendCurve::Point* TrendCurve::valueAt(double time) const {
+std::optional<double> TrendCurve::lineValueAt(double time) const {
     const auto after = std::upper_bound(m_points.begin(), m_points.end(), time,
                                         [](double t, const Point& p) { return t < p.time; });
     if (after == m_points.begin())
-        return nullptr;
-    const Point& at = *std::prev(after);
-    return at.isDrawable() ? &at : nullptr;
+        return std::nullopt;
+    const Point& before = *std::prev(after);
+    if (!before.isDrawable())
+        return std::nullopt;
+    if (before.time == time)
+        return before.value;
+    if (after == m_points.end() || !after->isDrawable())
+        return std::nullopt;
+    const double share = (time - before.time) / (after->time - before.time);
+    return before.value + (after->value - before.value) * share;
 }
 
 } // namespace ctrl

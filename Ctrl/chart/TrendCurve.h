@@ -90,8 +90,10 @@ public:
 
     /// The extent of the points with a drawable value; nullopt when there are none.
     std::optional<Extent> extent() const;
-    /// The newest point at or before `time` when it has a drawable value; nullptr otherwise.
-    const Point* valueAt(double time) const;
+    /// The value of the curve's line at `time`: a point's own value at its time, and between two
+    /// points with drawable values the value on the straight line that joins them. nullopt
+    /// where the curve draws no line: before its first point, after its last, and in a gap.
+    std::optional<double> lineValueAt(double time) const;
 
 private:
     struct Summary {

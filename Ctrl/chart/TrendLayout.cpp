@@ -3,6 +3,8 @@
 #include "Ctrl/chart/Trend.h"
 #include "Ctrl/chart/TrendTexts.h"
 
+#include <QFontInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -12,6 +14,7 @@ namespace ctrl {
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
+constexpr double kLeastScalePoints = 6; // scale texts get no smaller to make room
 
 /// A range that maps: a range of zero width is widened around its value, so that a curve of
 /// constant values runs through the middle of the plot instead of nowhere.
@@ -32,8 +35,9 @@ int textWidth(const QFontMetrics& metrics, const std::string& text) {
 
 } // namespace
 
-TrendLayout::TrendLayout(const Trend& chart, const QRect& area_, const QFontMetrics& metrics)
-    : area(area_), inner(area_) {
+TrendLayout::TrendLayout(const Trend& chart, const QRect& area_, const QFont& font)
+    : area(area_), inner(area_), scaleFont(font) {
+    const QFontMetrics metrics(font);
     if (chart.m_borderStyle != 0)
         inner.adjust(1, 1, -1, -1);
     const int line = metrics.height();
@@ -87,19 +91,40 @@ TrendLayout::TrendLayout(const Trend& chart, const QRect& area_, const QFontMetr
     m_timeHigh = chart.m_xMax;
     usableRange(m_timeLow, m_timeHigh, 30 / kSecondsPerDay);
 
+    // The scale columns: wide enough for their numbers and caption in the scale font, which
+    // follows the chart's font as long as the columns leave the plot at least half the width.
+    std::array<int, Trend::kScales> widths{};
+    const int budget = inner.width() / 2;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        const QFontMetrics scaleMetrics(scaleFont);
+        const int scaleLine = scaleMetrics.height();
+        int total = 0;
+        for (int index = 0; index < Trend::kScales; ++index) {
+            widths[index] = 0;
+            if (!chart.scaleInUse(index + 1))
+                continue;
+            scaleTicks[index] = AxisTicks::linear(m_scaleLow[index], m_scaleHigh[index], plotHeight,
+                                                  scaleLine * 2.0);
+            int widest = 0;
+            for (const double value : scaleTicks[index].values())
+                widest = std::max(widest, textWidth(scaleMetrics, scaleTicks[index].label(value)));
+            widths[index] = kTickLength + 3 + widest + 4 + scaleLine + 4;
+            total += widths[index];
+        }
+        if (total <= budget || QFontInfo(scaleFont).pointSizeF() <= kLeastScalePoints)
+            break;
+        const double size = QFontInfo(scaleFont).pointSizeF();
+        scaleFont.setPointSizeF(
+            std::max(kLeastScalePoints, std::min(size * budget / total, size * 0.95)));
+    }
     int left = inner.left();
     int right = inner.right() + 1;
     bool scaleLeft = false;
     bool scaleRight = false;
     for (int index = 0; index < Trend::kScales; ++index) {
-        if (!chart.scaleInUse(index + 1))
+        if (widths[index] == 0)
             continue;
-        scaleTicks[index] =
-            AxisTicks::linear(m_scaleLow[index], m_scaleHigh[index], plotHeight, line * 2.0);
-        int widest = 0;
-        for (const double value : scaleTicks[index].values())
-            widest = std::max(widest, textWidth(metrics, scaleTicks[index].label(value)));
-        const int width = kTickLength + 3 + widest + 4 + line + 4;
+        const int width = widths[index];
         if (chart.m_dockingScales && chart.m_scales[index].onRight) {
             right -= width;
             scaleColumns[index] = QRect(right, plotTop, width, plotHeight);

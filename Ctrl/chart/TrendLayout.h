@@ -2,6 +2,7 @@
 
 #include "Ctrl/chart/AxisTicks.h"
 
+#include <QFont>
 #include <QFontMetrics>
 #include <QPoint>
 #include <QRect>
@@ -22,7 +23,8 @@ class TrendLayout {
 public:
     static constexpr int kTickLength = 5;
 
-    TrendLayout(const Trend& chart, const QRect& area, const QFontMetrics& metrics);
+    /// The layout for drawing into `area` in `font`.
+    TrendLayout(const Trend& chart, const QRect& area, const QFont& font);
 
     struct CurveButton {
         int curve;
@@ -44,6 +46,9 @@ public:
     /// The column of each value scale (index 0 for scale 1); empty for a scale no curve uses.
     std::array<QRect, 6> scaleColumns;
     std::array<AxisTicks, 6> scaleTicks;
+    /// The font of the scales' numbers and captions: the chart's, made smaller only where the
+    /// scale columns would otherwise take more than half the width from the plot.
+    QFont scaleFont;
 
     /// Whether the plot is big enough to draw curves into.
     bool hasPlot() const { return plot.width() >= 2 && plot.height() >= 2; }

@@ -6,11 +6,16 @@
 #include "Ctrl/chart/TrendTexts.h"
 #include "platform/com/Locale.h"
 #include "platform/com/Variant.h"
+#include "platform/ui/Contrast.h"
+#include "platform/ui/PixelLines.h"
 
+#include <QPaintDevice>
 #include <QPainter>
+#include <QPalette>
 #include <QPolygon>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,17 +24,18 @@ namespace ctrl {
 
 namespace {
 
-const QColor kBackground(255, 255, 255);
-const QColor kText(0, 0, 0);
-const QColor kPlotFrame(160, 160, 160);
-const QColor kGrid(225, 225, 225);
-const QColor kButtonFace(240, 240, 240);
-const QColor kButtonOn(200, 220, 255);
-const QColor kHiddenText(150, 150, 150);
-
 QString qText(const std::string& text) {
     return QString::fromStdString(text);
 }
+
+/// `from` moved by `share` (0 to 1) towards `to`.
+QColor mixed(const QColor& from, const QColor& to, double share) {
+    const auto mix = [share](int a, int b) { return int(a + (b - a) * share + 0.5); };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()),
+                  mix(from.blue(), to.blue()));
+}
+
+using platform::ui::PixelLines;
 
 /// Collects the line of one curve, column by column: of the values that fall into one pixel
 /// column it keeps the first, the smallest, the largest and the last, which draw the same
@@ -88,26 +94,54 @@ private:
 
 } // namespace
 
-TrendPainter::TrendPainter(const Trend& chart, QPainter& painter, const TrendLayout& layout)
-    : m_chart(chart), m_painter(painter), m_layout(layout) {}
+TrendPainter::Colours TrendPainter::Colours::screen(const QPalette& palette) {
+    Colours colours;
+    colours.ground = palette.color(QPalette::Base);
+    colours.text = palette.color(QPalette::Text);
+    colours.frame = mixed(colours.ground, colours.text, 0.4);
+    colours.grid = mixed(colours.ground, colours.text, 0.12);
+    colours.buttonFace = palette.color(QPalette::Button);
+    colours.buttonText = palette.color(QPalette::ButtonText);
+    colours.buttonOn = mixed(colours.buttonFace, palette.color(QPalette::Highlight), 0.35);
+    colours.hiddenText = mixed(colours.buttonFace, colours.buttonText, 0.45);
+    colours.fitToGround = true;
+    return colours;
+}
+
+TrendPainter::Colours TrendPainter::Colours::paper() {
+    Colours colours;
+    colours.ground = QColor(255, 255, 255);
+    colours.text = QColor(0, 0, 0);
+    colours.frame = QColor(160, 160, 160);
+    colours.grid = QColor(225, 225, 225);
+    colours.buttonFace = QColor(240, 240, 240);
+    colours.buttonText = QColor(0, 0, 0);
+    colours.buttonOn = QColor(200, 220, 255);
+    colours.hiddenText = QColor(150, 150, 150);
+    return colours;
+}
+
+TrendPainter::TrendPainter(const Trend& chart, QPainter& painter, const TrendLayout& layout,
+                           const Colours& colours)
+    : m_chart(chart), m_painter(painter), m_layout(layout), m_colours(colours) {}
+
+QColor TrendPainter::shown(std::int32_t color, const QColor& ground, double least) const {
+    const QColor given = OleColor::toQColor(color);
+    return m_colours.fitToGround ? platform::ui::Contrast::distinctOn(given, ground, least) : given;
+}
 
 void TrendPainter::background() {
-    m_painter.fillRect(m_layout.area, kBackground);
+    m_painter.fillRect(m_layout.area, m_colours.ground);
 }
 
 void TrendPainter::frame() {
-    if (m_chart.m_borderStyle != 0) {
-        m_painter.setPen(kText);
-        m_painter.setBrush(Qt::NoBrush);
-        m_painter.drawRect(m_layout.area.adjusted(0, 0, -1, -1));
-    }
+    if (m_chart.m_borderStyle != 0)
+        PixelLines::outline(m_painter, m_layout.area, m_colours.text);
     curveButtons();
     followButton();
     if (m_layout.plot.isEmpty())
         return;
-    m_painter.setPen(kPlotFrame);
-    m_painter.setBrush(Qt::NoBrush);
-    m_painter.drawRect(m_layout.plot.adjusted(-1, -1, 0, 0));
+    PixelLines::outline(m_painter, m_layout.plot.adjusted(-1, -1, 0, 0), m_colours.frame);
     timeAxis();
     for (int scale = 1; scale <= Trend::kScales; ++scale)
         scaleAxis(scale);
@@ -116,13 +150,12 @@ void TrendPainter::frame() {
 void TrendPainter::curveButtons() {
     for (const auto& button : m_layout.curveButtons) {
         const TrendCurve& curve = m_chart.m_curves[button.curve];
-        m_painter.setPen(kPlotFrame);
-        m_painter.setBrush(kButtonFace);
-        m_painter.drawRect(button.rect.adjusted(0, 0, -1, -1));
+        m_painter.fillRect(button.rect, m_colours.buttonFace);
+        PixelLines::outline(m_painter, button.rect, m_colours.frame);
         const QRect swatch(button.rect.left() + 4, button.rect.center().y() - 4, 10, 9);
-        m_painter.fillRect(swatch,
-                           curve.userHidden() ? kHiddenText : OleColor::toQColor(curve.color()));
-        m_painter.setPen(curve.userHidden() ? kHiddenText : kText);
+        m_painter.fillRect(swatch, curve.userHidden() ? m_colours.hiddenText
+                                                      : shown(curve.color(), m_colours.ground));
+        m_painter.setPen(curve.userHidden() ? m_colours.hiddenText : m_colours.buttonText);
         m_painter.drawText(button.rect.adjusted(18, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
                            qText(curve.name()));
     }
@@ -131,10 +164,10 @@ void TrendPainter::curveButtons() {
 void TrendPainter::followButton() {
     if (m_layout.followButton.isEmpty())
         return;
-    m_painter.setPen(kPlotFrame);
-    m_painter.setBrush(m_chart.m_following ? kButtonOn : kButtonFace);
-    m_painter.drawRect(m_layout.followButton.adjusted(0, 0, -1, -1));
-    m_painter.setPen(kText);
+    m_painter.fillRect(m_layout.followButton,
+                       m_chart.m_following ? m_colours.buttonOn : m_colours.buttonFace);
+    PixelLines::outline(m_painter, m_layout.followButton, m_colours.frame);
+    m_painter.setPen(m_colours.buttonText);
     m_painter.drawText(m_layout.followButton, Qt::AlignCenter,
                        qText(TrendTexts::text(TrendTexts::Follow, m_chart.m_userLanguage)));
 }
@@ -142,10 +175,11 @@ void TrendPainter::followButton() {
 void TrendPainter::timeAxis() {
     const QFontMetrics metrics = m_painter.fontMetrics();
     const QRect& axis = m_layout.timeAxis;
-    m_painter.setPen(kText);
+    m_painter.setPen(m_colours.text);
     for (const double time : m_layout.timeTicks.values()) {
         const int x = m_layout.x(time);
-        m_painter.drawLine(x, axis.top(), x, axis.top() + TrendLayout::kTickLength - 1);
+        PixelLines::down(m_painter, x, axis.top(), axis.top() + TrendLayout::kTickLength - 1,
+                         m_colours.text);
         const QString text = qText(m_layout.timeTicks.timeLabel(time));
         const int width = metrics.horizontalAdvance(text);
         m_painter.drawText(QRect(x - width / 2, axis.top() + TrendLayout::kTickLength + 1, width,
@@ -164,18 +198,23 @@ void TrendPainter::scaleAxis(int scale) {
     if (column.isEmpty())
         return;
     const auto& settings = m_chart.m_scales[scale - 1];
-    const QColor color = OleColor::toQColor(settings.color);
+    const QColor color = shown(settings.color, m_colours.ground);
+    const QColor textColor =
+        shown(settings.color, m_colours.ground, platform::ui::Contrast::kReadable);
+    m_painter.save();
+    m_painter.setFont(m_layout.scaleFont);
     const QFontMetrics metrics = m_painter.fontMetrics();
     const bool right = column.left() > m_layout.plot.right();
     // The axis line stands at the column's side next to the plot; ticks point away from it.
     const int axisX = right ? column.left() : column.right();
     const int outward = right ? 1 : -1;
-    m_painter.setPen(color);
-    m_painter.drawLine(axisX, column.top(), axisX, column.bottom());
+    m_painter.setPen(textColor);
+    PixelLines::down(m_painter, axisX, column.top(), column.bottom(), color);
     const AxisTicks& ticks = m_layout.scaleTicks[scale - 1];
     for (const double value : ticks.values()) {
         const int y = m_layout.y(scale, value);
-        m_painter.drawLine(axisX, y, axisX + outward * (TrendLayout::kTickLength - 1), y);
+        PixelLines::across(m_painter, axisX, axisX + outward * (TrendLayout::kTickLength - 1), y,
+                           color);
         const QString text = qText(ticks.label(value));
         const int width = metrics.horizontalAdvance(text);
         const int textX = right ? axisX + TrendLayout::kTickLength + 3
@@ -191,6 +230,7 @@ void TrendPainter::scaleAxis(int scale) {
     m_painter.drawText(QRect(0, 0, column.height(), metrics.height()), Qt::AlignCenter,
                        qText(settings.text));
     m_painter.restore();
+    m_painter.restore();
 }
 
 void TrendPainter::plot() {
@@ -198,30 +238,30 @@ void TrendPainter::plot() {
         return;
     m_painter.save();
     m_painter.setClipRect(m_layout.plot);
-    m_painter.setRenderHint(QPainter::Antialiasing, false);
     grid();
+    m_painter.save();
+    // Lines through the middle of their pixels, so that a level stretch covers one row exactly.
+    m_painter.setRenderHint(QPainter::Antialiasing, true);
+    m_painter.translate(0.5, 0.5);
     for (const TrendCurve& each : m_chart.m_curves)
         if (each.scale() != 0 && !each.userHidden())
             curve(each);
+    m_painter.restore();
     ruler();
     m_painter.restore();
 }
 
 void TrendPainter::grid() {
-    m_painter.setPen(kGrid);
     const QRect& plot = m_layout.plot;
-    for (const double time : m_layout.timeTicks.values()) {
-        const int x = m_layout.x(time);
-        m_painter.drawLine(x, plot.top(), x, plot.bottom());
-    }
+    for (const double time : m_layout.timeTicks.values())
+        PixelLines::down(m_painter, m_layout.x(time), plot.top(), plot.bottom(), m_colours.grid);
     for (int scale = 1; scale <= Trend::kScales; ++scale) {
         if (m_layout.scaleColumns[scale - 1].isEmpty())
             continue;
         // The first scale shown lends its ticks to the grid.
-        for (const double value : m_layout.scaleTicks[scale - 1].values()) {
-            const int y = m_layout.y(scale, value);
-            m_painter.drawLine(plot.left(), y, plot.right(), y);
-        }
+        for (const double value : m_layout.scaleTicks[scale - 1].values())
+            PixelLines::across(m_painter, plot.left(), plot.right(), m_layout.y(scale, value),
+                               m_colours.grid);
         break;
     }
 }
@@ -241,7 +281,12 @@ void TrendPainter::curve(const TrendCurve& curve) {
     if (end != points.end())
         ++end;
 
-    m_painter.setPen(QPen(OleColor::toQColor(curve.color()), 0));
+    // One logical pixel wide on any device: a cosmetic pen of as many device pixels.
+    QPen pen(shown(curve.color(), m_colours.ground), m_painter.device()->devicePixelRatioF());
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    m_painter.setPen(pen);
     QPolygon line;
     line.reserve(4 * m_layout.plot.width() + 8);
     ColumnThinner thinner(line, m_layout, curve.scale());
@@ -282,22 +327,25 @@ void TrendPainter::ruler() {
     const QRect& plot = m_layout.plot;
     if (x < plot.left() || x > plot.right())
         return;
-    m_painter.setPen(QPen(kText, 0, Qt::DashLine));
-    m_painter.drawLine(x, plot.top(), x, plot.bottom());
+    // Dashes of whole logical pixels: four drawn, two left out.
+    for (int y = plot.top(); y <= plot.bottom(); y += 6)
+        PixelLines::down(m_painter, x, y, std::min(y + 3, plot.bottom()), m_colours.text);
 
-    // A box beside the line: the time, then each shown curve's value at that time.
+    // A box beside the line: the time, then the value of each shown curve's line where the
+    // ruler crosses it.
     const QFontMetrics metrics = m_painter.fontMetrics();
     std::vector<std::pair<QColor, QString>> rows;
-    rows.emplace_back(kText, qText(m_layout.timeTicks.timeLabel(time)));
+    rows.emplace_back(m_colours.text, qText(m_layout.timeTicks.timeLabel(time)));
     const char separator = platform::com::Locale::user().decimalSeparator;
     for (const TrendCurve& curve : m_chart.m_curves) {
         if (curve.scale() == 0 || curve.userHidden())
             continue;
-        const TrendCurve::Point* point = curve.valueAt(time);
-        const std::string value =
-            point ? platform::com::formatGeneralNumber(point->value, 7, separator)
+        const std::optional<double> value = curve.lineValueAt(time);
+        const std::string text =
+            value ? platform::com::formatGeneralNumber(*value, 7, separator)
                   : TrendTexts::text(TrendTexts::NoValue, m_chart.m_userLanguage);
-        rows.emplace_back(OleColor::toQColor(curve.color()), qText(curve.name() + ": " + value));
+        rows.emplace_back(shown(curve.color(), m_colours.ground, platform::ui::Contrast::kReadable),
+                          qText(curve.name() + ": " + text));
     }
     int width = 0;
     for (const auto& row : rows)
@@ -306,9 +354,8 @@ void TrendPainter::ruler() {
               static_cast<int>(rows.size()) * metrics.height() + 4);
     if (box.right() > plot.right())
         box.moveRight(x - 4);
-    m_painter.setPen(kPlotFrame);
-    m_painter.setBrush(kBackground);
-    m_painter.drawRect(box);
+    m_painter.fillRect(box, m_colours.ground);
+    PixelLines::outline(m_painter, box, m_colours.frame);
     int top = box.top() + 2;
     for (const auto& [color, text] : rows) {
         m_painter.setPen(color);

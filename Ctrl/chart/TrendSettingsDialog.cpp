@@ -5,6 +5,8 @@
 #include "Ctrl/chart/TrendTexts.h"
 #include "platform/com/Locale.h"
 #include "platform/com/Variant.h"
+#include "platform/ui/Contrast.h"
+#include "platform/ui/DrawnPicture.h"
 #include "platform/ui/ModalLoop.h"
 
 #include <QCheckBox>
@@ -14,7 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -33,9 +35,11 @@ QColor colorOf(const QPushButton& button) {
 
 void showColor(QPushButton& button, const QColor& color) {
     button.setProperty(kColorProperty, color);
-    QPixmap swatch(24, 12);
-    swatch.fill(color);
-    button.setIcon(QIcon(swatch));
+    const QSize swatch(24, 12);
+    button.setIconSize(swatch);
+    button.setIcon(platform::ui::DrawnPicture::icon(swatch, [color, swatch](QPainter& painter) {
+        painter.fillRect(QRect({}, swatch), color);
+    }));
 }
 
 std::optional<double> numberIn(const QLineEdit& field) {
@@ -152,7 +156,14 @@ void TrendSettingsDialog::checkNumbers() {
         for (QLineEdit* field : {row.rangeMin, row.rangeMax, row.shownMin, row.shownMax}) {
             const bool number = numberIn(*field).has_value();
             allNumbers = allNumbers && number;
-            field->setStyleSheet(number ? QString() : QStringLiteral("background: #ffc0c0"));
+            // A light red ground, with a text that reads on it in any palette.
+            const QColor refused(255, 192, 192);
+            field->setStyleSheet(
+                number ? QString()
+                       : QStringLiteral("background: %1; color: %2")
+                             .arg(refused.name(),
+                                  platform::ui::Contrast::readableOn(refused, field->palette())
+                                      .name()));
             field->setToolTip(number ? QString() : refusal);
         }
     m_ok->setEnabled(allNumbers);

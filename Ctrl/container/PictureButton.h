@@ -1,25 +1,34 @@
 #pragma once
 
-#include <QAbstractButton>
+#include <QColor>
+#include <QIcon>
 #include <QImage>
+#include <QToolButton>
+
+#include <functional>
 
 namespace ctrl {
 
-/// A graphical command button: a raised face with a picture in its middle instead of a caption,
-/// sunken while pressed, the picture greyed while disabled, a dotted frame while it has the
-/// focus. Its look does not depend on the style, so that its pixels are the same everywhere.
-class PictureButton final : public QAbstractButton {
+/// A graphical command button: the style's button with a picture instead of a caption. The
+/// picture is drawn for the button's face colour and again whenever the palette changes, so
+/// that it stands out from the face in light and dark palettes alike, and at the device pixel
+/// ratio of the screen; the style greys it while the button is disabled.
+class PictureButton final : public QToolButton {
 public:
+    /// Makes the button's picture for a face of the given colour.
+    using Picture = std::function<QIcon(const QColor& face)>;
+
+    PictureButton(Picture picture, QWidget* parent);
+    /// A button showing a fixed image, whatever the face.
     PictureButton(const QImage& picture, QWidget* parent);
 
-    QSize sizeHint() const override;
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    QImage m_picture;
-    QImage m_disabledPicture;
+    void drawPicture();
+
+    Picture m_picture;
 };
 
 } // namespace ctrl

@@ -60,7 +60,7 @@ constexpr ButtonEntry kButtons[] = {
 constexpr enumBarButtons kLeftGroup[] = {buttonRefresh, buttonReconnect, buttonSetDefault,
                                          buttonUpload,  buttonDownload,  buttonWrite};
 
-constexpr int kFramePixels = 16;
+constexpr int kFramePixels = CtrlPictures::kIndicatorFrame;
 
 std::int32_t wholeTwips(double twips) {
     return static_cast<std::int32_t>(std::lround(twips));
@@ -88,7 +88,11 @@ SmallBarControl::SmallBarControl() : m_controls(*window(), platform::ui::ScaleMo
     bar->setAutoFillBackground(true);
 
     for (const ButtonEntry& entry : kButtons) {
-        auto* button = new PictureButton(CtrlPictures::barButtonPicture(entry.type), bar);
+        auto* button = new PictureButton(
+            [type = entry.type](const QColor& face) {
+                return CtrlPictures::barButtonPicture(type, face);
+            },
+            bar);
         button->setObjectName(entry.name);
         placeInTwips(*button, {0, 0, entry.width, entry.height});
         button->setVisible(entry.type == buttonHelp || entry.type == buttonPrint);
@@ -115,10 +119,10 @@ SmallBarControl::SmallBarControl() : m_controls(*window(), platform::ui::ScaleMo
 
     m_indicator = new QWidget(bar);
     m_indicator->setObjectName("IndicatorS");
+    // The indicator shows one frame cut from the strip, never a part of its neighbours.
     m_indicatorStrip = new QLabel(m_indicator);
     m_indicatorStrip->setObjectName("imgIndicatorS");
-    m_indicatorStrip->setPixmap(QPixmap::fromImage(CtrlPictures::indicatorStrip()));
-    m_indicatorStrip->setGeometry(0, 0, 4 * kFramePixels, 8 * kFramePixels);
+    m_indicatorStrip->setGeometry(0, 0, kFramePixels, kFramePixels);
     platform::ui::EventFilter::install(*m_indicatorStrip, [this](QObject&, QEvent& event) {
         if (event.type() == QEvent::MouseButtonPress)
             indicatorPressed(static_cast<const QMouseEvent&>(event).button());
@@ -186,7 +190,22 @@ void SmallBarControl::LifeSignal(std::int32_t LifeSignalCode, std::int32_t offse
     else
         return;
     m_phase = (m_phase + 1) % 8;
-    m_indicatorStrip->move(left, -kFramePixels * m_phase);
+    m_stripOffset = QPoint(left, -kFramePixels * m_phase);
+    showIndicatorFrame();
+}
+
+void SmallBarControl::showIndicatorFrame() {
+    if (!window())
+        return;
+    const qreal ratio = m_indicator->devicePixelRatioF();
+    if (m_stripPicture.isNull() || m_stripPicture.devicePixelRatio() != ratio)
+        m_stripPicture = CtrlPictures::indicatorStrip(ratio);
+    // The frame under the window when the whole strip lies at the offset; an offset between
+    // frames shows nothing, as the strip's transparent gaps would.
+    const QRect frame(-m_stripOffset.x(), -m_stripOffset.y(), kFramePixels, kFramePixels);
+    const bool inside =
+        QRect(QPoint(0, 0), m_stripPicture.deviceIndependentSize().toSize()).contains(frame);
+    m_indicatorStrip->setPixmap(inside ? CtrlPictures::cut(m_stripPicture, frame) : QPixmap());
 }
 
 void SmallBarControl::Resize() {
@@ -216,6 +235,13 @@ void SmallBarControl::onResize() {
 
 void SmallBarControl::onShow() {
     layout();
+}
+
+bool SmallBarControl::onEvent(QEvent& event) {
+    // On a screen of another pixel ratio the strip is drawn again for it.
+    if (event.type() == QEvent::ScreenChangeInternal)
+        showIndicatorFrame();
+    return false;
 }
 
 void SmallBarControl::applyIndicatorToolTip() {
@@ -259,7 +285,8 @@ void SmallBarControl::layout() {
     // an ordinary window on a large screen.
     const TwipsRect own = placementInTwips(*bar);
     const std::int32_t width = wholeTwips(own.width);
-    m_indicatorStrip->setPixmap(QPixmap::fromImage(CtrlPictures::indicatorStrip()));
+    m_stripPicture = QPixmap();
+    showIndicatorFrame();
     const std::int32_t height = wholeTwips(placementInTwips(button(buttonUpload)).height);
     const TwipsRect indicator = placementInTwips(*m_indicator);
     const std::int32_t indicatorDrop = height - wholeTwips(indicator.height);

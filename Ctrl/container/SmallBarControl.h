@@ -5,12 +5,16 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Controls.h"
 
+#include <QPixmap>
+#include <QPoint>
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+class QEvent;
 class QLabel;
 class QWidget;
 
@@ -71,11 +75,13 @@ public:
 protected:
     void onResize() override;
     void onShow() override;
+    bool onEvent(QEvent& event) override;
 
 private:
     PictureButton& button(enumBarButtons ButtonType) const;
     void layout();
     void applyIndicatorToolTip();
+    void showIndicatorFrame();
     void raiseClick(enumBarButtons ButtonType);
     bool raiseKeyPress(enumBarButtons ButtonType, std::int16_t keyAscii);
     void indicatorPressed(Qt::MouseButton pressed);
@@ -83,7 +89,9 @@ private:
     platform::ui::Controls m_controls;
     std::array<PictureButton*, buttonLastButton> m_buttons{};
     QWidget* m_indicator = nullptr;     // IndicatorS
-    QLabel* m_indicatorStrip = nullptr; // imgIndicatorS
+    QLabel* m_indicatorStrip = nullptr; // imgIndicatorS: the frame shown
+    QPixmap m_stripPicture;             // the whole strip, at the indicator's pixel ratio
+    QPoint m_stripOffset;               // of the strip in the window: its frame there shows
     platform::ui::Extender* m_statusCellHost = nullptr;
     std::shared_ptr<ctrlDTMStatus> m_statusCell;
     std::weak_ptr<SmallBarControlEvents> m_sink;

@@ -2,18 +2,27 @@
 
 #include "Ctrl/container/CtrlPictures.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/ui/Contrast.h"
+#include "platform/ui/PixelLines.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ctrl {
 
 namespace {
+
+using platform::ui::PixelLines;
 
 const platform::com::ClassRegistration kClass(std::string(ctrlDTMStatus::ProgID),
                                               platform::com::factoryOf<ctrlDTMStatus>());
@@ -23,9 +32,6 @@ const QColor kFillColour(0, 255, 255);
 constexpr int kSingleHeight = 22;
 constexpr int kDoubleHeight = 44;
 constexpr int kBarHeight = 20;
-constexpr int kFillHeight = 16;
-constexpr int kTextHeight = 16;
-constexpr int kIconStep = 16;
 constexpr int kSweepLength = 200;
 
 void fillWith(QWidget& widget, const QColor& colour) {
@@ -38,9 +44,57 @@ void fillWith(QWidget& widget, const QColor& colour) {
 QLabel* textLabel(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }
+
+/// `font`, made smaller only as far as it takes for a line of it to fit into `height` pixels.
+QFont fittedInto(QFont font, int height) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int needed = QFontMetrics(font).height();
+        if (needed <= height)
+            break;
+        const double share = double(height) / needed;
+        if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(static_cast<int>(font.pixelSize() * share), 1));
+        else
+            font.setPointSizeF(std::max(font.pointSizeF() * share - 0.25, 1.0));
+    }
+    return font;
+}
+
+/// The bar area: a two-pixel sunken border round its ground. The border is drawn in whole
+/// logical pixels, so that it stays two pixels wide and closed on a screen of any pixel ratio.
+class SunkenPanel final : public QFrame {
+public:
+    explicit SunkenPanel(QWidget* parent) : QFrame(parent) {
+        setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        const QPalette& colours = palette();
+        const int w = width();
+        const int h = height();
+        const auto edges = [&](int inset, QPalette::ColorRole topLeft,
+                               QPalette::ColorRole bottomRight) {
+            const QRect ring(inset, inset, w - 2 * inset, h - 2 * inset);
+            if (ring.isEmpty())
+                return;
+            PixelLines::across(painter, ring.left(), ring.right(), ring.bottom(),
+                               colours.color(bottomRight));
+            PixelLines::down(painter, ring.right(), ring.top(), ring.bottom(),
+                             colours.color(bottomRight));
+            PixelLines::across(painter, ring.left(), ring.right() - 1, ring.top(),
+                               colours.color(topLeft));
+            PixelLines::down(painter, ring.left(), ring.top(), ring.bottom() - 1,
+                             colours.color(topLeft));
+        };
+        edges(0, QPalette::Dark, QPalette::Light);
+        edges(1, QPalette::Shadow, QPalette::Midlight);
+    }
+};
 
 int roundedShare(int width, double percent) {
     return static_cast<int>(std::floor(width * percent / 100.0 + 0.5));
@@ -54,15 +108,17 @@ ctrlDTMStatus::ctrlDTMStatus() {
     m_picIcon = new QWidget(cell);
     m_picIcon->setObjectName("picIcon");
     fillWith(*m_picIcon, kBarBackground);
+    // The icon box shows one icon cut from the strip, never a part of its neighbours.
     m_imgStatusIcon = new QLabel(m_picIcon);
     m_imgStatusIcon->setObjectName("imgStatusIcon");
-    m_imgStatusIcon->setPixmap(QPixmap::fromImage(CtrlPictures::statusIconStrip()));
-    m_imgStatusIcon->setGeometry(1, 0, 32, 5 * kIconStep);
+    m_imgStatusIcon->setGeometry(1, 0, CtrlPictures::kIconWidth, CtrlPictures::kIconHeight);
 
-    m_picBar = new QFrame(cell);
+    // A two-pixel sunken border leaves an inner area as high as the fill and each half of the
+    // sweep block, so that both cover it from top to bottom.
+    m_picBar = new SunkenPanel(cell);
     m_picBar->setObjectName("picBar");
-    m_picBar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_picBar->setLineWidth(1);
+    // The border's light and dark edges go with the fixed ground, not the user's palette.
+    m_picBar->setPalette(QPalette(kBarBackground));
     fillWith(*m_picBar, kBarBackground);
     m_barInner = new QWidget(m_picBar);
     m_barInner->setObjectName("picBarClient");
@@ -74,7 +130,6 @@ ctrlDTMStatus::ctrlDTMStatus() {
     m_lblText2 = textLabel(m_picProgress, "lblText2");
     m_picAutoProgress = new QLabel(m_barInner);
     m_picAutoProgress->setObjectName("picAutoProgress");
-    m_picAutoProgress->setPixmap(QPixmap::fromImage(CtrlPictures::autoProgressBlock()));
     m_lblText3 = textLabel(m_picAutoProgress, "lblText3");
 
     SetText({});
@@ -97,8 +152,19 @@ void ctrlDTMStatus::SetValue(double value) {
 
 void ctrlDTMStatus::SetStatusIcon(std::int32_t value) {
     m_statusIcon = value;
-    if (window())
-        m_imgStatusIcon->move(m_imgStatusIcon->x(), -kIconStep * value);
+    showStatusIcon();
+}
+
+void ctrlDTMStatus::showStatusIcon() {
+    if (!window() || m_iconStrip.isNull())
+        return;
+    // An index beyond the strip shows an empty box, as a picture moved out of sight would.
+    const bool known = m_statusIcon >= csiOffline && m_statusIcon <= csiCommunicationError;
+    m_imgStatusIcon->setPixmap(
+        known ? CtrlPictures::cut(m_iconStrip,
+                                  QRect(0, m_statusIcon * CtrlPictures::kIconHeight,
+                                        CtrlPictures::kIconWidth, CtrlPictures::kIconHeight))
+              : QPixmap());
 }
 
 std::string ctrlDTMStatus::text() const {
@@ -157,8 +223,55 @@ void ctrlDTMStatus::onShow() {
     layout();
 }
 
+bool ctrlDTMStatus::onEvent(QEvent& event) {
+    switch (event.type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::ScreenChangeInternal:
+        layout();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
 int ctrlDTMStatus::barInnerWidth() const {
     return m_barInner->width();
+}
+
+int ctrlDTMStatus::barInnerHeight() const {
+    return m_barInner->height();
+}
+
+void ctrlDTMStatus::updateLook() {
+    QWidget* cell = window();
+    // Pictures for the screen the cell is on, drawn again when it moves to another ratio.
+    const qreal ratio = cell->devicePixelRatioF();
+    if (ratio != m_pictureRatio) {
+        m_pictureRatio = ratio;
+        m_iconStrip = CtrlPictures::statusIconStrip(ratio);
+        m_blockHalf = 0;
+        showStatusIcon();
+    }
+    const int half = std::max(barInnerHeight(), 1);
+    if (half != m_blockHalf) {
+        m_blockHalf = half;
+        m_picAutoProgress->setPixmap(CtrlPictures::autoProgressBlock(half, ratio));
+    }
+    // The grounds are light whatever the palette: the text takes a colour that reads on them,
+    // in the cell's font made small enough for a line to fit under the bar's top pixel.
+    const QFont font = fittedInto(cell->font(), std::max(barInnerHeight() - 1, 1));
+    const std::pair<QLabel*, QColor> texts[] = {{m_lblText1, kBarBackground},
+                                                {m_lblText2, kFillColour},
+                                                {m_lblText3, CtrlPictures::kSweepLight}};
+    for (const auto& [label, ground] : texts) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText,
+                         platform::ui::Contrast::readableOn(ground, cell->palette()));
+        label->setPalette(palette);
+        label->setFont(font);
+    }
 }
 
 void ctrlDTMStatus::layout() {
@@ -191,7 +304,8 @@ void ctrlDTMStatus::layout() {
         }
     }
     m_barInner->setGeometry(m_picBar->contentsRect());
-    m_lblText1->setGeometry(1, 1, barInnerWidth(), kTextHeight);
+    updateLook();
+    m_lblText1->setGeometry(1, 1, barInnerWidth(), barInnerHeight() - 1);
     updateProgress();
 }
 
@@ -204,10 +318,10 @@ void ctrlDTMStatus::updateProgress() {
             m_picProgress->hide();
         } else {
             m_picProgress->setGeometry(0, 0, m_value >= 100 ? w : roundedShare(w, m_value),
-                                       kFillHeight);
+                                       barInnerHeight());
             m_picProgress->show();
         }
-        m_lblText2->setGeometry(1, 1, w, kTextHeight);
+        m_lblText2->setGeometry(1, 1, w, barInnerHeight() - 1);
     }
     drawAutoProgress();
 }
@@ -224,17 +338,18 @@ void ctrlDTMStatus::drawAutoProgress() {
     if (w < 0)
         return;
     // Sweeping right the block shows its upper half, strong end leading; sweeping back its
-    // lower, mirrored half.
+    // lower, mirrored half. Each half is as high as the inner area, so only one shows.
+    const int half = std::max(barInnerHeight(), 1);
     int left = 0;
     int top = 0;
     if (m_position <= 100) {
         left = roundedShare(w, m_position) - 1 - 25;
     } else {
         left = roundedShare(w, kSweepLength - m_position) - 1 - 7;
-        top = -16;
+        top = -half;
     }
-    m_picAutoProgress->setGeometry(left, top, 32, 32);
-    m_lblText3->setGeometry(1 - left, 1 - top, w, kTextHeight);
+    m_picAutoProgress->setGeometry(left, top, CtrlPictures::kIconWidth, 2 * half);
+    m_lblText3->setGeometry(1 - left, 1 - top, w, half - 1);
 }
 
 } // namespace ctrl

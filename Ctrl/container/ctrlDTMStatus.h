@@ -3,10 +3,13 @@
 #include "Ctrl/PlatformNames.h"
 #include "platform/ui/Control.h"
 
+#include <QPixmap>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+class QEvent;
 class QFrame;
 class QLabel;
 class QWidget;
@@ -17,7 +20,8 @@ namespace ctrl {
 /// either fills with a percentage or sweeps a block back and forth while work of unknown length
 /// goes on. A private control of the library, created by its class name inside the bottom bar;
 /// it only draws what it is given and has no timer: the sweep advances on AutoProgress calls.
-/// Measures in pixels.
+/// Measures in pixels. Its grounds keep their fixed light colours in any palette; its text takes
+/// a palette colour that reads on them, in the cell's font as far as the fixed height allows.
 class ctrlDTMStatus final : public platform::ui::Control {
 public:
     static constexpr std::string_view ProgID = "TSYHKV_H__301Ctrl.ctrlDTMStatus";
@@ -55,12 +59,16 @@ public:
 protected:
     void onResize() override;
     void onShow() override;
+    bool onEvent(QEvent& event) override;
 
 private:
     void layout();
     void updateProgress();
     void drawAutoProgress();
     int barInnerWidth() const;
+    int barInnerHeight() const;
+    void updateLook();
+    void showStatusIcon();
 
     QWidget* m_picIcon;
     QLabel* m_imgStatusIcon;
@@ -71,6 +79,10 @@ private:
     QLabel* m_lblText2;
     QLabel* m_picAutoProgress;
     QLabel* m_lblText3;
+
+    QPixmap m_iconStrip; // at the cell's device pixel ratio
+    qreal m_pictureRatio = 0;
+    int m_blockHalf = 0; // the height of each half of the sweep block's picture
 
     bool m_doubleHeight = false;
     double m_value = -1;

@@ -16,7 +16,8 @@ DisplayTextItem::DisplayTextItem(DisplayContainer& page, std::string_view key, s
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     m_icon->setObjectName("icon");
-    m_icon->setPixmap(DisplayPictures::actionIcon(kind));
+    m_icon->setPixmap(DisplayPictures::actionIcon(kind).pixmap(
+        QSize(DisplayPictures::kSize, DisplayPictures::kSize), devicePixelRatioF()));
     m_icon->setFixedSize(DisplayPictures::kSize, DisplayPictures::kSize);
     m_button->setObjectName("caption");
     m_button->setFlat(true);

@@ -1,6 +1,7 @@
 #include "Ctrl/display/DisplayTooltip.h"
 
 #include "Ctrl/display/DisplayColors.h"
+#include "platform/ui/Contrast.h"
 #include "platform/ui/Twips.h"
 
 #include <QApplication>
@@ -96,7 +97,10 @@ void DisplayTooltip::SetItalic(bool italic) {
 }
 
 void DisplayTooltip::SetColor(std::int32_t color) {
-    m_charFormat.setForeground(DisplayColors::toQColor(color, palette()));
+    // A colour the host chose for a light ground keeps its hue on a dark one, made light enough
+    // to stand out.
+    m_charFormat.setForeground(platform::ui::Contrast::distinctOn(
+        DisplayColors::toQColor(color, palette()), palette().color(QPalette::Base)));
 }
 
 void DisplayTooltip::SetListMarks(bool marks) {

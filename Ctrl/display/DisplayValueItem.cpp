@@ -1,5 +1,7 @@
 #include "Ctrl/display/DisplayValueItem.h"
 
+#include "platform/ui/Contrast.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -205,10 +207,15 @@ void DisplayValueItem::SetReadOnly(bool readOnly) {
 void DisplayValueItem::setValueColor(const QColor& colour) {
     m_valueColour = colour;
     QPalette palette = m_editor->palette();
-    palette.setColor(QPalette::Text,
-                     colour.isValid() ? colour : this->palette().color(QPalette::Text));
-    palette.setColor(QPalette::ButtonText, // a closed list draws its choice in this role
-                     colour.isValid() ? colour : this->palette().color(QPalette::ButtonText));
+    // The state colours are chosen for a light ground; on the user's dark one they keep their
+    // hue but are lightened as far as it takes to stand out.
+    const auto shownOn = [&](QPalette::ColorRole ground, QPalette::ColorRole own) {
+        return colour.isValid() ? platform::ui::Contrast::distinctOn(colour, palette.color(ground))
+                                : this->palette().color(own);
+    };
+    palette.setColor(QPalette::Text, shownOn(QPalette::Base, QPalette::Text));
+    // A closed list draws its choice in this role, on the button's face.
+    palette.setColor(QPalette::ButtonText, shownOn(QPalette::Button, QPalette::ButtonText));
     m_editor->setPalette(palette);
 }
 

@@ -12,7 +12,9 @@
 #include "Ctrl/monitor/widgets/ctrlSliderEvents.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/format/DisplayPattern.h"
+#include "platform/ui/PixelLines.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -60,6 +62,19 @@ QWidget* rangeLine(QWidget* parent, const char* name, std::int32_t color) {
     return line;
 }
 
+/// The four markers: their names, and the picture each shows.
+const struct {
+    int marker;
+    const char* name;
+    QColor fill;
+    bool plus;
+} kMarkers[] = {
+    {0, "ImgTempMin", MarkerPictures::kCyan, false},
+    {1, "ImgTempMax", MarkerPictures::kCyan, true},
+    {2, "ImgFullMin", MarkerPictures::kYellow, false},
+    {3, "ImgFullMax", MarkerPictures::kYellow, true},
+};
+
 } // namespace
 
 /// Passes the slider's event to the bar graph, which owns it and outlives the slider's use of
@@ -99,26 +114,13 @@ ctrlBarGraph::ctrlBarGraph()
     m_sliderHost->SetVisible(true);
     m_sliderHost->ZOrder(0);
 
-    const struct {
-        Marker marker;
-        const char* name;
-        QColor fill;
-        bool plus;
-    } markers[] = {
-        {ImgTempMin, "ImgTempMin", MarkerPictures::kCyan, false},
-        {ImgTempMax, "ImgTempMax", MarkerPictures::kCyan, true},
-        {ImgFullMin, "ImgFullMin", MarkerPictures::kYellow, false},
-        {ImgFullMax, "ImgFullMax", MarkerPictures::kYellow, true},
-    };
-    for (const auto& entry : markers) {
+    for (const auto& entry : kMarkers) {
         platform::ui::Extender& host = m_controls.Add(ctrlIndicator::ProgID, entry.name);
         host.SetVisible(false);
         host.ZOrder(0);
-        const auto indicator = std::dynamic_pointer_cast<ctrlIndicator>(host.Object());
-        indicator->SetPicture(MarkerPictures::marker(entry.fill, entry.plus));
-        indicator->SetMaskColor(MarkerPictures::kMaskColor);
         m_markers[entry.marker] = &host;
     }
+    drawMarkers();
 
     SyncRangeFromScale();
     m_sliderHost->SetVisible(false);
@@ -337,11 +339,27 @@ void ctrlBarGraph::onResize() {
     layout();
 }
 
+void ctrlBarGraph::drawMarkers() {
+    const qreal ratio = window() ? window()->devicePixelRatioF() : 1;
+    for (const auto& entry : kMarkers) {
+        const auto indicator =
+            std::dynamic_pointer_cast<ctrlIndicator>(m_markers[entry.marker]->Object());
+        indicator->SetPicture(MarkerPictures::marker(entry.fill, entry.plus, ratio));
+        indicator->SetMaskColor(MarkerPictures::kMaskColor);
+    }
+}
+
+bool ctrlBarGraph::onEvent(QEvent& event) {
+    if (event.type() == QEvent::ScreenChangeInternal)
+        drawMarkers();
+    return false;
+}
+
 void ctrlBarGraph::onPaint(QPainter& painter) {
     if (m_borderStyle == 0)
         return;
-    painter.setPen(window()->palette().color(QPalette::WindowText));
-    painter.drawRect(window()->rect().adjusted(0, 0, -1, -1));
+    platform::ui::PixelLines::outline(painter, window()->rect(),
+                                      window()->palette().color(QPalette::WindowText));
 }
 
 void ctrlBarGraph::layout() {

@@ -79,10 +79,13 @@ public:
 protected:
     void onResize() override;
     void onPaint(QPainter& painter) override;
+    bool onEvent(QEvent& event) override;
 
 private:
     class SliderEvents;
     enum Marker { ImgTempMin, ImgTempMax, ImgFullMin, ImgFullMax };
+    /// Gives the markers their pictures, drawn for the screen the control is on.
+    void drawMarkers();
 
     void UpdateScaleCaption();
     void SyncRangeFromScale();

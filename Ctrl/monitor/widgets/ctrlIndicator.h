@@ -26,7 +26,9 @@ public:
     ctrlIndicator();
     ~ctrlIndicator() override;
 
-    /// The picture, drawn unscaled at the top-left corner; it is also the mask picture.
+    /// The picture, drawn unscaled at the top-left corner (in logical pixels: a picture drawn
+    /// for a high-resolution screen says so by its devicePixelRatio()); it is also the mask
+    /// picture.
     QImage Picture() const { return m_picture; }
     void SetPicture(const QImage& value);
     /// The see-through colour, 0x00BBGGRR.
@@ -46,6 +48,7 @@ private:
     void applyMask();
 
     QImage m_picture;
+    QImage m_shown; // the picture with its mask colour see-through
     std::int32_t m_maskColor;
 };
 

@@ -4,6 +4,7 @@
 #include "Ctrl/monitor/widgets/ClockSeconds.h"
 #include "Ctrl/monitor/widgets/ctrlSliderButtonEvents.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/ui/Contrast.h"
 #include "platform/ui/EventFilter.h"
 
 #include <QLabel>
@@ -11,6 +12,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPolygonF>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <string>
 
@@ -74,6 +78,7 @@ ctrlSliderButton::ctrlSliderButton() {
     m_lblTimer->setGeometry(26, 20, 10, 16);
     m_lblTimer->setFont(QFont(QStringLiteral("Arial"), 8));
     m_lblTimer->setAlignment(Qt::AlignCenter);
+    m_lblTimer->setForegroundRole(QPalette::ButtonText); // it stands on the button face
     m_lblTimer->hide();
     // Mouse events on the countdown act as on the face around it.
     platform::ui::EventFilter::install(*m_lblTimer, [this](QObject&, QEvent& event) {
@@ -186,14 +191,21 @@ void ctrlSliderButton::UpdateColors() {
 void ctrlSliderButton::colorText(std::optional<std::int32_t> foreground,
                                  std::optional<std::int32_t> background) {
     QPalette palette = m_txtValue->palette();
-    // A disabled box keeps its text colour and shows the button face behind it.
+    // A disabled box keeps its text colour and shows the button face behind it; where the face
+    // of a dark palette would swallow the kept colour, the text takes one that reads on it.
+    const QColor face = window()->palette().color(QPalette::Button);
     for (const QPalette::ColorGroup group :
          {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         if (foreground)
             palette.setColor(group, QPalette::Text, OleColor::toQColor(*foreground));
         palette.setColor(group, QPalette::Base,
-                         background ? OleColor::toQColor(*background)
-                                    : window()->palette().color(QPalette::Button));
+                         background ? OleColor::toQColor(*background) : face);
+    }
+    if (!background) {
+        const QColor kept = palette.color(QPalette::Disabled, QPalette::Text);
+        if (platform::ui::Contrast::ratio(kept, face) < platform::ui::Contrast::kReadable)
+            palette.setColor(QPalette::Disabled, QPalette::Text,
+                             platform::ui::Contrast::readableOn(face, window()->palette()));
     }
     m_txtValue->setPalette(palette);
 }
@@ -239,20 +251,20 @@ bool ctrlSliderButton::onEvent(QEvent& event) {
 }
 
 void ctrlSliderButton::onPaint(QPainter& painter) {
-    // A raised face with a notch at the bottom that points at the value on the line below.
-    const QRect face(0, 0, kWidth, kHeight);
-    const QPalette& palette = window()->palette();
-    painter.fillRect(face, palette.color(QPalette::Button));
-    painter.setPen(palette.color(QPalette::Light));
-    painter.drawLine(0, 0, kWidth - 1, 0);
-    painter.drawLine(0, 0, 0, kHeight - 1);
-    painter.setPen(palette.color(QPalette::Dark));
-    painter.drawLine(kWidth - 1, 0, kWidth - 1, kHeight - 1);
-    painter.drawLine(0, kHeight - 1, kWidth - 1, kHeight - 1);
-    painter.setBrush(palette.color(QPalette::WindowText));
+    // The style's button face, with a notch at the bottom that points at the value on the line
+    // below.
+    QWidget* face = window();
+    QStyleOptionButton option;
+    option.initFrom(face);
+    option.rect = QRect(0, 0, kWidth, kHeight);
+    option.state |= QStyle::State_Raised;
+    face->style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, face);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(face->palette().color(QPalette::ButtonText));
     painter.drawPolygon(
-        QPolygon({QPoint(kWidth / 2 - 5, kHeight - 10), QPoint(kWidth / 2 + 5, kHeight - 10),
-                  QPoint(kWidth / 2, kHeight - 4)}));
+        QPolygonF({QPointF(kWidth / 2.0 - 5.5, kHeight - 10),
+                   QPointF(kWidth / 2.0 + 5.5, kHeight - 10), QPointF(kWidth / 2.0, kHeight - 4)}));
 }
 
 } // namespace ctrl

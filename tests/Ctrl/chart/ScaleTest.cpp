@@ -96,7 +96,7 @@ TEST_F(ScaleTest, KeepsEachBoundAsGivenAndRaisesNothingForTheProgram) {
     EXPECT_EQ(scale->ActualRangeMax(), 50);
     EXPECT_EQ(changes, 0);
 
-    const QImage image = testsupport::renderWidget(*scale, "scale");
+    const testsupport::LogicalImage image = testsupport::renderWidget(*scale, "scale");
     const QColor axis = image.pixelColor(150, 0);
     EXPECT_NE(axis, image.pixelColor(150, 30));
     EXPECT_EQ(image.pixelColor(30, 0), axis);

@@ -4,6 +4,7 @@
 #include "platform/async/Asynchronizer.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Variant.h"
+#include "platform/ui/Contrast.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/qt/QtVirtualTimeTest.h"
 #include "tests/support/qt/TestImages.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -48,19 +50,54 @@ QColor curveColor(const Trend& chart, int curve) {
     return ctrl::OleColor::toQColor(chart.curveColor(curve));
 }
 
-/// Whether `color` is at `at` or one of its eight neighbours.
-bool colorNear(const QImage& image, const QPoint& at, const QColor& color) {
+/// The ground of the chart on screen, and a curve's colour as the screen shows it there.
+QColor screenGround(const Trend& chart) {
+    return chart.palette().color(QPalette::Base);
+}
+
+QColor shownColor(const Trend& chart, int curve) {
+    return platform::ui::Contrast::distinctOn(curveColor(chart, curve), screenGround(chart));
+}
+
+/// How far `pixel` lies on the way from `ground` to `color` (0 the ground, 1 the colour), as an
+/// antialiased line of that colour leaves it; -1 when it lies beside that way (another colour).
+double shareOf(const QColor& pixel, const QColor& color, const QColor& ground) {
+    const double toward[] = {double(color.red() - ground.red()),
+                             double(color.green() - ground.green()),
+                             double(color.blue() - ground.blue())};
+    const double at[] = {double(pixel.red() - ground.red()), double(pixel.green() - ground.green()),
+                         double(pixel.blue() - ground.blue())};
+    const double length = std::hypot(toward[0], toward[1], toward[2]);
+    if (length == 0)
+        return pixel == color ? 1 : -1;
+    const double share =
+        (at[0] * toward[0] + at[1] * toward[1] + at[2] * toward[2]) / (length * length);
+    const double beside =
+        std::hypot(at[0] - share * toward[0], at[1] - share * toward[1], at[2] - share * toward[2]);
+    return beside <= 0.15 * length + 8 ? share : -1;
+}
+
+/// Whether `pixel` is `color` or nearly: a line of it over `ground` that covers most of it.
+bool nearly(const QColor& pixel, const QColor& color, const QColor& ground) {
+    const double share = shareOf(pixel, color, ground);
+    return share >= 0.6 && share <= 1.2;
+}
+
+/// Whether `color` is at `at` or one of its eight neighbours, over `ground`.
+template <class Image>
+bool colorNear(const Image& image, const QPoint& at, const QColor& color, const QColor& ground) {
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
-            if (image.pixelColor(at + QPoint(dx, dy)) == color)
+            if (nearly(image.pixelColor(at + QPoint(dx, dy)), color, ground))
                 return true;
     return false;
 }
 
-bool colorAnywhere(const QImage& image, const QColor& color) {
+template <class Image>
+bool colorAnywhere(const Image& image, const QColor& color, const QColor& ground) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == color)
+            if (nearly(image.pixelColor(x, y), color, ground))
                 return true;
     return false;
 }
@@ -220,6 +257,7 @@ TEST_F(TrendTest, DrawsCurvesWhereTheMappingPutsThemAndHiddenCurvesNowhere) {
     EXPECT_EQ(chart->mapToArea(area, 1, kStart, 0), plot.bottomLeft());
     EXPECT_EQ(chart->mapToArea(area, 1, kStart + 60 * kSecond, 100), plot.topRight());
 
+    const QColor paper(255, 255, 255);
     const QColor blue = curveColor(*chart, 0);
     const struct {
         double seconds, value;
@@ -232,11 +270,11 @@ TEST_F(TrendTest, DrawsCurvesWhereTheMappingPutsThemAndHiddenCurvesNowhere) {
     for (const auto& p : onCurve0) {
         SCOPED_TRACE(p.seconds);
         const QPoint at = chart->mapToArea(area, 1, kStart + p.seconds * kSecond, p.value);
-        EXPECT_EQ(colorNear(image, at, blue), p.drawn);
+        EXPECT_EQ(colorNear(image, at, blue, paper), p.drawn);
     }
     const QColor red = curveColor(*chart, 1);
-    EXPECT_TRUE(colorNear(image, chart->mapToArea(area, 2, kStart + 30 * kSecond, 0), red));
-    EXPECT_FALSE(colorAnywhere(image, curveColor(*chart, 2)));
+    EXPECT_TRUE(colorNear(image, chart->mapToArea(area, 2, kStart + 30 * kSecond, 0), red, paper));
+    EXPECT_FALSE(colorAnywhere(image, curveColor(*chart, 2), paper));
     // Nothing strays outside the plot: the frame drawn on black filled the rest white.
     EXPECT_EQ(image.pixelColor(0, 0), QColor(0, 0, 0)); // the border
     EXPECT_EQ(image.pixelColor(3, 476), QColor(255, 255, 255));
@@ -342,6 +380,12 @@ TEST_F(TrendTest, SettingsDialogAppliesOnOkAndReportsChangedColours) {
         auto* shownMax = dialog.findChild<QLineEdit*>("scaleShownMax1");
         shownMax->setText("many");
         EXPECT_FALSE(ok->isEnabled()) << "a range that is no number cannot be applied";
+        // The refused text shows on a light red ground, readable in any palette.
+        const testsupport::LogicalImage refused =
+            testsupport::renderWidget(*shownMax, "trend-settings-refused");
+        EXPECT_GE(testsupport::contrastWithin(refused, refused.rect().adjusted(4, 4, -4, -4),
+                                              QColor(255, 192, 192)),
+                  4.5);
         shownMax->setText("250");
         EXPECT_TRUE(ok->isEnabled());
         dialog.findChild<QCheckBox*>("scaleFit1")->setChecked(false);
@@ -362,12 +406,13 @@ TEST_F(TrendTest, FrameButtonsHideCurvesFollowAndMoveScales) {
     record(*chart, 0, 50, 80);
     chart->SetXScActualRangeMin(kStart);
     chart->SetXScActualRangeMax(kStart + 60 * kSecond);
-    const QColor blue = curveColor(*chart, 0);
+    const QColor blue = shownColor(*chart, 0);
+    const QColor ground = screenGround(*chart);
     const QRect plot = chart->plotArea(chart->rect());
 
     // The first curve button is curve 0's: its swatch is blue.
-    const QImage before = testsupport::renderWidget(*chart, "trend-buttons");
-    ASSERT_TRUE(colorAnywhere(before.copy(plot), blue));
+    const testsupport::LogicalImage before = testsupport::renderWidget(*chart, "trend-buttons");
+    ASSERT_TRUE(colorAnywhere(before.copy(plot), blue, ground));
     QPoint swatch;
     for (int y = 2; y < 20 && swatch.isNull(); ++y)
         for (int x = 0; x < 200 && swatch.isNull(); ++x)
@@ -375,8 +420,9 @@ TEST_F(TrendTest, FrameButtonsHideCurvesFollowAndMoveScales) {
                 swatch = QPoint(x, y);
     ASSERT_FALSE(swatch.isNull());
     mouse(QEvent::MouseButtonPress, swatch);
-    const QImage hidden = testsupport::renderWidget(*chart, "trend-curve-hidden");
-    EXPECT_FALSE(colorAnywhere(hidden.copy(plot), blue));
+    const testsupport::LogicalImage hidden =
+        testsupport::renderWidget(*chart, "trend-curve-hidden");
+    EXPECT_FALSE(colorAnywhere(hidden.copy(plot), blue, ground));
 
     // The follow-mode button stands at the right end of the strip.
     const std::int16_t following = 64;
@@ -399,11 +445,12 @@ TEST_F(TrendTest, RulerStandsWhereTheUserClicked) {
     const QRect plot = chart->plotArea(chart->rect());
     const QPoint click(plot.left() + plot.width() / 3, plot.bottom() - 20);
     auto rulerDrawn = [&](const std::string& name) {
-        const QImage image = testsupport::renderWidget(*chart, name);
-        int black = 0;
+        const testsupport::LogicalImage image = testsupport::renderWidget(*chart, name);
+        const QColor text = chart->palette().color(QPalette::Text);
+        int dashed = 0;
         for (int y = plot.top(); y <= plot.bottom(); ++y)
-            black += image.pixelColor(click.x(), y) == QColor(0, 0, 0);
-        return black > plot.height() / 3; // a dashed line
+            dashed += image.pixelColor(click.x(), y) == text;
+        return dashed > plot.height() / 3;
     };
 
     mouse(QEvent::MouseButtonPress, click);
@@ -415,6 +462,91 @@ TEST_F(TrendTest, RulerStandsWhereTheUserClicked) {
     EXPECT_TRUE(rulerDrawn("trend-ruler"));
     chart->SetRuler(false);
     EXPECT_FALSE(rulerDrawn("trend-ruler-off"));
+}
+
+TEST_F(TrendTest, LinesAreOneLogicalPixelWideAndCurvesAreSmooth) {
+    for (const int unused : {2, 3, 4, 5})
+        chart->setCurveScale(unused, 0);
+    record(*chart, 0, 35, 20); // level, right of where the other crosses its height
+    record(*chart, 0, 55, 20);
+    chart->setScaleShownMin(2, -10);
+    chart->setScaleShownMax(2, 10);
+    record(*chart, 1, 10, -10); // rising
+    record(*chart, 1, 50, 10);
+    chart->SetXScActualRangeMin(kStart);
+    chart->SetXScActualRangeMax(kStart + 60 * kSecond);
+    const QRect area = chart->rect();
+    const QRect plot = chart->plotArea(area);
+    const testsupport::LogicalImage image = testsupport::renderWidget(*chart, "trend-lines");
+    const QColor ground = screenGround(*chart);
+
+    // The level stretch covers exactly one row of logical pixels, on every screen.
+    const QPoint from = chart->mapToArea(area, 1, kStart + 37 * kSecond, 20);
+    const QPoint to = chart->mapToArea(area, 1, kStart + 53 * kSecond, 20);
+    EXPECT_TRUE(testsupport::filledWith(image, QRect(from, to), shownColor(*chart, 0)));
+    EXPECT_FALSE(colorNear(image, from - QPoint(0, 2), shownColor(*chart, 0), ground));
+    EXPECT_FALSE(colorNear(image, from + QPoint(0, 2), shownColor(*chart, 0), ground));
+
+    // The rising line is smoothed: beside its own colour it shows shades between it and the
+    // ground.
+    const QColor red = shownColor(*chart, 1);
+    const QPoint middle = chart->mapToArea(area, 2, kStart + 30 * kSecond, 0);
+    bool shaded = false;
+    for (const QColor& colour :
+         testsupport::coloursIn(image, QRect(middle - QPoint(6, 6), QSize(13, 13)))) {
+        const double share = shareOf(colour, red, ground);
+        shaded = shaded || (share > 0.15 && share < 0.85);
+    }
+    EXPECT_TRUE(shaded);
+
+    // A grid line across the plot is one logical pixel: uniform over its device pixels, with
+    // the ground above and below it.
+    int gridRow = -1;
+    for (int y = plot.top() + 2; y < plot.bottom() - 2 && gridRow < 0; ++y)
+        if (image.pixelColor(plot.left() + 3, y) != ground)
+            gridRow = y;
+    ASSERT_GE(gridRow, 0);
+    const QColor grid = image.pixelColor(plot.left() + 3, gridRow);
+    EXPECT_TRUE(testsupport::filledWith(image, QRect(plot.left() + 3, gridRow, 5, 1), grid));
+    EXPECT_EQ(image.pixelColor(plot.left() + 3, gridRow + 1), ground);
+}
+
+TEST_F(TrendTest, OnScreenItTakesTheUsersColoursAndOnPaperItStaysWhite) {
+    record(*chart, 0, 10, 20);
+    record(*chart, 0, 50, 80);
+    chart->SetXScActualRangeMin(kStart);
+    chart->SetXScActualRangeMax(kStart + 60 * kSecond);
+    const QRect plot = chart->plotArea(chart->rect());
+    const QColor ground = screenGround(*chart);
+    const testsupport::LogicalImage screen = testsupport::renderWidget(*chart, "trend-screen");
+    EXPECT_EQ(screen.pixelColor(plot.topLeft() + QPoint(2, 2)), ground);
+    // The time axis's labels read on the ground; every curve stands out from it.
+    const QRect timeLabels(plot.left(), plot.bottom() + 6, plot.width(), 12);
+    EXPECT_GE(testsupport::contrastWithin(screen, timeLabels, ground), 4.5);
+    for (int curve = 0; curve < Trend::kCurves; ++curve)
+        EXPECT_GE(platform::ui::Contrast::ratio(shownColor(*chart, curve), ground), 3.0) << curve;
+
+    const QImage paper = drawn("trend-paper");
+    EXPECT_EQ(paper.pixelColor(plot.topLeft() + QPoint(2, 2)), QColor(255, 255, 255));
+    EXPECT_TRUE(colorNear(paper,
+                          chart->mapToArea(QRect(0, 0, 640, 480), 1, kStart + 30 * kSecond, 50),
+                          curveColor(*chart, 0), QColor(255, 255, 255)))
+        << "on paper the curve keeps its own colour";
+}
+
+TEST_F(TrendTest, ALargerFontLeavesThePlotHalfTheWidth) {
+    const QRect area(0, 0, 640, 480);
+    const QRect usual = chart->plotArea(area);
+    QFont font = chart->font();
+    font.setPointSizeF(font.pointSizeF() * 4 / 3);
+    chart->setFont(font);
+    const QRect larger = chart->plotArea(area);
+    EXPECT_LE(larger.left(), 1 + 638 / 2) << "the six scale columns take half the width at most";
+    EXPECT_GE(larger.width(), usual.width() * 9 / 10);
+    EXPECT_GT(larger.top(), usual.top()) << "the strip of buttons grows with the font";
+    const testsupport::LogicalImage image = testsupport::renderWidget(*chart, "trend-large-font");
+    const QRect timeLabels(larger.left(), larger.bottom() + 6, larger.width(), 14);
+    EXPECT_GE(testsupport::contrastWithin(image, timeLabels, screenGround(*chart)), 4.5);
 }
 
 } // namespace

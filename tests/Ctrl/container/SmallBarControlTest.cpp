@@ -5,6 +5,7 @@
 #include "Ctrl/container/SmallBarControlEvents.h"
 #include "Ctrl/container/ctrlDTMStatus.h"
 #include "platform/com/ComError.h"
+#include "platform/ui/Contrast.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Twips.h"
 #include "tests/Ctrl/container/CtrlTest.h"
@@ -165,18 +166,13 @@ TEST_F(SmallBarControlTest, LaysTheButtonsOutInTwoGroupsAroundTheStatusCell) {
         extender.SetWidth(c.width);
         bar->Resize();
 
-        const QImage image =
+        const testsupport::LogicalImage image =
             testsupport::renderWidget(*extender.window(), std::string("SmallBarControl_") + c.name);
-        const QPalette& colours = button(buttonHelp).palette();
         for (const auto& [type, left] : c.lefts) {
             SCOPED_TRACE(type);
             EXPECT_EQ(placementInTwips(button(type)).left, left);
             EXPECT_EQ(placementInTwips(button(type)).top, 0);
-            // The raised face: light left edge, dark right edge, at the nearest pixels.
-            const QRect pixels = button(type).geometry();
-            EXPECT_EQ(pixels.left(), std::lround(left / 15));
-            EXPECT_EQ(image.pixel(pixels.left(), 11), colours.color(QPalette::Light).rgb());
-            EXPECT_EQ(image.pixel(pixels.right(), 11), colours.color(QPalette::Dark).rgb());
+            EXPECT_EQ(button(type).geometry().left(), std::lround(left / 15));
         }
         EXPECT_EQ(placementInTwips(indicator()).left, c.indicatorLeft);
         EXPECT_EQ(placementInTwips(indicator()).top, 45);
@@ -190,14 +186,16 @@ TEST_F(SmallBarControlTest, LaysTheButtonsOutInTwoGroupsAroundTheStatusCell) {
 }
 
 TEST_F(SmallBarControlTest, TheEmbeddedCellShowsFillAndSweepBetweenTheButtons) {
-    // Default layout: the cell from 0 to 8097 twips, 540 pixels, so its bar's inner width is
-    // 540 - 38 - 2 = 500 pixels, from x 39 on.
+    // Default layout: the cell from 0 to 8097 twips, 540 pixels, so its bar's inner area is
+    // 540 - 38 - 4 = 498 pixels wide and 16 high, from (40, 3) on.
     const auto& cell = bar->StatusCell();
     ASSERT_EQ(bar->StatusCellHost().window()->geometry(), QRect(0, 0, 540, 22));
     cell->SetStatusIcon(csiConnected);
     cell->SetValue(50);
-    QImage image = testsupport::renderWidget(*extender.window(), "SmallBarControl_fill");
-    EXPECT_EQ(testsupport::runOf(image, 39, 17, QColor(0, 255, 255)), 250);
+    testsupport::LogicalImage image =
+        testsupport::renderWidget(*extender.window(), "SmallBarControl_fill");
+    EXPECT_EQ(testsupport::runOf(image, 40, 17, QColor(0, 255, 255)), 249);
+    EXPECT_TRUE(testsupport::filledWith(image, QRect(40, 3, 249, 16), QColor(0, 255, 255)));
     EXPECT_EQ(image.pixelColor(2 + CtrlPictures::kIconScreenX, 1 + CtrlPictures::kIconScreenY),
               CtrlPictures::kIconScreens[csiConnected]);
 
@@ -205,9 +203,47 @@ TEST_F(SmallBarControlTest, TheEmbeddedCellShowsFillAndSweepBetweenTheButtons) {
     for (int step = 0; step < 50; ++step)
         cell->AutoProgress();
     image = testsupport::renderWidget(*extender.window(), "SmallBarControl_sweep");
-    // Half way: the block's strong end at inner column 249 - 25 + 31.
-    EXPECT_EQ(image.pixelColor(39 + 255, 10), CtrlPictures::kSweepStrong);
-    EXPECT_EQ(image.pixelColor(39 + 256, 10), QColor(224, 224, 224));
+    // Half way: the block's strong end at inner column 248 - 25 + 31, over the whole height.
+    EXPECT_TRUE(
+        testsupport::filledWith(image, QRect(40 + 254, 3, 1, 16), CtrlPictures::kSweepStrong));
+    EXPECT_TRUE(testsupport::filledWith(image, QRect(40 + 255, 3, 1, 16), QColor(224, 224, 224)));
+}
+
+TEST_F(SmallBarControlTest, PicturesStandOutFromTheButtonFaceInAnyPalette) {
+    for (const auto type : {buttonRefresh, buttonReconnect, buttonSetDefault, buttonUpload,
+                            buttonDownload, buttonWrite})
+        bar->SetButtonVisible(type, true);
+    bar->Resize();
+    const testsupport::LogicalImage image =
+        testsupport::renderWidget(*extender.window(), "SmallBarControl_pictures");
+    // Points of each picture, in the picture's own pixels: the computer's case, and what tells
+    // the buttons apart (arrows, the question mark, the printer's body).
+    const struct {
+        enumBarButtons type;
+        QSize size;
+        std::vector<QPoint> strokes;
+    } cases[] = {
+        {buttonDownload, {40, 16}, {{2, 5}, {18, 8}}},
+        {buttonUpload, {40, 16}, {{2, 5}, {18, 8}}},
+        {buttonWrite, {40, 16}, {{2, 5}, {18, 8}}},
+        {buttonSetDefault, {40, 16}, {{2, 5}, {18, 8}}},
+        {buttonReconnect, {40, 16}, {{2, 5}, {18, 5}}},
+        {buttonRefresh, {40, 16}, {{2, 5}, {18, 11}}},
+        {buttonHelp, {16, 16}, {{7, 12}}},
+        {buttonPrint, {16, 16}, {{2, 7}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        // The picture in the middle of the face; the face's colour beside it.
+        const QRect face = button(c.type).geometry();
+        const QPoint picture(face.left() + (face.width() - c.size.width()) / 2,
+                             face.top() + (face.height() - c.size.height()) / 2);
+        const QColor ground = image.pixelColor(picture + QPoint(-1, c.size.height() / 2));
+        for (const QPoint& stroke : c.strokes)
+            EXPECT_GE(platform::ui::Contrast::ratio(image.pixelColor(picture + stroke), ground),
+                      platform::ui::Contrast::kDistinct)
+                << stroke.x() << "," << stroke.y();
+    }
 }
 
 TEST_F(SmallBarControlTest, TheCellKeepsItsPlaceWhenThereIsNoRoomOrItIsHidden) {
@@ -251,12 +287,17 @@ TEST_F(SmallBarControlTest, LifeSignalsTurnTheIndicatorThroughItsStrip) {
         const auto fresh = std::dynamic_pointer_cast<SmallBarControl>(other.Object());
         for (const std::int32_t code : c.codes)
             fresh->LifeSignal(code, c.offset);
-        EXPECT_EQ(other.window()->findChild<QLabel*>("imgIndicatorS")->pos(), c.strip);
+        // The window shows the frame the strip has there, cut from it.
+        const QLabel& shown = *other.window()->findChild<QLabel*>("imgIndicatorS");
+        const QPixmap strip = CtrlPictures::indicatorStrip(shown.devicePixelRatioF());
+        EXPECT_EQ(shown.pixmap().toImage(),
+                  CtrlPictures::cut(strip, QRect(-c.strip, QSize(16, 16))).toImage());
         controls.Remove(c.name);
     }
 
     bar->LifeSignal(2, 32); // phase 1, yellow sectors on a red disc
-    const QImage image = testsupport::renderWidget(*extender.window(), "SmallBarControl_signal");
+    const testsupport::LogicalImage image =
+        testsupport::renderWidget(*extender.window(), "SmallBarControl_signal");
     const QRect frame = indicator().geometry();
     const QPoint centre = frame.topLeft() + QPoint(8, 8);
     EXPECT_EQ(image.pixelColor(centre + QPoint(3, -3)), CtrlPictures::kIndicatorSectors[3]);

@@ -5,12 +5,15 @@
 #include "tests/Ctrl/container/CtrlTest.h"
 #include "tests/support/qt/TestImages.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,16 +27,22 @@ using namespace ctrl::CtrlPictures;
 const QColor kFill(0, 255, 255);
 const QColor kBarGrey(224, 224, 224);
 
-/// A status cell 141 pixels wide, so that the bar's inner width is 101: the bar area starts at
-/// x 38 with a one-pixel border, its inner area at (39, 2).
+/// A status cell 143 pixels wide, so that the bar's inner area is 101 x 16: the bar area starts
+/// at x 38 with a two-pixel border, its inner area at (40, 3).
 class ctrlDTMStatusTest : public ctrltest::CtrlTest {
 protected:
-    static constexpr int kInnerLeft = 39;
-    static constexpr int kInnerTop = 2;
+    static constexpr int kInnerLeft = 40;
+    static constexpr int kInnerTop = 3;
+    static constexpr int kInnerWidth = 101;
+    static constexpr int kInnerHeight = 16;
 
     ctrlDTMStatusTest() {
-        extender.Move(0, 0, 141, 22);
+        extender.Move(0, 0, 143, 22);
         extender.SetVisible(true);
+    }
+
+    QRect inner(int left, int width) const {
+        return QRect(kInnerLeft + left, kInnerTop, width, kInnerHeight);
     }
 
     template <class T = QWidget> T& part(const char* name) {
@@ -42,7 +51,7 @@ protected:
         return *found;
     }
 
-    QImage render(const std::string& name) {
+    testsupport::LogicalImage render(const std::string& name) {
         return testsupport::renderWidget(*extender.window(), "ctrlDTMStatus_" + name);
     }
 
@@ -63,8 +72,9 @@ protected:
 TEST_F(ctrlDTMStatusTest, FillGrowsWithTheValueOverTheInnerWidth) {
     EXPECT_EQ(cell->Value(), -1);
     EXPECT_EQ(extender.window()->height(), 22);
-    EXPECT_EQ(part("picBar").geometry(), QRect(38, 1, 103, 20));
-    ASSERT_EQ(part("picBarClient").width(), 101);
+    EXPECT_EQ(part("picBar").geometry(), QRect(38, 1, 105, 20));
+    ASSERT_EQ(part("picBarClient").geometry(),
+              QRect(kInnerLeft - 38, kInnerTop - 1, kInnerWidth, kInnerHeight));
     const struct {
         double value;
         int width; // 0: no fill
@@ -72,14 +82,16 @@ TEST_F(ctrlDTMStatusTest, FillGrowsWithTheValueOverTheInnerWidth) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         cell->SetValue(c.value);
-        const QImage image = render("fill_" + std::to_string(int(c.value * 10)));
-        // The bottom row of the fill carries no text.
+        const testsupport::LogicalImage image = render("fill_" + std::to_string(int(c.value * 10)));
+        // Every row of the inner area: the fill from its top to its bottom, the bar beyond it.
         EXPECT_EQ(testsupport::runOf(image, kInnerLeft, kInnerTop + 15, kFill), c.width);
-        if (c.width < 101) {
-            EXPECT_EQ(image.pixelColor(kInnerLeft + c.width, kInnerTop + 15), kBarGrey);
-        }
+        EXPECT_TRUE(testsupport::filledWith(image, inner(0, c.width), kFill));
+        EXPECT_TRUE(
+            testsupport::filledWith(image, inner(c.width, kInnerWidth - c.width), kBarGrey));
+        // Below the inner area the border begins: no strip of the bar's ground under the fill.
+        EXPECT_NE(image.pixelColor(kInnerLeft, kInnerTop + kInnerHeight), kBarGrey);
         if (c.width > 0) {
-            EXPECT_EQ(part("picProgress").geometry(), QRect(0, 0, c.width, 16));
+            EXPECT_EQ(part("picProgress").geometry(), QRect(0, 0, c.width, kInnerHeight));
         }
         EXPECT_EQ(block(), std::nullopt);
     }
@@ -87,13 +99,40 @@ TEST_F(ctrlDTMStatusTest, FillGrowsWithTheValueOverTheInnerWidth) {
 
 TEST_F(ctrlDTMStatusTest, TheTextShowsOverBarFillAndSweepAlike) {
     cell->SetValue(40);
-    cell->SetText("Uploading");
-    EXPECT_EQ(cell->text(), "Uploading");
+    cell->SetText("Uploading WWWWWWWWWW");
+    EXPECT_EQ(cell->text(), "Uploading WWWWWWWWWW");
     for (const char* label : {"lblText1", "lblText2", "lblText3"})
-        EXPECT_EQ(part<QLabel>(label).text(), "Uploading") << label;
-    render("text");
+        EXPECT_EQ(part<QLabel>(label).text(), "Uploading WWWWWWWWWW") << label;
+    // The grounds are light in every palette; the text reads on both.
+    const testsupport::LogicalImage image = render("text");
+    EXPECT_GE(testsupport::contrastWithin(image, inner(1, 38), kFill), 4.5);
+    EXPECT_GE(testsupport::contrastWithin(image, inner(41, 59), kBarGrey), 4.5);
     cell->SetIconToolTipText("Connected");
     EXPECT_EQ(part("picIcon").toolTip(), "Connected");
+}
+
+TEST_F(ctrlDTMStatusTest, TheTextTakesTheCellsFontAsFarAsTheBarHasRoom) {
+    QLabel& text = part<QLabel>("lblText1");
+    const struct {
+        double points;
+        bool shrunk;
+    } cases[] = {{8, false}, {9, false}, {12, true}, {20, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.points);
+        QFont font = extender.window()->font();
+        font.setPointSizeF(c.points);
+        extender.window()->setFont(font);
+        cell->SetText("Reading gjpqy");
+        EXPECT_EQ(text.font().pointSizeF() < c.points, c.shrunk);
+        // One line below the bar's top pixel, descenders included, in sight.
+        EXPECT_EQ(text.y(), 1);
+        EXPECT_LE(text.y() + text.height(), kInnerHeight);
+        EXPECT_LE(QFontMetrics(text.font()).height(), text.height());
+        EXPECT_EQ(part<QLabel>("lblText2").font(), text.font());
+        const testsupport::LogicalImage image = render("font_" + std::to_string(int(c.points)));
+        EXPECT_GE(testsupport::contrastWithin(image, inner(1, 60), kBarGrey), 4.5);
+    }
+    EXPECT_EQ(extender.window()->height(), 22) << "the cell keeps its height";
 }
 
 TEST_F(ctrlDTMStatusTest, TheBlockSweepsRightAndBackInTwoHundredSteps) {
@@ -113,12 +152,22 @@ TEST_F(ctrlDTMStatusTest, TheBlockSweepsRightAndBackInTwoHundredSteps) {
             cell->AutoProgress();
         EXPECT_EQ(block(), c.place);
         EXPECT_EQ(part("lblText3").pos(), QPoint(1, 1) - c.place); // the text does not move
-        const QImage image = render("sweep_" + std::to_string(c.steps));
+        const testsupport::LogicalImage image = render("sweep_" + std::to_string(c.steps));
         if (c.strongAt) {
-            const int x = kInnerLeft + *c.strongAt;
-            const int behind = c.place.y() == 0 ? x + 1 : x - 1; // past the strong end
-            EXPECT_EQ(image.pixelColor(x, kInnerTop + 8), kSweepStrong);
-            EXPECT_EQ(image.pixelColor(behind, kInnerTop + 8), kBarGrey);
+            // The strong end and what lies past it, over every row of the inner area.
+            const int x = *c.strongAt;
+            const int behind = c.place.y() == 0 ? x + 1 : x - 1;
+            EXPECT_TRUE(testsupport::filledWith(image, inner(x, 1), kSweepStrong));
+            EXPECT_TRUE(testsupport::filledWith(image, inner(behind, 1), kBarGrey));
+        }
+        // Each column of the block shows one colour from top to bottom: no part of the other,
+        // mirrored half below it.
+        const int from = std::max(c.place.x(), 0);
+        const int to = std::min(c.place.x() + kIconWidth, kInnerWidth);
+        for (int x = from; x < to; ++x) {
+            SCOPED_TRACE(x);
+            EXPECT_TRUE(testsupport::filledWith(image, inner(x, 1),
+                                                image.pixelColor(kInnerLeft + x, kInnerTop)));
         }
     }
 }
@@ -171,30 +220,39 @@ TEST_F(ctrlDTMStatusTest, LayoutFollowsWidthAndHeightMode) {
     extender.SetWidth(30);
     EXPECT_TRUE(part("picBar").isHidden());
     EXPECT_FALSE(part("picIcon").isHidden());
-    render("narrow");
+    EXPECT_TRUE(testsupport::filledWith(render("narrow"), QRect(20, 1, 10, 20), kBarGrey));
 
-    extender.SetWidth(141);
+    extender.SetWidth(143);
     cell->SetDoubleHeight(true);
     EXPECT_EQ(extender.window()->height(), 44);
-    EXPECT_EQ(part("picBar").geometry(), QRect(1, 23, 139, 20));
-    render("double");
+    EXPECT_EQ(part("picBar").geometry(), QRect(1, 23, 141, 20));
+    cell->SetValue(100);
+    const testsupport::LogicalImage image = render("double");
+    EXPECT_TRUE(testsupport::filledWith(image, QRect(3, 25, 137, 16), kFill));
     cell->SetDoubleHeight(false);
     EXPECT_EQ(extender.window()->height(), 22);
-    EXPECT_EQ(part("picBar").geometry(), QRect(38, 1, 103, 20));
+    EXPECT_EQ(part("picBar").geometry(), QRect(38, 1, 105, 20));
 }
 
-TEST_F(ctrlDTMStatusTest, TheIconBoxShowsTheIconOfTheStatus) {
+TEST_F(ctrlDTMStatusTest, TheIconBoxShowsTheIconOfTheStatusAndNothingOfItsNeighbours) {
     for (std::int32_t icon = ctrl::csiOffline; icon <= ctrl::csiCommunicationError; ++icon) {
         SCOPED_TRACE(icon);
         cell->SetStatusIcon(icon);
         EXPECT_EQ(cell->StatusIcon(), icon);
-        const QImage image = render("icon_" + std::to_string(icon));
-        // Icon box at (1, 1), the strip one pixel in from its left.
+        const testsupport::LogicalImage image = render("icon_" + std::to_string(icon));
+        // Icon box at (1, 1), the icon one pixel in from its left: 32 x 16 at (2, 1).
         EXPECT_EQ(image.pixelColor(2 + kIconScreenX, 1 + kIconScreenY), kIconScreens[icon]);
-        EXPECT_EQ(image.pixelColor(2 + 15, 1 + 6),
-                  icon == ctrl::csiCommunicationError ? kIconErrorGround : kBarGrey);
-        EXPECT_EQ(image.pixelColor(1, 1), kBarGrey);
+        // The column between computer and device, the icon's whole height: the error icon's
+        // ground or the box's.
+        EXPECT_TRUE(testsupport::filledWith(image, QRect(2 + 15, 1, 1, kIconHeight),
+                                            icon == ctrl::csiCommunicationError ? kIconErrorGround
+                                                                                : kBarGrey));
+        // Beside and below the icon the box shows its own ground only.
+        EXPECT_TRUE(testsupport::filledWith(image, QRect(1, 1, 1, 20), kBarGrey));
+        EXPECT_TRUE(testsupport::filledWith(image, QRect(1, 1 + kIconHeight, 35, 4), kBarGrey));
     }
+    cell->SetStatusIcon(7); // no such icon: an empty box
+    EXPECT_TRUE(testsupport::filledWith(render("icon_7"), QRect(1, 1, 35, 20), kBarGrey));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Ctrl/display/DisplayItems.h"
 #include "Ctrl/display/DisplayTextItem.h"
 #include "Ctrl/display/DisplayValueItem.h"
+#include "platform/ui/Contrast.h"
 #include "tests/Ctrl/display/DisplayStackTest.h"
 #include "tests/support/qt/TestImages.h"
 
@@ -122,12 +123,48 @@ TEST_F(DisplayItemPartTest, ShowsEveryValueKindAndRendersThePage) {
     EXPECT_EQ(part("Broken^I0011").findChild<QLabel*>("unit")->width(),
               part("PV^I0005").findChild<QLabel*>("unit")->width());
 
-    const QImage image = testsupport::renderWidget(*extender.window(), "display-page-all-kinds");
+    const testsupport::LogicalImage image =
+        testsupport::renderWidget(*extender.window(), "display-page-all-kinds");
     ASSERT_FALSE(image.isNull());
     QToolButton& errorIcon = *part("Broken^I0011").findChild<QToolButton*>("icon2");
     const QRect iconArea(errorIcon.mapTo(extender.window(), QPoint(0, 0)), errorIcon.size());
     const auto colours = testsupport::coloursIn(image, iconArea);
     EXPECT_NE(std::find(colours.begin(), colours.end(), QColor(210, 0, 0)), colours.end());
+}
+
+TEST_F(DisplayItemPartTest, StateColoursKeepTheirHueAndStandOutFromTheUsersGround) {
+    const struct {
+        const char* key;
+        std::int32_t state;
+        QColor colour;
+        bool list;
+    } cases[] = {
+        {"Broken^I0011", 0x40, QColor(255, 0, 0), false}, // an error: red
+        {"PV^I0005", 0x4, QColor(0, 0, 255), false},      // changed: blue
+        {"Unit^I0007", 0x40, QColor(255, 0, 0), true},    // a closed list draws on its face
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        part(c.key).SetParamState(c.state);
+        settle();
+        QWidget& shown = *part(c.key).ValueItem().editor();
+        const QPalette colours = shown.palette();
+        const QColor ground = colours.color(c.list ? QPalette::Button : QPalette::Base);
+        const QColor text = colours.color(c.list ? QPalette::ButtonText : QPalette::Text);
+        EXPECT_EQ(text.hue(), c.colour.hue());
+        EXPECT_GE(platform::ui::Contrast::ratio(text, ground), platform::ui::Contrast::kDistinct);
+        if (platform::ui::Contrast::ratio(c.colour, ground) >= platform::ui::Contrast::kDistinct) {
+            EXPECT_EQ(text, c.colour) << "where it stands out already, the colour is kept";
+        }
+    }
+    // The red value as drawn reads on the field's ground.
+    const testsupport::LogicalImage image =
+        testsupport::renderWidget(*extender.window(), "display-page-states");
+    QWidget& broken = *part("Broken^I0011").ValueItem().editor();
+    const QRect field(broken.mapTo(extender.window(), QPoint(0, 0)), broken.size());
+    EXPECT_GE(testsupport::contrastWithin(image, field.adjusted(3, 3, -3, -3),
+                                          broken.palette().color(QPalette::Base)),
+              platform::ui::Contrast::kDistinct);
 }
 
 TEST_F(DisplayItemPartTest, UserEntriesAreReadCheckedAndMarkedUntilTheHostWritesAValue) {

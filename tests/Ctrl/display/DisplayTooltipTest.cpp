@@ -5,13 +5,17 @@
 #include "Ctrl/display/DisplayItemPart.h"
 #include "Ctrl/display/DisplayItems.h"
 #include "Ctrl/display/DisplayValueItem.h"
+#include "platform/ui/Contrast.h"
 #include "platform/ui/Twips.h"
 #include "tests/Ctrl/display/DisplayStackTest.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/qt/TestImages.h"
 
+#include <QPalette>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextList>
 
 #include <gtest/gtest.h>
@@ -22,6 +26,7 @@
 namespace {
 
 using namespace ctrl;
+using platform::ui::Contrast;
 using platform::ui::Twips;
 using testsupport::throwsComError;
 
@@ -92,7 +97,15 @@ TEST_F(DisplayTooltipTest, PiecesTakeTheFormattingSetBeforeThem) {
     EXPECT_EQ(formatOf(all[1], "Value").fontWeight(), QFont::Normal);
     const QTextCharFormat state = formatOf(all[2], "range check failed");
     EXPECT_TRUE(state.fontItalic());
-    EXPECT_EQ(state.foreground().color(), QColor(255, 0, 0));
+    // Red as the host gave it, or where the user's ground is dark, a lighter red.
+    const QColor ground = tip.palette().color(QPalette::ToolTipBase);
+    const QColor red(255, 0, 0);
+    const QColor shownRed = state.foreground().color();
+    EXPECT_EQ(shownRed.hue(), red.hue());
+    EXPECT_GE(Contrast::ratio(shownRed, ground), Contrast::kDistinct);
+    if (Contrast::ratio(red, ground) >= Contrast::kDistinct) {
+        EXPECT_EQ(shownRed, red);
+    }
     EXPECT_FALSE(formatOf(all[2], "Status").fontItalic());
 
     // The list runs from the value to the description; the help text stands outside it.
@@ -106,7 +119,22 @@ TEST_F(DisplayTooltipTest, PiecesTakeTheFormattingSetBeforeThem) {
     EXPECT_EQ(all[5].blockFormat().leftMargin(), Twips::toPixelsX(480));
     EXPECT_EQ(all[5].blockFormat().textIndent(), Twips::toPixelsX(240) - Twips::toPixelsX(480));
 
-    testsupport::renderWidget(tip, "display-tooltip");
+    // The text reads on the tooltip's ground, in the user's palette.
+    const testsupport::LogicalImage image = testsupport::renderWidget(tip, "display-tooltip");
+    const QRect firstLine(4, 4, image.width() - 8, 12);
+    EXPECT_GE(testsupport::contrastWithin(image, firstLine, ground), 4.5);
+    // The red words as drawn: from the start of the piece to its end, on its line.
+    QTextBrowser& browser = tip.browser();
+    const QTextCursor found = browser.document()->find("range check failed");
+    ASSERT_FALSE(found.isNull());
+    QTextCursor start(found);
+    start.setPosition(found.selectionStart());
+    QTextCursor end(found);
+    end.setPosition(found.selectionEnd());
+    const QRect from = browser.cursorRect(start);
+    const QRect words(browser.viewport()->mapTo(&tip, from.topLeft()),
+                      QSize(browser.cursorRect(end).left() - from.left(), from.height()));
+    EXPECT_GE(testsupport::contrastWithin(image, words, ground), Contrast::kDistinct);
 }
 
 TEST_F(DisplayTooltipTest, StartingAgainDropsTheTextFromThatPosition) {

@@ -146,8 +146,14 @@ TEST_F(frmSynchronizeTest, TextsComeFromTheStringTableInTheCallersLanguage) {
         EXPECT_EQ(info.rfind(c.infoStart, 0), 0u) << info;
         EXPECT_EQ(info.find('|'), std::string::npos) << "one language only";
         EXPECT_EQ(part<QPushButton>(dialog, "cmdCancel").text().toStdString(), "Cancel");
-        testsupport::renderWidget(dialog, std::string("frmSynchronize-") +
-                                              (*c.language ? c.language : "default"));
+        const testsupport::LogicalImage image = testsupport::renderWidget(
+            dialog, std::string("frmSynchronize-") + (*c.language ? c.language : "default"));
+        // The explanation reads on its ground.
+        const QLabel& explained = part<QLabel>(dialog, "txtInfo");
+        const QRect inside(explained.mapTo(&dialog, QPoint(0, 0)), explained.size());
+        EXPECT_GE(testsupport::contrastWithin(
+                      image, inside, explained.palette().color(explained.backgroundRole())),
+                  4.5);
     }
 }
 

@@ -25,6 +25,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -183,7 +184,13 @@ TEST_F(frmTestCompareTest, CompareListsWhetherTheSecondDevicesDataSetIsEqual) {
     EXPECT_EQ(frameSide->log().count("GetDtmForSystemTag"),
               frameSide->log().count("ReleaseDtmForSystemTag"))
         << "each compare gives the other instance back";
-    testsupport::renderWidget(form, "frmTestCompare-compare");
+    // The results read on the list's ground.
+    const testsupport::LogicalImage image =
+        testsupport::renderWidget(form, "frmTestCompare-compare");
+    const auto& list = *form.findChild<QListWidget*>(QStringLiteral("lstResult"));
+    const QRect inside(list.viewport()->mapTo(&form, QPoint(0, 0)), list.viewport()->size());
+    EXPECT_GE(testsupport::contrastWithin(image, inside, list.palette().color(QPalette::Base)),
+              4.5);
 }
 
 TEST_F(frmTestCompareTest, CompareWithADeviceTheFrameDoesNotKnowEndsInAnError) {

@@ -129,7 +129,17 @@ TEST_F(ctrlBarGraphTest, MarkersFollowTheFullRunAndTheLastFiveMinutes) {
     EXPECT_EQ(marker("ImgTempMax").x(), markerLeft(7));
     EXPECT_EQ(marker("ImgFullMin").x(), markerLeft(3));
     EXPECT_EQ(marker("ImgTempMax").toolTip(), "7.0");
-    testsupport::renderWidget(*extender.window(), "bar-graph");
+    {
+        // Both pairs span 3 to 7: the full run's yellow markers lie over the window's cyan
+        // ones; the yellow line runs along row 1, the cyan one along row 4.
+        const testsupport::LogicalImage image =
+            testsupport::renderWidget(*extender.window(), "bar-graph");
+        const int middle = (markerLeft(3) + markerLeft(7)) / 2 + 6;
+        EXPECT_EQ(image.pixelColor(markerLeft(3) + 3, 2), QColor(255, 255, 0));
+        EXPECT_EQ(image.pixelColor(markerLeft(7) + 3, 2), QColor(255, 255, 0));
+        EXPECT_EQ(image.pixelColor(middle, 1), QColor(255, 255, 0));
+        EXPECT_EQ(image.pixelColor(middle, 4), QColor(0, 255, 255));
+    }
 
     runFor(261s); // 301 s after the first value
     graph->SetValue(4);
@@ -145,7 +155,8 @@ TEST_F(ctrlBarGraphTest, MarkersFollowTheFullRunAndTheLastFiveMinutes) {
     // On screen: a cyan marker and line for the window, yellow ones for the full run, drawn
     // over the bar's marker strip, and the bar filled to 4 of 10.
     graph->SetBarColor(0x00FF00);
-    const QImage image = testsupport::renderWidget(*extender.window(), "bar-graph-window");
+    const testsupport::LogicalImage image =
+        testsupport::renderWidget(*extender.window(), "bar-graph-window");
     const QColor cyan(0, 255, 255);
     const QColor yellow(255, 255, 0);
     EXPECT_EQ(image.pixelColor(markerLeft(4) + 3, 2), cyan);
@@ -219,7 +230,16 @@ TEST_F(ctrlBarGraphTest, LaysOutByItsWidthAndHidesMarkersWhenNarrow) {
     EXPECT_EQ(extender.Height(), 56 + slider->height() + 11);
     graph->SetValue(5);
     EXPECT_EQ(marker("ImgTempMin").y(), slider->height());
-    testsupport::renderWidget(*extender.window(), "bar-graph-slider");
+
+    // Under the slider the bar, filled white to the middle of its range (along its top row,
+    // above the text); the markers over it.
+    const testsupport::LogicalImage image =
+        testsupport::renderWidget(*extender.window(), "bar-graph-slider");
+    const QPoint fillAt = fill().mapTo(extender.window(), QPoint(0, 0));
+    EXPECT_GT(fillAt.y(), slider->height());
+    EXPECT_EQ(testsupport::runOf(image, fillAt.x(), fillAt.y(), QColor(255, 255, 255)),
+              std::lround(0.5 * fill().parentWidget()->width()));
+    EXPECT_EQ(image.pixelColor(markerLeft(5) + 3, slider->height() + 2), QColor(255, 255, 0));
 }
 
 TEST_F(ctrlBarGraphTest, PassesTheSlidersCommittedValueOn) {

@@ -66,9 +66,11 @@ TEST_F(ctrlBarTest, FillsInProportionRoundingHalvesToEven) {
             continue;
         EXPECT_EQ(fill().x(), c.left);
         EXPECT_EQ(fill().width(), c.width);
-        const QImage image = testsupport::renderWidget(*extender.window(), "bar");
+        const testsupport::LogicalImage image =
+            testsupport::renderWidget(*extender.window(), "bar_" + std::to_string(&c - cases));
         const int shown = std::min(c.left + c.width, 200) - c.left;
         EXPECT_EQ(testsupport::runOf(image, c.left, 10, QColor(0, 255, 0)), shown);
+        EXPECT_TRUE(testsupport::filledWith(image, QRect(c.left, 0, shown, 20), QColor(0, 255, 0)));
         if (c.left > 0) {
             EXPECT_EQ(image.pixelColor(c.left - 1, 10), QColor(0, 0, 0));
         }
@@ -93,7 +95,8 @@ TEST_F(ctrlBarTest, TextsTakeTheContrastOfTheirBoxes) {
     bar->SetBackColor(0x000000);
     bar->SetBarColor(0x00FF00);
     bar->SetValue(50);
-    const QImage image = testsupport::renderWidget(*extender.window(), "bar-text");
+    const testsupport::LogicalImage image =
+        testsupport::renderWidget(*extender.window(), "bar-text");
     const auto over = testsupport::coloursIn(image, QRect(70, 0, 30, 20));
     const auto beyond = testsupport::coloursIn(image, QRect(100, 0, 30, 20));
     const auto has = [](const std::vector<QColor>& colours, const QColor& colour) {

@@ -48,7 +48,7 @@ protected:
 TEST_F(ctrlIndicatorTest, ShowsOnlyThePicturesOtherColoursAndLetsTheMouseThroughElsewhere) {
     EXPECT_EQ(extender.Width(), 39);
     EXPECT_EQ(extender.Height(), 35);
-    const QImage image = testsupport::renderWidget(*host, "indicator");
+    const testsupport::LogicalImage image = testsupport::renderWidget(*host, "indicator");
     const QPoint inside(10 + 3, 10 + 2);  // the yellow triangle
     const QPoint ground(10 + 0, 10 + 12); // the red ground beside its tip
     const QPoint beyond(10 + 30, 10 + 30);
@@ -61,7 +61,8 @@ TEST_F(ctrlIndicatorTest, ShowsOnlyThePicturesOtherColoursAndLetsTheMouseThrough
 
     // A new mask colour takes effect without the picture being set again.
     indicator->SetMaskColor(0x00FFFF);
-    const QImage masked = testsupport::renderWidget(*host, "indicator-yellow-masked");
+    const testsupport::LogicalImage masked =
+        testsupport::renderWidget(*host, "indicator-yellow-masked");
     EXPECT_EQ(masked.pixelColor(inside), kBelow);
     EXPECT_EQ(masked.pixelColor(ground), ctrl::MarkerPictures::kGround);
     EXPECT_EQ(host->childAt(inside), panel);
@@ -80,6 +81,9 @@ TEST_F(ctrlIndicatorTest, WritesBothEntriesAndReadsThemBack) {
     EXPECT_EQ(other->MaskColor(), ctrl::MarkerPictures::kMaskColor);
     EXPECT_EQ(other->Picture().convertToFormat(QImage::Format_RGB32),
               indicator->Picture().convertToFormat(QImage::Format_RGB32));
+    // A picture drawn for a high-resolution screen comes back at its ratio.
+    EXPECT_EQ(indicator->Picture().devicePixelRatio(), extender.window()->devicePixelRatioF());
+    EXPECT_EQ(other->Picture().devicePixelRatio(), indicator->Picture().devicePixelRatio());
 }
 
 } // namespace

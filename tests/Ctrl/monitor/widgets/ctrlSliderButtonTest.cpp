@@ -82,7 +82,8 @@ TEST_F(ctrlSliderButtonTest, CommitsATypedValueAfterThreeSecondsOfTheClock) {
     type("12");
     EXPECT_EQ(sink->validated, std::vector<std::string>{"12"});
     EXPECT_EQ(colors(), std::make_pair(kBlue, kWhite));
-    const QImage waiting = testsupport::renderWidget(*extender.window(), "slider-button-waiting");
+    const testsupport::LogicalImage waiting =
+        testsupport::renderWidget(*extender.window(), "slider-button-waiting");
     const QRect inBox = box().geometry().adjusted(3, 3, -3, -3);
     EXPECT_EQ(waiting.pixelColor(inBox.topLeft()), kWhite);
     const auto shown = testsupport::coloursIn(waiting, inBox);
@@ -139,7 +140,11 @@ TEST_F(ctrlSliderButtonTest, RefusedTextsAndCancelledCountdownsCommitNothing) {
     EXPECT_EQ(colors(), std::make_pair(kBlack, kYellow));
     button->SetEnabled(false);
     EXPECT_EQ(colors().second, extender.window()->palette().color(QPalette::Button));
-    testsupport::renderWidget(*extender.window(), "slider-button-disabled");
+    // The kept text colour reads on the button face, or gives way to one that does.
+    const testsupport::LogicalImage image =
+        testsupport::renderWidget(*extender.window(), "slider-button-disabled");
+    const QRect text = box().geometry().adjusted(3, 3, -3, -3);
+    EXPECT_GE(testsupport::contrastWithin(image, text, colors().second), 4.5);
 }
 
 TEST_F(ctrlSliderButtonTest, PassesMouseEventsOnItsFaceWhileEnabled) {
@@ -161,7 +166,11 @@ TEST_F(ctrlSliderButtonTest, PassesMouseEventsOnItsFaceWhileEnabled) {
     button->SetEnabled(false);
     send(face, QEvent::MouseButtonPress, {30, 40}, Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(sink->mouse.size(), 4u);
-    testsupport::renderWidget(face, "slider-button");
+    // The notch that points at the value stands out from the face below the text box.
+    countdown().hide();
+    const testsupport::LogicalImage image = testsupport::renderWidget(face, "slider-button");
+    const QRect notch(25, 40, 11, 7);
+    EXPECT_GE(testsupport::contrastWithin(image, notch, image.pixelColor(notch.topLeft())), 3.0);
 }
 
 } // namespace

@@ -74,7 +74,20 @@ TEST_F(ctrlSliderTest, StartsDisabledAtZeroAndTakesTheHeightOfItsScale) {
     auto* scale = extender.window()->findChild<ctrl::Scale*>("DScale");
     EXPECT_EQ(extender.Height(), scale->y() + scale->height());
     EXPECT_EQ(scale->width(), 300);
-    testsupport::renderWidget(*extender.window(), "slider");
+
+    // The line runs from 28 to 28 pixels before the end, right of the button at the left end;
+    // the scale's axis spans the margins below; the value reads on its box.
+    const testsupport::LogicalImage image = testsupport::renderWidget(*extender.window(), "slider");
+    const QColor ground = image.pixelColor(150, 2);
+    const int lineRow = ctrlSlider::kButtonHeight / 2 - 1;
+    EXPECT_NE(image.pixelColor(150, lineRow), ground);
+    EXPECT_NE(image.pixelColor(271, lineRow), image.pixelColor(272, lineRow));
+    EXPECT_EQ(image.pixelColor(273, lineRow), ground);
+    const int axisRow = scale->y();
+    EXPECT_NE(image.pixelColor(30, axisRow), image.pixelColor(29, axisRow));
+    EXPECT_EQ(image.pixelColor(30, axisRow), image.pixelColor(270, axisRow));
+    const QRect text = box().geometry().adjusted(2, 2, -2, -2);
+    EXPECT_GE(testsupport::contrastWithin(image, text, image.pixelColor(text.topLeft())), 4.5);
 }
 
 TEST_F(ctrlSliderTest, PlacesTheButtonByTheValueWithinTheShownRange) {

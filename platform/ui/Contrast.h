@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+
+class QPalette;
+
+namespace platform::ui {
+
+/// How well one colour reads on another, by the relative luminance of both (sRGB): 1 for the
+/// same luminance up to 21 for black on white. Text needs 4.5 to be read comfortably.
+class Contrast {
+public:
+    static constexpr double kReadable = 4.5;
+    /// What the strokes of a picture need to stand out from their ground.
+    static constexpr double kDistinct = 3.0;
+
+    /// The contrast ratio of `a` and `b`, 1 to 21; the order does not matter.
+    static double ratio(const QColor& a, const QColor& b);
+
+    /// A text colour for a ground that the control fixes whatever the user's palette: the
+    /// palette's own text colour where it reads well on `ground`, else the palette colour of
+    /// the window or base that does (in a dark palette these are dark), else black or white.
+    static QColor readableOn(const QColor& ground, const QPalette& palette);
+
+    /// `colour` where it stands out from `ground` by at least `least`; else the same hue made
+    /// lighter on a dark ground or darker on a light one, just as far as it takes (black or
+    /// white at most). For pictures whose colours carry meaning on a ground the user chooses.
+    static QColor distinctOn(const QColor& colour, const QColor& ground, double least = kDistinct);
+};
+
+} // namespace platform::ui
