@@ -55,8 +55,8 @@ void ctrlBarHolder::RefreshVariable(const platform::hart::DDVariable& NewVar) {
     // A variable that has never been read holds no value; the bar keeps what it shows.
     if (const Variant& value = NewVar.Value(); !value.isEmpty() && !value.isNull())
         m_barGraph->SetValue(value.toDouble());
-    m_barGraph->SetUnit(translated(NewVar.UnitText().empty() ? NewVar.ConstantUnit()
-                                                             : NewVar.UnitText()));
+    m_barGraph->SetUnit(
+        translated(NewVar.UnitText().empty() ? NewVar.ConstantUnit() : NewVar.UnitText()));
     m_Help = translated(NewVar.Help());
     m_barGraph->SetSliderVisible(false);
     UserControl_Resize();

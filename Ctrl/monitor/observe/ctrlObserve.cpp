@@ -69,8 +69,8 @@ int wholeRound(double value) {
 } // namespace
 
 ctrlObserve::ctrlObserve()
-    : m_controls(*window(), platform::ui::ScaleMode::Pixels),
-      m_btConfig(new QToolButton(window())), m_VScroll(new QScrollBar(Qt::Vertical, window())) {
+    : m_controls(*window(), platform::ui::ScaleMode::Pixels), m_btConfig(new QToolButton(window())),
+      m_VScroll(new QScrollBar(Qt::Vertical, window())) {
     QWidget* self = window();
     self->setObjectName("ctrlObserve");
     self->setAutoFillBackground(true);
@@ -169,7 +169,8 @@ void ctrlObserve::RefreshAllData() {
             return;
         if (m_Bars.empty()) {
             for (const auto& item : menu->Items())
-                if (item.Entry() && item.Entry()->ObjectDefinition().Kind() == DDObjectKind::Variable)
+                if (item.Entry() &&
+                    item.Entry()->ObjectDefinition().Kind() == DDObjectKind::Variable)
                     addBarFor(item.Entry()->MakeVariable());
         } else {
             for (const auto& item : menu->Items()) {
@@ -328,11 +329,13 @@ void ctrlObserve::layOut() {
         QWidget* barWindow = bar->window();
         barWindow->resize(std::max(W, 0), barWindow->height());
         bar->UserControl_Resize();
-        T += barWindow->height();
+        // Each shown bar takes its height and the one-pixel gap below it, so that the list
+        // scrolled to its end shows the last bar whole above the bottom edge.
+        if (barWindow->height() > 0)
+            T += barWindow->height() + 1;
         W = std::max(W, barWindow->width());
         S = std::max(S, barWindow->height());
     }
-    T += 1;
     W += m_btConfig->width() + 1;
     const int scrollTop = m_btConfig->height() + 1;
     if (2 * scrollTop > self->height()) {

@@ -32,8 +32,9 @@ constexpr char kTagProperty[] = "tag";
 /// Graphical buttons take their text as tooltip.
 constexpr char kGraphicalProperty[] = "graphical";
 
-template <class Widget> Widget* placed(Widget* widget, const char* name, double left, double top,
-                                       double width, double height) {
+template <class Widget>
+Widget* placed(Widget* widget, const char* name, double left, double top, double width,
+               double height) {
     widget->setObjectName(name);
     platform::ui::placeInTwips(*widget, {left, top, width, height});
     return widget;
@@ -60,9 +61,8 @@ std::string numberText(double value) {
 } // namespace
 
 frmConfig::frmConfig(QWidget* owner)
-    : QDialog(owner), m_chooseColor([](QWidget* parent) {
-          return QColorDialog::getColor(Qt::white, parent);
-      }) {
+    : QDialog(owner),
+      m_chooseColor([](QWidget* parent) { return QColorDialog::getColor(Qt::white, parent); }) {
     setObjectName("frmConfig");
     setWindowTitle(kCaption);
     setFixedSize(platform::ui::Twips::toPixelsX(5625), platform::ui::Twips::toPixelsY(3510));
@@ -240,7 +240,8 @@ bool frmConfig::tabVariable_Click(int selected) {
     current.colour = buttonColour();
     if (selected >= 0 && selected < static_cast<int>(m_records.size()))
         showRecord(selected);
-    const bool hasVariable = m_records.at(static_cast<std::size_t>(m_currentTab)).variable.has_value();
+    const bool hasVariable =
+        m_records.at(static_cast<std::size_t>(m_currentTab)).variable.has_value();
     btInitMin->setEnabled(hasVariable);
     btInitMax->setEnabled(hasVariable);
     return true;
