@@ -20,6 +20,8 @@ constexpr lib::StringRow kRows[] = {
     {4007, "Display format|de|Anzeigeformat"},
     {4008, "Cancel|de|Abbrechen"},
     {4009, "Apply|de|Übernehmen"},
+    {4100, "Simulation Switch|de|Simulationsschalter"},
+    {4101, "Fixed Current Out Status|de|Status fester Ausgangsstrom"},
 };
 static_assert(lib::sortedById(kRows), "string table rows must be sorted by id, each id once");
 

@@ -1,10 +1,10 @@
 #include "Ctrl/monitor/observe/ctrlBarHolder.h"
 
 #include "Ctrl/monitor/modRangeCalc.h"
+#include "Ctrl/monitor/observe/ViewContainer.h"
 #include "Ctrl/monitor/widgets/ctrlBarGraph.h"
 #include "Ctrl/paramview/ToolsModule.h"
 #include "platform/com/ClassRegistry.h"
-#include "platform/hart/IDDDTMGUI.h"
 
 #include <QWidget>
 
@@ -32,12 +32,7 @@ ctrlBarHolder::~ctrlBarHolder() = default;
 
 std::string ctrlBarHolder::translated(const std::string& text) const {
     // The view's language at this moment: the user may switch it while the view lives.
-    std::string language;
-    const QWidget* self = window();
-    if (const auto view = std::dynamic_pointer_cast<platform::hart::IDDDTMGUI>(
-            platform::ui::Control::ofWindow(self ? self->parentWidget() : nullptr)))
-        language = view->LanguageID();
-    return ToolsModule::GetLangText(text, language);
+    return ToolsModule::GetLangText(text, ViewContainer::ParentLanguage(window()).value_or(""));
 }
 
 void ctrlBarHolder::RefreshVariable(const platform::hart::DDVariable& NewVar) {

@@ -1,10 +1,9 @@
 #include "Ctrl/monitor/observe/ctrlObserve.h"
 
+#include "Ctrl/monitor/observe/ViewContainer.h"
 #include "Ctrl/monitor/observe/ctrlBarHolder.h"
 #include "Ctrl/monitor/observe/frmConfig.h"
 #include "Ctrl/paramview/ToolsModule.h"
-#include "Lib/common/interfaces/IGuiContainer.h"
-#include "Lib/common/interfaces/IGuiManager.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/DDObjectList.h"
@@ -114,40 +113,12 @@ void ctrlObserve::BarChanged(const std::string& /*Index*/) {}
 
 void ctrlObserve::SetStartMenu(const std::string& vNewValue) {
     m_startMenu = vNewValue;
-    m_language = "en";
-    ignoreErrors([&] {
-        const QWidget* self = window();
-        if (const auto container = std::dynamic_pointer_cast<platform::hart::IDDDTMGUI>(
-                platform::ui::Control::ofWindow(self ? self->parentWidget() : nullptr)))
-            m_language = container->LanguageID();
-    });
+    m_language = ViewContainer::ParentLanguage(window()).value_or("en");
 }
 
 bool ctrlObserve::QueryClose() {
     MouseWheelHook::UnhookMouseWheel(m_hwnd);
     return false;
-}
-
-std::shared_ptr<platform::hart::IDDComponents> ctrlObserve::componentSet() const {
-    std::shared_ptr<platform::hart::IDDComponents> set;
-    ignoreErrors([&] {
-        const QWidget* self = window();
-        if (const auto container = std::dynamic_pointer_cast<lib::IGuiContainer>(
-                platform::ui::Control::ofWindow(self ? self->parentWidget() : nullptr)))
-            set = container->GetComponentModel(true);
-    });
-    return set;
-}
-
-void ctrlObserve::observedDataChanged(
-    const std::shared_ptr<platform::hart::IDDComponents>& set) const {
-    ignoreErrors([&] {
-        const auto kernel = set->DDKernel();
-        const auto model = kernel ? kernel->ComponentModel() : nullptr;
-        if (const auto manager =
-                std::dynamic_pointer_cast<lib::IGuiManager>(model ? model->DDGUI() : nullptr))
-            manager->ObservedDataChangeEvent();
-    });
 }
 
 void ctrlObserve::RefreshAllData() {
@@ -156,7 +127,7 @@ void ctrlObserve::RefreshAllData() {
         bool& flag;
         ~Unlock() { flag = false; }
     } unlock{m_LockUpdate};
-    const auto set = componentSet();
+    const auto set = ViewContainer::ComponentSet(window());
     if (!set)
         return;
     // A failure ends the refresh early; what was built stays, and the view never raises from
@@ -196,7 +167,7 @@ void ctrlObserve::RefreshAllData() {
         }
         m_btConfig->show();
         UserControl_Resize();
-        observedDataChanged(set);
+        ViewContainer::ObservedDataChanged(set);
     });
 }
 
@@ -279,8 +250,7 @@ void ctrlObserve::btConfig_Click() {
         m_dialog->Update();
         platform::ui::runModal(*m_dialog);
     }
-    if (const auto set = componentSet())
-        observedDataChanged(set);
+    ViewContainer::ObservedDataChanged(ViewContainer::ComponentSet(window()));
 }
 
 std::int32_t ctrlObserve::OnMouseWheel(std::int32_t /*message*/, std::int32_t wParam,

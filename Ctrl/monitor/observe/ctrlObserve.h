@@ -132,8 +132,6 @@ protected:
     void onTerminate() override;
 
 private:
-    std::shared_ptr<platform::hart::IDDComponents> componentSet() const;
-    void observedDataChanged(const std::shared_ptr<platform::hart::IDDComponents>& set) const;
     bool AddBar(const std::string& name);
     /// Creates the bar of `variable` and shows it; a bar that cannot show its variable is
     /// removed again, so that one odd variable costs only its own bar.

@@ -2,21 +2,16 @@
 // to the simulated device; its bar holders, configuration dialog and wheel hook.
 #include "Ctrl/monitor/observe/ctrlObserve.h"
 
-#include "Ctrl/container/ctrlGUIContainer.h"
 #include "Ctrl/monitor/observe/MouseWheelHook.h"
 #include "Ctrl/monitor/observe/ctrlBarHolder.h"
 #include "Ctrl/monitor/observe/frmConfig.h"
 #include "Ctrl/monitor/widgets/ctrlBarGraph.h"
-#include "Lib/database/CDDComponents.h"
-#include "Lib/jobs/CDDDTMGUI.h"
-#include "frame/OnlineSession.h"
 #include "platform/hart/DDObjectList.h"
 #include "platform/ui/Controls.h"
 #include "tests/Ctrl/container/CtrlTest.h"
+#include "tests/Ctrl/monitor/MonitorViewTest.h"
 #include "tests/support/DDVariableBuilder.h"
 #include "tests/support/RecordedMessageBoxes.h"
-#include "tests/support/SampleDD.h"
-#include "tests/support/SimulatedFrameChannel.h"
 #include "tests/support/qt/TestImages.h"
 
 #include <QApplication>
@@ -51,44 +46,11 @@ const std::vector<std::string> kValid = {"pressure_value", "sensor_temperature",
                                          "electronics_temperature", "percent_of_range",
                                          "loop_current"};
 
-/// The container, bound to the sample DD's connected online set, in a shown host window.
-class ObserveTest : public ctrltest::CtrlTest {
+/// The observe view of the sample DD's process values.
+class ObserveTest : public monitortest::MonitorViewTest {
 protected:
-    ObserveTest() {
-        host->resize(640, 480);
-        session = frame::OnlineSession::open(line.communication());
-        bridge()->SetLanguageID("en");
-        site = &controls.Add(ctrl::ctrlGUIContainer::ProgID, "container");
-        site->Move(0, 0, 640, 480);
-        site->SetVisible(true);
-        container = std::dynamic_pointer_cast<ctrl::ctrlGUIContainer>(site->Object());
-        container->SetComponentModel(session->components());
-    }
-    ~ObserveTest() override {
-        container.reset();
-        controls.Remove("container");
-        settle();
-        session.reset();
-    }
-
-    std::shared_ptr<lib::CDDDTMGUI> bridge() const {
-        return std::dynamic_pointer_cast<lib::CDDDTMGUI>(session->components()->DDGUI());
-    }
-
-    /// Opens the observe view of `menu` in the container and fills it, as the container does.
     ctrlObserve& open(const std::string& menu = kMenu) {
-        std::string title = "Process values";
-        std::string progId(ctrlObserve::ProgID);
-        lib::enumGuiActions action = lib::gatUDW;
-        EXPECT_TRUE(container->StartMenu(menu, title, action, progId));
-        settle();
-        for (QWidget* widget : host->findChildren<QWidget*>())
-            if (const auto view =
-                    std::dynamic_pointer_cast<ctrlObserve>(platform::ui::Control::ofWindow(widget)))
-                observe = view;
-        EXPECT_TRUE(observe);
-        observe->RefreshAllData();
-        settle();
+        observe = MonitorViewTest::open<ctrlObserve>(menu);
         return *observe;
     }
 
@@ -130,12 +92,6 @@ protected:
         observe->btConfig_Click();
     }
 
-    testsupport::SampleDDRegistry registry;
-    testsupport::SimulatedFrameChannel line{clock};
-    std::unique_ptr<frame::OnlineSession> session;
-    platform::ui::Controls controls{*host, platform::ui::ScaleMode::Pixels};
-    platform::ui::Extender* site = nullptr;
-    std::shared_ptr<ctrl::ctrlGUIContainer> container;
     std::shared_ptr<ctrlObserve> observe;
 };
 
