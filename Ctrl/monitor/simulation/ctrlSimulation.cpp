@@ -17,6 +17,7 @@
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/hart/WorkerDBEntry.h"
 #include "platform/ui/WindowHandles.h"
+#include "platform/win/MessageBox.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -440,42 +441,45 @@ void ctrlSimulation::ToggleSimulation() {
         m_BarGraph->SetSliderEnabled(false);
         SendFixedCurrent(0, /*asynchronous=*/true);
     }
+    // The switch shows what the user chose, whichever way it was switched.
+    ShowSwitchState(false);
 }
 
 void ctrlSimulation::SliderValueChange(double newValue) {
     SendFixedCurrent(newValue, /*asynchronous=*/true);
 }
 
-void ctrlSimulation::SendFixedCurrent(double value, bool asynchronous) {
+bool ctrlSimulation::SendFixedCurrent(double value, bool asynchronous) {
     const auto set = ViewContainer::ComponentSet(window());
     if (!set)
-        return;
+        return false;
     m_LockUpdate = true;
     struct Unlock {
         bool& flag;
         ~Unlock() { flag = false; }
     } unlock{m_LockUpdate};
     if (!m_FixedCurrentCommand || m_FixedCurrentVariable.empty())
-        return;
+        return false;
     const auto kernel = set->DDKernelExtension();
     const auto command = kernel->GetCommand(m_FixedCurrentCommand->Definition());
     if (!command)
-        return;
+        return false;
     set->DDWorkerDB()->WriteValue(DDObjectRef(m_FixedCurrentVariable, DDObjectKind::Variable),
                                   Variant(value));
     const platform::hart::DDTransaction* first = m_FixedCurrentCommand->Transactions().First();
     if (!first)
-        return;
+        return false;
     const std::int16_t transaction = first->Number();
     if (asynchronous) {
         kernel->AsyncExecuteCommandStart(
             std::make_shared<platform::hart::DDTransactionDef>(*command, transaction));
-        return;
+        return true;
     }
     m_FixedCurrentCommand = set->DDKernel()->GetCommand(m_FixedCurrentCommand->Definition());
     if (!m_FixedCurrentCommand)
-        return;
+        return false;
     kernel->ExecuteCommand(*m_FixedCurrentCommand, transaction);
+    return true;
 }
 
 void ctrlSimulation::LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) {
@@ -522,8 +526,15 @@ bool ctrlSimulation::QueryClose() {
     } unlock{m_LockUpdate};
     trapErrors(
         [&] {
-            if (m_SimulationOn)
-                SendFixedCurrent(0, /*asynchronous=*/false);
+            // A device left in fixed-current mode no longer shows the process on its loop:
+            // the user must hear when it could not be ended.
+            if (m_SimulationOn && m_FixedCurrentCommand &&
+                !SendFixedCurrent(0, /*asynchronous=*/false))
+                platform::win::MessageBox::show(
+                    "TSYHKV_H__301Ctrl",
+                    "The device could not be told to leave fixed-current mode; its loop current "
+                    "may still be fixed.",
+                    platform::win::MB_OK | platform::win::MB_ICONWARNING);
             m_LockUpdate = true;
             const auto set = ViewContainer::ComponentSet(window());
             if (!set)

@@ -124,7 +124,8 @@ protected:
 
 private:
     class BarGraphEvents;
-    void SendFixedCurrent(double value, bool asynchronous);
+    /// False when nothing could be sent (no component set, no command 40 in the DD).
+    bool SendFixedCurrent(double value, bool asynchronous);
     std::optional<platform::hart::DDCommand> FindCommandByNumber(platform::hart::IDDComponents& set,
                                                                  std::int16_t number) const;
     void runHook(platform::hart::IDDComponents& set, const std::string& method);

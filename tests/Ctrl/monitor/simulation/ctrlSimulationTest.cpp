@@ -4,12 +4,14 @@
 
 #include "Ctrl/monitor/widgets/ctrlBarGraph.h"
 #include "tests/Ctrl/monitor/MonitorViewTest.h"
+#include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/qt/TestImages.h"
 
 #include <QLabel>
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,6 +99,19 @@ TEST_F(SimulationTest, ClosingWhileSimulatingFreesTheLoopBeforeThePostHook) {
     EXPECT_EQ(requested().front(), 40);
     EXPECT_GT(messages->userMessages.size(), messagesBefore) << "the post-simulation hook ran";
     EXPECT_FALSE(view->LockUpdate());
+}
+
+TEST_F(SimulationTest, ClosingWhileTheContainerIsLockedTellsTheUserTheLoopMayStayFixed) {
+    view->barGraph().LetSliderValue(12);
+    view->ToggleSimulation();
+    runFor(3s);
+    testsupport::RecordedMessageBoxes boxes;
+    container->SetSyncProcessLock(true);
+    view->QueryClose();
+    container->SetSyncProcessLock(false);
+    ASSERT_EQ(boxes.boxes.size(), 1U);
+    EXPECT_THAT(boxes.boxes[0].text, testing::HasSubstr("fixed-current mode"));
+    EXPECT_TRUE(line.device().state().fixedCurrentMode);
 }
 
 TEST_F(SimulationTest, ClosingWhileOffSendsNothing) {
