@@ -92,6 +92,16 @@ std::int32_t MouseWheelWndProc(std::int32_t handle, std::int32_t message, std::i
     return answer;
 }
 
+std::int32_t ScrollOneUnit(QScrollBar& scroll, const QWidget& view, std::int32_t wParam) {
+    if (!scroll.isVisibleTo(&view))
+        return 0;
+    if (wParam > 0 && scroll.value() > scroll.minimum())
+        scroll.setValue(scroll.value() - 1);
+    else if (wParam < 0 && scroll.value() < scroll.maximum())
+        scroll.setValue(scroll.value() + 1);
+    return 0;
+}
+
 bool isHooked(std::int32_t handle) {
     return HookedViews().count(keyOf(handle)) != 0;
 }

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+class QScrollBar;
+class QWidget;
+
 namespace ctrl {
 
 /// A view whose vertical scroll bar the mouse wheel drives (the observe and the simulation
@@ -43,6 +46,10 @@ void UnhookMouseWheel(std::int32_t handle);
 /// answers 0. Never raises.
 std::int32_t MouseWheelWndProc(std::int32_t handle, std::int32_t message, std::int32_t wParam,
                                std::int32_t lParam);
+
+/// What a wheel message does in a view: while `scroll` is shown in `view`, a positive `wParam`
+/// moves it one unit up and a negative one one unit down, within its range. Answers 0.
+std::int32_t ScrollOneUnit(QScrollBar& scroll, const QWidget& view, std::int32_t wParam);
 
 /// Whether `handle` is hooked on this thread.
 bool isHooked(std::int32_t handle);

@@ -5,6 +5,7 @@
 #include "Ctrl/monitor/widgets/ctrlBarGraph.h"
 #include "Ctrl/paramview/ToolsModule.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ScopeExit.h"
 
 #include <QWidget>
 
@@ -95,10 +96,7 @@ void ctrlBarHolder::UserControl_Resize() {
     // Each size change would lay the holder out again from its resize event; the loop below
     // does those rounds itself, and stops when the bar graph and the holder agree.
     m_layingOut = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{m_layingOut};
+    const platform::com::ScopeExit done([this] { m_layingOut = false; });
     for (int round = 0; round < 4; ++round) {
         int w = 0;
         int h = 0;

@@ -5,6 +5,7 @@
 #include "Ctrl/monitor/observe/frmConfig.h"
 #include "Ctrl/paramview/ToolsModule.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ScopeExit.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/DDObjectList.h"
 #include "platform/hart/DDVariable.h"
@@ -123,10 +124,7 @@ bool ctrlObserve::QueryClose() {
 
 void ctrlObserve::RefreshAllData() {
     m_LockUpdate = true;
-    struct Unlock {
-        bool& flag;
-        ~Unlock() { flag = false; }
-    } unlock{m_LockUpdate};
+    const platform::com::ScopeExit unlock([this] { m_LockUpdate = false; });
     const auto set = ViewContainer::ComponentSet(window());
     if (!set)
         return;
@@ -240,10 +238,7 @@ void ctrlObserve::ShowObject(const WorkerDBEntry& DDObject) {
 void ctrlObserve::btConfig_Click() {
     m_LockUpdate = true;
     {
-        struct Unlock {
-            bool& flag;
-            ~Unlock() { flag = false; }
-        } unlock{m_LockUpdate};
+        const platform::com::ScopeExit unlock([this] { m_LockUpdate = false; });
         if (!m_dialog)
             m_dialog = new frmConfig(window());
         m_dialog->SetParent(this);
@@ -255,13 +250,7 @@ void ctrlObserve::btConfig_Click() {
 
 std::int32_t ctrlObserve::OnMouseWheel(std::int32_t /*message*/, std::int32_t wParam,
                                        std::int32_t /*lParam*/) {
-    if (!m_VScroll->isVisibleTo(window()))
-        return 0;
-    if (wParam > 0 && m_VScroll->value() > 0)
-        m_VScroll->setValue(m_VScroll->value() - 1);
-    else if (wParam < 0 && m_VScroll->value() < m_VScroll->maximum())
-        m_VScroll->setValue(m_VScroll->value() + 1);
-    return 0;
+    return MouseWheelHook::ScrollOneUnit(*m_VScroll, *window(), wParam);
 }
 
 // ---- layout ---------------------------------------------------------------------------------
@@ -271,10 +260,7 @@ void ctrlObserve::UserControl_Resize() {
         return;
     // The view sets its own size below; the resize that causes must not lay it out halfway.
     m_layingOut = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{m_layingOut};
+    const platform::com::ScopeExit done([this] { m_layingOut = false; });
     // A size the view gives itself takes one more round; two more always settle it.
     for (int round = 0; round < 3; ++round) {
         const QSize before = window()->size();

@@ -8,6 +8,7 @@
 #include "Ctrl/paramview/ToolsModule.h"
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ScopeExit.h"
 #include "platform/hart/DDMethod.h"
 #include "platform/hart/DDObjectList.h"
 #include "platform/hart/DDTransactionDef.h"
@@ -369,10 +370,7 @@ void ctrlSimulation::runHook(IDDComponents& set, const std::string& method) {
 
 void ctrlSimulation::RefreshAllData() {
     m_LockUpdate = true;
-    struct Unlock {
-        bool& flag;
-        ~Unlock() { flag = false; }
-    } unlock{m_LockUpdate};
+    const platform::com::ScopeExit unlock([this] { m_LockUpdate = false; });
     const auto set = ViewContainer::ComponentSet(window());
     if (!set)
         return;
@@ -454,10 +452,7 @@ bool ctrlSimulation::SendFixedCurrent(double value, bool asynchronous) {
     if (!set)
         return false;
     m_LockUpdate = true;
-    struct Unlock {
-        bool& flag;
-        ~Unlock() { flag = false; }
-    } unlock{m_LockUpdate};
+    const platform::com::ScopeExit unlock([this] { m_LockUpdate = false; });
     if (!m_FixedCurrentCommand || m_FixedCurrentVariable.empty())
         return false;
     const auto kernel = set->DDKernelExtension();
@@ -520,10 +515,7 @@ void ctrlSimulation::LifeSignal(std::int32_t LifeSignalCode, const Variant& Sign
 bool ctrlSimulation::QueryClose() {
     MouseWheelHook::UnhookMouseWheel(m_hwnd);
     m_LockUpdate = true;
-    struct Unlock {
-        bool& flag;
-        ~Unlock() { flag = false; }
-    } unlock{m_LockUpdate};
+    const platform::com::ScopeExit unlock([this] { m_LockUpdate = false; });
     trapErrors(
         [&] {
             // A device left in fixed-current mode no longer shows the process on its loop:
@@ -559,13 +551,7 @@ void ctrlSimulation::ShowFixedCurrentState() {
 
 std::int32_t ctrlSimulation::OnMouseWheel(std::int32_t /*message*/, std::int32_t wParam,
                                           std::int32_t /*lParam*/) {
-    if (!VScroll->isVisibleTo(window()))
-        return 0;
-    if (wParam > 0 && VScroll->value() > 0)
-        VScroll->setValue(VScroll->value() - 1);
-    else if (wParam < 0 && VScroll->value() < VScroll->maximum())
-        VScroll->setValue(VScroll->value() + 1);
-    return 0;
+    return MouseWheelHook::ScrollOneUnit(*VScroll, *window(), wParam);
 }
 
 void ctrlSimulation::layOut() {
@@ -573,10 +559,7 @@ void ctrlSimulation::layOut() {
     if (!self || m_layingOut)
         return;
     m_layingOut = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{m_layingOut};
+    const platform::com::ScopeExit done([this] { m_layingOut = false; });
     const int need =
         picSimulationFrame->width() + picFixedCurrentFrame->width() + 12 + VScroll->width();
     if (need > self->width())

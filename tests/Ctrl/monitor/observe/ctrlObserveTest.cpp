@@ -287,6 +287,19 @@ TEST_F(ObserveTest, ShowObjectRefreshesOnlyReadyVariablesAndNothingWhileLocked) 
     EXPECT_EQ(bar("sensor_temperature")->window()->y(), 0) << "the others move up";
 }
 
+TEST_F(ObserveTest, ALaterRefreshAddsOnlyNumbersAndDropsWhatLeftTheMenu) {
+    ctrlObserve& view = open();
+    // The view is now shown another menu: its enumeration and method get no bar, its new float
+    // does, and the bars of variables it lacks go.
+    view.SetStartMenu("loop_test_menu");
+    view.RefreshAllData();
+    settle();
+    EXPECT_EQ(barNames(), (std::vector<std::string>{"loop_current", "fixed_current_value"}));
+    EXPECT_EQ(bar("fixed_current_value")->BarColor(), 0x0000FF) << "the seventh bar is red";
+    EXPECT_EQ(bar("loop_current")->window()->y(), 0) << "the remaining bars move up";
+    EXPECT_EQ(observed(), (std::vector<std::string>{"loop_current", "fixed_current_value"}));
+}
+
 TEST_F(ObserveTest, ARefreshWhileTheContainerIsLockedChangesNothing) {
     ctrlObserve& view = open();
     const auto before = barNames();
