@@ -1,0 +1,164 @@
+#pragma once
+
+#include "Ctrl/PlatformNames.h"
+#include "Ctrl/monitor/observe/MouseWheelHook.h"
+#include "Lib/common/interfaces/IGuiCtrl.h"
+#include "platform/hart/DDCommand.h"
+#include "platform/hart/IDDDTMGUI.h"
+#include "platform/hart/IDDDTMGUIUpdateControl.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Controls.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QLabel;
+class QScrollBar;
+class QWidget;
+
+namespace platform::hart {
+class IDDComponents;
+}
+
+namespace ctrl {
+
+class ctrlBarGraph;
+class SpriteWindow;
+
+/// The simulation view: puts the device's loop current into fixed-current mode (HART command
+/// 40) with the value of a slider, shows the measured loop current (command 2) on a bar and
+/// whether the device reports a fixed current (device status bit 3). Created by ProgID by the
+/// user-interface container for a menu that names it; asks the container for the component set
+/// at each operation. Closing while simulating ends fixed-current mode before the DD's
+/// post-simulation hook runs.
+class ctrlSimulation final : public platform::ui::Control,
+                             public lib::IGuiCtrl,
+                             public platform::hart::IDDDTMGUI,
+                             public platform::hart::IDDDTMGUIUpdateControl,
+                             public MouseWheelView {
+public:
+    static constexpr std::string_view ProgID = "TSYHKV_H__301Ctrl.ctrlSimulation";
+
+    ctrlSimulation();
+    ~ctrlSimulation() override;
+
+    // IGuiCtrl
+    void SetStartMenu(const std::string& vNewValue) override;
+    std::string Title() override { return {}; }
+    void SetTitle(const std::string&) override {}
+    bool Enabled() override { return false; }
+    void SetEnabled(bool) override {}
+    /// Adds the measured loop current unless updates are locked.
+    void CollectRefreshData(platform::hart::DDObjectList& DynData) override;
+    /// Ends fixed-current mode (synchronously) when simulating, then runs the post-simulation
+    /// hook; answers False.
+    bool QueryClose() override;
+    bool IsOnline() override { return false; }
+    void SetIsOnline(bool) override {}
+    lib::enumGuiActions ActionType() override { return lib::enumGuiActions(0); }
+    void SetActionType(lib::enumGuiActions) override {}
+    /// Finds commands 40 and 2 and their variables, and runs the pre-simulation hook.
+    void RefreshAllData() override;
+    bool SynchronousMode() override { return false; }
+    void SetSynchronousMode(bool) override {}
+
+    // IDDDTMGUI
+    void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>&) override {}
+    std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
+    void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>&) override {}
+    std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override { return nullptr; }
+    void SetLanguageID(const std::string& Language) override;
+    std::string LanguageID() override { return m_ViewLanguage; }
+    std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
+    /// Shows the measured loop current and the device status' fixed-current bit.
+    void ShowObject(const platform::hart::WorkerDBEntry& DDObject) override;
+    void HideObject(const platform::hart::WorkerDBEntry&) override {}
+    void ObjectError(const platform::hart::WorkerDBEntry&, std::int32_t) override {}
+    void ResponseCodeError(const platform::hart::StatusByteArray&,
+                           const platform::hart::DDTransactionDef&) override {}
+    void EvaluationError(const std::string&) override {}
+    Variant GetObjectValue(const platform::hart::WorkerDBEntry&) override { return {}; }
+    std::int32_t ShowUserMessage(std::int32_t&, std::int32_t, const std::string&,
+                                 const std::string&, const std::string&, std::int32_t,
+                                 const std::shared_ptr<platform::hart::DDVariable>&) override {
+        return 0;
+    }
+    void HideUserMessage(std::int32_t) override {}
+    /// A finished command 40 (code 3): shows the description of an error response, and has the
+    /// loop current read again.
+    void LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) override;
+    void StopCurrentEditing() override {}
+    std::int32_t SetUILock() override { return 0; }
+    bool IsUILocked() override { return false; }
+    void ReleaseUILock(std::int32_t) override {}
+
+    // IDDDTMGUIUpdateControl
+    bool LockUpdate() override { return m_LockUpdate; }
+    void SetLockUpdate(bool Lock) override { m_LockUpdate = Lock; }
+    void RefreshView() override { RefreshAllData(); }
+
+    // MouseWheelView
+    std::int32_t ViewHwnd() override { return m_hwnd; }
+    std::intptr_t PrevWndProc() override { return m_PrevWndProc; }
+    void SetPrevWndProc(std::intptr_t value) override { m_PrevWndProc = value; }
+    std::int32_t OnMouseWheel(std::int32_t message, std::int32_t wParam,
+                              std::int32_t lParam) override;
+
+    /// The switch: on sends command 40 with the slider's value, off sends 0.
+    void ToggleSimulation();
+    void SliderValueChange(double newValue);
+    bool SimulationOn() const { return m_SimulationOn; }
+    bool CurrentFixed() const { return m_CurrentFixed; }
+    const std::string& FixedCurrentVariable() const { return m_FixedCurrentVariable; }
+    const std::string& LoopCurrentVariable() const { return m_LoopCurrentVariable; }
+    const std::string& DeviceStatusVariable() const { return m_DeviceStatusVariable; }
+    ctrlBarGraph& barGraph() const { return *m_BarGraph; }
+    /// The description of the last refused command 40; empty when it succeeded.
+    std::string errorReport() const;
+
+protected:
+    void onResize() override { layOut(); }
+    void onTerminate() override;
+
+private:
+    class BarGraphEvents;
+    /// False when nothing could be sent (no component set, no command 40 in the DD).
+    bool SendFixedCurrent(double value, bool asynchronous);
+    std::optional<platform::hart::DDCommand> FindCommandByNumber(platform::hart::IDDComponents& set,
+                                                                 std::int16_t number) const;
+    void runHook(platform::hart::IDDComponents& set, const std::string& method);
+    void UpdateTexts();
+    void ShowSwitchState(bool pressed);
+    void ShowFixedCurrentState();
+    void layOut();
+    std::string translated(const std::string& text) const;
+
+    std::string m_FixedCurrentVariable;
+    std::string m_LoopCurrentVariable;
+    std::string m_DeviceStatusVariable;
+    std::optional<platform::hart::DDCommand> m_FixedCurrentCommand;
+    bool m_LockUpdate = false;
+    bool m_SimulationOn = false;
+    bool m_CurrentFixed = false;
+    std::string m_ViewLanguage = "en";
+    std::intptr_t m_PrevWndProc = 0;
+    std::int32_t m_hwnd = 0;
+
+    platform::ui::Controls m_controls;
+    std::shared_ptr<ctrlBarGraph> m_BarGraph;
+    platform::ui::Extender* m_BarGraphHost = nullptr;
+    std::shared_ptr<BarGraphEvents> m_events;
+    QWidget* picSimulationFrame;
+    QLabel* lblSimulation;
+    SpriteWindow* picSimulation;
+    QWidget* picFixedCurrentFrame;
+    QLabel* lblFixedCurrent;
+    SpriteWindow* picFixedCurrent;
+    QLabel* lblErrorReport;
+    QScrollBar* VScroll;
+    bool m_layingOut = false;
+};
+
+} // namespace ctrl

@@ -1,0 +1,138 @@
+// The simulation view inside the user-interface container, on the sample DD's online set
+// connected to the simulated device: fixed-current mode on and off, a refused command, closing.
+#include "Ctrl/monitor/simulation/ctrlSimulation.h"
+
+#include "Ctrl/monitor/widgets/ctrlBarGraph.h"
+#include "tests/Ctrl/monitor/MonitorViewTest.h"
+#include "tests/support/RecordedMessageBoxes.h"
+#include "tests/support/qt/TestImages.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using ctrl::ctrlSimulation;
+
+class SimulationTest : public monitortest::MonitorViewTest {
+protected:
+    void SetUp() override {
+        view = open<ctrlSimulation>("loop_test_menu");
+        ASSERT_TRUE(view);
+        line.device().clearLog();
+    }
+
+    std::vector<int> requested() {
+        std::vector<int> commands;
+        for (const auto& request : line.device().requestLog())
+            commands.push_back(request.command);
+        return commands;
+    }
+
+    std::shared_ptr<ctrlSimulation> view;
+};
+
+TEST_F(SimulationTest, SwitchingOnFixesTheCurrentAndTheDeviceReportsIt) {
+    EXPECT_EQ(view->FixedCurrentVariable(), "fixed_current_value");
+    EXPECT_EQ(view->LoopCurrentVariable(), "loop_current");
+    EXPECT_EQ(view->DeviceStatusVariable(), "device_status");
+    EXPECT_FALSE(messages->userMessages.empty()) << "the pre-simulation hook ran";
+
+    view->barGraph().LetSliderValue(12);
+    view->ToggleSimulation();
+    EXPECT_TRUE(view->barGraph().SliderEnabled());
+    runFor(3s);
+    EXPECT_TRUE(line.device().state().fixedCurrentMode);
+    EXPECT_FLOAT_EQ(line.device().state().fixedCurrent, 12.0F);
+    EXPECT_NEAR(view->barGraph().Value(), 12.0, 1e-4) << "command 2 reads the fixed current";
+    EXPECT_TRUE(view->CurrentFixed()) << "device status bit 3 lights the indicator";
+    EXPECT_EQ(view->errorReport(), "");
+    testsupport::renderWidget(*site->window(), "simulation-view");
+
+    // Moving the slider sends the new value; switching off sends 0 and frees the loop.
+    view->SliderValueChange(8);
+    runFor(2s);
+    EXPECT_FLOAT_EQ(line.device().state().fixedCurrent, 8.0F);
+    view->ToggleSimulation();
+    runFor(3s);
+    EXPECT_FALSE(line.device().state().fixedCurrentMode);
+    EXPECT_FALSE(view->CurrentFixed());
+}
+
+TEST_F(SimulationTest, ARefusedCommandShowsItsDescriptionUntilOneSucceeds) {
+    line.device().forceCode(40, 3);
+    view->barGraph().LetSliderValue(12);
+    view->ToggleSimulation();
+    runFor(3s);
+    EXPECT_FALSE(line.device().state().fixedCurrentMode);
+    EXPECT_NE(view->errorReport(), "");
+    EXPECT_TRUE(view->SimulationOn()) << "the switch stays as the user set it";
+    auto* report = view->window()->findChild<QLabel*>("lblErrorReport");
+    EXPECT_TRUE(report->isVisible());
+    testsupport::renderWidget(*site->window(), "simulation-refused");
+
+    view->SliderValueChange(10);
+    runFor(3s);
+    EXPECT_TRUE(line.device().state().fixedCurrentMode);
+    EXPECT_EQ(view->errorReport(), "");
+    EXPECT_FALSE(report->isVisible());
+}
+
+TEST_F(SimulationTest, ClosingWhileSimulatingFreesTheLoopBeforeThePostHook) {
+    view->barGraph().LetSliderValue(12);
+    view->ToggleSimulation();
+    runFor(3s);
+    ASSERT_TRUE(line.device().state().fixedCurrentMode);
+    line.device().clearLog();
+    const std::size_t messagesBefore = messages->userMessages.size();
+    view->QueryClose();
+    EXPECT_FALSE(line.device().state().fixedCurrentMode) << "sent and answered before returning";
+    ASSERT_FALSE(requested().empty());
+    EXPECT_EQ(requested().front(), 40);
+    EXPECT_GT(messages->userMessages.size(), messagesBefore) << "the post-simulation hook ran";
+    EXPECT_FALSE(view->LockUpdate());
+}
+
+TEST_F(SimulationTest, ClosingWhileTheContainerIsLockedTellsTheUserTheLoopMayStayFixed) {
+    view->barGraph().LetSliderValue(12);
+    view->ToggleSimulation();
+    runFor(3s);
+    testsupport::RecordedMessageBoxes boxes;
+    container->SetSyncProcessLock(true);
+    view->QueryClose();
+    container->SetSyncProcessLock(false);
+    ASSERT_EQ(boxes.boxes.size(), 1U);
+    EXPECT_THAT(boxes.boxes[0].text, testing::HasSubstr("fixed-current mode"));
+    EXPECT_TRUE(line.device().state().fixedCurrentMode);
+}
+
+TEST_F(SimulationTest, ClosingWhileOffSendsNothing) {
+    view->QueryClose();
+    EXPECT_EQ(std::count(requested().begin(), requested().end(), 40), 0);
+}
+
+TEST_F(SimulationTest, AWheelStepScrollsFourPixels) {
+    site->Move(0, 0, 200, 90);
+    settle();
+    QWidget& window = *view->window();
+    EXPECT_GE(window.width(), 276) << "the view widens itself to hold both frames";
+    auto* scroll = window.findChild<QScrollBar*>("VScroll");
+    ASSERT_TRUE(scroll->isVisible());
+    auto* frame = window.findChild<QWidget*>("picSimulationFrame");
+    const int top = frame->y();
+    QWheelEvent down(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -480), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&window, &down);
+    EXPECT_EQ(scroll->value(), 1);
+    EXPECT_EQ(frame->y(), top - 4);
+}
+
+} // namespace
