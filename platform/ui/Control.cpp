@@ -30,4 +30,10 @@ void Control::adopt(const std::shared_ptr<Control>& self, QWidget* parent) {
     static_cast<ControlWindow*>(m_window.data())->adopt(self);
 }
 
+std::shared_ptr<Control> Control::ofWindow(const QWidget* window) {
+    if (const auto* controlWindow = dynamic_cast<const ControlWindow*>(window))
+        return controlWindow->object();
+    return nullptr;
+}
+
 } // namespace platform::ui

@@ -22,9 +22,9 @@ class ControlWindow;
 /// Ownership: the object creates its window, without a parent, when it is constructed, and
 /// deletes it if it ends before a host adopted it. A host (Controls::Add) gives the window its
 /// parent with adopt(); from then on the window belongs to its Qt parent and keeps the object
-/// alive for as long as it lives. When the window goes, its children go first and the object
-/// loses its window (window() answers nullptr); the object itself ends when nobody else holds
-/// it. The object's destructor must not use its window.
+/// alive for as long as it lives. When the window goes, its children go first, the object
+/// loses its window (window() answers nullptr) and hears onTerminate(); the object itself ends
+/// when nobody else holds it. The object's destructor must not use its window.
 ///
 /// Window events reach the object through the protected on...() members only after adoption, so
 /// that no event can reach a derived object that is still being constructed.
@@ -36,6 +36,11 @@ public:
 
     /// The control's window; nullptr once it has been destroyed.
     QWidget* window() const { return m_window.data(); }
+
+    /// The control whose window `window` is, once a host has adopted it; nullptr for any other
+    /// widget (and for nullptr). A control finds its host control this way from its window's
+    /// parent.
+    static std::shared_ptr<Control> ofWindow(const QWidget* window);
 
     /// Makes `parent` the owner of this control's window and starts its events; `self` is this
     /// object, which the window keeps alive from now on. The window stays hidden until shown.
@@ -62,6 +67,10 @@ protected:
     /// Any event of the window (before the ones above are derived from it); answer true when
     /// it is handled and the window should not process it further.
     virtual bool onEvent(QEvent& /*event*/) { return false; }
+    /// The window is being destroyed: its children are gone already and window() answers
+    /// nullptr. The last notification; the object may still live on while others hold it, so
+    /// this is where it lets go of what would keep it alive. A failure is reported and dropped.
+    virtual void onTerminate() {}
 
 private:
     friend class ControlWindow;

@@ -40,10 +40,16 @@ ControlWindow::ControlWindow(Control& control) : m_control(nullptr), m_owner(con
 ControlWindow::~ControlWindow() {
     // The object must outlive every event its children can still raise, and must not see its
     // window half destroyed: children go first, then the object is told, then released.
+    // Destroying a window that holds the focus moves the focus on while the QWidget part is
+    // torn down, after this part is gone: the focus handler must not be called then.
+    QObject::disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    Control* const control = m_control;
     m_control = nullptr;
     while (!children().isEmpty())
         delete children().constFirst();
     m_owner.m_window = nullptr;
+    if (control)
+        notify(*control, &Control::onTerminate);
     m_keepAlive.reset();
 }
 

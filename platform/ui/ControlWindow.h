@@ -18,6 +18,8 @@ public:
     /// Takes `self` (the control's own object) as the object this window keeps alive, and starts
     /// passing events to it.
     void adopt(std::shared_ptr<Control> self);
+    /// The object this window keeps alive; nullptr before adoption and once it has let go.
+    const std::shared_ptr<Control>& object() const { return m_keepAlive; }
 
 protected:
     bool event(QEvent* event) override;

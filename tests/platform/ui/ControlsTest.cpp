@@ -25,11 +25,17 @@ public:
     int resizes = 0;
     int shows = 0;
     int hides = 0;
+    int terminations = 0;
+    bool windowGoneAtTermination = false;
 
 protected:
     void onResize() override { ++resizes; }
     void onShow() override { ++shows; }
     void onHide() override { ++hides; }
+    void onTerminate() override {
+        ++terminations;
+        windowGoneAtTermination = window() == nullptr;
+    }
 };
 
 class NotAControl : public platform::com::IUnknown {};
@@ -107,6 +113,8 @@ TEST_F(ControlsTest, PixelHostsPlaceInPixels) {
 TEST_F(ControlsTest, WindowEventsReachTheObjectOnceAdopted) {
     auto& extender = controls.Add("Test.Counting", "shown");
     const auto object = std::dynamic_pointer_cast<CountingControl>(extender.Object());
+    EXPECT_EQ(platform::ui::Control::ofWindow(extender.window()), extender.Object());
+    EXPECT_EQ(platform::ui::Control::ofWindow(host.get()), nullptr);
     extender.SetVisible(true);
     extender.Move(0, 0, 1500, 300);
     extender.SetVisible(false);
@@ -117,6 +125,7 @@ TEST_F(ControlsTest, WindowEventsReachTheObjectOnceAdopted) {
     // A control nobody adopted hears nothing and takes its window with it when it ends.
     auto loose = std::make_shared<CountingControl>();
     QPointer<QWidget> window = loose->window();
+    EXPECT_EQ(platform::ui::Control::ofWindow(window), nullptr);
     window->resize(10, 10);
     window->show();
     EXPECT_EQ(loose->shows, 0);
@@ -140,9 +149,11 @@ TEST_F(ControlsTest, TheWindowKeepsTheObjectAliveAndRemoveEndsBoth) {
 
     // An object still held elsewhere outlives its window and knows the window is gone.
     auto& extender = controls.Add("Test.Counting", "held");
-    const auto held = extender.Object();
+    const auto held = std::dynamic_pointer_cast<CountingControl>(extender.Object());
     delete extender.window();
     EXPECT_EQ(held->window(), nullptr);
+    EXPECT_EQ(held->terminations, 1);
+    EXPECT_TRUE(held->windowGoneAtTermination);
     EXPECT_THAT([&] { extender.SetVisible(true); }, throwsComError(platform::com::E_UNEXPECTED));
 }
 
