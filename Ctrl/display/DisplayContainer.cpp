@@ -97,15 +97,34 @@ void DisplayContainer::Layout(bool fitWidth, std::int32_t columns, bool scroll, 
 }
 
 void DisplayContainer::ReLayout(std::int32_t /*flags*/) {
-    arrange();
-    reportNewItems();
+    scheduleArrange(/*report=*/true);
 }
 
 void DisplayContainer::itemsChanged() {
-    arrange();
+    scheduleArrange(/*report=*/false);
+}
+
+void DisplayContainer::scheduleArrange(bool report) {
+    m_reportPending = m_reportPending || report;
+    if (m_arrangePending)
+        return;
+    m_arrangePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_arrangePending)
+                return;
+            const bool report = m_reportPending;
+            arrange();
+            if (report)
+                reportNewItems();
+        },
+        Qt::QueuedConnection);
 }
 
 void DisplayContainer::arrange() {
+    m_arrangePending = false;
+    m_reportPending = false;
     while (QLayoutItem* cell = m_grid->takeAt(0))
         delete cell; // the widgets stay; only their cells go
     const std::vector<DisplayItem*> items = m_items->items();
