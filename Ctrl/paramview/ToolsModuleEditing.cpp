@@ -322,8 +322,12 @@ void ExecuteWriteAsOneItem(platform::hart::IDDComponents& set, DisplayContainer&
                        "the worker database holds no " +
                            editItem.Entry()->ObjectDefinition().Name());
     platform::hart::DDWriteAsOne group = stored->MakeWriteAsOne();
-    if (entered && !group.Open())
-        executeEditDisplay(*kernel, page, *stored, /*entered=*/true);
+    if (entered && !group.Open()) {
+        // Entering a group's item stores the group as it is given: given open, it opens.
+        WorkerDBEntry opened = *stored;
+        opened.MakeWriteAsOne().SetOpen(true);
+        executeEditDisplay(*kernel, page, opened, /*entered=*/true);
+    }
     const std::optional<WorkerDBEntry> tag = EntryTag::copyOf(item.Tag());
     if (!tag)
         return;
