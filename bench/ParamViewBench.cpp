@@ -5,13 +5,13 @@
 #include "Ctrl/display/DisplayContainer.h"
 #include "Ctrl/display/TSYDisplayStack.h"
 #include "Ctrl/paramview/ToolsModule.h"
+#include "bench/OffscreenApplication.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/ui/Controls.h"
 #include "tests/support/GeneratedDDSet.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -27,18 +27,6 @@ using platform::hart::DDObjectRef;
 using platform::hart::WorkerDBEntry;
 
 constexpr const char* kDDClass = "BenchParamView";
-
-void ensureApplication() {
-    static std::unique_ptr<QApplication> application;
-    if (application)
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_ParamView";
-    static char* argv[] = {name, nullptr};
-    application = std::make_unique<QApplication>(argc, argv);
-}
 
 /// The menu of every variable of a generated DD with each entry bound to its variable's stored
 /// entry, as the kernel hands a started menu to the view, and a display stack in a shown window.
@@ -90,7 +78,7 @@ private:
 
 /// A page of `state.range(0)` parameters built from its menu and shown.
 void BuildAndShowAPage(benchmark::State& state) {
-    ensureApplication();
+    ensureOffscreenApplication();
     const auto variables = static_cast<std::int32_t>(state.range(0));
     Page page(variables);
     for (auto _ : state) {
@@ -113,7 +101,7 @@ BENCHMARK(BuildAndShowAPage)
 
 /// One refresh of a page of `state.range(0)` parameters: every value it shows has changed.
 void RefreshEveryShownValue(benchmark::State& state) {
-    ensureApplication();
+    ensureOffscreenApplication();
     const auto variables = static_cast<std::int32_t>(state.range(0));
     Page page(variables);
     ctrl::ToolsModule::CreateMenuItems(*page.stack, page.menu, nullptr);

@@ -3,15 +3,19 @@
 #include "Ctrl/display/DisplayContainer.h"
 #include "Ctrl/display/DisplayItemPart.h"
 #include "Ctrl/display/DisplayItems.h"
+#include "Ctrl/display/DisplayTextItem.h"
 #include "Ctrl/display/DisplayValueItem.h"
 #include "Ctrl/paramview/EntryTag.h"
 #include "Ctrl/paramview/PageObject.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
+#include "platform/hart/DDEditDisplay.h"
 #include "platform/hart/DDMenu.h"
+#include "platform/hart/DDMethod.h"
 #include "tests/Ctrl/display/DisplayStackTest.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/DDVariableBuilder.h"
 #include "tests/support/InMemoryWorkerDB.h"
+#include "tests/support/RecordingGuiBridge.h"
 #include "tests/support/StubComponents.h"
 #include "tests/support/StubKernel.h"
 
@@ -58,6 +62,10 @@ public:
         log.push_back("start " + Def.Name());
         return DDMenu(Def);
     }
+    void ExecuteEditDisplay(platform::hart::DDEditDisplay&, const WorkerDBEntry& Obj,
+                            bool IsEntered) override {
+        log.push_back((IsEntered ? "enter " : "leave ") + Obj.ObjectDefinition().Name());
+    }
     void ExecuteMenu(const DDMenu&, WorkerDBEntry& Obj, bool IsEntered) override {
         if (!IsEntered) {
             valueAsked = GetControlValue(nullptr, Obj);
@@ -76,9 +84,12 @@ class EditingSet : public testsupport::StubComponents {
 public:
     std::shared_ptr<platform::hart::IDDKernel> DDKernelExtension() override { return kernel; }
     std::shared_ptr<platform::hart::IDDWorkerDB> DDWorkerDB() override { return database; }
+    std::shared_ptr<platform::hart::IDDDTMGUI> DDGUI() override { return bridge; }
 
     std::shared_ptr<RecordingKernel> kernel = std::make_shared<RecordingKernel>();
     std::shared_ptr<SynchronisedDB> database = std::make_shared<SynchronisedDB>();
+    std::shared_ptr<testsupport::RecordingGuiBridge> bridge =
+        std::make_shared<testsupport::RecordingGuiBridge>();
 };
 
 class EditingTest : public ctrltest::DisplayStackTest {
@@ -149,6 +160,50 @@ TEST_F(EditingTest, AnEndingEditIsAskedForItsValueAndIsOverWhateverTheKernelDoes
     set.kernel->log.clear();
     EndItemEdit(set, current, *stack, nullptr, /*write=*/true);
     EXPECT_THAT(set.kernel->log, ElementsAre("leave PV", "write PV", "start Main"));
+}
+
+TEST_F(EditingTest, OnlyMenusEditDisplaysAndMethodsHaveActionsAndAMethodRestartsItsPage) {
+    add("PV", {}, false);
+    DisplayContainer& page = *stack->AddPage("Main", "Main", 0);
+    page.SetExtraData(PageObject::wrap(DDMenu(DDObjectRef("Main", DDObjectKind::Menu))));
+    platform::hart::DDMethod method(DDObjectRef("Trim", DDObjectKind::Method));
+    page.Items().AddActionItem("Trim^I0001", 1).SetTag(EntryTag::wrap(WorkerDBEntry(method)));
+    page.Items().AddActionItem("PV^I0002", 0).SetTag(EntryTag::wrap(entryOf("PV")));
+
+    EXPECT_THAT([&] { ExecuteItemAction(set, nullptr, *stack, 1, 2); }, throwsComError(E_NOTIMPL));
+    EXPECT_THAT(set.kernel->log, IsEmpty());
+    ExecuteItemAction(set, nullptr, *stack, 1, 1);
+    EXPECT_THAT(set.kernel->log, ElementsAre("enter Trim", "start Main"));
+}
+
+TEST_F(EditingTest, ClosingAnEditDisplayStoresWritesAndShowsWhatItHolds) {
+    // The edit display holds the value it showed at its start; the database holds the edit.
+    add("PV", {}, false);
+    platform::hart::DDEditDisplay display(DDObjectRef("Range", DDObjectKind::EditDisplay));
+    platform::hart::DDEditDisplayItem item(DDObjectRef("PV", DDObjectKind::Variable));
+    item.SetEntry(entryOf("PV"));
+    display.EditItems().Add(item);
+    set.database->WriteObject(DDVariableBuilder("PV").value(Variant(9.0)).toBeWritten().entry());
+
+    DisplayContainer& menuPage = *stack->AddPage("Main", "Main", 0);
+    menuPage.SetExtraData(PageObject::wrap(DDMenu(DDObjectRef("Main", DDObjectKind::Menu))));
+    stack->AddPage("Range", "Range", -1)->SetExtraData(PageObject::wrap(display));
+
+    QPointer<DisplayItemPart> current;
+    bool cancel = true;
+    ClosePage(set, *stack, current, 2, cancel, nullptr);
+    EXPECT_EQ(entryOf("PV").MakeVariable().Value(), DDVariableBuilder("PV").build().Value());
+    EXPECT_FALSE(entryOf("PV").MakeVariable().ToBeWritten());
+    EXPECT_THAT(set.bridge->shownObjects, ElementsAre("PV"));
+    // Cancelled: the menu page does not leave the edit display.
+    EXPECT_THAT(set.kernel->log, IsEmpty());
+
+    cancel = false;
+    ClosePage(set, *stack, current, 2, cancel, nullptr);
+    EXPECT_THAT(set.kernel->log, ElementsAre("leave Range"));
+    set.kernel->log.clear();
+    ClosePage(set, *stack, current, 1, cancel, nullptr);
+    EXPECT_THAT(set.kernel->log, IsEmpty());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/async/Asynchronizer.h"
 #include "platform/hart/DDObjectList.h"
 #include "platform/hart/DDVariable.h"
+#include "platform/hart/IDDDTMGUIUpdateControl.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
 #include "tests/Ctrl/paramview/ParamViewTest.h"
@@ -364,6 +365,29 @@ TEST_F(ParamViewTest, ARenderedPageShowsLabelsValuesAndUnits) {
                 testing::IsSupersetOf({"Upper range value", "[1000.000]", "kPa",
                                        "Lower range value", "[0.000]", "Damping", "[0.4]", "s"}));
     testsupport::renderWidget(*host, "paramview-offline-signal-condition");
+}
+
+TEST_F(ParamViewTest, WhileUpdatesAreLockedShownObjectsLeaveThePagesAlone) {
+    start(set, "basic_setup_menu", /*online=*/false);
+    platform::hart::WorkerDBEntry changed =
+        *set->DDWorkerDB()->ReadObject(DDObjectRef("pv_damping", DDObjectKind::Variable));
+    changed.MakeVariable().SetValue(Variant(7.0));
+    view->SetLockUpdate(true);
+    view->ShowObject(changed);
+    view->HideObject(changed);
+    EXPECT_EQ(parameter("pv_damping").ValueText(), "0.4");
+    EXPECT_TRUE(parameter("pv_damping").Visible());
+    view->SetLockUpdate(false);
+    view->ShowObject(changed);
+    EXPECT_EQ(parameter("pv_damping").ValueText(), "7.0");
+
+    // A view given the component set takes over its GUI bridge's lock.
+    const auto bridge =
+        std::dynamic_pointer_cast<platform::hart::IDDDTMGUIUpdateControl>(set->DDGUI());
+    bridge->SetLockUpdate(true);
+    view->SetComponentModel(set);
+    EXPECT_TRUE(view->LockUpdate());
+    bridge->SetLockUpdate(false);
 }
 
 TEST_F(ParamViewTest, TheViewIsNeverDisabledInsideASynchronousWait) {
