@@ -162,6 +162,42 @@ TEST_F(EditingTest, AnEndingEditIsAskedForItsValueAndIsOverWhateverTheKernelDoes
     EXPECT_THAT(set.kernel->log, ElementsAre("leave PV", "write PV", "start Main"));
 }
 
+TEST_F(EditingTest, AnInvalidItemStartsNoEditAndAReadOnlyOneGoesWithoutTheKernel) {
+    set.database->AddObject(DDVariableBuilder("Bad").valid(false).entry());
+    add("Fixed", {}, true);
+    add("PV", {}, true);
+    DisplayContainer& page = *stack->AddPage("Main", "Main", 0);
+    page.SetExtraData(PageObject::wrap(DDMenu(DDObjectRef("Main", DDObjectKind::Menu))));
+    std::vector<DisplayItemPart*> items;
+    for (const char* name : {"Bad", "Fixed", "PV"}) {
+        DisplayItemPart& item =
+            page.Items().AddParameterItem(MakeItemKey(name, std::int32_t(items.size() + 1)), 4);
+        if (std::string(name) == "Fixed") // a read-only menu entry
+            item.SetParamState(item.ParamState() | 0x1 | static_cast<std::int32_t>(0xFFFF8000u));
+        UpdateControl(item, entryOf(name), nullptr, false);
+        items.push_back(&item);
+    }
+    page.Layout(true, 1, true, 8.05);
+    settle();
+
+    // The invalid item hands the focus on to the first item that may take it.
+    QPointer<DisplayItemPart> current;
+    StartItemEdit(set, current, *stack, 1, 1, nullptr, /*write=*/true);
+    settle();
+    EXPECT_EQ(current, nullptr);
+    EXPECT_TRUE(items[1]->isAncestorOf(QApplication::focusWidget()));
+
+    StartItemEdit(set, current, *stack, 1, 2, nullptr, /*write=*/true);
+    EXPECT_EQ(current, items[1]);
+    EndItemEdit(set, current, *stack, nullptr, /*write=*/true);
+    EXPECT_EQ(current, nullptr);
+    EXPECT_THAT(set.kernel->log, IsEmpty());
+
+    StartItemEdit(set, current, *stack, 1, 3, nullptr, /*write=*/true);
+    EXPECT_EQ(current, items[2]);
+    EXPECT_THAT(set.kernel->log, ElementsAre("enter PV"));
+}
+
 TEST_F(EditingTest, OnlyMenusEditDisplaysAndMethodsHaveActionsAndAMethodRestartsItsPage) {
     add("PV", {}, false);
     DisplayContainer& page = *stack->AddPage("Main", "Main", 0);
