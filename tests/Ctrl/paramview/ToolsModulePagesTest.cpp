@@ -7,6 +7,7 @@
 #include "Ctrl/display/DisplayItemPart.h"
 #include "Ctrl/display/DisplayItems.h"
 #include "Ctrl/display/DisplayTextItem.h"
+#include "Ctrl/display/DisplayTooltip.h"
 #include "Ctrl/display/DisplayValueItem.h"
 #include "Ctrl/paramview/EntryTag.h"
 #include "Ctrl/paramview/PageObject.h"
@@ -17,6 +18,11 @@
 #include "tests/Ctrl/display/DisplayStackTest.h"
 #include "tests/support/DDVariableBuilder.h"
 
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -269,6 +275,44 @@ TEST_F(PagesTest, AnObjectShownOrHiddenReachesItsItemsOnEveryPage) {
     // Shown again by the next update.
     BuildPage(*stack, variable("PV", 7), nullptr, false);
     EXPECT_TRUE(stack->Page(2).Items().Item(2).Visible());
+}
+
+TEST_F(PagesTest, AVariablesErrorTextShowsInItsInformationAsItsCodeTells) {
+    struct Case {
+        std::int32_t code;
+        const char* shown;
+        QColor colour;
+    };
+    const Case cases[] = {
+        // A warning on the state line, an error on a line of its own.
+        {0, " (Sensor drift)\nDescription:", QColor(0, 0x80, 0)},
+        {3, "\nError: Sensor drift\nDescription:", QColor(0xFF, 0, 0)},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.code);
+        CreateMenuItems(*stack, menu("Main", {entry("PV", DDObjectKind::Variable)}), nullptr);
+        UpdateControl(
+            stack->Page(1).Items().Item(1),
+            DDVariableBuilder("PV").value(Variant(2.0)).error(each.code, "Sensor drift").entry(),
+            nullptr, true);
+        ShowItemInformation(*stack, 1, 1);
+        const DisplayTooltip* tip = nullptr;
+        for (QFrame* frame : stack->Page(1).findChildren<QFrame*>())
+            if (const auto* found = dynamic_cast<const DisplayTooltip*>(frame))
+                tip = found;
+        ASSERT_TRUE(tip);
+        EXPECT_THAT(tip->Text(), testing::HasSubstr(each.shown));
+        EXPECT_EQ(tip->Text().find("Error:") == std::string::npos, each.code == 0);
+        // The error text alone takes the colour.
+        QColor drawn;
+        for (QTextBlock block = tip->browser().document()->begin(); block.isValid();
+             block = block.next())
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+                if (fragment.fragment().text().contains("Sensor drift"))
+                    drawn = fragment.fragment().charFormat().foreground().color();
+        EXPECT_EQ(drawn, each.colour);
+        stack->Cut(0);
+    }
 }
 
 } // namespace
