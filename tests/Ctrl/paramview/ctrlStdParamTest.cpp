@@ -313,9 +313,9 @@ TEST_F(ParamViewTest, F1ShowsTheItemsInformation) {
     parameter("pv_damping").SetFocus();
     settle();
     press(Qt::Key_F1);
-    const DisplayTooltip* tip = nullptr;
+    DisplayTooltip* tip = nullptr;
     for (QFrame* frame : top().findChildren<QFrame*>())
-        if (const auto* found = dynamic_cast<const DisplayTooltip*>(frame))
+        if (auto* found = dynamic_cast<DisplayTooltip*>(frame))
             tip = found;
     ASSERT_TRUE(tip);
     EXPECT_TRUE(tip->isVisible());
@@ -327,6 +327,7 @@ TEST_F(ParamViewTest, F1ShowsTheItemsInformation) {
     press(Qt::Key_F1);
     EXPECT_THAT(tip->Text(), testing::HasSubstr("\n12\tkPa\n"));
     EXPECT_THAT(tip->Text(), testing::EndsWith("DD Ref: pressure_unit"));
+    testsupport::renderWidget(*tip, "paramview-offline-information");
 
     // Without the DD information: no numbers, no reference.
     platform::registry::ScopedRegistry switchedOff{platform::registry::Registry::loadFromText(
