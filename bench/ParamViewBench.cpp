@@ -60,7 +60,7 @@ public:
         for (const auto& item : menu.Items()) {
             WorkerDBEntry entry = *item.Entry();
             auto& variable = entry.MakeVariable();
-            variable.SetValue(Variant(variable.Value().toDouble() + step));
+            variable.SetValue(platform::com::Variant(variable.Value().toDouble() + step));
             variable.SetAvailable(true);
             entries.push_back(std::move(entry));
         }

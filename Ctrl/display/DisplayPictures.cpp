@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <array>
+#include <map>
+
 namespace ctrl::DisplayPictures {
 
 namespace {
@@ -34,9 +37,7 @@ void drawDisc(QPainter& painter, const QColor& colour) {
     painter.drawEllipse(1, 1, 14, 14);
 }
 
-} // namespace
-
-QPixmap statusIcon(Status status) {
+QImage drawStatusIcon(Status status) {
     QImage image = blank();
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -80,10 +81,10 @@ QPixmap statusIcon(Status status) {
         break;
     }
     painter.end();
-    return QPixmap::fromImage(image);
+    return image;
 }
 
-QPixmap actionIcon(std::int32_t kind) {
+QImage drawActionIcon(std::int32_t kind) {
     QImage image = blank();
     QPainter painter(&image);
     switch (kind) {
@@ -108,7 +109,28 @@ QPixmap actionIcon(std::int32_t kind) {
         break;
     }
     painter.end();
+    return image;
+}
+
+} // namespace
+
+// A page shows one status icon per parameter and one icon per action: each picture is drawn
+// once per thread and then only copied.
+QPixmap statusIcon(Status status) {
+    constexpr auto kCount = static_cast<std::size_t>(Status::Info) + 1;
+    thread_local std::array<QImage, kCount> drawn;
+    QImage& image = drawn.at(static_cast<std::size_t>(status));
+    if (image.isNull())
+        image = drawStatusIcon(status);
     return QPixmap::fromImage(image);
+}
+
+QPixmap actionIcon(std::int32_t kind) {
+    thread_local std::map<std::int32_t, QImage> drawn;
+    auto [found, fresh] = drawn.try_emplace(kind);
+    if (fresh)
+        found->second = drawActionIcon(kind);
+    return QPixmap::fromImage(found->second);
 }
 
 } // namespace ctrl::DisplayPictures
