@@ -2,19 +2,10 @@
 // the other whenever it stores or restores a project, so both must stay quick for large DDs.
 // Measured on generated DDs of growing size, all variables exported; the import gets a document
 // in which every value differs, so that each variable runs its edit path.
-#include "Lib/comm/CDDCommWrapper.h"
-#include "Lib/database/CDDComponents.h"
 #include "Lib/fdtxml/clsParameters.h"
-#include "Lib/kernel/clsSecureKernel.h"
-#include "platform/async/Dispatcher.h"
-#include "platform/async/ScopedDispatcher.h"
-#include "platform/async/VirtualClock.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/IDDWorkerDB.h"
-#include "platform/registry/Registry.h"
-#include "platform/registry/ScopedRegistry.h"
-#include "tests/support/GeneratedDD.h"
-#include "tests/support/ScopedClassRegistration.h"
+#include "tests/support/GeneratedDDSet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,26 +19,10 @@ using platform::hart::DDObjectRef;
 
 constexpr const char* kDDClass = "BenchParameters";
 
-/// An offline component set of the library's own parts over a generated DD of `variables`
-/// variables, its DD library registered as the system finds one.
-class GeneratedSet {
+/// The generated DD's set with the parameter document of all its exported variables.
+class GeneratedSet : public testsupport::GeneratedDDSet {
 public:
-    explicit GeneratedSet(std::int32_t variables)
-        : m_model(std::make_shared<testsupport::GeneratedDDModel>(variables, variables / 7 + 1)),
-          m_modelClass(std::string(kDDClass) + ".DDDataModel",
-                       [model = m_model] { return platform::com::ObjectPtr(model); }),
-          m_informationClass(std::string(kDDClass) + ".KernelInformation", [] {
-              return platform::com::ObjectPtr(
-                  std::make_shared<testsupport::GeneratedKernelInformation>());
-          }) {
-        set->SetDataModelClass(std::string(kDDClass) + ".DDDataModel");
-        set->SetKernelExtensionClass(std::string(lib::clsSecureKernel::ProgID));
-        set->SetCommWrapperClass(std::string(lib::CDDCommWrapper::ProgID));
-        set->Initialize(true);
-    }
-    ~GeneratedSet() { set->PrepareTermination(); }
-    GeneratedSet(const GeneratedSet&) = delete;
-    GeneratedSet& operator=(const GeneratedSet&) = delete;
+    explicit GeneratedSet(std::int32_t variables) : GeneratedDDSet(variables, kDDClass) {}
 
     std::unique_ptr<lib::clsParameters> parameters() const {
         auto result = std::make_unique<lib::clsParameters>();
@@ -60,24 +35,6 @@ public:
                 ->MakeMenu());
         return result;
     }
-
-private:
-    platform::async::VirtualClock m_clock;
-    platform::async::Dispatcher m_dispatcher{m_clock};
-    platform::async::ScopedDispatcher m_installation{m_dispatcher};
-    platform::registry::ScopedRegistry m_registry{platform::registry::Registry::loadFromText(
-        "Windows Registry Editor Version 5.00\n\n"
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\DTMs\\KV_H__301\\" +
-        std::string(kDDClass) +
-        ".DDDataModel]\n"
-        "\"Description\"=\"Generated DD\"\n"
-        "\"DDVersion\"=\"1-60F3-E3A7-01-01\"\n")};
-    std::shared_ptr<testsupport::GeneratedDDModel> m_model;
-    testsupport::ScopedClassRegistration m_modelClass;
-    testsupport::ScopedClassRegistration m_informationClass;
-
-public:
-    std::shared_ptr<lib::CDDComponents> set = std::make_shared<lib::CDDComponents>();
 };
 
 void BM_GetParameters(benchmark::State& state) {

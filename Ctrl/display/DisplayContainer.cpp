@@ -97,15 +97,34 @@ void DisplayContainer::Layout(bool fitWidth, std::int32_t columns, bool scroll, 
 }
 
 void DisplayContainer::ReLayout(std::int32_t /*flags*/) {
-    arrange();
-    reportNewItems();
+    scheduleArrange(/*report=*/true);
 }
 
 void DisplayContainer::itemsChanged() {
-    arrange();
+    scheduleArrange(/*report=*/false);
+}
+
+void DisplayContainer::scheduleArrange(bool report) {
+    m_reportPending = m_reportPending || report;
+    if (m_arrangePending)
+        return;
+    m_arrangePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_arrangePending)
+                return;
+            const bool report = m_reportPending;
+            arrange();
+            if (report)
+                reportNewItems();
+        },
+        Qt::QueuedConnection);
 }
 
 void DisplayContainer::arrange() {
+    m_arrangePending = false;
+    m_reportPending = false;
     while (QLayoutItem* cell = m_grid->takeAt(0))
         delete cell; // the widgets stay; only their cells go
     const std::vector<DisplayItem*> items = m_items->items();
@@ -119,6 +138,10 @@ void DisplayContainer::arrange() {
                 labelWidth = std::max(labelWidth, part->ValueItem().labelWidthHint());
             unitWidth = std::max(unitWidth, part->ValueItem().unitWidthHint());
         }
+    // Each item shown on its own would lay out the whole grid again (Qt activates the parent's
+    // layout at every show): with the grid held back, the new items are shown first and the
+    // grid is laid out once, so that a long page costs as much per item as a short one.
+    m_grid->setEnabled(false);
     int placed = 0;
     for (DisplayItem* item : items) {
         if (auto* part = dynamic_cast<DisplayItemPart*>(item))
@@ -126,11 +149,15 @@ void DisplayContainer::arrange() {
         if (!item->Visible())
             continue;
         m_grid->addWidget(item, placed / m_columns, placed % m_columns);
+        if (item->isHidden() && !item->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            item->setVisible(true);
         ++placed;
     }
     const int rows = (placed + m_columns - 1) / m_columns;
     for (int row = 0; row <= rows; ++row)
         m_grid->setRowStretch(row, row == rows ? 1 : 0);
+    m_grid->setEnabled(true);
+    m_grid->invalidate();
     m_area->setMaximumWidth(m_fitWidth ? QWIDGETSIZE_MAX : m_area->sizeHint().width());
 }
 

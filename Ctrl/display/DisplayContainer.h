@@ -65,7 +65,9 @@ public:
     /// laid out for the first time are reported (ActionLayout, ParameterLayout).
     void Layout(bool fitWidth, std::int32_t columns, bool scroll, double labelWidth);
     /// Lays the page out again with the settings of the last Layout, after items were shown,
-    /// hidden or changed; `flags` is not used.
+    /// hidden or changed; `flags` is not used. The work is done once control returns to the
+    /// event loop, however many items asked for it meanwhile, so that updating every item of a
+    /// long page costs one layout; Layout() does it at once.
     void ReLayout(std::int32_t flags);
 
     /// Gives item `index` the keyboard focus; ComError kSubscriptOutOfRange (9) when there is
@@ -100,13 +102,15 @@ public:
     void parameterEditedIn(DisplayItem& item, bool statusChanged);
     void statusChangedIn(DisplayItem& item);
     void buttonClickedOn(DisplayButton& button);
-    /// Items were added or removed.
+    /// Items were added or removed: the page is laid out again when control returns to the
+    /// event loop (or by the next Layout).
     void itemsChanged();
     /// Passes the key presses of `widget` to the owner as KeyDown.
     void watchKeys(QWidget& widget);
 
 private:
     void arrange();
+    void scheduleArrange(bool report);
     void reportNewItems();
     void focusChanged(QWidget* previous, QWidget* now);
     DisplayItem* itemOf(QWidget* widget) const;
@@ -124,6 +128,8 @@ private:
     double m_labelWidth = 0;
 
     bool m_visible = true;
+    bool m_arrangePending = false;
+    bool m_reportPending = false;
     QScrollArea* m_scroll;
     QWidget* m_area;
     QWidget* m_buttonBar;

@@ -16,7 +16,11 @@ DisplayItem::DisplayItem(DisplayContainer& page, std::string_view key, std::int3
     setObjectName(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
 }
 
-DisplayItem::~DisplayItem() = default;
+DisplayItem::~DisplayItem() {
+    // The item's children go with the widget base, after this: a focused editor or button then
+    // loses its focus, and that must not reach an item that is half gone.
+    *m_alive = false;
+}
 
 std::string DisplayItem::Name() const {
     return objectName().toStdString();
@@ -41,10 +45,10 @@ std::int32_t DisplayItem::hWnd() {
 }
 
 void DisplayItem::watch(QWidget& widget, bool reportPress) {
-    platform::ui::EventFilter::install(widget,
-                                       [this, reportPress](QObject& watched, QEvent& event) {
-                                           return inputEvent(watched, event, reportPress);
-                                       });
+    platform::ui::EventFilter::install(
+        widget, [this, alive = m_alive, reportPress](QObject& watched, QEvent& event) {
+            return *alive && inputEvent(watched, event, reportPress);
+        });
 }
 
 bool DisplayItem::inputEvent(QObject& /*watched*/, QEvent& event, bool reportPress) {

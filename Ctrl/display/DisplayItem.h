@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,8 @@ private:
     std::vector<std::string> m_menuItems;
     bool m_laidOut = false;
     bool m_visible = true;
+    /// False once the item is being destroyed; the filters of its children watch it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace ctrl

@@ -135,7 +135,11 @@ QWidget* DisplayItemPart::focusTarget() const {
 void DisplayItemPart::applyState() {
     m_value->SetReadOnly((m_state & kReadOnly) != 0);
     m_value->setValueColor(DisplayColors::toQColor(ValueForeColor(), palette()));
-    m_icon2->setIcon(DisplayPictures::statusIcon(statusOf(m_state)));
+    // A refresh changes the state of many items and the status of few.
+    if (const auto status = statusOf(m_state); static_cast<int>(status) != m_shownStatus) {
+        m_icon2->setIcon(DisplayPictures::statusIcon(status));
+        m_shownStatus = static_cast<int>(status);
+    }
     watchEditor();
 }
 

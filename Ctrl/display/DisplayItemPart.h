@@ -67,6 +67,7 @@ private:
 
     DisplayValueItem* m_value;
     QToolButton* m_icon2;
+    int m_shownStatus = -1; // the DisplayPictures::Status the icon shows; -1 none yet
     std::int32_t m_state = 0;
     std::string m_icon2ToolTip;
     QPointer<QWidget> m_watchedEditor;

@@ -32,10 +32,12 @@ T& DisplayItems::add(std::string_view key, std::int32_t kind, std::int32_t posit
     if (position < 0)
         throw ComError(platform::com::kInvalidProcedureCall, "DisplayItems",
                        "negative item position " + std::to_string(position));
-    if (IndexOf(key) != 0)
+    std::string folded = platform::com::foldCase(key);
+    if (const auto held = m_byKey.find(folded); held != m_byKey.end() && held->second)
         throw ComError(platform::com::kDuplicateKey, "DisplayItems",
                        "the page has an item '" + std::string(key) + "'");
     auto* item = new T(m_page, key, kind, m_area.data());
+    m_byKey[std::move(folded)] = item;
     const std::size_t offset = position == 0 || position > Count()
                                    ? m_items.size()
                                    : static_cast<std::size_t>(position - 1);
@@ -61,6 +63,7 @@ void DisplayItems::Remove(std::string_view key) {
 void DisplayItems::Clear() {
     while (!m_items.empty())
         removeAt(m_items.size() - 1);
+    m_byKey.clear();
     m_page.itemsChanged();
 }
 
@@ -68,6 +71,7 @@ void DisplayItems::removeAt(std::size_t offset) {
     const QPointer<DisplayItem> item = m_items[offset];
     m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(offset));
     if (item) {
+        m_byKey.erase(platform::com::foldCase(item->Name()));
         item->hide();
         item->deleteLater();
     }
@@ -87,10 +91,8 @@ DisplayItem& DisplayItems::Item(std::string_view key) const {
 }
 
 std::int32_t DisplayItems::IndexOf(std::string_view key) const {
-    for (std::size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i] && platform::com::equalsIgnoringCase(m_items[i]->Name(), key))
-            return static_cast<std::int32_t>(i + 1);
-    return 0;
+    const auto held = m_byKey.find(platform::com::foldCase(key));
+    return held == m_byKey.end() || !held->second ? 0 : IndexOf(*held->second);
 }
 
 std::int32_t DisplayItems::IndexOf(const DisplayItem& item) const {
@@ -106,6 +108,16 @@ std::vector<DisplayItem*> DisplayItems::items() const {
         if (item)
             items.push_back(item.data());
     return items;
+}
+
+std::vector<DisplayItem*> DisplayItems::withPrefix(std::string_view prefix) const {
+    std::vector<DisplayItem*> found;
+    const std::string folded = platform::com::foldCase(prefix);
+    for (auto at = m_byKey.lower_bound(folded);
+         at != m_byKey.end() && std::string_view(at->first).starts_with(folded); ++at)
+        if (at->second && at->second->Name().starts_with(prefix))
+            found.push_back(at->second.data());
+    return found;
 }
 
 } // namespace ctrl

@@ -5,6 +5,8 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +56,9 @@ public:
 
     /// The items in their order, for enumeration.
     std::vector<DisplayItem*> items() const;
+    /// The items whose keys begin with `prefix` (compared with regard to case), in no particular
+    /// order; found through the page's key index, so that a page of many items answers quickly.
+    std::vector<DisplayItem*> withPrefix(std::string_view prefix) const;
 
 private:
     template <class T> T& add(std::string_view key, std::int32_t kind, std::int32_t position);
@@ -62,6 +67,8 @@ private:
     DisplayContainer& m_page;
     QPointer<QWidget> m_area;
     std::vector<QPointer<DisplayItem>> m_items;
+    /// The items by their keys with case folded, for the duplicate test and prefix searches.
+    std::map<std::string, QPointer<DisplayItem>, std::less<>> m_byKey;
 };
 
 } // namespace ctrl

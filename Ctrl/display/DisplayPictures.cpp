@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <array>
+#include <map>
+
 namespace ctrl::DisplayPictures {
 
 namespace {
@@ -29,9 +32,7 @@ void drawDisc(QPainter& painter, const QColor& colour) {
     painter.drawEllipse(1, 1, 14, 14);
 }
 
-} // namespace
-
-QIcon statusIcon(Status status) {
+QIcon drawStatusIcon(Status status) {
     return platform::ui::DrawnPicture::icon(QSize(kSize, kSize), [status](QPainter& painter) {
         painter.setRenderHint(QPainter::Antialiasing, false);
         switch (status) {
@@ -76,7 +77,7 @@ QIcon statusIcon(Status status) {
     });
 }
 
-QIcon actionIcon(std::int32_t kind) {
+QIcon drawActionIcon(std::int32_t kind) {
     return platform::ui::DrawnPicture::icon(QSize(kSize, kSize), [kind](QPainter& painter) {
         switch (kind) {
         case 0:
@@ -100,6 +101,27 @@ QIcon actionIcon(std::int32_t kind) {
             break;
         }
     });
+}
+
+} // namespace
+
+// A page shows one status icon per parameter and one icon per action: each picture is made
+// once per thread and then only shared.
+QIcon statusIcon(Status status) {
+    constexpr auto kCount = static_cast<std::size_t>(Status::Info) + 1;
+    thread_local std::array<QIcon, kCount> drawn;
+    QIcon& icon = drawn.at(static_cast<std::size_t>(status));
+    if (icon.isNull())
+        icon = drawStatusIcon(status);
+    return icon;
+}
+
+QIcon actionIcon(std::int32_t kind) {
+    thread_local std::map<std::int32_t, QIcon> drawn;
+    auto [found, fresh] = drawn.try_emplace(kind);
+    if (fresh)
+        found->second = drawActionIcon(kind);
+    return found->second;
 }
 
 } // namespace ctrl::DisplayPictures

@@ -7,12 +7,16 @@ Variant EntryTag::wrap(const platform::hart::WorkerDBEntry& entry) {
 }
 
 std::optional<platform::hart::WorkerDBEntry> EntryTag::copyOf(const Variant& tag) {
+    if (const platform::hart::WorkerDBEntry* entry = peek(tag))
+        return *entry;
+    return std::nullopt;
+}
+
+const platform::hart::WorkerDBEntry* EntryTag::peek(const Variant& tag) {
     if (!tag.isObject())
-        return std::nullopt;
+        return nullptr;
     const auto held = tag.toInterface<EntryTag>();
-    if (!held)
-        return std::nullopt;
-    return held->Entry();
+    return held ? &held->Entry() : nullptr;
 }
 
 } // namespace ctrl

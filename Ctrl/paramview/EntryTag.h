@@ -19,6 +19,9 @@ public:
     static Variant wrap(const platform::hart::WorkerDBEntry& entry);
     /// A copy of the entry in `tag`; none when the tag holds no entry.
     static std::optional<platform::hart::WorkerDBEntry> copyOf(const Variant& tag);
+    /// The entry in `tag` itself, to read without copying it; nullptr when the tag holds none.
+    /// Valid while the tag holds it.
+    static const platform::hart::WorkerDBEntry* peek(const Variant& tag);
 
 private:
     platform::hart::WorkerDBEntry m_entry;

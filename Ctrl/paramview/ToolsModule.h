@@ -2,6 +2,8 @@
 
 #include "Ctrl/PlatformNames.h"
 
+#include <QPointer>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,9 +16,11 @@ class IGuiCtrl;
 } // namespace lib
 
 namespace platform::hart {
+class DDEditDisplay;
 class DDMenu;
 class DDObjectRef;
 class DDVariable;
+class IDDComponents;
 class IDDKernel;
 class WorkerDBEntry;
 } // namespace platform::hart
@@ -26,6 +30,7 @@ class DisplayContainer;
 class DisplayItem;
 class DisplayItemPart;
 class DisplayValueItem;
+class TSYDisplayStack;
 } // namespace ctrl
 
 /// The display engine's shared procedures, used by the views, the container and its message
@@ -151,5 +156,112 @@ Variant GetControlValue(DisplayItem* item, const platform::hart::WorkerDBEntry& 
 /// asked without an item comes from there.
 DisplayItemPart* EndingEditItem();
 void SetEndingEditItem(DisplayItemPart* item);
+
+// ---- pages ----------------------------------------------------------------------------------
+//
+// The pages of a view's display stack show DD menus and edit displays; their items are keyed
+// with the DD names of the objects they show (MakeItemKey and its siblings), which is how every
+// item of an object is found again. `view` is the view the stack belongs to (may be nullptr),
+// passed on to UpdateControl.
+
+/// Shows what the kernel showed: a menu or edit display builds its page, a variable or method
+/// updates every item of every page that shows it (`force` as for UpdateControl, the page laid
+/// out again where an item was shown or hidden); other kinds change nothing.
+void BuildPage(TSYDisplayStack& stack, const platform::hart::WorkerDBEntry& entry,
+               lib::IGuiCtrl* view, bool force);
+
+/// Builds the page of `menu` on top of the stack, or refills the page of that name when the stack
+/// has it already: a parameter item for each variable, an action item for each sub-menu, edit
+/// display and method (other kinds get none), each shown from the entry the menu holds for it.
+/// Entries marked read only make a variable's item read only for good and mark an edit
+/// display's or method's action. Page 1 shows a title line once the stack holds more pages.
+void CreateMenuItems(TSYDisplayStack& stack, const platform::hart::DDMenu& menu,
+                     lib::IGuiCtrl* view);
+
+/// Builds the page of `editDisplay` on top of the stack (or refills the page of that name): a
+/// parameter item for each edit variable and for each member of each write-as-one group among
+/// the edit items, a read-only item for each display variable, and the buttons "bOk" (default)
+/// and "bCancel". Item 1 gets the focus.
+void CreateItemControl(TSYDisplayStack& stack, const platform::hart::DDEditDisplay& editDisplay,
+                       lib::IGuiCtrl* view);
+
+/// Brings the items of the top page in line with `menu`, which the kernel showed again, when the
+/// top page shows that menu: items are appended, replaced where another object stands at their
+/// place now, and removed past the menu's end. True when anything changed; the page is then laid
+/// out again and, unless the keyboard focus is on the page, its first valid item takes it.
+bool ShowObjectInStack(TSYDisplayStack& stack, const platform::hart::DDMenu& menu,
+                       lib::IGuiCtrl* view);
+
+/// Hides every item of a variable or method on every page, each keeping a copy of `entry`; other
+/// kinds are ignored.
+void HideObjectInStack(TSYDisplayStack& stack, const platform::hart::WorkerDBEntry& entry);
+
+// ---- actions and editing --------------------------------------------------------------------
+//
+// `set` is the component set the view took from its container for the event being handled; every
+// kernel call goes through its guarded kernel. `current` is the view's item being edited, which
+// these procedures set and clear; pages and items are numbered from 1. The write flag tells
+// whether an ended edit of a menu variable goes to the device at once. Failures of the kernel are
+// trapped by its guard; any other failure (no such page or item) reaches the caller.
+
+/// Runs the action item `item` of page `page`: opens its sub-menu or edit display, or runs its
+/// method and starts the page's menu again afterwards. Raises E_NOTIMPL, calling nothing, for an
+/// item that shows no menu, edit display or method.
+void ExecuteItemAction(platform::hart::IDDComponents& set, lib::IGuiCtrl* view,
+                       TSYDisplayStack& stack, std::int32_t page, std::int32_t item);
+
+/// Ends the running edit (EndItemEdit), then starts editing item `item` of page `page`: a valid,
+/// writable variable is entered in the kernel and its text selected; a read-only one becomes the
+/// current item without a kernel call; an invalid one moves the focus to the page's first valid
+/// item and no edit runs.
+void StartItemEdit(platform::hart::IDDComponents& set, QPointer<DisplayItemPart>& current,
+                   TSYDisplayStack& stack, std::int32_t page, std::int32_t item,
+                   lib::IGuiCtrl* view, bool write);
+
+/// Ends the edit of `current` (nothing when there is none) and clears it: the kernel takes the
+/// edited value (asking the view, which answers from EndingEditItem) and runs the leaving step of
+/// the item's page. On a menu page the variable is then written to the device when `write` is
+/// set (WriteEditedVariable), and the page's menu is started again.
+void EndItemEdit(platform::hart::IDDComponents& set, QPointer<DisplayItemPart>& current,
+                 TSYDisplayStack& stack, lib::IGuiCtrl* view, bool write);
+
+/// Writes the variable of `entry` to the device when the data set matches the device and the
+/// variable is marked to be written; the variables it refers to (its unit, its relation sources)
+/// go first, under the same conditions. Each variable is written at most once per call, so a
+/// cycle of references ends.
+void WriteEditedVariable(platform::hart::IDDComponents& set,
+                         const platform::hart::WorkerDBEntry& entry);
+
+/// What closing page `page` does before the stack lets it go: the running edit ends, and the
+/// page below runs its leaving step for the closed page's object (an edit display closed over a
+/// menu page first stores, writes and shows what was edited on it). With `cancel` set the menu's
+/// leaving step is skipped. Closing page 1, or a page the stack does not have, only ends the
+/// edit.
+void ClosePage(platform::hart::IDDComponents& set, TSYDisplayStack& stack,
+               QPointer<DisplayItemPart>& current, std::int32_t page, bool& cancel,
+               lib::IGuiCtrl* view);
+
+/// Stores the edit items of the edit display that page `page` shows, as the page holds them
+/// (write-as-one groups end checked and closed), then writes each of them to the device where
+/// WriteEditedVariable does and shows it through the GUI bridge.
+void ProcessPageExtraData(platform::hart::IDDComponents& set, TSYDisplayStack& stack,
+                          std::int32_t page);
+
+/// Opens, commits or leaves the write-as-one groups of the edit display of `page` as `item` is
+/// entered or left. A member of a group opens the group, is committed into it, and while the
+/// group is open and incomplete only its members and not the page's first button can be used.
+/// Any other item leaves a group that is still open.
+void ExecuteWriteAsOneItem(platform::hart::IDDComponents& set, DisplayContainer& page,
+                           DisplayItemPart& item, bool entered);
+
+// ---- information ----------------------------------------------------------------------------
+
+/// Fills the information tooltip of item `item` of page `page`: its kind and label, for a
+/// parameter its value, state and error, the DD help, an enumerated variable's values, and with
+/// the ShowDDInformation switch the numbers of those values and the DD name of the object.
+void ShowItemInformation(TSYDisplayStack& stack, std::int32_t page, std::int32_t item);
+
+/// Writes the status-icon tooltip of item `item` of page `page` anew (SetStatusIconToolTips).
+void UpdateItemToolTips(TSYDisplayStack& stack, std::int32_t page, std::int32_t item);
 
 } // namespace ctrl::ToolsModule

@@ -220,6 +220,7 @@ void takeReplyValue(DDVariable& variable, Variant value) {
     variable.SetErrorText("");
     variable.SetValue(std::move(value));
     variable.SetAvailable(true);
+    variable.SetInitialValue(false);
 }
 
 } // namespace

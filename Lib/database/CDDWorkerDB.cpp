@@ -553,6 +553,7 @@ void CDDWorkerDB::WriteValue(const DDObjectRef& Definition, const Variant& Value
             variable.SetAvailable(true);
             variable.SetToBeWritten(toBeWritten);
             variable.SetValue(Value);
+            variable.SetInitialValue(false);
             if (variable.Definition().Name() == kDynAvailTimeName) {
                 variable.SetAvailable(true);
                 variable.SetToBeWritten(false);

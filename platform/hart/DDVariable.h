@@ -51,6 +51,9 @@ public:
     void SetValid(bool valid) noexcept { m_valid = valid; }
     bool ToBeWritten() const noexcept { return m_toBeWritten; }
     void SetToBeWritten(bool toBeWritten) noexcept { m_toBeWritten = toBeWritten; }
+    /// The user has confirmed the value. True from the start: only the edit of a write-as-one
+    /// relation clears it, until each of its variables is confirmed; an unconfirmed value is one
+    /// the user has to edit.
     bool Checked() const noexcept { return m_checked; }
     void SetChecked(bool checked) noexcept { m_checked = checked; }
     /// The attributes are being computed (kernel re-entry guard).
@@ -59,7 +62,8 @@ public:
     /// The value is being read from the device (kernel re-entry guard).
     bool InReadRecursion() const noexcept { return m_inReadRecursion; }
     void SetInReadRecursion(bool on) noexcept { m_inReadRecursion = on; }
-    /// The value is still the initial one (never written since the variable was set up).
+    /// The value is still the initial one: neither stored anew since the variable was set up nor
+    /// read from the device.
     bool InitialValue() const noexcept { return m_initialValue; }
     void SetInitialValue(bool initial) noexcept { m_initialValue = initial; }
 
@@ -147,7 +151,7 @@ private:
     double m_timeStamp = 0;
     bool m_valid = true;
     bool m_toBeWritten = false;
-    bool m_checked = false;
+    bool m_checked = true;
     bool m_inRecursion = false;
     bool m_inReadRecursion = false;
     bool m_initialValue = true;

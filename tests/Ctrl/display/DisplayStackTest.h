@@ -4,6 +4,7 @@
 #include "Ctrl/display/TSYDisplayStackEvents.h"
 #include "platform/ui/Controls.h"
 #include "tests/Ctrl/container/CtrlTest.h"
+#include "tests/support/qt/KeyInput.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -114,17 +115,11 @@ protected:
     /// A key pressed and let go in `target`, as the keyboard sends it.
     static void press(QWidget& target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                       const QString& text = {}) {
-        QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
-        QApplication::sendEvent(&target, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
-        QApplication::sendEvent(&target, &up);
+        testsupport::pressKey(target, key, modifiers, text);
     }
 
     /// `text` typed into `target` one key at a time.
-    static void type(QWidget& target, const QString& text) {
-        for (const QChar c : text)
-            press(target, c.toUpper().unicode(), Qt::NoModifier, QString(c));
-    }
+    static void type(QWidget& target, const QString& text) { testsupport::typeText(target, text); }
 
     platform::ui::Controls controls{*host, platform::ui::ScaleMode::Pixels};
     platform::ui::Extender& extender = controls.Add(ctrl::TSYDisplayStack::ProgID, "StackObj");

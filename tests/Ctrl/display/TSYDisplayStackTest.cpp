@@ -169,6 +169,7 @@ TEST_F(TSYDisplayStackTest, LayoutReportsEachItemOnceSoThatItsMenuIsAddedOnce) {
     page.ReLayout(0);
     page.Items().AddActionItem("Trim^I0003", 1);
     page.ReLayout(0);
+    settle(); // a new layout is done once control returns to the event loop
     EXPECT_THAT(sink->take(),
                 ElementsAre("ParameterLayout(1,1)", "ActionLayout(1,2)", "ActionLayout(1,3)"));
     EXPECT_THAT(page.Items().Item(1).MenuItems(), ElementsAre("?"));
