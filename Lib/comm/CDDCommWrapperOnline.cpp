@@ -10,6 +10,7 @@
 #include "Lib/common/FDT12Utils.h"
 #include "Lib/common/clsEventDispatcher.h"
 #include "Lib/common/interfaces/BusinessObjectLink.h"
+#include "Lib/common/interfaces/DtmStates.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/OnlineStates.h"
@@ -50,10 +51,6 @@ constexpr std::int32_t kConnectAccepted = 1;
 constexpr std::int32_t kCancelled = -2;
 constexpr std::int32_t kNoDevice = -3;
 constexpr std::int32_t kNoResponse = -4;
-/// DTM states of the business object.
-constexpr std::int32_t kDtmStateConnected = 7;
-constexpr std::int32_t kDtmStateConnecting = 8;
-constexpr std::int32_t kDtmStateCommunicationSet = 10;
 /// String-table texts.
 constexpr std::int32_t kWrongDeviceText = 21100;
 constexpr std::int32_t kNoConnectionText = 21101;

@@ -11,6 +11,8 @@
 #include "Lib/common/PlinthLibCompat.h"
 #include "Lib/common/clsEventDispatcher.h"
 #include "Lib/common/clsXml.h"
+#include "Lib/common/interfaces/DtmStates.h"
+#include "Lib/common/interfaces/OnlineStates.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/common/modEventDispatcher.h"
 #include "Lib/common/xmlTools.h"
@@ -55,8 +57,6 @@ using platform::hart::DDBitEnumItem;
 using platform::hart::DDVariable;
 
 constexpr char kRoleTooLow[] = "User role too low to perform this operation.";
-/// `__TSY__DTMOnlineState` of a device that is not connected.
-constexpr std::int32_t kNotConnected = 1;
 
 DDObjectRef hostVariable(const char* name) {
     return DDObjectRef(name, DDObjectKind::Variable);
@@ -215,7 +215,7 @@ bool DtmCommunication::SetCommunication(
         }
         if (!communication)
             return false;
-        life().storeState(10);
+        life().storeState(kDtmStateCommunicationSet);
 
         const auto online = sets().GetOnlineComponents();
         const auto onlineDb = online->DDWorkerDB();
@@ -275,7 +275,7 @@ bool DtmCommunication::PrepareToReleaseCommunication() {
 
 bool DtmCommunication::ReleaseCommunication() {
     return life().guarded(DtmEntry::ReleaseCommunication, false, [&] {
-        life().storeState(5);
+        life().storeState(kDtmStateConfigured);
         m_ParentComm.reset();
         std::shared_ptr<IFDTCommWrapper> channel;
         ignoreErrors([&] {
@@ -303,7 +303,7 @@ bool DtmCommunication::requestTransfer(DtmEntry entry, const std::string& invoke
                 events->OnErrorMessage(life().systemTag(), kRoleTooLow);
             return false;
         }
-        if (DeviceOnlineState() == kNotConnected)
+        if (DeviceOnlineState() == DTMOnlineStateNotConnected)
             life().jobEngine().StartJob("CONNECT", jkConnect);
         life().jobEngine().StartJob(invokeId, kind);
         answer = true;
@@ -638,7 +638,7 @@ std::string DtmCommunication::GetCurrentDeviceStatus(std::string& statusFlag) {
 
 std::string DtmCommunication::GetDeviceStatus() {
     return life().stateChecked(DtmEntry::GetDeviceStatus, std::string(), [&] {
-        if (life().DtmState() == 10)
+        if (life().DtmState() == kDtmStateCommunicationSet)
             CheckAutoReconnect();
         std::string flag;
         const auto information = GetCurrentDeviceStatus(flag);
@@ -660,10 +660,10 @@ std::string DtmCommunication::GetDeviceStatus() {
 void DtmCommunication::CheckAutoReconnect() {
     const auto online = sets().GetOnlineComponents();
     const auto channel = online->HARTComm();
-    if (life().jobEngine().HasConnectJob() || life().DtmState() != 10 || !channel ||
-        !channel->Emulate())
+    if (life().jobEngine().HasConnectJob() || life().DtmState() != kDtmStateCommunicationSet ||
+        !channel || !channel->Emulate())
         return;
-    if (DeviceOnlineState() == 1)
+    if (DeviceOnlineState() == DTMOnlineStateNotConnected)
         life().jobEngine().StartJob("CONNECT", jkConnect);
 }
 
@@ -699,7 +699,7 @@ std::string DtmCommunication::OnlineCompare() {
         if (comError.empty() || equal.empty() || notEqual.empty())
             throw ComError(E_FAIL, "", "");
 
-        if (life().DtmState() == 10)
+        if (life().DtmState() == kDtmStateCommunicationSet)
             CheckAutoReconnect();
         if (!waitForConnectJob())
             life().TraceFdtCall("IDtmOnlineDiagnosis_Compare: the connect did not end in time");

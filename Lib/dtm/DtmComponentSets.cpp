@@ -13,6 +13,7 @@
 #include "Lib/common/FDT12Utils.h"
 #include "Lib/common/PlinthLibCompat.h"
 #include "Lib/common/RegUtil.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "Lib/common/modEventDispatcher.h"
 #include "Lib/database/CDDComponents.h"
@@ -54,9 +55,6 @@ constexpr char kSource[] = "clsFDT12BusinessObject";
 /// The error a failed build raises to its caller.
 constexpr HRESULT kInstanciationError = static_cast<HRESULT>(0x80045002u);
 constexpr char kInstanciationTitle[] = "DTM Instanciation Error";
-/// The data-set roles of the sets and the watchers' access modes.
-constexpr std::int32_t kOffline = 0;
-constexpr std::int32_t kOnline = 1;
 
 DDObjectRef hostVariable(const char* name) {
     return DDObjectRef(name, DDObjectKind::Variable);
@@ -116,7 +114,7 @@ void DtmComponentSets::setKernelFlags(IDDComponents& set, bool online) {
     kernel->SetOptimizeStaticRelations(m_Params->PrmOptimizeStaticRelations());
     kernel->SetDetectConditionalObjects(m_Params->PrmDetectConditionalObjects());
     kernel->SetSystemTag(m_owner.lifeCycle().systemTag());
-    kernel->SetDataSetRole(online ? kOnline : kOffline);
+    kernel->SetDataSetRole(online ? kOnlineDataSet : kOfflineDataSet);
     if (m_AuditTrail)
         kernel->SetAuditTrail(m_AuditTrail);
 }
@@ -179,7 +177,7 @@ std::shared_ptr<CDDComponents> DtmComponentSets::buildOfflineSet() {
     if (gui)
         gui->SetPrivateDialogsEnabled(m_owner.lifeCycle().privateDialogsEnabled());
     if (const auto db = std::dynamic_pointer_cast<CDDWorkerDB>(set->DDWorkerDB())) {
-        db->SetDataSetRole(kOffline);
+        db->SetDataSetRole(kOfflineDataSet);
         db->InitUnitTable();
         db->SetParams(m_Params);
     }
@@ -275,7 +273,7 @@ void DtmComponentSets::buildOnlineSet() {
         gui->SetPrivateDialogsEnabled(m_owner.lifeCycle().privateDialogsEnabled());
     }
     m_OnlineWatcher = std::make_shared<CDDBOWatcher>();
-    m_OnlineWatcher->Initialize(m_owner.shared_from_this(), set, kOnline);
+    m_OnlineWatcher->Initialize(m_owner.shared_from_this(), set, kOnlineDataSet);
     if (gui)
         gui->RegisterCtrl(m_OnlineWatcher);
     m_owner.SetLanguage(m_owner.lifeCycle().languageLcid());
@@ -287,7 +285,7 @@ void DtmComponentSets::buildOnlineSet() {
     set->SetUpDownloadMenuName(TextBeforeOptions(GetKernelInformation()->MenuName(1)));
     const auto onlineDb = std::dynamic_pointer_cast<CDDWorkerDB>(db);
     if (onlineDb) {
-        onlineDb->SetDataSetRole(kOnline);
+        onlineDb->SetDataSetRole(kOnlineDataSet);
         onlineDb->InitUnitTable();
     }
 
@@ -303,7 +301,7 @@ void DtmComponentSets::buildOnlineSet() {
             const auto entry = offlineDb->ReadObject(item);
             if (!entry)
                 continue;
-            ignoreErrors([&] { m_SingleStorage->Update(kOffline, *entry); });
+            ignoreErrors([&] { m_SingleStorage->Update(kOfflineDataSet, *entry); });
             ignoreErrors([&] { db->SetVariableAvailable(item, true); });
         }
     }

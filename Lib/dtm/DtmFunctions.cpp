@@ -9,6 +9,7 @@
 #include "Lib/common/RegUtil.h"
 #include "Lib/common/STRING_UTIL.h"
 #include "Lib/common/clsXml.h"
+#include "Lib/common/interfaces/OnlineStates.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
@@ -45,10 +46,10 @@ constexpr std::string_view kNoGui = "hasGUI=\"0\"";
 constexpr std::string_view kHasGuiBlank = "hasGUI=\"1\" ";
 constexpr std::string_view kNoGuiBlank = "hasGUI=\"0\" ";
 
-/// The device's online states that offer reconnecting, and the one that offers a refresh.
-constexpr std::int32_t kConnected = 100;
+/// The device's online states that offer reconnecting; the connected one offers a refresh.
 bool offersReconnect(std::int32_t onlineState) {
-    return onlineState == 1 || onlineState == 2 || onlineState == 3;
+    return onlineState == DTMOnlineStateNotConnected || onlineState == DTMOnlineStateNoDevice ||
+           onlineState == DTMOnlineStateWrongDevice;
 }
 
 /// Standard menu numbers of the DD library that the list asks for.
@@ -254,13 +255,13 @@ std::string DtmFunctions::GetFunctions(const std::string& operationState) {
             entries += dtmEntry(kAbout, languageText(21300), "About", "", "0",
                                 enabledValue(kAbout, true, ObserverRule::NoEffect), "0");
 
-            if (onlineState == kConnected || offersReconnect(onlineState)) {
+            if (onlineState == DTMOnlineStateConnected || offersReconnect(onlineState)) {
                 entries +=
                     ReplaceAll(ReplaceAll(dtmEntry(0, "", "Online Functions", "", "0", false, "1"),
                                           kHasGuiBlank, kNoGuiBlank),
                                kNoSeparator, kSeparator);
                 const bool enabled = m_ActiveModalFunctionId == 0;
-                const auto entry = onlineState == kConnected
+                const auto entry = onlineState == DTMOnlineStateConnected
                                        ? dtmEntry(kRefresh, languageText(21380), "Refresh",
                                                   languageText(21381), "0", enabled, "1")
                                        : dtmEntry(kReconnect, languageText(21370), "Reconnect", "",
@@ -281,7 +282,8 @@ std::string DtmFunctions::GetFunctions(const std::string& operationState) {
 }
 
 bool DtmFunctions::functionsOnline() {
-    return sets().online() && communication().channel() && communication().DeviceOnlineState() != 0;
+    return sets().online() && communication().channel() &&
+           communication().DeviceOnlineState() != DTMOnlineStateNoConnection;
 }
 
 const std::string& DtmFunctions::functionTemplate(std::size_t slot) {
@@ -453,7 +455,7 @@ bool DtmFunctions::IsFunctionPrintable(std::int32_t functionId) {
         return false;
     // Documentation asks about the device's state alone, whether or not the frame's channel is
     // still set.
-    const bool online = communication().DeviceOnlineState() != 0;
+    const bool online = communication().DeviceOnlineState() != DTMOnlineStateNoConnection;
     try {
         if (!sets().GetKernelInformation())
             return false;

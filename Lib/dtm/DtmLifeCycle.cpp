@@ -7,7 +7,9 @@
 #include "Lib/common/FileUtil.h"
 #include "Lib/common/RegUtil.h"
 #include "Lib/common/clsXml.h"
+#include "Lib/common/interfaces/DtmStates.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
+#include "Lib/common/interfaces/OnlineStates.h"
 #include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/fdtxml/CXMLTester.h"
@@ -81,9 +83,6 @@ constexpr std::array<const char*, 28> kFdtSchemas = {
 /// The user levels of FDT, by their exact names.
 constexpr std::array<const char*, 4> kUserLevels = {"observer", "operator", "maintenance",
                                                     "planningEngineer"};
-
-/// The online state "no connection" of `__TSY__DTMOnlineState`.
-constexpr std::int32_t kNoConnection = 0;
 
 constexpr std::int32_t kEnglish = 1033;
 
@@ -262,7 +261,8 @@ bool DtmLifeCycle::Environment(const std::string& systemTag,
     return guarded(DtmEntry::Environment, false, [&] {
         // The new state holds even when the check below fails: the frame goes on with this
         // instance and may still configure it.
-        m_DtmState = m_DtmState == 1 ? 2 : 4;
+        m_DtmState =
+            m_DtmState == kDtmStateCreated ? kDtmStateEnvironmentSet : kDtmStateInitialised;
         m_SystemTag = systemTag;
         m_ParentContainer = container;
         if (!container)
@@ -280,7 +280,7 @@ bool DtmLifeCycle::Environment(const std::string& systemTag,
 
 bool DtmLifeCycle::InitNew(const std::string& deviceType) {
     return guarded(DtmEntry::InitNew, false, [&] {
-        m_DtmState = 4;
+        m_DtmState = kDtmStateInitialised;
         bool answer = false;
         try {
             clsXml document;
@@ -296,7 +296,7 @@ bool DtmLifeCycle::InitNew(const std::string& deviceType) {
             answer = false;
         }
         if (!answer) {
-            m_DtmState = 2;
+            m_DtmState = kDtmStateEnvironmentSet;
             TraceFdtCall("IDtm::InitNew\r\nDeviceType: " + deviceType + "\r\nresult: False");
             return false;
         }
@@ -308,7 +308,7 @@ bool DtmLifeCycle::InitNew(const std::string& deviceType) {
 bool DtmLifeCycle::Config(const std::string& userInformation) {
     TraceFdtCall("IDtm_Config\r\nUserInfo: " + userInformation);
     return guarded(DtmEntry::Config, false, [&] {
-        m_DtmState = 5;
+        m_DtmState = kDtmStateConfigured;
         m_UserLevel = 0;
         m_ProjectName.clear();
         m_UserName.clear();
@@ -346,7 +346,7 @@ bool DtmLifeCycle::Config(const std::string& userInformation) {
             m_ProjectName = required("projectName");
             m_UserName = required("userName");
         } catch (const std::exception&) {
-            m_DtmState = 4;
+            m_DtmState = kDtmStateInitialised;
             return false;
         }
         const auto flag = [&](const char* name) -> std::uint8_t {
@@ -372,7 +372,8 @@ bool DtmLifeCycle::Config(const std::string& userInformation) {
         });
         ignoreErrors([&] { NotifyFunctionsChanged(); });
         m_owner.sets().GetOfflineComponents()->DDWorkerDB()->WriteValue(
-            hostVariable("__TSY__DTMOnlineState"), Variant(kNoConnection));
+            hostVariable("__TSY__DTMOnlineState"),
+            Variant(std::int32_t{DTMOnlineStateNoConnection}));
         m_owner.sets().renewAuditTrail();
         return true;
     });
@@ -493,7 +494,7 @@ bool DtmLifeCycle::PrepareToDelete() {
         if (m_owner.functions().ActiveModalFunctionId() == 0) {
             if (m_owner.functions().hasOpenFunctions())
                 return false;
-            m_DtmState = 9;
+            m_DtmState = kDtmStatePreparedForDeletion;
             if (const auto& offline = m_owner.sets().offline())
                 if (const auto db =
                         std::dynamic_pointer_cast<IDataBaseExtension>(offline->DDWorkerDB()))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lib/common/PlatformNames.h"
+#include "Lib/common/interfaces/DtmStates.h"
 #include "Lib/dtm/DtmEntryPoints.h"
 
 #include <cstdint>
@@ -138,7 +139,7 @@ private:
     bool registeredDtmKey() const;
 
     clsFDT12BusinessObject& m_owner;
-    std::int32_t m_DtmState = 1;
+    std::int32_t m_DtmState = kDtmStateCreated;
     std::string m_SystemTag;
     std::shared_ptr<platform::fdt::IFdtContainer> m_ParentContainer;
     std::string m_SchemaPath;

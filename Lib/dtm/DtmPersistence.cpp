@@ -8,6 +8,7 @@
 #include "Lib/common/FileUtil.h"
 #include "Lib/common/FramewrightError.h"
 #include "Lib/common/PlinthLibCompat.h"
+#include "Lib/common/interfaces/DtmStates.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/common/xmlTools.h"
@@ -296,8 +297,8 @@ void DtmPersistence::applyStoredData(StoredData data) {
     if (data.dataSetState)
         m_DataSetStateToRestore = *data.dataSetState;
     m_StorageStateToRestore = kPersistent;
-    if (life().DtmState() < 3 || life().DtmState() == 11)
-        life().storeState(3);
+    if (life().DtmState() < kDtmStateLoaded || life().DtmState() == kDtmStateReleased)
+        life().storeState(kDtmStateLoaded);
 }
 
 void DtmPersistence::Class_ReadProperties(const PropertyBag& bag) {
@@ -459,7 +460,7 @@ Variant DtmPersistence::GetPersistentData() {
 }
 
 void DtmPersistence::SetPersistentData(const Variant& data) {
-    life().storeState(3);
+    life().storeState(kDtmStateLoaded);
     PropertyBag bag;
     bag.setContents(data);
     Class_ReadProperties(bag);
