@@ -213,26 +213,23 @@ void DtmLifeCycle::PrepareTermination() {
 
 // ---- trace and notices --------------------------------------------------------------------------
 
-void DtmLifeCycle::TraceFdtCall(const std::string& text) noexcept {
+void DtmLifeCycle::traceLine(std::int32_t level, const std::string& text) noexcept {
     ignoreErrors([&] {
         const auto& offline = m_owner.sets().offline();
         if (!offline)
             return;
         const auto gui = offline->DDGUI();
         if (const auto tracer = gui ? gui->TraceObject() : nullptr)
-            tracer->TraceText(kFdtCallLevel, "FDT-Call: " + text);
+            tracer->TraceText(level, text);
     });
 }
 
+void DtmLifeCycle::TraceFdtCall(const std::string& text) noexcept {
+    traceLine(kFdtCallLevel, "FDT-Call: " + text);
+}
+
 void DtmLifeCycle::traceFailure(const std::string& callName, const ComError& error) noexcept {
-    ignoreErrors([&] {
-        const auto& offline = m_owner.sets().offline();
-        if (!offline)
-            return;
-        const auto gui = offline->DDGUI();
-        if (const auto tracer = gui ? gui->TraceObject() : nullptr)
-            tracer->TraceText(kErrorLevel, callName + " failed: " + error.what());
-    });
+    traceLine(kErrorLevel, callName + " failed: " + error.what());
 }
 
 std::shared_ptr<platform::fdt::IDtmEvents> DtmLifeCycle::frameEvents() const {

@@ -136,6 +136,8 @@ public:
 
 private:
     void traceFailure(const std::string& callName, const ComError& error) noexcept;
+    /// One line into the offline set's trace, when there is one; a failing tracer is passed over.
+    void traceLine(std::int32_t level, const std::string& text) noexcept;
     bool registeredDtmKey() const;
 
     clsFDT12BusinessObject& m_owner;
