@@ -7,6 +7,7 @@
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CLockObject.h"
 #include "Lib/common/CPlinthParams.h"
+#include "Lib/common/DDItemKinds.h"
 #include "Lib/common/clsEventDispatcher.h"
 #include "Lib/common/interfaces/BusinessObjectLink.h"
 #include "Lib/common/interfaces/HartEnums.h"
@@ -66,10 +67,6 @@ constexpr std::int32_t kUnrequestedResponse = 23003;
 struct UiLock : IUnknown {
     CLockObject lock;
 };
-
-bool isVariableItem(const DDDataItem& item) noexcept {
-    return item.Kind() == DDDataItemKind::Reference;
-}
 
 DDObjectRef variableRef(std::string_view name) {
     return DDObjectRef(std::string(name), DDObjectKind::Variable);

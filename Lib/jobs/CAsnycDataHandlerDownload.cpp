@@ -7,6 +7,7 @@
 #include "Lib/comm/IFDTCommWrapper.h"
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
+#include "Lib/common/DDItemKinds.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
@@ -49,15 +50,6 @@ constexpr std::int32_t kWriteOperation = 1;
 constexpr std::int32_t kWriteAll = 32;
 /// DownloadMethod And this is the item selection method.
 constexpr std::int32_t kSelectionMask = 31;
-
-bool isVariableItem(const DDMenuItem& item) {
-    return item.Reference().Kind() == DDObjectKind::Variable;
-}
-
-bool holdsVariable(const std::optional<WorkerDBEntry>& entry) {
-    return entry && entry->HasObject() &&
-           entry->ObjectDefinition().Kind() == DDObjectKind::Variable;
-}
 
 bool isLocal(const DDVariable& variable) {
     return variable.IsClass(DDVariableClass::Local);

@@ -3,6 +3,7 @@
 #include "Lib/jobs/CAsnycDataHandler.h"
 
 #include "Lib/common/CPlinthParams.h"
+#include "Lib/common/DDItemKinds.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
@@ -28,11 +29,6 @@ constexpr const char* kCrLf = "\r\n";
 constexpr std::int32_t kWriteAll = 32;
 /// The reason argument of a cancelled download.
 constexpr std::int32_t kCancelled = 3;
-
-bool holdsVariable(const std::optional<platform::hart::WorkerDBEntry>& entry) {
-    return entry && entry->HasObject() &&
-           entry->ObjectDefinition().Kind() == DDObjectKind::Variable;
-}
 
 } // namespace
 
