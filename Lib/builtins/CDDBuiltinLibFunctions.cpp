@@ -1,5 +1,6 @@
 #include "Lib/builtins/CDDBuiltinLib.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/database/CDDSiStorManager.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/database/CHartUnit.h"
@@ -18,7 +19,6 @@ namespace lib {
 namespace {
 
 constexpr std::int32_t kIconCritical = 16;
-constexpr std::int32_t kOnlineDataSet = 1;
 
 // The functions raise on what has no result (a square root of a negative number, a
 // logarithm of zero, an overflow, an impossible date); the dispatcher turns any of them into

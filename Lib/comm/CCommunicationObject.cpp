@@ -2,6 +2,7 @@
 
 #include "Lib/comm/CommandChannel.h"
 #include "Lib/comm/ResponseMonitor.h"
+#include "Lib/common/DDItemKinds.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
@@ -44,10 +45,6 @@ constexpr char kDoubleNotANumber[] = "7F A0 00 00 00 00 00 00";
 
 /// 1 January 1900: what a date reply that its variable rejects is stored as.
 constexpr std::int32_t kFirstDate = 0x010100;
-
-bool isVariableItem(const DDDataItem& item) noexcept {
-    return item.Kind() == DDDataItemKind::Reference;
-}
 
 std::string referenceName(const DDDataItem& item) {
     return item.Reference() ? item.Reference()->Name() : std::string();

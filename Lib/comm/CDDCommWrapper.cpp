@@ -7,11 +7,13 @@
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CLockObject.h"
 #include "Lib/common/CPlinthParams.h"
+#include "Lib/common/DDItemKinds.h"
 #include "Lib/common/clsEventDispatcher.h"
 #include "Lib/common/interfaces/BusinessObjectLink.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
+#include "Lib/common/interfaces/OnlineStates.h"
 #include "Lib/common/modDDPrintF.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
@@ -52,16 +54,12 @@ const platform::com::ClassRegistration kRegistration(std::string(CDDCommWrapper:
 constexpr std::int32_t kResponseQueued = 1;
 /// Number of sends of a synchronous command when the DD names none.
 constexpr std::int16_t kDefaultRetries = 5;
-/// Response code of a busy device.
-constexpr std::int32_t kBusy = 32;
 /// LastResult codes.
 constexpr std::int32_t kSuccess = 0;
 constexpr std::int32_t kError = -1;
 constexpr std::int32_t kCancelled = -2;
 constexpr std::int32_t kNoDevice = -3;
 constexpr std::int32_t kNoResponse = -4;
-/// The online state "no device" asked for when a device stops answering.
-constexpr std::int32_t kOnlineStateNoDevice = 2;
 /// String-table texts.
 constexpr std::int32_t kUnrequestedResponse = 23003;
 
@@ -69,10 +67,6 @@ constexpr std::int32_t kUnrequestedResponse = 23003;
 struct UiLock : IUnknown {
     CLockObject lock;
 };
-
-bool isVariableItem(const DDDataItem& item) noexcept {
-    return item.Kind() == DDDataItemKind::Reference;
-}
 
 DDObjectRef variableRef(std::string_view name) {
     return DDObjectRef(std::string(name), DDObjectKind::Variable);
@@ -183,14 +177,14 @@ void CDDCommWrapper::SetFDTCommunication(
             return;
         m_FdtCommunication->SetCommunicationDTM(nullptr);
         m_FdtCommunication.reset();
-        RequestOnlineState(0);
+        RequestOnlineState(DTMOnlineStateNoConnection);
         return;
     }
     if (!m_FdtCommunication)
         m_FdtCommunication = std::make_shared<clsFDTComm>();
     m_FdtCommunication->SetCommunicationDTM(communication);
-    RequestOnlineState(1);
-    SetCheckConnectionState(0);
+    RequestOnlineState(DTMOnlineStateNotConnected);
+    SetCheckConnectionState(ccsNotActive);
     if (m_SdkManager)
         m_SdkManager->SetCommunication(m_FdtCommunication);
 }
@@ -403,8 +397,8 @@ bool CDDCommWrapper::ExecuteCommand(std::int16_t number, DDTransaction& transact
             if ((m_LastResult == kSuccess || m_LastResult == kError) &&
                 transaction.ReplyItems().Count() >= 1) {
                 const auto& status = transaction.ReplyItems().Item(1);
-                busy = status.Variable() && status.Variable()->Value().toInt32() == kBusy &&
-                       m_Documents.LastStatus()[0] == kBusy;
+                busy = status.Variable() && status.Variable()->Value().toInt32() == kResponseBusy &&
+                       m_Documents.LastStatus()[0] == kResponseBusy;
             }
             repeat = timedOut || busy || m_LastResult == kNoDevice;
         });
@@ -419,7 +413,7 @@ bool CDDCommWrapper::ExecuteCommand(std::int16_t number, DDTransaction& transact
         else if (m_LastResult != kNoDevice)
             // The device stopped answering: the same recovery as for a device reported lost,
             // or the connection would stay "connected" to a device that no longer answers.
-            RequestOnlineState(kOnlineStateNoDevice);
+            RequestOnlineState(DTMOnlineStateNoDevice);
     }
     lifeSignal(2);
     record->SetLockObject(nullptr);
@@ -550,7 +544,7 @@ void CDDCommWrapper::HandleTransactionResponse(const std::string& invokeId,
         record->SetFinished(true);
     if (m_LastResult == kNoDevice) {
         if (m_AutoRecoverConnection)
-            RequestOnlineState(kOnlineStateNoDevice);
+            RequestOnlineState(DTMOnlineStateNoDevice);
         else
             DisConnectInternal();
     }

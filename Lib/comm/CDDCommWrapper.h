@@ -280,6 +280,14 @@ private:
     void onSignal(const Variant& value);
     void onSweep();
     bool ProcessOnlineState(std::int32_t state);
+    /// The steps into "not connected" and "no device" from the state `old`.
+    bool enterNotConnected(std::int32_t old);
+    bool enterNoDevice(std::int32_t old);
+    /// A refused change: the state `old` is stored again (its watchers hear it) and False answered.
+    bool keepOnlineState(std::int32_t old);
+    /// Tells of a device that stopped answering, unless a recovery is under way, and decides
+    /// whether to recover.
+    void noDeviceNotice();
     void StoreOnlineState(std::int32_t state, bool notify);
     std::int32_t storedOnlineState(std::int32_t missing);
     bool recoverDecision() const noexcept;

@@ -4,6 +4,7 @@
 
 #include "Lib/comm/CCommunicationObject.h"
 #include "Lib/comm/CDDCommEmulCallBack.h"
+#include "Lib/common/DDItemKinds.h"
 #include "platform/com/CaseFold.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/emul/CommunicationData.h"
@@ -27,10 +28,6 @@ using platform::hart::DDDataItemKind;
 using platform::hart::DDVariable;
 
 namespace {
-
-bool isVariableItem(const DDDataItem& item) noexcept {
-    return item.Kind() == DDDataItemKind::Reference;
-}
 
 /// All bytes as two hex digits each, separated by blanks; empty for no bytes.
 std::string hexText(const ByteBuffer& buffer) {

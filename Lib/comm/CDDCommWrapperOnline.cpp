@@ -10,6 +10,7 @@
 #include "Lib/common/FDT12Utils.h"
 #include "Lib/common/clsEventDispatcher.h"
 #include "Lib/common/interfaces/BusinessObjectLink.h"
+#include "Lib/common/interfaces/DtmStates.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/OnlineStates.h"
@@ -50,10 +51,6 @@ constexpr std::int32_t kConnectAccepted = 1;
 constexpr std::int32_t kCancelled = -2;
 constexpr std::int32_t kNoDevice = -3;
 constexpr std::int32_t kNoResponse = -4;
-/// DTM states of the business object.
-constexpr std::int32_t kDtmStateConnected = 7;
-constexpr std::int32_t kDtmStateConnecting = 8;
-constexpr std::int32_t kDtmStateCommunicationSet = 10;
 /// String-table texts.
 constexpr std::int32_t kWrongDeviceText = 21100;
 constexpr std::int32_t kNoConnectionText = 21101;
@@ -152,12 +149,6 @@ bool CDDCommWrapper::ProcessOnlineState(std::int32_t next) {
         StoreOnlineState(old, true);
         return false;
     };
-    const auto noDeviceEntry = [&] {
-        if (!m_isInRecoverConnection)
-            showConnectMessage(kNoAnswerText);
-        SetIsInRecoverConnection(recoverDecision());
-    };
-
     switch (next) {
     case DTMOnlineStateNoConnection:
         // Without a frame channel there is no connection, whatever the state was: the state
@@ -173,62 +164,10 @@ bool CDDCommWrapper::ProcessOnlineState(std::int32_t next) {
         return true;
 
     case DTMOnlineStateNotConnected:
-        switch (old) {
-        case DTMOnlineStateDisconnecting:
-            store();
-            setDtmState(kDtmStateCommunicationSet);
-            startRecoverTimerIfDue();
-            return true;
-        case DTMOnlineStateNoConnection:
-            store();
-            InitializeReconnectRetryCounter();
-            return true;
-        case DTMOnlineStateConnecting:
-            store();
-            SetIsInRecoverConnection(false);
-            m_DisconnectRequested = true;
-            SetCheckConnectionState(ccsNoDevice);
-            return true;
-        case DTMOnlineStateConnected:
-        case DTMOnlineStateCheckConnection:
-            store();
-            SetCheckConnectionState(ccsNoDevice);
-            startRecoverTimerIfDue();
-            return true;
-        default:
-            return refuse();
-        }
+        return enterNotConnected(old);
 
     case DTMOnlineStateNoDevice:
-        switch (old) {
-        case DTMOnlineStateConnecting:
-            if (const auto business = businessObject())
-                business->CancelOnlineJobs();
-            SetCheckConnectionState(ccsNoDevice);
-            SetIsInRecoverConnection(recoverDecision());
-            store();
-            m_LastResult = kNoDevice;
-            return disconnectPair();
-        case DTMOnlineStateCheckConnection:
-        case DTMOnlineStateNotConnected:
-            store();
-            SetEmulate(true);
-            if (m_CheckConnectionState != ccsNoDevice)
-                SetCheckConnectionState(ccsNoDevice);
-            noDeviceEntry();
-            m_LastResult = kNoDevice;
-            return disconnectPair();
-        case DTMOnlineStateConnected:
-            store();
-            m_LastResult = kNoDevice;
-            SetEmulate(true);
-            if (m_CheckConnectionState != ccsNoDevice)
-                SetCheckConnectionState(ccsNoDevice);
-            noDeviceEntry();
-            return disconnectPair();
-        default:
-            return refuse();
-        }
+        return enterNoDevice(old);
 
     case DTMOnlineStateWrongDevice:
         if (old != DTMOnlineStateCheckConnection)
@@ -300,6 +239,77 @@ bool CDDCommWrapper::ProcessOnlineState(std::int32_t next) {
 
     default:
         return refuse();
+    }
+}
+
+bool CDDCommWrapper::keepOnlineState(std::int32_t old) {
+    StoreOnlineState(old, true);
+    return false;
+}
+
+void CDDCommWrapper::noDeviceNotice() {
+    if (!m_isInRecoverConnection)
+        showConnectMessage(kNoAnswerText);
+    SetIsInRecoverConnection(recoverDecision());
+}
+
+bool CDDCommWrapper::enterNotConnected(std::int32_t old) {
+    switch (old) {
+    case DTMOnlineStateDisconnecting:
+        StoreOnlineState(DTMOnlineStateNotConnected, true);
+        setDtmState(kDtmStateCommunicationSet);
+        startRecoverTimerIfDue();
+        return true;
+    case DTMOnlineStateNoConnection:
+        StoreOnlineState(DTMOnlineStateNotConnected, true);
+        InitializeReconnectRetryCounter();
+        return true;
+    case DTMOnlineStateConnecting:
+        StoreOnlineState(DTMOnlineStateNotConnected, true);
+        SetIsInRecoverConnection(false);
+        m_DisconnectRequested = true;
+        SetCheckConnectionState(ccsNoDevice);
+        return true;
+    case DTMOnlineStateConnected:
+    case DTMOnlineStateCheckConnection:
+        StoreOnlineState(DTMOnlineStateNotConnected, true);
+        SetCheckConnectionState(ccsNoDevice);
+        startRecoverTimerIfDue();
+        return true;
+    default:
+        return keepOnlineState(old);
+    }
+}
+
+bool CDDCommWrapper::enterNoDevice(std::int32_t old) {
+    switch (old) {
+    case DTMOnlineStateConnecting:
+        if (const auto business = businessObject())
+            business->CancelOnlineJobs();
+        SetCheckConnectionState(ccsNoDevice);
+        SetIsInRecoverConnection(recoverDecision());
+        StoreOnlineState(DTMOnlineStateNoDevice, true);
+        m_LastResult = kNoDevice;
+        return disconnectPair();
+    case DTMOnlineStateCheckConnection:
+    case DTMOnlineStateNotConnected:
+        StoreOnlineState(DTMOnlineStateNoDevice, true);
+        SetEmulate(true);
+        if (m_CheckConnectionState != ccsNoDevice)
+            SetCheckConnectionState(ccsNoDevice);
+        noDeviceNotice();
+        m_LastResult = kNoDevice;
+        return disconnectPair();
+    case DTMOnlineStateConnected:
+        StoreOnlineState(DTMOnlineStateNoDevice, true);
+        m_LastResult = kNoDevice;
+        SetEmulate(true);
+        if (m_CheckConnectionState != ccsNoDevice)
+            SetCheckConnectionState(ccsNoDevice);
+        noDeviceNotice();
+        return disconnectPair();
+    default:
+        return keepOnlineState(old);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Lib/comm/CCommunicationObject.h"
 #include "Lib/comm/CommandChannel.h"
+#include "Lib/common/DDItemKinds.h"
 #include "Lib/common/STRING_UTIL.h"
 #include "Lib/common/xmlTools.h"
 #include "platform/hart/IDDComponents.h"
@@ -162,10 +163,6 @@ std::optional<std::vector<std::uint8_t>> hexBytes(std::string_view text) {
             return std::nullopt;
     }
     return bytes;
-}
-
-bool isVariableItem(const DDDataItem& item) noexcept {
-    return item.Kind() == DDDataItemKind::Reference;
 }
 
 } // namespace

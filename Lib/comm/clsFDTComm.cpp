@@ -8,6 +8,7 @@
 #include "Lib/common/FDT12Utils.h"
 #include "Lib/common/RegUtil.h"
 #include "Lib/common/interfaces/BusinessObjectLink.h"
+#include "Lib/common/interfaces/DtmStates.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/TickCount.h"
@@ -147,9 +148,9 @@ bool clsFDTComm::ConnectRequest(
         // The frame is asked only while the DTM has just been given its channel; without a
         // business object there is no such state to be in.
         const auto business = m_DtmBusinessObject.lock();
-        if (!business || business->DtmState() != 10)
+        if (!business || business->DtmState() != kDtmStateCommunicationSet)
             return false;
-        business->SetDtmState(8);
+        business->SetDtmState(kDtmStateConnecting);
         result = m_CommunicationDTM &&
                  m_CommunicationDTM->ConnectRequest(m_FrameEventSink.lock(), invokeId, protocolId,
                                                     fieldbusFrame);

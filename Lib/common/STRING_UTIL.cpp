@@ -4,17 +4,13 @@
 
 namespace lib {
 
-namespace {
-
-std::string_view trimBlanks(std::string_view text) {
+std::string_view trimBlanks(std::string_view text) noexcept {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
     return text;
 }
-
-} // namespace
 
 std::int32_t HexToLong(const std::string& text) {
     using namespace platform::com;

@@ -13,6 +13,9 @@ namespace lib {
 /// error 13 for a text that is not hexadecimal and 6 for more than eight significant digits.
 std::int32_t HexToLong(const std::string& text);
 
+/// `text` without the spaces at both ends (tabs and other white space stay).
+std::string_view trimBlanks(std::string_view text) noexcept;
+
 /// Cuts the text before the first `separator` (default ",": pass Variant::missing()) off `text`
 /// and returns it; `text` keeps what follows. Without the separator the whole text is returned
 /// and `text` becomes empty. `foundSeparator`, when given, receives the separator or an empty

@@ -4,6 +4,7 @@
 #include "Lib/common/SetTrace.h"
 #include "Lib/common/clsXml.h"
 #include "Lib/common/interfaces/BusinessObjectLink.h"
+#include "Lib/common/interfaces/DtmStates.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/xmlTools.h"
 #include "platform/xml/Node.h"
@@ -30,11 +31,11 @@ bool isProtectedValue(const Variant& value) {
 
 bool clsFDT12SimpleChannel::isActiveState(std::int32_t dtmState) noexcept {
     switch (dtmState) {
-    case 4:
-    case 5:
-    case 7:
-    case 8:
-    case 10:
+    case kDtmStateInitialised:
+    case kDtmStateConfigured:
+    case kDtmStateConnected:
+    case kDtmStateConnecting:
+    case kDtmStateCommunicationSet:
         return true;
     default:
         return false;

@@ -1,5 +1,6 @@
 #include "Lib/common/modDDPrintF.h"
 
+#include "Lib/common/STRING_UTIL.h"
 #include "platform/format/DisplayPattern.h"
 #include "platform/format/NumberFormatter.h"
 #include "platform/win/Utf8.h"
@@ -19,14 +20,6 @@ bool isDigit(char c) {
 
 bool isKeyChar(char c) {
     return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
 }
 
 // A run of digits as a field width; saturates above the limit so that a run of any length can be

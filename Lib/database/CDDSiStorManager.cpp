@@ -1,5 +1,6 @@
 #include "Lib/database/CDDSiStorManager.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/hart/DDVariable.h"
@@ -60,7 +61,7 @@ bool CDDSiStorManager::IsSingleStorageObject(const DDObjectRef& Definition) {
 }
 
 CDDWorkerDB& CDDSiStorManager::database(std::int32_t AccessMode, const char* member) const {
-    const auto& database = AccessMode == kOffline ? m_offlineDB : m_onlineDB;
+    const auto& database = AccessMode == kOfflineDataSet ? m_offlineDB : m_onlineDB;
     if (!database)
         notLinked(member);
     return *database;
@@ -68,7 +69,7 @@ CDDWorkerDB& CDDSiStorManager::database(std::int32_t AccessMode, const char* mem
 
 platform::hart::IDDComponents& CDDSiStorManager::set(std::int32_t AccessMode,
                                                      const char* member) const {
-    const auto& set = AccessMode == kOffline ? m_offlineSet : m_onlineSet;
+    const auto& set = AccessMode == kOfflineDataSet ? m_offlineSet : m_onlineSet;
     if (!set)
         notLinked(member);
     return *set;
@@ -77,7 +78,7 @@ platform::hart::IDDComponents& CDDSiStorManager::set(std::int32_t AccessMode,
 void CDDSiStorManager::Update(std::int32_t AccessMode, const WorkerDBEntry& DDObject) {
     // The copy goes to the set that did not write it; False keeps that set from handing it
     // back, so a write travels exactly once.
-    const std::int32_t target = AccessMode == kOffline ? kOnline : kOffline;
+    const std::int32_t target = AccessMode == kOfflineDataSet ? kOnlineDataSet : kOfflineDataSet;
     database(target, "CDDSiStorManager.Update").WriteItem(DDObject, /*updateSingleStorage=*/false);
     const auto gui = set(target, "CDDSiStorManager.Update").DDGUI();
     if (!gui)
@@ -87,7 +88,7 @@ void CDDSiStorManager::Update(std::int32_t AccessMode, const WorkerDBEntry& DDOb
 
 void CDDSiStorManager::WriteVariableValue(std::int32_t AccessMode, const DDObjectRef& Definition,
                                           const Variant& Value) {
-    if (AccessMode != kOffline && AccessMode != kOnline)
+    if (AccessMode != kOfflineDataSet && AccessMode != kOnlineDataSet)
         return;
     const auto kernel = set(AccessMode, "CDDSiStorManager.WriteVariableValue").DDKernel();
     if (!kernel)
@@ -97,7 +98,7 @@ void CDDSiStorManager::WriteVariableValue(std::int32_t AccessMode, const DDObjec
 }
 
 void CDDSiStorManager::UploadVariableValue(const DDObjectRef& Definition, const Variant& Value) {
-    auto& offline = database(kOffline, "CDDSiStorManager.UploadVariableValue");
+    auto& offline = database(kOfflineDataSet, "CDDSiStorManager.UploadVariableValue");
     auto entry = offline.ReadObject(Definition);
     if (!entry || entry->ObjectDefinition().Kind() != DDObjectKind::Variable)
         return;
@@ -108,7 +109,8 @@ void CDDSiStorManager::UploadVariableValue(const DDObjectRef& Definition, const 
 
 std::optional<WorkerDBEntry> CDDSiStorManager::ReadObject(std::int32_t AccessMode,
                                                           const DDObjectRef& Definition) {
-    return database(AccessMode == kOffline ? kOffline : kOnline, "CDDSiStorManager.ReadObject")
+    return database(AccessMode == kOfflineDataSet ? kOfflineDataSet : kOnlineDataSet,
+                    "CDDSiStorManager.ReadObject")
         .ReadObject(Definition);
 }
 

@@ -30,8 +30,6 @@ class CDDWorkerDB;
 class CDDSiStorManager : public SingleStorageLink {
 public:
     static constexpr std::string_view ProgID = "TSYHKV_H__301Lib.CDDSiStorManager";
-    static constexpr std::int32_t kOffline = 0;
-    static constexpr std::int32_t kOnline = 1;
 
     CDDSiStorManager() = default;
     ~CDDSiStorManager() override { DisConnect(); }

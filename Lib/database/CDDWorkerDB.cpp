@@ -3,6 +3,7 @@
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CIniCollection.h"
 #include "Lib/common/CPlinthParams.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/SingleStorageLink.h"
 #include "platform/com/ClassRegistry.h"
@@ -43,8 +44,6 @@ constexpr std::string_view kSingleStorageMarker = "TSYsingleStorage_";
 constexpr std::string_view kWrongKindText = "The Object has the wrong kind for that action!";
 constexpr std::int32_t kLifeSignalInterval = 25;
 constexpr std::int32_t kLifeSignalDatabaseProgress = 1;
-constexpr std::int32_t kOfflineRole = 0;
-constexpr std::int32_t kOnlineRole = 1;
 constexpr std::int32_t kBurstModeDefault = 252;
 constexpr std::string_view kBurstModeNames[] = {"burst_mode_select", "burst_mode",
                                                 "burst_mode_control_code"};
@@ -374,7 +373,7 @@ void CDDWorkerDB::AddObject(const WorkerDBEntry& DDObject) {
             variable.SetValue(*value);
             variable.SetAvailable(true);
             variable.SetDynAvailTime(m_DynAvailTime);
-            variable.SetStaticAvailTime(m_DataSetRole == kOnlineRole ? m_staticAvailTime : -1);
+            variable.SetStaticAvailTime(m_DataSetRole == kOnlineDataSet ? m_staticAvailTime : -1);
         }
     });
     const DDObjectKind kind = entry.ObjectDefinition().Kind();
@@ -453,7 +452,7 @@ void CDDWorkerDB::WriteItem(WorkerDBEntry&& DDObject, bool updateSingleStorage) 
 void CDDWorkerDB::prepareWrittenVariable(DDVariable& variable, const std::string& name) {
     // The instance's own values never go stale: a value that comes from the device (an upload,
     // the other set's single storage) keeps no read time here, so nothing in this set expires.
-    if (m_DataSetRole == kOfflineRole)
+    if (m_DataSetRole == kOfflineDataSet)
         variable.SetTimeStamp(0);
     const bool local = variable.IsClass(DDVariableClass::Local);
     if (local || !variable.HasHandling(DDHandling::Read)) {
@@ -462,7 +461,7 @@ void CDDWorkerDB::prepareWrittenVariable(DDVariable& variable, const std::string
             variable.SetAvailable(true);
     } else {
         variable.SetDynAvailTime(m_DynAvailTime);
-        if (m_DataSetRole == kOnlineRole)
+        if (m_DataSetRole == kOnlineDataSet)
             variable.SetStaticAvailTime(m_staticAvailTime);
     }
 }
@@ -515,13 +514,13 @@ void CDDWorkerDB::ApplyAvailabilityTimes(WorkerDBEntry& entry) {
         current = time;
         if (dynamicItem)
             forEachVariable([&](WorkerDBEntry&, DDVariable& each) { each.SetDynAvailTime(time); });
-        else if (m_DataSetRole == kOnlineRole)
+        else if (m_DataSetRole == kOnlineDataSet)
             forEachVariable(
                 [&](WorkerDBEntry&, DDVariable& each) { each.SetStaticAvailTime(time); });
         return;
     }
     variable.SetDynAvailTime(m_DynAvailTime);
-    if (m_DataSetRole == kOnlineRole)
+    if (m_DataSetRole == kOnlineDataSet)
         variable.SetStaticAvailTime(m_staticAvailTime);
 }
 

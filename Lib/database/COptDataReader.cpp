@@ -22,7 +22,7 @@ bool isBlank(char c) noexcept {
     return c == ' ' || c == '\t';
 }
 
-std::string_view trimBlanks(std::string_view text) noexcept {
+std::string_view trimBlanksAndTabs(std::string_view text) noexcept {
     while (!text.empty() && isBlank(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back()))
@@ -108,13 +108,13 @@ bool COptDataReader::ReadLines(std::istream& lines) {
 }
 
 void COptDataReader::ReadLine(std::string_view line) {
-    line = trimBlanks(line);
+    line = trimBlanksAndTabs(line);
     if (line.empty() || line.front() == ';')
         return;
     if (line.front() == '[') {
         if (line.size() < 3)
             return;
-        const std::string_view name = trimBlanks(line.substr(1, line.size() - 2));
+        const std::string_view name = trimBlanksAndTabs(line.substr(1, line.size() - 2));
         if (platform::com::equalsIgnoringCase(name, "STATICOBJECTS"))
             m_section = StaticObjectsSection;
         else if (platform::com::equalsIgnoringCase(name, "ARRAYCOMMANDS"))
@@ -134,7 +134,7 @@ void COptDataReader::ReadStaticObjects(std::string_view line) {
     std::size_t start = 0;
     while (start <= line.size()) {
         const std::size_t comma = std::min(line.find(',', start), line.size());
-        const std::string name(trimBlanks(line.substr(start, comma - start)));
+        const std::string name(trimBlanksAndTabs(line.substr(start, comma - start)));
         trapErrors([&] { m_staticObjects->add(name, name); },
                    [&](const ComError& error) {
                        m_ErrorReport += "Line " + std::to_string(m_lineNumber) + ":" +
@@ -155,11 +155,12 @@ void COptDataReader::ReadArrayCommand(std::string_view line) {
         reportLine(": wrong format");
         return;
     }
-    const std::string command(trimBlanks(line.substr(0, hash)));
+    const std::string command(trimBlanksAndTabs(line.substr(0, hash)));
     const std::int32_t transaction =
-        colon > hash ? transactionNumber(trimBlanks(line.substr(hash + 1, colon - hash - 1))) : -1;
-    const std::string array(trimBlanks(line.substr(colon + 1, comma - colon - 1)));
-    const std::string indexVariable(trimBlanks(line.substr(comma + 1)));
+        colon > hash ? transactionNumber(trimBlanksAndTabs(line.substr(hash + 1, colon - hash - 1)))
+                     : -1;
+    const std::string array(trimBlanksAndTabs(line.substr(colon + 1, comma - colon - 1)));
+    const std::string indexVariable(trimBlanksAndTabs(line.substr(comma + 1)));
 
     // A transaction number beyond 16 bits names no transaction of any command.
     if (command.empty() || array.empty() || indexVariable.empty() || transaction < 0 ||

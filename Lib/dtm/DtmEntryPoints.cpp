@@ -1,5 +1,7 @@
 #include "Lib/dtm/DtmEntryPoints.h"
 
+#include "Lib/common/interfaces/DtmStates.h"
+
 #include <array>
 #include <cassert>
 #include <initializer_list>
@@ -15,35 +17,58 @@ constexpr std::uint16_t states(std::initializer_list<int> accepted) {
     return bits;
 }
 
-/// Every state a DTM can be in but created-empty (0), prepared for deletion (9) and released (11).
-constexpr std::uint16_t kAliveStates = states({1, 2, 3, 4, 5, 6, 7, 8, 10});
-constexpr std::uint16_t kInitialisedStates = states({2, 3, 4, 5, 6, 7, 8, 10});
-constexpr std::uint16_t kConfiguredStates = states({5, 6, 7, 8, 10});
-constexpr std::uint16_t kConnectedStates = states({7, 8, 10});
+/// Every state a DTM can be in but prepared for deletion and released.
+constexpr std::uint16_t kAliveStates =
+    states({kDtmStateCreated, kDtmStateEnvironmentSet, kDtmStateLoaded, kDtmStateInitialised,
+            kDtmStateConfigured, kDtmStateReleasingCommunication, kDtmStateConnected,
+            kDtmStateConnecting, kDtmStateCommunicationSet});
+constexpr std::uint16_t kInitialisedStates =
+    states({kDtmStateEnvironmentSet, kDtmStateLoaded, kDtmStateInitialised, kDtmStateConfigured,
+            kDtmStateReleasingCommunication, kDtmStateConnected, kDtmStateConnecting,
+            kDtmStateCommunicationSet});
+constexpr std::uint16_t kConfiguredStates =
+    states({kDtmStateConfigured, kDtmStateReleasingCommunication, kDtmStateConnected,
+            kDtmStateConnecting, kDtmStateCommunicationSet});
+constexpr std::uint16_t kConnectedStates =
+    states({kDtmStateConnected, kDtmStateConnecting, kDtmStateCommunicationSet});
 
 // The rows must stay in the order of DtmEntry: dtmEntryPoint() indexes by it.
 constexpr std::array kEntryPoints = {
-    DtmEntryPoint{DtmEntry::Environment, "IDtm", "Environment", states({1, 3}), false},
-    DtmEntryPoint{DtmEntry::InitNew, "IDtm", "InitNew", states({2}), false},
-    DtmEntryPoint{DtmEntry::Config, "IDtm", "Config", states({4}), false},
-    DtmEntryPoint{DtmEntry::SetCommunication, "IDtm", "SetCommunication", states({5}), true},
-    DtmEntryPoint{DtmEntry::PrepareToRelease, "IDtm", "PrepareToRelease", states({1, 2, 5, 9}),
+    DtmEntryPoint{DtmEntry::Environment, "IDtm", "Environment",
+                  states({kDtmStateCreated, kDtmStateLoaded}), false},
+    DtmEntryPoint{DtmEntry::InitNew, "IDtm", "InitNew", states({kDtmStateEnvironmentSet}), false},
+    DtmEntryPoint{DtmEntry::Config, "IDtm", "Config", states({kDtmStateInitialised}), false},
+    DtmEntryPoint{DtmEntry::SetCommunication, "IDtm", "SetCommunication",
+                  states({kDtmStateConfigured}), true},
+    DtmEntryPoint{DtmEntry::PrepareToRelease, "IDtm", "PrepareToRelease",
+                  states({kDtmStateCreated, kDtmStateEnvironmentSet, kDtmStateConfigured,
+                          kDtmStatePreparedForDeletion}),
                   false},
     DtmEntryPoint{DtmEntry::PrepareToReleaseCommunication, "IDtm", "PrepareToReleaseCommunication",
-                  states({6, 7, 8, 10}), true},
-    DtmEntryPoint{DtmEntry::ReleaseCommunication, "IDtm", "ReleaseCommunication", states({10}),
+                  states({kDtmStateReleasingCommunication, kDtmStateConnected, kDtmStateConnecting,
+                          kDtmStateCommunicationSet}),
                   true},
-    DtmEntryPoint{DtmEntry::PrepareToDelete, "IDtm", "PrepareToDelete", states({5}), false},
+    DtmEntryPoint{DtmEntry::ReleaseCommunication, "IDtm", "ReleaseCommunication",
+                  states({kDtmStateCommunicationSet}), true},
+    DtmEntryPoint{DtmEntry::PrepareToDelete, "IDtm", "PrepareToDelete",
+                  states({kDtmStateConfigured}), false},
     DtmEntryPoint{DtmEntry::PrivateDialogEnabled, "IDtm", "PrivateDialogEnabled", kConfiguredStates,
                   false},
-    DtmEntryPoint{DtmEntry::SetLanguage, "IDtm", "SetLanguage", states({4, 5, 10}), false},
-    DtmEntryPoint{DtmEntry::GetFunctions, "IDtm", "GetFunctions", states({4, 5, 6, 7, 8, 10}),
+    DtmEntryPoint{DtmEntry::SetLanguage, "IDtm", "SetLanguage",
+                  states({kDtmStateInitialised, kDtmStateConfigured, kDtmStateCommunicationSet}),
                   false},
+    DtmEntryPoint{
+        DtmEntry::GetFunctions, "IDtm", "GetFunctions",
+        states({kDtmStateInitialised, kDtmStateConfigured, kDtmStateReleasingCommunication,
+                kDtmStateConnected, kDtmStateConnecting, kDtmStateCommunicationSet}),
+        false},
     DtmEntryPoint{DtmEntry::InvokeFunctionRequest, "IDtm", "InvokeFunctionRequest",
                   kConfiguredStates, false},
     DtmEntryPoint{DtmEntry::GetInformation, "IDtmInformation", "GetInformation", kAliveStates,
                   false},
-    DtmEntryPoint{DtmEntry::GetChannels, "IDtmChannel", "GetChannels", states({4, 5, 7, 8, 10}),
+    DtmEntryPoint{DtmEntry::GetChannels, "IDtmChannel", "GetChannels",
+                  states({kDtmStateInitialised, kDtmStateConfigured, kDtmStateConnected,
+                          kDtmStateConnecting, kDtmStateCommunicationSet}),
                   false},
     DtmEntryPoint{DtmEntry::GetActiveXGuid, "IDtmActiveXInformation", "GetActiveXGuid",
                   kInitialisedStates, false},
@@ -70,8 +95,10 @@ constexpr std::array kEntryPoints = {
                   false},
     DtmEntryPoint{DtmEntry::GetDeviceStatus, "IDtmOnlineDiagnosis", "GetDeviceStatus",
                   kConnectedStates, false},
-    DtmEntryPoint{DtmEntry::Export, "IDtmImportExport", "Export", states({5}), false},
-    DtmEntryPoint{DtmEntry::Import, "IDtmImportExport", "Import", states({5}), false},
+    DtmEntryPoint{DtmEntry::Export, "IDtmImportExport", "Export", states({kDtmStateConfigured}),
+                  false},
+    DtmEntryPoint{DtmEntry::Import, "IDtmImportExport", "Import", states({kDtmStateConfigured}),
+                  false},
 };
 
 } // namespace

@@ -1,35 +1,11 @@
 #include "Lib/dtm/clsFDT12BusinessObject.h"
 
-#include "Lib/comm/ISDKManagerLink.h"
-#include "Lib/common/CAuditTrailManager.h"
-#include "Lib/common/CDDBOWatcher.h"
-#include "Lib/common/CPlinthParams.h"
 #include "Lib/common/FDT12Utils.h"
-#include "Lib/common/LibraryInfo.h"
-#include "Lib/common/interfaces/IDataBaseExtension.h"
-#include "Lib/common/interfaces/NotImplemented.h"
 #include "Lib/database/CDDComponents.h"
-#include "Lib/database/CDDSiStorManager.h"
-#include "Lib/dtm/IDataModelExtension.h"
-#include "Lib/fdtxml/CXMLTester.h"
-#include "Lib/fdtxml/clsDiagnosis.h"
-#include "Lib/jobs/CAsnycDataHandler.h"
 #include "Lib/jobs/CJobStatusClass.h"
 #include "platform/com/ClassRegistry.h"
-#include "platform/fdt/IDtmEvents.h"
-#include "platform/fdt/IFdtChannelCollection.h"
-#include "platform/fdt/IFdtContainer.h"
 #include "platform/hart/IDDComponents.h"
-#include "platform/hart/IDDDTMGUI.h"
-#include "platform/hart/IDDDataModel.h"
-#include "platform/hart/IDDDebugTracer.h"
-#include "platform/hart/IDDKernel.h"
-#include "platform/hart/IDDWorkerDB.h"
 #include "platform/hart/KernelInformation.h"
-#include "platform/sdk/SDKManager.h"
-#include "platform/win/Files.h"
-
-#include <charconv>
 
 namespace lib {
 
@@ -39,313 +15,398 @@ const platform::com::ClassRegistration
     kRegistration(std::string(clsFDT12BusinessObject::ProgID),
                   platform::com::factoryOf<clsFDT12BusinessObject>());
 
-constexpr char kSource[] = "clsFDT12BusinessObject";
-/// Trace levels of the external tracer: FDT calls, and errors.
-constexpr std::int32_t kFdtCallLevel = 0;
-constexpr std::int32_t kErrorLevel = -1;
-
 } // namespace
 
-// ---- creation and end ---------------------------------------------------------------------------
-
-clsFDT12BusinessObject::clsFDT12BusinessObject()
-    // The engine starts its step timer now; it is attached once the data set is built.
-    : m_XmlTester(std::make_unique<CXMLTester>()),
-      m_JobEngine(std::make_shared<CAsnycDataHandler>()) {}
+clsFDT12BusinessObject::clsFDT12BusinessObject() = default;
 
 clsFDT12BusinessObject::~clsFDT12BusinessObject() {
     FDT12Utils::TraceEnterFunction("clsFDT12BusinessObject::Class_Terminate");
-    PrepareTermination();
-    for (const auto& file : m_TempFiles)
-        platform::win::deleteFile(file);
-    // Detached by the termination step: dropping it now ends its queue, so no job outlives the
-    // instance.
-    m_JobEngine.reset();
-    m_ParentContainer.reset();
-    m_KernelInformation.reset();
+    m_lifeCycle.end();
 }
 
-std::filesystem::path clsFDT12BusinessObject::CreateTempFile(std::string_view extension) {
-    auto file = platform::win::createTempFile("TSY", extension);
-    m_TempFiles.push_back(file);
-    return file;
+// ---- IDtm ---------------------------------------------------------------------------------------
+
+bool clsFDT12BusinessObject::Environment(
+    const std::string& systemTag, const std::shared_ptr<platform::fdt::IFdtContainer>& container) {
+    return m_lifeCycle.Environment(systemTag, container);
 }
 
-void clsFDT12BusinessObject::SetDtmState(std::int32_t state) {
-    const bool changed = state != m_DtmState;
-    m_DtmState = state;
-    if (changed && m_JobEngine)
-        ignoreErrors([&] { m_JobEngine->Wake(); });
+bool clsFDT12BusinessObject::InitNew(const std::string& deviceType) {
+    return m_lifeCycle.InitNew(deviceType);
 }
 
-void clsFDT12BusinessObject::WakeJobEngine() {
-    if (m_JobEngine)
-        ignoreErrors([&] { m_JobEngine->Wake(); });
+bool clsFDT12BusinessObject::Config(const std::string& userInformation) {
+    return m_lifeCycle.Config(userInformation);
 }
 
-void clsFDT12BusinessObject::terminateSdkManager() noexcept {
-    if (const auto manager = std::dynamic_pointer_cast<platform::sdk::SDKManager>(m_SDKManager))
-        ignoreErrors([&] { manager->Terminate(); });
-    m_SDKManager.reset();
+bool clsFDT12BusinessObject::SetCommunication(
+    const std::shared_ptr<platform::fdt::IFdtCommunication>& communication) {
+    return m_communication.SetCommunication(communication);
 }
 
-void clsFDT12BusinessObject::PrepareTermination() {
-    FDT12Utils::TraceEnterFunction("clsFDT12BusinessObject::PrepareTermination");
-    // Every step is tried on its own: a part that fails to end must not keep the others (above
-    // all the job engine, whose timer would go on firing) attached to an ending instance.
-    const auto endSet = [](std::shared_ptr<CDDComponents>& set) {
-        if (!set)
-            return;
-        std::shared_ptr<IDataModelExtension> extension;
-        ignoreErrors([&] {
-            if (const auto kernel = set->DDKernel())
-                extension = std::dynamic_pointer_cast<IDataModelExtension>(kernel->DataModel());
-        });
-        set->PrepareTermination();
-        if (extension)
-            ignoreErrors([&] { extension->ClosePandorra(); });
-    };
-    endSet(m_OnlineComponents);
-    endSet(m_OfflineComponents);
-    for (auto* watcher : {&m_OnlineWatcher, &m_OfflineWatcher}) {
-        if (*watcher)
-            ignoreErrors([&] { (*watcher)->Terminate(); });
-        watcher->reset();
-    }
-    if (m_AuditTrail)
-        ignoreErrors([&] { m_AuditTrail->Deinitialize(); });
-    if (m_SingleStorage) {
-        m_SingleStorage->DisConnect();
-        m_SingleStorage.reset();
-    }
-    if (m_SDKManager) {
-        ignoreErrors([&] {
-            if (const auto link = std::dynamic_pointer_cast<ISDKManagerLink>(m_SDKManager))
-                link->SetDtmSDK(nullptr);
-        });
-        terminateSdkManager();
-    }
-    m_ChannelCollection.reset();
-    m_CommEventsSink.reset();
-    m_OnlineComponents.reset();
-    m_OfflineComponents.reset();
-    if (m_XmlTester) {
-        ignoreErrors([&] { m_XmlTester->DisConnect(); });
-        m_XmlTester.reset();
-    }
-    if (m_JobEngine)
-        m_JobEngine->Detach();
+bool clsFDT12BusinessObject::PrepareToReleaseCommunication() {
+    return m_communication.PrepareToReleaseCommunication();
 }
 
-// ---- state, trace and notices -------------------------------------------------------------------
-
-void clsFDT12BusinessObject::TraceFdtCall(const std::string& text) noexcept {
-    ignoreErrors([&] {
-        if (!m_OfflineComponents)
-            return;
-        const auto gui = m_OfflineComponents->DDGUI();
-        if (const auto tracer = gui ? gui->TraceObject() : nullptr)
-            tracer->TraceText(kFdtCallLevel, "FDT-Call: " + text);
-    });
+bool clsFDT12BusinessObject::ReleaseCommunication() {
+    return m_communication.ReleaseCommunication();
 }
-
-void clsFDT12BusinessObject::traceFailure(const std::string& callName,
-                                          const ComError& error) noexcept {
-    ignoreErrors([&] {
-        if (!m_OfflineComponents)
-            return;
-        const auto gui = m_OfflineComponents->DDGUI();
-        if (const auto tracer = gui ? gui->TraceObject() : nullptr)
-            tracer->TraceText(kErrorLevel, callName + " failed: " + error.what());
-    });
-}
-
-std::shared_ptr<platform::fdt::IDtmEvents> clsFDT12BusinessObject::frameEvents() const {
-    return std::dynamic_pointer_cast<platform::fdt::IDtmEvents>(m_ParentContainer);
-}
-
-void clsFDT12BusinessObject::NotifyFunctionsChanged() {
-    if (const auto events = frameEvents())
-        events->OnFunctionChanged(m_SystemTag);
-}
-
-void clsFDT12BusinessObject::notOffered(DtmEntry entry) const {
-    const auto& point = dtmEntryPoint(entry);
-    raiseNotImplemented(kSource, point.callName());
-}
-
-// ---- IDtm members that are not about starting the instance
-// ---------------------------------------
 
 bool clsFDT12BusinessObject::PrepareToDelete() {
-    return guarded(DtmEntry::PrepareToDelete, false, [&] {
-        bool answer = false;
-        if (m_ActiveModalFunctionId == 0) {
-            if (!m_OpenFunctions.empty())
-                return false;
-            m_DtmState = 9;
-            if (m_OfflineComponents)
-                if (const auto db = std::dynamic_pointer_cast<IDataBaseExtension>(
-                        m_OfflineComponents->DDWorkerDB()))
-                    db->SetIsDirty(false); // a deleted instance's data set counts as saved
-            answer = true;
-        }
-        TraceFdtCall(std::string("IDtm::PrepareToDelete\r\nresult: ") +
-                     (answer ? "True" : "False"));
-        return answer;
-    });
+    return m_lifeCycle.PrepareToDelete();
 }
 
 bool clsFDT12BusinessObject::PrepareToRelease() {
-    return guarded(DtmEntry::PrepareToRelease, false, [&] {
-        if (!m_OfflineComponents) {
-            // No data set was ever built, so no job has anything to end: confirm at once.
-            const auto events = frameEvents();
-            terminateSdkManager();
-            TraceFdtCall("Call of IDtmEvents::OnPreparedToRelease(" + m_SystemTag + ")");
-            m_SDKFunctions.reset();
-            m_ParentContainer.reset();
-            if (events)
-                events->OnPreparedToRelease(m_SystemTag);
-            return true;
-        }
-        if (const auto db =
-                std::dynamic_pointer_cast<IDataBaseExtension>(m_OfflineComponents->DDWorkerDB()))
-            db->SetIsDirty(false);
-        // The release job reaches the frame through the engine's own reference to its events.
-        m_ParentContainer.reset();
-        m_SDKFunctions.reset(); // read again from the DD folder by the next function list
-        m_JobEngine->StartJob("PrepareToRelease", jkRelease);
-        TraceFdtCall("IDtm::PrepareToRelease\r\nresult: True");
-        return true;
-    });
+    return m_lifeCycle.PrepareToRelease();
 }
 
-// ---- the other FDT interfaces
-// ----------------------------------------------------------------------
+bool clsFDT12BusinessObject::PrivateDialogEnabled(bool enabled) {
+    return m_lifeCycle.PrivateDialogEnabled(enabled);
+}
+
+bool clsFDT12BusinessObject::SetLanguage(std::int32_t languageId) {
+    return m_lifeCycle.SetLanguage(languageId);
+}
+
+std::string clsFDT12BusinessObject::GetFunctions(const std::string& operationState) {
+    return m_functions.GetFunctions(operationState);
+}
+
+bool clsFDT12BusinessObject::InvokeFunctionRequest(const std::string& invokeId,
+                                                   const std::string& functionCall) {
+    return m_functions.InvokeFunctionRequest(invokeId, functionCall);
+}
+
+// ---- the other FDT interfaces -------------------------------------------------------------------
+
+std::string clsFDT12BusinessObject::GetInformation() {
+    return m_documents.GetInformation();
+}
+
+std::shared_ptr<platform::fdt::IFdtChannelCollection> clsFDT12BusinessObject::GetChannels() {
+    return m_documents.GetChannels();
+}
+
+std::string clsFDT12BusinessObject::GetActiveXGuid(const std::string& functionCall) {
+    return m_functions.GetActiveXGuid(functionCall);
+}
+
+std::string clsFDT12BusinessObject::GetActiveXProgId(const std::string& functionCall) {
+    return m_functions.GetActiveXProgId(functionCall);
+}
 
 bool clsFDT12BusinessObject::CancelAction(const std::string& invokeId) {
-    return guarded(DtmEntry::CancelAction, false, [&] {
-        bool answer = false;
-        if (m_JobEngine->HasJob(invokeId)) {
-            m_JobEngine->CancelJob(invokeId);
-            answer = true;
-        }
-        TraceFdtCall(std::string("IDtmOnlineParameter_CancelAction\r\nresult: ") +
-                     (answer ? "True" : "False"));
-        return answer;
-    });
+    return m_communication.CancelAction(invokeId);
 }
 
-// ---- IFdtEvents
-// -----------------------------------------------------------------------------------
+bool clsFDT12BusinessObject::DownloadRequest(const std::string& invokeId,
+                                             const std::string& parameterPath) {
+    static_cast<void>(parameterPath); // every download covers what the job engine downloads
+    return m_communication.DownloadRequest(invokeId);
+}
+
+bool clsFDT12BusinessObject::UploadRequest(const std::string& invokeId,
+                                           const std::string& parameterPath) {
+    static_cast<void>(parameterPath); // every upload covers what the job engine uploads
+    return m_communication.UploadRequest(invokeId);
+}
+
+std::string clsFDT12BusinessObject::GetParameters(const std::string& parameterPath) {
+    return m_persistence.GetParameters(parameterPath);
+}
+
+bool clsFDT12BusinessObject::SetParameters(const std::string& parameterPath,
+                                           const std::string& xmlDocument) {
+    return m_persistence.SetParameters(parameterPath, xmlDocument);
+}
+
+std::string clsFDT12BusinessObject::GetDocumentation(const std::string& functionCall) {
+    return m_documents.GetDocumentation(functionCall);
+}
+
+bool clsFDT12BusinessObject::Verify() {
+    return m_documents.Verify();
+}
+
+bool clsFDT12BusinessObject::InitCompare(const std::string& systemTag) {
+    return m_documents.InitCompare(systemTag);
+}
+
+bool clsFDT12BusinessObject::Compare() {
+    return m_documents.Compare();
+}
+
+bool clsFDT12BusinessObject::ReleaseCompare() {
+    return m_documents.ReleaseCompare();
+}
+
+std::string clsFDT12BusinessObject::OnlineCompare() {
+    return m_communication.OnlineCompare();
+}
+
+std::string clsFDT12BusinessObject::GetDeviceStatus() {
+    return m_communication.GetDeviceStatus();
+}
+
+bool clsFDT12BusinessObject::Export(const std::shared_ptr<platform::com::Stream>& stream) {
+    return m_persistence.Export(stream);
+}
+
+bool clsFDT12BusinessObject::Import(const std::shared_ptr<platform::com::Stream>& stream) {
+    return m_persistence.Import(stream);
+}
+
+// ---- IFdtEvents ---------------------------------------------------------------------------------
 
 bool clsFDT12BusinessObject::OnChildParameterChanged(const std::string& systemTag) {
-    TraceFdtCall("IFdtEvents_OnChildParameterChanged\r\nsystemTag: " + systemTag);
-    return true;
+    return m_persistence.OnChildParameterChanged(systemTag);
 }
 
 bool clsFDT12BusinessObject::OnParameterChanged(const std::string& systemTag,
                                                 const std::string& parameter) {
-    if (parameter.empty())
-        return true;
-    // The frame's document replaces what the instance holds: what it does not name is no longer
-    // known to be current. This stays so even when the write below is refused.
-    GetOfflineComponents()->DDWorkerDB()->SetVariableAvailable(std::nullopt, false);
-    SetParameters("FDT", parameter);
-    TraceFdtCall("IFdtEvents_OnParameterChanged\r\nsystemTag: " + systemTag +
-                 "\r\nparameter: " + parameter);
-    return true;
+    return m_persistence.OnParameterChanged(systemTag, parameter);
 }
 
-// ---- IFdtCommunicationEvents
-// ------------------------------------------------------------------------
+bool clsFDT12BusinessObject::OnLockDataSet(const std::string& systemTag,
+                                           const std::string& userName) {
+    return m_communication.OnLockDataSet(systemTag, userName);
+}
+
+bool clsFDT12BusinessObject::OnUnlockDataSet(const std::string& systemTag,
+                                             const std::string& userName) {
+    return m_communication.OnUnlockDataSet(systemTag, userName);
+}
+
+// ---- IFdtCommunicationEvents --------------------------------------------------------------------
 
 void clsFDT12BusinessObject::OnAbort(const std::string& communicationReference) {
-    if (const auto sink = m_CommEventsSink)
-        sink->OnAbort(communicationReference);
+    m_communication.OnAbort(communicationReference);
 }
 
 void clsFDT12BusinessObject::OnConnectResponse(const std::string& invokeId,
                                                const std::string& response) {
-    if (const auto sink = m_CommEventsSink)
-        sink->OnConnectResponse(invokeId, response);
+    m_communication.OnConnectResponse(invokeId, response);
 }
 
 void clsFDT12BusinessObject::OnDisconnectResponse(const std::string& invokeId,
                                                   const std::string& response) {
-    if (const auto sink = m_CommEventsSink)
-        sink->OnDisconnectResponse(invokeId, response);
+    m_communication.OnDisconnectResponse(invokeId, response);
 }
 
 void clsFDT12BusinessObject::OnTransactionResponse(const std::string& invokeId,
                                                    const std::string& response) {
-    if (const auto sink = m_CommEventsSink)
-        sink->OnTransactionResponse(invokeId, response);
+    m_communication.OnTransactionResponse(invokeId, response);
 }
 
-// ---- IFdtModelProvider
-// ------------------------------------------------------------------------------
+// ---- IFdtModelProvider / IComponentProvider -----------------------------------------------------
+
+std::string clsFDT12BusinessObject::systemTag() {
+    return m_lifeCycle.systemTag();
+}
+
+std::shared_ptr<platform::fdt::IFdtContainer> clsFDT12BusinessObject::ParentContainer() {
+    return m_lifeCycle.container();
+}
+
+std::shared_ptr<platform::fdt::IFdtCommunication> clsFDT12BusinessObject::ParentComm() {
+    return m_communication.channel();
+}
+
+std::string clsFDT12BusinessObject::SchemaPath() {
+    return m_lifeCycle.schemaPath();
+}
+
+bool clsFDT12BusinessObject::PrivateDialogsEnabled() {
+    return m_lifeCycle.privateDialogsEnabled();
+}
 
 std::string clsFDT12BusinessObject::LocalVersion() {
-    // "1.04.0189" and "1.4.189" both give "1.4.189": each number loses its leading zeros.
-    const std::string version = LibraryInfo::version();
-    std::string text;
-    std::size_t start = 0;
-    for (int part = 0; part < 3; ++part) {
-        const auto end = version.find('.', start);
-        const auto piece = version.substr(start, end == std::string::npos ? end : end - start);
-        unsigned number = 0;
-        std::from_chars(piece.data(), piece.data() + piece.size(), number);
-        text += (part ? "." : "") + std::to_string(number);
-        if (end == std::string::npos)
-            start = version.size();
-        else
-            start = end + 1;
-    }
-    return text;
+    return DtmDocuments::LocalVersion();
 }
 
 std::shared_ptr<CDDComponents> clsFDT12BusinessObject::OnlineComponentsObject() {
-    if (!m_OnlineComponents)
-        GetOnlineComponents();
-    return m_OnlineComponents;
+    if (!m_sets.online())
+        m_sets.GetOnlineComponents();
+    return m_sets.online();
 }
 
 std::shared_ptr<CDDComponents> clsFDT12BusinessObject::OfflineComponentsObject() {
-    GetOfflineComponents();
-    return m_OfflineComponents;
+    m_sets.GetOfflineComponents();
+    return m_sets.offline();
 }
 
 std::shared_ptr<platform::hart::KernelInformation> clsFDT12BusinessObject::InformationObject() {
-    return GetKernelInformation();
+    return m_sets.GetKernelInformation();
 }
 
-bool clsFDT12BusinessObject::PrmUseLongTag() {
-    if (!m_Params)
-        makeParams();
-    return m_Params->PrmUseLongTag();
+ObjectPtr clsFDT12BusinessObject::SdkManager() {
+    return m_sets.SdkManager();
 }
 
-// ---- the open user interfaces, for the job engine's release -------------------------------------
+// ---- IActiveXCallBack ---------------------------------------------------------------------------
+
+bool clsFDT12BusinessObject::ActiveXControlInit(std::int32_t FunctionID) {
+    return m_functions.ActiveXControlInit(FunctionID);
+}
+
+bool clsFDT12BusinessObject::ActiveXControlRelease(std::int32_t FunctionID) {
+    return m_functions.ActiveXControlRelease(FunctionID);
+}
+
+bool clsFDT12BusinessObject::AXInitialize(std::int32_t FunctionID, const std::string& InvokeID) {
+    return m_functions.AXInitialize(FunctionID, InvokeID);
+}
+
+bool clsFDT12BusinessObject::AXRelease(std::int32_t FunctionID, const std::string& InvokeID) {
+    return m_functions.AXRelease(FunctionID, InvokeID);
+}
+
+// ---- IDtmSDK / IDtmSDK2 -------------------------------------------------------------------------
+
+bool clsFDT12BusinessObject::StartFunction(std::int32_t lFunctionID) {
+    return m_functions.StartFunction(lFunctionID);
+}
+
+std::string clsFDT12BusinessObject::GetInstanceRelatedPath() {
+    return m_functions.GetInstanceRelatedPath();
+}
+
+std::string clsFDT12BusinessObject::GetProjectRelatedPath() {
+    return m_functions.GetProjectRelatedPath();
+}
+
+void clsFDT12BusinessObject::OnProgress(const std::string& bstrTitle, std::int16_t sValue,
+                                        bool bEnabled) {
+    m_functions.OnProgress(bstrTitle, sValue, bEnabled);
+}
+
+void clsFDT12BusinessObject::OnErrorMessage(const std::string& bstrMessage) {
+    m_functions.OnErrorMessage(bstrMessage);
+}
+
+std::string clsFDT12BusinessObject::UserDialog(const std::string& bstrXMLDoc) {
+    return m_functions.UserDialog(bstrXMLDoc);
+}
+
+bool clsFDT12BusinessObject::StopFunction(std::int32_t lFunctionID,
+                                          const std::string& strInvokeId) {
+    return m_functions.StopFunction(lFunctionID, strInvokeId);
+}
+
+// ---- IInternalFDT12Util and Persistable ---------------------------------------------------------
+
+Variant clsFDT12BusinessObject::GetPersistentData() {
+    return m_persistence.GetPersistentData();
+}
+
+void clsFDT12BusinessObject::SetPersistentData(const Variant& data) {
+    m_persistence.SetPersistentData(data);
+}
+
+void clsFDT12BusinessObject::Class_ReadProperties(const platform::com::PropertyBag& bag) {
+    m_persistence.Class_ReadProperties(bag);
+}
+
+void clsFDT12BusinessObject::Class_WriteProperties(platform::com::PropertyBag& bag) {
+    m_persistence.Class_WriteProperties(bag);
+}
+
+// ---- JobEngineOwner / BusinessObjectLink --------------------------------------------------------
+
+std::int32_t clsFDT12BusinessObject::DtmState() {
+    return m_lifeCycle.DtmState();
+}
+
+void clsFDT12BusinessObject::SetDtmState(std::int32_t state) {
+    m_lifeCycle.SetDtmState(state);
+}
+
+void clsFDT12BusinessObject::WakeJobEngine() {
+    m_lifeCycle.WakeJobEngine();
+}
 
 std::vector<std::string> clsFDT12BusinessObject::OpenFunctionIds() {
-    std::vector<std::string> ids;
-    for (std::int32_t i = 1; i <= m_OpenFunctions.count(); ++i)
-        if (const auto key = m_OpenFunctions.keyOf(i))
-            ids.emplace_back(*key);
-    return ids;
+    return m_functions.OpenFunctionIds();
 }
 
-// ---- the job engine and the command channel
-// ------------------------------------------------------
+bool clsFDT12BusinessObject::BeginOnlineAction(const std::string& invokeId, std::int32_t kind) {
+    return m_communication.BeginOnlineAction(invokeId, kind);
+}
+
+void clsFDT12BusinessObject::EndOnlineAction(const std::string& invokeId, std::int32_t kind,
+                                             bool success) {
+    m_communication.EndOnlineAction(invokeId, kind, success);
+}
+
+void clsFDT12BusinessObject::PrepareTermination() {
+    m_lifeCycle.PrepareTermination();
+}
+
+void clsFDT12BusinessObject::SetCommEventsSink(
+    const std::shared_ptr<platform::fdt::IFdtCommunicationEvents>& sink) {
+    m_communication.SetCommEventsSink(sink);
+}
 
 void clsFDT12BusinessObject::AbortOnlineJobs() {
-    m_JobEngine->AbortOnlineJobs();
+    m_communication.AbortOnlineJobs();
 }
 
 void clsFDT12BusinessObject::CancelOnlineJobs() {
-    m_JobEngine->CancelOnlineJobs();
+    m_communication.CancelOnlineJobs();
+}
+
+bool clsFDT12BusinessObject::InvokeFunction(std::int32_t functionId, const std::string& invokeId) {
+    return m_functions.InvokeFunction(functionId, invokeId);
+}
+
+// ---- public members and the operations inside the library ---------------------------------------
+
+std::shared_ptr<clsDiagnosis> clsFDT12BusinessObject::DiagnosisComponent() const {
+    return m_documents.DiagnosisComponent();
+}
+
+bool clsFDT12BusinessObject::PrmUseLongTag() {
+    return m_sets.PrmUseLongTag();
+}
+
+std::string clsFDT12BusinessObject::GetCurrentDeviceStatus(std::string& statusFlag) {
+    return m_communication.GetCurrentDeviceStatus(statusFlag);
+}
+
+std::int16_t clsFDT12BusinessObject::ActiveModalFunctionId() const noexcept {
+    return m_functions.ActiveModalFunctionId();
+}
+
+void clsFDT12BusinessObject::SetActiveModalFunctionId(std::int16_t id) noexcept {
+    m_functions.SetActiveModalFunctionId(id);
+}
+
+bool clsFDT12BusinessObject::IsObserver() const noexcept {
+    return m_lifeCycle.IsObserver();
+}
+
+bool clsFDT12BusinessObject::IsUserRoleSufficient() const noexcept {
+    return m_lifeCycle.IsUserRoleSufficient();
+}
+
+std::int32_t clsFDT12BusinessObject::UserLevel() const noexcept {
+    return m_lifeCycle.UserLevel();
+}
+
+std::filesystem::path clsFDT12BusinessObject::CreateTempFile(std::string_view extension) {
+    return m_lifeCycle.CreateTempFile(extension);
+}
+
+std::shared_ptr<platform::hart::IDDComponents> clsFDT12BusinessObject::GetOfflineComponents() {
+    return m_sets.GetOfflineComponents();
+}
+
+std::shared_ptr<platform::hart::IDDComponents> clsFDT12BusinessObject::GetOnlineComponents() {
+    return m_sets.GetOnlineComponents();
+}
+
+void clsFDT12BusinessObject::WriteUserInformation() {
+    m_lifeCycle.WriteUserInformation();
 }
 
 } // namespace lib

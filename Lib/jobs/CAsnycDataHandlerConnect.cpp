@@ -2,6 +2,7 @@
 #include "Lib/jobs/CAsnycDataHandler.h"
 
 #include "Lib/comm/IFDTCommWrapper.h"
+#include "Lib/common/interfaces/DtmStates.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/JobEngineOwner.h"
 #include "Lib/common/interfaces/OnlineStates.h"
@@ -25,7 +26,6 @@ using platform::hart::IDDComponents;
 namespace {
 
 constexpr const char* kSource = "CAsnycDataHandler";
-constexpr std::int32_t kDtmStateConnecting = 8;
 /// JobSubStatus of a reconnect whose connect has to wait for the end of its disconnect.
 constexpr std::int32_t kConnectAfterDisconnect = 1;
 

@@ -7,6 +7,8 @@
 #include "Lib/comm/IFDTCommWrapper.h"
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
+#include "Lib/common/DDItemKinds.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/common/interfaces/JobEngineOwner.h"
@@ -43,21 +45,11 @@ namespace {
 constexpr std::int32_t kDownloadTitle = 22001;
 constexpr std::int32_t kPreparingDownloadTitle = 22004;
 constexpr std::int32_t kNoDeviceText = 1202;
-constexpr std::int32_t kBusy = 32;
 constexpr std::int32_t kNoResponse = -4;
 constexpr std::int32_t kWriteOperation = 1;
 constexpr std::int32_t kWriteAll = 32;
 /// DownloadMethod And this is the item selection method.
 constexpr std::int32_t kSelectionMask = 31;
-
-bool isVariableItem(const DDMenuItem& item) {
-    return item.Reference().Kind() == DDObjectKind::Variable;
-}
-
-bool holdsVariable(const std::optional<WorkerDBEntry>& entry) {
-    return entry && entry->HasObject() &&
-           entry->ObjectDefinition().Kind() == DDObjectKind::Variable;
-}
 
 bool isLocal(const DDVariable& variable) {
     return variable.IsClass(DDVariableClass::Local);
@@ -68,7 +60,7 @@ bool mayWrite(const DDVariable& variable) {
 }
 
 bool isError(std::int32_t code) {
-    return code != 0 && code != kBusy;
+    return code != 0 && code != kResponseBusy;
 }
 
 double dateSerialNow() {
@@ -264,10 +256,11 @@ bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
                 transaction && transaction->ReplyItems().Count() >= 1)
                 ignoreErrors([&] {
                     const auto& code = transaction->ReplyItems().Item(1).Variable();
-                    busy = code && !code->Value().isEmpty() && code->Value().toInt32() == kBusy;
+                    busy = code && !code->Value().isEmpty() &&
+                           code->Value().toInt32() == kResponseBusy;
                 });
             if (busy)
-                writeNotTaken(job, finished->MakeVariable(), kBusy,
+                writeNotTaken(job, finished->MakeVariable(), kResponseBusy,
                               "the device stayed busy: " +
                                   languageText(LoadResourceText(kNoDeviceText)));
             else if (channel->LastResult() == kNoResponse)

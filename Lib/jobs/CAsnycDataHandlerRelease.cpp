@@ -2,6 +2,7 @@
 #include "Lib/jobs/CAsnycDataHandler.h"
 
 #include "Lib/comm/IFDTCommWrapper.h"
+#include "Lib/common/interfaces/DtmStates.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/JobEngineOwner.h"
@@ -17,9 +18,6 @@ namespace lib {
 
 namespace {
 
-constexpr std::int32_t kDtmStateReleasingCommunication = 6;
-constexpr std::int32_t kDtmStateCommunicationSet = 10;
-constexpr std::int32_t kDtmStateReleased = 11;
 /// JobSubStatus of a release job once the frame has accepted the save request.
 constexpr std::int32_t kWaitingForSave = 1;
 

@@ -3,6 +3,8 @@
 #include "Lib/jobs/CAsnycDataHandler.h"
 
 #include "Lib/common/CPlinthParams.h"
+#include "Lib/common/DDItemKinds.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/common/modDDPrintF.h"
@@ -24,15 +26,9 @@ namespace {
 
 constexpr const char* kDownloadFailed = "Download Failed!|de|Download fehlgeschlagen";
 constexpr const char* kCrLf = "\r\n";
-constexpr std::int32_t kBusy = 32;
 constexpr std::int32_t kWriteAll = 32;
 /// The reason argument of a cancelled download.
 constexpr std::int32_t kCancelled = 3;
-
-bool holdsVariable(const std::optional<platform::hart::WorkerDBEntry>& entry) {
-    return entry && entry->HasObject() &&
-           entry->ObjectDefinition().Kind() == DDObjectKind::Variable;
-}
 
 } // namespace
 
@@ -111,7 +107,7 @@ std::string CAsnycDataHandler::BuildNotWrittenReport(CJobStatusClass& job, std::
         const auto& variable = entry->MakeVariable();
         std::string because;
         if (!variable.ErrorText().empty() ||
-            (variable.ErrorCode() != 0 && variable.ErrorCode() != kBusy))
+            (variable.ErrorCode() != 0 && variable.ErrorCode() != kResponseBusy))
             because = ", " + SelectLanguageText(variable.ErrorText(), language);
         else if (variable.ToBeWritten())
             because = reason == kCancelled ? ", Cancel by User" : ", Communication Error";

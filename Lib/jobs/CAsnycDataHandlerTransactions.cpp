@@ -6,6 +6,7 @@
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/DDConstants.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/common/modDDPrintF.h"
 #include "platform/async/Clock.h"
@@ -27,7 +28,6 @@ using platform::hart::DDVariable;
 namespace {
 
 constexpr const char* kSource = "CAsnycDataHandler";
-constexpr std::int32_t kBusy = 32;
 constexpr std::int32_t kNoDevice = -3;
 constexpr std::int32_t kWriteOperation = 1;
 constexpr std::int32_t kCommandErrorTitle = 1400;
@@ -113,7 +113,7 @@ void CAsnycDataHandler::checkReply(CJobStatusClass& job, const DDTransactionDef&
             continue;
         }
         // Busy is repeated by the next step, not failed here.
-        if (variable->ErrorCode() == kBusy)
+        if (variable->ErrorCode() == kResponseBusy)
             return;
         job.JobErrorText = languageText(variable->Label()) + " (" + variable->Definition().Name() +
                            "): " + languageText(variable->ErrorText());
@@ -186,7 +186,7 @@ bool CAsnycDataHandler::repeatTransaction(CJobStatusClass& job) {
         const auto& responseCode = transaction->ReplyItems().Item(1).Variable();
         ignoreErrors([&] {
             busy = responseCode && !responseCode->Value().isEmpty() &&
-                   responseCode->Value().toInt32() == kBusy;
+                   responseCode->Value().toInt32() == kResponseBusy;
         });
     }
     const auto channel = onlineChannel("transaction");

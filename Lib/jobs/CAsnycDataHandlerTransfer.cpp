@@ -6,6 +6,7 @@
 #include "Lib/comm/IFDTCommWrapper.h"
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
+#include "Lib/common/DDItemKinds.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/kernel/CHARTKernel.h"
 #include "platform/hart/IDDCommWrapper.h"
@@ -26,11 +27,6 @@ constexpr const char* kSource = "CAsnycDataHandler";
 constexpr std::int32_t kNoDeviceText = 1202;
 const DDObjectRef kDynAvailTime("__TSY__DynAvailTime", DDObjectKind::Variable);
 const DDObjectRef kStaticAvailTime("__TSY__StaticAvailTime", DDObjectKind::Variable);
-
-bool holdsVariable(const std::optional<WorkerDBEntry>& entry) {
-    return entry && entry->HasObject() &&
-           entry->ObjectDefinition().Kind() == DDObjectKind::Variable;
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "Lib/comm/IFDTCommWrapper.h"
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
+#include "Lib/common/DDItemKinds.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/common/interfaces/JobEngineOwner.h"
@@ -42,15 +43,6 @@ constexpr std::int32_t kPreparingUploadTitle = 22003;
 constexpr std::int32_t kNoDeviceText = 1202;
 constexpr std::int32_t kNoResponse = -4;
 constexpr const char* kUploadFailed = "Upload Failed!|de|Upload fehlgeschlagen!";
-
-bool isVariableItem(const platform::hart::DDMenuItem& item) {
-    return item.Reference().Kind() == DDObjectKind::Variable;
-}
-
-bool holdsVariable(const std::optional<WorkerDBEntry>& entry) {
-    return entry && entry->HasObject() &&
-           entry->ObjectDefinition().Kind() == DDObjectKind::Variable;
-}
 
 bool isLocal(const DDVariable& variable) {
     return variable.IsClass(DDVariableClass::Local);

@@ -477,52 +477,127 @@ void CHARTKernel::seeVariable(const DDObjectRef& reference) {
         m_Recording->unknown = true;
 }
 
+namespace {
+
+/// What the resolution keeps track of for each kind. Menus, methods, edit displays and
+/// write-as-one objects depend on more than values (the user, the language): no record is kept
+/// of them.
+template <class T> struct ResolveTraits {
+    static constexpr bool isVariable = std::is_same_v<T, DDVariable>;
+    static constexpr bool isCommand = std::is_same_v<T, DDCommand>;
+    static constexpr bool isCounted = std::is_same_v<T, DDArray> || std::is_same_v<T, DDCollection>;
+    static constexpr bool isRecorded = isVariable || isCommand || isCounted;
+};
+
+template <class Kind> ComError missingObject(const DDObjectRef& name) {
+    return ComError(E_INVALIDARG, std::string(kSource) + "." + (Kind::traceName + 10),
+                    "the worker database holds no object named '" + name.Name() + "'");
+}
+
+} // namespace
+
+template <class T>
+bool CHARTKernel::endsCycle(T& object, const WorkerDBEntry& entry, bool& ownsRecursionMode) {
+    using Kind = KindResolution<T>;
+    if constexpr (std::is_same_v<T, DDVariable>) {
+        if (!object.InRecursion())
+            return false;
+        if (m_RecursionMode) {
+            ignoreErrors([&] { gui(Kind::traceName)->ObjectError(entry, kCyclicVariable); });
+            return true;
+        }
+        m_RecursionMode = true;
+        ownsRecursionMode = true;
+    } else if constexpr (std::is_same_v<T, DDCommand>) {
+        if (object.InRecursion()) {
+            gui(Kind::traceName)->ObjectError(entry, kCyclicCommand);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CHARTKernel::applyUnitVariable(DDVariable& variable) {
+    const auto unitRef = variable.UnitVariable();
+    if (!unitRef)
+        return;
+    const auto unit = GetVariable(*unitRef);
+    if (!unit)
+        return;
+    if (!unit->Available())
+        variable.SetAvailable(false);
+    variable.SetUnitText(VariableDisplayText(*unit));
+}
+
+void CHARTKernel::showComputed(const WorkerDBEntry& entry, bool valid, const char* member) {
+    const auto bridge = gui(member);
+    if (valid)
+        bridge->ShowObject(entry);
+    else
+        bridge->HideObject(entry);
+}
+
 template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Definition) {
     using Kind = KindResolution<T>;
-    constexpr bool isVariable = std::is_same_v<T, DDVariable>;
-    constexpr bool isCommand = std::is_same_v<T, DDCommand>;
-    constexpr bool isCounted = std::is_same_v<T, DDArray> || std::is_same_v<T, DDCollection>;
-    // Menus, methods, edit displays and write-as-one objects depend on more than values (the
-    // user, the language): no record is kept of them.
-    constexpr bool isRecorded = isVariable || isCommand || isCounted;
+    using Traits = ResolveTraits<T>;
 
     auto scope = openScope(Kind::traceName);
     scope.Line("> Def: ", Definition);
     scope.Break();
 
-    if constexpr (!isRecorded)
+    if constexpr (!Traits::isRecorded)
         noteUnrecordable();
     const auto set = components(Kind::traceName);
     const auto db = workerDB(Kind::traceName);
-    if constexpr (isCounted)
+    if constexpr (Traits::isCounted)
         countDynamicAccess(Definition);
     std::optional<WorkerDBEntry> read;
     const WorkerDBEntry* stored = peekObject(*db, Definition, read);
-    if constexpr (isCounted) {
+    if constexpr (Traits::isCounted) {
         if (m_DetectConditionalObjects && m_ComputingObject)
             workerDBClass(Kind::traceName)
                 ->AddReverseDependency(*m_ComputingObject,
                                        stored ? stored->ObjectDefinition() : Definition);
     }
-    const auto missing = [](const DDObjectRef& name) {
-        return ComError(E_INVALIDARG, std::string(kSource) + "." + (Kind::traceName + 10),
-                        "the worker database holds no object named '" + name.Name() + "'");
-    };
     if (!stored)
-        throw missing(Definition);
-    CDDWorkerDB* const recording = isRecorded ? recordingDatabase(*db) : nullptr;
+        throw missingObject<Kind>(Definition);
+    CDDWorkerDB* const recording = Traits::isRecorded ? recordingDatabase(*db) : nullptr;
+    if (auto answer = storedAnswer<T>(*stored, recording, scope))
+        return answer;
+    if (!read)
+        read = *stored;
+    WorkerDBEntry& entry = *read;
+    if (entry.AttributesAvailable()) {
+        // The entry is this call's own copy: its object is handed over, not copied once more.
+        T& object = Kind::object(entry);
+        if constexpr (std::is_same_v<T, DDMenu>)
+            ApplyMenuReadOnlyRule(object, entry);
+        scope.Result(entry);
+        scope.Exit(1);
+        return std::move(object);
+    }
+    return computeObject<T>(entry, set, *db, recording, scope);
+}
+
+template <class T>
+std::optional<T> CHARTKernel::storedAnswer(const WorkerDBEntry& stored, CDDWorkerDB* recording,
+                                           KernelTraceScope& scope) {
+    using Kind = KindResolution<T>;
+    using Traits = ResolveTraits<T>;
+    constexpr bool isVariable = Traits::isVariable;
+    constexpr bool isCommand = Traits::isCommand;
+    constexpr bool isRecorded = Traits::isRecorded;
     if constexpr (!std::is_same_v<T, DDMenu>) {
         // Attributes still current: the answer is a copy of the stored object, nothing more.
-        if (stored->AttributesAvailable()) {
+        if (stored.AttributesAvailable()) {
             // Copied before the tracer hears of it: a tracer may call back into the database.
-            std::optional<T> object(Kind::object(*stored));
+            std::optional<T> object(Kind::object(stored));
             if constexpr (isRecorded)
                 if (m_Recording)
-                    seeObject(
-                        *stored,
-                        m_AttributeRecords.find(stored->ObjectDefinition().FoldedName()).get(),
-                        recording);
-            scope.Result(*stored);
+                    seeObject(stored,
+                              m_AttributeRecords.find(stored.ObjectDefinition().FoldedName()).get(),
+                              recording);
+            scope.Result(stored);
             scope.Exit(1);
             return object;
         }
@@ -533,51 +608,45 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
         // the bookkeeping a computation would have done.
         bool inRecursion = false;
         if constexpr (isVariable || isCommand)
-            inRecursion = Kind::object(*stored).InRecursion();
+            inRecursion = Kind::object(stored).InRecursion();
         if (recording && !m_RecursionMode && !inRecursion) {
-            const auto record = m_AttributeRecords.find(stored->ObjectDefinition().FoldedName());
+            const auto record = m_AttributeRecords.find(stored.ObjectDefinition().FoldedName());
             if (record && record->stillHolds(*recording)) {
-                const DDObjectRef own = stored->ObjectDefinition();
+                const DDObjectRef own = stored.ObjectDefinition();
                 recording->ConfirmAttributes(own);
                 if (record->dynamic)
                     countDynamicAccess(own);
                 // The confirmation tells the views: the entry is looked up again afterwards.
                 const WorkerDBEntry* now = recording->PeekEntry(own);
                 if (!now)
-                    throw missing(own);
+                    throw missingObject<Kind>(own);
                 WorkerDBEntry confirmed = now->GetCopy();
                 seeObject(confirmed, record.get(), recording);
-                if constexpr (isVariable) {
-                    const auto bridge = gui(Kind::traceName);
-                    if (confirmed.MakeVariable().Valid())
-                        bridge->ShowObject(confirmed);
-                    else
-                        bridge->HideObject(confirmed);
-                }
+                if constexpr (isVariable)
+                    showComputed(confirmed, confirmed.MakeVariable().Valid(), Kind::traceName);
                 scope.Result(confirmed);
                 scope.Exit(1);
                 return std::move(Kind::object(confirmed));
             }
         }
     }
-    if (!read)
-        read = *stored;
-    WorkerDBEntry& entry = *read;
+    return std::nullopt;
+}
+
+template <class T>
+std::optional<T> CHARTKernel::computeObject(
+    WorkerDBEntry& entry, const std::shared_ptr<platform::hart::IDDComponents>& set,
+    platform::hart::IDDWorkerDB& db, CDDWorkerDB* recording, KernelTraceScope& scope) {
+    using Kind = KindResolution<T>;
+    using Traits = ResolveTraits<T>;
+    constexpr bool isVariable = Traits::isVariable;
+    constexpr bool isCommand = Traits::isCommand;
     // The entry is the caller's own copy: the object is computed in place inside it, so that
     // what is stored and what the static detection looks at is the computed object.
     T& object = Kind::object(entry);
     // The worker database finds a name in any case, the data models only in the DD's own
     // spelling: everything below goes by the name the entry holds.
     const DDObjectRef& own = entry.ObjectDefinition();
-
-    if (entry.AttributesAvailable()) {
-        if constexpr (std::is_same_v<T, DDMenu>)
-            ApplyMenuReadOnlyRule(object, entry);
-        scope.Result(entry);
-        scope.Exit(1);
-        // The entry is this call's own copy: its object is handed over, not copied once more.
-        return std::move(object);
-    }
 
     // The record of this computation: what it sees goes into it, and a computation it asks for
     // passes on what that one saw. Any way out but a stored result leaves the enclosing
@@ -608,24 +677,10 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
     // with every failure passed over, so that a DD whose attributes refer to themselves still
     // gets an answer; a further level ends the cycle.
     bool ownsRecursionMode = false;
-    if constexpr (isVariable) {
-        if (object.InRecursion()) {
-            if (m_RecursionMode) {
-                ignoreErrors([&] { gui(Kind::traceName)->ObjectError(entry, kCyclicVariable); });
-                scope.Result(object);
-                scope.Exit(3);
-                return object;
-            }
-            m_RecursionMode = true;
-            ownsRecursionMode = true;
-        }
-    } else if constexpr (isCommand) {
-        if (object.InRecursion()) {
-            gui(Kind::traceName)->ObjectError(entry, kCyclicCommand);
-            scope.Result(object);
-            scope.Exit(3);
-            return object;
-        }
+    if (endsCycle(object, entry, ownsRecursionMode)) {
+        scope.Result(object);
+        scope.Exit(3);
+        return object;
     }
     ScopeExit leaveRecursionMode([&] {
         if (ownsRecursionMode)
@@ -640,9 +695,9 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
 
     const auto setMark = [&](bool on) {
         if constexpr (isVariable)
-            db->SetVariableInRecursion(own, on);
+            db.SetVariableInRecursion(own, on);
         else if constexpr (isCommand)
-            db->SetCommandInRecursion(own, on);
+            db.SetCommandInRecursion(own, on);
     };
     bool marked = false;
     ScopeExit clearMark([&] {
@@ -689,16 +744,7 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
     if constexpr (isVariable) {
         // The mark stays set through the unit step: two variables that name each other as unit
         // variable would otherwise compute each other without end.
-        if (const auto unitRef = object.UnitVariable()) {
-            step([&] {
-                const auto unit = GetVariable(*unitRef);
-                if (!unit)
-                    return;
-                if (!unit->Available())
-                    object.SetAvailable(false);
-                object.SetUnitText(VariableDisplayText(*unit));
-            });
-        }
+        step([&] { applyUnitVariable(object); });
         step([&] { setMark(false); });
         marked = false;
     }
@@ -709,19 +755,12 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
     // stored, so the computation is not recorded.
     const bool unchangedMeanwhile = records && generationOf(recording) == startGeneration;
     entry.SetAttributesAvailable(true);
-    step([&] { db->WriteObject(entry); });
+    step([&] { db.WriteObject(entry); });
     // The stored object carries the cleared mark.
     marked = false;
 
-    if constexpr (isVariable || std::is_same_v<T, DDMethod>) {
-        step([&] {
-            const auto bridge = gui(Kind::traceName);
-            if (object.Valid())
-                bridge->ShowObject(entry);
-            else
-                bridge->HideObject(entry);
-        });
-    }
+    if constexpr (isVariable || std::is_same_v<T, DDMethod>)
+        step([&] { showComputed(entry, object.Valid(), Kind::traceName); });
     if (records && !ownsRecursionMode && unchangedMeanwhile && !recordingNow.unknown) {
         AttributeRecord record{std::move(recordingNow.seen), m_DynamicAccessCount != heldCount};
         if (record.stillHolds(*recording)) {
@@ -909,6 +948,34 @@ void CHARTKernel::ApplyMenuReadOnlyRule(DDMenu& menu, WorkerDBEntry& entry) {
 
 // ---- array elements and collection members ---------------------------------------------------
 
+std::optional<WorkerDBEntry> CHARTKernel::answerReference(const DDObjectRef& reference,
+                                                          const char* member,
+                                                          KernelTraceScope& scope) {
+    const auto db = workerDB(member);
+    std::optional<WorkerDBEntry> entry;
+    if (reference.Kind() == DDObjectKind::Array) {
+        if (GetArray(reference))
+            entry = db->ReadObject(reference);
+    } else if (reference.Kind() == DDObjectKind::Collection) {
+        if (GetCollection(reference))
+            entry = db->ReadObject(reference);
+    } else {
+        entry = db->ReadObject(reference);
+        if (entry && reference.Kind() == DDObjectKind::Variable)
+            seeVariable(entry->ObjectDefinition());
+    }
+    if (!entry) {
+        // The reference names an object the database does not hold (or that its data models
+        // answer as none): there is nothing to hand out.
+        scope.Line("<Result = Nothing");
+        scope.Exit(3);
+        return std::nullopt;
+    }
+    scope.Result(*entry);
+    scope.Exit(1);
+    return entry;
+}
+
 std::optional<WorkerDBEntry> CHARTKernel::ReadArrayElement(const DDArray& ArrayObject,
                                                            const Variant& Index) {
     auto scope = openScope("IDDKernel_ReadArrayElement");
@@ -916,34 +983,9 @@ std::optional<WorkerDBEntry> CHARTKernel::ReadArrayElement(const DDArray& ArrayO
     scope.Line("> Idx: " + valueTraceText(Index));
     scope.Break();
 
-    for (const auto& element : ArrayObject.Elements()) {
-        if (!variantMatches(Index, Variant(element.Index())))
-            continue;
-        const DDObjectRef& reference = element.Reference();
-        const auto db = workerDB("IDDKernel.ReadArrayElement");
-        std::optional<WorkerDBEntry> entry;
-        if (reference.Kind() == DDObjectKind::Array) {
-            if (GetArray(reference))
-                entry = db->ReadObject(reference);
-        } else if (reference.Kind() == DDObjectKind::Collection) {
-            if (GetCollection(reference))
-                entry = db->ReadObject(reference);
-        } else {
-            entry = db->ReadObject(reference);
-            if (entry && reference.Kind() == DDObjectKind::Variable)
-                seeVariable(entry->ObjectDefinition());
-        }
-        if (!entry) {
-            // The element names an object the database does not hold (or that its data models
-            // answer as none): there is nothing to hand out.
-            scope.Line("<Result = Nothing");
-            scope.Exit(3);
-            return std::nullopt;
-        }
-        scope.Result(*entry);
-        scope.Exit(1);
-        return entry;
-    }
+    for (const auto& element : ArrayObject.Elements())
+        if (variantMatches(Index, Variant(element.Index())))
+            return answerReference(element.Reference(), "IDDKernel.ReadArrayElement", scope);
     scope.Line("<Result = Nothing");
     scope.Exit(2);
     return std::nullopt;
@@ -956,32 +998,9 @@ std::optional<WorkerDBEntry> CHARTKernel::ReadCollectionMember(const DDCollectio
     scope.Line("> Idx: " + valueTraceText(Ident));
     scope.Break();
 
-    for (const auto& member : CollectionObject.Members()) {
-        if (!variantMatches(Variant(member.Name()), Ident))
-            continue;
-        const DDObjectRef& reference = member.Reference();
-        const auto db = workerDB("IDDKernel.ReadCollectionMember");
-        std::optional<WorkerDBEntry> entry;
-        if (reference.Kind() == DDObjectKind::Array) {
-            if (GetArray(reference))
-                entry = db->ReadObject(reference);
-        } else if (reference.Kind() == DDObjectKind::Collection) {
-            if (GetCollection(reference))
-                entry = db->ReadObject(reference);
-        } else {
-            entry = db->ReadObject(reference);
-            if (entry && reference.Kind() == DDObjectKind::Variable)
-                seeVariable(entry->ObjectDefinition());
-        }
-        if (!entry) {
-            scope.Line("<Result = Nothing");
-            scope.Exit(3);
-            return std::nullopt;
-        }
-        scope.Result(*entry);
-        scope.Exit(1);
-        return entry;
-    }
+    for (const auto& member : CollectionObject.Members())
+        if (variantMatches(Variant(member.Name()), Ident))
+            return answerReference(member.Reference(), "IDDKernel.ReadCollectionMember", scope);
     scope.Line("<Result = Nothing");
     scope.Exit(2);
     return std::nullopt;

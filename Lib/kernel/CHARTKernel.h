@@ -314,6 +314,29 @@ private:
 
     /// The resolution shared by the eight Get members.
     template <class T> std::optional<T> resolve(const DDObjectRef& Definition);
+    /// The stored object when it may be answered without computing it: its attributes are
+    /// current, or its record shows that nothing it saw has changed. None: compute it.
+    template <class T>
+    std::optional<T> storedAnswer(const WorkerDBEntry& stored, CDDWorkerDB* recording,
+                                  KernelTraceScope& scope);
+    /// Computes the object in `entry` (the caller's copy) through the data models, stores it and
+    /// keeps the record of what the computation saw. None when no data model knows the object.
+    template <class T>
+    std::optional<T>
+    computeObject(WorkerDBEntry& entry, const std::shared_ptr<platform::hart::IDDComponents>& set,
+                  platform::hart::IDDWorkerDB& db, CDDWorkerDB* recording, KernelTraceScope& scope);
+    /// A variable or command met again inside its own computation: True when the cycle ends here
+    /// (the bridge hears of it); a variable's first repeat switches recursion mode on instead.
+    template <class T>
+    bool endsCycle(T& object, const WorkerDBEntry& entry, bool& ownsRecursionMode);
+    /// The unit text of the variable's unit variable; a unit not available makes it unavailable.
+    void applyUnitVariable(platform::hart::DDVariable& variable);
+    /// The bridge shows a valid computed object and hides an invalid one.
+    void showComputed(const WorkerDBEntry& entry, bool valid, const char* member);
+    /// The object an array element or collection member refers to, computed first when it is an
+    /// array or a collection; the trace scope is ended with the answer.
+    std::optional<WorkerDBEntry> answerReference(const DDObjectRef& reference, const char* member,
+                                                 KernelTraceScope& scope);
     /// The worker database when the kernel keeps records of its computations: a CDDWorkerDB
     /// whose attributes go by the change counter (not by tracked dependencies); else nullptr.
     CDDWorkerDB* recordingDatabase(platform::hart::IDDWorkerDB& db);

@@ -4,6 +4,7 @@
 
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/PlinthLibCompat.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/kernel/KernelTraceScope.h"
 #include "Lib/kernel/modFDTDataModel.h"
@@ -37,8 +38,6 @@ constexpr std::int32_t kNotAllChecked = 11;
 constexpr std::int32_t kVariableNotEditable = 13;
 constexpr std::int32_t kDataSetValidModified = 1;
 constexpr std::int32_t kStorageTransient = 0;
-constexpr std::int32_t kOnlineRole = 1;
-constexpr std::int32_t kOfflineRole = 0;
 
 const char* boolText(bool value) {
     return value ? "True" : "False";
@@ -247,11 +246,11 @@ void CHARTKernel::commitMenuVariable(const DDMenu& Menu, WorkerDBEntry& Obj) {
 void CHARTKernel::auditVariableChange(const DDMenu& Menu, const DDVariable& edited,
                                       const Variant& newValue, const Variant& oldValue) {
     const std::int32_t mode = auditTrailMode();
-    if (mode == 1 && m_DataSetRole == kOnlineRole) {
+    if (mode == 1 && m_DataSetRole == kOnlineDataSet) {
         // Sent by the device write of this variable, which alone knows whether it happened.
         m_AuditEventDocument = m_AuditTrail->GetAuditTrailDeviceVariableEventDocument(
             edited, menuPath(Menu, edited.Label()), newValue, oldValue);
-    } else if (mode == 2 && m_DataSetRole == kOfflineRole) {
+    } else if (mode == 2 && m_DataSetRole == kOfflineDataSet) {
         m_AuditEventDocument = m_AuditTrail->GetAuditTrailInstanceVariableEventDocument(
             edited, menuPath(Menu, edited.Label()), newValue, oldValue);
         m_AuditEventVariable.reset();

@@ -592,7 +592,7 @@ void CHARTKernel::EvaluateResponse(DDTransactionDef& definition) {
             result = defined->Value();
             if (defined->Type() <= 2)
                 result = 0;
-            else if (result != 32)
+            else if (result != kResponseBusy)
                 result = kDefinedErrorResult;
         }
     } else if (status[1] != 0) {

@@ -1,5 +1,6 @@
 #include "Lib/kernel/modFDTDataModel.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDDTMGUI.h"
@@ -25,7 +26,6 @@ using platform::hart::WorkerDBEntry;
 
 constexpr std::int16_t kCommandNumber = 38;
 constexpr std::int32_t kOperationCommand = 2;
-constexpr std::int32_t kOnlineRole = 1;
 
 std::shared_ptr<IDDWorkerDB> workerDB(const ComponentsPtr& components, const char* member) {
     if (!components)
@@ -97,7 +97,7 @@ void RefreshDataSet(const KernelPtr&, const ComponentsPtr& components, const std
             db = std::dynamic_pointer_cast<CDDWorkerDB>(components->DDWorkerDB());
     });
     // The offline set holds no device values to read again.
-    if (!db || db->DataSetRole() != kOnlineRole)
+    if (!db || db->DataSetRole() != kOnlineDataSet)
         return;
 
     const auto gui = components->DDGUI();

@@ -363,7 +363,11 @@ void addHooks(DDBuilder& b) {
     b.method("__TSY__init_unit_table", "Unit table|de|Einheitentabelle", initUnitTable);
     b.method("__TSY__init_upload", "Prepare upload|de|Upload vorbereiten", hookThen({}));
     b.method("__TSY__pre_upload", "Before upload|de|Vor dem Upload", hookThen({}));
-    b.method("__TSY__post_upload", "After upload|de|Nach dem Upload", hookThen([](MethodRun& run) {
+    // The variant "post_upload_aborts" asks the upload to fail after its transfer.
+    b.method("__TSY__post_upload", "After upload|de|Nach dem Upload",
+             hookThen([aborts = b.hasFlag("post_upload_aborts")](MethodRun& run) {
+                 if (aborts && !run.call(&L::AssignInt, "__TSY__abort_process", 2))
+                     return false;
                  return run.call(&L2::Func1, 4001, Variant("compute_range_span")).has_value();
              }));
     b.method("__TSY__init_download", "Prepare download|de|Download vorbereiten",

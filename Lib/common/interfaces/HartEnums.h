@@ -4,6 +4,20 @@
 
 namespace lib {
 
+/// The HART response codes the library acts on itself; the DD describes the others.
+enum HartResponseCodes : std::int32_t {
+    /// The device is busy: the request is repeated within the busy window, and a reply that
+    /// still says so when the window ends is an error.
+    kResponseBusy = 32,
+};
+
+/// The role of a component set and of its parts (kernel, database, single-storage access): the
+/// instance's offline data set or the online image of the device.
+enum DataSetRoles : std::int32_t {
+    kOfflineDataSet = 0,
+    kOnlineDataSet = 1,
+};
+
 /// The actions a view offers: a bit set.
 enum enumGuiActions : std::int32_t {
     gatUpload = 1,           ///< load from device

@@ -6,25 +6,29 @@
 namespace lib {
 
 /// The DTM online state of a command channel, as stored in "__TSY__DTMOnlineState".
-inline constexpr std::int32_t DTMOnlineStateNoConnection = 0;
-inline constexpr std::int32_t DTMOnlineStateNotConnected = 1;
-inline constexpr std::int32_t DTMOnlineStateNoDevice = 2;
-inline constexpr std::int32_t DTMOnlineStateWrongDevice = 3;
-inline constexpr std::int32_t DTMOnlineStatePrepareDisonnect = 10;
-inline constexpr std::int32_t DTMOnlineStateDisconnecting = 11;
-inline constexpr std::int32_t DTMOnlineStateConnecting = 20;
-inline constexpr std::int32_t DTMOnlineStateCheckConnection = 21;
-inline constexpr std::int32_t DTMOnlineStateConnected = 100;
+enum DTMOnlineStates : std::int32_t {
+    DTMOnlineStateNoConnection = 0,
+    DTMOnlineStateNotConnected = 1,
+    DTMOnlineStateNoDevice = 2,
+    DTMOnlineStateWrongDevice = 3,
+    DTMOnlineStatePrepareDisonnect = 10,
+    DTMOnlineStateDisconnecting = 11,
+    DTMOnlineStateConnecting = 20,
+    DTMOnlineStateCheckConnection = 21,
+    DTMOnlineStateConnected = 100,
+};
 
 /// The connection-check state, which orders the connect and the device identity check.
-inline constexpr std::int32_t ccsInitial = -1;
-inline constexpr std::int32_t ccsNotActive = 0;
-inline constexpr std::int32_t ccsConnecting = 1;
-inline constexpr std::int32_t ccsCheckRequest = 2;
-inline constexpr std::int32_t ccsCheckInProgress = 3;
-inline constexpr std::int32_t ccsChecked = 4;
-inline constexpr std::int32_t ccsWrongDevice = 5;
-inline constexpr std::int32_t ccsNoDevice = 6;
+enum CheckConnectionStates : std::int32_t {
+    ccsInitial = -1,
+    ccsNotActive = 0,
+    ccsConnecting = 1,
+    ccsCheckRequest = 2,
+    ccsCheckInProgress = 3,
+    ccsChecked = 4,
+    ccsWrongDevice = 5,
+    ccsNoDevice = 6,
+};
 
 /// The trace name of an online state; empty for a value that is no online state.
 constexpr std::string_view OnlineStateName(std::int32_t state) noexcept {

@@ -3,6 +3,7 @@
 #include "tests/Lib/dtm/BusinessObjectFixture.h"
 
 #include "Lib/database/CDDComponents.h"
+#include "Lib/dtm/DtmEntryPoints.h"
 #include "Lib/jobs/GuiBridgeThreadState.h"
 #include "platform/fdt/IDtmActiveXInformation.h"
 #include "platform/fdt/IDtmChannel.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -121,6 +123,21 @@ TEST_F(BusinessObjectTest, EveryEntryPointRefusesTheStatesItDoesNotAcceptWithout
         {"Export", {5}, [&] { return !as<platform::fdt::IDtmImportExport>(dtm).Export(nullptr); }},
         {"Import", {5}, [&] { return !as<platform::fdt::IDtmImportExport>(dtm).Import(nullptr); }},
     };
+    // The table accepts exactly the states listed here: a state dropped from a row would turn a
+    // call the frame may make into a silent refusal.
+    const auto rowName = [](const lib::DtmEntryPoint& point) {
+        return point.entry == lib::DtmEntry::OnlineCompare ? "online " + std::string(point.member)
+                                                           : std::string(point.member);
+    };
+    ASSERT_EQ(lib::dtmEntryPoints().size(), std::size(rows));
+    for (const auto& point : lib::dtmEntryPoints()) {
+        const auto row = std::find_if(std::begin(rows), std::end(rows),
+                                      [&](const auto& r) { return r.name == rowName(point); });
+        ASSERT_NE(row, std::end(rows)) << rowName(point);
+        for (int state = 0; state < 16; ++state)
+            EXPECT_EQ(point.accepts(state), row->accepted.contains(state))
+                << row->name << " in state " << state;
+    }
     for (const auto& row : rows)
         for (int state = 1; state <= 11; ++state) {
             if (row.accepted.contains(state))
@@ -133,6 +150,19 @@ TEST_F(BusinessObjectTest, EveryEntryPointRefusesTheStatesItDoesNotAcceptWithout
             EXPECT_EQ(link->DtmState(), state);
         }
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(BusinessObjectTest, SetLanguageIsTakenInEveryStateThatAcceptsIt) {
+    const auto dtm = frame->createInstance(kTag);
+    const auto link = std::dynamic_pointer_cast<lib::BusinessObjectLink>(dtm);
+    for (const int state : {4, 5, 10}) {
+        SCOPED_TRACE("state " + std::to_string(state));
+        link->SetDtmState(state);
+        frame->log().clear();
+        EXPECT_TRUE(dtm->SetLanguage(1031));
+        EXPECT_EQ(frame->log().count("OnFunctionChanged"), 1u) << "the frame reads the new texts";
+        EXPECT_TRUE(dtm->SetLanguage(1033));
+    }
 }
 
 TEST_F(BusinessObjectTest, SecondStartCallsAndRoleTestsBeforeConfigAreRefused) {

@@ -108,6 +108,17 @@ TEST_F(JobEngineTest, JobStoppedBeforeItsStartStepSkipsItAndReportsFailure) {
     EXPECT_THAT(jobTraces(), Not(Contains("Refresh Job: Started")));
 }
 
+TEST_F(JobEngineTest, CancelWithoutIdStopsTheFirstQueuedJobOnly) {
+    ASSERT_TRUE(connect());
+    frame->log().clear();
+    engine()->StartJob("R-1", jkRefresh);
+    engine()->StartJob("R-2", jkRefresh);
+    engine()->CancelJob("");
+    ASSERT_TRUE(runUntilDone("R-2"));
+    EXPECT_THAT(argumentsOf(*frame, "OnInvokedFunctionFinished"),
+                ElementsAre(ElementsAre("R-1", "false"), ElementsAre("R-2", "true")));
+}
+
 TEST_F(JobEngineTest, StepThatRaisesFailsItsJobAndTheNextJobRuns) {
     // Without a command channel the reconnect's start step cannot run.
     const auto channelKept = online()->HARTCommWrapper();

@@ -230,6 +230,22 @@ TEST_P(DownloadToBusyDevice, RepeatsTheWriteForTwentySecondsAndNeverCountsBusyAs
     EXPECT_FLOAT_EQ(link.device().state().damping, c.succeeds ? 2.5f : 0.4f);
 }
 
+TEST_F(DownloadContinuingAfterErrors, UnsentVariableLeftBusyIsReportedAsCancelled) {
+    edit({{"pv_damping", Variant(2.5f)}, {"display_contrast", Variant(std::int32_t{3})}});
+    engine()->StartJob("DL-1", jkDownload);
+    ASSERT_TRUE(dispatcher.runUntil(
+        [&] { return link.device().requestCount(writeCommand("pv_damping")) >= 1; }, 60s));
+    ASSERT_EQ(link.device().requestCount(writeCommand("display_contrast")), 0);
+    // A busy reply recorded on the waiting variable, with no text from the DD: busy is no
+    // reason of its own, the cancel is.
+    online()->DDWorkerDB()->SetVariableError(variableRef("display_contrast"), 32, "");
+    engine()->CancelJob("DL-1");
+    ASSERT_TRUE(runUntilDone("DL-1"));
+    EXPECT_TRUE(markedOffline("display_contrast"));
+    EXPECT_THAT(errorMessages(),
+                Contains(HasSubstr("\r\n" + label("display_contrast") + ", Cancel by User\r\n")));
+}
+
 INSTANTIATE_TEST_SUITE_P(DownloadJob, DownloadToBusyDevice,
                          ::testing::Values(BusyCase{"BusyForFiveSeconds", 5s, true},
                                            BusyCase{"BusyPastTheWindow", 25s, false}),

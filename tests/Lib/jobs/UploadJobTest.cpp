@@ -32,7 +32,8 @@ struct Progress {
 
 class UploadTest : public JobEngineTest {
 protected:
-    explicit UploadTest(const std::string& settings = {}) : JobEngineTest({}, settings) {
+    explicit UploadTest(const std::string& settings = {}, const std::string& variant = {})
+        : JobEngineTest(variant, settings) {
         EXPECT_TRUE(connect());
         // The device was configured elsewhere: its tag is not the data set's.
         link.device().setTag("FT-202");
@@ -220,6 +221,30 @@ TEST_F(UploadTest, AuditTrailRecordsTheUploadAndEachChangedValueInOneTransaction
     EXPECT_EQ(calls.back(), "end UP-1");
     // The tag changed: its instance event carries the old and the new value.
     EXPECT_THAT(calls, Contains(AllOf(HasSubstr("event "), HasSubstr("FT-202"))));
+}
+
+class UploadWithFailingEndHook : public UploadTest {
+protected:
+    UploadWithFailingEndHook() : UploadTest({}, "post_upload_aborts") {}
+};
+
+TEST_F(UploadWithFailingEndHook, FailsAfterTheHookHadItsSayAndStillCopiesTheValues) {
+    upload();
+    EXPECT_THAT(finished(), ElementsAre("UP-1 false"));
+    EXPECT_EQ(offlineTag(), "FT-202") << "the copy into the data set still takes place";
+    EXPECT_EQ(sent(38), 0u) << "a failed upload leaves the configuration-changed flag";
+    // The hook sees the device values before they are copied: its word comes before the
+    // progress of the copy.
+    const auto& calls = frame->log().calls();
+    const auto hookMessage = std::find_if(calls.begin(), calls.end(), [](const auto& call) {
+        return call.member == "OnErrorMessage";
+    });
+    ASSERT_NE(hookMessage, calls.end());
+    EXPECT_EQ(hookMessage->arguments[1], "Cancelled by user");
+    EXPECT_TRUE(std::any_of(hookMessage, calls.end(), [](const auto& call) {
+        return call.member == "OnProgress" && call.arguments[3] == "true";
+    }));
+    EXPECT_THAT(errorMessages(), ElementsAre("Cancelled by user", StartsWith("Upload Failed!")));
 }
 
 class UploadWithoutFlagReset : public UploadTest {

@@ -1,7 +1,8 @@
-// The two component sets of a clsFDT12BusinessObject instance, built on demand.
-#include "Lib/dtm/clsFDT12BusinessObject.h"
+#include "Lib/dtm/DtmComponentSets.h"
 
 #include "Lib/dtm/FunctionSources.h"
+#include "Lib/dtm/IDataModelExtension.h"
+#include "Lib/dtm/clsFDT12BusinessObject.h"
 
 #include "Lib/comm/CDDCommWrapper.h"
 #include "Lib/comm/IFDTCommWrapper.h"
@@ -12,6 +13,7 @@
 #include "Lib/common/FDT12Utils.h"
 #include "Lib/common/PlinthLibCompat.h"
 #include "Lib/common/RegUtil.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "Lib/common/modEventDispatcher.h"
 #include "Lib/database/CDDComponents.h"
@@ -29,6 +31,7 @@
 #include "platform/hart/DDObjectRef.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/DDVariableType.h"
+#include "platform/hart/IDDDataModel.h"
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/hart/KernelInformation.h"
@@ -52,9 +55,6 @@ constexpr char kSource[] = "clsFDT12BusinessObject";
 /// The error a failed build raises to its caller.
 constexpr HRESULT kInstanciationError = static_cast<HRESULT>(0x80045002u);
 constexpr char kInstanciationTitle[] = "DTM Instanciation Error";
-/// The data-set roles of the sets and the watchers' access modes.
-constexpr std::int32_t kOffline = 0;
-constexpr std::int32_t kOnline = 1;
 
 DDObjectRef hostVariable(const char* name) {
     return DDObjectRef(name, DDObjectKind::Variable);
@@ -84,13 +84,27 @@ void markSynchronised(IDDComponents& set, bool synchronised) {
 
 } // namespace
 
-void clsFDT12BusinessObject::makeParams() {
+DtmComponentSets::DtmComponentSets(clsFDT12BusinessObject& owner) : m_owner(owner) {}
+
+DtmComponentSets::~DtmComponentSets() = default;
+
+CPlinthParams& DtmComponentSets::params() {
+    if (!m_Params)
+        makeParams();
+    return *m_Params;
+}
+
+bool DtmComponentSets::PrmUseLongTag() {
+    return params().PrmUseLongTag();
+}
+
+void DtmComponentSets::makeParams() {
     m_Params = std::make_shared<CPlinthParams>();
     m_Params->Initialize(m_DDClass);
     modEventDispatcher::SetMessageFilterSetting(m_Params->PrmDispatchMessageFilterMethod());
 }
 
-void clsFDT12BusinessObject::setKernelFlags(IDDComponents& set, bool online) {
+void DtmComponentSets::setKernelFlags(IDDComponents& set, bool online) {
     const auto kernel = std::dynamic_pointer_cast<CHARTKernel>(set.DDKernel());
     if (!kernel)
         throw ComError(E_NOINTERFACE, kSource, "the component set's kernel is not the library's");
@@ -99,17 +113,19 @@ void clsFDT12BusinessObject::setKernelFlags(IDDComponents& set, bool online) {
     kernel->SetAutoDetectStaticObjects(m_Params->PrmAutoDetectStaticObjects());
     kernel->SetOptimizeStaticRelations(m_Params->PrmOptimizeStaticRelations());
     kernel->SetDetectConditionalObjects(m_Params->PrmDetectConditionalObjects());
-    kernel->SetSystemTag(m_SystemTag);
-    kernel->SetDataSetRole(online ? kOnline : kOffline);
+    kernel->SetSystemTag(m_owner.lifeCycle().systemTag());
+    kernel->SetDataSetRole(online ? kOnlineDataSet : kOfflineDataSet);
     if (m_AuditTrail)
         kernel->SetAuditTrail(m_AuditTrail);
 }
 
-void clsFDT12BusinessObject::attachJobEngine() {
-    m_JobEngine->Attach(m_SystemTag, shared_from_this(), frameEvents(), m_Params);
+void DtmComponentSets::attachJobEngine() {
+    auto& life = m_owner.lifeCycle();
+    life.jobEngine().Attach(life.systemTag(), m_owner.shared_from_this(), life.frameEvents(),
+                            m_Params);
 }
 
-void clsFDT12BusinessObject::failedBuild(const ComError& error) {
+void DtmComponentSets::failedBuild(const ComError& error) {
     const std::string what =
         "Component Model: Class " + m_DDClass + ".DDDataModel creation failed!";
     platform::win::MessageBox::show(kInstanciationTitle,
@@ -119,7 +135,7 @@ void clsFDT12BusinessObject::failedBuild(const ComError& error) {
     throw ComError(kInstanciationError, kSource, what);
 }
 
-std::shared_ptr<IDDComponents> clsFDT12BusinessObject::GetOfflineComponents() {
+std::shared_ptr<IDDComponents> DtmComponentSets::GetOfflineComponents() {
     if (!m_Params)
         makeParams();
     if (!m_OfflineComponents) {
@@ -133,12 +149,14 @@ std::shared_ptr<IDDComponents> clsFDT12BusinessObject::GetOfflineComponents() {
             failedBuild(error);
         }
     }
-    if (m_XmlTester && !m_XmlTester->IsInitialized() && !m_SchemaPath.empty())
-        m_XmlTester->Init(m_SchemaPath, m_OfflineComponents->DDGUI()->TraceObject());
+    const auto& schemaPath = m_owner.lifeCycle().schemaPath();
+    if (auto* tester = m_owner.lifeCycle().xmlTester();
+        tester && !tester->IsInitialized() && !schemaPath.empty())
+        tester->Init(schemaPath, m_OfflineComponents->DDGUI()->TraceObject());
     return m_OfflineComponents;
 }
 
-std::shared_ptr<CDDComponents> clsFDT12BusinessObject::buildOfflineSet() {
+std::shared_ptr<CDDComponents> DtmComponentSets::buildOfflineSet() {
     // Only a DD library the DTM's key lists may be loaded: the class name comes from the frame's
     // document or a stored instance, and names the code that would run in this process.
     const auto ddKey =
@@ -150,25 +168,27 @@ std::shared_ptr<CDDComponents> clsFDT12BusinessObject::buildOfflineSet() {
     // Stored at once: the rest of the build asks for it again (language, job engine, online set).
     m_OfflineComponents = newSet(m_DDClass);
     const auto set = m_OfflineComponents;
-    m_NonPrintableStdFuncs =
-        FunctionSources::BuildNonPrintableList(m_Params->PrmNonPrintableStdFuncs());
+    m_owner.functions().SetNonPrintableStdFuncs(
+        FunctionSources::BuildNonPrintableList(m_Params->PrmNonPrintableStdFuncs()));
     set->Initialize(/*SecureKernel=*/true);
     setKernelFlags(*set, /*online=*/false);
 
     const auto gui = std::dynamic_pointer_cast<CDDDTMGUI>(set->DDDTMGUI());
     if (gui)
-        gui->SetPrivateDialogsEnabled(m_PrivateDialogsEnabled);
+        gui->SetPrivateDialogsEnabled(m_owner.lifeCycle().privateDialogsEnabled());
     if (const auto db = std::dynamic_pointer_cast<CDDWorkerDB>(set->DDWorkerDB())) {
-        db->SetDataSetRole(kOffline);
+        db->SetDataSetRole(kOfflineDataSet);
         db->InitUnitTable();
         db->SetParams(m_Params);
     }
     const auto comm = std::dynamic_pointer_cast<IFDTCommWrapper>(set->HARTComm());
     if (comm)
-        comm->SetFDTModelProvider(shared_from_this());
-    SetLanguage(m_LanguageLcid);
+        comm->SetFDTModelProvider(m_owner.shared_from_this());
+    m_owner.SetLanguage(m_owner.lifeCycle().languageLcid());
     set->DDWorkerDB()->SetVariableAvailable(std::nullopt, true);
-    ignoreErrors([&] { FDT12Utils::RestoreVariables(m_OfflinePersistItems, *set->DDWorkerDB()); });
+    ignoreErrors([&] {
+        FDT12Utils::RestoreVariables(m_owner.persistence().offlineItems(), *set->DDWorkerDB());
+    });
     ignoreErrors([&] {
         std::int32_t polling = 0;
         std::string tag;
@@ -176,36 +196,37 @@ std::shared_ptr<CDDComponents> clsFDT12BusinessObject::buildOfflineSet() {
         set->HARTComm()->GetAddressInformation(polling, tag, longAddress);
         bool same = false;
         ignoreErrors([&] {
-            same = m_OfflinePersistItems.item("POLLADDRESS")->data.toInt32() == polling &&
-                   m_OfflinePersistItems.item("TAGNAME")->data.toString() == tag;
+            same = m_owner.persistence().offlineItems().item("POLLADDRESS")->data.toInt32() ==
+                       polling &&
+                   m_owner.persistence().offlineItems().item("TAGNAME")->data.toString() == tag;
         });
         if (!same)
             set->HARTComm()->SetAddressInformation(
-                m_OfflinePersistItems.item("POLLADDRESS")->data.toInt32(),
-                m_OfflinePersistItems.item("TAGNAME")->data.toString(), "");
+                m_owner.persistence().offlineItems().item("POLLADDRESS")->data.toInt32(),
+                m_owner.persistence().offlineItems().item("TAGNAME")->data.toString(), "");
     });
     markSynchronised(*set, false);
     set->HARTComm()->SetEmulate(true);
     set->SetUpDownloadMenuName(TextBeforeOptions(GetKernelInformation()->MenuName(1)));
     // Attaching asks for the online set: it is built now.
     attachJobEngine();
-    writeInterfaceVersion(*set, m_PrivateDialogsEnabled);
+    writeInterfaceVersion(*set, m_owner.lifeCycle().privateDialogsEnabled());
     SetReconnectRetryNo(*set);
     ApplyRefreshDefaults();
     connectSdkManager();
     SetHostLocale(*set);
-    modFDTDataModel::SetDataSetState(set, m_DataSetStateToRestore);
-    modFDTDataModel::SetStorageState(set, m_StorageStateToRestore);
+    modFDTDataModel::SetDataSetState(set, m_owner.persistence().dataSetStateToRestore());
+    modFDTDataModel::SetStorageState(set, m_owner.persistence().storageStateToRestore());
     return set;
 }
 
-void clsFDT12BusinessObject::connectSdkManager() {
+void DtmComponentSets::connectSdkManager() {
     // The device SDK manager is optional: without one installed the instance goes on silently.
     ignoreErrors(
         [&] { m_SDKManager = platform::com::CreateObject(platform::sdk::SDKManager::ProgID); });
     if (!m_SDKManager)
         return;
-    platform::com::ObjectPtr self = shared_from_this();
+    platform::com::ObjectPtr self = m_owner.shared_from_this();
     ignoreErrors([&] {
         if (const auto link = std::dynamic_pointer_cast<ISDKManagerLink>(m_SDKManager))
             link->SetDtmSDK(self);
@@ -216,14 +237,14 @@ void clsFDT12BusinessObject::connectSdkManager() {
                        "the device SDK manager does not offer its members");
     bool flag = true;
     manager->attach(self, flag);
-    manager->SetPersistentData(m_SDKManagerPersistent);
+    manager->SetPersistentData(m_owner.persistence().sdkManagerData());
     if (m_OnlineComponents)
         if (const auto channel =
                 std::dynamic_pointer_cast<CDDCommWrapper>(m_OnlineComponents->HARTComm()))
             channel->SetSdkManager(m_SDKManager);
 }
 
-std::shared_ptr<IDDComponents> clsFDT12BusinessObject::GetOnlineComponents() {
+std::shared_ptr<IDDComponents> DtmComponentSets::GetOnlineComponents() {
     if (!m_OfflineComponents)
         GetOfflineComponents();
     if (!m_OnlineComponents) {
@@ -238,7 +259,7 @@ std::shared_ptr<IDDComponents> clsFDT12BusinessObject::GetOnlineComponents() {
     return m_OnlineComponents;
 }
 
-void clsFDT12BusinessObject::buildOnlineSet() {
+void DtmComponentSets::buildOnlineSet() {
     m_OnlineComponents = newSet(m_DDClass);
     const auto set = m_OnlineComponents;
     set->Initialize(/*SecureKernel=*/true);
@@ -249,22 +270,22 @@ void clsFDT12BusinessObject::buildOnlineSet() {
         if (const auto offlineGui =
                 std::dynamic_pointer_cast<CDDDTMGUI>(m_OfflineComponents->DDDTMGUI()))
             gui->SetMessageControl(offlineGui->MessageControl());
-        gui->SetPrivateDialogsEnabled(m_PrivateDialogsEnabled);
+        gui->SetPrivateDialogsEnabled(m_owner.lifeCycle().privateDialogsEnabled());
     }
     m_OnlineWatcher = std::make_shared<CDDBOWatcher>();
-    m_OnlineWatcher->Initialize(shared_from_this(), set, kOnline);
+    m_OnlineWatcher->Initialize(m_owner.shared_from_this(), set, kOnlineDataSet);
     if (gui)
         gui->RegisterCtrl(m_OnlineWatcher);
-    SetLanguage(m_LanguageLcid);
+    m_owner.SetLanguage(m_owner.lifeCycle().languageLcid());
     const auto db = set->DDWorkerDB();
     db->SetVariableAvailable(std::nullopt, false);
-    FDT12Utils::RestoreVariables(m_OnlinePersistItems, *db);
+    FDT12Utils::RestoreVariables(m_owner.persistence().onlineItems(), *db);
     markSynchronised(*set, true);
     set->HARTComm()->SetEmulate(true);
     set->SetUpDownloadMenuName(TextBeforeOptions(GetKernelInformation()->MenuName(1)));
     const auto onlineDb = std::dynamic_pointer_cast<CDDWorkerDB>(db);
     if (onlineDb) {
-        onlineDb->SetDataSetRole(kOnline);
+        onlineDb->SetDataSetRole(kOnlineDataSet);
         onlineDb->InitUnitTable();
     }
 
@@ -280,14 +301,14 @@ void clsFDT12BusinessObject::buildOnlineSet() {
             const auto entry = offlineDb->ReadObject(item);
             if (!entry)
                 continue;
-            ignoreErrors([&] { m_SingleStorage->Update(kOffline, *entry); });
+            ignoreErrors([&] { m_SingleStorage->Update(kOfflineDataSet, *entry); });
             ignoreErrors([&] { db->SetVariableAvailable(item, true); });
         }
     }
 
     if (const auto comm = std::dynamic_pointer_cast<IFDTCommWrapper>(set->HARTComm()))
-        comm->SetFDTModelProvider(shared_from_this());
-    writeInterfaceVersion(*set, m_PrivateDialogsEnabled);
+        comm->SetFDTModelProvider(m_owner.shared_from_this());
+    writeInterfaceVersion(*set, m_owner.lifeCycle().privateDialogsEnabled());
     std::optional<platform::hart::DDVariable> busCategory;
     ignoreErrors([&] {
         busCategory =
@@ -302,7 +323,63 @@ void clsFDT12BusinessObject::buildOnlineSet() {
     attachJobEngine();
 }
 
-void clsFDT12BusinessObject::endSets() noexcept {
+void DtmComponentSets::renewAuditTrail() {
+    // One manager per instance: another instance's Config or end never changes this one's audit.
+    if (m_AuditTrail)
+        ignoreErrors([&] { m_AuditTrail->Deinitialize(); });
+    m_AuditTrail = std::make_shared<CAuditTrailManager>();
+    m_AuditTrail->Initialize(m_owner.shared_from_this(), params().PrmAuditTrailMode());
+    for (const auto& set : {m_OfflineComponents, m_OnlineComponents})
+        if (set)
+            if (const auto kernel = std::dynamic_pointer_cast<CHARTKernel>(set->DDKernel()))
+                kernel->SetAuditTrail(m_AuditTrail);
+    m_owner.lifeCycle().jobEngine().SetAuditTrail(m_AuditTrail);
+}
+
+void DtmComponentSets::terminateSdkManager() noexcept {
+    if (const auto manager = std::dynamic_pointer_cast<platform::sdk::SDKManager>(m_SDKManager))
+        ignoreErrors([&] { manager->Terminate(); });
+    m_SDKManager.reset();
+}
+
+void DtmComponentSets::terminate() noexcept {
+    const auto endSet = [](std::shared_ptr<CDDComponents>& set) {
+        if (!set)
+            return;
+        std::shared_ptr<IDataModelExtension> extension;
+        ignoreErrors([&] {
+            if (const auto kernel = set->DDKernel())
+                extension = std::dynamic_pointer_cast<IDataModelExtension>(kernel->DataModel());
+        });
+        set->PrepareTermination();
+        if (extension)
+            ignoreErrors([&] { extension->ClosePandorra(); });
+    };
+    endSet(m_OnlineComponents);
+    endSet(m_OfflineComponents);
+    for (auto* watcher : {&m_OnlineWatcher, &m_OfflineWatcher}) {
+        if (*watcher)
+            ignoreErrors([&] { (*watcher)->Terminate(); });
+        watcher->reset();
+    }
+    if (m_AuditTrail)
+        ignoreErrors([&] { m_AuditTrail->Deinitialize(); });
+    if (m_SingleStorage) {
+        m_SingleStorage->DisConnect();
+        m_SingleStorage.reset();
+    }
+    if (m_SDKManager) {
+        ignoreErrors([&] {
+            if (const auto link = std::dynamic_pointer_cast<ISDKManagerLink>(m_SDKManager))
+                link->SetDtmSDK(nullptr);
+        });
+        terminateSdkManager();
+    }
+    m_OnlineComponents.reset();
+    m_OfflineComponents.reset();
+}
+
+void DtmComponentSets::endSets() noexcept {
     for (auto* watcher : {&m_OnlineWatcher, &m_OfflineWatcher}) {
         if (*watcher)
             ignoreErrors([&] { (*watcher)->Terminate(); });
@@ -315,7 +392,7 @@ void clsFDT12BusinessObject::endSets() noexcept {
             ending->PrepareTermination();
 }
 
-std::shared_ptr<platform::hart::KernelInformation> clsFDT12BusinessObject::GetKernelInformation() {
+std::shared_ptr<platform::hart::KernelInformation> DtmComponentSets::GetKernelInformation() {
     if (!m_KernelInformation) {
         m_KernelInformation = platform::com::CreateObjectAs<platform::hart::KernelInformation>(
             m_DDClass + ".KernelInformation");
@@ -324,11 +401,11 @@ std::shared_ptr<platform::hart::KernelInformation> clsFDT12BusinessObject::GetKe
     return m_KernelInformation;
 }
 
-void clsFDT12BusinessObject::ApplyRefreshDefaults() {
+void DtmComponentSets::ApplyRefreshDefaults() {
     applyRefreshDefaults(*m_OfflineComponents, *m_Params);
 }
 
-void clsFDT12BusinessObject::SetReconnectRetryNo(IDDComponents& set) {
+void DtmComponentSets::SetReconnectRetryNo(IDDComponents& set) {
     const auto db = set.DDWorkerDB();
     auto entry = db->ReadObject(hostVariable("__TSY__TSYsingleStorage_RECONNECTRETRYNO"));
     if (!entry)
@@ -340,7 +417,7 @@ void clsFDT12BusinessObject::SetReconnectRetryNo(IDDComponents& set) {
     db->WriteObject(*entry);
 }
 
-void clsFDT12BusinessObject::SetHostLocale(IDDComponents& set) {
+void DtmComponentSets::SetHostLocale(IDDComponents& set) {
     std::int16_t nation = 0;
     ignoreErrors([&] {
         nation = Variant(platform::win::GetUserGeoID(platform::win::GEOCLASS_NATION)).toInt16();

@@ -1,14 +1,20 @@
-// The persistent data of a clsFDT12BusinessObject instance: the frame's property bag, the
-// import and export through a stream, and the block of IInternalFDT12Util.
+#include "Lib/dtm/DtmPersistence.h"
+
 #include "Lib/dtm/clsFDT12BusinessObject.h"
 
 #include "Lib/common/API32Helpers.h"
+#include "Lib/common/CPlinthParams.h"
 #include "Lib/common/FDT12Utils.h"
+#include "Lib/common/FileUtil.h"
 #include "Lib/common/FramewrightError.h"
 #include "Lib/common/PlinthLibCompat.h"
+#include "Lib/common/interfaces/DtmStates.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "Lib/common/modDDPrintF.h"
+#include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
+#include "Lib/fdtxml/CXMLTester.h"
+#include "Lib/fdtxml/clsParameters.h"
 #include "Lib/kernel/modFDTDataModel.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/com/PropertyBag.h"
@@ -25,6 +31,9 @@
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/hart/KernelInformation.h"
 #include "platform/sdk/SDKManager.h"
+#include "platform/xml/Document.h"
+#include "platform/xml/NodeList.h"
+#include "platform/xml/SchemaCache.h"
 
 #include <charconv>
 #include <optional>
@@ -185,10 +194,45 @@ std::string resultText(bool result) {
     return result ? "True" : "False";
 }
 
+constexpr std::string_view kBusCategoriesOpen = "<fdt:BusCategories>";
+constexpr std::string_view kBusCategoriesClose = "</fdt:BusCategories>";
+constexpr std::string_view kLanguagesPlaceholder = "$(SUPPORTED_LANGUAGES)";
+constexpr char kSetParametersFailed[] = "SetParameters Failed";
+
+/// The DD folder's "DtmSupportedBusCategories.xml" as it stands; empty without the file. The
+/// text goes into documents verbatim, so a file that is no well-formed XML is refused.
+std::string supportedBusCategories(platform::hart::KernelInformation& information) {
+    auto text = ReadTemplateFile("DtmSupportedBusCategories.xml", GetDDFolder(information));
+    if (text.empty())
+        return text;
+    // A fragment of a document: its prefix is declared by the document it goes into.
+    platform::xml::Document document;
+    if (!document.loadXML("<fragment xmlns:fdt=\"urn:fragment\">" + text + "</fragment>"))
+        throw ComError(E_FAIL, kSource,
+                       "DtmSupportedBusCategories.xml of the DD folder is no well-formed XML");
+    return text;
+}
+
 } // namespace
 
+DtmPersistence::DtmPersistence(clsFDT12BusinessObject& owner) : m_owner(owner) {}
+
+DtmPersistence::~DtmPersistence() = default;
+
+DtmLifeCycle& DtmPersistence::life() const noexcept {
+    return m_owner.lifeCycle();
+}
+
+DtmComponentSets& DtmPersistence::sets() const noexcept {
+    return m_owner.sets();
+}
+
+DtmCommunication& DtmPersistence::communication() const noexcept {
+    return m_owner.communication();
+}
+
 /// What a bag holds, read in full before the instance takes any of it.
-struct clsFDT12BusinessObject::StoredData {
+struct DtmPersistence::StoredData {
     PersistItems offline;
     PersistItems online;
     std::string ddClass;
@@ -198,11 +242,10 @@ struct clsFDT12BusinessObject::StoredData {
 
 // ---- loading ------------------------------------------------------------------------------------
 
-clsFDT12BusinessObject::StoredData
-clsFDT12BusinessObject::readStoredData(const PropertyBag& bag) const {
+DtmPersistence::StoredData DtmPersistence::readStoredData(const PropertyBag& bag) const {
     const auto frameError = [&](HRESULT number, std::int32_t textId) {
-        RaiseFrameError(number,
-                        SelectLanguageText(LoadResourceText(textId), Variant(m_LanguageCode)));
+        RaiseFrameError(
+            number, SelectLanguageText(LoadResourceText(textId), Variant(life().languageCode())));
     };
     std::int16_t version = 0;
     ignoreErrors([&] { version = readStored(bag, kVersionKey, 0).toInt16(); });
@@ -236,38 +279,39 @@ clsFDT12BusinessObject::readStoredData(const PropertyBag& bag) const {
     return data;
 }
 
-void clsFDT12BusinessObject::applyStoredData(StoredData data) {
+void DtmPersistence::applyStoredData(StoredData data) {
     // The sets hold the old DD's variables: the next save would write them under the new name.
-    if (m_OfflineComponents && !data.ddClass.empty() && data.ddClass != m_DDClass)
+    if (sets().offline() && !data.ddClass.empty() && data.ddClass != sets().DDClass())
         throw ComError(E_INVALIDARG, kSource,
                        "the stored data belong to the DD class '" + data.ddClass +
-                           "', the instance's data set to '" + m_DDClass + "'");
+                           "', the instance's data set to '" + sets().DDClass() + "'");
     m_OfflinePersistItems = std::move(data.offline);
     m_OnlinePersistItems = std::move(data.online);
-    m_DDClass = std::move(data.ddClass);
+    sets().SetDDClass(std::move(data.ddClass));
     if (data.sdkManagerData) {
         m_SDKManagerPersistent = std::move(*data.sdkManagerData);
-        if (const auto manager = std::dynamic_pointer_cast<platform::sdk::SDKManager>(m_SDKManager))
+        if (const auto manager =
+                std::dynamic_pointer_cast<platform::sdk::SDKManager>(sets().SdkManager()))
             ignoreErrors([&] { manager->SetPersistentData(m_SDKManagerPersistent); });
     }
     if (data.dataSetState)
         m_DataSetStateToRestore = *data.dataSetState;
     m_StorageStateToRestore = kPersistent;
-    if (m_DtmState < 3 || m_DtmState == 11)
-        m_DtmState = 3;
+    if (life().DtmState() < kDtmStateLoaded || life().DtmState() == kDtmStateReleased)
+        life().storeState(kDtmStateLoaded);
 }
 
-void clsFDT12BusinessObject::Class_ReadProperties(const PropertyBag& bag) {
+void DtmPersistence::Class_ReadProperties(const PropertyBag& bag) {
     FDT12Utils::TraceEnterFunction("clsFDT12BusinessObject::Class_ReadProperties");
     applyStoredData(readStoredData(bag));
 }
 
 // ---- saving -------------------------------------------------------------------------------------
 
-void clsFDT12BusinessObject::collectPersistItems() {
+void DtmPersistence::collectPersistItems() {
     m_OfflinePersistItems = PersistItems();
     m_OnlinePersistItems = PersistItems();
-    const auto offline = m_OfflineComponents;
+    const auto offline = sets().offline();
     ignoreErrors([&] { offline->DDGUI()->StopCurrentEditing(); });
     std::int32_t polling = 0;
     std::string tag;
@@ -284,7 +328,7 @@ void clsFDT12BusinessObject::collectPersistItems() {
     // The up/download menu names what the data set is: without it nothing else is stored.
     std::optional<platform::hart::DDMenu> menu;
     ignoreErrors([&] {
-        const auto name = TextBeforeOptions(GetKernelInformation()->MenuName(1));
+        const auto name = TextBeforeOptions(sets().GetKernelInformation()->MenuName(1));
         menu = offline->DDKernelExtension()->GetMenu(DDObjectRef(name, DDObjectKind::Menu));
     });
     if (!menu)
@@ -301,7 +345,7 @@ void clsFDT12BusinessObject::collectPersistItems() {
     if (const auto db = std::dynamic_pointer_cast<IDataBaseExtension>(offlineDb))
         FDT12Utils::StoreDBState(m_OfflinePersistItems, *db);
 
-    const auto online = m_OnlineComponents;
+    const auto online = sets().online();
     if (!online)
         return;
     ignoreErrors([&] { online->DDGUI()->StopCurrentEditing(); });
@@ -321,22 +365,23 @@ void clsFDT12BusinessObject::collectPersistItems() {
     });
 }
 
-void clsFDT12BusinessObject::Class_WriteProperties(PropertyBag& bag) {
+void DtmPersistence::Class_WriteProperties(PropertyBag& bag) {
     FDT12Utils::TraceEnterFunction("clsFDT12BusinessObject::Class_WriteProperties");
     // Before the data set is built the instance still holds what it was loaded with: that is
     // written back, so that saving an untouched instance never loses its data.
-    const auto offline = m_OfflineComponents;
+    const auto offline = sets().offline();
     std::int32_t dataSetState = m_DataSetStateToRestore;
     if (offline) {
         collectPersistItems();
         dataSetState = modFDTDataModel::GetDataSetState(offline);
     }
     bag.Write("__TSY__DATASETSTATE", Variant(dataSetState));
-    bag.Write("DDCLASS", Variant(m_DDClass));
+    bag.Write("DDCLASS", Variant(sets().DDClass()));
     bag.Write(kVersionKey, Variant(kLayoutVersion));
     writeItems(bag, kOfflineKeys, m_OfflinePersistItems);
     writeItems(bag, kOnlineKeys, m_OnlinePersistItems);
-    if (const auto manager = std::dynamic_pointer_cast<platform::sdk::SDKManager>(m_SDKManager)) {
+    if (const auto manager =
+            std::dynamic_pointer_cast<platform::sdk::SDKManager>(sets().SdkManager())) {
         Variant managerData;
         ignoreErrors([&] { managerData = manager->PersistentData(); });
         ignoreErrors([&] { bag.Write("SDKManagerPersistent", managerData); });
@@ -350,19 +395,19 @@ void clsFDT12BusinessObject::Class_WriteProperties(PropertyBag& bag) {
     // Recording the storage state is part of the save, not a change still to be saved.
     setDirty(*offline, false);
     ignoreErrors([&] {
-        if (const auto events = frameEvents())
-            events->OnParameterChanged(m_SystemTag, GetParameters("FDT"));
+        if (const auto events = life().frameEvents())
+            events->OnParameterChanged(life().systemTag(), GetParameters("FDT"));
     });
 }
 
 // ---- IDtmImportExport ---------------------------------------------------------------------------
 
-bool clsFDT12BusinessObject::Export(const std::shared_ptr<platform::com::Stream>& stream) {
-    return guarded(DtmEntry::Export, false, [&] {
+bool DtmPersistence::Export(const std::shared_ptr<platform::com::Stream>& stream) {
+    return life().guarded(DtmEntry::Export, false, [&] {
         bool result = false;
-        if (IsUserRoleSufficient()) {
+        if (life().IsUserRoleSufficient()) {
             ignoreErrors([&] {
-                const auto offline = GetOfflineComponents();
+                const auto offline = sets().GetOfflineComponents();
                 if (!offline)
                     return;
                 // The export is no save of the frame's project: the data set stays as changed
@@ -375,50 +420,180 @@ bool clsFDT12BusinessObject::Export(const std::shared_ptr<platform::com::Stream>
                 result = true;
             });
         }
-        TraceFdtCall("IDtmImportExport_Export\r\nresult: " + resultText(result));
+        life().TraceFdtCall("IDtmImportExport_Export\r\nresult: " + resultText(result));
         return result;
     });
 }
 
-bool clsFDT12BusinessObject::Import(const std::shared_ptr<platform::com::Stream>& stream) {
-    return guarded(DtmEntry::Import, false, [&] {
+bool DtmPersistence::Import(const std::shared_ptr<platform::com::Stream>& stream) {
+    return life().guarded(DtmEntry::Import, false, [&] {
         bool result = false;
-        if (IsUserRoleSufficient()) {
+        if (life().IsUserRoleSufficient()) {
             ignoreErrors([&] {
                 Variant block;
                 platform::com::StreamAdapter().LoadFromStream(stream, block);
                 PropertyBag bag;
                 bag.setContents(block);
                 Class_ReadProperties(bag);
-                std::shared_ptr<platform::hart::IDDComponents> offline = m_OfflineComponents;
+                std::shared_ptr<platform::hart::IDDComponents> offline = sets().offline();
                 if (offline)
                     FDT12Utils::RestoreVariables(m_OfflinePersistItems, *offline->DDWorkerDB());
                 else
-                    offline = GetOfflineComponents(); // its build restores the loaded items
+                    offline = sets().GetOfflineComponents(); // its build restores the loaded items
                 if (!offline)
                     return;
                 setDirty(*offline, true);
                 result = true;
             });
         }
-        TraceFdtCall("IDtmImportExport_Import\r\nresult: " + resultText(result));
+        life().TraceFdtCall("IDtmImportExport_Import\r\nresult: " + resultText(result));
         return result;
     });
 }
 
 // ---- IInternalFDT12Util -------------------------------------------------------------------------
 
-Variant clsFDT12BusinessObject::GetPersistentData() {
+Variant DtmPersistence::GetPersistentData() {
     PropertyBag bag;
     Class_WriteProperties(bag);
     return bag.contents();
 }
 
-void clsFDT12BusinessObject::SetPersistentData(const Variant& data) {
-    m_DtmState = 3;
+void DtmPersistence::SetPersistentData(const Variant& data) {
+    life().storeState(kDtmStateLoaded);
     PropertyBag bag;
     bag.setContents(data);
     Class_ReadProperties(bag);
+}
+
+// ---- IDtmParameter ------------------------------------------------------------------------------
+
+std::string DtmPersistence::GetParameters(const std::string& parameterPath) {
+    // Errors reach the frame: a document that cannot be built is no empty document.
+    if (!life().accepts(DtmEntry::GetParameters))
+        return {};
+    return buildParameters(parameterPath);
+}
+
+std::string DtmPersistence::buildParameters(const std::string& parameterPath) {
+    const auto offline = sets().offline() ? sets().offline() : m_owner.OfflineComponentsObject();
+    const auto information = sets().GetKernelInformation();
+    const auto findMenu = [&](const std::string& name) {
+        std::optional<platform::hart::DDMenu> menu;
+        ignoreErrors([&] {
+            const DDObjectRef reference(name, DDObjectKind::Menu);
+            if (offline->DDWorkerDB()->ReadObject(reference))
+                menu = offline->DDKernel()->GetMenu(reference);
+        });
+        return menu;
+    };
+    auto menu = findMenu("__TSY__ExportedVariables");
+    if (!menu && sets().paramsIfRead() && sets().paramsIfRead()->PrmExportUploadMenu()) {
+        std::string name;
+        ignoreErrors([&] { name = TextBeforeOptions(information->MenuName(1)); });
+        menu = findMenu(name);
+    }
+
+    std::string document;
+    {
+        clsParameters parameters;
+        parameters.SetFDTBusinessObject(m_owner.shared_from_this());
+        parameters.SetUseLongTag(sets().PrmUseLongTag());
+        parameters.SetDDComponents(offline);
+        parameters.SetDDMenu(std::move(menu));
+        parameters.SetSchemaPath(life().schemaPath());
+        document = parameters.GetParameters(parameterPath);
+    }
+
+    const auto busCategories = supportedBusCategories(*information);
+    if (!busCategories.empty()) {
+        const auto open = document.find(kBusCategoriesOpen);
+        const auto close = open == std::string::npos ? std::string::npos
+                                                     : document.find(kBusCategoriesClose, open);
+        if (close == std::string::npos)
+            throw ComError(E_FAIL, kSource,
+                           "the parameter document has no bus-categories element to fill");
+        document = document.substr(0, open) + busCategories +
+                   document.substr(close + kBusCategoriesClose.size());
+    }
+    if (document.find(kLanguagesPlaceholder) != std::string::npos) {
+        const auto languages = DtmDocuments::GetSupportedLanguagesXml(information.get());
+        document = FillTemplate(document, {{kLanguagesPlaceholder, languages}});
+    }
+
+    life().TraceFdtCall("IDtmParameter_GetParameters\r\nparameterPath: " + parameterPath +
+                        "\r\nresult: " + document);
+    if (auto* tester = life().xmlTester())
+        tester->Test(document, "IDtmParameter_GetParameters result");
+    return document;
+}
+
+bool DtmPersistence::SetParameters(const std::string& parameterPath,
+                                   const std::string& xmlDocument) {
+    return life().guarded(DtmEntry::SetParameters, false,
+                          [&] { return writeParameters(parameterPath, xmlDocument); });
+}
+
+bool DtmPersistence::writeParameters(const std::string& parameterPath,
+                                     const std::string& xmlDocument) {
+    const auto tellUser = [&](const std::string& message) {
+        std::shared_ptr<platform::fdt::IDtmEvents> events;
+        ignoreErrors([&] { events = life().frameEvents(); });
+        if (events)
+            events->OnErrorMessage(life().systemTag(), message);
+    };
+    if (life().IsObserver()) {
+        tellUser(std::string(kSetParametersFailed) +
+                 ": User role too low to perform this operation.");
+        return false;
+    }
+    if (communication().lockedByOtherUser()) {
+        tellUser(std::string(kSetParametersFailed) + ": DataSet is locked");
+        return false;
+    }
+
+    bool result = false;
+    if (communication().lockDataSet()) {
+        try {
+            clsParameters parameters;
+            parameters.SetDDComponents(sets().offline());
+            parameters.SetFDTBusinessObject(m_owner.shared_from_this());
+            parameters.SetUseLongTag(sets().PrmUseLongTag());
+            parameters.SetSchemaPath(life().schemaPath());
+            result = parameters.SetParameters(parameterPath, xmlDocument);
+        } catch (const std::exception&) {
+            // A write that broke off counts as failed; the lock still goes back below.
+            result = false;
+        }
+        if (!result)
+            ignoreErrors([&] { tellUser(kSetParametersFailed); });
+        // A refused document changed nothing: there is nothing for the frame to save.
+        communication().unlockDataSet(/*requestSave=*/result);
+    }
+    life().TraceFdtCall("IDtmParameter_SetParameters\r\nparameterPath: " + parameterPath +
+                        "\r\nFdtXmlDocument: " + xmlDocument +
+                        "\r\nresult: " + (result ? "True" : "False"));
+    return result;
+}
+
+// ---- IFdtEvents: the frame's parameter notices --------------------------------------------------
+
+bool DtmPersistence::OnChildParameterChanged(const std::string& systemTag) {
+    life().TraceFdtCall("IFdtEvents_OnChildParameterChanged\r\nsystemTag: " + systemTag);
+    return true;
+}
+
+bool DtmPersistence::OnParameterChanged(const std::string& systemTag,
+                                        const std::string& parameter) {
+    if (parameter.empty())
+        return true;
+    // The frame's document replaces what the instance holds: what it does not name is no longer
+    // known to be current. This stays so even when the write below is refused.
+    sets().GetOfflineComponents()->DDWorkerDB()->SetVariableAvailable(std::nullopt, false);
+    SetParameters("FDT", parameter);
+    life().TraceFdtCall("IFdtEvents_OnParameterChanged\r\nsystemTag: " + systemTag +
+                        "\r\nparameter: " + parameter);
+    return true;
 }
 
 } // namespace lib
