@@ -14,10 +14,13 @@ namespace {
 int run(CommandContext& context);
 
 const FrameCommand kExport{
-    "export", "export the DTM instance's data into a file",
+    "export", "export the instance's data into a file",
     "usage: fdtframe export TARGET\n"
-    "  has the DTM instance (the one kept in FILE, or a new one) export its data\n"
-    "  (IDtmImportExport::Export) and writes them to TARGET, which `import` reads\n",
+    "  Has the DTM instance (the one kept in --instance FILE, which must exist and stays as it\n"
+    "  is, or a new one) export its data (IDtmImportExport::Export) and writes them to TARGET,\n"
+    "  which `import` reads.\n"
+    "output: none; TARGET is replaced whole\n"
+    "exit codes: 0 exported; 1 the DTM did not export or TARGET could not be written; 2 usage\n",
     run};
 
 int run(CommandContext& context) {
@@ -28,9 +31,10 @@ int run(CommandContext& context) {
         return badArgument(kExport, context,
                            "TARGET '" + target.string() +
                                "' is the instance file itself; the export would replace it");
-    DtmInstance dtm(context.frame, context.err, "fdtframe export: ", context.instanceFile);
+    DtmInstance dtm(context.frame, context.err, "fdtframe export: ", context.instanceFile,
+                    DtmInstance::kSystemTag, DtmInstance::FileUse::ReadOnly);
     if (!dtm.open())
-        return dtm.finish(1);
+        return dtm.finish(kExitFailed);
     const auto stream = std::make_shared<platform::com::Stream>();
     bool exported = false;
     try {
@@ -41,7 +45,7 @@ int run(CommandContext& context) {
     }
     if (!exported) {
         dtm.report("the DTM did not export its data");
-        return dtm.finish(1);
+        return dtm.finish(kExitFailed);
     }
     try {
         const auto& bytes = stream->bytes();
@@ -49,9 +53,9 @@ int run(CommandContext& context) {
             target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } catch (const platform::com::ComError& error) {
         dtm.report(error.description());
-        return dtm.finish(1);
+        return dtm.finish(kExitFailed);
     }
-    return dtm.finish(0);
+    return dtm.finish(kExitDone);
 }
 
 } // namespace

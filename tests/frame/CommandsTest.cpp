@@ -37,17 +37,39 @@ TEST(Fdtframe, HelpListsEveryCommandAndEachCommandExplainsItself) {
     }
 }
 
-TEST(Fdtframe, AUsageErrorExitsWithTwoAndShowsTheUsage) {
+TEST(Fdtframe, EveryCommandTakesHelpAndVersionAndRefusesAnOptionItDoesNotHave) {
+    for (const auto* command : frame::frameCommands()) {
+        const std::string name(command->name);
+        SCOPED_TRACE(name);
+        const auto help = fdtframe({name, "--help"});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_THAT(help.out, HasSubstr("exit codes:"));
+        if (name != "version")
+            EXPECT_THAT(help.out, HasSubstr("output:"));
+        const auto version = fdtframe({name, "--version"});
+        EXPECT_EQ(version.exitCode, 0);
+        EXPECT_THAT(version.out, StartsWith("fdtframe "));
+        const auto wrong = fdtframe({name, "--no-such-option"});
+        EXPECT_EQ(wrong.exitCode, 2);
+        EXPECT_EQ(wrong.out, "");
+        EXPECT_THAT(wrong.err, HasSubstr("fdtframe " + name + ": "));
+        EXPECT_THAT(wrong.err, HasSubstr("usage: fdtframe"));
+    }
+}
+
+TEST(Fdtframe, AUsageErrorExitsWithTwoAndNamesWhatWasWrong) {
     const struct {
         std::vector<std::string> arguments;
         const char* says;
     } cases[] = {
-        {{}, "usage: fdtframe [--events] COMMAND"},
-        {{"nosuch"}, "fdtframe: unknown command 'nosuch'"},
+        {{}, "usage: fdtframe [OPTIONS] COMMAND"},
+        {{"--events"}, "usage: fdtframe [OPTIONS] COMMAND"},
+        {{"uplod"}, "fdtframe: unknown command 'uplod' (did you mean upload"},
         {{"--nosuch", "upload"}, "fdtframe: unknown option '--nosuch'"},
-        {{"--events"}, "usage: fdtframe [--events] COMMAND"},
+        {{"--instance"}, "--instance takes one FILE"},
         {{"version", "extra"}, "usage: fdtframe version"},
         {{"connect", "--identity", "nobody"}, "usage: fdtframe connect"},
+        {{"--instance", "x.inst", "hart", "0"}, "runs no stored instance"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
@@ -56,29 +78,34 @@ TEST(Fdtframe, AUsageErrorExitsWithTwoAndShowsTheUsage) {
         EXPECT_EQ(run.out, "");
         EXPECT_THAT(run.err, HasSubstr(c.says));
     }
-    EXPECT_THAT(fdtframe({"nosuch"}).err, HasSubstr("commands:"));
 }
 
-TEST(Fdtframe, VersionNamesTheLibraryAndItsClasses) {
+TEST(Fdtframe, VersionNamesTheProgramAndTheDtmLibrary) {
+    for (const char* option : {"--version", "-V"}) {
+        const auto run = fdtframe({option});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_THAT(run.out, StartsWith("fdtframe "));
+        EXPECT_THAT(run.out, HasSubstr("\nDTM TSYHKV_H__301Lib "));
+        EXPECT_THAT(run.out, Not(HasSubstr(".CDDComponents")));
+    }
     const auto run = fdtframe({"version"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_THAT(run.out, StartsWith("fdtframe TSYHKV_H__301Lib "));
+    EXPECT_THAT(run.out, StartsWith("fdtframe "));
     EXPECT_THAT(run.out, HasSubstr("\nTSYHKV_H__301Lib.CDDComponents\n"));
 }
 
 TEST(Fdtframe, EventsShowsTheDTMsCallsOnTheFrameOnStderrAndLeavesTheResultAlone) {
-    const auto quiet = fdtframe({"read", "device_type"});
-    const auto logged = fdtframe({"--events", "read", "device_type"});
+    const auto quiet = fdtframe({"--quiet", "read", "tag"});
+    const auto logged = fdtframe({"read", "tag", "--events", "-q"});
     EXPECT_EQ(logged.exitCode, 0);
     EXPECT_EQ(logged.out, quiet.out);
     EXPECT_EQ(quiet.err, "");
-    EXPECT_THAT(logged.err, HasSubstr("[fdtframe] IFdtCommunication.ConnectRequest(\""));
+    EXPECT_THAT(logged.err, HasSubstr("[DTM-1] IFdtCommunication.ConnectRequest(\""));
     EXPECT_THAT(logged.err, HasSubstr("\"036D1498-387B-11D4-86E1-00E0987270B9\", \"<?xml"));
     // A request document is shown whole: its command number is what a reader looks for.
     EXPECT_THAT(logged.err, HasSubstr("<DataExchangeRequest commandNumber="));
     EXPECT_THAT(logged.err, HasSubstr("IFdtCommunication.TransactionRequest("));
-    EXPECT_THAT(logged.err,
-                HasSubstr("[fdtframe] IDtmEvents.OnOnlineStateChanged(\"fdtframe\", true)"));
+    EXPECT_THAT(logged.err, HasSubstr("[DTM-1] IDtmEvents.OnOnlineStateChanged(\"DTM-1\", true)"));
     // Calls in the order they came: the connect request before the notice that it is online.
     EXPECT_LT(logged.err.find("ConnectRequest"), logged.err.find("OnOnlineStateChanged"));
 }

@@ -19,7 +19,8 @@ using ::testing::HasSubstr;
 class DownloadCommandTest : public testsupport::FrameDtmTest {
 protected:
     int download(const std::vector<frame::ParameterEdit>& edits) {
-        return frame::downloadDevice(frameSide, line.communication(), edits, out, err);
+        return frame::changeDevice(frameSide, line.communication(), edits,
+                                   frame::DtmInstance::Transfer::Download, out, err);
     }
     /// The write commands of the sample DD that the device received, in order.
     std::vector<int> writesSent() {
