@@ -158,6 +158,10 @@ std::string frameUsage() {
     return text;
 }
 
+std::string notAFile(const std::string& argument) {
+    return "unknown option '" + argument + "' (a file of that name is ./" + argument + ")";
+}
+
 int badArgument(const FrameCommand& command, CommandContext& context, const std::string& problem) {
     context.err << "fdtframe " << command.name << ": " << problem << "\n" << command.usage;
     return kExitUsage;

@@ -110,6 +110,10 @@ int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Cloc
                 std::shared_ptr<devices::sim::SimHartLoop> device = nullptr,
                 bool errIsTerminal = false);
 
+/// The problem of a file argument that starts with "-": an option the command does not have,
+/// taken for a file only when written as a path ("./-name").
+std::string notAFile(const std::string& argument);
+
 /// The usage of the whole tool: its options and the list of commands.
 std::string frameUsage();
 

@@ -65,7 +65,11 @@ int document(CommandContext& context, platform::fdt::IDtm& dtm,
              std::optional<std::int32_t> function, bool all, std::string& text) {
     if (function) {
         text = documentation(context, dtm, *function);
-        if (text.empty()) {
+        // An empty FDT element documents nothing either (a function whose documentation is a
+        // picture only the DTM's own view draws).
+        pugi::xml_document parsed;
+        if (text.empty() || !parsed.load_string(text.c_str()) ||
+            !parsed.document_element().first_child()) {
             context.err << kPrefix << "the DTM documents no function " << *function << " now\n";
             return kExitFailed;
         }

@@ -67,8 +67,12 @@ std::string valuesWritten(const FdtFrame& frame, std::size_t from) {
             if (std::string_view(event.attribute("fdt:descriptor").as_string()) != "Device")
                 continue;
             const auto to = event.select_node("*[local-name()='ChangedTo']/*").node();
-            std::string line = std::string("  ") + event.attribute("fdt:name").as_string() + " = " +
-                               to.attribute("fdt:display").as_string();
+            // The display is padded to the DD's width.
+            std::string display = to.attribute("fdt:display").as_string();
+            display.erase(0, display.find_first_not_of(' '));
+            display.erase(display.find_last_not_of(' ') + 1);
+            std::string line =
+                std::string("  ") + event.attribute("fdt:name").as_string() + " = " + display;
             const auto unit = to.select_node(".//*[local-name()='Variable']/*").node();
             if (const std::string name = unit.attribute("name").as_string(); !name.empty())
                 line += " " + name;

@@ -26,6 +26,8 @@ const FrameCommand kExport{
 int run(CommandContext& context) {
     if (context.arguments.size() != 1 || context.arguments[0].empty())
         return badArgument(kExport, context, "name one TARGET file");
+    if (context.arguments[0].starts_with("-"))
+        return badArgument(kExport, context, notAFile(context.arguments[0]));
     const std::filesystem::path target = context.arguments[0];
     if (!context.instanceFile.empty() && sameFile(target, context.instanceFile))
         return badArgument(kExport, context,

@@ -29,6 +29,8 @@ int run(CommandContext& context) {
         return badArgument(kImport, context, "an import needs the instance's --instance FILE");
     if (context.arguments.size() != 1 || context.arguments[0].empty())
         return badArgument(kImport, context, "name one SOURCE file");
+    if (context.arguments[0].starts_with("-"))
+        return badArgument(kImport, context, notAFile(context.arguments[0]));
     std::string data;
     try {
         data = readWholeFile(context.arguments[0]);

@@ -31,6 +31,8 @@ int run(CommandContext& context) {
                            "writing parameters needs the instance's --instance FILE");
     if (context.arguments.size() != 1)
         return badArgument(kSetParameters, context, "name one DOCUMENT file");
+    if (context.arguments[0].starts_with("-"))
+        return badArgument(kSetParameters, context, notAFile(context.arguments[0]));
     std::string document;
     try {
         document = readWholeFile(context.arguments[0]);
