@@ -9,7 +9,6 @@
 #include "devices/sim/SimHartDevice.h"
 #include "devices/sim/SimHartLoop.h"
 #include "frame/HartChannel.h"
-#include "tests/support/OnlineSession.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/ScopedDispatcher.h"
 #include "platform/async/VirtualClock.h"
@@ -19,6 +18,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
 #include "tests/support/ChannelSet.h"
+#include "tests/support/OnlineSession.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,12 +5,12 @@
 #include "Lib/common/interfaces/OnlineStates.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/jobs/CDDDTMGUI.h"
-#include "tests/support/TrendPrintView.h"
 #include "platform/fdt/IDtmDocumentation.h"
 #include "platform/hart/DDObjectRef.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDKernel.h"
 #include "tests/support/SimulatedFrameChannel.h"
+#include "tests/support/TrendPrintView.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
