@@ -16,6 +16,7 @@
 #include "platform/fdt/IDtmParameter.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace frame {
 
@@ -184,7 +185,10 @@ bool DtmInstance::save() {
         m_new = false;
         return true;
     } catch (const ComError& error) {
-        report("cannot save the instance to " + m_file.string() + ": " + error.description());
+        const auto failure =
+            "cannot save the instance to " + m_file.string() + ": " + error.description();
+        if (failure != std::exchange(m_saveFailure, failure))
+            report(failure);
         // Still to be saved: the end of the command tries again and fails when it cannot.
         m_changed = true;
         return false;

@@ -137,6 +137,8 @@ private:
     bool m_saveHeld = false;
     bool m_loaded = false;
     bool m_changed = false;
+    /// The reason the last save failed, reported once however often the save is tried again.
+    std::string m_saveFailure;
 };
 
 } // namespace frame

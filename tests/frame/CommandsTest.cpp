@@ -57,8 +57,9 @@ TEST(Fdtframe, EveryCommandTakesHelpAndVersionAndRefusesAnOptionItDoesNotHave) {
         const auto help = fdtframe({name, "--help"});
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_THAT(help.out, HasSubstr("exit codes:"));
-        if (name != "version")
+        if (name != "version") {
             EXPECT_THAT(help.out, HasSubstr("output:"));
+        }
         const auto version = fdtframe({name, "--version"});
         EXPECT_EQ(version.exitCode, 0);
         EXPECT_THAT(version.out, StartsWith("fdtframe "));
@@ -252,12 +253,16 @@ TEST(Fdtframe, EachMistakeExitsWithItsCodeAndNamesWhatWasWrong) {
         const auto run = line.run(arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         EXPECT_THAT(run.err, HasSubstr(c.says));
-        if (c.exitCode == 0 || !c.out.empty())
+        if (c.exitCode == 0 || !c.out.empty()) {
             EXPECT_THAT(run.out, HasSubstr(c.out));
-        else
+        } else {
             EXPECT_EQ(run.out, "");
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(typo));
+    // The save is tried again at the end of the command; its reason is told once.
+    const auto unsaved = line.run({"-q", "--instance", unreachable, "set", "pv_damping=2"});
+    EXPECT_EQ(unsaved.err.find("cannot save"), unsaved.err.rfind("cannot save")) << unsaved.err;
 }
 
 TEST(Fdtframe, UploadProgressIsOneLineOnATerminalAndFewLinesInAPipe) {

@@ -63,15 +63,18 @@ TEST_F(MonitorCommandTest, PrintsEachValueAsItChangesOrSaysWhyNot) {
         frame::Console console(err, frame::Console::Mode::Quiet);
         auto frameSide = frame::FdtFrame::create();
         frameSide->settings().console = &console;
+        frameSide->settings().schemaPath = frame::installedSchemaFolder();
         frame::CommandContext context{{},      out, err, clock, frameSide, {}, line.sharedLoop(),
                                       &console};
         EXPECT_EQ(frame::monitorValues(context, c.labels, 30s), c.exitCode) << err.str();
-        if (c.exitCode == 0)
+        if (c.exitCode == 0) {
             EXPECT_THAT(out.str(), ::testing::StartsWith(c.out));
-        else
+        } else {
             EXPECT_EQ(out.str(), "");
-        if (!c.err.empty())
+        }
+        if (!c.err.empty()) {
             EXPECT_THAT(err.str(), HasSubstr(c.err));
+        }
     }
 }
 
@@ -82,6 +85,7 @@ TEST_F(MonitorCommandTest, RunsForItsTimeOrUntilStopped) {
     frame::Console console(err, frame::Console::Mode::Quiet);
     auto frameSide = frame::FdtFrame::create();
     frameSide->settings().console = &console;
+    frameSide->settings().schemaPath = frame::installedSchemaFolder();
     frame::CommandContext context{{}, out, err, clock, frameSide, {}, line.sharedLoop(), &console};
     const auto start = clock.now();
     const auto lines = [&] { return std::ranges::count(out.str(), '\n'); };

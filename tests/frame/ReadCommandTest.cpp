@@ -60,8 +60,9 @@ TEST_F(ReadCommandTest, PrintsTheValuesAskedForOrSaysWhyNot) {
         EXPECT_EQ(frame::runFdtFrame(c.arguments, clock, out, err, line.sharedLoop()), c.exitCode)
             << err.str();
         EXPECT_EQ(out.str(), c.out);
-        if (!c.err.empty())
+        if (!c.err.empty()) {
             EXPECT_THAT(err.str(), HasSubstr(c.err));
+        }
     }
 }
 
