@@ -9,7 +9,6 @@
 #include "devices/sim/SimHartDevice.h"
 #include "devices/sim/SimHartLoop.h"
 #include "frame/HartChannel.h"
-#include "frame/OnlineSession.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/ScopedDispatcher.h"
 #include "platform/async/VirtualClock.h"
@@ -19,6 +18,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
 #include "tests/support/ChannelSet.h"
+#include "tests/support/OnlineSession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -99,9 +99,9 @@ void KernelReadThroughOnlineSet(benchmark::State& state) {
     platform::async::Dispatcher dispatcher(clock);
     platform::async::ScopedDispatcher installation(dispatcher);
     auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
-    std::unique_ptr<frame::OnlineSession> session;
+    std::unique_ptr<testsupport::OnlineSession> session;
     try {
-        session = frame::OnlineSession::open(std::make_shared<frame::HartChannel>(loop));
+        session = testsupport::OnlineSession::open(std::make_shared<frame::HartChannel>(loop));
     } catch (const platform::com::ComError& error) {
         state.SkipWithError(error.description().c_str());
         return;

@@ -21,7 +21,7 @@
 // command wait add to an upload whose device answers at once.
 
 #include "bench/ReadCommandCover.h"
-#include "frame/OnlineSession.h"
+#include "tests/support/OnlineSession.h"
 
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDComponents.h"
@@ -71,8 +71,8 @@ template <class TimeSource = platform::async::VirtualClock> struct OnlineSample 
                 std::make_shared<testsupport::RecordingBuiltinLib>(script));
         }};
     testsupport::SimulatedFrameChannel frame{clock};
-    std::unique_ptr<frame::OnlineSession> session =
-        frame::OnlineSession::open(frame.communication());
+    std::unique_ptr<testsupport::OnlineSession> session =
+        testsupport::OnlineSession::open(frame.communication());
     lib::CDDComponents& set = *session->components();
 };
 

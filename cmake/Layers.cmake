@@ -89,8 +89,9 @@ tsy_layer(Ctrl/monitor DEPS Ctrl/chart Ctrl/paramview)
 # The simulated device stands alone; the sample DD library knows only the platform.
 tsy_layer(devices/sim)
 tsy_layer(devices/SamplePT7 DEPS ${TSY_PLATFORM_LIBRARY})
-# The frame host: the DTM's library, the platform and the simulated device at its far end.
-tsy_layer(frame DEPS ${TSY_LIB_LIBRARY} devices/sim)
+# The frame host: a frame reaches a DTM through the platform's interfaces (FDT, COM, the
+# registry) alone, as it would reach any DTM; the simulated device is at the far end of its channel.
+tsy_layer(frame DEPS ${TSY_PLATFORM_LIBRARY} devices/sim)
 
 # tsy_check_includes(<target> <folder> [RECURSE])
 # Before <target> compiles, checks the includes of every .h and .cpp of <folder> (and its

@@ -1,7 +1,9 @@
 #include "frame/Commands.h"
 
+#include "frame/Console.h"
 #include "frame/FdtFrame.h"
-#include "frame/NewCommand.h"
+#include "frame/NearestNames.h"
+#include "frame/VersionCommand.h"
 
 #include "devices/sim/SimHartLoop.h"
 #include "platform/async/Clock.h"
@@ -10,17 +12,24 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace frame {
 
 namespace {
 
-constexpr std::string_view kEventsOption = "--events";
 constexpr std::string_view kInstanceOption = "--instance";
 
-bool asksForHelp(std::string_view argument) {
-    return argument == "--help" || argument == "-h";
-}
+/// The tool's own options as one run gives them, wherever they stand.
+struct ToolOptions {
+    bool events = false;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+    std::filesystem::path instanceFile;
+    const FrameCommand* command = nullptr;
+    std::vector<std::string> rest;
+};
 
 const FrameCommand* commandNamed(std::string_view name) {
     for (const auto* command : frameCommands())
@@ -29,31 +38,96 @@ const FrameCommand* commandNamed(std::string_view name) {
     return nullptr;
 }
 
+std::vector<std::string> commandNames() {
+    std::vector<std::string> names;
+    for (const auto* command : frameCommands())
+        names.emplace_back(command->name);
+    return names;
+}
+
+/// Reads the tool's options out of `arguments`; nullopt after reporting a usage error on `err`.
+std::optional<ToolOptions> readOptions(const std::vector<std::string>& arguments,
+                                       std::ostream& err) {
+    ToolOptions options;
+    bool optionsEnd = false;
+    const auto takeCommand = [&](const std::string& name) {
+        options.command = commandNamed(name);
+        if (!options.command)
+            err << "fdtframe: unknown command '" << name << "'" << didYouMean(name, commandNames())
+                << "\nRun 'fdtframe --help' for the list of commands.\n";
+        return options.command != nullptr;
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const auto& argument = arguments[i];
+        if (optionsEnd || (argument != "--" && !argument.starts_with("-"))) {
+            if (options.command)
+                options.rest.push_back(argument);
+            else if (!takeCommand(argument))
+                return std::nullopt;
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnd = true;
+        } else if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--version" || argument == "-V") {
+            options.version = true;
+        } else if (argument == "--events") {
+            options.events = true;
+        } else if (argument == "--quiet" || argument == "-q") {
+            options.quiet = true;
+        } else if (argument == kInstanceOption || argument.starts_with("--instance=")) {
+            std::string file;
+            if (argument == kInstanceOption) {
+                if (i + 1 < arguments.size())
+                    file = arguments[++i];
+            } else {
+                file = argument.substr(kInstanceOption.size() + 1);
+            }
+            if (file.empty() || !options.instanceFile.empty()) {
+                err << "fdtframe: --instance takes one FILE, once\n";
+                return std::nullopt;
+            }
+            options.instanceFile = file;
+        } else if (options.command) {
+            // The command's own option: the command reads it.
+            options.rest.push_back(argument);
+        } else {
+            err << "fdtframe: unknown option '" << argument << "'"
+                << didYouMean(argument,
+                              {"--events", "--quiet", "--instance", "--help", "--version"})
+                << "\nRun 'fdtframe --help' for the options and commands.\n";
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
 } // namespace
 
 std::span<const FrameCommand* const> frameCommands() {
     // A new command is one file and one line here.
     static const std::array commands = {
-        &newCommand(),           &connectCommand(),       &readCommand(),   &uploadCommand(),
-        &downloadCommand(),      &monitorCommand(),       &hartCommand(),   &versionCommand(),
-        &functionsCommand(),     &invokeCommand(),        &infoCommand(),   &channelsCommand(),
-        &statusCommand(),        &compareOnlineCommand(), &setCommand(),    &parametersCommand(),
-        &setParametersCommand(), &exportCommand(),        &importCommand(), &compareCommand(),
-        &verifyCommand(),        &documentCommand(),
+        &newCommand(),        &uploadCommand(),        &readCommand(),          &setCommand(),
+        &parametersCommand(), &setParametersCommand(), &downloadCommand(),      &writeCommand(),
+        &verifyCommand(),     &compareCommand(),       &compareOnlineCommand(), &exportCommand(),
+        &importCommand(),     &documentCommand(),      &functionsCommand(),     &invokeCommand(),
+        &connectCommand(),    &statusCommand(),        &monitorCommand(),       &channelsCommand(),
+        &infoCommand(),       &hartCommand(),          &versionCommand(),
     };
     return commands;
 }
 
 std::string frameUsage() {
-    std::string text = "usage: fdtframe [--events] COMMAND [ARGUMENTS...]\n"
-                       "       fdtframe [--events] --instance FILE COMMAND [ARGUMENTS...]\n"
-                       "       fdtframe --help | COMMAND --help\n"
-                       "\n"
-                       "A small FDT frame: it runs the DTM against a simulated HART device.\n"
-                       "Results go to stdout; progress, messages and diagnostics to stderr.\n"
-                       "Exit code: 0 done, 1 the job failed, 2 bad usage.\n"
-                       "\n"
-                       "commands:\n";
+    std::string text =
+        "usage: fdtframe [OPTIONS] COMMAND [ARGUMENTS...]\n"
+        "       fdtframe COMMAND --help\n"
+        "\n"
+        "A small FDT frame: it runs the DTM against a simulated HART device.\n"
+        "Results go to stdout, one document or one list per command; progress, messages and\n"
+        "diagnostics go to stderr. The options may stand before or after the command.\n"
+        "\n"
+        "commands:\n";
     std::size_t width = 0;
     for (const auto* command : frameCommands())
         width = std::max(width, command->name.size());
@@ -64,87 +138,83 @@ std::string frameUsage() {
     }
     text += "\n"
             "options:\n"
-            "  --events         print every call the DTM makes on the frame to stderr, as it\n"
-            "                   comes\n"
-            "  --instance FILE  keep the DTM instance in FILE, as a frame keeps its project: it\n"
-            "                   is loaded from FILE (a new one when FILE does not exist) and\n"
-            "                   saved there when the DTM asks for it and when the command\n"
-            "                   changed it\n"
-            "  --help           print this text\n";
+            "  --instance FILE  keep the DTM instance in FILE, as a frame keeps its project.\n"
+            "                   Commands that write the instance (new, upload, set,\n"
+            "                   set-parameters, import, download, write) create FILE when it\n"
+            "                   does not exist; every other command needs it to exist\n"
+            "  --events         print every call the DTM makes on the frame to stderr\n"
+            "  --quiet, -q      show no progress\n"
+            "  --help, -h       print this text, or with a command the command's own\n"
+            "  --version, -V    print the versions of fdtframe and of the DTM library\n"
+            "\n"
+            "exit codes:\n"
+            "  0  done; for a command that answers a question (verify, compare,\n"
+            "     compare-online, status): yes, all is well\n"
+            "  1  the job failed; for a command that answers a question: no (the answer is\n"
+            "     on stdout)\n"
+            "  2  bad usage: an unknown command or option, a bad argument\n"
+            "  3  a command that answers a question could not find the answer (the reason\n"
+            "     is on stderr, nothing on stdout)\n";
     return text;
+}
+
+std::string notAFile(const std::string& argument) {
+    return "unknown option '" + argument + "' (a file of that name is ./" + argument + ")";
 }
 
 int badArgument(const FrameCommand& command, CommandContext& context, const std::string& problem) {
     context.err << "fdtframe " << command.name << ": " << problem << "\n" << command.usage;
-    return 2;
+    return kExitUsage;
 }
 
 int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Clock& clock,
                 std::ostream& out, std::ostream& err,
-                std::shared_ptr<devices::sim::SimHartLoop> device) {
-    bool events = false;
-    std::filesystem::path instanceFile;
-    std::size_t next = 0;
-    for (; next < arguments.size() && arguments[next].starts_with("-"); ++next) {
-        if (asksForHelp(arguments[next])) {
-            out << frameUsage();
-            return 0;
-        }
-        if (arguments[next] == kInstanceOption) {
-            if (next + 1 == arguments.size() || arguments[next + 1].empty() ||
-                !instanceFile.empty()) {
-                err << "fdtframe: --instance takes one FILE\n\n" << frameUsage();
-                return 2;
-            }
-            instanceFile = arguments[++next];
-            continue;
-        }
-        if (arguments[next] != kEventsOption) {
-            err << "fdtframe: unknown option '" << arguments[next] << "'\n\n" << frameUsage();
-            return 2;
-        }
-        events = true;
+                std::shared_ptr<devices::sim::SimHartLoop> device, bool errIsTerminal) {
+    const auto options = readOptions(arguments, err);
+    if (!options)
+        return kExitUsage;
+    const auto* command = options->command;
+    if (options->help) {
+        out << (command ? std::string(command->usage) : frameUsage());
+        return kExitDone;
     }
-    if (next == arguments.size()) {
+    if (!command && !options->version) {
         err << frameUsage();
-        return 2;
+        return kExitUsage;
     }
-    const auto* command = commandNamed(arguments[next]);
-    if (!command) {
-        err << "fdtframe: unknown command '" << arguments[next] << "'\n\n" << frameUsage();
-        return 2;
-    }
-    std::vector<std::string> rest(arguments.begin() + static_cast<std::ptrdiff_t>(next) + 1,
-                                  arguments.end());
-    for (const auto& argument : rest)
-        if (asksForHelp(argument)) {
-            out << command->usage;
-            return 0;
-        }
-    if (!instanceFile.empty() && !command->usesInstance) {
+    if (command && !options->instanceFile.empty() && !command->usesInstance) {
         err << "fdtframe " << command->name << ": runs no stored instance; --instance "
-            << instanceFile.string() << " is not used here\n"
+            << options->instanceFile.string() << " is not used here\n"
             << command->usage;
-        return 2;
+        return kExitUsage;
     }
 
+    Console console(err, options->quiet  ? Console::Mode::Quiet
+                         : errIsTerminal ? Console::Mode::Terminal
+                                         : Console::Mode::Lines);
+    auto& messages = console.stream();
     platform::async::Dispatcher dispatcher(clock);
     platform::async::ScopedDispatcher installed(dispatcher);
     FrameSettings settings;
-    settings.messages = &err;
+    settings.messages = &messages;
+    settings.console = &console;
     settings.schemaPath = installedSchemaFolder();
     const auto frame = FdtFrame::create(std::move(settings));
-    if (events)
-        frame->log().echoTo(&err);
+    if (options->version)
+        return printVersions(*frame, out, messages);
+    if (options->events)
+        frame->log().echoTo(&messages);
     if (!device)
         device = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
-    CommandContext context{std::move(rest),  out, err, clock, frame, std::move(instanceFile),
-                           std::move(device)};
+    CommandContext context{
+        options->rest,     out,     messages, clock, frame, options->instanceFile,
+        std::move(device), &console};
     int code = command->run(context);
     frame->log().echoTo(nullptr);
+    console.endProgress();
     // A document the frame refused is a failure of the run, whatever the command made of it.
-    if (code == 0 && !frame->violations().empty())
-        code = 1;
+    if (code == kExitDone && !frame->violations().empty())
+        code = kExitFailed;
     return code;
 }
 

@@ -18,11 +18,20 @@ class Clock;
 
 namespace frame {
 
+class Console;
 class FdtFrame;
+
+/// The exit codes of fdtframe. A command that answers a question (verify, compare,
+/// compare-online, status) exits with 0 for "yes", 1 for "no" and 3 when it could not find out;
+/// every other command with 0 when its job got done and 1 when it did not. 2 is a usage error.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNotAnswered = 3;
 
 /// What a command of fdtframe runs with.
 struct CommandContext {
-    /// The arguments after the command's name.
+    /// The arguments after the command's name, without the tool's own options.
     std::vector<std::string> arguments;
     /// Results: what the command was asked for, so that documents and values can be piped.
     std::ostream& out;
@@ -38,15 +47,18 @@ struct CommandContext {
     std::filesystem::path instanceFile = {};
     /// The simulated device on the line, on the context's clock.
     std::shared_ptr<devices::sim::SimHartLoop> device = {};
+    /// Where the progress goes; also the frame's.
+    Console* console = nullptr;
 };
 
-/// One command of fdtframe. Each answers the exit code: 0 when the job it was asked for got done,
-/// 1 when it did not, 2 for a bad argument (with the reason and its usage on `err`).
+/// One command of fdtframe. Each answers its exit code (see kExitDone and the others); a usage
+/// error is reported with badArgument().
 struct FrameCommand {
     std::string_view name;
     /// One line for the command list.
     std::string_view summary;
-    /// The command's arguments and what they do, printed by `fdtframe COMMAND --help`.
+    /// The command's arguments and options, what it prints and its exit codes, printed by
+    /// `fdtframe COMMAND --help`.
     std::string_view usage;
     int (*run)(CommandContext& context);
     /// False for a command that runs no stored instance: it refuses `--instance FILE` (a usage
@@ -61,6 +73,7 @@ const FrameCommand& connectCommand();
 const FrameCommand& readCommand();
 const FrameCommand& uploadCommand();
 const FrameCommand& downloadCommand();
+const FrameCommand& writeCommand();
 const FrameCommand& hartCommand();
 const FrameCommand& monitorCommand();
 const FrameCommand& infoCommand();
@@ -82,18 +95,24 @@ const FrameCommand& importCommand();
 std::span<const FrameCommand* const> frameCommands();
 
 /// Reports a bad argument of `command`: "fdtframe NAME: PROBLEM" and the command's usage on the
-/// context's `err`. Answers 2, the exit code of a usage error.
+/// context's `err`. Answers kExitUsage.
 int badArgument(const FrameCommand& command, CommandContext& context, const std::string& problem);
 
-/// The whole tool: `arguments` are those after the program name ("--events", "--instance FILE",
-/// "--help", the command and its arguments). Runs the command on `clock` with a dispatcher and a
-/// frame of its own, against `device` (a fresh simulated device on `clock` when null: the tool
-/// starts one each run). Answers the exit code: 0 success, 1 the job failed, 2 usage (no
-/// command, an unknown one or a bad argument; the usage is printed on `err`). `--help` prints
-/// the usage on `out`.
+/// The whole tool: `arguments` are those after the program name: the tool's options (--events,
+/// --quiet, --instance FILE, --help, --version), before or after the command, the command and
+/// its own arguments; "--" ends the tool's options. Runs the command on `clock` with a
+/// dispatcher and a frame of its own, against `device` (a fresh simulated device on `clock` when
+/// null: the tool starts one each run). Progress goes to `err` as one line redrawn in place when
+/// `errIsTerminal`, else as a line per phase and tenth. Answers the exit code (see kExitDone);
+/// --help and --version print on `out`.
 int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Clock& clock,
                 std::ostream& out, std::ostream& err,
-                std::shared_ptr<devices::sim::SimHartLoop> device = nullptr);
+                std::shared_ptr<devices::sim::SimHartLoop> device = nullptr,
+                bool errIsTerminal = false);
+
+/// The problem of a file argument that starts with "-": an option the command does not have,
+/// taken for a file only when written as a path ("./-name").
+std::string notAFile(const std::string& argument);
 
 /// The usage of the whole tool: its options and the list of commands.
 std::string frameUsage();

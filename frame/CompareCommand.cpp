@@ -2,14 +2,15 @@
 #include "frame/DtmInstance.h"
 #include "frame/DtmSettings.h"
 #include "frame/FdtFrame.h"
-#include "frame/OfflineEdits.h"
+#include "frame/ParameterEdits.h"
 
-#include "Lib/database/CDDComponents.h"
 #include "platform/com/ComError.h"
+#include "platform/com/ScopeExit.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmDiagnosis.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace frame {
 
@@ -22,53 +23,61 @@ constexpr char kPrefix[] = "fdtframe compare: ";
 int run(CommandContext& context);
 
 const FrameCommand kCompare{
-    "compare", "compare the data sets of two DTM instances offline",
+    "compare", "compare the data sets of two instances offline",
     "usage: fdtframe compare [--set NAME=VALUE]...\n"
     "       fdtframe --instance FILE compare [OTHER-FILE] [--set NAME=VALUE]...\n"
-    "  starts two DTM instances, DTM-1 and DTM-2, in one frame, sets each variable NAME of\n"
+    "  Starts two DTM instances, DTM-1 and DTM-2, in one frame, sets each parameter NAME of\n"
     "  DTM-2's data set to VALUE, and has DTM-1 compare its data set with DTM-2's, which it\n"
     "  finds through the frame's project topology (IDtmDiagnosis InitCompare, Compare,\n"
-    "  ReleaseCompare). Prints \"equal\" or \"different\", and the first difference the DTM\n"
-    "  reports. Exit code 0 when the compare ran, whatever its result\n"
-    "  With --instance FILE, DTM-1 is the instance kept in FILE; DTM-2 is the instance kept in\n"
-    "  OTHER-FILE when one is given (it must exist, and is only read: the edits of --set stay\n"
-    "  in memory), a new one otherwise\n"
-    "  --set  a value of DTM-2's data set: a number (\".\" as decimal point), a text, or an\n"
-    "         entry of an enumeration given by its text or its number\n",
+    "  ReleaseCompare). With --instance FILE, DTM-1 is the instance kept in FILE; DTM-2 is the\n"
+    "  one kept in OTHER-FILE when one is given, a new one otherwise. Both files must exist and\n"
+    "  are only read: the edits of --set stay in memory.\n"
+    "options:\n"
+    "  --set NAME=VALUE  a value of DTM-2's data set, as for download\n"
+    "output: \"equal\", or \"different\" and the first difference the DTM reports\n"
+    "exit codes: 0 equal; 1 different; 2 usage, or an edit of --set the DTM refuses; 3 the\n"
+    "  compare could not be made (nothing on stdout)\n",
     run};
 
-/// DTM-1 compares its data set with DTM-2's after the edits are made in DTM-2's.
+/// DTM-1 compares its data set with DTM-2's after the edits are made in DTM-2's. Answers the
+/// exit code and the lines to print.
 int compare(CommandContext& context, DtmInstance& mine, DtmInstance& other,
-            const std::vector<ParameterEdit>& edits) {
+            const std::vector<ParameterEdit>& edits, std::string& lines) {
     auto& frame = *context.frame;
-    const auto set = other.dataSet();
-    if (!set) {
-        context.err << kPrefix << "the DTM has no data set\n";
-        return 1;
-    }
     try {
-        applyOfflineEdits(*set, edits, "");
+        applyEdits(other, edits);
     } catch (const platform::com::ComError& error) {
-        context.err << kPrefix << error.description() << "\n";
-        return error.number() == platform::com::E_INVALIDARG ? 2 : 1;
+        other.report(error.description());
+        return error.number() == platform::com::E_INVALIDARG ? kExitUsage : kExitNotAnswered;
     }
     const auto diagnosis = std::dynamic_pointer_cast<platform::fdt::IDtmDiagnosis>(mine.dtm());
     if (!diagnosis) {
-        context.err << kPrefix << "the DTM offers no compare\n";
-        return 1;
+        mine.report("the DTM offers no compare");
+        return kExitNotAnswered;
     }
-    frame.log().clear();
     if (!diagnosis->InitCompare(kOther)) {
-        context.err << kPrefix << "the DTM could not prepare the compare\n";
-        return 1;
+        mine.report("the DTM could not prepare the compare");
+        return kExitNotAnswered;
     }
-    context.out << (diagnosis->Compare() ? "equal" : "different") << "\n";
-    for (const auto& call : frame.log().callsOf("OnErrorMessage"))
-        context.out << call.arguments.at(1) << "\n";
-    if (diagnosis->ReleaseCompare())
-        return 0;
-    context.err << kPrefix << "the DTM did not hand the other instance back\n";
-    return 1;
+    const auto from = frame.log().calls().size();
+    bool equal = false;
+    {
+        // What the DTM reports is the result, printed on stdout alone.
+        auto* messages = std::exchange(frame.settings().messages, nullptr);
+        const platform::com::ScopeExit restore(
+            [&frame, messages] { frame.settings().messages = messages; });
+        equal = diagnosis->Compare();
+    }
+    lines = equal ? "equal\n" : "different\n";
+    const auto& calls = frame.log().calls();
+    for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(from); call != calls.end(); ++call)
+        if (call->member == "OnErrorMessage" && call->arguments.size() == 2)
+            lines += call->arguments[1] + "\n";
+    if (!diagnosis->ReleaseCompare()) {
+        mine.report("the DTM did not hand the other instance back");
+        return kExitNotAnswered;
+    }
+    return equal ? kExitDone : kExitFailed;
 }
 
 int run(CommandContext& context) {
@@ -96,19 +105,23 @@ int run(CommandContext& context) {
         return badArgument(kCompare, context, "'" + bad + "' is not of the form NAME=VALUE");
     // The differences are named to the frame, so that the user learns which value differs.
     const DtmSettings settings("\"CompareShowErrorVariables\"=dword:00000001\r\n");
-    DtmInstance mine(context.frame, context.err, kPrefix, context.instanceFile, kMine);
+    DtmInstance mine(context.frame, context.err, kPrefix, context.instanceFile, kMine,
+                     DtmInstance::FileUse::ReadOnly);
     DtmInstance other(context.frame, context.err, kPrefix, otherFile, kOther,
                       DtmInstance::FileUse::ReadOnly);
-    int exitCode = 1;
+    int exitCode = kExitNotAnswered;
+    std::string lines;
     try {
         if (mine.open() && other.open())
-            exitCode = compare(context, mine, other, *edits);
+            exitCode = compare(context, mine, other, *edits, lines);
     } catch (const platform::com::ComError& error) {
         context.err << kPrefix << error.description() << "\n";
-        exitCode = 1;
+        exitCode = kExitNotAnswered;
     }
-    // The other instance is only read: finishing it releases it.
-    return mine.finish(other.finish(exitCode));
+    exitCode = mine.finish(other.finish(exitCode, kExitNotAnswered), kExitNotAnswered);
+    if (exitCode == kExitDone || exitCode == kExitFailed)
+        context.out << lines;
+    return exitCode;
 }
 
 } // namespace

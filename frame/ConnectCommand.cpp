@@ -1,19 +1,14 @@
 #include "frame/ConnectCommand.h"
 
 #include "frame/Commands.h"
-#include "frame/ConsoleView.h"
+#include "frame/ConnectFindings.h"
+#include "frame/DtmInstance.h"
 #include "frame/HartChannel.h"
-#include "frame/OnlineSession.h"
-#include "frame/SessionHost.h"
+#include "frame/NearestNames.h"
 
-#include "Lib/comm/CDDCommWrapper.h"
-#include "Lib/common/interfaces/OnlineStates.h"
-#include "Lib/database/CDDComponents.h"
-#include "Lib/jobs/CDDDTMGUI.h"
 #include "devices/sim/DeviceIdentity.h"
+#include "devices/sim/SimHartDevice.h"
 #include "devices/sim/SimHartLoop.h"
-#include "platform/async/Clock.h"
-#include "platform/com/ComError.h"
 
 #include <optional>
 #include <string_view>
@@ -23,7 +18,6 @@ namespace frame {
 namespace {
 
 using devices::sim::IdentityProfile;
-using platform::com::ComError;
 
 struct ProfileName {
     std::string_view name;
@@ -50,12 +44,19 @@ std::optional<IdentityProfile> profileNamed(std::string_view name) {
 int run(CommandContext& context);
 
 const FrameCommand kConnect{
-    "connect", "connect the DTM to the simulated device and print each online state",
-    "usage: fdtframe connect [--identity <profile>]\n"
-    "  connects the DTM to the simulated device and prints each online state\n"
-    "  --identity  the identity the simulated device presents: default, other,\n"
-    "              foreign-vendor, wrong-revision, hart6, bad-hardware, old-firmware\n",
-    run, /*usesInstance=*/false};
+    "connect", "connect the DTM to the device and print the device it found",
+    "usage: fdtframe connect [--identity PROFILE]\n"
+    "  Hands the DTM instance (the one kept in --instance FILE, which must exist and stays as\n"
+    "  it is, or a new one) the frame's HART channel to the simulated device and waits until\n"
+    "  the DTM has connected and checked the device, showing each attempt on stderr.\n"
+    "options:\n"
+    "  --identity PROFILE  the identity the simulated device presents: default, other,\n"
+    "                      foreign-vendor, wrong-revision, hart6, bad-hardware, old-firmware\n"
+    "output: \"connected to polling address N: tag 'TAG', manufacturer 0x.., device type 0x..,\n"
+    "  device id N\"\n"
+    "exit codes: 0 connected; 1 not connected (stderr says where the DTM looked for the device\n"
+    "  and what it found there: no answer, another tag, another device); 2 usage\n",
+    run};
 
 int run(CommandContext& context) {
     const auto& arguments = context.arguments;
@@ -67,52 +68,31 @@ int run(CommandContext& context) {
             name = arguments[++i];
         else if (argument.starts_with("--identity="))
             name = argument.substr(std::string_view("--identity=").size());
-        const auto named = name ? profileNamed(*name) : std::nullopt;
-        if (!named)
-            return badArgument(kConnect, context, "bad argument '" + std::string(argument) + "'");
+        if (!name)
+            return badArgument(kConnect, context, "unexpected argument '" + arguments[i] + "'");
+        const auto named = profileNamed(*name);
+        if (!named) {
+            std::vector<std::string> known;
+            for (const auto& entry : kProfiles)
+                known.emplace_back(entry.name);
+            return badArgument(kConnect, context,
+                               "no identity profile '" + std::string(*name) + "'" +
+                                   didYouMean(*name, known));
+        }
         profile = *named;
     }
-
-    auto& out = context.out;
-    auto& err = context.err;
-    auto& clock = context.clock;
-    auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
-    loop->device().identity(profile);
-    // The states of this one connect: up to connected, or back to not connected.
-    bool settled = false;
-    bool first = true;
-    const auto printState = [&](std::int32_t state) {
-        if (settled)
-            return;
-        out << state << " " << lib::OnlineStateName(state) << "\n";
-        settled = state == lib::DTMOnlineStateConnected ||
-                  (state == lib::DTMOnlineStateNotConnected && !first);
-        first = false;
-    };
-
-    std::unique_ptr<OnlineSession> session;
-    std::shared_ptr<lib::CDDCommWrapper> channel;
-    try {
-        // The frame's side is attached before the channel is handed over, so that every state
-        // from the first one is printed.
-        session = openInFrame(
-            context.frame, std::make_shared<HartChannel>(loop),
-            [&](lib::CDDComponents& set, lib::CDDCommWrapper& comm) {
-                if (const auto bridge = std::dynamic_pointer_cast<lib::CDDDTMGUI>(set.DDGUI()))
-                    bridge->SetMessageControl(
-                        std::make_shared<ConsoleView>(out, nullptr, bridge->LanguageID()));
-                comm.SetOnlineStateListener(printState);
-            });
-        channel = session->channel();
-    } catch (const ComError& error) {
-        err << "fdtframe connect: " << error.description() << "\n";
-        out << "not connected\n";
-        return 1;
-    }
-    // Closing the session disconnects; those states are not part of this connect.
-    channel->SetOnlineStateListener(nullptr);
-    out << "connected\n";
-    return 0;
+    context.device->device().identity(profile);
+    const auto channel = std::make_shared<HartChannel>(context.device);
+    DtmInstance dtm(context.frame, context.err, "fdtframe connect: ", context.instanceFile,
+                    DtmInstance::kSystemTag, DtmInstance::FileUse::ReadOnly);
+    if (!dtm.open(channel) || !dtm.connect())
+        return dtm.finish(kExitFailed);
+    const auto findings = connectFindings(*channel);
+    const int exitCode = dtm.finish(kExitDone);
+    if (exitCode == kExitDone)
+        context.out << "connected to polling address " << findings.address.value_or(0) << ": "
+                    << findings.device << "\n";
+    return exitCode;
 }
 
 } // namespace

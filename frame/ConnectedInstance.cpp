@@ -12,20 +12,20 @@ namespace frame {
 
 int withConnectedInstance(CommandContext& context, std::string_view command,
                           const std::function<void(devices::sim::SimHartDevice&)>& prepare,
-                          const std::function<int(platform::fdt::IDtm&)>& work) {
+                          const std::function<int(platform::fdt::IDtm&)>& work, int failed) {
     if (prepare)
         prepare(context.device->device());
     DtmInstance dtm(context.frame, context.err, "fdtframe " + std::string(command) + ": ",
-                    context.instanceFile);
+                    context.instanceFile, DtmInstance::kSystemTag, DtmInstance::FileUse::ReadOnly);
     if (!dtm.open(std::make_shared<HartChannel>(context.device)) || !dtm.connect())
-        return dtm.finish(1);
-    int code = 1;
+        return dtm.finish(failed, failed);
+    int code = failed;
     try {
         code = work(*dtm.dtm());
     } catch (const platform::com::ComError& error) {
         dtm.report(error.description());
     }
-    return dtm.finish(code);
+    return dtm.finish(code, failed);
 }
 
 } // namespace frame

@@ -2,12 +2,9 @@
 #include "frame/ConnectedInstance.h"
 #include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
+#include "frame/FdtXml.h"
 #include "frame/FrameDocuments.h"
-#include "frame/TrendPrintView.h"
 
-#include "Lib/common/interfaces/IFdtModelProvider.h"
-#include "Lib/database/CDDComponents.h"
-#include "Lib/jobs/CDDDTMGUI.h"
 #include "platform/com/ComError.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmDocumentation.h"
@@ -26,78 +23,96 @@ constexpr char kPrefix[] = "fdtframe document: ";
 int run(CommandContext& context);
 
 const FrameCommand kDocument{
-    "document", "print the documentation of the DTM's functions",
-    "usage: fdtframe document [--online] [FUNCTION-ID]\n"
-    "  starts a DTM instance (or loads the one kept in FILE, only read without --online) and\n"
-    "  prints the documentation document of the function\n"
-    "  (IDtmDocumentation::GetDocumentation), or without an id the document of every function\n"
-    "  of the DTM's function list that has one, each on its own. The trend (256) is documented\n"
-    "  as a blank picture of the requested size: a stand-in for the trend view, whose\n"
-    "  temporary file ends with the run\n"
+    "document", "list the functions the DTM documents, or print one's documentation",
+    "usage: fdtframe document [--online] [FUNCTION-ID | --all]\n"
+    "  Without an id, lists the functions the DTM instance (the one kept in --instance FILE,\n"
+    "  which must exist and stays as it is, or a new one) can document now. With an id, prints\n"
+    "  the documentation document of that function (IDtmDocumentation::GetDocumentation).\n"
+    "options:\n"
     "  --online  connect the DTM to the simulated device first: the functions that show the\n"
-    "            device are documented only then\n",
+    "            device are documented only then\n"
+    "  --all     print the documentation of every function listed, in one document of\n"
+    "            fdtframe's own: <fdtframe-documents>, holding each DTM document in a\n"
+    "            <function id=\"ID\" name=\"NAME\"> element\n"
+    "output: \"ID NAME\" lines; or one documentation document; or the <fdtframe-documents>\n"
+    "  document\n"
+    "exit codes: 0 printed; 1 the DTM documents no such function now, or none; 2 usage\n",
     run};
 
-/// The ids of the functions of a function list document, in list order; separators left out.
-std::vector<std::int32_t> listedFunctions(const std::string& document) {
-    std::vector<std::int32_t> ids;
-    pugi::xml_document doc;
-    if (!doc.load_string(document.c_str()))
-        return ids;
-    for (const auto& entry : doc.child("FDT").child("DtmFunctions").children()) {
-        const auto id = entry.attribute("functionId").as_int();
-        if (id != 0)
-            ids.push_back(id);
-    }
-    return ids;
+/// The functions of the instance's list that the DTM can document now.
+std::vector<ListedFunction> printableFunctions(CommandContext& context, platform::fdt::IDtm& dtm) {
+    const auto functions = dtm.GetFunctions(operationStateDocument("engineering"));
+    context.frame->checkDocument("GetFunctions", functions);
+    std::vector<ListedFunction> printable;
+    for (auto& function : listedFunctions(functions))
+        if (function.printable)
+            printable.push_back(std::move(function));
+    return printable;
 }
 
-int document(CommandContext& context, platform::fdt::IDtm& dtm,
-             std::optional<std::int32_t> function) {
-    // The frame shows the trend view while it documents the trend, as a frame shows a function's
-    // user interface: the view prints the picture.
-    const auto view = std::make_shared<TrendPrintView>(context.err);
-    const auto provider = dynamic_cast<lib::IFdtModelProvider*>(&dtm);
-    const auto bridge = std::dynamic_pointer_cast<lib::CDDDTMGUI>(
-        provider ? provider->OnlineComponentsObject()->DDGUI() : nullptr);
-    if (bridge)
-        bridge->RegisterCtrl(view);
+/// The documentation of `function`; empty when the DTM gives none.
+std::string documentation(CommandContext& context, platform::fdt::IDtm& dtm,
+                          std::int32_t function) {
     auto& documentation = dynamic_cast<platform::fdt::IDtmDocumentation&>(dtm);
-    std::vector<std::int32_t> ids;
-    if (function) {
-        ids.push_back(*function);
-    } else {
-        const auto functions = dtm.GetFunctions(operationStateDocument("engineering"));
-        context.frame->checkDocument("GetFunctions", functions);
-        ids = listedFunctions(functions);
-    }
-    int printed = 0;
-    for (const auto id : ids) {
-        const auto text = documentation.GetDocumentation(functionCallDocument(id));
-        if (text.empty())
-            continue;
+    const auto text = documentation.GetDocumentation(functionCallDocument(function));
+    if (!text.empty())
         context.frame->checkDocument("GetDocumentation", text);
-        context.out << text << "\n";
-        ++printed;
+    return text;
+}
+
+/// What the command prints for the instance `dtm`, in `text`; answers the exit code.
+int document(CommandContext& context, platform::fdt::IDtm& dtm,
+             std::optional<std::int32_t> function, bool all, std::string& text) {
+    if (function) {
+        text = documentation(context, dtm, *function);
+        // An empty FDT element documents nothing either (a function whose documentation is a
+        // picture only the DTM's own view draws).
+        pugi::xml_document parsed;
+        if (text.empty() || !parsed.load_string(text.c_str()) ||
+            !parsed.document_element().first_child()) {
+            context.err << kPrefix << "the DTM documents no function " << *function << " now\n";
+            return kExitFailed;
+        }
+        text += "\n";
+        return kExitDone;
     }
-    if (bridge)
-        bridge->UnregisterCtrl(view);
-    if (printed == 0) {
-        context.err << kPrefix << "the DTM documents "
-                    << (function ? "no function " + std::to_string(*function)
-                                 : std::string("none of its functions"))
-                    << (function ? " now" : "") << "\n";
-        return 1;
+    const auto functions = printableFunctions(context, dtm);
+    if (functions.empty()) {
+        context.err << kPrefix << "the DTM documents none of its functions now\n";
+        return kExitFailed;
     }
-    return 0;
+    if (!all) {
+        for (const auto& listed : functions)
+            text += std::to_string(listed.id) + " " + listed.name + "\n";
+        return kExitDone;
+    }
+    pugi::xml_document wrapper;
+    auto root = wrapper.append_child("fdtframe-documents");
+    for (const auto& listed : functions) {
+        const auto one = documentation(context, dtm, listed.id);
+        pugi::xml_document parsed;
+        if (one.empty() || !parsed.load_string(one.c_str()))
+            continue;
+        auto element = root.append_child("function");
+        element.append_attribute("id") = listed.id;
+        element.append_attribute("name") = listed.name.c_str();
+        element.append_copy(parsed.document_element());
+    }
+    text = documentText(wrapper) + "\n";
+    return kExitDone;
 }
 
 int run(CommandContext& context) {
     bool online = false;
+    bool all = false;
     std::optional<std::int32_t> function;
     for (const auto& argument : context.arguments) {
         if (argument == "--online" && !online) {
             online = true;
+            continue;
+        }
+        if (argument == "--all" && !all) {
+            all = true;
             continue;
         }
         std::int32_t id = 0;
@@ -107,21 +122,30 @@ int run(CommandContext& context) {
             return badArgument(kDocument, context, "unexpected argument '" + argument + "'");
         function = id;
     }
-    if (online)
-        return withConnectedInstance(context, kDocument.name, {}, [&](platform::fdt::IDtm& dtm) {
-            return document(context, dtm, function);
-        });
-    DtmInstance dtm(context.frame, context.err, kPrefix, context.instanceFile,
-                    DtmInstance::kSystemTag, DtmInstance::FileUse::ReadOnly);
-    if (!dtm.open())
-        return dtm.finish(1);
-    int exitCode = 1;
-    try {
-        exitCode = document(context, *dtm.dtm(), function);
-    } catch (const platform::com::ComError& error) {
-        dtm.report(error.description());
+    if (all && function)
+        return badArgument(kDocument, context, "--all documents every function: name no id");
+    std::string text;
+    int exitCode = kExitFailed;
+    const auto work = [&](platform::fdt::IDtm& dtm) {
+        return document(context, dtm, function, all, text);
+    };
+    if (online) {
+        exitCode = withConnectedInstance(context, kDocument.name, {}, work, kExitFailed);
+    } else {
+        DtmInstance dtm(context.frame, context.err, kPrefix, context.instanceFile,
+                        DtmInstance::kSystemTag, DtmInstance::FileUse::ReadOnly);
+        if (!dtm.open())
+            return dtm.finish(kExitFailed);
+        try {
+            exitCode = work(*dtm.dtm());
+        } catch (const platform::com::ComError& error) {
+            dtm.report(error.description());
+        }
+        exitCode = dtm.finish(exitCode);
     }
-    return dtm.finish(exitCode);
+    if (exitCode == kExitDone)
+        context.out << text;
+    return exitCode;
 }
 
 } // namespace

@@ -1,16 +1,14 @@
 #include "frame/DownloadCommand.h"
 
 #include "frame/Commands.h"
-#include "frame/DtmInstance.h"
+#include "frame/DtmSettings.h"
+#include "frame/FdtFrame.h"
+#include "frame/FdtXml.h"
 #include "frame/HartChannel.h"
-#include "frame/ValueText.h"
 
-#include "Lib/database/CDDComponents.h"
-#include "devices/sim/SimHartLoop.h"
 #include "platform/com/ComError.h"
-#include "platform/hart/DDMenu.h"
-#include "platform/hart/DDVariable.h"
-#include "platform/hart/IDDWorkerDB.h"
+
+#include <pugixml.hpp>
 
 namespace frame {
 
@@ -18,55 +16,25 @@ namespace {
 
 using platform::com::ComError;
 
-constexpr char kPrefix[] = "fdtframe download: ";
-
 int run(CommandContext& context);
 
-/// The variables of the up/download menu that the data set marks to be written.
-std::vector<platform::hart::DDObjectRef> markedToBeWritten(const DtmInstance& dtm) {
-    std::vector<platform::hart::DDObjectRef> marked;
-    platform::com::ignoreErrors([&] {
-        const auto db = dtm.dataSet()->DDWorkerDB();
-        const auto menu = dtm.transferMenu();
-        for (const auto& item : menu.Items())
-            if (item.Reference().Kind() == platform::hart::DDObjectKind::Variable)
-                if (const auto entry = db->ReadObject(item.Reference());
-                    entry && entry->MakeVariable().ToBeWritten())
-                    marked.push_back(item.Reference());
-    });
-    return marked;
-}
-
-/// After a download that failed part-way, names the values that reached the device: the DTM
-/// clears the mark of each value it wrote, so that the next download sends only the others.
-void reportWrittenBeforeFailure(const DtmInstance& dtm,
-                                const std::vector<platform::hart::DDObjectRef>& marked) {
-    std::string lines;
-    platform::com::ignoreErrors([&] {
-        const auto db = dtm.dataSet()->DDWorkerDB();
-        const auto language = dtm.language();
-        for (const auto& reference : marked)
-            if (const auto entry = db->ReadObject(reference);
-                entry && !entry->MakeVariable().ToBeWritten())
-                lines += "  " + variableLine(entry->MakeVariable(), language) + "\n";
-    });
-    if (lines.empty())
-        dtm.report("no value reached the device");
-    else
-        dtm.report("these values reached the device before the download failed:\n" +
-                   lines.substr(0, lines.size() - 1));
-}
-
 const FrameCommand kDownload{
-    "download", "set variables and download them to the device through the DTM",
+    "download", "set parameters and download the whole data set to the device",
     "usage: fdtframe download NAME=VALUE...\n"
-    "       fdtframe download [NAME=VALUE...]      (after fdtframe --instance FILE)\n"
-    "  sets each variable NAME of the DTM's up/download menu to VALUE in the DTM's data set,\n"
-    "  downloads the data set to the simulated device, shows the progress on stderr and prints\n"
-    "  each variable set: NAME = VALUE UNIT. A new instance reads the device first, so that\n"
-    "  only the edits change it; a stored instance downloads the data set it holds.\n"
-    "  VALUE  a number (\".\" as decimal point), a text, or an entry of an enumeration given by\n"
-    "         its text or its number\n",
+    "       fdtframe --instance FILE download [NAME=VALUE...]\n"
+    "  Sets each parameter NAME to VALUE in the DTM's data set (through its parameter\n"
+    "  document) and downloads the whole data set to the simulated device\n"
+    "  (IDtmOnlineParameter::DownloadRequest), with the progress on stderr. A new instance\n"
+    "  reads the device first, so that only the edits change it; a stored one downloads the\n"
+    "  data set it holds. `write` sends only the changed values.\n"
+    "  VALUE  a number (\".\" as decimal point), a text, an entry of an enumeration by its name\n"
+    "         or its number, the bits of a bit enumeration (a number or names separated by\n"
+    "         \",\"), a date as yyyy-mm-dd\n"
+    "output: each parameter set, NAME = VALUE UNIT, as the data set holds it after the download\n"
+    "  and after the instance was saved\n"
+    "exit codes: 0 downloaded; 1 the download failed (the values that reached the device before\n"
+    "  are named on stderr) or the instance could not be saved; 2 usage, or an edit the DTM\n"
+    "  refuses (an unknown or read-only parameter, a value it cannot take): nothing is sent\n",
     run};
 
 int run(CommandContext& context) {
@@ -76,8 +44,42 @@ int run(CommandContext& context) {
     const auto edits = parseEdits(context.arguments, bad);
     if (!edits)
         return badArgument(kDownload, context, "'" + bad + "' is not of the form NAME=VALUE");
-    return downloadDevice(context.frame, std::make_shared<HartChannel>(context.device), *edits,
-                          context.out, context.err, context.instanceFile);
+    return changeDevice(context.frame, std::make_shared<HartChannel>(context.device), *edits,
+                        DtmInstance::Transfer::Download, context.out, context.err,
+                        context.instanceFile);
+}
+
+/// "LABEL = VALUE UNIT" of each value the DTM told the frame it wrote to the device (its audit
+/// trail events) among the calls from `from` on.
+std::string valuesWritten(const FdtFrame& frame, std::size_t from) {
+    std::string lines;
+    const auto& calls = frame.log().calls();
+    for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(from); call != calls.end();
+         ++call) {
+        if (call->member != "OnAuditTrailEvent" || call->arguments.size() != 2)
+            continue;
+        pugi::xml_document document;
+        if (!document.load_string(call->arguments[1].c_str()))
+            continue;
+        for (const auto& found :
+             document.select_nodes("//*[local-name()='AuditTrailVariableEvent']")) {
+            const auto event = found.node();
+            if (std::string_view(event.attribute("fdt:descriptor").as_string()) != "Device")
+                continue;
+            const auto to = event.select_node("*[local-name()='ChangedTo']/*").node();
+            // The display is padded to the DD's width.
+            std::string display = to.attribute("fdt:display").as_string();
+            display.erase(0, display.find_first_not_of(' '));
+            display.erase(display.find_last_not_of(' ') + 1);
+            std::string line =
+                std::string("  ") + event.attribute("fdt:name").as_string() + " = " + display;
+            const auto unit = to.select_node(".//*[local-name()='Variable']/*").node();
+            if (const std::string name = unit.attribute("name").as_string(); !name.empty())
+                line += " " + name;
+            lines += line + "\n";
+        }
+    }
+    return lines;
 }
 
 } // namespace
@@ -86,47 +88,69 @@ const FrameCommand& downloadCommand() {
     return kDownload;
 }
 
-int downloadDevice(const std::shared_ptr<FdtFrame>& frame,
-                   std::shared_ptr<platform::fdt::IFdtCommunication> communication,
-                   const std::vector<ParameterEdit>& edits, std::ostream& out, std::ostream& err,
-                   const std::filesystem::path& instanceFile) {
-    DtmInstance dtm(frame, err, kPrefix, instanceFile);
+int changeDevice(const std::shared_ptr<FdtFrame>& frame,
+                 std::shared_ptr<platform::fdt::IFdtCommunication> communication,
+                 const std::vector<ParameterEdit>& edits, DtmInstance::Transfer kind,
+                 std::ostream& out, std::ostream& err, const std::filesystem::path& instanceFile) {
+    const std::string prefix =
+        kind == DtmInstance::Transfer::WriteChanges ? "fdtframe write: " : "fdtframe download: ";
+    // The DTM tells the frame each value it writes to the device, so that a transfer that fails
+    // part-way can name what reached the device.
+    const DtmSettings auditTrail("\"AuditTrailMode\"=dword:00000001\r\n");
+    DtmInstance dtm(frame, err, prefix, instanceFile);
     if (!dtm.open(communication))
-        return dtm.finish(1);
-    // Every edit is checked before the device is asked for anything.
-    std::vector<PlannedEdit> planned;
-    try {
-        planned = planEdits(dtm, edits);
-    } catch (const ComError& error) {
-        dtm.report(error.description());
-        return dtm.finish(error.number() == platform::com::E_INVALIDARG ? 2 : 1);
-    }
+        return dtm.finish(kExitFailed);
+    const auto check = [&] {
+        try {
+            editedDocument(dtm.parameters(), edits);
+            return kExitDone;
+        } catch (const ComError& error) {
+            dtm.report(error.description());
+            return error.number() == platform::com::E_INVALIDARG ? kExitUsage : kExitFailed;
+        }
+    };
     // A new instance's data set holds the DD's defaults, and a download writes every value the
     // data set knows: read the device first, so that what goes back is the device's own
-    // configuration with the user's edits.
-    if (!dtm.loaded() && !dtm.transfer(DtmInstance::Transfer::Upload))
-        return dtm.finish(1);
+    // configuration with the user's edits. The edits are checked against the document the
+    // upload fills, which names the variables a new data set holds no value of yet; the upload
+    // only reads, so nothing is written before the check.
+    if (kind == DtmInstance::Transfer::Download && !dtm.loaded()) {
+        if (!dtm.transfer(DtmInstance::Transfer::Upload))
+            return dtm.finish(kExitFailed);
+    }
+    // Every edit is checked before anything is written to the device.
+    if (const int refused = check(); refused != kExitDone)
+        return dtm.finish(refused);
     try {
-        applyEdits(dtm, planned);
-        if (!planned.empty())
+        applyEdits(dtm, edits);
+        if (!edits.empty())
             dtm.markChanged();
     } catch (const ComError& error) {
         dtm.report(error.description());
-        return dtm.finish(1);
+        return dtm.finish(error.number() == platform::com::E_INVALIDARG ? kExitUsage : kExitFailed);
     }
 
-    const auto marked = markedToBeWritten(dtm);
-    int exitCode = dtm.transfer(DtmInstance::Transfer::Download) ? 0 : 1;
-    if (exitCode != 0)
-        reportWrittenBeforeFailure(dtm, marked);
-    if (exitCode == 0)
-        try {
-            out << editedLines(dtm, planned);
-        } catch (const ComError& error) {
-            dtm.report(error.description());
-            exitCode = 1;
-        }
-    return dtm.finish(exitCode);
+    const auto transferStart = frame->log().calls().size();
+    if (!dtm.transfer(kind)) {
+        const auto written = valuesWritten(*frame, transferStart);
+        if (written.empty())
+            dtm.report("no value reached the device");
+        else
+            dtm.report("these values reached the device before the transfer failed:\n" +
+                       written.substr(0, written.size() - 1));
+        return dtm.finish(kExitFailed);
+    }
+    std::string lines;
+    try {
+        lines = editedLines(dtm, edits);
+    } catch (const ComError& error) {
+        dtm.report(error.description());
+        return dtm.finish(kExitFailed);
+    }
+    const int exitCode = dtm.finish(kExitDone);
+    if (exitCode == kExitDone)
+        out << lines;
+    return exitCode;
 }
 
 } // namespace frame

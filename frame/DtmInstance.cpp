@@ -1,37 +1,45 @@
 #include "frame/DtmInstance.h"
 
+#include "frame/ConnectFindings.h"
+#include "frame/Console.h"
 #include "frame/FdtFrame.h"
+#include "frame/FrameDocuments.h"
+#include "frame/HartChannel.h"
 
-#include "Lib/common/API32Helpers.h"
-#include "Lib/common/interfaces/BusinessObjectLink.h"
-#include "Lib/common/interfaces/IFdtModelProvider.h"
-#include "Lib/common/modDDPrintF.h"
-#include "Lib/database/CDDComponents.h"
+#include "platform/async/Clock.h"
+#include "platform/async/Dispatcher.h"
 #include "platform/com/ComError.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/com/ScopeExit.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
-#include "platform/hart/DDMenu.h"
-#include "platform/hart/IDDDTMGUI.h"
-#include "platform/hart/IDDWorkerDB.h"
-#include "platform/hart/KernelInformation.h"
+#include "platform/fdt/IDtmParameter.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace frame {
 
 namespace {
 
+using namespace std::chrono_literals;
 using platform::com::ComError;
-using platform::hart::DDObjectKind;
-using platform::hart::DDObjectRef;
 
-/// The DtmState of an instance whose device is connected.
-constexpr std::int32_t kDeviceConnected = 7;
-/// The number under which the DD names its up/download menu.
-constexpr std::int32_t kUpDownloadMenuNumber = 1;
+/// The parameter path the frame asks for: the whole data set.
+constexpr char kParameterPath[] = "FDT";
+/// The invoke id under which a DTM writes only the values its data set marks as changed.
+constexpr char kWriteChangesInvokeId[] = "WriteChanges";
 
 const char* transferName(DtmInstance::Transfer kind) {
-    return kind == DtmInstance::Transfer::Upload ? "upload" : "download";
+    switch (kind) {
+    case DtmInstance::Transfer::Upload:
+        return "upload";
+    case DtmInstance::Transfer::Download:
+        return "download";
+    case DtmInstance::Transfer::WriteChanges:
+        return "write";
+    }
+    return "";
 }
 
 } // namespace
@@ -53,7 +61,7 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
         try {
             m_new = !m_store.open(m_use == FileUse::ReadOnly ? InstanceFile::Access::ReadOnly
                                                              : InstanceFile::Access::ReadWrite);
-            if (!m_new)
+            if (!m_new && m_use != FileUse::Create)
                 stored = m_store.load();
         } catch (const ComError& error) {
             report("cannot read the instance file: " + error.description());
@@ -62,6 +70,11 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
         }
         if (m_new && m_use == FileUse::ReadOnly) {
             report("there is no instance file " + m_file.string());
+            return false;
+        }
+        if (!m_new && m_use == FileUse::Create) {
+            m_store.close();
+            report("the instance file " + m_file.string() + " exists already");
             return false;
         }
     }
@@ -82,8 +95,18 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
     m_loaded = !m_new;
     if (!m_file.empty())
         m_frame->onSaveRequest(m_tag, [this] { return saveRequested(); });
+    // A frame reads the function list of an instance it opens, to offer its functions; the DTM
+    // takes the frame's user into its data set then, and with it what the user may change.
+    try {
+        m_frame->checkDocument("GetFunctions", m_frame->dtm(m_tag)->GetFunctions(
+                                                   operationStateDocument("engineering")));
+    } catch (const ComError& error) {
+        report(error.description());
+        return false;
+    }
     if (!communication)
         return true;
+    m_channel = std::dynamic_pointer_cast<HartChannel>(communication);
     bool accepted = false;
     try {
         accepted = m_frame->setCommunication(m_tag, communication);
@@ -92,22 +115,57 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
         return false;
     }
     if (!accepted)
-        m_err << m_prefix << "the DTM refused the frame's HART channel\n";
+        report("the DTM refused the frame's HART channel");
     return accepted;
 }
 
 bool DtmInstance::connect(std::chrono::milliseconds wait) {
-    // Our DTM reports its online state before it has taken the connected state in which it
-    // offers its online functions: wait for both when it tells its state.
-    const auto link = m_frame->dtmAs<lib::BusinessObjectLink>(m_tag);
+    // The DTM reports being online once the channel has a connection; it offers its online
+    // functions only after it has checked the device's identity, and tells the frame so.
     const auto connected = [&] {
-        return m_frame->onlineState(m_tag) == true &&
-               (!link || link->DtmState() == kDeviceConnected);
+        const auto changes = m_frame->functionChangesWhileOnline(m_tag);
+        return changes && *changes > 0;
     };
-    if (m_frame->waitFor(connected, wait))
+    auto& clock = platform::async::Dispatcher::current().clock();
+    const auto deadline = clock.now() + wait;
+    auto* console = m_frame->settings().console;
+    const platform::com::ScopeExit endProgress([console] {
+        if (console)
+            console->endProgress();
+    });
+    // The findings last seen, and since when: a refusal followed by no new attempt for a while
+    // means that the DTM has given up.
+    std::size_t answers = 0;
+    auto answeredAt = clock.now();
+    while (!connected()) {
+        if (m_channel) {
+            const auto findings = connectFindings(*m_channel);
+            if (console && findings.requests > 0)
+                console->progress(findings.progressTitle(), -1);
+            if (findings.answers != answers) {
+                answers = findings.answers;
+                answeredAt = clock.now();
+            }
+            const bool settled = findings.answers == findings.requests && findings.answers > 0 &&
+                                 (findings.refused || m_frame->onlineState(m_tag) == false);
+            if (settled && clock.now() - answeredAt >= kRetryPause)
+                break;
+        }
+        const auto left = deadline - clock.now();
+        if (left <= std::chrono::milliseconds::zero())
+            break;
+        m_frame->waitFor(connected, std::min<std::chrono::milliseconds>(1s, left));
+    }
+    if (connected())
         return true;
-    report("the DTM did not connect to the device");
+    report("the DTM did not connect to the device: " + connectReport());
     return false;
+}
+
+std::string DtmInstance::connectReport() const {
+    if (!m_channel)
+        return "it did not come online";
+    return connectFindings(*m_channel).text();
 }
 
 std::shared_ptr<platform::fdt::IDtm> DtmInstance::dtm() const {
@@ -127,7 +185,10 @@ bool DtmInstance::save() {
         m_new = false;
         return true;
     } catch (const ComError& error) {
-        report("cannot save the instance to " + m_file.string() + ": " + error.description());
+        const auto failure =
+            "cannot save the instance to " + m_file.string() + ": " + error.description();
+        if (failure != std::exchange(m_saveFailure, failure))
+            report(failure);
         // Still to be saved: the end of the command tries again and fails when it cannot.
         m_changed = true;
         return false;
@@ -150,7 +211,11 @@ bool DtmInstance::transfer(Transfer kind) {
     m_holdSaves = true;
     bool done = false;
     {
-        const platform::com::ScopeExit release([this] { m_holdSaves = false; });
+        const platform::com::ScopeExit release([this] {
+            m_holdSaves = false;
+            if (auto* console = m_frame->settings().console)
+                console->endProgress();
+        });
         done = runTransfer(kind);
     }
     if (!m_saveHeld)
@@ -167,31 +232,62 @@ bool DtmInstance::transfer(Transfer kind) {
 bool DtmInstance::runTransfer(Transfer kind) {
     const auto online = m_frame->dtmAs<platform::fdt::IDtmOnlineParameter>(m_tag);
     if (!online) {
-        m_err << m_prefix << "the DTM offers no " << transferName(kind) << "\n";
+        report(std::string("the DTM offers no ") + transferName(kind));
         return false;
     }
-    // The frame tells requests apart by their invoke ids, across all its instances.
-    const std::string invokeId = lib::CreateGuidText(platform::com::Variant(false));
+    // The frame tells requests apart by their invoke ids, across all its instances; a write of
+    // the changes has the one id under which the DTM knows it.
+    const std::string invokeId =
+        kind == Transfer::WriteChanges ? kWriteChangesInvokeId : FdtFrame::newInvokeId();
     // The DTM connects first when it has not yet: the frame only waits for the end it reports.
     const bool requested = kind == Transfer::Upload ? online->UploadRequest(invokeId, "")
                                                     : online->DownloadRequest(invokeId, "");
     if (!requested) {
-        m_err << m_prefix << "the DTM refused the " << transferName(kind) << " request\n";
+        report(std::string("the DTM refused the ") + transferName(kind) + " request");
         return false;
     }
     if (!m_frame->waitFor([&] { return m_frame->finished(invokeId).has_value(); }, kTransferWait)) {
         platform::com::ignoreErrors([&] { online->CancelAction(invokeId); });
-        m_err << m_prefix << "the DTM did not finish the " << transferName(kind) << " within "
-              << kTransferWait.count() << " minutes; it was cancelled\n";
+        report(std::string("the DTM did not finish the ") + transferName(kind) + " within " +
+               std::to_string(kTransferWait.count()) + " minutes; it was cancelled");
         return false;
     }
     if (!*m_frame->finished(invokeId)) {
         if (m_frame->onlineState(m_tag) != true)
-            m_err << m_prefix << "the DTM could not connect to the device\n";
-        m_err << m_prefix << "the DTM reports that the " << transferName(kind) << " failed\n";
+            report("the DTM could not connect to the device: " + connectReport());
+        report(std::string("the DTM reports that the ") + transferName(kind) + " failed");
         return false;
     }
     return true;
+}
+
+ParameterDocument DtmInstance::parameters() {
+    const auto parameters = m_frame->dtmAs<platform::fdt::IDtmParameter>(m_tag);
+    if (!parameters)
+        throw ComError(platform::com::E_NOINTERFACE, "fdtframe", "the DTM offers no parameters");
+    const auto document = parameters->GetParameters(kParameterPath);
+    if (document.empty())
+        throw ComError(platform::com::E_FAIL, "fdtframe", "the DTM gave no parameter document");
+    m_frame->checkDocument("GetParameters", document);
+    return ParameterDocument(document);
+}
+
+bool DtmInstance::setParameters(const std::string& document, std::string* refusal) {
+    const auto parameters = m_frame->dtmAs<platform::fdt::IDtmParameter>(m_tag);
+    if (!parameters) {
+        report("the DTM takes no parameters");
+        return false;
+    }
+    const auto before = m_frame->log().calls().size();
+    const bool taken = parameters->SetParameters(kParameterPath, document);
+    if (refusal && !taken) {
+        const auto& calls = m_frame->log().calls();
+        for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(before); call != calls.end();
+             ++call)
+            if (call->member == "OnErrorMessage" && call->arguments.size() == 2)
+                *refusal += (refusal->empty() ? "" : "\n") + call->arguments[1];
+    }
+    return taken;
 }
 
 bool DtmInstance::close() {
@@ -203,47 +299,16 @@ bool DtmInstance::close() {
     m_store.close();
     if (released)
         return true;
-    m_err << m_prefix << "the DTM did not confirm its release\n";
+    report("the DTM did not confirm its release");
     return false;
 }
 
-int DtmInstance::finish(int exitCode) {
+int DtmInstance::finish(int exitCode, int failed) {
     // A new instance goes into its file once a command has done its job with it.
     const bool wanted = m_use != FileUse::ReadOnly && (m_changed || (m_new && exitCode == 0));
     const bool saved = !wanted || save();
     const bool closed = close();
-    return saved && closed ? exitCode : 1;
-}
-
-std::shared_ptr<lib::CDDComponents> DtmInstance::dataSet() const {
-    if (!m_open)
-        return nullptr;
-    const auto provider = m_frame->dtmAs<lib::IFdtModelProvider>(m_tag);
-    return provider ? provider->OfflineComponentsObject() : nullptr;
-}
-
-platform::hart::DDMenu DtmInstance::transferMenu() const {
-    const auto set = dataSet();
-    if (!set)
-        throw ComError(platform::com::E_FAIL, "fdtframe", "the DTM has no data set");
-    const DDObjectRef reference(
-        lib::StripMenuName(set->KernelInformation()->MenuName(kUpDownloadMenuNumber)),
-        DDObjectKind::Menu);
-    const auto menu = set->DDWorkerDB()->ReadObject(reference);
-    if (!menu || menu->ObjectDefinition().Kind() != DDObjectKind::Menu)
-        throw ComError(platform::com::E_FAIL, "fdtframe",
-                       "the DD has no up/download menu '" + reference.Name() + "'");
-    return menu->MakeMenu();
-}
-
-std::string DtmInstance::language() const {
-    std::string language;
-    platform::com::ignoreErrors([&] {
-        if (const auto set = dataSet())
-            if (const auto bridge = set->DDGUI())
-                language = bridge->LanguageID();
-    });
-    return language;
+    return saved && closed ? exitCode : failed;
 }
 
 void DtmInstance::report(const std::string& problem) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/InstanceFile.h"
+#include "frame/ParameterDocument.h"
 
 #include <chrono>
 #include <filesystem>
@@ -9,41 +10,33 @@
 #include <ostream>
 #include <string>
 
-namespace lib {
-class CDDComponents;
-}
-
 namespace platform::fdt {
 class IDtm;
 class IFdtCommunication;
 } // namespace platform::fdt
 
-namespace platform::hart {
-class DDMenu;
-}
-
 namespace frame {
 
 class FdtFrame;
+class HartChannel;
 
 /// One DTM instance as the frame runs it for a command of the tool, reached through its FDT
-/// interfaces: open() creates it by ProgID and starts it (Environment, InitNew, Config with the
-/// frame's user), or loads it from its file, and hands it the communication channel, on which
-/// the DTM connects by itself; transfer() asks it for an upload or a download and turns the
-/// thread's dispatcher until the DTM reports the end; close() releases the channel and the
-/// instance as a frame does.
+/// interfaces only: open() creates it by ProgID and starts it (Environment, InitNew, Config with
+/// the frame's user), or loads it from its file, asks it for its functions as a frame does before
+/// it offers them, and hands it the communication channel, on which the DTM connects by itself;
+/// transfer() asks it for an upload, a download or a write of its changes and turns the thread's
+/// dispatcher until the DTM reports the end; parameters() and setParameters() read and change its
+/// data set through parameter documents; close() releases the channel and the instance as a frame
+/// does.
 ///
 /// An instance kept in a file (`fdtframe --instance FILE`) is loaded from it when the file
-/// exists and started new otherwise; it is saved into the file whenever the DTM asks the frame
-/// to (SaveRequest) and by finish() when the command changed it or it is new. The file is an
-/// InstanceFile: checked when it is read, replaced whole when it is saved, and locked from
-/// open() to close() against other processes. While a transfer runs, the DTM's save requests are
-/// kept until its end: the instance is saved after a transfer that succeeded, and a failed one
-/// leaves the file as it was.
-///
-/// The data set the transfers fill and empty is read and edited through the DTM's model
-/// provider (the inward interface its own views use): the frame holds the data-set lock for the
-/// instance it runs, so edits made between transfers are the frame's own.
+/// exists. What happens when it does not depends on the command's FileUse: a command that writes
+/// the instance starts a new one, which the file gets; any other fails, naming the file. The
+/// instance is saved into the file whenever the DTM asks the frame to (SaveRequest) and by
+/// finish() when the command changed it or it is new. The file is an InstanceFile: checked when
+/// it is read, replaced whole when it is saved, and locked from open() to close() against other
+/// processes. While a transfer runs, the DTM's save requests are kept until its end: the instance
+/// is saved after a transfer that succeeded, and a failed one leaves the file as it was.
 ///
 /// Failures are reported on `err` as the prefix followed by what went wrong; the DTM's own
 /// messages reach `err` through the frame. Destroying an open instance closes it.
@@ -54,15 +47,19 @@ public:
     /// How long a transfer may take before the frame cancels it: time enough for a device that
     /// answers "busy" to every command of an upload.
     static constexpr std::chrono::minutes kTransferWait{10};
-
-    enum class Transfer { Upload, Download };
-
     /// How long connect() waits for the DTM to come online.
     static constexpr std::chrono::seconds kConnectWait{60};
+    /// After a connect the device refused, this long without a new attempt means the DTM has
+    /// given up: it retries every few seconds while it still tries.
+    static constexpr std::chrono::seconds kRetryPause{8};
 
-    /// What the instance does with its file. A read-only instance must be loaded from its file
-    /// (a missing file fails open()) and is never written back: the DTM's SaveRequest is refused.
-    enum class FileUse { LoadAndSave, ReadOnly };
+    /// The data set read from the device, written to it whole, or written where it changed.
+    enum class Transfer { Upload, Download, WriteChanges };
+
+    /// What the instance does with its file. LoadAndSave: a missing file is a new instance, which
+    /// the file gets. ReadOnly: the file must exist and is never written (the DTM's SaveRequest is
+    /// refused). Create: the file must not exist yet; the new instance goes into it.
+    enum class FileUse { LoadAndSave, ReadOnly, Create };
 
     /// An instance of `frame` under `systemTag`, kept in `file` unless that is empty; failures
     /// go to `err` after `prefix`.
@@ -75,11 +72,14 @@ public:
 
     /// Creates and starts the instance, or loads it from its file, and gives it `communication`
     /// when there is one. False, with the reason reported, when the DTM cannot be made, the file
-    /// cannot be read or is damaged (it is left as it is), or the DTM refuses a step. Waits while
-    /// another process has the file open, saying so on `err`.
+    /// is missing where it must exist (or exists where it must not), cannot be read or is damaged
+    /// (it is left as it is), or the DTM refuses a step. Waits while another process has the file
+    /// open, saying so on `err`.
     bool open(const std::shared_ptr<platform::fdt::IFdtCommunication>& communication = nullptr);
-    /// Turns the dispatcher until the DTM tells the frame it is online (after open() with a
-    /// channel). False, with the reason reported, when it is not within `wait`.
+    /// Turns the dispatcher until the DTM is online and offers its online functions (after open()
+    /// with a channel), showing each connect attempt as progress. False, with the reason
+    /// reported (where the DTM looked for the device and what the channel found there), when it
+    /// is not within `wait` or the DTM has given up before.
     bool connect(std::chrono::milliseconds wait = kConnectWait);
     /// The DTM; nullptr before open() or after close().
     std::shared_ptr<platform::fdt::IDtm> dtm() const;
@@ -96,22 +96,20 @@ public:
     /// is made once the transfer succeeded (false when it fails); after a failed transfer the
     /// file stays as it was.
     bool transfer(Transfer kind);
+    /// The instance's parameter document (IDtmParameter::GetParameters), read against the
+    /// frame's schemas. Raises ComError when the DTM gives none or one the frame cannot read.
+    ParameterDocument parameters();
+    /// Hands the parameter document `document` to the instance (IDtmParameter::SetParameters).
+    /// True when the DTM took it. The frame shows the DTM's reasons for a refusal; they also go
+    /// into `refusal` when it is given, one a line.
+    bool setParameters(const std::string& document, std::string* refusal = nullptr);
     /// Releases the communication and the instance, waiting for the DTM's confirmations. True
     /// when the DTM confirmed each step; a second call does nothing and answers true.
     bool close();
     /// close() at the end of a command that comes to `exitCode`, after saving the instance into
-    /// its file when the command changed it or it is new; answers `exitCode`, or 1 when the
-    /// save failed or the DTM did not confirm its release.
-    int finish(int exitCode);
-
-    /// The instance's data set; nullptr before open() or after close(). Raises the DTM's error
-    /// when its data set cannot be built.
-    std::shared_ptr<lib::CDDComponents> dataSet() const;
-    /// The menu of the variables that an upload reads and a download writes, as the data set's
-    /// DD names it. Raises ComError E_FAIL when the DD has none.
-    platform::hart::DDMenu transferMenu() const;
-    /// The language the data set shows its texts in (empty for English).
-    std::string language() const;
+    /// its file when the command changed it or it is new; answers `exitCode`, or `failed` when
+    /// the save failed or the DTM did not confirm its release.
+    int finish(int exitCode, int failed = 1);
     /// Reports `problem` on `err` after the prefix, as the instance reports its own failures.
     void report(const std::string& problem) const;
 
@@ -120,6 +118,8 @@ private:
     bool saveRequested();
     /// transfer() without its handling of save requests.
     bool runTransfer(Transfer kind);
+    /// Where the DTM looked for its device and what the frame's channel found there.
+    std::string connectReport() const;
 
     std::shared_ptr<FdtFrame> m_frame;
     std::ostream& m_err;
@@ -128,6 +128,8 @@ private:
     std::string m_tag;
     FileUse m_use;
     InstanceFile m_store;
+    /// The frame's own channel given to the instance; nullptr for another or none.
+    std::shared_ptr<HartChannel> m_channel;
     bool m_open = false;
     bool m_new = false;
     /// A transfer runs: save requests are answered but kept for its end.
@@ -135,6 +137,8 @@ private:
     bool m_saveHeld = false;
     bool m_loaded = false;
     bool m_changed = false;
+    /// The reason the last save failed, reported once however often the save is tried again.
+    std::string m_saveFailure;
 };
 
 } // namespace frame

@@ -14,23 +14,29 @@ namespace {
 int run(CommandContext& context);
 
 const FrameCommand kExport{
-    "export", "export the DTM instance's data into a file",
+    "export", "export the instance's data into a file",
     "usage: fdtframe export TARGET\n"
-    "  has the DTM instance (the one kept in FILE, or a new one) export its data\n"
-    "  (IDtmImportExport::Export) and writes them to TARGET, which `import` reads\n",
+    "  Has the DTM instance (the one kept in --instance FILE, which must exist and stays as it\n"
+    "  is, or a new one) export its data (IDtmImportExport::Export) and writes them to TARGET,\n"
+    "  which `import` reads.\n"
+    "output: none; TARGET is replaced whole\n"
+    "exit codes: 0 exported; 1 the DTM did not export or TARGET could not be written; 2 usage\n",
     run};
 
 int run(CommandContext& context) {
     if (context.arguments.size() != 1 || context.arguments[0].empty())
         return badArgument(kExport, context, "name one TARGET file");
+    if (context.arguments[0].starts_with("-"))
+        return badArgument(kExport, context, notAFile(context.arguments[0]));
     const std::filesystem::path target = context.arguments[0];
     if (!context.instanceFile.empty() && sameFile(target, context.instanceFile))
         return badArgument(kExport, context,
                            "TARGET '" + target.string() +
                                "' is the instance file itself; the export would replace it");
-    DtmInstance dtm(context.frame, context.err, "fdtframe export: ", context.instanceFile);
+    DtmInstance dtm(context.frame, context.err, "fdtframe export: ", context.instanceFile,
+                    DtmInstance::kSystemTag, DtmInstance::FileUse::ReadOnly);
     if (!dtm.open())
-        return dtm.finish(1);
+        return dtm.finish(kExitFailed);
     const auto stream = std::make_shared<platform::com::Stream>();
     bool exported = false;
     try {
@@ -41,7 +47,7 @@ int run(CommandContext& context) {
     }
     if (!exported) {
         dtm.report("the DTM did not export its data");
-        return dtm.finish(1);
+        return dtm.finish(kExitFailed);
     }
     try {
         const auto& bytes = stream->bytes();
@@ -49,9 +55,9 @@ int run(CommandContext& context) {
             target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } catch (const platform::com::ComError& error) {
         dtm.report(error.description());
-        return dtm.finish(1);
+        return dtm.finish(kExitFailed);
     }
-    return dtm.finish(0);
+    return dtm.finish(kExitDone);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "frame/FdtFrame.h"
 
+#include "frame/Console.h"
 #include "frame/ConsoleText.h"
 #include "frame/FrameContainer.h"
 #include "frame/HartChannel.h"
@@ -7,6 +8,7 @@
 #include "platform/async/Dispatcher.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComError.h"
+#include "platform/com/Guid.h"
 #include "platform/com/Persistable.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/fdt/IDtm.h"
@@ -391,6 +393,18 @@ std::optional<bool> FdtFrame::onlineState(const std::string& systemTag) const {
     return known ? known->online : std::nullopt;
 }
 
+std::optional<std::size_t>
+FdtFrame::functionChangesWhileOnline(const std::string& systemTag) const {
+    const auto* known = find(systemTag);
+    if (!known || known->online != true)
+        return std::nullopt;
+    return known->functionChanges - known->functionChangesAtOnline;
+}
+
+std::string FdtFrame::newInvokeId() {
+    return platform::com::Guid::create().toString();
+}
+
 std::optional<bool> FdtFrame::finished(const std::string& invokeId) const {
     const auto found = m_finished.find(invokeId);
     if (found == m_finished.end())
@@ -475,7 +489,12 @@ void FdtFrame::OnProgress(const std::string& caller, const std::string& systemTa
                           const std::string& title, std::int16_t percent, bool show) {
     Call call(*this, caller, kEvents, "OnProgress",
               {systemTag, title, std::to_string(percent), text(show)});
-    if (auto* known = find(systemTag)) {
+    if (m_settings.console) {
+        if (show)
+            m_settings.console->progress(consoleText(title), percent);
+        else
+            m_settings.console->endProgress();
+    } else if (auto* known = find(systemTag)) {
         // A DTM repeats its progress with every step it takes: the user sees it when it moves.
         auto shown = std::make_optional(std::make_pair(consoleText(title), percent));
         if (!show)
@@ -489,6 +508,8 @@ void FdtFrame::OnProgress(const std::string& caller, const std::string& systemTa
 
 void FdtFrame::OnFunctionChanged(const std::string& caller, const std::string& systemTag) {
     Call call(*this, caller, kEvents, "OnFunctionChanged", {systemTag});
+    if (auto* known = find(systemTag))
+        ++known->functionChanges;
     call.done();
 }
 
@@ -514,8 +535,11 @@ void FdtFrame::OnApplicationClosed(const std::string& caller, const std::string&
 void FdtFrame::OnOnlineStateChanged(const std::string& caller, const std::string& systemTag,
                                     bool onlineState) {
     Call call(*this, caller, kEvents, "OnOnlineStateChanged", {systemTag, text(onlineState)});
-    if (auto* known = find(systemTag))
+    if (auto* known = find(systemTag)) {
+        if (onlineState && known->online != true)
+            known->functionChangesAtOnline = known->functionChanges;
         known->online = onlineState;
+    }
     call.done();
 }
 

@@ -33,6 +33,7 @@ class IFdtContainer;
 
 namespace frame {
 
+class Console;
 class HartChannel;
 
 /// The frame-side interfaces a container offers besides IFdtContainer itself. A frame can leave
@@ -66,9 +67,11 @@ struct FrameSettings {
     /// The device type a new instance is started with (its subDeviceType).
     std::string deviceType = "SamplePT7.DDDataModel";
     /// Where the frame shows its user the error messages, the dialogs (with the answer they got)
-    /// and the progress ("<title>: <n>%", a line each time it moves) of the DTMs; nullptr:
-    /// nowhere but the log.
+    /// and, without a console, the progress ("<title>: <n>%", a line each time it moves) of the
+    /// DTMs; nullptr: nowhere but the log.
     std::ostream* messages = nullptr;
+    /// Where the frame shows the DTMs' progress, when it is given one (the tool's stderr).
+    Console* console = nullptr;
     /// How long a release waits for the DTM to confirm it is ready.
     std::chrono::milliseconds releaseWait{5000};
 };
@@ -190,6 +193,12 @@ public:
 
     /// The online state the instance last reported; nullopt before it reported one.
     std::optional<bool> onlineState(const std::string& systemTag) const;
+    /// How often the instance told the frame that its functions changed since it last reported
+    /// being online: a DTM does so once it offers its online functions. Nullopt while it is not
+    /// online.
+    std::optional<std::size_t> functionChangesWhileOnline(const std::string& systemTag) const;
+    /// A new invoke id for a request of the frame: unique across its instances.
+    static std::string newInvokeId();
     /// The result a DTM reported for the request `invokeId` (upload, download, invoked
     /// function); nullopt while it has not.
     std::optional<bool> finished(const std::string& invokeId) const;
@@ -250,6 +259,8 @@ private:
         bool communicationSet = false;
         std::int32_t dtmState = 0;
         std::optional<bool> online;
+        std::size_t functionChanges = 0;
+        std::size_t functionChangesAtOnline = 0;
         bool preparedToRelease = false;
         bool preparedToReleaseCommunication = false;
         bool transactionOpen = false;

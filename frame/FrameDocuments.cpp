@@ -50,4 +50,28 @@ bool listsFunction(const std::string& functions, std::int32_t functionId) {
     }) != nullptr;
 }
 
+std::vector<ListedFunction> listedFunctions(const std::string& functions) {
+    std::vector<ListedFunction> listed;
+    pugi::xml_document doc;
+    if (!doc.load_string(functions.c_str()))
+        return listed;
+    for (const auto& found : doc.select_nodes("//*[@functionId]")) {
+        const auto node = found.node();
+        if (node.attribute("separator").as_int() == 1 || node.attribute("functionId").as_int() == 0)
+            continue;
+        ListedFunction function;
+        function.id = node.attribute("functionId").as_int();
+        function.name = node.attribute("name").as_string();
+        for (const auto attribute : node.attributes())
+            if (localName(attribute.name()) == "applicationId")
+                function.applicationId = attribute.as_string();
+        function.enabled = node.attribute("enabled").as_int() == 1;
+        function.printable = node.attribute("printable").as_int() == 1;
+        function.hasGui =
+            node.attribute("hasGUI").empty() || node.attribute("hasGUI").as_int() == 1;
+        listed.push_back(std::move(function));
+    }
+    return listed;
+}
+
 } // namespace frame

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace frame {
 
@@ -32,5 +33,23 @@ std::string functionCallDocument(std::int32_t functionId);
 /// True when the function list document `functions` (IDtm::GetFunctions) lists the function
 /// `functionId`, at any depth of its groups.
 bool listsFunction(const std::string& functions, std::int32_t functionId);
+
+/// One function of a function list document, as a frame offers it.
+struct ListedFunction {
+    std::int32_t id = 0;
+    std::string name;
+    /// The FDT application a standard function stands for ("fdtObserve", ...); empty for others.
+    std::string applicationId;
+    bool enabled = false;
+    /// The DTM can document it now (IDtmDocumentation).
+    bool printable = false;
+    /// The DTM shows it in a user interface of its own; otherwise the frame starts it with
+    /// IDtm::InvokeFunctionRequest. Standard functions always have one.
+    bool hasGui = true;
+};
+
+/// Every function the list document `functions` names, at any depth of its groups, in order;
+/// separators left out. Empty for a text that is no XML.
+std::vector<ListedFunction> listedFunctions(const std::string& functions);
 
 } // namespace frame

@@ -5,6 +5,7 @@
 #include "frame/FdtFrame.h"
 #include "frame/FrameDocuments.h"
 #include "frame/HartChannel.h"
+#include "frame/NearestNames.h"
 
 #include "devices/sim/SimHartLoop.h"
 #include "platform/com/ComError.h"
@@ -13,6 +14,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -31,14 +33,18 @@ int run(CommandContext& context);
 const FrameCommand kFunctions{
     "functions", "print the DTM's function list document",
     "usage: fdtframe functions [--online] [--role ROLE] [--controls]\n"
-    "  starts the DTM for the sample device and prints the function list it offers the\n"
-    "  frame (IDtm::GetFunctions) on stdout\n"
+    "  Starts the DTM instance (the one kept in --instance FILE, which must exist and stays as\n"
+    "  it is, or a new one) and prints the function list it offers the frame\n"
+    "  (IDtm::GetFunctions).\n"
+    "options:\n"
     "  --online    connect the DTM to the simulated device first\n"
     "  --role      the user's role: observer, operator, maintenance (default) or\n"
     "              planningEngineer\n"
     "  --controls  instead of the list, one line per function with a user interface:\n"
     "              its id, the ProgID and the GUID of the control the DTM names for it\n"
-    "              (IDtmActiveXInformation), separated by tabs; \"-\" where it names none\n",
+    "              (IDtmActiveXInformation), separated by tabs; \"-\" where it names none\n"
+    "output: the function list document, or the lines of --controls\n"
+    "exit codes: 0 printed; 1 the DTM gave none or could not connect; 2 usage\n",
     run};
 
 /// The ids of the functions in `document` that open a user interface, in document order.
@@ -82,16 +88,20 @@ int run(CommandContext& context) {
         } else if (arguments[i] == "--role" && i + 1 < arguments.size()) {
             role = arguments[++i];
             if (std::find(kRoles.begin(), kRoles.end(), role) == kRoles.end())
-                return badArgument(kFunctions, context, "unknown role '" + role + "'");
+                return badArgument(
+                    kFunctions, context,
+                    "unknown role '" + role + "'" +
+                        didYouMean(role, std::vector<std::string>(kRoles.begin(), kRoles.end())));
         } else {
             return badArgument(kFunctions, context, "unexpected argument '" + arguments[i] + "'");
         }
     }
     context.frame->settings().user.level = role;
-    DtmInstance dtm(context.frame, context.err, "fdtframe functions: ", context.instanceFile);
+    DtmInstance dtm(context.frame, context.err, "fdtframe functions: ", context.instanceFile,
+                    DtmInstance::kSystemTag, DtmInstance::FileUse::ReadOnly);
     if (!dtm.open(online ? std::make_shared<HartChannel>(context.device) : nullptr) ||
         (online && !dtm.connect()))
-        return dtm.finish(1);
+        return dtm.finish(kExitFailed);
     std::string document;
     std::string lines;
     try {
@@ -100,18 +110,21 @@ int run(CommandContext& context) {
             lines = controlLines(*dtm.dtm(), document);
     } catch (const platform::com::ComError& error) {
         dtm.report(error.description());
-        return dtm.finish(1);
+        return dtm.finish(kExitFailed);
     }
     if (document.empty()) {
         dtm.report("the DTM answered no function list");
-        return dtm.finish(1);
+        return dtm.finish(kExitFailed);
     }
     context.frame->checkDocument("GetFunctions", document);
-    if (controls)
-        context.out << lines;
-    else
-        context.out << document << "\n";
-    return dtm.finish(0);
+    const int exitCode = dtm.finish(kExitDone);
+    if (exitCode == kExitDone) {
+        if (controls)
+            context.out << lines;
+        else
+            context.out << document << "\n";
+    }
+    return exitCode;
 }
 
 } // namespace

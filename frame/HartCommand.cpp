@@ -62,9 +62,13 @@ int run(CommandContext& context);
 
 const FrameCommand kHart{
     "hart", "send one HART command to the simulated device and print its answer",
-    "usage: fdtframe hart <command number> [request bytes in hex]\n"
-    "  sends the command (0 to 65535; above 255 as command 31) to the simulated device and\n"
-    "  prints the response code, the device status, the data and the fields of known commands\n",
+    "usage: fdtframe hart COMMAND-NUMBER [REQUEST-BYTES-IN-HEX...]\n"
+    "  Sends the command (0 to 65535; above 255 as command 31) through the frame's HART channel\n"
+    "  to the simulated device, without a DTM.\n"
+    "output: the response code, the device status, the data bytes and the fields of known\n"
+    "  commands\n"
+    "exit codes: 0 the device answered (whatever its response code); 1 it did not, or the\n"
+    "  exchange failed; 2 usage\n",
     run, /*usesInstance=*/false};
 
 int run(CommandContext& context) {

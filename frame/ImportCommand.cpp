@@ -14,10 +14,14 @@ namespace {
 int run(CommandContext& context);
 
 const FrameCommand kImport{
-    "import", "import data exported from an instance into a stored instance",
-    "usage: fdtframe import SOURCE      (after fdtframe --instance FILE)\n"
-    "  hands the data in SOURCE (written by `export`) to the DTM instance kept in FILE\n"
-    "  (IDtmImportExport::Import) and saves the instance when the DTM takes them\n",
+    "import", "import exported data into a stored instance",
+    "usage: fdtframe --instance FILE import SOURCE\n"
+    "  Hands the data in SOURCE (written by `export`) to the DTM instance kept in FILE\n"
+    "  (IDtmImportExport::Import) and saves the instance when the DTM takes them. FILE is\n"
+    "  created when it does not exist.\n"
+    "output: none\n"
+    "exit codes: 0 imported and saved; 1 SOURCE cannot be read, the DTM did not take it, or the\n"
+    "  instance could not be saved; 2 usage\n",
     run};
 
 int run(CommandContext& context) {
@@ -25,16 +29,18 @@ int run(CommandContext& context) {
         return badArgument(kImport, context, "an import needs the instance's --instance FILE");
     if (context.arguments.size() != 1 || context.arguments[0].empty())
         return badArgument(kImport, context, "name one SOURCE file");
+    if (context.arguments[0].starts_with("-"))
+        return badArgument(kImport, context, notAFile(context.arguments[0]));
     std::string data;
     try {
         data = readWholeFile(context.arguments[0]);
     } catch (const platform::com::ComError& error) {
         context.err << "fdtframe import: " << error.description() << "\n";
-        return 1;
+        return kExitFailed;
     }
     DtmInstance dtm(context.frame, context.err, "fdtframe import: ", context.instanceFile);
     if (!dtm.open())
-        return dtm.finish(1);
+        return dtm.finish(kExitFailed);
     const auto stream = std::make_shared<platform::com::Stream>(
         std::vector<std::uint8_t>(data.begin(), data.end()));
     bool imported = false;
@@ -48,10 +54,10 @@ int run(CommandContext& context) {
     if (!imported) {
         // The DTM answers no more than that: its messages, if any, are above.
         dtm.report("the DTM did not take the data in " + context.arguments[0]);
-        return dtm.finish(1);
+        return dtm.finish(kExitFailed);
     }
     dtm.markChanged();
-    return dtm.finish(0);
+    return dtm.finish(kExitDone);
 }
 
 } // namespace

@@ -13,9 +13,11 @@ int run(CommandContext& context);
 
 const FrameCommand kInfo{"info", "print the DTM's information document",
                          "usage: fdtframe info\n"
-                         "  creates the DTM by its ProgID and prints its information document\n"
+                         "  Creates the DTM by its ProgID and prints its information document\n"
                          "  (IDtmInformation::GetInformation): the DTM and one device type per\n"
-                         "  installed DD library\n",
+                         "  installed DD library.\n"
+                         "output: the information document\n"
+                         "exit codes: 0 printed; 1 the DTM gave none; 2 usage\n",
                          run, /*usesInstance=*/false};
 
 int run(CommandContext& context) {
@@ -28,14 +30,14 @@ int run(CommandContext& context) {
         const auto document = dtm->GetInformation();
         if (document.empty()) {
             context.err << "fdtframe info: the DTM gave no information document\n";
-            return 1;
+            return kExitFailed;
         }
         context.frame->checkDocument("GetInformation", document);
         context.out << document << "\n";
-        return 0;
+        return kExitDone;
     } catch (const platform::com::ComError& error) {
         context.err << "fdtframe info: " << error.description() << "\n";
-        return 1;
+        return kExitFailed;
     }
 }
 

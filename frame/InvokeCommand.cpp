@@ -6,11 +6,11 @@
 #include "frame/FrameDocuments.h"
 #include "frame/HartChannel.h"
 
-#include "Lib/common/FunctionInvoker.h"
 #include "devices/sim/SimHartLoop.h"
 #include "platform/com/ComError.h"
 #include "platform/fdt/IDtm.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 
@@ -20,19 +20,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kInvokeId[] = "fdtframe-invoke";
-
 int run(CommandContext& context);
 
 const FrameCommand kInvoke{
-    "invoke", "start one function of the DTM and print the calls it makes on the frame",
-    "usage: fdtframe invoke <function id>\n"
-    "  starts the DTM for the sample device and has it start the function, which must be\n"
-    "  one the DTM lists (see `functions --online`): -1 reconnect\n"
-    "  and -2 refresh as the frame requests them (IDtm::InvokeFunctionRequest, with the\n"
-    "  device connected), any other id as a DD method requests it, so that the DTM asks\n"
-    "  the frame to open the function's user interface. Prints every call the DTM made on\n"
-    "  the frame meanwhile, and the whole function-call document of each open request\n",
+    "invoke", "start a function of the DTM that has no user interface",
+    "usage: fdtframe invoke FUNCTION-ID\n"
+    "  Connects the DTM instance (the one kept in --instance FILE, which must exist and stays\n"
+    "  as it is, or a new one) to the simulated device and has it start the function\n"
+    "  (IDtm::InvokeFunctionRequest), which must be one the DTM lists without a user interface\n"
+    "  (see `functions --online`: -1 reconnect, -2 refresh); waits for its end.\n"
+    "output: every call the DTM made on the frame meanwhile, one a line\n"
+    "exit codes: 0 the function ran; 1 the DTM does not list it, it has a user interface, or it\n"
+    "  failed; 2 usage\n",
     run};
 
 int run(CommandContext& context) {
@@ -46,47 +45,53 @@ int run(CommandContext& context) {
         return badArgument(kInvoke, context, "'" + text + "' is no function id");
 
     auto& frame = context.frame;
-    const bool job = id == -1 || id == -2;
-    DtmInstance dtm(frame, context.err, "fdtframe invoke: ", context.instanceFile);
-    if (!dtm.open(job ? std::make_shared<HartChannel>(context.device) : nullptr) ||
-        (job && !dtm.connect()))
-        return dtm.finish(1);
-    // A function the DTM does not list is no function it offers: asking it to start one would
-    // only have it ask the frame for a user interface that does not exist.
+    DtmInstance dtm(frame, context.err, "fdtframe invoke: ", context.instanceFile,
+                    DtmInstance::kSystemTag, DtmInstance::FileUse::ReadOnly);
+    if (!dtm.open(std::make_shared<HartChannel>(context.device)) || !dtm.connect())
+        return dtm.finish(kExitFailed);
+    // A function the DTM does not list is no function it offers; one with a user interface is
+    // opened by a frame as the DTM's control, not started.
     try {
-        if (!listsFunction(dtm.dtm()->GetFunctions(operationStateDocument("engineering")), id)) {
+        const auto functions =
+            listedFunctions(dtm.dtm()->GetFunctions(operationStateDocument("engineering")));
+        const auto listed = std::find_if(functions.begin(), functions.end(),
+                                         [&](const auto& function) { return function.id == id; });
+        if (listed == functions.end()) {
             dtm.report("the DTM lists no function " + std::to_string(id));
-            return dtm.finish(1);
+            return dtm.finish(kExitFailed);
+        }
+        if (listed->hasGui) {
+            dtm.report("function " + std::to_string(id) + " (" + listed->name +
+                       ") has a user interface: a frame opens it as the DTM's control; invoke "
+                       "starts only functions without one");
+            return dtm.finish(kExitFailed);
         }
     } catch (const platform::com::ComError& error) {
         dtm.report(error.description());
-        return dtm.finish(1);
+        return dtm.finish(kExitFailed);
     }
     frame->log().clear();
 
+    const auto invokeId = FdtFrame::newInvokeId();
     bool done = false;
     try {
-        if (job) {
-            done = dtm.dtm()->InvokeFunctionRequest(kInvokeId, functionCallDocument(id)) &&
-                   frame->waitFor([&] { return frame->finished(kInvokeId).has_value(); }, 120s) &&
-                   *frame->finished(kInvokeId);
-        } else if (const auto invoker =
-                       std::dynamic_pointer_cast<lib::FunctionInvoker>(dtm.dtm())) {
-            done = invoker->InvokeFunction(id, kInvokeId);
-        }
+        done = dtm.dtm()->InvokeFunctionRequest(invokeId, functionCallDocument(id)) &&
+               frame->waitFor([&] { return frame->finished(invokeId).has_value(); }, 120s) &&
+               *frame->finished(invokeId);
     } catch (const platform::com::ComError& error) {
         dtm.report(error.description());
     }
-    for (const auto& call : frame->log().calls()) {
-        context.out << call.text() << "\n";
-        if (call.member == "OpenActiveXControlRequest" && call.arguments.size() == 2)
-            context.out << "  function call: " << call.arguments[1] << "\n";
-    }
+    std::string lines;
+    for (const auto& call : frame->log().calls())
+        lines += call.text() + "\n";
     if (!done) {
-        dtm.report("the DTM did not start function " + std::to_string(id));
-        return dtm.finish(1);
+        dtm.report("the DTM did not run function " + std::to_string(id));
+        return dtm.finish(kExitFailed);
     }
-    return dtm.finish(0);
+    const int exitCode = dtm.finish(kExitDone);
+    if (exitCode == kExitDone)
+        context.out << lines;
+    return exitCode;
 }
 
 } // namespace

@@ -1,82 +1,82 @@
 #include "frame/MonitorCommand.h"
 
 #include "frame/Commands.h"
-#include "frame/ConsoleView.h"
+#include "frame/Console.h"
+#include "frame/DtmInstance.h"
+#include "frame/FdtFrame.h"
+#include "frame/FdtXml.h"
+#include "frame/FrameDocuments.h"
 #include "frame/HartChannel.h"
-#include "frame/OnlineSession.h"
-#include "frame/SessionHost.h"
-#include "frame/ValueText.h"
+#include "frame/NearestNames.h"
 
-#include "Lib/common/CPlinthParams.h"
-#include "Lib/common/interfaces/IGuiCont2.h"
-#include "Lib/database/CDDComponents.h"
-#include "Lib/database/RefreshDefaults.h"
-#include "Lib/jobs/CDDDTMGUI.h"
-#include "devices/sim/SimHartLoop.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
+#include "platform/com/CaseFold.h"
 #include "platform/com/ComError.h"
-#include "platform/hart/DDObjectList.h"
-#include "platform/hart/DDVariable.h"
-#include "platform/hart/IDDWorkerDB.h"
+#include "platform/com/ScopeExit.h"
+#include "platform/fdt/IDtm.h"
+#include "platform/fdt/IDtmDocumentation.h"
+
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <map>
+#include <utility>
 
 namespace frame {
 
 namespace {
 
-using platform::hart::DDObjectKind;
-using platform::hart::DDObjectRef;
+using namespace std::chrono_literals;
 
 constexpr char kPrefix[] = "fdtframe monitor: ";
+/// How often the frame asks the DTM again. The DTM reads a value from the device once it is
+/// older than its refresh time; in between it answers with what it read.
+constexpr std::chrono::milliseconds kInterval = 1s;
 
-/// A user-interface container as the GUI bridge sees it, whose only view shows the watched
-/// variables as lines of text: one line each time the value shown of one of them changes.
-class MonitorView : public ConsoleView, public lib::IGuiCont2 {
-public:
-    MonitorView(std::vector<DDObjectRef> watched, std::ostream& out, std::ostream& messages,
-                std::string language)
-        : ConsoleView(messages, nullptr, std::move(language)), m_watched(std::move(watched)),
-          m_out(out) {}
-
-    /// Prints the variable's line when it is watched, its value is there and its line differs
-    /// from the last one printed for it.
-    void ShowObject(const platform::hart::WorkerDBEntry& DDObject) override {
-        const auto& definition = DDObject.ObjectDefinition();
-        if (definition.Kind() != DDObjectKind::Variable ||
-            std::ranges::find(m_watched, definition) == m_watched.end())
-            return;
-        const auto& variable = DDObject.MakeVariable();
-        // The bridge also shows a variable whose value has gone and is not yet read again.
-        if (!variable.Available())
-            return;
-        auto line = variableLine(variable, language());
-        auto& last = m_lastLine[definition.Name()];
-        if (line == last)
-            return;
-        last = std::move(line);
-        // Line by line as the values come, also when the output goes to a pipe.
-        m_out << last << "\n" << std::flush;
-    }
-
-    // Neither this library's module nor its thread: the bridge copies what it reports.
-    std::int32_t ThreadId() override { return 0; }
-    std::int32_t hAppInstance() override { return 0; }
-    void CollectRefreshData(platform::hart::DDObjectList& DynData) override {
-        for (const auto& ref : m_watched)
-            DynData.Add(ref);
-    }
-    void CollectObservedData(platform::hart::DDObjectList&) override {}
-
-private:
-    std::vector<DDObjectRef> m_watched;
-    std::ostream& m_out;
-    std::map<std::string, std::string> m_lastLine;
+/// One value of a documentation document: its label and the line shown for it.
+struct ShownValue {
+    std::string label;
+    std::string line;
 };
+
+/// The values a documentation document shows, in order.
+std::vector<ShownValue> documentedValues(const std::string& document) {
+    std::vector<ShownValue> values;
+    pugi::xml_document doc;
+    if (!doc.load_string(document.c_str()))
+        return values;
+    for (const auto& found : doc.select_nodes("//*[local-name()='DocumentVariable']")) {
+        const auto node = found.node();
+        std::string label;
+        std::string display;
+        bool ok = true;
+        for (const auto attribute : node.attributes()) {
+            const auto name = localName(attribute.name());
+            if (name == "name")
+                label = attribute.as_string();
+            else if (name == "display")
+                display = attribute.as_string();
+            else if (name == "statusFlag")
+                ok = std::string_view(attribute.as_string()) != "error";
+        }
+        display.erase(0, display.find_first_not_of(' '));
+        display.erase(display.find_last_not_of(' ') + 1);
+        if (!ok) {
+            values.push_back({label, label + ": not read"});
+            continue;
+        }
+        std::string line = label + " = " + display;
+        const auto unit = node.select_node(
+            "*[local-name()='Unit']//*[local-name()='Variable']/*[local-name()='EnumeratorEntry']");
+        if (const std::string name = unit.node().attribute("name").as_string(); !name.empty())
+            line += " " + name;
+        values.push_back({label, line});
+    }
+    return values;
+}
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -85,7 +85,7 @@ void onInterrupt(int) {
 }
 
 /// Turns Ctrl-C and a termination request into the end of the run for its lifetime, so that
-/// the session is closed and the device disconnected before the tool exits.
+/// the instance is released and the device disconnected before the tool exits.
 class InterruptGuard {
 public:
     InterruptGuard()
@@ -120,17 +120,23 @@ std::optional<std::int32_t> parseSeconds(const std::string& text) {
 int run(CommandContext& context);
 
 const FrameCommand kMonitor{
-    "monitor", "show variables as the DTM's refresh of open views reads them",
-    "usage: fdtframe monitor <variable name>... [--seconds N]\n"
-    "  shows the variables of the simulated device as the DTM's refresh loop reads them, one\n"
-    "  line each time a value changes: NAME = VALUE UNIT\n"
-    "  --seconds  stop after N seconds (a whole number from 1 on); without it the command\n"
-    "             runs until it is interrupted (Ctrl-C)\n",
-    run, /*usesInstance=*/false};
+    "monitor", "show the device's process values as they change",
+    "usage: fdtframe monitor [LABEL...] [--seconds N]\n"
+    "  Connects the DTM instance (the one kept in --instance FILE, which must exist and stays as\n"
+    "  it is, or a new one) to the simulated device and asks it every second for the\n"
+    "  documentation of its observe function, in which it shows the process values it reads\n"
+    "  from the device. Shows the values labelled LABEL... (in any case), or all of them.\n"
+    "options:\n"
+    "  --seconds N  stop after N seconds (a whole number from 1 on); without it the command\n"
+    "               runs until it is interrupted (Ctrl-C)\n"
+    "output: a line each time a value changes: LABEL = VALUE UNIT, or LABEL: not read\n"
+    "exit codes: 0 after the run; 1 the DTM did not connect or documents no observe function;\n"
+    "  2 usage, or a LABEL the DTM does not show (with the nearest ones it does)\n",
+    run};
 
 int run(CommandContext& context) {
     const auto& arguments = context.arguments;
-    std::vector<std::string> names;
+    std::vector<std::string> labels;
     std::optional<std::chrono::milliseconds> duration;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const auto& argument = arguments[i];
@@ -144,16 +150,11 @@ int run(CommandContext& context) {
         } else if (argument.empty() || argument.starts_with("-")) {
             return badArgument(kMonitor, context, "unknown option '" + argument + "'");
         } else {
-            names.push_back(argument);
+            labels.push_back(argument);
         }
     }
-    if (names.empty())
-        return badArgument(kMonitor, context, "name at least one variable");
-    auto& clock = context.clock;
-    auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
     const InterruptGuard interrupts;
-    return monitorVariables(context.frame, std::make_shared<HartChannel>(loop), names, duration,
-                            context.out, context.err, &InterruptGuard::interrupted);
+    return monitorValues(context, labels, duration, &InterruptGuard::interrupted);
 }
 
 } // namespace
@@ -162,61 +163,86 @@ const FrameCommand& monitorCommand() {
     return kMonitor;
 }
 
-int monitorVariables(const std::shared_ptr<FdtFrame>& frame,
-                     std::shared_ptr<platform::fdt::IFdtCommunication> communication,
-                     const std::vector<std::string>& names,
-                     std::optional<std::chrono::milliseconds> duration, std::ostream& out,
-                     std::ostream& err, const std::function<bool()>& stopped) {
-    const auto session = openInFrameReporting(frame, communication, err, kPrefix);
-    if (!session)
-        return 1;
-    // Values are read again as often as the DD library's settings ask of every instance of the
-    // DTM; should that fail, the data set's own times serve as well.
-    platform::com::ignoreErrors([&] {
-        auto& set = *session->components();
-        const auto& dataModel = set.DataModelClass();
-        lib::CPlinthParams params;
-        params.Initialize(dataModel.substr(0, dataModel.find('.')));
-        lib::applyRefreshDefaults(set, params);
-    });
-    std::vector<DDObjectRef> watched;
-    for (const auto& name : names) {
-        const auto reference = session->variable(name);
-        if (!reference) {
-            err << kPrefix << "the device's DD has no variable named '" << name << "'\n";
-            return 2;
-        }
-        watched.push_back(*reference);
+int monitorValues(CommandContext& context, const std::vector<std::string>& labels,
+                  std::optional<std::chrono::milliseconds> duration,
+                  const std::function<bool()>& stopped) {
+    auto& frame = *context.frame;
+    DtmInstance dtm(context.frame, context.err, kPrefix, context.instanceFile,
+                    DtmInstance::kSystemTag, DtmInstance::FileUse::ReadOnly);
+    if (!dtm.open(std::make_shared<HartChannel>(context.device)) || !dtm.connect())
+        return dtm.finish(kExitFailed);
+    std::optional<std::int32_t> observe;
+    try {
+        for (const auto& function :
+             listedFunctions(dtm.dtm()->GetFunctions(operationStateDocument("engineering"))))
+            if (function.applicationId == "fdtObserve" && function.enabled)
+                observe = function.id;
+    } catch (const platform::com::ComError& error) {
+        dtm.report(error.description());
     }
-    const auto bridge = std::dynamic_pointer_cast<lib::CDDDTMGUI>(session->components()->DDGUI());
-    if (!bridge) {
-        err << kPrefix << "the component set has no GUI bridge to refresh values with\n";
-        return 1;
+    const auto documentation =
+        std::dynamic_pointer_cast<platform::fdt::IDtmDocumentation>(dtm.dtm());
+    if (!observe || !documentation) {
+        dtm.report("the DTM documents no observe function");
+        return dtm.finish(kExitFailed);
     }
-    std::string language;
-    platform::com::ignoreErrors([&] { language = bridge->LanguageID(); });
-    const auto view = std::make_shared<MonitorView>(watched, out, err, language);
-    bridge->RegisterCtrl(view);
-    // What the data set holds already (the connect reads the device's identity) is shown at
-    // once, as a view shows the values it opens with; the refresh loop reads the rest.
-    const auto workerDB = session->components()->DDWorkerDB();
-    for (const auto& reference : watched)
-        if (const auto entry = workerDB->ReadObject(reference))
-            view->ShowObject(*entry);
+    // The DTM's progress while it prepares each documentation says nothing here.
+    Console quiet(context.err, Console::Mode::Quiet);
+    auto* console = std::exchange(frame.settings().console, &quiet);
+    const platform::com::ScopeExit restore(
+        [&frame, console] { frame.settings().console = console; });
 
-    auto& dispatcher = platform::async::Dispatcher::current();
-    const auto stop = [&] { return stopped && stopped(); };
-    if (duration) {
-        dispatcher.runUntil(stop, *duration);
-    } else {
-        // A run without end, in slices, so that no deadline is ever computed past the clock.
-        constexpr std::chrono::hours kSlice{1};
-        while (!stop())
-            dispatcher.runUntil(stop, kSlice);
+    auto& clock = platform::async::Dispatcher::current().clock();
+    const auto start = clock.now();
+    const auto stop = [&] {
+        return (stopped && stopped()) || (duration && clock.now() - start >= *duration);
+    };
+    std::map<std::string, std::string> shown;
+    bool checked = false;
+    while (!stop()) {
+        std::vector<ShownValue> values;
+        try {
+            const auto document = documentation->GetDocumentation(functionCallDocument(*observe));
+            frame.checkDocument("GetDocumentation", document);
+            values = documentedValues(document);
+        } catch (const platform::com::ComError& error) {
+            dtm.report(error.description());
+            return dtm.finish(kExitFailed);
+        }
+        if (!checked) {
+            std::vector<std::string> known;
+            for (const auto& value : values)
+                known.push_back(value.label);
+            for (const auto& label : labels)
+                if (std::none_of(known.begin(), known.end(), [&](const auto& name) {
+                        return platform::com::equalsIgnoringCase(name, label);
+                    })) {
+                    dtm.report("the DTM shows no value labelled '" + label + "'" +
+                               didYouMean(label, known));
+                    return dtm.finish(kExitUsage);
+                }
+            checked = true;
+        }
+        for (const auto& value : values) {
+            const bool wanted =
+                labels.empty() || std::any_of(labels.begin(), labels.end(), [&](const auto& label) {
+                    return platform::com::equalsIgnoringCase(label, value.label);
+                });
+            auto& last = shown[value.label];
+            if (!wanted || last == value.line)
+                continue;
+            last = value.line;
+            // Line by line as the values come, also when the output goes to a pipe.
+            context.out << last << "\n" << std::flush;
+        }
+        auto wait = kInterval;
+        if (duration)
+            wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      *duration - (clock.now() - start)));
+        if (wait > std::chrono::milliseconds::zero())
+            frame.waitFor(stop, wait);
     }
-    bridge->UnregisterCtrl(view);
-    session->close();
-    return 0;
+    return dtm.finish(kExitDone);
 }
 
 } // namespace frame

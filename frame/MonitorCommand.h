@@ -2,38 +2,31 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
-namespace platform::fdt {
-class IFdtCommunication;
-}
-
 namespace frame {
 
-class FdtFrame;
+struct CommandContext;
 struct FrameCommand;
 
-/// `fdtframe monitor NAME... [--seconds N]`: shows the DD variables NAME... of a freshly started
-/// simulated device as the DTM's refresh of open views reads them (see monitorVariables), for N
-/// seconds, or without --seconds until the user interrupts it (Ctrl-C).
+/// `fdtframe monitor [LABEL...] [--seconds N]`: shows the device's process values as the DTM
+/// documents its observe function (see monitorValues), for N seconds, or without --seconds until
+/// the user interrupts it (Ctrl-C).
 const FrameCommand& monitorCommand();
 
-/// Opens the online set of the sample DD in `frame` through `communication` and registers a text
-/// view with its GUI bridge whose views show the variables `names`, so that the bridge's refresh
-/// loop reads them from the device. Each time the view is shown a value of one of them that differs
-/// from the last it printed for it, it prints the variable's line on `out` ("NAME = VALUE UNIT", or
-/// "NAME: not read (REASON)" for a read that failed); messages the DTM raises go to `err`. Runs
-/// for `duration` (without one for ever) or until `stopped` answers true (asked at every turn
-/// of the loop), then closes the session. Answers 0 after the run; 1 when no device answered;
-/// 2 when the DD has no variable of one of the names (reported on `err`; nothing is read).
-int monitorVariables(const std::shared_ptr<FdtFrame>& frame,
-                     std::shared_ptr<platform::fdt::IFdtCommunication> communication,
-                     const std::vector<std::string>& names,
-                     std::optional<std::chrono::milliseconds> duration, std::ostream& out,
-                     std::ostream& err, const std::function<bool()>& stopped = {});
+/// Connects the context's instance (DtmInstance, the stored one only read) to the context's
+/// device and asks it every second for the documentation of its observe function (the standard
+/// function "fdtObserve"), in which the DTM shows the process values it reads from the device.
+/// Each time the value of one of them differs from the last one printed for it, prints its line
+/// on the context's `out` at once: "LABEL = VALUE UNIT", or "LABEL: not read (REASON)". Only the
+/// values whose labels `labels` name (in any case) are shown, all of them without labels. Runs for
+/// `duration` (without one for ever) or until `stopped` answers true (asked at every turn).
+/// Answers 0 after the run; 1 when the DTM did not connect or documents no observe function;
+/// 2 for a label the documentation does not have (with the nearest ones it has).
+int monitorValues(CommandContext& context, const std::vector<std::string>& labels,
+                  std::optional<std::chrono::milliseconds> duration,
+                  const std::function<bool()>& stopped = {});
 
 } // namespace frame

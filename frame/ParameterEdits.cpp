@@ -1,57 +1,15 @@
 #include "frame/ParameterEdits.h"
 
 #include "frame/DtmInstance.h"
-#include "frame/ValueText.h"
+#include "frame/ParameterDocument.h"
 
-#include "Lib/database/CDDComponents.h"
 #include "platform/com/CaseFold.h"
 #include "platform/com/ComError.h"
-#include "platform/hart/DDMenu.h"
-#include "platform/hart/DDVariable.h"
-#include "platform/hart/IDDKernel.h"
-#include "platform/hart/IDDWorkerDB.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace frame {
-
-namespace {
-
-using platform::com::ComError;
-using platform::hart::DDObjectKind;
-
-/// The item of `menu` for the variable `name` (in any case); nullptr when the menu has none.
-const platform::hart::DDMenuItem* menuItem(const platform::hart::DDMenu& menu,
-                                           const std::string& name) {
-    for (const auto& item : menu.Items())
-        if (item.Reference().Kind() == DDObjectKind::Variable &&
-            platform::com::equalsIgnoringCase(item.Reference().Name(), name))
-            return &item;
-    return nullptr;
-}
-
-/// The edit as the data set can take it. Raises ComError E_INVALIDARG saying why the edit cannot
-/// be made.
-PlannedEdit checkEdit(const DtmInstance& dtm, const platform::hart::DDMenu& menu,
-                      const ParameterEdit& edit) {
-    const auto* item = menuItem(menu, edit.name);
-    if (!item)
-        throw ComError(platform::com::E_INVALIDARG, "fdtframe",
-                       "the DTM's up/download menu has no variable named '" + edit.name + "'");
-    const auto& reference = item->Reference();
-    const auto set = dtm.dataSet();
-    // The kernel computes the variable's type, ranges and handling, which the data set's entry
-    // may not hold yet.
-    const auto variable = set->DDKernelExtension()->GetVariable(reference);
-    if (!variable)
-        throw ComError(platform::com::E_INVALIDARG, "fdtframe",
-                       "the DTM cannot evaluate the variable '" + reference.Name() + "'");
-    if (item->IsReadOnly() || variable->IsClass(platform::hart::DDVariableClass::Local) ||
-        !variable->HasHandling(platform::hart::DDHandling::Write))
-        throw ComError(platform::com::E_INVALIDARG, "fdtframe",
-                       "'" + reference.Name() + "' is not written to the device");
-    return {reference, valueFromText(*variable, edit.value, dtm.language())};
-}
-
-} // namespace
 
 std::optional<std::vector<ParameterEdit>> parseEdits(const std::vector<std::string>& arguments,
                                                      std::string& bad) {
@@ -67,32 +25,43 @@ std::optional<std::vector<ParameterEdit>> parseEdits(const std::vector<std::stri
     return edits;
 }
 
-std::vector<PlannedEdit> planEdits(const DtmInstance& dtm,
-                                   const std::vector<ParameterEdit>& edits) {
-    std::vector<PlannedEdit> planned;
-    if (edits.empty())
-        return planned;
-    const auto menu = dtm.transferMenu();
+std::string editedDocument(const ParameterDocument& document,
+                           const std::vector<ParameterEdit>& edits) {
+    std::vector<std::pair<std::string, std::string>> values;
     for (const auto& edit : edits)
-        planned.push_back(checkEdit(dtm, menu, edit));
-    return planned;
+        values.emplace_back(edit.name, edit.value);
+    return document.changed(values);
 }
 
-void applyEdits(const DtmInstance& dtm, const std::vector<PlannedEdit>& edits) {
-    const auto db = dtm.dataSet()->DDWorkerDB();
-    for (const auto& edit : edits) {
-        db->WriteValue(edit.reference, edit.value);
-        db->SetVariableToBeWritten(edit.reference, true);
-    }
+void applyEdits(DtmInstance& dtm, const std::vector<ParameterEdit>& edits) {
+    if (edits.empty())
+        return;
+    const auto document = editedDocument(dtm.parameters(), edits);
+    std::string refusal;
+    if (dtm.setParameters(document, &refusal))
+        return;
+    // A refusal that names an edited variable is about its value; any other is the DTM's.
+    const bool aboutAValue = std::any_of(edits.begin(), edits.end(), [&](const auto& edit) {
+        return platform::com::foldCase(refusal).find(platform::com::foldCase(edit.name)) !=
+               std::string::npos;
+    });
+    // Its first message says why; the ones after it that it failed.
+    throw platform::com::ComError(
+        aboutAValue ? platform::com::E_INVALIDARG : platform::com::E_FAIL, "fdtframe",
+        "the DTM refused the edits" +
+            (refusal.empty() ? std::string() : ": " + refusal.substr(0, refusal.find('\n'))));
 }
 
-std::string editedLines(const DtmInstance& dtm, const std::vector<PlannedEdit>& edits) {
-    const auto db = dtm.dataSet()->DDWorkerDB();
-    const auto language = dtm.language();
+std::string editedLines(DtmInstance& dtm, const std::vector<ParameterEdit>& edits) {
+    const auto document = dtm.parameters();
+    std::vector<const DocumentVariable*> shown;
     std::string lines;
     for (const auto& edit : edits)
-        if (const auto entry = db->ReadObject(edit.reference))
-            lines += variableLine(entry->MakeVariable(), language) + "\n";
+        if (const auto* variable = document.find(edit.name);
+            variable && std::find(shown.begin(), shown.end(), variable) == shown.end()) {
+            shown.push_back(variable);
+            lines += variable->line() + "\n";
+        }
     return lines;
 }
 

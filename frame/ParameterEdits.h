@@ -1,8 +1,5 @@
 #pragma once
 
-#include "platform/com/Variant.h"
-#include "platform/hart/DDObjectRef.h"
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,18 +7,13 @@
 namespace frame {
 
 class DtmInstance;
+class ParameterDocument;
 
-/// One change of the data set the user asks for: the variable's DD name and its new value as
-/// typed (see valueFromText()).
+/// One change of the data set the user asks for: the variable's name and its new value as
+/// typed (see ParameterDocument::changed()).
 struct ParameterEdit {
     std::string name;
     std::string value;
-};
-
-/// A checked edit: the variable as the DD spells it and its new value.
-struct PlannedEdit {
-    platform::hart::DDObjectRef reference;
-    platform::com::Variant value;
 };
 
 /// The edits of "NAME=VALUE" arguments, in order; nullopt, with the offending argument in
@@ -29,17 +21,22 @@ struct PlannedEdit {
 std::optional<std::vector<ParameterEdit>> parseEdits(const std::vector<std::string>& arguments,
                                                      std::string& bad);
 
-/// Checks every edit against the up/download menu of the open instance `dtm`, before anything
-/// is changed. Raises ComError E_INVALIDARG saying why an edit cannot be made (no variable of
-/// the menu, one the user cannot set, a value it cannot take), another error when the DTM's
-/// data set or menu cannot be reached.
-std::vector<PlannedEdit> planEdits(const DtmInstance& dtm, const std::vector<ParameterEdit>& edits);
+/// The parameter document that makes `edits` (in order: a later edit of the same variable wins)
+/// in the data set `document` describes. Raises ComError E_INVALIDARG naming the variable and the
+/// reason for an edit the document refuses.
+std::string editedDocument(const ParameterDocument& document,
+                           const std::vector<ParameterEdit>& edits);
 
-/// Sets the edits in the instance's data set in order, each marked to be written to the device,
-/// as an edit in the DTM's offline view leaves a value. Raises the data set's error.
-void applyEdits(const DtmInstance& dtm, const std::vector<PlannedEdit>& edits);
+/// Makes `edits` in the data set of the open instance `dtm` through its parameter document: the
+/// DTM's document is read, every edit checked against it before anything changes, and the
+/// document with the new values handed back (IDtmParameter::SetParameters), which marks each
+/// value to be written to the device. Raises ComError E_INVALIDARG naming the variable and the
+/// reason for an edit the document or the DTM refuses (nothing is changed then), another
+/// ComError when the DTM cannot be asked.
+void applyEdits(DtmInstance& dtm, const std::vector<ParameterEdit>& edits);
 
-/// Each edited variable as the data set holds it now: "NAME = VALUE UNIT" lines.
-std::string editedLines(const DtmInstance& dtm, const std::vector<PlannedEdit>& edits);
+/// Each edited variable as the instance's parameter document gives it now, once, in the order of
+/// the edits: "NAME = VALUE UNIT" lines, in the units the values have after all edits.
+std::string editedLines(DtmInstance& dtm, const std::vector<ParameterEdit>& edits);
 
 } // namespace frame

@@ -16,18 +16,22 @@ constexpr char kParameterPath[] = "FDT";
 int run(CommandContext& context);
 
 const FrameCommand kParameters{
-    "parameters", "print the DTM's parameter document",
+    "parameters", "print the instance's parameter document",
     "usage: fdtframe parameters\n"
-    "  starts the DTM instance (or loads the one kept in FILE) and prints its parameter\n"
-    "  document (IDtmParameter::GetParameters) on stdout\n",
+    "  Starts the DTM instance (the one kept in --instance FILE, which must exist and stays as\n"
+    "  it is, or a new one) and prints its parameter document (IDtmParameter::GetParameters),\n"
+    "  which set-parameters takes.\n"
+    "output: the parameter document\n"
+    "exit codes: 0 printed; 1 the DTM gave none, or the instance could not be read; 2 usage\n",
     run};
 
 int run(CommandContext& context) {
     if (!context.arguments.empty())
         return badArgument(kParameters, context, "takes no arguments");
-    DtmInstance dtm(context.frame, context.err, "fdtframe parameters: ", context.instanceFile);
+    DtmInstance dtm(context.frame, context.err, "fdtframe parameters: ", context.instanceFile,
+                    DtmInstance::kSystemTag, DtmInstance::FileUse::ReadOnly);
     if (!dtm.open())
-        return dtm.finish(1);
+        return dtm.finish(kExitFailed);
     std::string document;
     try {
         if (const auto parameters =
@@ -35,15 +39,17 @@ int run(CommandContext& context) {
             document = parameters->GetParameters(kParameterPath);
     } catch (const platform::com::ComError& error) {
         dtm.report(error.description());
-        return dtm.finish(1);
+        return dtm.finish(kExitFailed);
     }
     if (document.empty()) {
         dtm.report("the DTM gave no parameter document");
-        return dtm.finish(1);
+        return dtm.finish(kExitFailed);
     }
     context.frame->checkDocument("GetParameters", document);
-    context.out << document << "\n";
-    return dtm.finish(0);
+    const int exitCode = dtm.finish(kExitDone);
+    if (exitCode == kExitDone)
+        context.out << document << "\n";
+    return exitCode;
 }
 
 } // namespace

@@ -1,94 +1,104 @@
 #include "frame/ReadCommand.h"
 
 #include "frame/Commands.h"
+#include "frame/DtmInstance.h"
 #include "frame/HartChannel.h"
-#include "frame/OnlineSession.h"
-#include "frame/SessionHost.h"
-#include "frame/ValueText.h"
+#include "frame/NearestNames.h"
+#include "frame/ParameterDocument.h"
+#include "frame/UploadCommand.h"
 
-#include "Lib/database/CDDComponents.h"
-#include "devices/sim/SimHartLoop.h"
-#include "platform/async/Clock.h"
-#include "platform/async/Dispatcher.h"
 #include "platform/com/ComError.h"
-#include "platform/hart/DDVariable.h"
-#include "platform/hart/IDDDTMGUI.h"
-#include "platform/hart/IDDKernel.h"
-
-#include <optional>
 
 namespace frame {
 
 namespace {
 
-using platform::com::ComError;
-
 constexpr char kPrefix[] = "fdtframe read: ";
 
 int run(CommandContext& context);
 
-const FrameCommand kRead{"read", "read one variable of the device through the DTM",
-                         "usage: fdtframe read <variable name>\n"
-                         "  reads the DD variable from the simulated device through the DTM and\n"
-                         "  prints it as the DTM shows it: NAME = VALUE UNIT\n",
-                         run, /*usesInstance=*/false};
+const FrameCommand kRead{
+    "read", "read the device's parameters through the DTM and print them",
+    "usage: fdtframe read [NAME...] [--all]\n"
+    "  Reads the device's parameters through the DTM, as upload does, into an instance that is\n"
+    "  not kept (the one kept in --instance FILE, which must exist, only gives the device's\n"
+    "  address and stays as it is), and prints the parameters NAME..., or all of them.\n"
+    "options:\n"
+    "  --all  with no NAME, print the DTM's own items (__TSY__..., ...TSYsingleStorage_...)\n"
+    "         too\n"
+    "output: one line per parameter, NAME = VALUE UNIT, in the order asked for\n"
+    "exit codes: 0 read; 1 the device could not be read, or a parameter asked for was not read\n"
+    "  (NAME: not read (REASON) on stderr), nothing is printed then; 2 usage, or a NAME the DTM\n"
+    "  does not export (with the nearest names it does)\n",
+    run};
 
 int run(CommandContext& context) {
-    const auto& arguments = context.arguments;
-    if (arguments.size() != 1 || arguments[0].empty())
-        return badArgument(kRead, context, "name one variable");
-    auto& clock = context.clock;
-    auto loop = std::make_shared<devices::sim::SimHartLoop>([&clock] { return clock.now(); });
-    return readVariable(context.frame, std::make_shared<HartChannel>(loop), arguments[0],
-                        context.out, context.err);
+    std::vector<std::string> names;
+    bool all = false;
+    for (const auto& argument : context.arguments) {
+        if (argument == "--all" && !all)
+            all = true;
+        else if (argument.empty() || argument.starts_with("-"))
+            return badArgument(kRead, context, "unexpected argument '" + argument + "'");
+        else
+            names.push_back(argument);
+    }
+    DtmInstance dtm(context.frame, context.err, kPrefix, context.instanceFile,
+                    DtmInstance::kSystemTag, DtmInstance::FileUse::ReadOnly);
+    if (!dtm.open(std::make_shared<HartChannel>(context.device)))
+        return dtm.finish(kExitFailed);
+    try {
+        // The names are checked against what the DTM exports before the device is asked.
+        const auto before = dtm.parameters();
+        for (const auto& name : names)
+            if (!before.find(name)) {
+                dtm.report("the DTM exports no parameter named '" + name + "'" +
+                           didYouMean(name, before.names()));
+                return dtm.finish(kExitUsage);
+            }
+    } catch (const platform::com::ComError& error) {
+        dtm.report(error.description());
+        return dtm.finish(kExitFailed);
+    }
+    if (!dtm.transfer(DtmInstance::Transfer::Upload))
+        return dtm.finish(kExitFailed);
+    std::string lines;
+    std::string unread;
+    try {
+        const auto document = dtm.parameters();
+        if (names.empty()) {
+            lines = parameterLines(document, all, unread);
+        } else {
+            for (const auto& name : names) {
+                const auto* variable = document.find(name);
+                if (!variable)
+                    throw platform::com::ComError(platform::com::E_FAIL, "fdtframe",
+                                                  "the DTM no longer exports '" + name + "'");
+                lines += variable->line() + "\n";
+                if (!variable->ok)
+                    unread += variable->line() + "\n";
+            }
+        }
+    } catch (const platform::com::ComError& error) {
+        dtm.report(error.description());
+        return dtm.finish(kExitFailed);
+    }
+    int exitCode = kExitDone;
+    if (!unread.empty()) {
+        unread.pop_back();
+        dtm.report("these parameters were not read from the device:\n" + unread);
+        exitCode = kExitFailed;
+    }
+    exitCode = dtm.finish(exitCode);
+    if (exitCode == kExitDone)
+        context.out << lines;
+    return exitCode;
 }
 
 } // namespace
 
 const FrameCommand& readCommand() {
     return kRead;
-}
-
-int readVariable(const std::shared_ptr<FdtFrame>& frame,
-                 std::shared_ptr<platform::fdt::IFdtCommunication> communication,
-                 const std::string& name, std::ostream& out, std::ostream& err) {
-    const auto session = openInFrameReporting(frame, communication, err, kPrefix);
-    if (!session)
-        return 1;
-    auto& set = *session->components();
-    const auto reference = session->variable(name);
-    if (!reference) {
-        err << kPrefix << "the device's DD has no variable named '" << name << "'\n";
-        return 2;
-    }
-    const auto& ddName = reference->Name();
-
-    std::optional<platform::hart::DDVariable> variable;
-    try {
-        variable = session->kernel()->ReadVariable(*reference);
-    } catch (const ComError& error) {
-        err << kPrefix << ddName << ": " << error.description() << "\n";
-        return 1;
-    }
-    if (!variable) {
-        err << kPrefix << ddName << ": the DTM could not evaluate the variable\n";
-        return 1;
-    }
-    if (variable->ErrorCode() != 0 || !variable->Available()) {
-        err << kPrefix << ddName << ": not read from the device";
-        if (!variable->ErrorText().empty())
-            err << " (" << variable->ErrorText() << ")";
-        err << "\n";
-        return 1;
-    }
-
-    // Texts of the DD may carry several languages; the user sees the bridge's language.
-    std::string language;
-    if (const auto gui = set.DDGUI())
-        platform::com::ignoreErrors([&] { language = gui->LanguageID(); });
-    out << ddName << " = " << valueWithUnit(*variable, language) << "\n";
-    session->close();
-    return 0;
 }
 
 } // namespace frame

@@ -11,13 +11,18 @@ namespace {
 int run(CommandContext& context);
 
 const FrameCommand kSet{
-    "set", "edit variables of a stored instance offline",
-    "usage: fdtframe set NAME=VALUE...      (after fdtframe --instance FILE)\n"
-    "  sets each variable NAME of the DTM's up/download menu to VALUE in the data set of the\n"
-    "  instance kept in FILE, without a device, marks it to be written by the next download,\n"
-    "  saves the instance and prints each variable set: NAME = VALUE UNIT\n"
-    "  VALUE  a number (\".\" as decimal point), a text, or an entry of an enumeration given by\n"
-    "         its text or its number\n",
+    "set", "change parameters of a stored instance, without the device",
+    "usage: fdtframe --instance FILE set NAME=VALUE...\n"
+    "  Sets each parameter NAME to VALUE in the data set of the instance kept in FILE (through\n"
+    "  the DTM's parameter document, IDtmParameter::SetParameters), without a device, and\n"
+    "  marks it to be written by the next download or write. FILE is created when it does not\n"
+    "  exist.\n"
+    "  VALUE  as for download\n"
+    "output: each parameter set, NAME = VALUE UNIT, in the units the values have after all the\n"
+    "  edits, printed once the instance is saved\n"
+    "exit codes: 0 set and saved; 1 the instance could not be read or saved; 2 usage, or an edit\n"
+    "  the DTM refuses (an unknown or read-only parameter, a value it cannot take): nothing is\n"
+    "  changed then\n",
     run};
 
 int run(CommandContext& context) {
@@ -32,17 +37,20 @@ int run(CommandContext& context) {
 
     DtmInstance dtm(context.frame, context.err, "fdtframe set: ", context.instanceFile);
     if (!dtm.open())
-        return dtm.finish(1);
+        return dtm.finish(kExitFailed);
+    std::string lines;
     try {
-        const auto planned = planEdits(dtm, *edits);
-        applyEdits(dtm, planned);
+        applyEdits(dtm, *edits);
         dtm.markChanged();
-        context.out << editedLines(dtm, planned);
+        lines = editedLines(dtm, *edits);
     } catch (const platform::com::ComError& error) {
         dtm.report(error.description());
-        return dtm.finish(error.number() == platform::com::E_INVALIDARG ? 2 : 1);
+        return dtm.finish(error.number() == platform::com::E_INVALIDARG ? kExitUsage : kExitFailed);
     }
-    return dtm.finish(0);
+    const int exitCode = dtm.finish(kExitDone);
+    if (exitCode == kExitDone)
+        context.out << lines;
+    return exitCode;
 }
 
 } // namespace

@@ -16,10 +16,13 @@ int run(CommandContext& context);
 
 const FrameCommand kSetParameters{
     "set-parameters", "write a parameter document into a stored instance",
-    "usage: fdtframe set-parameters DOCUMENT      (after fdtframe --instance FILE)\n"
-    "  hands the parameter document in the file DOCUMENT (as `parameters` prints it, of\n"
-    "  this or another instance) to the DTM instance kept in FILE\n"
-    "  (IDtmParameter::SetParameters) and saves the instance when the DTM takes it\n",
+    "usage: fdtframe --instance FILE set-parameters DOCUMENT\n"
+    "  Hands the parameter document in the file DOCUMENT (as `parameters` prints it, of this or\n"
+    "  another instance) to the DTM instance kept in FILE (IDtmParameter::SetParameters) and\n"
+    "  saves the instance when the DTM takes it. FILE is created when it does not exist.\n"
+    "output: none\n"
+    "exit codes: 0 taken and saved; 1 DOCUMENT cannot be read, the DTM refused it (its reason\n"
+    "  is on stderr) or the instance could not be saved; 2 usage\n",
     run};
 
 int run(CommandContext& context) {
@@ -28,16 +31,18 @@ int run(CommandContext& context) {
                            "writing parameters needs the instance's --instance FILE");
     if (context.arguments.size() != 1)
         return badArgument(kSetParameters, context, "name one DOCUMENT file");
+    if (context.arguments[0].starts_with("-"))
+        return badArgument(kSetParameters, context, notAFile(context.arguments[0]));
     std::string document;
     try {
         document = readWholeFile(context.arguments[0]);
     } catch (const platform::com::ComError& error) {
         context.err << "fdtframe set-parameters: " << error.description() << "\n";
-        return 1;
+        return kExitFailed;
     }
     DtmInstance dtm(context.frame, context.err, "fdtframe set-parameters: ", context.instanceFile);
     if (!dtm.open())
-        return dtm.finish(1);
+        return dtm.finish(kExitFailed);
     bool taken = false;
     try {
         if (const auto parameters =
@@ -48,10 +53,10 @@ int run(CommandContext& context) {
     }
     if (!taken) {
         dtm.report("the DTM did not take the parameter document " + context.arguments[0]);
-        return dtm.finish(1);
+        return dtm.finish(kExitFailed);
     }
     dtm.markChanged();
-    return dtm.finish(0);
+    return dtm.finish(kExitDone);
 }
 
 } // namespace

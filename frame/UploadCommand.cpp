@@ -4,17 +4,11 @@
 #include "frame/DtmInstance.h"
 #include "frame/EmulatedLoop.h"
 #include "frame/HartChannel.h"
-#include "frame/ValueText.h"
+#include "frame/ParameterDocument.h"
 
-#include "Lib/common/RegUtil.h"
-#include "Lib/database/CDDComponents.h"
 #include "devices/sim/SimHartLoop.h"
-#include "platform/async/Clock.h"
 #include "platform/com/ComError.h"
 #include "platform/emul/EmulatorEngine.h"
-#include "platform/hart/DDMenu.h"
-#include "platform/hart/DDVariable.h"
-#include "platform/hart/IDDWorkerDB.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
 
@@ -23,41 +17,51 @@ namespace frame {
 namespace {
 
 using platform::com::ComError;
-using platform::hart::DDObjectKind;
 
 constexpr char kPrefix[] = "fdtframe upload: ";
+/// The registry key whose "Mode" hands every exchange of the DTM to the HART emulator.
+constexpr char kEmulatorKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\Emulator";
 
 int run(CommandContext& context);
 
 const FrameCommand kUpload{
-    "upload", "upload the device through the DTM and print every variable",
-    "usage: fdtframe upload [--emulate]\n"
-    "  uploads the simulated device through the DTM, shows the progress on\n"
-    "  stderr and prints every variable of the upload: NAME = VALUE UNIT; a stored\n"
-    "  instance keeps the uploaded data set\n"
-    "  --emulate  the HART communication emulator answers the DTM in the\n"
-    "             frame's place (emulator mode 1)\n",
+    "upload", "read the device's parameters into the instance and print them",
+    "usage: fdtframe upload [--all] [--emulate]\n"
+    "  Uploads the simulated device through the DTM (IDtmOnlineParameter::UploadRequest) into\n"
+    "  the instance, shows the progress on stderr, and prints the parameters as the DTM's\n"
+    "  parameter document gives them. The instance kept in --instance FILE keeps them; FILE is\n"
+    "  created when it does not exist.\n"
+    "options:\n"
+    "  --all      print the DTM's own items (__TSY__..., ...TSYsingleStorage_...) too\n"
+    "  --emulate  the HART communication emulator answers the DTM in the frame's place\n"
+    "             (emulator mode 1)\n"
+    "output: one line per parameter, NAME = VALUE UNIT, after the instance was saved\n"
+    "exit codes: 0 every parameter was read; 1 the upload failed or a parameter could not be\n"
+    "  read (those go to stderr as NAME: not read (REASON)), nothing is printed then; 2 usage\n",
     run};
 
 int run(CommandContext& context) {
     bool emulate = false;
+    bool all = false;
     for (const auto& argument : context.arguments) {
-        if (argument != "--emulate" || emulate)
+        if (argument == "--emulate" && !emulate)
+            emulate = true;
+        else if (argument == "--all" && !all)
+            all = true;
+        else
             return badArgument(kUpload, context, "unexpected argument '" + argument + "'");
-        emulate = true;
     }
     const auto& loop = context.device;
     if (emulate)
-        return uploadEmulated(context.frame, loop, context.out, context.err, context.instanceFile);
+        return uploadEmulated(context.frame, loop, context.out, context.err, context.instanceFile,
+                              all);
     return uploadDevice(context.frame, std::make_shared<HartChannel>(loop), context.out,
-                        context.err, context.instanceFile);
+                        context.err, context.instanceFile, all);
 }
 
 /// The registry text that makes the DTM hand every exchange to the emulator.
 std::string emulatorModeOne() {
-    std::string_view key = lib::RegUtil::kEmulatorKeyPath;
-    key.remove_prefix(1); // the leading backslash of the path
-    return "Windows Registry Editor Version 5.00\n\n[" + std::string(key) +
+    return "Windows Registry Editor Version 5.00\n\n[" + std::string(kEmulatorKey) +
            "]\n\"Mode\"=dword:00000001\n";
 }
 
@@ -82,54 +86,58 @@ const FrameCommand& uploadCommand() {
     return kUpload;
 }
 
+std::string parameterLines(const ParameterDocument& document, bool all, std::string& flagged) {
+    std::string lines;
+    for (const auto& variable : document.variables()) {
+        if (!all && isHostItem(variable.name))
+            continue;
+        lines += variable.line() + "\n";
+        if (!variable.ok)
+            flagged += variable.line() + "\n";
+    }
+    return lines;
+}
+
 int uploadDevice(const std::shared_ptr<FdtFrame>& frame,
                  std::shared_ptr<platform::fdt::IFdtCommunication> communication, std::ostream& out,
-                 std::ostream& err, const std::filesystem::path& instanceFile) {
+                 std::ostream& err, const std::filesystem::path& instanceFile, bool all) {
     DtmInstance dtm(frame, err, kPrefix, instanceFile);
     if (!dtm.open(communication))
-        return 1;
+        return dtm.finish(kExitFailed);
     // A failed upload leaves the data set as it was: there is nothing of the device to show.
     if (!dtm.transfer(DtmInstance::Transfer::Upload)) {
         dtm.close();
-        return 1;
+        return kExitFailed;
     }
     dtm.markChanged();
-    int exitCode = 0;
+    int exitCode = kExitDone;
+    std::string lines;
     try {
-        const auto workerDB = dtm.dataSet()->DDWorkerDB();
-        const auto language = dtm.language();
-        int unread = 0;
-        const auto menu = dtm.transferMenu();
-        for (const auto& item : menu.Items()) {
-            if (item.Reference().Kind() != DDObjectKind::Variable)
-                continue;
-            const auto entry = workerDB->ReadObject(item.Reference());
-            if (!entry || entry->ObjectDefinition().Kind() != DDObjectKind::Variable)
-                continue;
-            const auto& variable = entry->MakeVariable();
-            out << variableLine(variable, language) << "\n";
-            if (!valueRead(variable))
-                ++unread;
-        }
+        std::string unread;
+        lines = parameterLines(dtm.parameters(), all, unread);
         // A data set with holes is no upload of the device, so the job counts as failed.
-        if (unread > 0) {
-            dtm.report(std::to_string(unread) + " variable(s) not read from the device");
-            exitCode = 1;
+        if (!unread.empty()) {
+            unread.pop_back();
+            dtm.report("these variables were not read from the device:\n" + unread);
+            exitCode = kExitFailed;
         }
     } catch (const ComError& error) {
         dtm.report(error.description());
-        exitCode = 1;
+        exitCode = kExitFailed;
     }
-    return dtm.finish(exitCode);
+    exitCode = dtm.finish(exitCode);
+    if (exitCode == kExitDone)
+        out << lines;
+    return exitCode;
 }
 
 int uploadEmulated(const std::shared_ptr<FdtFrame>& frame,
                    const std::shared_ptr<devices::sim::SimHartLoop>& loop, std::ostream& out,
-                   std::ostream& err, const std::filesystem::path& instanceFile) {
+                   std::ostream& err, const std::filesystem::path& instanceFile, bool all) {
     const platform::registry::ScopedRegistry emulatorMode(
         platform::registry::Registry::current()->overlaid(emulatorModeOne(), "emulate.reg"));
     const ScopedEmulatedDevice device(std::make_shared<EmulatedLoop>(loop));
-    return uploadDevice(frame, std::make_shared<HartChannel>(loop), out, err, instanceFile);
+    return uploadDevice(frame, std::make_shared<HartChannel>(loop), out, err, instanceFile, all);
 }
 
 } // namespace frame

@@ -2,12 +2,14 @@
 #include "frame/DtmInstance.h"
 #include "frame/DtmSettings.h"
 #include "frame/FdtFrame.h"
-#include "frame/OfflineEdits.h"
+#include "frame/ParameterEdits.h"
 
-#include "Lib/database/CDDComponents.h"
 #include "platform/com/ComError.h"
+#include "platform/com/ScopeExit.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmDiagnosis.h"
+
+#include <utility>
 
 namespace frame {
 
@@ -18,18 +20,21 @@ constexpr char kPrefix[] = "fdtframe verify: ";
 int run(CommandContext& context);
 
 const FrameCommand kVerify{
-    "verify", "verify the values of the DTM's data set against their types",
+    "verify", "verify the values of the instance's data set",
     "usage: fdtframe verify [--mode N] [--set NAME=VALUE]...\n"
-    "  starts a DTM instance (or loads the one kept in FILE, which stays as it is), sets each\n"
-    "  variable NAME of its data set to VALUE (without checking it), and has the DTM verify\n"
-    "  its data set (IDtmDiagnosis::Verify). Prints one line\n"
-    "  \"Variable : NAME - HAS INVALID VALUE\" per variable the DTM reports and then\n"
-    "  \"valid\" or \"invalid\". Exit code 0 when the verification ran, whatever its result\n"
-    "  --mode  0 every variable of the up/download menu (default), 1 only the device's\n"
-    "          writable configuration (no read-only items, dates, times, local or dynamic\n"
-    "          variables), 2 none\n"
-    "  --set   a value of the data set: a number (\".\" as decimal point), a text, or an\n"
-    "          entry of an enumeration given by its text or its number\n",
+    "  Has the DTM verify the data set of the instance (the one kept in --instance FILE, which\n"
+    "  must exist and stays as it is, or a new one) against the types and ranges of its\n"
+    "  variables (IDtmDiagnosis::Verify), after the edits of --set, which stay in memory.\n"
+    "options:\n"
+    "  --mode N          0 every variable of the up/download menu (default), 1 only the\n"
+    "                    device's writable configuration (no read-only items, dates, times,\n"
+    "                    local or dynamic variables), 2 none\n"
+    "  --set NAME=VALUE  a value of the data set, as for download; the DTM refuses a value its\n"
+    "                    variable cannot take\n"
+    "output: one line \"Variable : NAME - HAS INVALID VALUE\" per variable the DTM reports, then\n"
+    "  \"valid\" or \"invalid\"\n"
+    "exit codes: 0 valid; 1 invalid; 2 usage, or an edit of --set the DTM refuses; 3 the\n"
+    "  verification could not be run (nothing on stdout)\n",
     run};
 
 int run(CommandContext& context) {
@@ -56,37 +61,49 @@ int run(CommandContext& context) {
     const DtmSettings settings("\"VerifyMode\"=dword:0000000" + mode +
                                "\r\n\"ShowInvalidVariables\"=dword:00000001\r\n");
     auto& frame = *context.frame;
-    // The edits are unchecked: they stay in memory, the stored instance is only read.
+    // The edits stay in memory: the stored instance is only read.
     DtmInstance dtm(context.frame, context.err, kPrefix, context.instanceFile,
                     DtmInstance::kSystemTag, DtmInstance::FileUse::ReadOnly);
     if (!dtm.open())
-        return dtm.finish(1);
+        return dtm.finish(kExitNotAnswered, kExitNotAnswered);
     try {
-        const auto set = dtm.dataSet();
-        if (!set)
-            throw platform::com::ComError(platform::com::E_FAIL, "fdtframe",
-                                          "the DTM has no data set");
-        applyOfflineEdits(*set, *edits, "");
+        applyEdits(dtm, *edits);
     } catch (const platform::com::ComError& error) {
         dtm.report(error.description());
-        return dtm.finish(error.number() == platform::com::E_INVALIDARG ? 2 : 1);
+        return dtm.finish(error.number() == platform::com::E_INVALIDARG ? kExitUsage
+                                                                        : kExitNotAnswered,
+                          kExitNotAnswered);
     }
-    int exitCode = 1;
+    std::string lines;
+    int exitCode = kExitNotAnswered;
     try {
         const auto diagnosis = std::dynamic_pointer_cast<platform::fdt::IDtmDiagnosis>(dtm.dtm());
         if (!diagnosis)
             throw platform::com::ComError(platform::com::E_FAIL, "fdtframe",
                                           "the DTM offers no verification");
-        frame.log().clear();
-        const bool valid = diagnosis->Verify();
-        for (const auto& call : frame.log().callsOf("OnErrorMessage"))
-            context.out << call.arguments.at(1) << "\n";
-        context.out << (valid ? "valid" : "invalid") << "\n";
-        exitCode = 0;
+        const auto from = frame.log().calls().size();
+        bool valid = false;
+        {
+            // What the DTM reports is the result, printed on stdout alone.
+            auto* messages = std::exchange(frame.settings().messages, nullptr);
+            const platform::com::ScopeExit restore(
+                [&frame, messages] { frame.settings().messages = messages; });
+            valid = diagnosis->Verify();
+        }
+        const auto& calls = frame.log().calls();
+        for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(from); call != calls.end();
+             ++call)
+            if (call->member == "OnErrorMessage" && call->arguments.size() == 2)
+                lines += call->arguments[1] + "\n";
+        lines += valid ? "valid\n" : "invalid\n";
+        exitCode = valid ? kExitDone : kExitFailed;
     } catch (const platform::com::ComError& error) {
         dtm.report(error.description());
     }
-    return dtm.finish(exitCode);
+    exitCode = dtm.finish(exitCode, kExitNotAnswered);
+    if (exitCode != kExitNotAnswered)
+        context.out << lines;
+    return exitCode;
 }
 
 } // namespace

@@ -588,6 +588,11 @@ void clsParameters::ApplyImport(const Import& import) {
                 database->WriteValue(change.reference, oldValue);
             // The DD's reaction to an edit runs for every written value, kept or put back.
             runActions(change.reference, false);
+            // An action that sets the value again (a rounding) leaves it unmarked, as a value
+            // the device gave; an imported one that stays changed is the frame's, for the device.
+            if (const auto kept = database->ReadObject(change.reference);
+                kept && differs(kept->MakeVariable().Value(), oldValue))
+                database->SetVariableToBeWritten(change.reference, true);
             markModified();
         }
     }

@@ -50,6 +50,8 @@ constexpr std::int32_t kWriteOperation = 1;
 constexpr std::int32_t kWriteAll = 32;
 /// DownloadMethod And this is the item selection method.
 constexpr std::int32_t kSelectionMask = 31;
+/// The invoke id of a write of the changes (the bottom bar's Write, a frame's write request).
+constexpr std::string_view kWriteChangesInvokeId = "WriteChanges";
 
 bool isLocal(const DDVariable& variable) {
     return variable.IsClass(DDVariableClass::Local);
@@ -135,7 +137,11 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
         job.JobStatus = jsFailed;
         return;
     }
-    const bool writeAll = HasDownloadMethodFlag(kWriteAll);
+    // A write of the changes sends what the data set marks to be written and nothing else: the
+    // other values are neither copied into the device image nor read, so that the kernel asks
+    // the device only for what a write command carries besides the changed values.
+    const bool changesOnly = job.InvokeID == kWriteChangesInvokeId;
+    const bool writeAll = !changesOnly && HasDownloadMethodFlag(kWriteAll);
     const double now = dateSerialNow();
 
     // The download menu, as the data set knows it.
@@ -169,7 +175,9 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
                     continue;
                 variable->SetErrorCode(0);
                 variable->SetErrorText(std::string());
-                applyMarkRule(*variable, item, writeAll, now);
+                applyMarkRule(*variable, item, writeAll, now, /*known=*/!changesOnly);
+                if (changesOnly && !variable->ToBeWritten())
+                    continue;
                 db->WriteObject(variable->Entry());
             }
         }
@@ -205,7 +213,9 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
             // In menu order the device image was just made available as a whole: that tells
             // nothing of what the data set knows, whose marks it already holds. Marking by it
             // would write values nobody set.
-            applyMarkRule(*variable, item, writeAll, now, /*known=*/!menuOrder);
+            applyMarkRule(*variable, item, writeAll, now, /*known=*/!menuOrder && !changesOnly);
+            if (changesOnly && !variable->ToBeWritten())
+                continue;
             auto entry = variable->Entry();
             db->WriteObject(entry);
             auto taking = item;
@@ -213,7 +223,9 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
             worker->Items().Add(std::move(taking));
         }
     }
-    LoadSpecialCommands(job, "__TSY__DownloadCommands");
+    // The DD's own download commands write values of their own choosing: no change of the user's.
+    if (!changesOnly)
+        LoadSpecialCommands(job, "__TSY__DownloadCommands");
     job.WorkerObject = std::move(worker);
     if (job.JobStatus == jsQueued)
         job.JobStatus = jsStarted;

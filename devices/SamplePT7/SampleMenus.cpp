@@ -26,7 +26,9 @@ std::vector<ItemName> joined(std::vector<ItemName> head, const std::vector<ItemN
     return head;
 }
 
-void addUpDownloadMenus(DDBuilder& b) {
+/// What an upload reads: the DD's up/download menu. The DTM exports these variables to the frame
+/// in its parameter document too, so that a frame sees the values the upload read.
+std::vector<ItemName> uploadItems() {
     auto upload = joined({"tag",
                           "longTag",
                           "descriptor",
@@ -76,8 +78,12 @@ void addUpDownloadMenus(DDBuilder& b) {
                                         ro("info_hw_build"),
                                         "__TSY__HostLocale",
                                         "TSYsingleStorage_expert_view"});
+    return upload;
+}
+
+void addUpDownloadMenus(DDBuilder& b) {
     b.menu("upload_variables", "Upload|de|Hochladen|fr|Téléchargement depuis l'appareil")
-        .items(std::move(upload));
+        .items(uploadItems());
     // Units go out before the values that are given in them.
     std::vector<ItemName> unitsAndRange = {"pressure_unit",     "temperature_unit",
                                            "scaling_mode",      "scaled_unit",
@@ -233,10 +239,12 @@ void addSystemMenus(DDBuilder& b) {
                     ro("scaled_value")});
     if (b.hasFlag("no_hooks"))
         return;
+    // The DTM exports what an upload reads, but one tag: both tag items carry the tag the
+    // command channel uses, so an exported long tag would show the short one.
+    auto exported = uploadItems();
+    std::erase_if(exported, [](const ItemName& item) { return item.name == "longTag"; });
     b.menu("__TSY__ExportedVariables", "Exported variables|de|Exportierte Variablen")
-        .items({"tag", "polling_address", "pressure_unit", "upper_range_value", "lower_range_value",
-                "pv_damping", "transfer_function", "descriptor", "final_assembly_number",
-                "device_id"});
+        .items(std::move(exported));
     b.menu("__TSY__OfflineCompareMenu", "Compare|de|Vergleichen|fr|Comparer")
         .items({"tag", "descriptor", "message", "date", "pressure_unit", "temperature_unit",
                 "upper_range_value", "lower_range_value", "pv_damping", "transfer_function",

@@ -17,14 +17,11 @@ testsupport::FdtframeRun connect(const std::vector<std::string>& arguments) {
     return testsupport::runFdtframe(line);
 }
 
-TEST(ConnectCommand, PrintsEveryOnlineStateUpToConnected) {
+TEST(ConnectCommand, PrintsTheDeviceItConnectedTo) {
     const auto run = connect({});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "1 DTMOnlineStateNotConnected\n"
-                       "20 DTMOnlineStateConnecting\n"
-                       "21 DTMOnlineStateCheckConnection\n"
-                       "100 DTMOnlineStateConnected\n"
-                       "connected\n");
+    EXPECT_EQ(run.out, "connected to polling address 0: tag 'PT-101', manufacturer 0x23, device "
+                       "type 0xA7, device id 1715004\n");
 }
 
 TEST(ConnectCommand, DeviceWithAnotherIdentityIsRefusedWithTheMessage) {
@@ -33,17 +30,12 @@ TEST(ConnectCommand, DeviceWithAnotherIdentityIsRefusedWithTheMessage) {
         SCOPED_TRACE(arguments.back());
         const auto run = connect(arguments);
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_THAT(run.out, HasSubstr("21 DTMOnlineStateCheckConnection\n"
-                                       "message: could not establish a connection\n"
-                                       "The connected device does not match to the current DTM.\n"
-                                       "Check failed for follwing items:\n"));
-        EXPECT_THAT(run.out, HasSubstr("[!]"));
-        EXPECT_THAT(run.out, HasSubstr("3 DTMOnlineStateWrongDevice\n"
-                                       "10 DTMOnlineStatePrepareDisonnect\n"
-                                       "11 DTMOnlineStateDisconnecting\n"
-                                       "1 DTMOnlineStateNotConnected\n"
-                                       "not connected\n"));
-        EXPECT_THAT(run.out, testing::Not(HasSubstr("100 ")));
+        // Nothing on stdout: the DTM's messages and the reason go to stderr.
+        EXPECT_EQ(run.out, "");
+        EXPECT_THAT(run.err, HasSubstr("the DTM asked for the device at polling address 0 with "
+                                       "the tag 'PT-101'; a device answered: tag 'PT-101', "
+                                       "manufacturer 0x"));
+        EXPECT_THAT(run.err, HasSubstr("which the DTM did not take"));
     }
 }
 

@@ -10,7 +10,6 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
-#include <regex>
 
 namespace {
 
@@ -22,7 +21,7 @@ using DiagnosisCommandsTest = testsupport::FrameToolTest;
 TEST_F(DiagnosisCommandsTest, CompareFindsTheSecondInstanceThroughTheFrame) {
     ASSERT_EQ(tool({"compare"}), 0) << err.str();
     EXPECT_EQ(out.str(), "equal\n");
-    ASSERT_EQ(tool({"compare", "--set", "pv_damping=3", "--set", "pressure_unit=bar"}), 0)
+    ASSERT_EQ(tool({"compare", "--set", "pv_damping=3", "--set", "pressure_unit=bar"}), 1)
         << err.str();
     EXPECT_EQ(out.str(), "different\nCOMPARE FAILED (VALUE): VARIABLE pressure_unit\n")
         << "the first difference in the compare menu";
@@ -38,41 +37,34 @@ TEST_F(DiagnosisCommandsTest, CompareTakesTheSecondInstanceFromItsFile) {
     std::filesystem::copy_file(a, same);
     const auto stored = frame::readWholeFile(b);
 
-    ASSERT_EQ(tool({"--instance", a, "compare", b}), 0) << err.str();
+    ASSERT_EQ(tool({"--instance", a, "compare", b}), 1) << err.str();
     EXPECT_EQ(out.str(), "different\nCOMPARE FAILED (VALUE): VARIABLE pv_damping\n");
     ASSERT_EQ(tool({"--instance", a, "compare", same}), 0) << err.str();
     EXPECT_EQ(out.str(), "equal\n");
-    ASSERT_EQ(tool({"--instance", a, "compare", same, "--set", "pv_damping=3.5"}), 0) << err.str();
+    ASSERT_EQ(tool({"--instance", a, "compare", same, "--set", "pv_damping=3.5"}), 1) << err.str();
     EXPECT_EQ(out.str(), "different\nCOMPARE FAILED (VALUE): VARIABLE pv_damping\n");
     ASSERT_EQ(tool({"--instance", a, "compare", b, "--set", "pv_damping=2.5"}), 0) << err.str();
     EXPECT_EQ(out.str(), "equal\n");
     EXPECT_EQ(frame::readWholeFile(b), stored) << "the second instance is only read";
 
     const auto missing = (folder / "missing.dtm").string();
-    EXPECT_EQ(tool({"--instance", a, "compare", missing}), 1);
+    EXPECT_EQ(tool({"--instance", a, "compare", missing}), frame::kExitNotAnswered);
+    EXPECT_EQ(out.str(), "");
     EXPECT_THAT(err.str(), HasSubstr("fdtframe compare: there is no instance file " + missing));
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_EQ(tool({"compare", b}), 2) << "the first instance's file is needed";
     EXPECT_THAT(err.str(), HasSubstr("needs the first instance's --instance FILE"));
 }
 
-TEST_F(DiagnosisCommandsTest, VerifyReportsTheInvalidValuesOfItsMode) {
-    const std::vector<std::string> invalid = {"--set", "pv_damping=50", "--set",
-                                              "transfer_function=7"};
-    const auto with = [&](std::vector<std::string> arguments) {
-        arguments.insert(arguments.end(), invalid.begin(), invalid.end());
-        return arguments;
-    };
+TEST_F(DiagnosisCommandsTest, VerifyAnswersWhetherTheDataSetIsValid) {
     ASSERT_EQ(tool({"verify"}), 0) << err.str();
     EXPECT_EQ(out.str(), "valid\n");
-    ASSERT_EQ(tool(with({"verify"})), 0) << err.str();
-    EXPECT_EQ(out.str(), "Variable : pv_damping - HAS INVALID VALUE\n"
-                         "Variable : transfer_function - HAS INVALID VALUE\ninvalid\n");
-    ASSERT_EQ(tool(with({"verify", "--mode", "1"})), 0) << err.str();
-    EXPECT_EQ(out.str(), "Variable : pv_damping - HAS INVALID VALUE\ninvalid\n")
-        << "the transfer function is read-only";
-    ASSERT_EQ(tool(with({"verify", "--mode", "2"})), 0) << err.str();
+    ASSERT_EQ(tool({"verify", "--mode", "2", "--set", "pv_damping=5"}), 0) << err.str();
     EXPECT_EQ(out.str(), "valid\n");
+    // The DTM's parameter document refuses a value out of range before the DTM verifies.
+    EXPECT_EQ(tool({"verify", "--set", "pv_damping=50"}), 2);
+    EXPECT_THAT(err.str(), HasSubstr("'50' is out of the range of 'pv_damping'"));
+    EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(DiagnosisCommandsTest, DocumentPrintsTheDocumentsOfTheFunctions) {
@@ -84,19 +76,16 @@ TEST_F(DiagnosisCommandsTest, DocumentPrintsTheDocumentsOfTheFunctions) {
     ASSERT_EQ(tool({"document", "--online", "64"}), 0) << err.str();
     EXPECT_THAT(out.str(), HasSubstr("<DocumentVariables fdt:name=\"Online Parameterize\">"));
 
-    // The trend is the picture of the frame's stand-in view; the file ends with the run.
-    ASSERT_EQ(tool({"document", "256"}), 0) << err.str();
-    std::smatch picture;
-    const auto text = out.str();
-    ASSERT_TRUE(std::regex_search(text, picture, std::regex("path=\"([^\"]*)\"")));
-    EXPECT_THAT(picture[1].str(), HasSubstr("TSY"));
-    const auto path = std::regex_replace(picture[1].str(), std::regex("&#47;"), "/");
-    EXPECT_FALSE(std::filesystem::exists(path));
+    // The trend's documentation is a picture only the DTM's own view draws: nothing to print.
+    EXPECT_EQ(tool({"document", "256"}), 1);
+    EXPECT_EQ(out.str(), "");
 
+    // Without an id, the list of what it can document; with --all, one document of them all.
     ASSERT_EQ(tool({"document"}), 0) << err.str();
-    EXPECT_THAT(out.str(), HasSubstr("fdt:name=\"Offline Parameters\""));
-    EXPECT_THAT(out.str(), HasSubstr("fdt:name=\"Process Trend\""));
-    EXPECT_THAT(out.str(), Not(HasSubstr("fdt:name=\"Online Parameterize\"")));
+    EXPECT_THAT(out.str(), HasSubstr("1 Offline Parameters\n"));
+    EXPECT_THAT(out.str(), Not(HasSubstr("Online Parameterize")));
+    ASSERT_EQ(tool({"document", "--all"}), 0) << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("<fdtframe-documents><function id=\"1\""));
 }
 
 TEST_F(DiagnosisCommandsTest, BadArgumentsAreUsageErrors) {
@@ -119,10 +108,11 @@ TEST_F(DiagnosisCommandsTest, BadArgumentsAreUsageErrors) {
         EXPECT_THAT(err.str(), HasSubstr(bad.usage));
     }
     EXPECT_EQ(tool({"compare", "--set", "no_such_variable=1"}), 2);
-    EXPECT_THAT(err.str(), HasSubstr("fdtframe compare: the DTM knows no variable named"));
+    EXPECT_THAT(err.str(), HasSubstr("fdtframe compare: the DTM's parameter document has no "
+                                     "variable 'no_such_variable'"));
     EXPECT_EQ(tool({"verify", "--set", "pressure_unit=furlong"}), 2);
     EXPECT_EQ(tool({"document", "--help"}), 0);
-    EXPECT_THAT(out.str(), HasSubstr("usage: fdtframe document [--online] [FUNCTION-ID]"));
+    EXPECT_THAT(out.str(), HasSubstr("usage: fdtframe document [--online] [FUNCTION-ID | --all]"));
 }
 
 } // namespace

@@ -32,12 +32,21 @@ TEST(DocumentCommands, ChannelsPrintsEachPathAndDocument) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("DTM-1/PV_PRIMARY_VARIABLE_ID\n"));
     EXPECT_THAT(run.out, HasSubstr("DTM-1/PV_PRIMARY_VARIABLE_UNIT_ID\n"));
-    EXPECT_THAT(run.out, HasSubstr("name=\"PV_PRIMARY_VARIABLE_UNIT\""));
+    EXPECT_EQ(run.out, "DTM-1/PV_PRIMARY_VARIABLE_ID\nDTM-1/PV_PRIMARY_VARIABLE_UNIT_ID\n");
+    const auto one = fdtframe({"channels", "DTM-1/PV_PRIMARY_VARIABLE_UNIT_ID"});
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_THAT(one.out, HasSubstr("name=\"PV_PRIMARY_VARIABLE_UNIT\""));
+    EXPECT_TRUE(wellFormed(one.out));
+    const auto unknown = fdtframe({"channels", "DTM-1/PV_PRIMARY_VARIABLE"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_THAT(unknown.err, HasSubstr("did you mean DTM-1/PV_PRIMARY_VARIABLE_ID"));
 }
 
 TEST(DocumentCommands, StatusConnectsThroughTheFrameAndShowsTheDevicesBits) {
+    EXPECT_EQ(fdtframe({"status"}).exitCode, 0);
+    // The device reports a malfunction: the answer is "no".
     const auto run = fdtframe({"status", "--malfunction"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_THAT(run.out, HasSubstr("statusFlag=\"error\""));
     EXPECT_THAT(run.out, HasSubstr("name=\"Device malfunction\""));
     EXPECT_TRUE(wellFormed(run.out));

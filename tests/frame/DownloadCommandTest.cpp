@@ -5,6 +5,7 @@
 #include "frame/Commands.h"
 #include "frame/UploadCommand.h"
 #include "platform/async/VirtualClock.h"
+#include "tests/support/FdtframeRun.h"
 #include "tests/support/FrameDtmTest.h"
 
 #include <gmock/gmock.h>
@@ -19,7 +20,8 @@ using ::testing::HasSubstr;
 class DownloadCommandTest : public testsupport::FrameDtmTest {
 protected:
     int download(const std::vector<frame::ParameterEdit>& edits) {
-        return frame::downloadDevice(frameSide, line.communication(), edits, out, err);
+        return frame::changeDevice(frameSide, line.communication(), edits,
+                                   frame::DtmInstance::Transfer::Download, out, err);
     }
     /// The write commands of the sample DD that the device received, in order.
     std::vector<int> writesSent() {
@@ -57,12 +59,11 @@ TEST_F(DownloadCommandTest, ABadNameOrValueIsRefusedBeforeAnythingIsWritten) {
         frame::ParameterEdit edit;
         const char* says;
     } cases[] = {
-        {{"no_such_variable", "1"}, "has no variable named 'no_such_variable'"},
+        {{"no_such_variable", "1"}, "has no variable 'no_such_variable'"},
         {{"pv_damping", "fast"}, "'fast' is no number for 'pv_damping'"},
         {{"pv_damping", "1e9"}, "'1e9' is out of the range of 'pv_damping'"},
         {{"pressure_unit", "furlongs"}, "'furlongs' is no entry of 'pressure_unit' ("},
-        {{"tag", "FAR TOO LONG FOR A TAG"}, "is longer than the 8 characters of 'tag'"},
-        {{"alarm_selection", "1"}, "'alarm_selection' is not written to the device"},
+        {{"final_assembly_number", "-1"}, "'-1' is no number from 0 on"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
@@ -93,8 +94,10 @@ TEST_F(DownloadCommandTest, AFailedDownloadNamesTheValuesThatReachedTheDevice) {
     EXPECT_EQ(download({{"pv_damping", "2.5"}, {"message", "NEVER WRITTEN"}}), 1);
     EXPECT_FLOAT_EQ(line.device().state().damping, 2.5f);
     EXPECT_THAT(err.str(), HasSubstr("fdtframe download: these values reached the device before "
-                                     "the download failed:\n  pv_damping = 2.5 s\n"));
-    EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("  message = ")));
+                                     "the transfer failed:\n"));
+    EXPECT_THAT(err.str(), HasSubstr("\n  Damping = 2.5 s\n"));
+    EXPECT_THAT(err.str(), HasSubstr("\n  Tag = PT-101\n"));
+    EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("  Message = ")));
 }
 
 TEST(DownloadTool, TakesOnlyNameValuePairs) {
@@ -108,6 +111,20 @@ TEST(DownloadTool, TakesOnlyNameValuePairs) {
         EXPECT_EQ(frame::runFdtFrame(arguments, clock, out, err), 2);
         EXPECT_THAT(err.str(), HasSubstr("usage: fdtframe download NAME=VALUE..."));
     }
+}
+
+TEST(WriteTool, SendsTheChangedValueAndNoUnchangedOne) {
+    testsupport::FdtframeLine line;
+    const auto run = line.run({"--events", "-q", "write", "pv_damping=2.5"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "pv_damping = 2.5 s\n");
+    EXPECT_FLOAT_EQ(line.device().state().damping, 2.5f);
+    // The frame's log shows the write of the damping and of nothing else.
+    EXPECT_THAT(run.err, HasSubstr("commandNumber=\\\" 34\\\""));
+    for (const char* write : {" 6", " 17", " 18", " 19", " 35", " 44"})
+        EXPECT_THAT(run.err,
+                    ::testing::Not(HasSubstr(std::string("commandNumber=\\\"") + write + "\\\"")))
+            << write;
 }
 
 } // namespace

@@ -65,14 +65,14 @@ TEST_F(FunctionsCommandTest, EveryFunctionWithAUserInterfaceNamesAControlWithAGu
 }
 
 TEST_F(FunctionsCommandTest, InvokePrintsWhatTheFrameWasAsked) {
-    ASSERT_EQ(tool({"invoke", "256"}), 0) << err.str();
-    EXPECT_THAT(out.str(), HasSubstr("OpenActiveXControlRequest"));
-    EXPECT_THAT(out.str(), HasSubstr("  function call: <?xml version=\"1.0\"?><FDT "
-                                     "xmlns=\"x-schema:DTMFunctionCallSchema.xml\""));
-    EXPECT_THAT(out.str(), HasSubstr("<FDTFunctionCall func:functionId=\"256\"/></FDT>\n"));
+    // A function with a user interface is the frame's to open as a control, not to start.
+    EXPECT_EQ(tool({"invoke", "256"}), 1);
+    EXPECT_THAT(err.str(), HasSubstr("function 256 (Trend) has a user interface"));
+    EXPECT_EQ(out.str(), "");
 
     ASSERT_EQ(tool({"invoke", "-2"}), 0) << err.str();
-    EXPECT_THAT(out.str(), HasSubstr("OnInvokedFunctionFinished(\"fdtframe-invoke\", true)"));
+    EXPECT_THAT(out.str(), HasSubstr("[DTM-1] IDtmEvents.OnInvokedFunctionFinished(\""));
+    EXPECT_THAT(out.str(), HasSubstr("\", true)\n"));
 
     EXPECT_EQ(tool({"invoke", "99999"}), 1);
     EXPECT_THAT(err.str(), HasSubstr("fdtframe invoke: the DTM lists no function 99999"));
@@ -98,7 +98,7 @@ TEST_F(FunctionsCommandTest, BadArgumentsAreUsageErrors) {
         EXPECT_THAT(err.str(), HasSubstr(c.usage));
     }
     EXPECT_EQ(tool({"invoke", "--help"}), 0);
-    EXPECT_THAT(out.str(), HasSubstr("usage: fdtframe invoke <function id>"));
+    EXPECT_THAT(out.str(), HasSubstr("usage: fdtframe invoke FUNCTION-ID"));
     EXPECT_EQ(tool({"functions", "--help"}), 0);
     EXPECT_THAT(out.str(), HasSubstr("--role"));
 }

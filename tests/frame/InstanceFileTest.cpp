@@ -138,7 +138,9 @@ TEST_F(InstanceFileTest, AnInstanceLoadedFromAnothersFileShowsItsValues) {
     ASSERT_EQ(run(b, {"set", "pv_damping=3.5"}).exitCode, 0);
     EXPECT_EQ(damping(b), "3.5");
     EXPECT_EQ(damping(a), "2.5") << "each instance keeps its own file";
-    EXPECT_NE(damping(folder / "new.dtm"), "2.5") << "a new instance starts from the DD";
+    const auto fresh = folder / "new.dtm";
+    ASSERT_EQ(run(fresh, {"new"}).exitCode, 0);
+    EXPECT_NE(damping(fresh), "2.5") << "a new instance starts from the DD";
 }
 
 TEST_F(InstanceFileTest, ExportedDataImportedIntoAnotherInstanceGiveItTheValues) {
@@ -317,8 +319,16 @@ TEST_F(InstanceFileTest, WhatIsNoFileIsRefusedWithTheSystemsReason) {
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_THAT(result.err, HasSubstr(instance.string() + " " + reason));
         const auto compared = run(folder / "a.dtm", {"compare", instance.string()});
-        EXPECT_EQ(compared.exitCode, 1);
-        EXPECT_THAT(compared.err, HasSubstr(instance.string() + " " + reason));
+        // The first file is missing: compare finds no answer and names it.
+        EXPECT_EQ(compared.exitCode, frame::kExitNotAnswered);
+        EXPECT_THAT(compared.err,
+                    HasSubstr("there is no instance file " + (folder / "a.dtm").string()));
+        const auto other = folder / "other.dtm";
+        ASSERT_EQ(run(other, {"set", "pv_damping=2"}).exitCode, 0);
+        const auto comparedOther = run(other, {"compare", instance.string()});
+        EXPECT_EQ(comparedOther.exitCode, frame::kExitNotAnswered);
+        EXPECT_THAT(comparedOther.err, HasSubstr(instance.string() + " " + reason));
+        std::filesystem::remove(other);
     }
     EXPECT_EQ(testsupport::fileNames(folder), std::vector<std::string>{"directory.dtm"});
     EXPECT_TRUE(std::filesystem::is_empty(directory));
@@ -423,7 +433,7 @@ TEST_F(InstanceFileTest, APlantedLinkIsNeverFollowedAndALinkedInstanceIsSavedAtI
 
 TEST_F(InstanceFileTest, ACommandThatRunsNoStoredInstanceRefusesTheFile) {
     const auto a = folder / "a.dtm";
-    for (const char* command : {"new", "connect", "read", "monitor", "hart", "version", "info"}) {
+    for (const char* command : {"hart", "version", "info"}) {
         SCOPED_TRACE(command);
         const auto result = run(a, {command});
         EXPECT_EQ(result.exitCode, 2);
@@ -432,7 +442,7 @@ TEST_F(InstanceFileTest, ACommandThatRunsNoStoredInstanceRefusesTheFile) {
     EXPECT_FALSE(std::filesystem::exists(a));
     // verify and document run the stored instance, and only read it.
     const auto missing = run(a, {"verify"});
-    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.exitCode, frame::kExitNotAnswered);
     EXPECT_THAT(missing.err, HasSubstr("there is no instance file"));
     ASSERT_EQ(run(a, {"set", "pv_damping=2.5"}).exitCode, 0);
     const auto content = frame::readWholeFile(a);
@@ -448,8 +458,8 @@ TEST_F(InstanceFileTest, ACommandThatRunsNoStoredInstanceRefusesTheFile) {
 TEST(InstanceFileLock, TwoProcessesSavingOneFileNeverLoseAnAcknowledgedEdit) {
     const auto folder = testsupport::makeTempDir("locked");
     const auto file = folder / "shared.dtm";
-    ASSERT_EQ(
-        testsupport::runFdtframe({"--instance", file.string(), "set", "pv_damping=1"}).exitCode, 0);
+    // The message and the descriptor hold values once the device was read.
+    ASSERT_EQ(testsupport::runFdtframe({"-q", "--instance", file.string(), "upload"}).exitCode, 0);
     const auto edit = [&](const std::string& assignment) {
         const pid_t child = ::fork();
         if (child == 0) {

@@ -1,7 +1,6 @@
 #include "frame/ReadCommand.h"
 
 #include "frame/Commands.h"
-#include "frame/FdtFrame.h"
 
 #include "tests/support/SampleDD.h"
 #include "tests/support/SimulatedFrameChannel.h"
@@ -21,60 +20,63 @@ protected:
     testsupport::SampleDDRegistry registry;
 };
 
-TEST_F(ReadCommandTest, PrintsTheValueWithItsUnitOrSaysWhyNot) {
+TEST_F(ReadCommandTest, PrintsTheValuesAskedForOrSaysWhyNot) {
     const struct {
         const char* name;
-        std::string variable;
+        std::vector<std::string> arguments;
         std::function<void(devices::sim::SimHartDevice&)> script;
         int exitCode;
         std::string out;
         std::string err;
     } cases[] = {
-        {"process value", "pressure_value", {}, 0, "pressure_value = 42.500 kPa\n", ""},
-        {"enumeration", "pressure_unit", {}, 0, "pressure_unit = kPa\n", ""},
-        {"name in other case", "Pressure_Value", {}, 0, "pressure_value = 42.500 kPa\n", ""},
-        {"unknown name", "no_such_value", {}, 2, "", "no variable named 'no_such_value'"},
-        {"a menu, not a variable", "unit_setup_menu", {}, 2, "", "no variable named"},
-        {"silent device", "pressure_value",
-         [](auto& d) {
-             d.silent(devices::sim::SimHartDevice::kForever, {1, 2, 3, 9});
-         },
-         1, "", "pressure_value: not read from the device"},
-        {"no device at the address", "pressure_value", [](auto& d) { d.setPollingAddress(9); }, 1,
-         "", "no device answered at polling address 0"},
+        {"values in the order asked for",
+         {"read", "pressure_unit", "tag"},
+         {},
+         0,
+         "pressure_unit = kPa\ntag = PT-101\n",
+         ""},
+        {"name in other case", {"read", "Pressure_Unit"}, {}, 0, "pressure_unit = kPa\n", ""},
+        {"unknown name, with the nearest ones",
+         {"read", "upper_range_valu"},
+         {},
+         2,
+         "",
+         "no parameter named 'upper_range_valu' (did you mean upper_range_value"},
+        {"no device at the address",
+         {"read", "tag"},
+         [](auto& d) { d.setPollingAddress(9); },
+         1,
+         "",
+         "polling address 0"},
+        {"an option it does not have", {"read", "--bogus"}, {}, 2, "", "usage: fdtframe read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::SimulatedFrameChannel line(clock);
-        line.device().setPressure(42.5);
         if (c.script)
             c.script(line.device());
         std::ostringstream out;
         std::ostringstream err;
-        EXPECT_EQ(frame::readVariable(frame::FdtFrame::create(), line.communication(), c.variable,
-                                      out, err),
-                  c.exitCode);
+        EXPECT_EQ(frame::runFdtFrame(c.arguments, clock, out, err, line.sharedLoop()), c.exitCode)
+            << err.str();
         EXPECT_EQ(out.str(), c.out);
-        if (c.err.empty())
-            EXPECT_EQ(err.str(), "");
-        else
+        if (!c.err.empty()) {
             EXPECT_THAT(err.str(), HasSubstr(c.err));
+        }
     }
 }
 
-TEST_F(ReadCommandTest, ToolTalksToAFreshSimulatedDevice) {
+TEST_F(ReadCommandTest, LeavesTheDtmsOwnItemsOutUnlessAskedForAll) {
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(frame::runFdtFrame({"read", "device_type"}, clock, out, err), 0);
-    EXPECT_THAT(out.str(), HasSubstr("device_type = TPX-700"));
-    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(frame::runFdtFrame({"--quiet", "read"}, clock, out, err), 0) << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("pv_damping = "));
+    EXPECT_THAT(out.str(), ::testing::Not(HasSubstr("__TSY__")));
+    EXPECT_THAT(out.str(), ::testing::Not(HasSubstr("TSYsingleStorage")));
 
-    for (const auto& arguments :
-         std::vector<std::vector<std::string>>{{"read"}, {"read", "a", "b"}, {"read", ""}}) {
-        std::ostringstream usage;
-        EXPECT_EQ(frame::runFdtFrame(arguments, clock, out, usage), 2);
-        EXPECT_THAT(usage.str(), HasSubstr("usage: fdtframe read <variable name>"));
-    }
+    out.str("");
+    EXPECT_EQ(frame::runFdtFrame({"--quiet", "read", "--all"}, clock, out, err), 0) << err.str();
+    EXPECT_THAT(out.str(), HasSubstr("__TSY__HostLocale = "));
 }
 
 } // namespace

@@ -55,10 +55,12 @@ TEST_F(UploadCommandTest, PrintsTheUploadedVariablesWithUnitsAfterTheProgress) {
 
     const std::string printed = out.str();
     EXPECT_THAT(printed, HasSubstr("\nmessage = UPLOADED BY THE FRAME\n"));
-    EXPECT_THAT(printed, HasSubstr("\nupper_range_value = 750.000 kPa\n"));
+    EXPECT_THAT(printed, HasSubstr("\nupper_range_value = 750 kPa\n"));
     EXPECT_THAT(printed, HasSubstr("\npressure_unit = kPa\n"));
     EXPECT_THAT(printed, ::testing::StartsWith("tag = PT-101\n"));
-    EXPECT_THAT(printed, HasSubstr("\nlongTag = PT-101 feed line pressure\n")); // no padding
+    // The device's parameters only: the DTM's own items stay out.
+    EXPECT_THAT(printed, Not(HasSubstr("__TSY__")));
+    EXPECT_THAT(printed, Not(HasSubstr("TSYsingleStorage")));
 
     // The frame shows the DTM's progress each time it moves, up to the end.
     const auto percents = progressShown();
@@ -110,7 +112,8 @@ TEST_F(UploadCommandTest, SaysWhyNothingWasUploaded) {
         std::string err;
     } cases[] = {
         {"no device at the address", true, [](auto& d) { d.setPollingAddress(9); },
-         "fdtframe upload: the DTM could not connect to the device\n"},
+         "fdtframe upload: the DTM could not connect to the device: the DTM asked for the device "
+         "at polling address 0 with the tag 'PT-101'; no device answers at polling address 0\n"},
         {"a builtin library that cannot be created for the DD's hooks",
          false,
          {},
@@ -148,7 +151,7 @@ TEST_F(UploadCommandTest, ToolTakesOnlyTheEmulateOption) {
          {std::vector<std::string>{"upload", "extra"}, {"upload", "--emulate", "--emulate"}}) {
         SCOPED_TRACE(arguments.back());
         EXPECT_EQ(frame::runFdtFrame(arguments, clock, out, err), 2);
-        EXPECT_THAT(err.str(), HasSubstr("usage: fdtframe upload [--emulate]"));
+        EXPECT_THAT(err.str(), HasSubstr("usage: fdtframe upload [--all] [--emulate]"));
     }
 }
 

@@ -5,12 +5,12 @@
 #include "Lib/common/interfaces/OnlineStates.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/jobs/CDDDTMGUI.h"
-#include "frame/TrendPrintView.h"
 #include "platform/fdt/IDtmDocumentation.h"
 #include "platform/hart/DDObjectRef.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDKernel.h"
 #include "tests/support/SimulatedFrameChannel.h"
+#include "tests/support/TrendPrintView.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -64,8 +64,8 @@ protected:
         return frame->dtmAs<platform::fdt::IDtmDocumentation>(kTag)->GetDocumentation(
             frame::functionCallDocument(id));
     }
-    std::shared_ptr<frame::TrendPrintView> openTrendView() {
-        auto view = std::make_shared<frame::TrendPrintView>(messages);
+    std::shared_ptr<testsupport::TrendPrintView> openTrendView() {
+        auto view = std::make_shared<testsupport::TrendPrintView>(messages);
         std::dynamic_pointer_cast<lib::CDDDTMGUI>(
             business(frame->dtm(kTag))->OnlineComponentsObject()->DDGUI())
             ->RegisterCtrl(view);

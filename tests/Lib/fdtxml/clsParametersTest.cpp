@@ -163,7 +163,7 @@ TEST_F(clsParametersOnSampleDD, OfflineSetGivesTheParameterDocument) {
                                 "descriptor=\"\" statusFlag=\"ok\"><fdt:Value readAccess=\"1\" "
                                 "writeAccess=\"1\"><fdt:Variant dataType=\"packedAscii\">"
                                 "<fdt:StringData string=\"PT-101\"/></fdt:Variant></fdt:Value>"
-                                "</fdt:DtmVariable><fdt:DtmVariable name=\"polling_address\""));
+                                "</fdt:DtmVariable><fdt:DtmVariable name=\"date\""));
     EXPECT_THAT(text, HasSubstr("</fdt:DtmVariables><fdt:DtmVariables name=\"Bus Category\">"
                                 "<fdt:DtmVariable name=\"__TSY__BUSCATEGORY\""));
     EXPECT_THAT(text,
@@ -171,9 +171,10 @@ TEST_F(clsParametersOnSampleDD, OfflineSetGivesTheParameterDocument) {
                                     "</DtmDevice></FDT>"));
     // Variables without a value in a new data set are left out.
     EXPECT_THAT(variableNames(root),
-                ::testing::ElementsAre("tag", "polling_address", "pressure_unit",
+                ::testing::ElementsAre("tag", "date", "polling_address", "pressure_unit",
                                        "upper_range_value", "lower_range_value", "pv_damping",
-                                       "__TSY__BUSCATEGORY"));
+                                       "burst_mode", "__TSY__HostLocale",
+                                       "TSYsingleStorage_expert_view", "__TSY__BUSCATEGORY"));
 }
 
 TEST_F(clsParametersOnSampleDD, RootCarriesTheDataSetStates) {

@@ -7,10 +7,10 @@
 #include "Lib/comm/CDDCommWrapper.h"
 #include "Lib/common/clsEventDispatcher.h"
 #include "Lib/database/CDDComponents.h"
-#include "frame/OnlineSession.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
+#include "tests/support/OnlineSession.h"
 #include "tests/support/SampleDD.h"
 #include "tests/support/ScopedClassRegistration.h"
 #include "tests/support/SimulatedFrameChannel.h"
@@ -82,7 +82,7 @@ class RefreshLoopTest : public testsupport::VirtualTimeTest {
 protected:
     RefreshLoopTest() {
         lib::GuiBridgeThreadState::reset();
-        session = frame::OnlineSession::open(line.communication());
+        session = testsupport::OnlineSession::open(line.communication());
         bridge = std::dynamic_pointer_cast<CountingBridge>(session->components()->DDGUI());
         // The largest number of commands in progress that any turn of the loop saw.
         dispatcher.setToolkitHook([this] {
@@ -127,7 +127,7 @@ protected:
         std::string(lib::CDDComponents::DTMGUIClass),
         [] { return platform::com::ObjectPtr(std::make_shared<CountingBridge>()); }};
     testsupport::SimulatedFrameChannel line{clock};
-    std::unique_ptr<frame::OnlineSession> session;
+    std::unique_ptr<testsupport::OnlineSession> session;
     std::shared_ptr<CountingBridge> bridge;
     std::shared_ptr<View> view = std::make_shared<View>();
     int mostInProgress = 0;

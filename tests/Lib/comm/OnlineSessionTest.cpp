@@ -1,7 +1,7 @@
 // The sample DD's online component set connected through the frame host's HART channel: a
 // kernel read travels command channel, scheduler, frame channel and simulated device, and its
 // reply comes back through the response queue inside the synchronous wait, on virtual time.
-#include "frame/OnlineSession.h"
+#include "tests/support/OnlineSession.h"
 
 #include "Lib/comm/CDDCommWrapper.h"
 #include "Lib/comm/clsFDTComm.h"
@@ -21,9 +21,9 @@
 namespace {
 
 using namespace std::chrono_literals;
-using frame::OnlineSession;
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
+using testsupport::OnlineSession;
 
 DDObjectRef var(const char* name) {
     return DDObjectRef(name, DDObjectKind::Variable);

@@ -1,4 +1,4 @@
-#include "frame/TrendPrintView.h"
+#include "tests/support/TrendPrintView.h"
 
 #include "platform/com/Variant.h"
 #include "platform/win/Files.h"
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-namespace frame {
+namespace testsupport {
 
 namespace {
 
@@ -85,4 +85,4 @@ bool TrendPrintView::DoPrint(const std::string& FunctionID, const std::string& P
     return true;
 }
 
-} // namespace frame
+} // namespace testsupport

@@ -1,4 +1,4 @@
-#include "frame/OnlineSession.h"
+#include "tests/support/OnlineSession.h"
 
 #include "Lib/comm/CDDCommWrapper.h"
 #include "Lib/common/interfaces/OnlineStates.h"
@@ -14,7 +14,7 @@
 
 #include <string>
 
-namespace frame {
+namespace testsupport {
 
 namespace {
 
@@ -142,4 +142,4 @@ void OnlineSession::close() noexcept {
     m_set.reset();
 }
 
-} // namespace frame
+} // namespace testsupport

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-namespace frame {
+namespace testsupport {
 
 /// What a GUI bridge would show in a window, as lines of text on a console: the user messages
 /// and evaluation errors the DTM raises (in the user's language, on `messages`) and, when a
@@ -62,4 +62,4 @@ private:
     std::int32_t m_lastDisplayId = 0;
 };
 
-} // namespace frame
+} // namespace testsupport

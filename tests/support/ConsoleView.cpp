@@ -1,15 +1,14 @@
-#include "frame/ConsoleView.h"
+#include "tests/support/ConsoleView.h"
 
+#include "Lib/common/modDDPrintF.h"
 #include "frame/ConsoleText.h"
-#include "frame/ValueText.h"
-
 #include "platform/com/Variant.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/WorkerDBEntry.h"
 
 #include <cmath>
 
-namespace frame {
+namespace testsupport {
 
 namespace {
 
@@ -21,7 +20,8 @@ ConsoleView::ConsoleView(std::ostream& messages, std::ostream* progress, std::st
     : m_messages(messages), m_progress(progress), m_language(std::move(language)) {}
 
 std::string ConsoleView::shown(const std::string& text) const {
-    return consoleText(shownText(text, m_language));
+    return frame::consoleText(lib::SelectLanguageText(
+        text, platform::com::Variant(m_language.empty() ? "en" : m_language)));
 }
 
 void ConsoleView::ShowObject(const platform::hart::WorkerDBEntry& DDObject) {
@@ -61,4 +61,4 @@ platform::com::Variant ConsoleView::GetObjectValue(const platform::hart::WorkerD
     return platform::com::Variant::null();
 }
 
-} // namespace frame
+} // namespace testsupport

@@ -23,7 +23,7 @@ namespace platform::hart {
 class IDDKernel;
 }
 
-namespace frame {
+namespace testsupport {
 
 /// The device image of one DD, connected: an online component set created by ProgID, its DD
 /// loaded, its command channel given the frame's HART channel and connected to the device at
@@ -85,4 +85,4 @@ private:
     std::shared_ptr<lib::CDDComponents> m_set;
 };
 
-} // namespace frame
+} // namespace testsupport

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/ConsoleView.h"
+#include "tests/support/ConsoleView.h"
 
 #include "platform/hart/IDDPrint.h"
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace frame {
+namespace testsupport {
 
 /// Stands in for the trend view while the frame host documents the trend: registered with the GUI
 /// bridge of the device image, it answers the bridge's print requests with a picture file of the
@@ -39,4 +39,4 @@ private:
     std::vector<std::filesystem::path> m_pictures;
 };
 
-} // namespace frame
+} // namespace testsupport

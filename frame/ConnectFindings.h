@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace frame {
+
+class HartChannel;
+
+/// What the frame's HART channel saw of the connects a DTM asked for: where the DTM looked and
+/// what it found there, told as a user reads it.
+struct ConnectFindings {
+    /// The connect requests the channel took, and the answers it gave.
+    std::size_t requests = 0;
+    std::size_t answers = 0;
+    /// The polling address and tag of the latest request; nullopt before the first.
+    std::optional<int> address;
+    std::string tag;
+    /// The latest answer was a refusal: nobody answered, or the device there has another tag.
+    bool refused = false;
+    /// What the latest answer says: "no device answers at polling address 0", "the device at
+    /// polling address 0 has the tag 'PT-101', not 'PT-202'", "a device answered: tag 'PT-101',
+    /// manufacturer 0x26, device type 0xA7, device id 1715004"; empty before the first answer.
+    std::string found;
+    /// The device of the latest answer that took the connect: "tag 'PT-101', manufacturer 0x26,
+    /// device type 0xA7, device id 1715004"; empty when none did.
+    std::string device;
+
+    /// "the DTM asked for the device at polling address 0 with the tag 'PT-202' (2 attempts);
+    /// FOUND", or that it asked for none.
+    std::string text() const;
+    /// The progress title while connects are tried: "Connecting to polling address 0, tag
+    /// 'PT-202' (attempt 2)".
+    std::string progressTitle() const;
+};
+
+/// The findings of every connect the DTM asked `channel` for so far.
+ConnectFindings connectFindings(const HartChannel& channel);
+
+} // namespace frame

@@ -1,0 +1,387 @@
+#include "frame/ParameterDocument.h"
+
+#include "frame/FdtXml.h"
+#include "frame/NearestNames.h"
+
+#include "platform/com/CaseFold.h"
+#include "platform/com/ComError.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace frame {
+
+namespace {
+
+using platform::com::ComError;
+
+constexpr char kSource[] = "fdtframe";
+
+[[noreturn]] void refuse(const std::string& why) {
+    throw ComError(platform::com::E_INVALIDARG, kSource, why);
+}
+
+std::string quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+/// The first child element called `name` (without its prefix); empty when there is none.
+pugi::xml_node child(pugi::xml_node parent, std::string_view name) {
+    for (auto node : parent.children())
+        if (node.type() == pugi::node_element && localName(node.name()) == name)
+            return node;
+    return {};
+}
+
+/// Every element called `name` below `parent`, in document order.
+void collect(pugi::xml_node parent, std::string_view name, std::vector<pugi::xml_node>& found) {
+    for (auto node : parent.children()) {
+        if (node.type() != pugi::node_element)
+            continue;
+        if (localName(node.name()) == name)
+            found.push_back(node);
+        else
+            collect(node, name, found);
+    }
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::optional<double> number(std::string_view text) {
+    text = trimmed(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+/// The shortest text that reads back as `value`.
+std::string numberText(double value) {
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return error == std::errc() ? std::string(buffer, end) : std::to_string(value);
+}
+
+std::string entryNames(const DocumentVariable& variable) {
+    std::string names;
+    for (const auto& [value, name] : variable.entries)
+        names += (names.empty() ? "" : ", ") + name;
+    return names;
+}
+
+void readEntries(pugi::xml_node list, DocumentVariable& variable) {
+    for (auto entry : list.children())
+        if (entry.type() == pugi::node_element && localName(entry.name()) == "EnumeratorEntry")
+            variable.entries.emplace_back(entry.attribute("index").as_llong(),
+                                          entry.attribute("name").as_string());
+}
+
+/// The value of an fdt:Variant as a user reads it, with the entries of an enumeration.
+void readVariant(pugi::xml_node variant, DocumentVariable& variable) {
+    variable.dataType = variant.attribute("dataType").as_string();
+    for (auto data : variant.children()) {
+        if (data.type() != pugi::node_element)
+            continue;
+        const auto kind = localName(data.name());
+        if (kind == "NumberData") {
+            variable.value = data.attribute("number").as_string();
+        } else if (kind == "StringData") {
+            // Fixed-size texts come padded with blanks.
+            std::string text = data.attribute("string").as_string();
+            text.erase(text.find_last_not_of(' ') + 1);
+            variable.value = text;
+        } else if (kind == "TimeData") {
+            variable.value = data.attribute("time").as_string();
+        } else if (kind == "BinaryVariable") {
+            variable.value = data.attribute("binData").as_string();
+        } else if (kind == "EnumeratorVariable") {
+            if (const auto entry = child(child(data, "Variable"), "EnumeratorEntry"))
+                variable.value = entry.attribute("name").as_string();
+            readEntries(child(data, "EnumeratorEntries"), variable);
+        } else if (kind == "BitEnumeratorVariable") {
+            std::string names;
+            for (auto bit : child(data, "BitVariable").children())
+                if (bit.type() == pugi::node_element)
+                    names += (names.empty() ? "" : ", ") +
+                             std::string(bit.attribute("name").as_string());
+            variable.value = names.empty() ? "none" : names;
+            readEntries(child(data, "BitEnumeratorEntries"), variable);
+        }
+        return;
+    }
+}
+
+DocumentVariable readVariable(pugi::xml_node element) {
+    DocumentVariable variable;
+    variable.name = element.attribute("name").as_string();
+    variable.ok = std::string_view(element.attribute("statusFlag").as_string()) != "error";
+    const auto value = child(element, "Value");
+    variable.writable = std::string_view(value.attribute("writeAccess").as_string()) == "1";
+    if (const auto variant = child(value, "Variant"))
+        readVariant(variant, variable);
+    else if (const auto display = child(value, "Display"))
+        variable.value = trimmed(display.attribute("string").as_string());
+    const auto unit = child(child(child(child(element, "Unit"), "EnumeratorVariable"), "Variable"),
+                            "EnumeratorEntry");
+    variable.unit = unit.attribute("name").as_string();
+    const auto range = child(child(element, "Ranges"), "Range");
+    const auto limit = [&](std::string_view which) -> std::optional<double> {
+        const auto data = child(child(range, which), "NumberData");
+        return data ? number(data.attribute("number").as_string()) : std::nullopt;
+    };
+    variable.lower = limit("LowerRange");
+    variable.upper = limit("UpperRange");
+    const auto status = child(child(element, "StatusInformation"), "EnumeratorEntry");
+    variable.problem = status.attribute("descriptor").as_string();
+    if (variable.problem.empty())
+        variable.problem = status.attribute("name").as_string();
+    return variable;
+}
+
+/// A checked number of `variable`: whole where its type is, within its range.
+double checkedNumber(const DocumentVariable& variable, std::string_view text, bool whole) {
+    const auto value = number(text);
+    if (!value)
+        refuse(quoted(text) + " is no number for " + quoted(variable.name));
+    if (whole && *value != std::floor(*value))
+        refuse(quoted(text) + " is no whole number for " + quoted(variable.name));
+    if (whole && variable.dataType != "int" && *value < 0)
+        refuse(quoted(text) + " is no number from 0 on for " + quoted(variable.name));
+    // A DTM gives ranges as it displays them, with the DD's scaling, but values as they are
+    // stored: where the value it gives lies outside its own range the two differ in scale, and
+    // the range is left to the DTM's own check.
+    const auto outside = [&](double number) {
+        return (variable.lower && number < *variable.lower) ||
+               (variable.upper && number > *variable.upper);
+    };
+    const auto current = number(variable.value);
+    if (current && !outside(*current) && outside(*value)) {
+        std::string range = " (";
+        range += variable.lower ? numberText(*variable.lower) : std::string("...");
+        range += " to ";
+        range += variable.upper ? numberText(*variable.upper) : std::string("...");
+        range += variable.unit.empty() ? ")" : " " + variable.unit + ")";
+        refuse(quoted(text) + " is out of the range of " + quoted(variable.name) + range);
+    }
+    return *value;
+}
+
+const std::pair<std::int64_t, std::string>& entryFor(const DocumentVariable& variable,
+                                                     std::string_view text) {
+    const auto given = trimmed(text);
+    const auto asNumber = number(given);
+    for (const auto& entry : variable.entries)
+        if (platform::com::equalsIgnoringCase(trimmed(entry.second), given) ||
+            (asNumber && *asNumber == static_cast<double>(entry.first)))
+            return entry;
+    refuse(quoted(text) + " is no entry of " + quoted(variable.name) + " (" + entryNames(variable) +
+           ")");
+}
+
+bool isCalendarDate(std::string_view text) {
+    int year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    char tail = 0;
+    if (text.size() != 10 ||
+        std::sscanf(std::string(text).c_str(), "%4d-%2u-%2u%c", &year, &month, &day, &tail) != 3)
+        return false;
+    return std::chrono::year_month_day(std::chrono::year(year), std::chrono::month(month),
+                                       std::chrono::day(day))
+        .ok();
+}
+
+/// Replaces the content of `parent` by a copy of each of `nodes`.
+void replaceChildren(pugi::xml_node parent, const std::vector<pugi::xml_node>& nodes) {
+    while (parent.first_child())
+        parent.remove_child(parent.first_child());
+    for (const auto& node : nodes)
+        parent.append_copy(node);
+}
+
+/// Writes `text` as the new value of the variable element `element`, whose variable as the
+/// document gave it is `variable`.
+void writeValue(pugi::xml_node element, const DocumentVariable& variable, std::string_view text) {
+    auto variant = child(child(element, "Value"), "Variant");
+    const auto& type = variable.dataType;
+    const auto data = [&](std::string_view kind) {
+        auto node = child(variant, kind);
+        if (!node)
+            node = variant.append_child(("fdt:" + std::string(kind)).c_str());
+        return node;
+    };
+    if (type == "float" || type == "double") {
+        data("NumberData")
+            .attribute("number")
+            .set_value(numberText(checkedNumber(variable, text, /*whole=*/false)).c_str());
+    } else if (type == "int" || type == "unsigned" || type == "index") {
+        const auto value = checkedNumber(variable, text, /*whole=*/true);
+        data("NumberData")
+            .attribute("number")
+            .set_value(std::to_string(static_cast<std::int64_t>(value)).c_str());
+    } else if (type == "ascii" || type == "password" || type == "packedAscii") {
+        std::string value(text);
+        if (type == "packedAscii")
+            for (char& c : value)
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+        auto node = data("StringData");
+        if (!node.attribute("string"))
+            node.append_attribute("string");
+        node.attribute("string").set_value(value.c_str());
+    } else if (type == "date") {
+        if (!isCalendarDate(trimmed(text)))
+            refuse(quoted(text) + " is no date (yyyy-mm-dd) for " + quoted(variable.name));
+        data("TimeData").attribute("time").set_value(std::string(trimmed(text)).c_str());
+    } else if (type == "enumerator") {
+        const auto& entry = entryFor(variable, text);
+        const auto list = child(child(variant, "EnumeratorVariable"), "EnumeratorEntries");
+        for (auto node : list.children())
+            if (node.attribute("index").as_llong() == entry.first) {
+                replaceChildren(child(child(variant, "EnumeratorVariable"), "Variable"), {node});
+                break;
+            }
+    } else if (type == "bitEnumerator") {
+        std::uint64_t bits = 0;
+        if (const auto mask = number(text); mask && *mask >= 0 && *mask == std::floor(*mask)) {
+            bits = static_cast<std::uint64_t>(*mask);
+        } else {
+            std::string_view rest = text;
+            while (!rest.empty()) {
+                const auto comma = rest.find(',');
+                const auto name = trimmed(rest.substr(0, comma));
+                if (!name.empty() && name != "none")
+                    bits |= static_cast<std::uint64_t>(entryFor(variable, name).first);
+                rest =
+                    comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            }
+        }
+        const auto bitEnumerator = child(variant, "BitEnumeratorVariable");
+        std::vector<pugi::xml_node> set;
+        std::uint64_t known = 0;
+        for (auto node : child(bitEnumerator, "BitEnumeratorEntries").children()) {
+            const auto mask = static_cast<std::uint64_t>(node.attribute("index").as_llong());
+            known |= mask;
+            if (mask != 0 && (bits & mask) == mask)
+                set.push_back(node);
+        }
+        if ((bits & ~known) != 0)
+            refuse(quoted(text) + " sets bits that " + quoted(variable.name) + " does not have (" +
+                   entryNames(variable) + ")");
+        replaceChildren(child(bitEnumerator, "BitVariable"), set);
+    } else {
+        refuse("values of " + quoted(variable.name) + " cannot be entered here");
+    }
+}
+
+} // namespace
+
+std::string DocumentVariable::line() const {
+    if (!ok)
+        return name + ": not read" + (problem.empty() ? std::string() : " (" + problem + ")");
+    std::string text = name + " = " + value;
+    if (!unit.empty())
+        text += " " + unit;
+    return text;
+}
+
+ParameterDocument::ParameterDocument(const std::string& text) {
+    if (!m_document.load_string(text.c_str()))
+        throw ComError(platform::com::E_FAIL, kSource, "the parameter document is no XML");
+    const auto root = m_document.document_element();
+    const auto device = child(root, "DtmDevice");
+    if (localName(root.name()) != "FDT" || !device)
+        throw ComError(platform::com::E_FAIL, kSource,
+                       "the parameter document describes no DtmDevice");
+    std::vector<pugi::xml_node> elements;
+    collect(child(device, "ExportedVariables"), "DtmVariable", elements);
+    for (const auto& element : elements)
+        m_variables.push_back(readVariable(element));
+}
+
+const DocumentVariable* ParameterDocument::find(std::string_view name) const {
+    for (const auto& variable : m_variables)
+        if (platform::com::equalsIgnoringCase(variable.name, name))
+            return &variable;
+    return nullptr;
+}
+
+std::vector<std::string> ParameterDocument::names() const {
+    std::vector<std::string> names;
+    for (const auto& variable : m_variables)
+        names.push_back(variable.name);
+    return names;
+}
+
+std::string
+ParameterDocument::changed(const std::vector<std::pair<std::string, std::string>>& values) const {
+    pugi::xml_document copy;
+    copy.reset(m_document);
+    const auto device = child(copy.document_element(), "DtmDevice");
+    std::vector<pugi::xml_node> elements;
+    collect(child(device, "ExportedVariables"), "DtmVariable", elements);
+
+    std::map<std::size_t, std::string> edited; // variable position -> the value it gets
+    for (const auto& [name, value] : values) {
+        const auto* variable = find(name);
+        if (!variable)
+            refuse("the DTM's parameter document has no variable " + quoted(name) +
+                   didYouMean(name, names()) +
+                   "; it leaves out variables that hold no value yet, which an upload reads");
+        if (!variable->writable)
+            refuse(quoted(variable->name) + " is read-only");
+        edited[static_cast<std::size_t>(variable - m_variables.data())] = value;
+    }
+    auto tag = device.attribute("fdt:tag");
+    const std::string oldTag(trimmed(tag.as_string()));
+    for (const auto& [index, value] : edited) {
+        const auto& variable = m_variables[index];
+        writeValue(elements[index], variable, value);
+        // The DTM takes the device's address from the document's own tag and slave address, as
+        // every frame reads them: an edit of the variables behind them changes those too.
+        if ((variable.name == "tag" || variable.name == "longTag") && variable.value == oldTag)
+            tag.set_value(child(child(child(elements[index], "Value"), "Variant"), "StringData")
+                              .attribute("string")
+                              .as_string());
+        if (variable.name == "polling_address")
+            child(child(device, "BusInformation"), "SlaveAddress")
+                .attribute("slaveAddress")
+                .set_value(child(child(child(elements[index], "Value"), "Variant"), "NumberData")
+                               .attribute("number")
+                               .as_string());
+    }
+    // Only the edits go back: what the document left out, the DTM leaves as it is. A group keeps
+    // one variable, unchanged, where it would otherwise be left empty.
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (edited.contains(i))
+            continue;
+        auto parent = elements[i].parent();
+        std::size_t variables = 0;
+        for (auto node : parent.children())
+            if (node.type() == pugi::node_element)
+                ++variables;
+        if (variables > 1)
+            parent.remove_child(elements[i]);
+    }
+    return documentText(copy);
+}
+
+bool isHostItem(std::string_view name) {
+    return name.starts_with("__TSY__") || name.find("TSYsingleStorage_") != std::string_view::npos;
+}
+
+} // namespace frame

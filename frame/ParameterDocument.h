@@ -1,0 +1,74 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace frame {
+
+/// One variable of a DTM's parameter document, as the document gives it.
+struct DocumentVariable {
+    std::string name;
+    /// The data type of its value ("float", "enumerator", "packedAscii", ...); empty for a value
+    /// the DTM gives only as display text.
+    std::string dataType;
+    /// The value as a user reads it: a number as written, a text without its padding, the name
+    /// of an enumeration's entry, the names of the bits set, a date.
+    std::string value;
+    /// The name of its unit; empty when it has none.
+    std::string unit;
+    /// False when the DTM flags the value as erroneous (statusFlag "error").
+    bool ok = true;
+    /// What the DTM says about an erroneous value; may be empty.
+    std::string problem;
+    /// The DTM lets the frame change the value (writeAccess).
+    bool writable = false;
+    /// The entries of an enumeration or bit enumeration: value and name.
+    std::vector<std::pair<std::int64_t, std::string>> entries;
+    /// The first range the DTM gives for the value.
+    std::optional<double> lower;
+    std::optional<double> upper;
+
+    /// "NAME = VALUE UNIT", or "NAME: not read (PROBLEM)" for a value the DTM flags.
+    std::string line() const;
+};
+
+/// A DTM's parameter document (IDtmParameter::GetParameters), read as a frame reads it: every
+/// variable it exports, in document order, and the document a frame hands back to change some of
+/// them (IDtmParameter::SetParameters).
+class ParameterDocument {
+public:
+    /// Raises ComError E_FAIL, saying what is missing, for a text that is no parameter document.
+    explicit ParameterDocument(const std::string& text);
+
+    const std::vector<DocumentVariable>& variables() const noexcept { return m_variables; }
+    /// The variable `name`, found in any case; nullptr when the document has none.
+    const DocumentVariable* find(std::string_view name) const;
+    /// The names of every variable, in order.
+    std::vector<std::string> names() const;
+
+    /// The document that gives each variable of `values` (name, value as a user types it) its
+    /// new value and leaves everything else as it stands: the variables not named are left out,
+    /// so that the DTM changes nothing else. A number takes "." as decimal point; an enumeration
+    /// takes an entry's name (in any case) or its value; a bit enumeration a number or the names
+    /// of the bits, separated by ","; a date "yyyy-mm-dd"; packed ASCII is written in capitals,
+    /// the only letters it has. Raises ComError E_INVALIDARG naming the variable and the reason
+    /// for a name the document does not have, a variable the DTM does not let the frame change,
+    /// a value its type or range cannot take, or a type a command line cannot enter.
+    std::string changed(const std::vector<std::pair<std::string, std::string>>& values) const;
+
+private:
+    pugi::xml_document m_document;
+    std::vector<DocumentVariable> m_variables;
+};
+
+/// True for the DTM's own items, which it keeps beside the device's parameters: the names it
+/// reserves start with "__TSY__" or hold "TSYsingleStorage_".
+bool isHostItem(std::string_view name);
+
+} // namespace frame
