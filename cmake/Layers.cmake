@@ -81,10 +81,11 @@ tsy_layer(Ctrl/chart DEPS Ctrl)
 tsy_layer(Ctrl/display DEPS Ctrl)
 # The container, its bottom bar, status cell and the library's default language and text object.
 tsy_layer(Ctrl/container DEPS Ctrl)
-# The monitor controls draw with the chart's scales and colours.
-tsy_layer(Ctrl/monitor DEPS Ctrl/chart)
 # The parameter views fill displays and run inside the container.
 tsy_layer(Ctrl/paramview DEPS Ctrl/container Ctrl/display)
+# The monitor controls draw with the chart's scales and colours; their views run inside the
+# container and resolve DD texts as the display engine does.
+tsy_layer(Ctrl/monitor DEPS Ctrl/chart Ctrl/paramview)
 # The simulated device stands alone; the sample DD library knows only the platform.
 tsy_layer(devices/sim)
 tsy_layer(devices/SamplePT7 DEPS ${TSY_PLATFORM_LIBRARY})
