@@ -57,11 +57,11 @@ struct ButtonSpec {
     std::int32_t tooltip;
 };
 constexpr ButtonSpec kButtonSpecs[] = {
-    {"cmdConfig", Picture::Config, 2109},        {"cmdAssignment", Picture::Assignment, 2110},
-    {"cmdYScOpti", Picture::FitYScales, 2111},   {"cmdVOptimize", Picture::FitValues, 2101},
-    {"cmdVHOptimize", Picture::FitAll, 2103},    {"cmdHOptimize", Picture::FitTime, 2102},
-    {"cmdZoomM5", Picture::ZoomOut5, 2108},      {"cmdZoomM2", Picture::ZoomOut2, 2107},
-    {"cmdZoomP2", Picture::ZoomIn2, 2106},       {"cmdZoomP5", Picture::ZoomIn5, 2105},
+    {"cmdConfig", Picture::Config, 2109},      {"cmdAssignment", Picture::Assignment, 2110},
+    {"cmdYScOpti", Picture::FitYScales, 2111}, {"cmdVOptimize", Picture::FitValues, 2101},
+    {"cmdVHOptimize", Picture::FitAll, 2103},  {"cmdHOptimize", Picture::FitTime, 2102},
+    {"cmdZoomM5", Picture::ZoomOut5, 2108},    {"cmdZoomM2", Picture::ZoomOut2, 2107},
+    {"cmdZoomP2", Picture::ZoomIn2, 2106},     {"cmdZoomP5", Picture::ZoomIn5, 2105},
     {"chkLoop", Picture::Loupe, 2104},
 };
 enum Button {
@@ -271,9 +271,9 @@ bool ctrlStdTrend::IsPrivateDialogEnabled(IDDComponents& set) const {
 }
 
 void ctrlStdTrend::setToolTips() {
-    for (const Button which : {cmdHOptimize, cmdVOptimize, cmdVHOptimize, cmdYScOpti, chkLoop,
-                               cmdZoomP5, cmdZoomP2, cmdZoomM2, cmdZoomM5, cmdConfig,
-                               cmdAssignment})
+    for (const Button which :
+         {cmdHOptimize, cmdVOptimize, cmdVHOptimize, cmdYScOpti, chkLoop, cmdZoomP5, cmdZoomP2,
+          cmdZoomM2, cmdZoomM5, cmdConfig, cmdAssignment})
         m_buttons[which]->setToolTip(QString::fromStdString(text(kButtonSpecs[which].tooltip)));
 }
 
@@ -290,7 +290,8 @@ void ctrlStdTrend::setChartLanguage(IDDComponents& set) {
 
 void ctrlStdTrend::showProgressTitle(IDDComponents& set, const char* title) const {
     ignoreErrors([&] {
-        auto entry = set.DDWorkerDB()->ReadObject(DDObjectRef(kProgressTitle, DDObjectKind::Variable));
+        auto entry =
+            set.DDWorkerDB()->ReadObject(DDObjectRef(kProgressTitle, DDObjectKind::Variable));
         const auto bridge = std::dynamic_pointer_cast<lib::CDDDTMGUI>(set.DDGUI());
         if (!entry || !bridge || !bridge->ActiveControl())
             return;
@@ -375,8 +376,8 @@ void ctrlStdTrend::SetComponentModel(const std::shared_ptr<IDDComponents>& Model
     if (!Model)
         return;
     ignoreErrors([&] {
-        if (const auto update = std::dynamic_pointer_cast<platform::hart::IDDDTMGUIUpdateControl>(
-                Model->DDGUI()))
+        if (const auto update =
+                std::dynamic_pointer_cast<platform::hart::IDDDTMGUIUpdateControl>(Model->DDGUI()))
             m_LockUpdate = update->LockUpdate();
     });
 }
@@ -627,8 +628,8 @@ bool ctrlStdTrend::DoPrint(const std::string& /*FunctionID*/, const std::string&
     const auto height = Variant(parts[2]).toInt32();
     // Only pictures the documentation can show, of a size that can be drawn; anything else is
     // left to another view, with the chart as it is.
-    if ((kind != "EMF" && kind != "BMP") || width < 1 || height < 1 ||
-        width > kLargestPrintSide || height > kLargestPrintSide)
+    if ((kind != "EMF" && kind != "BMP") || width < 1 || height < 1 || width > kLargestPrintSide ||
+        height > kLargestPrintSide)
         return false;
     std::optional<std::filesystem::path> path;
     m_Trend->SetLockUpdate(true);
@@ -646,8 +647,7 @@ bool ctrlStdTrend::DoPrint(const std::string& /*FunctionID*/, const std::string&
 }
 
 std::optional<std::filesystem::path> ctrlStdTrend::print(const std::string& kind,
-                                                         std::int32_t width,
-                                                         std::int32_t height) {
+                                                         std::int32_t width, std::int32_t height) {
     for (int curve = 0; curve < Trend::kCurves; ++curve)
         if (m_Trend->curveScale(curve) != 0 && m_Trend->curveNumber(curve) == -1)
             m_Trend->setCurveNumber(curve, curve);

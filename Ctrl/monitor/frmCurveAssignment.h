@@ -22,7 +22,6 @@ namespace ctrl {
 /// variables, shows it with ShowModal() and, when OkPressed, reads the variables back. Owned by
 /// the caller; measured in twips on the classic 15-twips-a-pixel grid.
 class frmCurveAssignment final : public QDialog {
-    Q_OBJECT
 public:
     static constexpr int kCurves = 6;
 
