@@ -9,8 +9,11 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/QtEventPump.h"
 #include "platform/win/Files.h"
+#include "tests/support/ComErrorMatchers.h"
+#include "tests/support/DDVariableBuilder.h"
 #include "tests/support/SampleOnlineSet.h"
 #include "tests/support/ScopedClassRegistration.h"
+#include "tests/support/qt/QtVirtualTimeTest.h"
 #include "tests/support/qt/TestImages.h"
 
 #include <QAbstractButton>
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -166,7 +170,7 @@ TEST_F(TrendViewTest, DrawsTheFirstSixValidVariablesOfTheMenuWhileTheDeviceAnswe
         EXPECT_GT(chart().pointCount(slot), 0) << slot;
 
     trend.cmdVHOptimize_Click();
-    testsupport::renderWidget(*host, "trend_view_10s.png");
+    testsupport::renderWidget(*host, "trend-view-10s");
 
     // The connection goes: each curve gets one point without value, once.
     std::vector<std::int32_t> before;
@@ -258,7 +262,7 @@ TEST_F(TrendViewTest, PrintsBitmapsAndMetafilesAndGivesTheScreenItsChartBack) {
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(640, 480));
     EXPECT_EQ(picture.pixelColor(0, 0), QColor(Qt::white));
-    testsupport::keepImage(picture, "trend_print.png");
+    testsupport::keepImage(picture, "trend-print");
     EXPECT_EQ(chart().saveState(), state);
     EXPECT_TRUE(chart().CurveButtons());
 
@@ -310,3 +314,123 @@ TEST_F(TrendViewTest, HidesTheChartWhenSmallerThanAButton) {
 }
 
 } // namespace
+
+TEST_F(TrendViewTest, AnswersForItsMenuAndDoesNothingWhileTheContainerRefuses) {
+    auto& trend = open();
+    EXPECT_EQ(trend.Title(), "Trend");
+    try {
+        trend.SetStartMenu("no_such_menu");
+        ADD_FAILURE() << "a menu the DD has not was taken";
+    } catch (const platform::com::ComError& error) {
+        EXPECT_EQ(error.number(), platform::com::E_NOTIMPL);
+        EXPECT_EQ(error.source(), "OCX");
+        EXPECT_EQ(error.description(), "DD-Object no_such_menu not found");
+    }
+    EXPECT_EQ(trend.Title(), "Trend") << "the start menu stays";
+
+    hostObject->refusing = true;
+    EXPECT_EQ(trend.Title(), "");
+    EXPECT_ANY_THROW(trend.SetStartMenu(kMenu));
+    chart().clearCurve(0);
+    trend.RefreshAllData();
+    EXPECT_EQ(chart().pointCount(0), 0) << "nothing is shown without the component set";
+}
+
+TEST_F(TrendViewTest, AddsAPointOnlyForANewTimeStampWhileOnlineAndUnlocked) {
+    auto& trend = open();
+    poll(1s);
+    auto entry = *workerDB()->ReadObject(variableRef("pressure_value"));
+    ASSERT_TRUE(entry.MakeVariable().Available());
+    const auto before = chart().pointCount(0);
+    trend.ShowObject(entry);
+    EXPECT_EQ(chart().pointCount(0), before) << "the same time stamp again";
+
+    entry.MakeVariable().SetTimeStamp(entry.MakeVariable().TimeStamp() + 1.0 / 86400);
+    trend.SetLockUpdate(true);
+    trend.ShowObject(entry);
+    EXPECT_EQ(chart().pointCount(0), before) << "locked";
+    trend.SetLockUpdate(false);
+    trend.ShowObject(entry);
+    EXPECT_EQ(chart().pointCount(0), before + 1);
+    // Two values within one second share its time.
+    entry.MakeVariable().SetTimeStamp(entry.MakeVariable().TimeStamp() + 0.1 / 86400);
+    trend.ShowObject(entry);
+    EXPECT_EQ(chart().pointTime(0, before + 1), chart().pointTime(0, before));
+
+    trend.HideObject(entry);
+    EXPECT_EQ(chart().curveScale(0), 0);
+    EXPECT_EQ(chart().pointCount(0), 0);
+}
+
+/// The curve assignment dialog on its own, on a menu of test variables.
+class CurveAssignmentTest : public testsupport::QtVirtualTimeTest {
+protected:
+    CurveAssignmentTest() {
+        ctrl::PlinthCtlCompat::resetThreadState();
+        ctrl::PlinthCtlCompat::SetDefaultLanguage("|en");
+        using testsupport::DDVariableBuilder;
+        addVariable(DDVariableBuilder("pressure").label("Pressure").unit("bar").build());
+        addVariable(DDVariableBuilder("broken").label("Broken").valid(false).build());
+        menu.Items().Add(platform::hart::DDMenuItem(
+            platform::hart::DDObjectRef("sub_menu", platform::hart::DDObjectKind::Menu)));
+        addVariable(DDVariableBuilder("count", platform::hart::ddvTInteger).label("Count").build());
+        dialog.menu = menu;
+    }
+    ~CurveAssignmentTest() override { ctrl::PlinthCtlCompat::resetThreadState(); }
+
+    void addVariable(const platform::hart::DDVariable& variable) {
+        platform::hart::DDMenuItem item(variable.Definition());
+        item.SetEntry(variable.Entry());
+        menu.Items().Add(item);
+    }
+    platform::hart::DDVariable variable(std::int32_t position) const {
+        return menu.Items().Item(position).Entry()->MakeVariable();
+    }
+    static QStringList entries(const QComboBox& list) {
+        QStringList texts;
+        for (int i = 0; i < list.count(); ++i)
+            texts << list.itemText(i);
+        return texts;
+    }
+
+    platform::hart::DDMenu menu;
+    ctrl::frmCurveAssignment dialog{host.get()};
+};
+
+TEST_F(CurveAssignmentTest, OffersTheValidVariablesAndHandsBackTheChoice) {
+    dialog.SetVarField(0, variable(1));
+    dialog.SetVarField(1, variable(2)); // not offered: it is not valid
+    dialog.Form_Load();
+    EXPECT_EQ(dialog.windowTitle(), "Curve Assignment");
+    EXPECT_EQ(dialog.lblCurve(2).text(), "&3. Curve");
+    for (int c = 0; c < ctrl::frmCurveAssignment::kCurves; ++c)
+        EXPECT_EQ(entries(dialog.cmbCurve(c)),
+                  (QStringList{" - not assigned - ", "Pressure [bar]", "Count"}));
+    EXPECT_EQ(dialog.cmbCurve(0).currentIndex(), 1);
+    EXPECT_EQ(dialog.cmbCurve(1).currentIndex(), 0);
+
+    dialog.cmbCurve(2).setCurrentIndex(1); // the same variable for a second curve
+    dialog.cmbCurve(3).setCurrentIndex(2);
+    dialog.cmdOk().click();
+    EXPECT_TRUE(dialog.OkPressed());
+    EXPECT_EQ(dialog.VarField(0)->Definition().Name(), "pressure");
+    EXPECT_FALSE(dialog.VarField(1)) << "a curve whose variable is not offered becomes free";
+    EXPECT_EQ(dialog.VarField(2)->Definition().Name(), "pressure");
+    EXPECT_EQ(dialog.VarField(3)->Definition().Name(), "count");
+    for (const std::int32_t outside : {-1, 6})
+        EXPECT_THAT([&] { (void)dialog.VarField(outside); },
+                    testsupport::throwsComError(platform::com::E_INVALIDARG));
+}
+
+TEST_F(CurveAssignmentTest, CancelKeepsTheCallersChoiceAndGermanTextsShow) {
+    ctrl::PlinthCtlCompat::SetDefaultLanguage("|de");
+    dialog.SetVarField(0, variable(1));
+    dialog.Form_Load();
+    EXPECT_EQ(dialog.windowTitle(), "Kurvenzuordnung");
+    EXPECT_EQ(dialog.lblCurve(0).text(), "&1. Kurve");
+    EXPECT_EQ(dialog.cmbCurve(5).itemText(0), " - nicht zugeordnet - ");
+    dialog.cmbCurve(0).setCurrentIndex(0);
+    dialog.cmdCancel().click();
+    EXPECT_FALSE(dialog.OkPressed());
+    EXPECT_EQ(dialog.VarField(0)->Definition().Name(), "pressure");
+}
