@@ -60,4 +60,32 @@ BENCHMARK(RedrawTwelveCurvesOfAHundredThousandPoints)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond);
 
+/// What the trend view does for each refresh: one new point on each of its six curves, which
+/// already hold `kSamples` points, then a redraw of the 640 x 480 chart that follows them.
+void AppendAPointToSixCurvesAndRedraw(benchmark::State& state) {
+    ensureApplication();
+    constexpr int kViewCurves = 6;
+    ctrl::Trend chart;
+    const double start = ctrl::Trend::chartTime(2024, 3, 1, 0, 0, 0, 0);
+    for (int curve = 0; curve < kViewCurves; ++curve) {
+        chart.setCurveScale(curve, curve + 1);
+        for (int sample = 0; sample < kSamples; ++sample) {
+            chart.setCurveValue(curve, 50 + 40 * std::sin(sample / (200.0 + curve * 37)));
+            chart.setCurveTime(curve, start + sample * kSecond);
+        }
+    }
+    QImage image(640, 480, QImage::Format_RGB32);
+    int sample = kSamples;
+    for (auto _ : state) {
+        for (int curve = 0; curve < kViewCurves; ++curve) {
+            chart.setCurveValue(curve, 50 + 40 * std::sin(sample / (200.0 + curve * 37)));
+            chart.setCurveTime(curve, start + sample * kSecond);
+        }
+        ++sample;
+        QPainter painter(&image);
+        chart.draw(painter, 0, 0, 640, 480);
+    }
+}
+BENCHMARK(AppendAPointToSixCurvesAndRedraw)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -11,6 +11,26 @@ namespace {
 constexpr lib::StringRow kRows[] = {
     {1370, "Attemp to reconnect to the device|de|Versuche erneut, mit dem Gerät zu verbinden"},
     {1380, "Refresh Online Data|de|Online-Datensatz aktualisieren"},
+    {2100, "Time|de|Zeit"},
+    {2101, "set Y scales to fit the current data ranges|de|Y-Skalen an die aktuellen Datenbereiche "
+           "anpassen"},
+    {2102, "set  X scales to fit the current data range|de|X-Skala an den aktuellen Datenbereich "
+           "anpassen"},
+    {2103, "set all scales to fit the current data ranges|de|Alle Skalen an die aktuellen "
+           "Datenbereiche anpassen"},
+    {2104, "switch loop zoom on/off|de|Lupe ein/aus"},
+    {2105, "magnify with factor five|de|Mit Faktor fünf vergrößern"},
+    {2106, "magnify with factor two|de|Mit Faktor zwei vergrößern"},
+    {2107, "miniaturization with factor two|de|Mit Faktor zwei verkleinern"},
+    {2108, "miniaturization with factor five|de|Mit Faktor fünf verkleinern"},
+    {2109, "trend configuration|de|Trendkonfiguration"},
+    {2110, "curve assignment|de|Kurvenzuordnung"},
+    {2111, "optimize all Y scales|de|Alle Y-Skalen optimieren"},
+    {2200, "Curve Assignment|de|Kurvenzuordnung"},
+    {2201, "%1. Curve|de|%1. Kurve"},
+    {2202, "not assigned|de|nicht zugeordnet"},
+    {2203, "Ok|de|Ok"},
+    {2204, "Cancel|de|Abbruch"},
     {4001, "Visible|de|Sichtbar"},
     {4002, "Bar color|de|Balkenfarbe"},
     {4003, "Range|de|Bereich"},

@@ -3,14 +3,19 @@
 #include "platform/com/ComError.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace platform::win {
@@ -78,20 +83,64 @@ std::filesystem::path tempFolder() {
     return ec ? std::filesystem::path("/tmp") : folder;
 }
 
+namespace {
+
+/// A new file of a unique name in `folder` (the temporary folder when empty): `prefix`, eight
+/// random hexadecimal digits and `extension`, created exclusively and never through a link, so
+/// that no other process can have made or planted it first, readable and writable by its owner
+/// alone. Answers the path and the open descriptor.
+std::pair<std::filesystem::path, int> openNewTempFile(std::string_view prefix,
+                                                      std::string_view extension,
+                                                      const std::filesystem::path& folder) {
+    constexpr int kAttempts = 100;
+    const auto base = folder.empty() ? tempFolder() : folder;
+    thread_local std::mt19937 random{std::random_device{}()};
+    int error = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        char digits[9];
+        std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(random()));
+        auto path = base / (std::string(prefix) + digits + std::string(extension));
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              S_IRUSR | S_IWUSR);
+        if (fd >= 0)
+            return {std::move(path), fd};
+        error = errno;
+        if (error != EEXIST)
+            break;
+    }
+    throw com::ComError(com::E_FAIL, "TempFiles",
+                        "cannot create a temporary file in " + base.string() + ": " +
+                            std::strerror(error));
+}
+
+} // namespace
+
 std::filesystem::path createTempFile(std::string_view prefix, std::string_view extension,
                                      const std::filesystem::path& folder) {
-    const auto base = folder.empty() ? tempFolder() : folder;
-    std::string templ = (base / (std::string(prefix) + "XXXXXX")).string() + std::string(extension);
-    std::vector<char> buffer(templ.begin(), templ.end());
-    buffer.push_back('\0');
-    const int fd = mkstemps(buffer.data(), static_cast<int>(extension.size()));
-    if (fd < 0) {
-        throw com::ComError(com::E_FAIL, "TempFiles",
-                            "cannot create a temporary file in " + base.string() + ": " +
-                                std::strerror(errno));
-    }
+    auto [path, fd] = openNewTempFile(prefix, extension, folder);
     ::close(fd);
-    return std::filesystem::path(buffer.data());
+    return path;
+}
+
+std::filesystem::path writeTempFile(std::string_view prefix, std::string_view extension,
+                                    std::string_view bytes, const std::filesystem::path& folder) {
+    auto [path, fd] = openNewTempFile(prefix, extension, folder);
+    int error = 0;
+    for (std::size_t written = 0; written < bytes.size() && error == 0;) {
+        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (count > 0)
+            written += static_cast<std::size_t>(count);
+        else if (count < 0 && errno != EINTR)
+            error = errno;
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        deleteFile(path);
+        throw com::ComError(com::E_FAIL, "TempFiles",
+                            "cannot write " + path.string() + ": " + std::strerror(error));
+    }
+    return path;
 }
 
 bool deleteFile(const std::filesystem::path& path) noexcept {

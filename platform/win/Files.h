@@ -26,10 +26,18 @@ bool fileExistsMatching(std::string_view path) noexcept;
 std::filesystem::path tempFolder();
 
 /// Creates a new empty file with a unique name in `folder` (the temporary folder when empty),
-/// created exclusively so that no other process can have made it first; its name is `prefix`,
-/// random characters and `extension` (with its dot). Throws ComError(E_FAIL) when it cannot.
+/// created exclusively and not through a link, so that no other process can have made or planted
+/// it first, readable and writable by its owner only; its name is `prefix`, eight random
+/// hexadecimal digits and `extension` (with its dot). Throws ComError(E_FAIL) when it cannot.
 std::filesystem::path createTempFile(std::string_view prefix, std::string_view extension,
                                      const std::filesystem::path& folder = {});
+
+/// Creates a new file as createTempFile does and writes `bytes` into it through the handle that
+/// created it, so that they land in that very file. Throws ComError(E_FAIL) when it cannot; a
+/// file whose writing failed is removed again.
+std::filesystem::path writeTempFile(std::string_view prefix, std::string_view extension,
+                                    std::string_view bytes,
+                                    const std::filesystem::path& folder = {});
 
 /// Removes a file; false when it did not exist or could not be removed. Never throws.
 bool deleteFile(const std::filesystem::path& path) noexcept;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace {
 
 using namespace platform::win;
@@ -28,6 +30,19 @@ TEST(Files, CreatesUniqueTempFilesAndDeletesThem) {
     EXPECT_TRUE(deleteFile(first));
     EXPECT_FALSE(deleteFile(first));
     EXPECT_THROW(createTempFile("x", "", dir / "missing"), platform::com::ComError);
+}
+
+TEST(Files, TempFilesAreNamedInHexAndOnlyTheirOwnerReadsThem) {
+    const auto dir = testsupport::makeTempDir("written");
+    const std::string bytes("BM\0picture", 10);
+    const auto file = writeTempFile("TSY", ".BMP", bytes, dir);
+    EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex("TSY[0-9A-F]{8}\\.BMP")))
+        << file;
+    EXPECT_EQ(readWholeFile(file), bytes);
+    const auto permissions = std::filesystem::status(file).permissions();
+    EXPECT_EQ(permissions & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_THROW(writeTempFile("TSY", ".BMP", bytes, dir / "missing"), platform::com::ComError);
 }
 
 TEST(Files, FindsTheFolderOfALoadedLibrary) {

@@ -1,0 +1,436 @@
+#include "Ctrl/monitor/ctrlStdTrend.h"
+#include "Ctrl/chart/Trend.h"
+#include "Ctrl/container/PlinthCtlCompat.h"
+#include "Ctrl/monitor/EnhancedMetafile.h"
+#include "Ctrl/monitor/frmCurveAssignment.h"
+#include "Lib/common/interfaces/IGuiContainer.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/hart/DDObjectList.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/QtEventPump.h"
+#include "platform/win/Files.h"
+#include "tests/support/ComErrorMatchers.h"
+#include "tests/support/DDVariableBuilder.h"
+#include "tests/support/SampleOnlineSet.h"
+#include "tests/support/ScopedClassRegistration.h"
+#include "tests/support/qt/QtVirtualTimeTest.h"
+#include "tests/support/qt/TestImages.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+namespace {
+
+using namespace std::chrono_literals;
+using ctrl::ctrlStdTrend;
+using ctrl::Trend;
+
+constexpr char kMenu[] = "trend_menu";
+const std::vector<std::string> kCurveNames = {
+    "pressure_value",     "percent_of_range",        "loop_current",
+    "sensor_temperature", "electronics_temperature", "max_pressure_seen"};
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint32_t u32At(const std::string& bytes, std::size_t offset) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) |
+                static_cast<unsigned char>(bytes.at(offset + static_cast<std::size_t>(i)));
+    return value;
+}
+
+/// The host of views as the trend view sees it: it hands out the component set unless a test
+/// holds it back.
+class TrendHost : public platform::ui::Control, public lib::IGuiContainer {
+public:
+    std::shared_ptr<platform::hart::IDDComponents> set;
+    bool refusing = false;
+
+    bool SyncProcessLock() override { return refusing; }
+    void SetSyncProcessLock(bool value) override { refusing = value; }
+    std::shared_ptr<platform::hart::IDDComponents> GetComponentModel(bool) override {
+        return refusing ? nullptr : set;
+    }
+    bool LockControls() override { return false; }
+    void SetLockControls(bool) override {}
+    void RemoveAllMenus() override {}
+    void SetExternalHelpFile(const std::string&) override {}
+    lib::enumBottomBarStyle BottomBarStyle() override { return lib::enumBottomBarStyle(0); }
+    void SetBottomBarStyle(lib::enumBottomBarStyle) override {}
+};
+
+/// The trend view on the sample DD's online set, whose far end is the simulated device, hosted
+/// as a container hosts it. poll() does what the GUI bridge's refresh does: it reads the
+/// variables the view observes from the device and shows each to the view, on virtual time.
+class TrendViewTest : public testsupport::SampleOnlineSetTest {
+protected:
+    TrendViewTest() {
+        ctrl::PlinthCtlCompat::resetThreadState();
+        // The library's language, as the container sets it from the frame's.
+        ctrl::PlinthCtlCompat::SetDefaultLanguage("|en");
+        host->resize(900, 420);
+        host->show();
+        gui()->SetLanguageID("en");
+        hostSite = &controls.Add("TrendViewTest.Host", "host");
+        hostSite->window()->setGeometry(0, 0, 900, 420);
+        hostSite->SetVisible(true);
+        hostObject = std::dynamic_pointer_cast<TrendHost>(hostSite->Object());
+        hostObject->set = set;
+    }
+    ~TrendViewTest() override {
+        view.reset();
+        hostObject.reset();
+        runFor(0ms);
+        ctrl::PlinthCtlCompat::resetThreadState();
+    }
+
+    /// Connects the device and opens the trend menu in a trend view, online.
+    ctrlStdTrend& open() {
+        EXPECT_TRUE(connect());
+        // The shortest refresh time the user can choose: dynamic values age after a second.
+        workerDB()->WriteValue(variableRef("__TSY__DynAvailTime"),
+                               platform::com::Variant(std::int16_t{1}));
+        view = std::dynamic_pointer_cast<ctrlStdTrend>(
+            platform::com::CreateObject(std::string(ctrlStdTrend::ProgID)));
+        view->adopt(view, hostSite->window());
+        view->window()->setGeometry(0, 0, 900, 420);
+        view->window()->show();
+        view->SetStartMenu(kMenu);
+        view->SetIsOnline(true);
+        view->RefreshAllData();
+        return *view;
+    }
+
+    /// `span` of refresh: every 200 ms the observed variables are read and shown.
+    void poll(std::chrono::milliseconds span) {
+        for (auto left = span; left > 0ms; left -= 200ms) {
+            runFor(200ms);
+            platform::hart::DDObjectList observed;
+            view->CollectObservedData(observed);
+            for (const auto& reference : observed) {
+                set->DDKernelExtension()->ReadVariable(reference);
+                view->ShowObject(*workerDB()->ReadObject(reference));
+            }
+        }
+    }
+
+    Trend& chart() const { return view->chart(); }
+
+    testsupport::ScopedClassRegistration hosts{
+        "TrendViewTest.Host",
+        [] { return platform::com::ObjectPtr(std::make_shared<TrendHost>()); }};
+    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
+    platform::ui::QtEventPump pump{dispatcher};
+    platform::ui::Controls controls{*host};
+    platform::ui::Extender* hostSite = nullptr;
+    std::shared_ptr<TrendHost> hostObject;
+    std::shared_ptr<ctrlStdTrend> view;
+};
+
+TEST_F(TrendViewTest, DrawsTheFirstSixValidVariablesOfTheMenuWhileTheDeviceAnswers) {
+    auto& trend = open();
+    for (int slot = 0; slot < ctrlStdTrend::kSlots; ++slot) {
+        ASSERT_TRUE(trend.curveVariable(slot)) << slot;
+        EXPECT_EQ(trend.curveVariable(slot)->Definition().Name(),
+                  kCurveNames[static_cast<std::size_t>(slot)]);
+        EXPECT_EQ(chart().curveScale(slot), slot + 1);
+    }
+    EXPECT_EQ(chart().curveScale(6), 0);
+    EXPECT_EQ(chart().scaleText(3), "Loop current [mA]");
+    EXPECT_EQ(chart().XScText(), "Time");
+
+    poll(10s);
+    // One point per new value, stamped with the whole second it came in.
+    const auto points = chart().pointCount(0);
+    EXPECT_GE(points, 5);
+    EXPECT_LE(points, 51);
+    for (std::int32_t p = 0; p < points; ++p) {
+        const double seconds = chart().pointTime(0, p) * 86400.0;
+        EXPECT_NEAR(seconds, std::round(seconds), 1e-3);
+    }
+    const auto extent = chart().dataExtent(0);
+    EXPECT_LT(extent.minimum, extent.maximum) << "the pressure moves as a wave";
+    for (int slot = 1; slot < ctrlStdTrend::kSlots; ++slot)
+        EXPECT_GT(chart().pointCount(slot), 0) << slot;
+
+    trend.cmdVHOptimize_Click();
+    testsupport::renderWidget(*host, "trend-view-10s");
+
+    // The connection goes: each curve gets one point without value, once.
+    std::vector<std::int32_t> before;
+    for (int slot = 0; slot < ctrlStdTrend::kSlots; ++slot)
+        before.push_back(chart().pointCount(slot));
+    trend.SetIsOnline(false);
+    platform::hart::DDObjectList list;
+    trend.CollectRefreshData(list);
+    trend.CollectObservedData(list);
+    EXPECT_EQ(list.Count(), 0);
+    for (int slot = 0; slot < ctrlStdTrend::kSlots; ++slot) {
+        EXPECT_EQ(chart().pointCount(slot), before[static_cast<std::size_t>(slot)] + 1);
+        EXPECT_EQ(chart().curveState(slot), Trend::kNoValue);
+    }
+}
+
+TEST_F(TrendViewTest, ZoomsAboutTheMiddleAndFitsToTheData) {
+    auto& trend = open();
+    poll(3s);
+    const double xMin = chart().XScActualRangeMin();
+    const double xMax = chart().XScActualRangeMax();
+    const double yMin = chart().scaleShownMin(1);
+    const double yMax = chart().scaleShownMax(1);
+    trend.button("cmdZoomM2")->click();
+    EXPECT_NEAR(chart().scaleShownMax(1) - chart().scaleShownMin(1), 2 * (yMax - yMin), 1e-9);
+    EXPECT_NEAR(chart().scaleShownMin(1) + chart().scaleShownMax(1), yMin + yMax, 1e-9);
+    EXPECT_NEAR(chart().XScActualRangeMax() - chart().XScActualRangeMin(), 2 * (xMax - xMin), 1e-9);
+    trend.button("cmdZoomP2")->click();
+    trend.button("cmdZoomM5")->click();
+    trend.button("cmdZoomP5")->click();
+    EXPECT_NEAR(chart().scaleShownMin(1), yMin, 1e-9);
+    EXPECT_NEAR(chart().scaleShownMax(1), yMax, 1e-9);
+    EXPECT_NEAR(chart().XScActualRangeMin(), xMin, 1e-9);
+    EXPECT_NEAR(chart().XScActualRangeMax(), xMax, 1e-9);
+
+    trend.button("cmdVOptimize")->click();
+    EXPECT_EQ(chart().scaleShownMax(1), chart().scaleDataMax(1));
+    EXPECT_EQ(chart().scaleShownMin(1), chart().scaleDataMin(1));
+    trend.button("cmdHOptimize")->click();
+    EXPECT_EQ(chart().XScActualRangeMin(), chart().pointTime(0, 0));
+    EXPECT_EQ(chart().XScActualRangeMax(), chart().XScDataRangeMax());
+
+    trend.button("chkLoop")->click();
+    EXPECT_TRUE(chart().ZoomEnabled());
+    trend.button("chkLoop")->click();
+    EXPECT_FALSE(chart().ZoomEnabled());
+    EXPECT_EQ(trend.button("cmdZoomP5")->toolTip(), "magnify with factor five");
+}
+
+TEST_F(TrendViewTest, TheAssignmentDialogReassignsACurveAndClearsItsOldPoints) {
+    auto& trend = open();
+    poll(2s);
+    ASSERT_GT(chart().pointCount(1), 0);
+    // The user picks the last offered variable for curve 2 and frees curve 6.
+    QTimer::singleShot(0, [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = dynamic_cast<ctrl::frmCurveAssignment*>(top);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            dialog->cmbCurve(1).setCurrentIndex(dialog->cmbCurve(1).count() - 1);
+            dialog->cmbCurve(5).setCurrentIndex(0);
+            dialog->cmdOk().click();
+        }
+    });
+    trend.button("cmdAssignment")->click();
+    ASSERT_TRUE(trend.curveVariable(1));
+    EXPECT_EQ(trend.curveVariable(1)->Definition().Name(), "max_pressure_seen");
+    EXPECT_FALSE(trend.curveVariable(5));
+    EXPECT_EQ(chart().curveScale(5), 0);
+    EXPECT_EQ(chart().pointCount(5), 0);
+    EXPECT_LE(chart().pointCount(1), 1) << "the old variable's points are gone";
+    EXPECT_GT(chart().pointCount(0), 0) << "other curves keep theirs";
+    // A second refresh keeps the user's choice.
+    trend.RefreshAllData();
+    EXPECT_EQ(trend.curveVariable(1)->Definition().Name(), "max_pressure_seen");
+}
+
+TEST_F(TrendViewTest, PrintsBitmapsAndMetafilesAndGivesTheScreenItsChartBack) {
+    auto& trend = open();
+    poll(3s);
+    const auto state = chart().saveState();
+    ASSERT_TRUE(chart().CurveButtons());
+
+    platform::com::Variant result;
+    ASSERT_TRUE(trend.DoPrint("trend_menu", "bmp,640,480", result));
+    const std::filesystem::path bitmap = result.toString();
+    EXPECT_TRUE(std::regex_match(bitmap.filename().string(), std::regex("TSY[0-9A-F]{8}\\.BMP")));
+    QImage picture(QString::fromStdString(bitmap.string()), "BMP");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(640, 480));
+    EXPECT_EQ(picture.pixelColor(0, 0), QColor(Qt::white));
+    testsupport::keepImage(picture, "trend-print");
+    EXPECT_EQ(chart().saveState(), state);
+    EXPECT_TRUE(chart().CurveButtons());
+
+    ASSERT_TRUE(trend.DoPrint("trend_menu", "EMF,1000,800", result));
+    const std::filesystem::path metafile = result.toString();
+    EXPECT_NE(metafile, bitmap);
+    EXPECT_EQ(metafile.extension(), ".EMF");
+    const std::string emf = readFile(metafile);
+    EXPECT_EQ(u32At(emf, 0), ctrl::EnhancedMetafile::kHeader);
+    EXPECT_EQ(u32At(emf, 40), ctrl::EnhancedMetafile::kSignature);
+    EXPECT_EQ(u32At(emf, 24), 0u); // frame left, top, right, bottom in 0.01 mm
+    EXPECT_EQ(u32At(emf, 32), 1000u);
+    EXPECT_EQ(u32At(emf, 36), 800u);
+    EXPECT_EQ(u32At(emf, 48), emf.size());
+    EXPECT_EQ(chart().saveState(), state);
+
+    // Requests it cannot serve leave the result and the chart as they were.
+    const struct {
+        const char* type;
+    } refused[] = {{"BMP,640"}, {"PNG,640,480"}, {"BMP,0,480"}, {"BMP,640,100000"}};
+    for (const auto& request : refused) {
+        platform::com::Variant untouched("kept");
+        EXPECT_FALSE(trend.DoPrint("", request.type, untouched)) << request.type;
+        EXPECT_EQ(untouched.toString(), "kept");
+    }
+    EXPECT_ANY_THROW(trend.DoPrint("", "BMP,wide,480", result));
+    EXPECT_EQ(chart().saveState(), state);
+
+    // The pictures are the view's own temporary files: they go with it.
+    QWidget* window = view->window();
+    view.reset();
+    delete window;
+    EXPECT_FALSE(std::filesystem::exists(bitmap));
+    EXPECT_FALSE(std::filesystem::exists(metafile));
+}
+
+TEST_F(TrendViewTest, HidesTheChartWhenSmallerThanAButton) {
+    auto& trend = open();
+    QWidget* window = trend.window();
+    const auto* config = trend.button("cmdConfig");
+    window->resize(config->width(), 300);
+    EXPECT_FALSE(trend.chart().isVisibleTo(window));
+    window->resize(600, 300);
+    EXPECT_TRUE(trend.chart().isVisibleTo(window));
+    EXPECT_EQ(trend.chart().geometry(),
+              QRect(config->width(), 0, 600 - config->width(), 300 - config->height()));
+    EXPECT_EQ(trend.button("cmdZoomP2")->x(),
+              trend.button("chkLoop")->x() + trend.button("chkLoop")->width());
+}
+
+} // namespace
+
+TEST_F(TrendViewTest, AnswersForItsMenuAndDoesNothingWhileTheContainerRefuses) {
+    auto& trend = open();
+    EXPECT_EQ(trend.Title(), "Trend");
+    try {
+        trend.SetStartMenu("no_such_menu");
+        ADD_FAILURE() << "a menu the DD has not was taken";
+    } catch (const platform::com::ComError& error) {
+        EXPECT_EQ(error.number(), platform::com::E_NOTIMPL);
+        EXPECT_EQ(error.source(), "OCX");
+        EXPECT_EQ(error.description(), "DD-Object no_such_menu not found");
+    }
+    EXPECT_EQ(trend.Title(), "Trend") << "the start menu stays";
+
+    hostObject->refusing = true;
+    EXPECT_EQ(trend.Title(), "");
+    EXPECT_ANY_THROW(trend.SetStartMenu(kMenu));
+    chart().clearCurve(0);
+    trend.RefreshAllData();
+    EXPECT_EQ(chart().pointCount(0), 0) << "nothing is shown without the component set";
+}
+
+TEST_F(TrendViewTest, AddsAPointOnlyForANewTimeStampWhileOnlineAndUnlocked) {
+    auto& trend = open();
+    poll(1s);
+    auto entry = *workerDB()->ReadObject(variableRef("pressure_value"));
+    ASSERT_TRUE(entry.MakeVariable().Available());
+    const auto before = chart().pointCount(0);
+    trend.ShowObject(entry);
+    EXPECT_EQ(chart().pointCount(0), before) << "the same time stamp again";
+
+    entry.MakeVariable().SetTimeStamp(entry.MakeVariable().TimeStamp() + 1.0 / 86400);
+    trend.SetLockUpdate(true);
+    trend.ShowObject(entry);
+    EXPECT_EQ(chart().pointCount(0), before) << "locked";
+    trend.SetLockUpdate(false);
+    trend.ShowObject(entry);
+    EXPECT_EQ(chart().pointCount(0), before + 1);
+    // Two values within one second share its time.
+    entry.MakeVariable().SetTimeStamp(entry.MakeVariable().TimeStamp() + 0.1 / 86400);
+    trend.ShowObject(entry);
+    EXPECT_EQ(chart().pointTime(0, before + 1), chart().pointTime(0, before));
+
+    trend.HideObject(entry);
+    EXPECT_EQ(chart().curveScale(0), 0);
+    EXPECT_EQ(chart().pointCount(0), 0);
+}
+
+/// The curve assignment dialog on its own, on a menu of test variables.
+class CurveAssignmentTest : public testsupport::QtVirtualTimeTest {
+protected:
+    CurveAssignmentTest() {
+        ctrl::PlinthCtlCompat::resetThreadState();
+        ctrl::PlinthCtlCompat::SetDefaultLanguage("|en");
+        using testsupport::DDVariableBuilder;
+        addVariable(DDVariableBuilder("pressure").label("Pressure").unit("bar").build());
+        addVariable(DDVariableBuilder("broken").label("Broken").valid(false).build());
+        menu.Items().Add(platform::hart::DDMenuItem(
+            platform::hart::DDObjectRef("sub_menu", platform::hart::DDObjectKind::Menu)));
+        addVariable(DDVariableBuilder("count", platform::hart::ddvTInteger).label("Count").build());
+        dialog.menu = menu;
+    }
+    ~CurveAssignmentTest() override { ctrl::PlinthCtlCompat::resetThreadState(); }
+
+    void addVariable(const platform::hart::DDVariable& variable) {
+        platform::hart::DDMenuItem item(variable.Definition());
+        item.SetEntry(variable.Entry());
+        menu.Items().Add(item);
+    }
+    platform::hart::DDVariable variable(std::int32_t position) const {
+        return menu.Items().Item(position).Entry()->MakeVariable();
+    }
+    static QStringList entries(const QComboBox& list) {
+        QStringList texts;
+        for (int i = 0; i < list.count(); ++i)
+            texts << list.itemText(i);
+        return texts;
+    }
+
+    platform::hart::DDMenu menu;
+    ctrl::frmCurveAssignment dialog{host.get()};
+};
+
+TEST_F(CurveAssignmentTest, OffersTheValidVariablesAndHandsBackTheChoice) {
+    dialog.SetVarField(0, variable(1));
+    dialog.SetVarField(1, variable(2)); // not offered: it is not valid
+    dialog.Form_Load();
+    EXPECT_EQ(dialog.windowTitle(), "Curve Assignment");
+    EXPECT_EQ(dialog.lblCurve(2).text(), "&3. Curve");
+    for (int c = 0; c < ctrl::frmCurveAssignment::kCurves; ++c)
+        EXPECT_EQ(entries(dialog.cmbCurve(c)),
+                  (QStringList{" - not assigned - ", "Pressure [bar]", "Count"}));
+    EXPECT_EQ(dialog.cmbCurve(0).currentIndex(), 1);
+    EXPECT_EQ(dialog.cmbCurve(1).currentIndex(), 0);
+
+    dialog.cmbCurve(2).setCurrentIndex(1); // the same variable for a second curve
+    dialog.cmbCurve(3).setCurrentIndex(2);
+    dialog.cmdOk().click();
+    EXPECT_TRUE(dialog.OkPressed());
+    EXPECT_EQ(dialog.VarField(0)->Definition().Name(), "pressure");
+    EXPECT_FALSE(dialog.VarField(1)) << "a curve whose variable is not offered becomes free";
+    EXPECT_EQ(dialog.VarField(2)->Definition().Name(), "pressure");
+    EXPECT_EQ(dialog.VarField(3)->Definition().Name(), "count");
+    for (const std::int32_t outside : {-1, 6})
+        EXPECT_THAT([&] { (void)dialog.VarField(outside); },
+                    testsupport::throwsComError(platform::com::E_INVALIDARG));
+}
+
+TEST_F(CurveAssignmentTest, CancelKeepsTheCallersChoiceAndGermanTextsShow) {
+    ctrl::PlinthCtlCompat::SetDefaultLanguage("|de");
+    dialog.SetVarField(0, variable(1));
+    dialog.Form_Load();
+    EXPECT_EQ(dialog.windowTitle(), "Kurvenzuordnung");
+    EXPECT_EQ(dialog.lblCurve(0).text(), "&1. Kurve");
+    EXPECT_EQ(dialog.cmbCurve(5).itemText(0), " - nicht zugeordnet - ");
+    dialog.cmbCurve(0).setCurrentIndex(0);
+    dialog.cmdCancel().click();
+    EXPECT_FALSE(dialog.OkPressed());
+    EXPECT_EQ(dialog.VarField(0)->Definition().Name(), "pressure");
+}
