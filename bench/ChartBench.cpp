@@ -8,25 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <memory>
 
 namespace {
 
 constexpr int kSamples = 100000;
 constexpr double kSecond = 1.0 / 86400;
-
-/// The chart needs an application; it runs on the offscreen platform unless one is chosen.
-void ensureApplication() {
-    static std::unique_ptr<QApplication> application;
-    if (application)
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench_Chart";
-    static char* argv[] = {name, nullptr};
-    application = std::make_unique<QApplication>(argc, argv);
-}
 
 /// Twelve curves of `kSamples` points a second apart: noisy waves with a gap now and then.
 void fill(ctrl::Trend& chart) {
@@ -45,7 +31,6 @@ void fill(ctrl::Trend& chart) {
 }
 
 void AppendSamplesToTwelveCurves(benchmark::State& state) {
-    ensureApplication();
     for (auto _ : state) {
         ctrl::Trend chart;
         fill(chart);
@@ -58,7 +43,6 @@ BENCHMARK(AppendSamplesToTwelveCurves)->Unit(benchmark::kMillisecond);
 /// One redraw into a 640 x 480 picture, with all 1.2 million points in the shown time range
 /// (`state.range(0)` 1) or the last minute only, as while the chart follows new points (0).
 void RedrawTwelveCurvesOfAHundredThousandPoints(benchmark::State& state) {
-    ensureApplication();
     ctrl::Trend chart;
     fill(chart);
     if (state.range(0) == 1)
@@ -75,3 +59,18 @@ BENCHMARK(RedrawTwelveCurvesOfAHundredThousandPoints)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The chart needs an application, which must end before the program does: Qt cannot tear it
+// down from the exit handlers, after its own state is gone. It runs on the offscreen platform
+// unless one is chosen.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
