@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -31,7 +30,6 @@ void fill(ctrl::Trend& chart) {
 }
 
 void AppendSamplesToTwelveCurves(benchmark::State& state) {
-    ensureOffscreenApplication();
     for (auto _ : state) {
         ctrl::Trend chart;
         fill(chart);
@@ -44,7 +42,6 @@ BENCHMARK(AppendSamplesToTwelveCurves)->Unit(benchmark::kMillisecond);
 /// One redraw into a 640 x 480 picture, with all 1.2 million points in the shown time range
 /// (`state.range(0)` 1) or the last minute only, as while the chart follows new points (0).
 void RedrawTwelveCurvesOfAHundredThousandPoints(benchmark::State& state) {
-    ensureOffscreenApplication();
     ctrl::Trend chart;
     fill(chart);
     if (state.range(0) == 1)
@@ -63,7 +60,6 @@ BENCHMARK(RedrawTwelveCurvesOfAHundredThousandPoints)
 /// What the trend view does for each refresh: one new point on each of its six curves, which
 /// already hold `kSamples` points, then a redraw of the 640 x 480 chart that follows them.
 void AppendAPointToSixCurvesAndRedraw(benchmark::State& state) {
-    ensureApplication();
     constexpr int kViewCurves = 6;
     ctrl::Trend chart;
     const double start = ctrl::Trend::chartTime(2024, 3, 1, 0, 0, 0, 0);
@@ -89,3 +85,7 @@ void AppendAPointToSixCurvesAndRedraw(benchmark::State& state) {
 BENCHMARK(AppendAPointToSixCurvesAndRedraw)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return runBenchmarksInAnApplication(argc, argv);
+}

@@ -3,18 +3,19 @@
 #include <QApplication>
 #include <QtGlobal>
 
-#include <memory>
+#include <benchmark/benchmark.h>
 
-/// Widgets need an application: the benchmarks that measure them make one on first use, on the
-/// offscreen platform unless one is chosen, and keep it for the rest of the program.
-inline void ensureOffscreenApplication() {
-    static std::unique_ptr<QApplication> application;
-    if (application)
-        return;
+/// The main of a benchmark of widgets. Widgets need an application, which must end before the
+/// program does: Qt cannot tear it down from the exit handlers, after its own state is gone. It
+/// runs on the offscreen platform unless one is chosen.
+inline int runBenchmarksInAnApplication(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    application = std::make_unique<QApplication>(argc, argv);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -78,7 +78,6 @@ private:
 
 /// A page of `state.range(0)` parameters built from its menu and shown.
 void BuildAndShowAPage(benchmark::State& state) {
-    ensureOffscreenApplication();
     const auto variables = static_cast<std::int32_t>(state.range(0));
     Page page(variables);
     for (auto _ : state) {
@@ -101,7 +100,6 @@ BENCHMARK(BuildAndShowAPage)
 
 /// One refresh of a page of `state.range(0)` parameters: every value it shows has changed.
 void RefreshEveryShownValue(benchmark::State& state) {
-    ensureOffscreenApplication();
     const auto variables = static_cast<std::int32_t>(state.range(0));
     Page page(variables);
     ctrl::ToolsModule::CreateMenuItems(*page.stack, page.menu, nullptr);
@@ -126,3 +124,7 @@ BENCHMARK(RefreshEveryShownValue)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return runBenchmarksInAnApplication(argc, argv);
+}

@@ -47,7 +47,12 @@ void BM_GetParameters(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * variables);
     state.SetLabel(std::to_string(variables) + " variables");
 }
-BENCHMARK(BM_GetParameters)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetParameters)
+    ->Arg(100)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SetParameters(benchmark::State& state) {
     const auto variables = static_cast<std::int32_t>(state.range(0));
@@ -70,6 +75,11 @@ void BM_SetParameters(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * variables);
     state.SetLabel(std::to_string(variables) + " variables");
 }
-BENCHMARK(BM_SetParameters)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetParameters)
+    ->Arg(100)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

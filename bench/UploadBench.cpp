@@ -19,6 +19,11 @@
 // The upload on real time (system clock) runs the same set as the frame host does: its wall
 // time against its CPU time shows what the waits of the event loop and of the synchronous
 // command wait add to an upload whose device answers at once.
+//
+// The upload of generated DDs of 100, 500 and 2,000 variables shows whether the DTM's own cost
+// per transaction grows with the DD. Counters: "transactions" sent by one upload, "perTransaction"
+// the CPU time per transaction, "ofHartIp" that CPU time against a transaction on a HART-IP link
+// (about 1.13 ms), a fraction that the report prints in seconds.
 
 #include "bench/ReadCommandCover.h"
 #include "tests/support/OnlineSession.h"
@@ -36,6 +41,9 @@
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/hart/KernelInformation.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/ScopedRegistry.h"
+#include "tests/support/GeneratedDD.h"
 #include "tests/support/RecordingBuiltinLib.h"
 #include "tests/support/SampleDD.h"
 #include "tests/support/ScopedClassRegistration.h"
@@ -130,5 +138,80 @@ void BM_FullUploadOnRealTime(benchmark::State& state) {
     state.counters["commands"] = static_cast<double>(sample.frame.device().requestLog().size());
 }
 BENCHMARK(BM_FullUploadOnRealTime)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// What one transaction takes on a HART-IP link: the time the DTM's own work is measured against.
+constexpr std::chrono::duration<double> kHartIpTransaction{1.13e-3};
+
+/// The online set of a generated DD of `variables` variables (a seventh as many commands, two
+/// thirds of them reads) against the simulated device, told to answer the DD's read commands.
+struct OnlineGenerated {
+    static constexpr const char* kDDClass = "BenchUpload";
+
+    explicit OnlineGenerated(std::int32_t variables)
+        : model(std::make_shared<testsupport::GeneratedDDModel>(variables, variables / 7 + 1)) {}
+
+    platform::async::VirtualClock clock;
+    platform::async::Dispatcher dispatcher{clock};
+    platform::async::ScopedDispatcher installed{dispatcher};
+    platform::registry::ScopedRegistry registry{platform::registry::Registry::loadFromText(
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\DTMs\\KV_H__301\\" +
+        std::string(kDDClass) + ".DDDataModel]\n\"Description\"=\"Generated DD\"\n")};
+    std::shared_ptr<testsupport::GeneratedDDModel> model;
+    testsupport::ScopedClassRegistration modelClass{
+        std::string(kDDClass) + ".DDDataModel",
+        [model = model] { return platform::com::ObjectPtr(model); }};
+    testsupport::ScopedClassRegistration informationClass{
+        std::string(kDDClass) + ".KernelInformation", [] {
+            return platform::com::ObjectPtr(
+                std::make_shared<testsupport::GeneratedKernelInformation>());
+        }};
+    testsupport::SimulatedFrameChannel frame{clock};
+    std::unique_ptr<frame::OnlineSession> session = [this] {
+        // The frame connects by the tag the data set holds; the device answers every read
+        // command of the DD with a float for each variable it carries.
+        frame.device().setTag("GEN");
+        for (const auto& command : model->commands()) {
+            const auto* transaction = command.Transactions().First();
+            if (command.Operation() != 0 || !transaction || command.Number() == 0)
+                continue;
+            std::size_t floats = 0;
+            for (const auto& item : transaction->ReplyItems())
+                floats += item.Kind() == DDDataItemKind::Reference ? 1 : 0;
+            frame.device().answerWith(command.Number(), std::vector<std::uint8_t>(4 * floats));
+        }
+        return frame::OnlineSession::open(frame.communication(),
+                                          std::string(kDDClass) + ".DDDataModel");
+    }();
+    lib::CDDComponents& set = *session->components();
+};
+
+/// The synchronous upload of a generated DD of range(0) variables: its CPU per transaction and
+/// per variable should not grow with the DD.
+void BM_FullUploadOfAGeneratedDD(benchmark::State& state) {
+    const auto variables = static_cast<std::int32_t>(state.range(0));
+    OnlineGenerated generated(variables);
+    std::size_t transactions = 0;
+    for (auto _ : state) {
+        generated.frame.device().clearLog();
+        generated.set.Upload(std::nullopt);
+        transactions = generated.frame.device().requestLog().size();
+    }
+    state.counters["transactions"] = static_cast<double>(transactions);
+    state.counters["perTransaction"] = benchmark::Counter(
+        static_cast<double>(transactions) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ofHartIp"] =
+        benchmark::Counter(kHartIpTransaction.count() * static_cast<double>(transactions) *
+                               static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * variables);
+    state.SetLabel(std::to_string(variables) + " variables");
+}
+BENCHMARK(BM_FullUploadOfAGeneratedDD)
+    ->Arg(100)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

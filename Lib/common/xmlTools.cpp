@@ -101,8 +101,12 @@ RawText rawText(const Variant& value) {
 } // namespace
 
 std::filesystem::path TemplateFolder() {
-    return platform::win::moduleFolderOf(reinterpret_cast<const void*>(&TemplateFolder)) /
-           "TSYHKV_H__301Lib";
+    // The library stays where it was loaded from: its folder is looked up once, not at every
+    // document (the lookup searches the loaded objects and resolves every link of the path).
+    static const std::filesystem::path folder =
+        platform::win::moduleFolderOf(reinterpret_cast<const void*>(&TemplateFolder)) /
+        "TSYHKV_H__301Lib";
+    return folder;
 }
 
 std::string FillTemplate(std::string_view text, std::initializer_list<TemplateValue> values) {

@@ -196,14 +196,24 @@ std::string clsParameters::TranslateText(const std::string& text) const {
 // ---- the document ----------------------------------------------------------------------------
 
 std::string clsParameters::GetParameters(const std::string& /*parameterPath*/) {
-    std::string text = "<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:DTMParameterSchema.xml\" "
-                       "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\" ";
+    // The document of a large DD runs to megabytes. It is written into one text that starts at
+    // the size of the last one, so that no piece is copied into the next and the text does not
+    // grow through ever larger blocks: those would have the allocator hand memory back to the
+    // system after each call and take it again, page by page, on the next.
+    static thread_local std::size_t lastSize = 0;
+    std::string text;
+    text.reserve(lastSize);
+    text += "<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:DTMParameterSchema.xml\" "
+            "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\" ";
     text += BuildStateAttributes();
     text += ">";
     text += BuildDtmDeviceType();
-    text += BuildDtmDevice();
+    BuildDtmDevice(text);
     text += "</FDT>";
-    return text.empty() ? std::string("<FDT/>") : text;
+    lastSize = text.size();
+    if (text.empty())
+        return "<FDT/>";
+    return text;
 }
 
 std::string clsParameters::BuildStateAttributes() const {
@@ -313,7 +323,7 @@ std::string clsParameters::BuildDtmDeviceType() const {
                          {"$(DeviceIconElement)", DeviceIconElement()}});
 }
 
-std::string clsParameters::BuildDtmDevice() {
+void clsParameters::BuildDtmDevice(std::string& text) {
     std::int32_t pollingAddress = 0;
     std::string tag;
     std::string longAddress;
@@ -321,27 +331,31 @@ std::string clsParameters::BuildDtmDevice() {
     if (!channel)
         throw ComError(E_POINTER, kSource, "the component set has no command channel");
     channel->GetAddressInformation(pollingAddress, tag, longAddress);
-    return "<DtmDevice" + m_XmlConverter.xmlConvertAttribute("fdt:tag", Variant(tag)) + ">" +
-           "<fdt:ChannelReferences><fdt:ChannelReference idref=\"PV_PRIMARY_VARIABLE_ID\"/>"
-           "<fdt:ChannelReference idref=\"PV_PRIMARY_VARIABLE_UNIT_ID\"/></fdt:ChannelReferences>"
-           "<BusInformation><SlaveAddress slaveAddress=\"" +
-           std::to_string(pollingAddress) + "\"/></BusInformation>" + BuildExportedVariables() +
-           "</DtmDevice>";
+    text += "<DtmDevice";
+    text += m_XmlConverter.xmlConvertAttribute("fdt:tag", Variant(tag));
+    text += "><fdt:ChannelReferences><fdt:ChannelReference idref=\"PV_PRIMARY_VARIABLE_ID\"/>"
+            "<fdt:ChannelReference idref=\"PV_PRIMARY_VARIABLE_UNIT_ID\"/></fdt:ChannelReferences>"
+            "<BusInformation><SlaveAddress slaveAddress=\"";
+    text += std::to_string(pollingAddress);
+    text += "\"/></BusInformation>";
+    BuildExportedVariables(text);
+    text += "</DtmDevice>";
 }
 
-std::string clsParameters::BuildExportedVariables() {
+void clsParameters::BuildExportedVariables(std::string& text) {
     std::string name;
     if (const auto information = components().KernelInformation())
         name = TranslateText(information->Name());
-    std::string text = "<ExportedVariables><fdt:DtmVariables" +
-                       m_XmlConverter.xmlConvertAttribute("name", Variant(name)) + ">";
+    text += "<ExportedVariables><fdt:DtmVariables";
+    text += m_XmlConverter.xmlConvertAttribute("name", Variant(name));
+    text += ">";
     if (m_Menu)
-        text += BuildMenuVariables();
+        BuildMenuVariables(text);
     text += BuildBusCategoryVariables();
-    return text + "</fdt:DtmVariables></ExportedVariables>";
+    text += "</fdt:DtmVariables></ExportedVariables>";
 }
 
-std::string clsParameters::BuildMenuVariables() {
+void clsParameters::BuildMenuVariables(std::string& text) {
     auto& set = components();
     const auto database = set.DDWorkerDB();
     if (!database)
@@ -352,10 +366,10 @@ std::string clsParameters::BuildMenuVariables() {
     if (const auto channel = set.HARTComm())
         channel->GetAddressInformation(pollingAddress, tag, longAddress);
 
-    std::string text =
-        "<fdt:DtmVariables" +
-        m_XmlConverter.xmlConvertAttribute("name", Variant(TranslateText(set.DataModelClass()))) +
-        ">";
+    text += "<fdt:DtmVariables";
+    text +=
+        m_XmlConverter.xmlConvertAttribute("name", Variant(TranslateText(set.DataModelClass())));
+    text += ">";
     for (const DDMenuItem& item : m_Menu->Items()) {
         const auto& reference = item.Reference();
         if (reference.Kind() != DDObjectKind::Variable)
@@ -387,7 +401,7 @@ std::string clsParameters::BuildMenuVariables() {
         text += m_XmlConverter.xmlConvertDtmVariable(variable, item.IsReadOnly());
         m_ErrorsDetected = m_ErrorsDetected || variable.ErrorCode() != 0;
     }
-    return text + "</fdt:DtmVariables>";
+    text += "</fdt:DtmVariables>";
 }
 
 std::string clsParameters::BuildBusCategoryVariables() const {

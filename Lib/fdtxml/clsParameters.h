@@ -75,9 +75,10 @@ private:
 
     std::string BuildStateAttributes() const;
     std::string BuildDtmDeviceType() const;
-    std::string BuildDtmDevice();
-    std::string BuildExportedVariables();
-    std::string BuildMenuVariables();
+    // The device and its variables are appended to the document's text as they are written.
+    void BuildDtmDevice(std::string& text);
+    void BuildExportedVariables(std::string& text);
+    void BuildMenuVariables(std::string& text);
     std::string BuildBusCategoryVariables() const;
     std::string DeviceIconElement() const;
     std::string DDFileDate(platform::hart::KernelInformation& information) const;

@@ -379,6 +379,7 @@ void CHARTKernel::InitializeDB(const std::string& DataModelClass) {
     m_UnitRelationGenerations.clear();
     m_RefreshWatches.clear();
     m_ResolvedCommands.clear();
+    m_CommandIndex.reset(0);
     m_AttributeRecords.clear();
     const auto set = components("IDDKernel.InitializeDB");
     // The DD's objects first, so that the host model only adds what the DD lacks; collections

@@ -3,6 +3,7 @@
 #include "Lib/common/PlatformNames.h"
 #include "Lib/database/ArrayCommandsTarget.h"
 #include "Lib/kernel/AttributeRecords.h"
+#include "Lib/kernel/CommandIndex.h"
 #include "platform/com/CaseFold.h"
 #include "platform/com/Collection.h"
 #include "platform/hart/DDObjectCollection.h"
@@ -442,12 +443,17 @@ private:
     /// One pass of the read or write search over the command list.
     TransactionDefPtr searchPass(bool write, bool indexed, const DDObjectRef& Def,
                                  const TransactionDefPtr& Prev);
+    /// The command index, started over when it no longer describes the list of `count`
+    /// commands fetched from `db`. False when the index cannot serve a search there (no
+    /// database of the library): the search then walks every position.
+    bool commandIndexReady(const CDDWorkerDB* db, std::int32_t count);
+    /// The stored command stays what it is whatever the values of the data set: its
+    /// computation saw none, and the records describe this database.
+    bool holdsForAnyValues(const ResolvedCommand& memo, CDDWorkerDB& db) const;
     /// What the search needs to know of a static command, whose computed attributes never
     /// change: the names its items refer to, and whether its request has INDEX items.
     struct StaticCommandSummary {
-        std::unordered_set<std::string, platform::com::IgnoreCaseHash,
-                           platform::com::IgnoreCaseEqual>
-            referenced;
+        CommandIndex::Names referenced;
         bool indexed = false;
     };
     /// The summary of a static command already met by the search; nullptr for another.
@@ -520,6 +526,13 @@ private:
         m_RefreshWatches;
     /// The commands of the list as last fetched, by position.
     std::vector<ResolvedCommand> m_ResolvedCommands;
+    /// Which positions of the list a search must visit for a variable.
+    CommandIndex m_CommandIndex;
+    /// What the index was built under: the database, and whether its records applied. The
+    /// static summaries it holds hold under any; the commands settled from the stored ones
+    /// only under these.
+    const CDDWorkerDB* m_CommandIndexDatabase = nullptr;
+    bool m_CommandIndexRecorded = false;
     /// What the last computation of each variable, command, array and collection saw: while
     /// that still holds, a new computation would give the stored object, which is taken instead.
     AttributeRecords m_AttributeRecords;

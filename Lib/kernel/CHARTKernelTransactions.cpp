@@ -315,6 +315,28 @@ void CHARTKernel::rememberStaticCommand(const DDObjectRef& reference, const DDCo
     m_StaticCommandSummaries.emplace(reference.Name(), std::move(summary));
 }
 
+bool CHARTKernel::holdsForAnyValues(const ResolvedCommand& memo, CDDWorkerDB& db) const {
+    return memo.command && memo.database == &db && memo.computed.record &&
+           memo.computed.record->seen.empty() && !m_DetectConditionalObjects &&
+           !m_AutoDetectStaticObjects && &db == m_RecordsDatabase;
+}
+
+bool CHARTKernel::commandIndexReady(const CDDWorkerDB* db, std::int32_t count) {
+    if (!db)
+        return false;
+    // Settled from stored commands whose computation saw no value: they hold as long as the
+    // records apply to the same database.
+    const bool recorded =
+        !m_DetectConditionalObjects && !m_AutoDetectStaticObjects && db == m_RecordsDatabase;
+    if (m_CommandIndex.count() != count || m_CommandIndexDatabase != db ||
+        m_CommandIndexRecorded != recorded) {
+        m_CommandIndex.reset(count);
+        m_CommandIndexDatabase = db;
+        m_CommandIndexRecorded = recorded;
+    }
+    return true;
+}
+
 CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
                                                        const DDObjectRef& Def,
                                                        const TransactionDefPtr& Prev) {
@@ -325,20 +347,39 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
     // Walked by position over the commands there at the start: every lookup of every variable
     // runs this walk, so the list is not copied for it.
     const std::int32_t count = m_CommandList.Count();
-    bool reachedPrev = Prev == nullptr;
-    for (std::int32_t position = 1; position <= count; ++position) {
+    // A continued search considers the commands from the first one that is Prev's command on;
+    // every other reference to that command is considered as Prev's own.
+    const DDObjectRef* prevCommand = Prev ? &Prev->Command().Definition() : nullptr;
+    const auto nextOfPrev = [&](std::int32_t after) {
+        return after < count
+                   ? m_CommandList.Find(prevCommand->Name(), prevCommand->Kind(), after + 1)
+                   : 0;
+    };
+    // The positions after `after` that can give the result: every one, or those the index
+    // names, with Prev's.
+    const auto nextPosition = [&](std::int32_t after) -> std::int32_t {
+        if (!commandIndexReady(concrete.get(), count))
+            return after < count ? after + 1 : 0;
+        std::int32_t next = m_CommandIndex.next(after, Def, indexed, operation);
+        if (prevCommand)
+            if (const std::int32_t prev = nextOfPrev(after);
+                prev != 0 && (next == 0 || prev < next))
+                next = prev;
+        return next;
+    };
+    const bool useIndex = commandIndexReady(concrete.get(), count);
+    for (std::int32_t position = prevCommand ? nextOfPrev(0) : nextPosition(0);
+         position != 0 && position <= count; position = nextPosition(position)) {
         // Only InitializeDB changes the list, and no search runs inside it.
         const DDObjectRef& ref = m_CommandList.Item(position);
-        const bool isPrevCommand = Prev && Prev->Command().Definition().Compare(ref);
-        if (!reachedPrev) {
-            if (!isPrevCommand)
-                continue;
-            reachedPrev = true;
-        }
+        const bool isPrevCommand = prevCommand && prevCommand->Compare(ref);
         if (!isPrevCommand)
-            if (const auto* summary = staticCommandSummary(ref))
+            if (const auto* summary = staticCommandSummary(ref)) {
+                if (useIndex && m_CommandIndex.count() == count)
+                    m_CommandIndex.settle(position, summary->referenced, summary->indexed);
                 if (indexed ? !summary->indexed : !summary->referenced.contains(Def.Name()))
                     continue;
+            }
         if (!write && db->IsCommandInRecursion(ref))
             continue;
         // A command is computed from values of the data set: fetched before, it is the same
@@ -367,6 +408,16 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
                                            {generation, m_AttributeRecords.find(ref.FoldedName())},
                                            command};
             }
+        }
+        // A command that no value can change need not be visited again for a variable it does
+        // not carry. The slot may have been refilled by a search inside the fetch: it is read
+        // again here.
+        if (useIndex && !isPrevCommand && !m_CommandIndex.isSettled(position) &&
+            m_CommandIndex.count() == count) {
+            const ResolvedCommand& stored =
+                m_ResolvedCommands[static_cast<std::size_t>(position) - 1];
+            if (holdsForAnyValues(stored, *concrete))
+                m_CommandIndex.settle(position, *stored.command);
         }
         if (!command || command->Operation() != operation)
             continue;

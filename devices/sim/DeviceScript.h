@@ -43,6 +43,9 @@ public:
         m_delays.push_back({delay, std::move(filter)});
     }
     void notImplemented(int command) { m_notImplemented.insert(command); }
+    void answerWith(int command, std::vector<std::uint8_t> data) {
+        m_answers[command] = std::move(data);
+    }
     void truncateReply(int command, std::size_t bytes) { m_truncate[command] = bytes; }
     void extraBytes(int command, std::size_t count) { m_extra[command] = count; }
     void clear() { *this = DeviceScript{}; }
@@ -51,6 +54,11 @@ public:
     /// error, silence, forced code, busy; uses up one count of that rule only.
     Interception intercept(int command, std::chrono::milliseconds now);
     bool isNotImplemented(int command) const { return m_notImplemented.contains(command); }
+    /// The data that answers `command` in place of the device's own; nullptr when none does.
+    const std::vector<std::uint8_t>* answerFor(int command) const {
+        const auto found = m_answers.find(command);
+        return found == m_answers.end() ? nullptr : &found->second;
+    }
     /// The delay of the last delay rule that matches; 0 when none does.
     std::chrono::milliseconds delayFor(int command) const;
     /// Cuts or lengthens reply data as the script says.
@@ -88,6 +96,7 @@ private:
     std::vector<BusyWindow> m_busyWindows;
     std::vector<DelayRule> m_delays;
     std::unordered_set<int> m_notImplemented;
+    std::unordered_map<int, std::vector<std::uint8_t>> m_answers;
     std::unordered_map<int, std::size_t> m_truncate;
     std::unordered_map<int, std::size_t> m_extra;
 };

@@ -274,6 +274,8 @@ SimHartDevice::Outcome SimHartDevice::execute(int command, ByteReader& in, Time 
     if (forced && isError(interception.value) && !interception.dataOnError)
         return {interception.value, {}, false};
 
+    if (const auto* answer = m_script.answerFor(command))
+        return {forced ? interception.value : std::uint8_t{0}, *answer, false};
     const auto* known = findCommand(command);
     if (!known || m_script.isNotImplemented(command))
         return {kNotImplemented, {}, false};

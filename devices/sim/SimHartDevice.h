@@ -68,6 +68,11 @@ public:
         m_script.forceCode(command, code, count, dataOnError);
     }
     void notImplemented(int command) { m_script.notImplemented(command); }
+    /// Requests of `command` (full number) are accepted with `data` as the reply, whether the
+    /// device knows the command or not: the commands of another DD, for measurements.
+    void answerWith(int command, std::vector<std::uint8_t> data) {
+        m_script.answerWith(command, std::move(data));
+    }
     void truncateReply(int command, std::size_t bytes) { m_script.truncateReply(command, bytes); }
     void extraBytes(int command, std::size_t count) { m_script.extraBytes(command, count); }
     void clearScript() { m_script.clear(); }

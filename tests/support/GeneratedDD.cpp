@@ -68,6 +68,21 @@ GeneratedDDModel::GeneratedDDModel(std::int32_t variables, std::int32_t commands
         command.SetTransactions(std::move(transactions));
         m_commands.push_back(std::move(command));
     }
+    // Command 0, last: a channel asks it when it connects, to check the device's identity. Its
+    // reply carries no identity field, so any device passes.
+    platform::hart::DDCommand identify(
+        DDObjectRef("read_unique_identifier", DDObjectKind::Command));
+    identify.SetNumber(0);
+    identify.SetOperation(0);
+    platform::hart::DDTransaction transaction(0);
+    DDDataItemList reply;
+    reply.Add(DDDataItem(platform::com::Variant(std::uint8_t{0})));
+    reply.Add(DDDataItem(platform::com::Variant(std::uint8_t{0})));
+    transaction.SetReplyItems(std::move(reply));
+    platform::hart::DDTransactionList transactions;
+    transactions.Add(std::move(transaction));
+    identify.SetTransactions(std::move(transactions));
+    m_commands.push_back(std::move(identify));
 }
 
 void GeneratedDDModel::InitVariables(const ComponentsPtr& set, platform::hart::DDObjectCollection&,

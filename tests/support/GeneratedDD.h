@@ -31,7 +31,9 @@ public:
 /// the status items and an equal share of the variables, so every variable is read by exactly
 /// one command, and the write commands carry the variables in their request alike. Nothing
 /// depends on anything: every attribute is fixed when the model adds the objects. Besides them
-/// the device's "tag" and "polling_address", and the export menu of all generated variables.
+/// the device's "tag" and "polling_address", command 0 (last in the list, without identity
+/// fields, so that a channel can connect to any device), and the export menu of all generated
+/// variables.
 class GeneratedDDModel : public StubDataModel {
 public:
     GeneratedDDModel(std::int32_t variables, std::int32_t commands);
@@ -41,6 +43,8 @@ public:
         return static_cast<std::int32_t>(m_variables.size());
     }
     std::int32_t readCommandCount() const noexcept { return m_readCommands; }
+    /// The commands in the order the model adds them.
+    const std::vector<platform::hart::DDCommand>& commands() const noexcept { return m_commands; }
 
     void InitVariables(const ComponentsPtr& set, platform::hart::DDObjectCollection& commands,
                        platform::hart::DDObjectCollection& relations) override;

@@ -216,6 +216,20 @@ TEST_F(clsParametersOnSampleDD, WithoutExportMenuOnlyTheBusCategoryIsExported) {
     EXPECT_THAT(variableNames(root), ::testing::ElementsAre("__TSY__BUSCATEGORY"));
 }
 
+TEST_F(clsParametersOnSampleDD, EachDocumentIsWrittenWholeWhateverCameBefore) {
+    const auto withoutMenu = [&] {
+        clsParameters parameters;
+        parameters.SetDDComponents(set);
+        return parameters.GetParameters("");
+    };
+    const std::string full = document();
+    const std::string small = withoutMenu();
+    ASSERT_LT(small.size(), full.size());
+    EXPECT_EQ(document(), full);
+    EXPECT_EQ(withoutMenu(), small);
+    EXPECT_EQ(document(), full);
+}
+
 TEST_F(clsParametersImport, ModifiedCopyWritesExactlyTheChangedValues) {
     std::string text = document();
     const auto before = values();

@@ -341,6 +341,17 @@ TEST_F(SimHartDeviceTest, ForcedCodesAndReplyShaping) {
     EXPECT_EQ(hex(send(31, "02 00").data), "02");
     device.extraBytes(1, 2);
     EXPECT_EQ(hex(send(1).data), "0C 43 7A 00 00 00 00");
+
+    // A command of another DD answers what it is told, also behind 31 and under a forced code.
+    EXPECT_EQ(send(200).responseCode, 64);
+    device.answerWith(200, {0x01, 0x02});
+    reply = send(200);
+    EXPECT_EQ(reply.responseCode, 0);
+    EXPECT_EQ(hex(reply.data), "01 02");
+    device.answerWith(400, {0x03});
+    EXPECT_EQ(hex(send(31, "01 90").data), "01 90 03");
+    device.forceCode(200, 16);
+    EXPECT_EQ(send(200).responseCode, 16);
 }
 
 TEST_F(SimHartDeviceTest, IdentityProfilesChangeCommandZero) {
