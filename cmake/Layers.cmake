@@ -88,8 +88,10 @@ tsy_layer(Ctrl/paramview DEPS Ctrl/container Ctrl/display)
 # The simulated device stands alone; the sample DD library knows only the platform.
 tsy_layer(devices/sim)
 tsy_layer(devices/SamplePT7 DEPS ${TSY_PLATFORM_LIBRARY})
-# The frame host: the DTM's library, the platform and the simulated device at its far end.
-tsy_layer(frame DEPS ${TSY_LIB_LIBRARY} devices/sim)
+# The frame host: the DTM's library, the platform and the simulated device at its far end, and
+# the Qt hosting layer for the windows it shows the DTM's controls in (created by ProgID, never
+# included).
+tsy_layer(frame DEPS ${TSY_LIB_LIBRARY} devices/sim platform/ui)
 
 # tsy_check_includes(<target> <folder> [RECURSE])
 # Before <target> compiles, checks the includes of every .h and .cpp of <folder> (and its

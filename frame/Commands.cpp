@@ -39,7 +39,7 @@ std::span<const FrameCommand* const> frameCommands() {
         &functionsCommand(),     &invokeCommand(),        &infoCommand(),   &channelsCommand(),
         &statusCommand(),        &compareOnlineCommand(), &setCommand(),    &parametersCommand(),
         &setParametersCommand(), &exportCommand(),        &importCommand(), &compareCommand(),
-        &verifyCommand(),        &documentCommand(),
+        &verifyCommand(),        &documentCommand(),      &openCommand(),
     };
     return commands;
 }

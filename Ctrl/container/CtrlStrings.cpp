@@ -11,6 +11,8 @@ namespace {
 constexpr lib::StringRow kRows[] = {
     {1370, "Attemp to reconnect to the device|de|Versuche erneut, mit dem Gerät zu verbinden"},
     {1380, "Refresh Online Data|de|Online-Datensatz aktualisieren"},
+    {21600, "Please close the function \"%TITLE%\" first.|de|Bitte zuerst Funktion \"%TITLE%\" "
+            "schließen."},
 };
 static_assert(lib::sortedById(kRows), "string table rows must be sorted by id, each id once");
 
