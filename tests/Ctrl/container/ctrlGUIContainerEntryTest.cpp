@@ -14,10 +14,13 @@
 #include "platform/ui/Control.h"
 #include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/FdtframeRun.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/qt/TestImages.h"
 
 #include <QAbstractButton>
 #include <QImage>
+
+#include <filesystem>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,9 +29,9 @@ namespace ctrltest {
 
 namespace {
 
+using platform::com::Variant;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using platform::com::Variant;
 
 /// The business object as the container meets it: the frame's instance with the container's
 /// callbacks, the sample DD's information and the fixture's set as its online and offline set.
@@ -50,15 +53,17 @@ public:
     }
     bool AXRelease(std::int32_t FunctionID, const std::string& InvokeID) override {
         // What the frame had heard by then shows the order of the notices and the release.
+        const auto heard = frame.lock();
         callbacks.push_back("AXRelease(" + std::to_string(FunctionID) + ", " + InvokeID +
-                            ") after " + frame.lock()->log().members().back());
+                            ") after " + (heard ? heard->log().members().back() : "the frame"));
         return true;
     }
 };
 
 class EntryTest : public ContainerTest {
 protected:
-    EntryTest() {
+    /// `registryKeys`: .reg text laid over the sample DD's registry.
+    explicit EntryTest(const std::string& registryKeys = {}) : ContainerTest(registryKeys) {
         frameSide->addInstance("DTM-1", business);
         business->Environment("DTM-1", frameSide->container("DTM-1"));
         business->information = set->KernelInformation();
@@ -137,12 +142,12 @@ TEST_F(EntryTest, OnlineParameterisationFollowsTheOnlineStateAndClosesWithTheNot
     EXPECT_FALSE(button("cmdReconnectS")->isVisibleTo(&window()));
     EXPECT_TRUE(button("cmdRefreshS")->isVisibleTo(&window()));
     EXPECT_TRUE(child(tabs().Key(0))->isVisibleTo(&window()));
-    testsupport::renderWidget(window(), "container-open-64-connected.png");
+    testsupport::renderWidget(window(), "container-open-64-connected");
 
     showItem("__TSY__LastCommunicationError", Variant("no answer"));
     EXPECT_EQ(cell().text(), "Disturbed");
     EXPECT_EQ(cell().StatusIcon(), ctrl::csiCommunicationError);
-    testsupport::renderWidget(window(), "container-open-64-disturbed.png");
+    testsupport::renderWidget(window(), "container-open-64-disturbed");
     showItem("__TSY__LastCommunicationError", Variant(""));
     EXPECT_EQ(cell().text(), "Connected");
 
@@ -156,6 +161,105 @@ TEST_F(EntryTest, OnlineParameterisationFollowsTheOnlineStateAndClosesWithTheNot
     EXPECT_EQ(container->ComponentModel(), nullptr);
     EXPECT_TRUE(container->PrepareToRelease()) << "a released container answers without a call";
     EXPECT_EQ(frameSide->log().count("OnApplicationClosed"), 1u);
+}
+
+TEST_F(EntryTest, AnotherOpenModalFunctionKeepsTheContainerOpenWithAWarning) {
+    ASSERT_TRUE(init(64));
+    bridge()->SetActiveControl(messages);
+    set->DDWorkerDB()->WriteValue(
+        platform::hart::DDObjectRef("__TSY__ACTIVEMODALFUNCTIONID",
+                                    platform::hart::DDObjectKind::Variable),
+        Variant(std::int16_t{2}));
+    EXPECT_FALSE(container->PrepareToRelease());
+    ASSERT_EQ(messages->userMessages.size(), 1u);
+    EXPECT_EQ(messages->userMessages[0].title, "Warning");
+    EXPECT_EQ(messages->userMessages[0].prompt, "Please close the function \"\" first.");
+    EXPECT_TRUE(frameSide->log().calls().empty());
+    EXPECT_EQ(container->ComponentModel(), set) << "nothing released";
+
+    set->DDWorkerDB()->WriteValue(
+        platform::hart::DDObjectRef("__TSY__ACTIVEMODALFUNCTIONID",
+                                    platform::hart::DDObjectKind::Variable),
+        Variant(std::int16_t{64}));
+    EXPECT_TRUE(container->PrepareToRelease()) << "the container's own modal function";
+    EXPECT_EQ(frameSide->log().count("OnApplicationClosed"), 1u);
+}
+
+TEST_F(EntryTest, DocumentsWithoutAFunctionAndUnregisteredFunctions) {
+    EXPECT_FALSE(init(0, "<FDT><FDTFunctionCall/></FDT>"));
+    EXPECT_FALSE(init(0, "<FDT><FDTFunctionCall func:functionId=\"\"/></FDT>"));
+    EXPECT_TRUE(business->callbacks.empty()) << "the business object is not asked";
+    business->refuse = true;
+    EXPECT_FALSE(init(64)) << "a function the business object refuses";
+    EXPECT_EQ(container->ComponentModel(), nullptr);
+    try {
+        init(0, "<FDT><FDTFunctionCall func:functionId=\"99999999999\"/></FDT>");
+        ADD_FAILURE() << "an id beyond 32 bits fails Init";
+    } catch (const platform::com::ComError& error) {
+        EXPECT_EQ(static_cast<std::uint32_t>(error.number()), 0x80041004u);
+    }
+    business->refuse = false;
+    business->callbacks.clear();
+
+    ASSERT_TRUE(init(4097)) << "an unregistered function opens nothing, but opens";
+    EXPECT_EQ(container->ComponentModel(), nullptr);
+    EXPECT_EQ(tabs().count(), 0);
+    EXPECT_TRUE(container->PrepareToRelease());
+    EXPECT_THAT(frameSide->log().members(), ElementsAre("OnApplicationClosed"));
+    EXPECT_THAT(business->callbacks, ElementsAre("AXInitialize(4097, UI-1)",
+                                                 "AXRelease(4097, UI-1) after OnApplicationClosed"))
+        << "the function is given back although no set was bound";
+}
+
+class PrintListTest : public EntryTest {
+protected:
+    PrintListTest()
+        : EntryTest(
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\DTMs\\KV_H__301\\"
+              "SamplePT7.DDDataModel]\r\n\"DisablePrintButton4Functions\"=\"x;1;64;\"\r\n\r\n") {}
+};
+
+TEST_F(PrintListTest, AListWithTyposStillSwitchesPrintingOffForItsFunctions) {
+    ASSERT_TRUE(init(64)) << "entries that are no number are passed over";
+    EXPECT_TRUE(button("cmdPrintS")->isVisibleTo(&window()));
+    EXPECT_FALSE(button("cmdPrintS")->isEnabled());
+}
+
+TEST_F(EntryTest, OfflineParameterisationOpensTheConnectionMenuFirst) {
+    ASSERT_TRUE(init(1));
+    EXPECT_FALSE(container->OnlineFunction());
+    ASSERT_EQ(tabs().count(), 2);
+    EXPECT_THAT(tabs().Key(0), HasSubstr("TSY__connection_menu"));
+    EXPECT_EQ(tabs().Caption(tabs().Key(0)), "Communication");
+    EXPECT_EQ(tabs().Caption(tabs().Key(1)), "Offline Parameters");
+    EXPECT_TRUE(tabs().isVisibleTo(&window()));
+    EXPECT_TRUE(button("cmdSetDefaultS")->isVisibleTo(&window()));
+    EXPECT_FALSE(child("picOnlineState")->isVisibleTo(&window()));
+    testsupport::renderWidget(window(), "container-open-1");
+}
+
+/// fdtframe opens the user interface of each function the DTM offers one for, renders it and
+/// closes it again; the frame hears that it closed.
+TEST(OpenCommandTest, EveryStandardFunctionOpensAndClosesThroughTheFrame) {
+    const std::filesystem::path folder = testsupport::makeTempDir("fdtframe-open");
+    for (const char* id : {"1", "2", "16", "32", "64", "128", "256", "512", "1024", "2049"}) {
+        const std::string image = (folder / (std::string(id) + ".png")).string();
+        const auto run = testsupport::runFdtframe({"--events", "open", id, "--screenshot", image});
+        EXPECT_EQ(run.exitCode, 0) << id << "\n" << run.err;
+        const auto changed = run.err.find("IDtmEvents.OnParameterChanged(\"DTM-1\", "
+                                          "\"<?xml version=\\\"1.0\\\"?><FDT/>\")");
+        const auto closed = run.err.find("IDtmEvents.OnApplicationClosed(");
+        EXPECT_NE(changed, std::string::npos) << id << "\n" << run.err;
+        EXPECT_NE(closed, std::string::npos) << id;
+        EXPECT_LT(changed, closed) << id;
+        const QImage rendered(QString::fromStdString(image));
+        EXPECT_FALSE(rendered.isNull()) << id;
+        testsupport::keepImage(rendered, std::string("fdtframe-open-") + id);
+    }
+    EXPECT_EQ(testsupport::runFdtframe({"open"}).exitCode, 2);
+    EXPECT_EQ(testsupport::runFdtframe({"open", "4096", "--screenshot", "x.png"}).exitCode, 1)
+        << "the About page is no control of this library yet";
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
