@@ -90,8 +90,9 @@ tsy_layer(Ctrl/monitor DEPS Ctrl/chart Ctrl/paramview)
 tsy_layer(devices/sim)
 tsy_layer(devices/SamplePT7 DEPS ${TSY_PLATFORM_LIBRARY})
 # The frame host: a frame reaches a DTM through the platform's interfaces (FDT, COM, the
-# registry) alone, as it would reach any DTM; the simulated device is at the far end of its channel.
-tsy_layer(frame DEPS ${TSY_PLATFORM_LIBRARY} devices/sim)
+# registry) alone, as it would reach any DTM; the simulated device is at the far end of its
+# channel, and the Qt hosting layer shows the DTM's controls (created by ProgID, never included).
+tsy_layer(frame DEPS ${TSY_PLATFORM_LIBRARY} devices/sim platform/ui)
 
 # tsy_check_includes(<target> <folder> [RECURSE])
 # Before <target> compiles, checks the includes of every .h and .cpp of <folder> (and its

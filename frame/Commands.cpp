@@ -113,7 +113,7 @@ std::span<const FrameCommand* const> frameCommands() {
         &verifyCommand(),     &compareCommand(),       &compareOnlineCommand(), &exportCommand(),
         &importCommand(),     &documentCommand(),      &functionsCommand(),     &invokeCommand(),
         &connectCommand(),    &statusCommand(),        &monitorCommand(),       &channelsCommand(),
-        &infoCommand(),       &hartCommand(),          &versionCommand(),
+        &infoCommand(),       &hartCommand(),          &versionCommand(),       &openCommand(),
     };
     return commands;
 }

@@ -90,6 +90,7 @@ const FrameCommand& parametersCommand();
 const FrameCommand& setParametersCommand();
 const FrameCommand& exportCommand();
 const FrameCommand& importCommand();
+const FrameCommand& openCommand();
 
 /// Every command of fdtframe, in the order the usage lists them.
 std::span<const FrameCommand* const> frameCommands();

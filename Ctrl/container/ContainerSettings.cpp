@@ -48,8 +48,7 @@ void apply(T& target, const std::optional<Variant>& value, Convert&& convert) {
 
 std::string ContainerSettings::ddSubKeyName(std::string_view ddFileName) {
     const auto dot = ddFileName.find('.');
-    std::string name(dot == std::string_view::npos ? ddFileName : ddFileName.substr(0, dot + 1));
-    return name + "DDDataModel";
+    return std::string(ddFileName.substr(0, dot)) + ".DDDataModel";
 }
 
 ContainerSettings ContainerSettings::read(std::string_view ddFileName) {

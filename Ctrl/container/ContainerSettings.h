@@ -29,8 +29,8 @@ struct ContainerSettings {
     /// throws.
     static ContainerSettings read(std::string_view ddFileName);
 
-    /// The DD library's sub-key name: the file name up to and including its first ".", then
-    /// "DDDataModel" ("ABC.fms" gives "ABC.DDDataModel", "ABC" gives "ABCDDDataModel").
+    /// The DD library's sub-key name: the file name before its first "." (the whole name when it
+    /// has none), then ".DDDataModel" ("ABC.fms" and "ABC" give "ABC.DDDataModel").
     static std::string ddSubKeyName(std::string_view ddFileName);
 
     /// The value `valueName` of the key `keyPath`, else `defaultValue`. Never throws.

@@ -42,6 +42,8 @@ constexpr lib::StringRow kRows[] = {
     {4009, "Apply|de|Übernehmen"},
     {4100, "Simulation Switch|de|Simulationsschalter"},
     {4101, "Fixed Current Out Status|de|Status fester Ausgangsstrom"},
+    {21600, "Please close the function \"%TITLE%\" first.|de|Bitte zuerst Funktion \"%TITLE%\" "
+            "schließen."},
 };
 static_assert(lib::sortedById(kRows), "string table rows must be sorted by id, each id once");
 

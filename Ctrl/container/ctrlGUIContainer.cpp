@@ -85,11 +85,18 @@ ctrlGUIContainer::ctrlGUIContainer() : m_controls(*window(), platform::ui::Scale
     tabSelection->Clear();
     m_BottomBarStyle = lib::bbsBig;
 
-    tmrAsynchronizer.setHandlers(nullptr, [this](const Variant& value) {
-        trapErrors(
-            [&] { tmrAsynchronizer_SignalEvent(value); },
-            [&](const ComError& error) { traceFailure("tmrAsynchronizer_SignalEvent", error); });
-    });
+    tmrAsynchronizer.setHandlers(
+        [this] {
+            trapErrors(
+                [&] { tmrAsynchronizer_TimerEvent(); },
+                [&](const ComError& error) { traceFailure("tmrAsynchronizer_TimerEvent", error); });
+        },
+        [this](const Variant& value) {
+            trapErrors([&] { tmrAsynchronizer_SignalEvent(value); },
+                       [&](const ComError& error) {
+                           traceFailure("tmrAsynchronizer_SignalEvent", error);
+                       });
+        });
     tmrAsynchronizer.Start(kTimerIntervalMs);
 
     SetWidth(
@@ -276,30 +283,6 @@ void ctrlGUIContainer::RemoveBarFromTabOrder() {
     m_SmallBarObject->SetTabStop(false);
 }
 
-void ctrlGUIContainer::UpdateTabsAndBarButtons() {
-    // The tabs' part of the state: which view shows. The buttons follow the online state.
-    if (!m_ComponentModel || !IsComponentModelUsable() || m_LockControls)
-        return;
-    if (tabSelection->count() == 0)
-        return;
-    const std::string selected = tabSelection->SelectedKey().value_or(tabSelection->Key(0));
-    const bool shown = m_Connected || !m_OnlineFunction;
-    trapped([&] { tabSelection->setVisible(tabSelection->count() > 1 && shown); });
-    for (int i = 0; i < tabSelection->count(); ++i) {
-        const std::string key = tabSelection->Key(i);
-        const bool isSelected = platform::com::equalsIgnoringCase(key, selected);
-        if (platform::ui::Extender* const* site = m_Views.find(key)) {
-            trapped([&] {
-                if (const auto view = std::dynamic_pointer_cast<lib::IGuiCtrl>((*site)->Object()))
-                    view->SetIsOnline(m_Connected);
-            });
-            trapped([&] { (*site)->SetVisible(isSelected && shown); });
-        } else if (platform::ui::Extender* const* sdkSite = m_SdkViews.find(key)) {
-            trapped([&] { (*sdkSite)->SetVisible(isSelected && shown); });
-        }
-    }
-}
-
 void ctrlGUIContainer::layOut() {
     if (!m_ComponentModel || !IsComponentModelUsable() || !window())
         return;
@@ -330,13 +313,23 @@ void ctrlGUIContainer::ReleaseContainer() {
         return;
     ++m_releaseDepth;
     const platform::com::ScopeExit leave([&] { --m_releaseDepth; });
-    if (m_releaseDepth != 1 || !m_ComponentModel)
+    if (m_releaseDepth != 1)
         return;
-    tmrAsynchronizer.Stop();
-    RemoveAllMenus();
-    if (const auto callBack = std::dynamic_pointer_cast<lib::IActiveXCallBack>(m_BusinessObject))
-        callBack->AXRelease(m_FunctionId, m_InvokeId);
-    m_BusinessObject.reset();
+    const bool bound = m_ComponentModel != nullptr;
+    if (bound) {
+        tmrAsynchronizer.Stop();
+        RemoveAllMenus();
+    }
+    // A function the business object accepted is given back once, also when no set was bound
+    // for it: the business object keeps the frame's data-set lock while it counts it open.
+    if (m_FunctionAnnounced) {
+        if (const auto callBack =
+                std::dynamic_pointer_cast<lib::IActiveXCallBack>(m_BusinessObject))
+            callBack->AXRelease(m_FunctionId, m_InvokeId);
+        m_FunctionAnnounced = false;
+    }
+    if (bound)
+        m_BusinessObject.reset();
 }
 
 void ctrlGUIContainer::setPointer(std::int32_t pointer) {

@@ -7,6 +7,7 @@
 #include "Lib/common/interfaces/IGuiContainer.h"
 #include "platform/async/Asynchronizer.h"
 #include "platform/com/Collection.h"
+#include "platform/fdt/IDtmActiveXControl.h"
 #include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDDTMGUIUpdateControl.h"
 #include "platform/hart/IDDPrint.h"
@@ -25,6 +26,11 @@ class QWidget;
 
 namespace platform::fdt {
 class IDtm;
+class IDtmEvents;
+} // namespace platform::fdt
+
+namespace platform::hart {
+class KernelInformation;
 }
 
 namespace lib {
@@ -50,6 +56,7 @@ class TabStrip;
 /// whether they go on past a failing view, header control or outside object or fail with the
 /// first error; each member says which of its steps it covers.
 class ctrlGUIContainer final : public platform::ui::Control,
+                               public platform::fdt::IDtmActiveXControl,
                                public platform::hart::IDDDTMGUI,
                                public platform::hart::IDDDTMGUIUpdateControl,
                                public platform::hart::IDDPrint,
@@ -120,6 +127,27 @@ public:
     void SetActiveCtrl(ObjectPtr value) { m_ActiveCtrl = std::move(value); }
     bool TemporaryFocusChange() const { return m_TemporaryFocusChange; }
     void SetTemporaryFocusChange(bool value) { m_TemporaryFocusChange = value; }
+
+    // ---- IDtmActiveXControl ----
+
+    /// Opens the function that `functionCall` names for `dtm`: reads the container's registry
+    /// switches, announces the function to the business object (AXInitialize), lets the device
+    /// SDK take it over or binds the function's component set and starts its views, selects the
+    /// first tab and posts the first refresh. False when the DTM or the function cannot be taken;
+    /// ComError 0x80041004 when the function id or the print list cannot be read. A failure after
+    /// the business object accepted the function gives the function back before it is passed on.
+    bool Init(const std::string& invokeId, const std::string& functionCall,
+              const std::shared_ptr<platform::fdt::IDtm>& dtm) override;
+    /// Ends the function: false while another modal function of the DTM is open (the user is
+    /// warned) or an SDK module is not ready; true when the container is released or, while it is
+    /// busy, its release is retried from the timer. Tells the frame the parameters changed and
+    /// the user interface closed, and gives the function back to the business object.
+    bool PrepareToRelease() override;
+
+    /// The function id Init read; 0 before.
+    std::int32_t FunctionId() const { return m_FunctionId; }
+    /// Whether the function works on the online component set.
+    bool OnlineFunction() const { return m_OnlineFunction; }
 
     // ---- IDDDTMGUI ----
 
@@ -273,6 +301,28 @@ private:
 
     // Events of the timer.
     void tmrAsynchronizer_SignalEvent(const Variant& value);
+    void tmrAsynchronizer_TimerEvent();
+
+    // Entry and release.
+    bool initSteps(const std::string& invokeId, const std::string& functionCall,
+                   const std::shared_ptr<platform::fdt::IDtm>& dtm);
+    /// The SDK's takeover of the function; true when a module took it over.
+    bool trySdkTakeover(platform::hart::KernelInformation& information);
+    void dispatchFunction();
+    /// StartMenu of the DD's standard menu `number`: its name stripped (unless `strip` is false),
+    /// the view of its brackets or `progId`, the standard text `titleId` as title.
+    void startStandardMenu(std::int32_t number, std::int32_t titleId, lib::enumGuiActions action,
+                           const std::string& progId = {}, bool strip = true);
+    void setOnlineFunction(bool value);
+    void traceInit();
+    bool NotifyFunctionClosed();
+    std::string GetModalSdkLabel(std::int32_t functionId);
+    /// The SDKConf.xml of the DD folder as text; empty when there is none.
+    std::string sdkConfiguration();
+
+    // Status display.
+    void UpdateTransferStatistics();
+    void showOnlineStateText();
 
     platform::ui::Controls m_controls;
     TabStrip* tabSelection = nullptr;
@@ -288,6 +338,25 @@ private:
     bool m_OnlineFunction = false;
     bool m_DisablePrintButton = false;
     std::string m_ExternalHelpFile;
+    std::string m_FunctionCall;
+    std::string m_InitTrace;
+    std::string m_SystemTag;
+    std::shared_ptr<platform::fdt::IDtmEvents> m_FrameEvents;
+    platform::com::ObjectPtr m_SdkManager;
+    std::string m_DDSubKey;
+    bool m_HideDefaultButton = false;
+    bool m_FunctionPrintDisabled = false;
+    bool m_PrintAvailable = false;
+    /// The business object accepted the function (AXInitialize): it is given back once.
+    bool m_FunctionAnnounced = false;
+    std::int32_t m_ReleaseRetryCounter = 0;
+
+    // Status display.
+    bool m_Disturbed = false;
+    bool m_Checking = false;
+    bool m_ProgressTitleShown = false;
+    std::string m_LastTransferText;
+    std::string m_AverageTransferText;
 
     // The binding and the settings it reads.
     std::shared_ptr<platform::hart::IDDComponents> m_ComponentModel;

@@ -136,32 +136,6 @@ std::string ctrlGUIContainer::LanguageID() {
 
 // ---- what the container passes on -----------------------------------------------------------
 
-void ctrlGUIContainer::ShowObject(const platform::hart::WorkerDBEntry& DDObject) {
-    if (!IsComponentModelUsable())
-        return;
-    if (m_HeaderControl)
-        trapped([&] {
-            interfaceOf<platform::hart::IDDDTMGUI>(*m_HeaderControl)->ShowObject(DDObject);
-        });
-    for (platform::ui::Extender* site : m_Views)
-        trapped([&] { interfaceOf<platform::hart::IDDDTMGUI>(*site)->ShowObject(DDObject); });
-}
-
-void ctrlGUIContainer::LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) {
-    if (!m_ComponentModel || !IsComponentModelUsable())
-        return;
-    // A control that fails a life signal misses only this one.
-    if (m_HeaderControl)
-        ignoreErrors([&] {
-            interfaceOf<platform::hart::IDDDTMGUI>(*m_HeaderControl)
-                ->LifeSignal(LifeSignalCode, SignalObject);
-        });
-    for (platform::ui::Extender* site : m_Views)
-        ignoreErrors([&] {
-            interfaceOf<platform::hart::IDDDTMGUI>(*site)->LifeSignal(LifeSignalCode, SignalObject);
-        });
-}
-
 void ctrlGUIContainer::HideObject(const platform::hart::WorkerDBEntry& DDObject) {
     if (m_HeaderControl)
         interfaceOf<platform::hart::IDDDTMGUI>(*m_HeaderControl)->HideObject(DDObject);

@@ -60,7 +60,7 @@ TEST(ContainerSettings, ReadFromTheDtmKeyThenTheDDSubKeyThenTheDefault) {
 
 TEST(ContainerSettings, TheDDSubKeyIsNamedAfterTheFileUpToItsFirstDot) {
     EXPECT_EQ(ContainerSettings::ddSubKeyName("ABC.fms"), "ABC.DDDataModel");
-    EXPECT_EQ(ContainerSettings::ddSubKeyName("ABC"), "ABCDDDataModel");
+    EXPECT_EQ(ContainerSettings::ddSubKeyName("ABC"), "ABC.DDDataModel");
     EXPECT_EQ(ContainerSettings::ddSubKeyName("a.b.dll"), "a.DDDataModel");
 }
 

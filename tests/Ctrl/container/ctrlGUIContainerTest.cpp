@@ -133,7 +133,9 @@ TEST_F(HeaderTest, TheHeaderHearsEveryPassedOnCallBeforeTheViews) {
                                   "ManufacturerSpecHeader.LifeSignal(3)", a + ".LifeSignal(3)",
                                   b + ".LifeSignal(3)", "ManufacturerSpecHeader.RefreshAllData()",
                                   a + ".RefreshView()", b + ".RefreshView()",
-                                  a + ".SetIsOnline(False)", b + ".SetIsOnline(False)"));
+                                  "ManufacturerSpecHeader.LifeSignal(1)", a + ".LifeSignal(1)",
+                                  b + ".LifeSignal(1)", a + ".SetIsOnline(False)",
+                                  b + ".SetIsOnline(False)"));
 
     log->clear();
     container->RemoveAllMenus();
@@ -215,8 +217,8 @@ TEST_F(ContainerTest, LanguageRetranslatesTabsStatusAndBarAndReachesTheViews) {
     EXPECT_EQ(tabs().Caption(keyOf("a")), "Параметры");
     auto* statusHost = child("ctrlSmallBarControl")->findChild<QWidget*>("ctrlDTMStatus");
     ASSERT_NE(statusHost, nullptr);
-    EXPECT_EQ(statusHost->toolTip().toStdString(), "Офлайн")
-        << "the online state is known and no icon shows yet";
+    EXPECT_EQ(statusHost->toolTip().toStdString(), "Нет соединения")
+        << "the status icon follows the online state from the binding on: its label shows";
     auto* refresh = child("ctrlSmallBarControl")->findChild<QAbstractButton*>("cmdRefreshS");
     container->SetLanguageID("de");
     EXPECT_EQ(tabs().Caption(keyOf("a")), "Parameter");
@@ -341,11 +343,13 @@ TEST_F(ContainerTest, UpdatesAndRefreshesReachTheViewsThatTakeThem) {
     container->SetLockUpdate(true);
     EXPECT_TRUE(container->LockUpdate());
     container->RefreshView();
-    EXPECT_THAT(callsOf(keyOf("a")),
-                ElementsAre("SetLockUpdate(True)", "RefreshView()", "SetIsOnline(False)"));
-    EXPECT_THAT(callsOf(keyOf("b", kSimulation)),
-                ElementsAre("SetLockUpdate(True)", "RefreshView()", "SetIsOnline(False)"));
-    EXPECT_THAT(callsOf(keyOf("c", kPlain)), ElementsAre("RefreshAllData()", "SetIsOnline(False)"))
+    EXPECT_THAT(callsOf(keyOf("a")), ElementsAre("SetLockUpdate(True)", "RefreshView()",
+                                                 "LifeSignal(1)", "SetIsOnline(False)"));
+    EXPECT_THAT(
+        callsOf(keyOf("b", kSimulation)),
+        ElementsAre("SetLockUpdate(True)", "RefreshView()", "LifeSignal(1)", "SetIsOnline(False)"));
+    EXPECT_THAT(callsOf(keyOf("c", kPlain)),
+                ElementsAre("RefreshAllData()", "LifeSignal(1)", "SetIsOnline(False)"))
         << "a view without the update interface is refreshed through IGuiCtrl";
 }
 

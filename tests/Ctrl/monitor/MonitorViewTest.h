@@ -3,9 +3,9 @@
 #include "Ctrl/container/ctrlGUIContainer.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/jobs/CDDDTMGUI.h"
-#include "frame/OnlineSession.h"
 #include "platform/ui/Controls.h"
 #include "tests/Ctrl/container/CtrlTest.h"
+#include "tests/support/OnlineSession.h"
 #include "tests/support/RecordingGuiBridge.h"
 #include "tests/support/SampleDD.h"
 #include "tests/support/SimulatedFrameChannel.h"
@@ -23,7 +23,7 @@ class MonitorViewTest : public ctrltest::CtrlTest {
 protected:
     MonitorViewTest() {
         host->resize(640, 480);
-        session = frame::OnlineSession::open(line.communication());
+        session = testsupport::OnlineSession::open(line.communication());
         bridge()->SetLanguageID("en");
         bridge()->SetMessageControl(messages);
         site = &controls.Add(ctrl::ctrlGUIContainer::ProgID, "container");
@@ -65,7 +65,7 @@ protected:
 
     testsupport::SampleDDRegistry registry;
     testsupport::SimulatedFrameChannel line{clock};
-    std::unique_ptr<frame::OnlineSession> session;
+    std::unique_ptr<testsupport::OnlineSession> session;
     std::shared_ptr<testsupport::RecordingGuiBridge> messages =
         std::make_shared<testsupport::RecordingGuiBridge>();
     platform::ui::Controls controls{*host, platform::ui::ScaleMode::Pixels};

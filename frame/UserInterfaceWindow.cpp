@@ -1,0 +1,122 @@
+#include "frame/UserInterfaceWindow.h"
+
+#include "frame/FdtFrame.h"
+#include "frame/FrameDocuments.h"
+
+#include "platform/async/Asynchronizer.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/com/ComError.h"
+#include "platform/fdt/IDtm.h"
+#include "platform/fdt/IDtmActiveXControl.h"
+#include "platform/fdt/IDtmActiveXInformation.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Extender.h"
+
+#include <QCloseEvent>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+
+namespace frame {
+
+/// The top-level window: closing it asks the frame first.
+class UserInterfaceWindow::Window final : public QWidget {
+public:
+    explicit Window(std::function<bool()> mayClose) : m_mayClose(std::move(mayClose)) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (m_mayClose())
+            event->accept();
+        else
+            event->ignore();
+    }
+
+private:
+    std::function<bool()> m_mayClose;
+};
+
+UserInterfaceWindow::UserInterfaceWindow(std::shared_ptr<FdtFrame> frame,
+                                         std::shared_ptr<platform::fdt::IDtm> dtm)
+    : m_frame(std::move(frame)), m_dtm(std::move(dtm)),
+      m_window(std::make_unique<Window>([this] { return !isOpen() || close(); })),
+      m_controls(std::make_unique<platform::ui::Controls>(*m_window)) {}
+
+UserInterfaceWindow::~UserInterfaceWindow() {
+    if (isOpen())
+        platform::com::ignoreErrors([&] { close(); });
+    m_control.reset();
+    m_controls.reset();
+}
+
+QWidget& UserInterfaceWindow::window() const {
+    return *m_window;
+}
+
+bool UserInterfaceWindow::open(std::int32_t functionId, std::string& problem) {
+    const std::string call = functionCallDocument(functionId);
+    try {
+        auto& information = dynamic_cast<platform::fdt::IDtmActiveXInformation&>(*m_dtm);
+        const std::string progId = information.GetActiveXProgId(call);
+        if (progId.empty()) {
+            problem = "the DTM offers no user interface for function " + std::to_string(functionId);
+            return false;
+        }
+        platform::ui::Extender& site = m_controls->Add(progId, "control");
+        auto control = std::dynamic_pointer_cast<platform::fdt::IDtmActiveXControl>(site.Object());
+        if (!control) {
+            m_controls->Remove("control");
+            problem = "the control " + progId + " is no DTM user interface";
+            return false;
+        }
+        m_invokeId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        if (!control->Init(m_invokeId, call, m_dtm)) {
+            m_controls->Remove("control");
+            problem = "the DTM's control refused function " + std::to_string(functionId);
+            return false;
+        }
+        m_control = std::move(control);
+        m_window->setWindowTitle(
+            QString::fromStdString("Function " + std::to_string(functionId) + " - " + progId));
+        QWidget* controlWindow = site.window();
+        m_window->resize(controlWindow->size());
+        site.SetVisible(true);
+        m_window->show();
+        return true;
+    } catch (const platform::com::ComError& error) {
+        m_controls->Remove("control");
+        problem = "the DTM's user interface failed: " + error.description();
+        return false;
+    }
+}
+
+bool UserInterfaceWindow::waitForFirstRefresh(std::chrono::milliseconds timeout) {
+    // Signals come back in the order they were posted: this one follows what Init posted.
+    bool done = false;
+    platform::async::Asynchronizer marker;
+    marker.setHandlers(nullptr, [&](const platform::com::Variant&) { done = true; });
+    marker.Signal(platform::com::Variant(std::int16_t{0}));
+    return platform::async::Dispatcher::current().runUntil([&] { return done; }, timeout);
+}
+
+bool UserInterfaceWindow::close() {
+    if (!isOpen())
+        return true;
+    if (!m_control->PrepareToRelease())
+        return false;
+    const auto closed = [&] {
+        for (const auto& call : m_frame->log().callsOf("OnApplicationClosed"))
+            if (!call.arguments.empty() && call.arguments.front() == m_invokeId)
+                return true;
+        return false;
+    };
+    platform::async::Dispatcher::current().runUntil(closed, kClosingWait);
+    m_control.reset();
+    m_window->hide();
+    m_controls->Remove("control");
+    return true;
+}
+
+} // namespace frame
