@@ -131,6 +131,10 @@ int run(CommandContext& context) {
         else if (screenshot.empty())
             dispatcher.runUntil([&] { return !window.isOpen(); }, std::chrono::hours(24 * 365));
         if (code == 0 && !screenshot.empty() && window.isOpen()) {
+            // Views lay out what the refresh changed once control is back in the event loop:
+            // let that happen before the picture is taken.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
             const QImage image = window.window().grab().toImage();
             if (!image.save(QString::fromStdString(screenshot), "PNG")) {
                 dtm.report("cannot write the screenshot " + screenshot);
