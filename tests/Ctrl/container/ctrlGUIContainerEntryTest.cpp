@@ -20,6 +20,8 @@
 #include <QAbstractButton>
 #include <QImage>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include <gmock/gmock.h>
@@ -128,7 +130,13 @@ TEST_F(EntryTest, OnlineParameterisationFollowsTheOnlineStateAndClosesWithTheNot
     EXPECT_EQ(tabs().Caption(tabs().Key(0)), "Online Parameterize");
     EXPECT_THAT(tabs().Key(0), HasSubstr(menu.substr(0, menu.find(' '))));
 
+    const auto collections = [&] {
+        return std::count_if(log->begin(), log->end(), [](const std::string& line) {
+            return line.find("CollectObservedData") != std::string::npos;
+        });
+    };
     showItem("__TSY__DTMOnlineState", Variant(std::int16_t{1}));
+    const auto collectedOffline = collections();
     EXPECT_TRUE(child("picOnlineState")->isVisibleTo(&window()));
     EXPECT_TRUE(button("cmdReconnectS")->isVisibleTo(&window()));
     EXPECT_FALSE(button("cmdRefreshS")->isVisibleTo(&window()));
@@ -142,6 +150,9 @@ TEST_F(EntryTest, OnlineParameterisationFollowsTheOnlineStateAndClosesWithTheNot
     EXPECT_FALSE(button("cmdReconnectS")->isVisibleTo(&window()));
     EXPECT_TRUE(button("cmdRefreshS")->isVisibleTo(&window()));
     EXPECT_TRUE(child(tabs().Key(0))->isVisibleTo(&window()));
+    EXPECT_EQ(collections(), collectedOffline + 1) << "the views collect again once connected";
+    showItem("__TSY__DTMOnlineState", Variant(std::int16_t{100}));
+    EXPECT_EQ(collections(), collectedOffline + 1) << "the same state again changes nothing";
     testsupport::renderWidget(window(), "container-open-64-connected");
 
     showItem("__TSY__LastCommunicationError", Variant("no answer"));
@@ -209,6 +220,41 @@ TEST_F(EntryTest, DocumentsWithoutAFunctionAndUnregisteredFunctions) {
     EXPECT_THAT(business->callbacks, ElementsAre("AXInitialize(4097, UI-1)",
                                                  "AXRelease(4097, UI-1) after OnApplicationClosed"))
         << "the function is given back although no set was bound";
+}
+
+TEST_F(EntryTest, ABusyContainerReleasesOnItsTimerAndTellsTheFrameOnceWhenItStaysBusy) {
+    constexpr std::chrono::milliseconds tick{ctrl::ctrlGUIContainer::kTimerIntervalMs};
+    ASSERT_TRUE(init(64));
+    container->SetLockControls(true);
+    EXPECT_TRUE(container->PrepareToRelease()) << "the frame goes on; the release waits";
+    EXPECT_TRUE(frameSide->log().calls().empty());
+    EXPECT_EQ(container->ComponentModel(), set);
+
+    runFor(19 * tick);
+    EXPECT_TRUE(frameSide->log().calls().empty()) << "the timer keeps trying for a while";
+    runFor(3 * tick);
+    EXPECT_THAT(frameSide->log().members(),
+                ElementsAre("OnParameterChanged", "OnApplicationClosed"))
+        << "a container that stays busy tells the frame that its function closed";
+    EXPECT_EQ(container->ComponentModel(), set) << "but holds its set while busy";
+
+    container->SetLockControls(false);
+    runFor(tick);
+    EXPECT_EQ(container->ComponentModel(), nullptr);
+    EXPECT_EQ(frameSide->log().count("OnApplicationClosed"), 1u) << "not told twice";
+    EXPECT_THAT(business->callbacks, ElementsAre("AXInitialize(64, UI-1)",
+                                                 "AXRelease(64, UI-1) after OnApplicationClosed"));
+}
+
+TEST_F(EntryTest, AContainerBusyOnlyBrieflyReleasesOnTheNextTick) {
+    ASSERT_TRUE(init(64));
+    container->SetLockControls(true);
+    EXPECT_TRUE(container->PrepareToRelease());
+    container->SetLockControls(false);
+    runFor(std::chrono::milliseconds{ctrl::ctrlGUIContainer::kTimerIntervalMs});
+    EXPECT_EQ(container->ComponentModel(), nullptr);
+    EXPECT_THAT(frameSide->log().members(),
+                ElementsAre("OnParameterChanged", "OnApplicationClosed"));
 }
 
 class PrintListTest : public EntryTest {
