@@ -21,10 +21,11 @@ endfunction()
 # platform/: one shared library below all of ours; its folders in their own order.
 # The COM runtime stand-in: values, errors, objects and the class registry's interface.
 tsy_layer(platform/com)
-# The read-only registry; it implements creation by ProgID, whose fallback is a registry lookup.
-tsy_layer(platform/registry DEPS platform/com)
 # Operating-system services (files, INI profiles, message boxes, text encodings).
 tsy_layer(platform/win DEPS platform/com)
+# The read-only registry; it implements creation by ProgID, whose fallback is a registry lookup.
+# It reads its files through platform/win.
+tsy_layer(platform/registry DEPS platform/com platform/win)
 # Dispatcher, asynchronizer and clocks.
 tsy_layer(platform/async DEPS platform/com)
 # The XML DOM, its schema cache and validator; it reads schema files through platform/win.

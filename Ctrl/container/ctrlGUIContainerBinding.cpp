@@ -87,7 +87,11 @@ void ctrlGUIContainer::unbind() {
 }
 
 void ctrlGUIContainer::SetErrorHandler(
-    const std::shared_ptr<platform::hart::IDDErrorHandler>& /*Handler*/) {}
+    const std::shared_ptr<platform::hart::IDDErrorHandler>& /*Handler*/) {
+    // Deciding whether a DD error is handled is the GUI bridge's job, before it reports to its
+    // controls: the container only shows what it is told, so it keeps no handler and its
+    // ErrorHandler answers none.
+}
 
 // ---- language -------------------------------------------------------------------------------
 

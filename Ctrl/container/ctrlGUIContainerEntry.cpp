@@ -109,7 +109,7 @@ bool ctrlGUIContainer::Init(const std::string& invokeId, const std::string& func
                             const std::shared_ptr<platform::fdt::IDtm>& dtm) {
     try {
         return initSteps(invokeId, functionCall, dtm);
-    } catch (...) {
+    } catch (const std::exception&) {
         // The frame does not release a control whose Init failed: give the function back to the
         // business object here, or it would stay open and keep the frame's data-set lock.
         if (m_FunctionAnnounced) {

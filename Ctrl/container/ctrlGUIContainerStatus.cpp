@@ -11,6 +11,7 @@
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/IGuiCtrl.h"
 #include "Lib/common/interfaces/IGuiManager.h"
+#include "Lib/common/interfaces/OnlineStates.h"
 #include "platform/com/CaseFold.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/hart/DDObjectRef.h"
@@ -27,8 +28,6 @@ namespace ctrl {
 namespace {
 
 constexpr char kDisturbedText[] = "Disturbed|de|Gestört|fr|Déréglée";
-constexpr std::int32_t kConnected = 100;
-constexpr std::int32_t kCheckingDeviceType = 21;
 
 /// `value` as "0.0# ms" with the decimal separator of the user's locale.
 std::string transferTime(const Variant& value) {
@@ -62,7 +61,7 @@ void ctrlGUIContainer::ShowObject(const platform::hart::WorkerDBEntry& DDObject)
     if (equals("__TSY__DTMOnlineState")) {
         m_OnlineStateVariable = DDObject.MakeVariable();
         const std::int32_t state = m_OnlineStateVariable->Value().toInt32();
-        m_Checking = state == kCheckingDeviceType;
+        m_Checking = state == lib::DTMOnlineStateCheckConnection;
         showOnlineStateText();
         UpdateTabsAndBarButtons();
         if (m_SmallBarSite->Visible())
@@ -177,8 +176,8 @@ void ctrlGUIContainer::UpdateTabsAndBarButtons() {
 
     bool changed = false;
     trapped([&] {
-        const bool connected =
-            m_OnlineStateVariable && m_OnlineStateVariable->Value().toInt32() == kConnected;
+        const bool connected = m_OnlineStateVariable && m_OnlineStateVariable->Value().toInt32() ==
+                                                            lib::DTMOnlineStateConnected;
         changed = connected != m_Connected;
         m_Connected = connected;
     });
@@ -218,7 +217,7 @@ void ctrlGUIContainer::UpdateTabsAndBarButtons() {
             return;
         }
         const std::int32_t state = m_OnlineStateVariable->Value().toInt32();
-        if (state == kConnected) {
+        if (state == lib::DTMOnlineStateConnected) {
             show(buttonReconnect, false);
             show(buttonRefresh, true);
             bar.SetButtonVisible(buttonHelp, true);

@@ -522,7 +522,7 @@ void CCommunicationObject::markShortReply(std::int32_t from) {
         const auto set = components();
         const auto channel = set ? set->HARTComm() : nullptr;
         if (channel && channel->LastStatus()[0] == 0)
-            channel->SetLastResult(-1);
+            channel->SetLastResult(kChannelError);
     });
 }
 

@@ -54,12 +54,6 @@ const platform::com::ClassRegistration kRegistration(std::string(CDDCommWrapper:
 constexpr std::int32_t kResponseQueued = 1;
 /// Number of sends of a synchronous command when the DD names none.
 constexpr std::int16_t kDefaultRetries = 5;
-/// LastResult codes.
-constexpr std::int32_t kSuccess = 0;
-constexpr std::int32_t kError = -1;
-constexpr std::int32_t kCancelled = -2;
-constexpr std::int32_t kNoDevice = -3;
-constexpr std::int32_t kNoResponse = -4;
 /// String-table texts.
 constexpr std::int32_t kUnrequestedResponse = 23003;
 
@@ -361,7 +355,7 @@ bool CDDCommWrapper::ExecuteCommand(std::int16_t number, DDTransaction& transact
             // Refused: the empty response queued for it still marks the data set; the caller
             // does not wait for it, so its processing takes the record out of the list.
             transaction = *record->Transaction();
-            noReply(kNoResponse);
+            noReply(kChannelNoResponse);
             m_AbandonedCommands.insert(invokeId);
             timedOut = false;
             break;
@@ -394,23 +388,23 @@ bool CDDCommWrapper::ExecuteCommand(std::int16_t number, DDTransaction& transact
             // A busy device answers with its status bytes alone, which the documents take
             // as an error without data (-1): that answer is repeated like a busy one with data.
             bool busy = false;
-            if ((m_LastResult == kSuccess || m_LastResult == kError) &&
+            if ((m_LastResult == kChannelSuccess || m_LastResult == kChannelError) &&
                 transaction.ReplyItems().Count() >= 1) {
                 const auto& status = transaction.ReplyItems().Item(1);
                 busy = status.Variable() && status.Variable()->Value().toInt32() == kResponseBusy &&
                        m_Documents.LastStatus()[0] == kResponseBusy;
             }
-            repeat = timedOut || busy || m_LastResult == kNoDevice;
+            repeat = timedOut || busy || m_LastResult == kChannelNoDevice;
         });
         --retriesLeft;
         if (retriesLeft <= 0 || !repeat)
             break;
     }
 
-    if (m_LastResult == kNoDevice || timedOut) {
+    if (m_LastResult == kChannelNoDevice || timedOut) {
         if (!m_AutoRecoverConnection)
             DisConnectInternal();
-        else if (m_LastResult != kNoDevice)
+        else if (m_LastResult != kChannelNoDevice)
             // The device stopped answering: the same recovery as for a device reported lost,
             // or the connection would stay "connected" to a device that no longer answers.
             RequestOnlineState(DTMOnlineStateNoDevice);
@@ -533,16 +527,17 @@ void CDDCommWrapper::HandleTransactionResponse(const std::string& invokeId,
         [&](const ComError& error) {
             traceText(-1,
                       "Response " + invokeId + " could not be taken over: " + error.description());
-            ignoreErrors([&] { SetLastResult(kError); });
+            ignoreErrors([&] { SetLastResult(kChannelError); });
             if (auto& transaction = record->Transaction())
-                ignoreErrors(
-                    [&] { m_Documents.SetReplyError(*transaction, kError, error.description()); });
+                ignoreErrors([&] {
+                    m_Documents.SetReplyError(*transaction, kChannelError, error.description());
+                });
         });
 
     // An exchange handed to the emulator as well ends with the emulator's answer.
     if (!handedToEmulator)
         record->SetFinished(true);
-    if (m_LastResult == kNoDevice) {
+    if (m_LastResult == kChannelNoDevice) {
         if (m_AutoRecoverConnection)
             RequestOnlineState(DTMOnlineStateNoDevice);
         else
@@ -557,7 +552,7 @@ void CDDCommWrapper::HandleTransactionResponse(const std::string& invokeId,
 }
 
 void CDDCommWrapper::markNotSent(CCommunicationObject& record) {
-    noReply(kNoResponse);
+    noReply(kChannelNoResponse);
     const auto set = m_ComponentModel.lock();
     const auto db = set ? set->DDWorkerDB() : nullptr;
     const auto text = LanguageText(kNotSentText);
@@ -567,7 +562,7 @@ void CDDCommWrapper::markNotSent(CCommunicationObject& record) {
         if (!isVariableItem(item))
             continue;
         if (auto& variable = item.Variable()) {
-            variable->SetErrorCode(kNoResponse);
+            variable->SetErrorCode(kChannelNoResponse);
             variable->SetErrorText(text);
             variable->SetAvailable(true);
         }
@@ -577,7 +572,7 @@ void CDDCommWrapper::markNotSent(CCommunicationObject& record) {
                 if (!entry)
                     return;
                 auto& variable = entry->MakeVariable();
-                variable.SetErrorCode(kNoResponse);
+                variable.SetErrorCode(kChannelNoResponse);
                 variable.SetErrorText(text);
                 variable.SetAvailable(true);
                 db->WriteObject(*entry);
@@ -618,7 +613,7 @@ void CDDCommWrapper::onSweep() {
         // A transaction that got no answer is a failed exchange: its caller must not take the
         // reply items of an earlier command for this one's.
         if (found && (*found)->Kind() == CCommunicationObject::kTransaction)
-            ignoreErrors([&] { noReply(kNoResponse); });
+            ignoreErrors([&] { noReply(kChannelNoResponse); });
         CommandsInProgressRemove(invokeId);
     }
 }
@@ -668,7 +663,7 @@ void CDDCommWrapper::noReply(std::int32_t result) {
 void CDDCommWrapper::SetLastResult(std::int32_t Result) {
     if (Result == m_LastResult)
         return;
-    m_LastResult = Result == kCancelled && !m_Emulate ? kSuccess : Result;
+    m_LastResult = Result == kChannelCancelled && !m_Emulate ? kChannelSuccess : Result;
     const auto set = m_ComponentModel.lock();
     if (!set)
         return;
@@ -707,8 +702,8 @@ void CDDCommWrapper::ShowDDErrorMessage(std::int32_t TextId, std::int16_t Severi
             LoadResourceText(critical ? idTitleCriticalSyntaxError : idTitleSyntaxError), message,
             LoadResourceText(critical ? idHelpCriticalSyntaxError : idHelpSyntaxError), -1,
             nullptr);
-    if (critical || answer == kCancelled)
-        SetLastResult(kError);
+    if (critical || answer == kChannelCancelled)
+        SetLastResult(kChannelError);
     if (gui && displayId > 0)
         gui->HideUserMessage(displayId);
 }

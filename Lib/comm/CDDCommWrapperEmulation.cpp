@@ -5,6 +5,7 @@
 #include "Lib/comm/CCommunicationObject.h"
 #include "Lib/comm/CDDCommEmulCallBack.h"
 #include "Lib/common/DDItemKinds.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "platform/com/CaseFold.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/emul/CommunicationData.h"
@@ -235,7 +236,7 @@ void CDDCommWrapper::finishEmulatedExchange(const std::string& invokeId) {
     const RecordPtr record = *found;
     // The emulator alone answered: the exchange succeeded as far as the channel can tell.
     if (m_EmulatorMode == 1)
-        SetLastResult(0);
+        SetLastResult(kChannelSuccess);
     record->SetFinished(true);
     if (record->IsAsync())
         finishAsync(record);

@@ -45,12 +45,6 @@ namespace {
 
 constexpr char kSource[] = "CDDCommWrapper";
 
-/// LastResult codes.
-constexpr std::int32_t kSuccess = 0;
-constexpr std::int32_t kConnectAccepted = 1;
-constexpr std::int32_t kCancelled = -2;
-constexpr std::int32_t kNoDevice = -3;
-constexpr std::int32_t kNoResponse = -4;
 /// String-table texts.
 constexpr std::int32_t kWrongDeviceText = 21100;
 constexpr std::int32_t kNoConnectionText = 21101;
@@ -190,7 +184,7 @@ bool CDDCommWrapper::ProcessOnlineState(std::int32_t next) {
             return PrepareDisconnectRequest();
         case DTMOnlineStateConnecting:
             store();
-            m_LastResult = kSuccess;
+            m_LastResult = kChannelSuccess;
             SetCheckConnectionState(ccsNotActive);
             return PrepareDisconnectRequest();
         default:
@@ -207,7 +201,7 @@ bool CDDCommWrapper::ProcessOnlineState(std::int32_t next) {
         if (old != DTMOnlineStateNotConnected)
             return refuse();
         store();
-        m_LastResult = kSuccess;
+        m_LastResult = kChannelSuccess;
         setDtmState(kDtmStateConnecting);
         SetCheckConnectionState(ccsConnecting);
         return SendConnectRequest();
@@ -289,7 +283,7 @@ bool CDDCommWrapper::enterNoDevice(std::int32_t old) {
         SetCheckConnectionState(ccsNoDevice);
         SetIsInRecoverConnection(recoverDecision());
         StoreOnlineState(DTMOnlineStateNoDevice, true);
-        m_LastResult = kNoDevice;
+        m_LastResult = kChannelNoDevice;
         return disconnectPair();
     case DTMOnlineStateCheckConnection:
     case DTMOnlineStateNotConnected:
@@ -298,11 +292,11 @@ bool CDDCommWrapper::enterNoDevice(std::int32_t old) {
         if (m_CheckConnectionState != ccsNoDevice)
             SetCheckConnectionState(ccsNoDevice);
         noDeviceNotice();
-        m_LastResult = kNoDevice;
+        m_LastResult = kChannelNoDevice;
         return disconnectPair();
     case DTMOnlineStateConnected:
         StoreOnlineState(DTMOnlineStateNoDevice, true);
-        m_LastResult = kNoDevice;
+        m_LastResult = kChannelNoDevice;
         SetEmulate(true);
         if (m_CheckConnectionState != ccsNoDevice)
             SetCheckConnectionState(ccsNoDevice);
@@ -514,13 +508,13 @@ bool CDDCommWrapper::SendConnectRequest() {
     if (accepted) {
         // An answer that came within the request has already decided the result.
         if (m_CommandsInProgress.find(invokeId))
-            m_LastResult = kConnectAccepted;
+            m_LastResult = kChannelConnectAccepted;
     } else {
         CommandsInProgressRemove(invokeId);
         setDtmState(kDtmStateCommunicationSet);
         RequestOnlineState(DTMOnlineStateNoDevice);
     }
-    return m_LastResult == kConnectAccepted;
+    return m_LastResult == kChannelConnectAccepted;
 }
 
 void CDDCommWrapper::OnConnectResponse(const std::string& invokeId, const std::string& response) {
@@ -561,7 +555,7 @@ void CDDCommWrapper::OnConnectResponse(const std::string& invokeId, const std::s
         }
         if (show)
             showConnectMessage(errorText);
-        m_LastResult = kNoDevice;
+        m_LastResult = kChannelNoDevice;
         SetCheckConnectionState(ccsNoDevice);
         RequestOnlineState(DTMOnlineStateNoDevice);
     } else if (read.communicationReference) {
@@ -653,7 +647,7 @@ bool CDDCommWrapper::IsConnecting() {
     }
     if (!pending && m_CheckConnectionState == ccsConnecting) {
         SetCheckConnectionState(ccsNotActive);
-        m_LastResult = kNoDevice;
+        m_LastResult = kChannelNoDevice;
         if (!last.empty())
             CommandsInProgressRemove(last);
         RequestOnlineState(DTMOnlineStateNoDevice);
@@ -695,7 +689,7 @@ bool CDDCommWrapper::PrepareDisconnectRequest() {
         return true;
     }
     const auto db = set ? set->DDWorkerDB() : nullptr;
-    if (m_LastResult == kNoDevice) {
+    if (m_LastResult == kChannelNoDevice) {
         // Whatever the data set shows came from a device that is gone.
         if (db)
             db->SetVariableAvailable(std::nullopt, false);
@@ -704,7 +698,8 @@ bool CDDCommWrapper::PrepareDisconnectRequest() {
         CopyCommunicationMenu(false);
     }
     if (!m_CommandsInProgress.empty()) {
-        if (m_LastResult != kNoDevice && m_LastResult != kCancelled && m_DisconnectRequested)
+        if (m_LastResult != kChannelNoDevice && m_LastResult != kChannelCancelled &&
+            m_DisconnectRequested)
             waitForCommandsInProgress();
         else
             endCommandsInProgress(true);
@@ -934,7 +929,7 @@ void CDDCommWrapper::OnAbort(const std::string&) {
         business->AbortOnlineJobs();
     // No answer will come for anything in progress: a caller still waiting must not take the
     // reply items it has for an answer.
-    ignoreErrors([&] { noReply(kNoDevice); });
+    ignoreErrors([&] { noReply(kChannelNoDevice); });
     endCommandsInProgress(false);
     ignoreErrors([&] {
         const auto provider = m_ModelProvider.lock();
@@ -1038,7 +1033,7 @@ void CDDCommWrapper::GetAddressInformation(std::int32_t& PollingAddress, std::st
                 if (m_EmulatorMode != 0) {
                     SetCheckConnectionState(ccsChecked);
                     SetEmulate(false);
-                    m_LastResult = kSuccess;
+                    m_LastResult = kChannelSuccess;
                 } else if (checkIdentity() == IdentityCheck::Refused) {
                     refused = true;
                     return;
@@ -1070,7 +1065,7 @@ CDDCommWrapper::IdentityCheck CDDCommWrapper::checkIdentity() {
         ScopeExit reset([&] { m_IdentityReadRunning = false; });
         kernel->ExecuteCommand(*command, 0);
     }
-    if (m_LastResult == kNoDevice || m_LastResult == kNoResponse) {
+    if (m_LastResult == kChannelNoDevice || m_LastResult == kChannelNoResponse) {
         // No answer to compare: the DD's own values would pass for the device's.
         if (m_CheckConnectionState == ccsCheckInProgress)
             RequestOnlineState(DTMOnlineStateNoDevice);

@@ -4,7 +4,9 @@
 #include "Lib/comm/CommandChannel.h"
 #include "Lib/common/DDItemKinds.h"
 #include "Lib/common/STRING_UTIL.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/xmlTools.h"
+#include "platform/com/HexDigits.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
@@ -68,17 +70,6 @@ std::string escapeAttribute(std::string_view text) {
 /// those of a negative one, as the frame reads these attributes.
 std::string signedText(std::int64_t value) {
     return value < 0 ? std::to_string(value) : " " + std::to_string(value);
-}
-
-std::string hexText(const std::vector<std::uint8_t>& bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const auto byte : bytes) {
-        out.push_back(kDigits[byte >> 4]);
-        out.push_back(kDigits[byte & 0x0F]);
-    }
-    return out;
 }
 
 bool isBlank(char c) noexcept {
@@ -188,7 +179,7 @@ std::string HartDocuments::BuildDataExchangeRequest(CCommunicationObject& comman
     command.BuildRequestData(false);
     std::string data = kNoDataPart;
     if (requestData.length() != 0) {
-        const auto bytes = hexText(requestData.bytes());
+        const auto bytes = platform::com::hexText(requestData.bytes());
         data = FillTemplate(kDataPart, {{"$BYTE", bytes}});
     }
     return FillTemplate(kDataExchangeRequest,
@@ -254,7 +245,8 @@ void HartDocuments::failExchange(CCommunicationObject& command, std::int32_t res
 bool HartDocuments::PostExecuteCommand(CCommunicationObject& command, std::string_view document) {
     pugi::xml_document doc;
     if (!doc.load_buffer(document.data(), document.size())) {
-        failExchange(command, -4, kNoResponse, kInvalidDocumentCode, kInvalidDocumentText);
+        failExchange(command, kChannelNoResponse, kNoResponse, kInvalidDocumentCode,
+                     kInvalidDocumentText);
         return false;
     }
 
@@ -268,15 +260,16 @@ bool HartDocuments::PostExecuteCommand(CCommunicationObject& command, std::strin
                         .value_or(kNoResponse);
         if (code < 1)
             code = kNoResponse;
-        failExchange(command, -4, code < 256 ? static_cast<std::uint8_t>(code) : kNoResponse, code,
-                     descriptor);
+        failExchange(command, kChannelNoResponse,
+                     code < 256 ? static_cast<std::uint8_t>(code) : kNoResponse, code, descriptor);
         return false;
     }
 
     // Neither an error nor a response: the document answers nothing. Its missing status must not
     // read as 0, which would pass for a reply of some other device.
     if (!firstElement(doc, kDataExchangeResponsePath)) {
-        failExchange(command, -4, kNoResponse, kInvalidDocumentCode, kInvalidDocumentText);
+        failExchange(command, kChannelNoResponse, kNoResponse, kInvalidDocumentCode,
+                     kInvalidDocumentText);
         return false;
     }
 
@@ -292,7 +285,8 @@ bool HartDocuments::PostExecuteCommand(CCommunicationObject& command, std::strin
     }
     const auto deviceStatus = statusByte(GetXmlAttribute(doc, kStatusPath, "deviceStatus", "0"));
     if (!statusValue || !deviceStatus) {
-        failExchange(command, -4, kNoResponse, kInvalidDocumentCode, kInvalidDocumentText);
+        failExchange(command, kChannelNoResponse, kNoResponse, kInvalidDocumentCode,
+                     kInvalidDocumentText);
         return false;
     }
     const auto dataText = GetXmlAttribute(doc, kCommunicationDataPath, "byteArray", "");
@@ -312,12 +306,12 @@ bool HartDocuments::PostExecuteCommand(CCommunicationObject& command, std::strin
         setReplyItem(2, *deviceStatus);
         if (transaction)
             SetReplyError(*transaction, *statusValue, "");
-        m_channel.SetLastResult(-1);
+        m_channel.SetLastResult(kChannelError);
         return false;
     }
 
     if (dataText.size() > kMaxDataText) {
-        failExchange(command, -1, kNoResponse, kInvalidDocumentCode, kDataTooLongText);
+        failExchange(command, kChannelError, kNoResponse, kInvalidDocumentCode, kDataTooLongText);
         return false;
     }
     // Blanks go before the padding: "0A 0B" is two bytes, not "00A0B".
@@ -328,7 +322,8 @@ bool HartDocuments::PostExecuteCommand(CCommunicationObject& command, std::strin
             compact.push_back(c);
     auto data = hexBytes(PadHexEven(compact));
     if (!data) {
-        failExchange(command, -4, kNoResponse, kInvalidDocumentCode, kInvalidDocumentText);
+        failExchange(command, kChannelNoResponse, kNoResponse, kInvalidDocumentCode,
+                     kInvalidDocumentText);
         return false;
     }
     std::vector<std::uint8_t> reply;
@@ -380,7 +375,7 @@ bool HartDocuments::PostExecuteCommand(CCommunicationObject& command, std::strin
     const bool complete = command.ReadReply();
     m_channel.AuditTrail4Transaction(command);
     if (complete || m_LastStatus[0] != 0)
-        m_channel.SetLastResult(0);
+        m_channel.SetLastResult(kChannelSuccess);
     return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/hart/IDDDTMGUI.h"
+#include "Lib/common/QuietGuiControl.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,9 +18,9 @@ class FunctionInvoker;
 ///
 /// The business object creates one per component set, initialises it and registers it with the
 /// set's bridge; at its end it terminates it and unregisters it. The watcher refers to the
-/// business object and the set weakly: they own it. Of IDDDTMGUI only ShowObject acts; every
-/// other member does nothing or answers a fixed value.
-class CDDBOWatcher : public platform::hart::IDDDTMGUI {
+/// business object and the set weakly: they own it. Of IDDDTMGUI only ShowObject acts; the
+/// other members are those of a quiet control.
+class CDDBOWatcher : public QuietGuiControl {
 public:
     /// The name of the watched host variable (compared exactly, case included).
     static constexpr std::string_view kInvokeFunctionId = "__TSY__INVOKEFUNCTIONID";
@@ -41,33 +41,6 @@ public:
     /// ComError E_FAIL when the database has no such variable, and what the business object
     /// raises. Any other object does nothing.
     void ShowObject(const platform::hart::WorkerDBEntry& DDObject) override;
-
-    void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>&) override {}
-    std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
-    void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>&) override {}
-    std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override { return nullptr; }
-    void SetLanguageID(const std::string&) override {}
-    std::string LanguageID() override { return {}; }
-    std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
-    void HideObject(const platform::hart::WorkerDBEntry&) override {}
-    void ObjectError(const platform::hart::WorkerDBEntry&, std::int32_t) override {}
-    void ResponseCodeError(const platform::hart::StatusByteArray&,
-                           const platform::hart::DDTransactionDef&) override {}
-    void EvaluationError(const std::string&) override {}
-    platform::com::Variant GetObjectValue(const platform::hart::WorkerDBEntry&) override {
-        return {};
-    }
-    std::int32_t ShowUserMessage(std::int32_t&, std::int32_t, const std::string&,
-                                 const std::string&, const std::string&, std::int32_t,
-                                 const std::shared_ptr<platform::hart::DDVariable>&) override {
-        return 0;
-    }
-    void HideUserMessage(std::int32_t) override {}
-    void LifeSignal(std::int32_t, const platform::com::Variant&) override {}
-    void StopCurrentEditing() override {}
-    std::int32_t SetUILock() override { return 0; }
-    bool IsUILocked() override { return false; }
-    void ReleaseUILock(std::int32_t) override {}
 
 private:
     std::weak_ptr<FunctionInvoker> m_businessObject;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +55,8 @@ public:
         text += kNewLine;
         try {
             write(text);
-        } catch (...) {
-            text.resize(start);
+        } catch (const std::exception&) {
+            text.resize(start); // no half-written line stays; the writer's error goes on
             throw;
         }
         if (text.size() == start + kNewLine.size())

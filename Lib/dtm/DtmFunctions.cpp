@@ -211,6 +211,7 @@ std::string DtmFunctions::GetFunctions(const std::string& operationState) {
             information = sets().GetKernelInformation();
         } catch (const std::exception&) {
             // Without the DD library's information there is nothing to list.
+            life().traceFailure("IDtm::GetFunctions", currentError());
         }
         if (information) {
             const auto hasMenu = [&](std::int32_t number) {
@@ -443,6 +444,7 @@ std::string DtmFunctions::GetPrintableFlag(std::int32_t functionId, bool online)
         if (!sets().GetKernelInformation())
             return "0";
     } catch (const std::exception&) {
+        life().traceFailure("GetPrintableFlag", currentError());
         return "0";
     }
     if (functionId == 1 || functionId == 2049)
@@ -460,6 +462,7 @@ bool DtmFunctions::IsFunctionPrintable(std::int32_t functionId) {
         if (!sets().GetKernelInformation())
             return false;
     } catch (const std::exception&) {
+        life().traceFailure("IsFunctionPrintable", currentError());
         return false;
     }
     switch (functionId) {

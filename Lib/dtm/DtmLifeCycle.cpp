@@ -290,6 +290,7 @@ bool DtmLifeCycle::InitNew(const std::string& deviceType) {
             answer = !m_owner.sets().DDClass().empty() &&
                      m_owner.sets().GetOfflineComponents() != nullptr;
         } catch (const std::exception&) {
+            traceFailure("IDtm::InitNew", currentError());
             answer = false;
         }
         if (!answer) {
@@ -343,6 +344,7 @@ bool DtmLifeCycle::Config(const std::string& userInformation) {
             m_ProjectName = required("projectName");
             m_UserName = required("userName");
         } catch (const std::exception&) {
+            traceFailure("IDtm::Config", currentError());
             m_DtmState = kDtmStateInitialised;
             return false;
         }

@@ -134,8 +134,11 @@ public:
     /// Raises ComError E_FAIL when the file cannot be made.
     std::filesystem::path CreateTempFile(std::string_view extension);
 
-private:
+    /// One error line "<callName> failed: <error>" into the offline set's trace; for failures
+    /// the instance answers with a refusal or a fallback instead of passing them on.
     void traceFailure(const std::string& callName, const ComError& error) noexcept;
+
+private:
     /// One line into the offline set's trace, when there is one; a failing tracer is passed over.
     void traceLine(std::int32_t level, const std::string& text) noexcept;
     bool registeredDtmKey() const;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Lib/common/PlatformNames.h"
+#include "Lib/common/QuietGuiControl.h"
 #include "Lib/common/interfaces/IGuiContainer.h"
 #include "Lib/fdtxml/clsXmlConverter.h"
 #include "Lib/jobs/CJobStatusClass.h"
 #include "platform/async/Asynchronizer.h"
-#include "platform/hart/IDDDTMGUI.h"
 
 #include <chrono>
 #include <cstdint>
@@ -56,7 +56,7 @@ class JobEngineOwner;
 /// installed on the thread, by the business object, which owns it and attaches it. The engine
 /// refers to its owner and to the component sets weakly, and Detach stops its timer, so neither a
 /// tick nor a signal ever reaches an owner that has ended.
-class CAsnycDataHandler : public platform::hart::IDDDTMGUI,
+class CAsnycDataHandler : public QuietGuiControl,
                           public IGuiContainer,
                           public std::enable_shared_from_this<CAsnycDataHandler> {
 public:
@@ -120,37 +120,15 @@ public:
     /// emulates.
     bool ValidateDevice(const std::shared_ptr<platform::hart::IDDComponents>& set);
 
-    // IDDDTMGUI: the engine as a registered control of the online GUI bridge.
-    void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>&) override {}
-    std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
-    void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>&) override {}
-    std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override { return nullptr; }
+    // IDDDTMGUI: the engine as a registered control of the online GUI bridge. It keeps the
+    // language and acts on the life signal; the rest is a quiet control's.
     void SetLanguageID(const std::string& Language) override { m_LanguageID = Language; }
     std::string LanguageID() override { return m_LanguageID; }
-    std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
-    void ShowObject(const platform::hart::WorkerDBEntry&) override {}
-    void HideObject(const platform::hart::WorkerDBEntry&) override {}
-    void ObjectError(const platform::hart::WorkerDBEntry&, std::int32_t) override {}
-    void ResponseCodeError(const platform::hart::StatusByteArray&,
-                           const platform::hart::DDTransactionDef&) override {}
-    void EvaluationError(const std::string&) override {}
-    Variant GetObjectValue(const platform::hart::WorkerDBEntry&) override { return {}; }
-    /// Shows nothing and answers 0.
-    std::int32_t ShowUserMessage(std::int32_t&, std::int32_t, const std::string&,
-                                 const std::string&, const std::string&, std::int32_t,
-                                 const std::shared_ptr<platform::hart::DDVariable>&) override {
-        return 0;
-    }
-    void HideUserMessage(std::int32_t) override {}
     /// Code 3 with the transaction of the running upload or download: its reply is checked for
     /// errors (which fail the job unless the configuration says to go on), a download's written
     /// variables go to the audit trail, the transaction is done and the next step is signalled.
     /// Any other signal changes nothing. Never raises.
     void LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) override;
-    void StopCurrentEditing() override {}
-    std::int32_t SetUILock() override { return 0; }
-    bool IsUILocked() override { return false; }
-    void ReleaseUILock(std::int32_t) override {}
 
     // IGuiContainer: only LockControls is kept; the prepare-release-of-communication job waits
     // while the online GUI bridge holds it set.

@@ -45,7 +45,6 @@ namespace {
 constexpr std::int32_t kDownloadTitle = 22001;
 constexpr std::int32_t kPreparingDownloadTitle = 22004;
 constexpr std::int32_t kNoDeviceText = 1202;
-constexpr std::int32_t kNoResponse = -4;
 constexpr std::int32_t kWriteOperation = 1;
 constexpr std::int32_t kWriteAll = 32;
 /// DownloadMethod And this is the item selection method.
@@ -275,8 +274,8 @@ bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
                 writeNotTaken(job, finished->MakeVariable(), kResponseBusy,
                               "the device stayed busy: " +
                                   languageText(LoadResourceText(kNoDeviceText)));
-            else if (channel->LastResult() == kNoResponse)
-                writeNotTaken(job, finished->MakeVariable(), kNoResponse,
+            else if (channel->LastResult() == kChannelNoResponse)
+                writeNotTaken(job, finished->MakeVariable(), kChannelNoResponse,
                               languageText(LoadResourceText(kNoDeviceText)));
             finished = finishedVariable(job, *db);
         }

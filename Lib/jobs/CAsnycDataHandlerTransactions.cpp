@@ -28,7 +28,6 @@ using platform::hart::DDVariable;
 namespace {
 
 constexpr const char* kSource = "CAsnycDataHandler";
-constexpr std::int32_t kNoDevice = -3;
 constexpr std::int32_t kWriteOperation = 1;
 constexpr std::int32_t kCommandErrorTitle = 1400;
 constexpr std::int32_t kCriticalIcon = 16;
@@ -190,7 +189,7 @@ bool CAsnycDataHandler::repeatTransaction(CJobStatusClass& job) {
         });
     }
     const auto channel = onlineChannel("transaction");
-    const bool lost = channel->LastResult() == kNoDevice;
+    const bool lost = channel->LastResult() == kChannelNoDevice;
     if (now() - job.JobActionStart >= kRepeatWindow || !(busy || lost))
         return false;
     startTransaction(job);

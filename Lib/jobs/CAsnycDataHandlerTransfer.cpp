@@ -7,6 +7,7 @@
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/DDItemKinds.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/kernel/CHARTKernel.h"
 #include "platform/hart/IDDCommWrapper.h"
@@ -132,7 +133,7 @@ std::optional<WorkerDBEntry> CAsnycDataHandler::finishedVariable(const CJobStatu
 bool CAsnycDataHandler::deviceLost(CJobStatusClass& job,
                                    const std::optional<WorkerDBEntry>& finished,
                                    std::string_view what) {
-    if (onlineChannel(what)->LastResult() != -3)
+    if (onlineChannel(what)->LastResult() != kChannelNoDevice)
         return false;
     if (finished && job.WorkerObject)
         for (auto& item : job.WorkerObject->Items())

@@ -7,6 +7,7 @@
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/DDItemKinds.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/common/interfaces/JobEngineOwner.h"
@@ -41,7 +42,6 @@ namespace {
 constexpr std::int32_t kUploadTitle = 22000;
 constexpr std::int32_t kPreparingUploadTitle = 22003;
 constexpr std::int32_t kNoDeviceText = 1202;
-constexpr std::int32_t kNoResponse = -4;
 constexpr const char* kUploadFailed = "Upload Failed!|de|Upload fehlgeschlagen!";
 
 bool isLocal(const DDVariable& variable) {
@@ -147,9 +147,9 @@ bool CAsnycDataHandler::DoTriggerUpload(CJobStatusClass& job) {
         // A read that got no answer at all (the channel's time-out) leaves its variable as it
         // was; marked as failed, the walk goes on with the next variable instead of asking for
         // this one again and again.
-        if (channel->LastResult() == kNoResponse && job.CurrentObject) {
+        if (channel->LastResult() == kChannelNoResponse && job.CurrentObject) {
             ignoreErrors([&] {
-                db->SetVariableError(job.CurrentObject->ObjectDefinition(), kNoResponse,
+                db->SetVariableError(job.CurrentObject->ObjectDefinition(), kChannelNoResponse,
                                      LoadResourceText(kNoDeviceText));
             });
             job.JobErrors = true;

@@ -41,9 +41,6 @@ namespace {
 constexpr const char* kSource = "CHARTKernel";
 constexpr std::int32_t kOperationRead = 0;
 constexpr std::int32_t kOperationWrite = 1;
-/// Channel results of an exchange that brought no answer: no device, no or no usable response.
-constexpr std::int32_t kResultNoDevice = -3;
-constexpr std::int32_t kResultNoResponse = -4;
 /// The evaluation's result for a response code the DD defines as an error (busy excepted).
 constexpr std::int32_t kDefinedErrorResult = 0x100000;
 /// The object-error text "impossible to communicate with device", given to an exchange without
@@ -656,7 +653,7 @@ void CHARTKernel::EvaluateResponse(DDTransactionDef& definition) {
                 text = LoadResourceText(idCommStatusEntry + bit);
                 break;
             }
-    } else if (wrapper->LastResult() != 0) {
+    } else if (wrapper->LastResult() != kChannelSuccess) {
         result = -1;
         text = LoadResourceText(kNoReplyText);
     }
@@ -960,7 +957,7 @@ void CHARTKernel::WriteVariable(const DDObjectRef& Requested, const Variant& Val
         // write, not of the read back, so that a caller writing several values stops here.
         const auto wrapper = channel("IDDKernel.WriteVariable");
         const std::int32_t outcome = wrapper->LastResult();
-        const bool unanswered = outcome == kResultNoDevice || outcome == kResultNoResponse;
+        const bool unanswered = outcome == kChannelNoDevice || outcome == kChannelNoResponse;
         if (status[1] != 0 || unanswered) {
             readBack();
             bridge->ObjectError(variable->Entry(), 4);

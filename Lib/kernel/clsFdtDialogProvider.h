@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Lib/common/PlatformNames.h"
-#include "platform/hart/IDDDTMGUI.h"
+#include "Lib/common/QuietGuiControl.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +21,7 @@ class IFdtModelProvider;
 /// The business object makes one and initialises it with itself; the control library's message
 /// object sets the component set and hands its messages on. Both references are weak: the
 /// provider never keeps the business object or the set alive.
-class clsFdtDialogProvider : public platform::hart::IDDDTMGUI {
+class clsFdtDialogProvider : public QuietGuiControl {
 public:
     static constexpr std::string_view ProgID = "TSYHKV_H__301Lib.clsFdtDialogProvider";
     static constexpr std::string_view CLSID = "{1B002619-8094-4A15-8A59-2FC50F04AE3F}";
@@ -37,24 +37,12 @@ public:
     /// True without a model provider, else the provider's answer.
     bool PrivateDialogsEnabled() const;
 
-    // IDDDTMGUI
-    void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>&) override {}
-    std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
+    // IDDDTMGUI: what the provider acts on; the rest is a quiet control's.
     /// Stores the set whose GUI bridge gives the language; nullptr also drops the model provider.
     void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>& Model) override;
     std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override {
         return m_ComponentModel.lock();
     }
-    void SetLanguageID(const std::string&) override {}
-    std::string LanguageID() override { return {}; }
-    std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
-    void ShowObject(const platform::hart::WorkerDBEntry&) override {}
-    void HideObject(const platform::hart::WorkerDBEntry&) override {}
-    void ObjectError(const platform::hart::WorkerDBEntry&, std::int32_t) override {}
-    void ResponseCodeError(const platform::hart::StatusByteArray&,
-                           const platform::hart::DDTransactionDef&) override {}
-    void EvaluationError(const std::string&) override {}
-    Variant GetObjectValue(const platform::hart::WorkerDBEntry&) override { return {}; }
     /// Shows the message through the frame; `DisplayId`, `HelpString` and `DelayTime` are not
     /// used. The prompt is taken in the language of the set's GUI bridge. Icon 16 (critical) goes
     /// to IDtmEvents::OnErrorMessage and answers 0. Any other icon sends the dialog document (a
@@ -74,12 +62,6 @@ public:
                     const std::string& Prompt, const std::string& HelpString,
                     std::int32_t DelayTime,
                     const std::shared_ptr<platform::hart::DDVariable>& InputVar) override;
-    void HideUserMessage(std::int32_t) override {}
-    void LifeSignal(std::int32_t, const Variant&) override {}
-    void StopCurrentEditing() override {}
-    std::int32_t SetUILock() override { return 0; }
-    bool IsUILocked() override { return false; }
-    void ReleaseUILock(std::int32_t) override {}
 
 private:
     std::weak_ptr<IFdtModelProvider> m_ModelProvider;

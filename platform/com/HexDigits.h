@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform::com {
 
@@ -30,5 +34,14 @@ inline void appendHexByte(std::string& out, std::uint8_t byte) {
     out += upperHexDigit(byte >> 4);
     out += upperHexDigit(byte);
 }
+
+/// Upper-case hexadecimal text of `bytes`, two digits a byte, joined by `separator`
+/// ("FE 0A" with " ", "FE0A" with "").
+std::string hexText(std::span<const std::uint8_t> bytes, std::string_view separator = "");
+
+/// The bytes of a text of hexadecimal digit pairs in either case. Blanks (space, tab, CR, LF)
+/// may stand between the pairs, not inside one. nullopt for any other character and for a digit
+/// without its partner; an empty or all-blank text gives no bytes.
+std::optional<std::vector<std::uint8_t>> bytesFromHex(std::string_view text);
 
 } // namespace platform::com

@@ -573,15 +573,10 @@ public:
         const std::string_view digits = word();
         if (digits.size() % 2 != 0)
             fail("byte data has an odd number of hex digits");
-        std::vector<std::uint8_t> bytes(digits.size() / 2);
-        for (std::size_t k = 0; k < bytes.size(); ++k) {
-            const int high = hexDigitValue(digits[2 * k]);
-            const int low = hexDigitValue(digits[2 * k + 1]);
-            if (high < 0 || low < 0)
-                fail("byte data holds a character that is no hex digit");
-            bytes[k] = static_cast<std::uint8_t>(high << 4 | low);
-        }
-        return Variant::bytes(bytes, lowerBound);
+        const auto bytes = bytesFromHex(digits);
+        if (!bytes)
+            fail("byte data holds a character that is no hex digit");
+        return Variant::bytes(*bytes, lowerBound);
     }
 
     Variant array(int depth) {

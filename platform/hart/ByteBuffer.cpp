@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace platform::hart {
 
@@ -101,36 +102,16 @@ char packedChar(std::uint32_t code) {
     return static_cast<char>(code < 0x20 ? code + 0x40 : code);
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 std::vector<std::uint8_t> parseHex(std::string_view text) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 2);
-    int high = -1;
-    for (const char c : text) {
-        if (isBlank(c)) {
-            if (high >= 0)
-                break; // a lone digit before a blank: reported below
-            continue;
-        }
-        const int digit = platform::com::hexDigitValue(c);
-        if (digit < 0)
-            throw ComError(platform::com::E_INVALIDARG, kSource,
-                           "'" + std::string(text) + "' is no hex text: '" + std::string(1, c) +
-                               "' is no hex digit");
-        if (high < 0) {
-            high = digit;
-        } else {
-            bytes.push_back(static_cast<std::uint8_t>(high * 16 + digit));
-            high = -1;
-        }
-    }
-    if (high >= 0)
-        throw ComError(platform::com::E_INVALIDARG, kSource,
-                       "'" + std::string(text) + "' is no hex text: a digit has no partner");
-    return bytes;
+    if (auto bytes = platform::com::bytesFromHex(text))
+        return std::move(*bytes);
+    const auto bad = std::find_if(text.begin(), text.end(), [](char c) {
+        return !platform::com::isHexDigit(c) && c != ' ' && c != '\t' && c != '\r' && c != '\n';
+    });
+    throw ComError(platform::com::E_INVALIDARG, kSource,
+                   "'" + std::string(text) + "' is no hex text: " +
+                       (bad != text.end() ? "'" + std::string(1, *bad) + "' is no hex digit"
+                                          : std::string("a digit has no partner")));
 }
 
 } // namespace
@@ -315,14 +296,7 @@ std::string ByteBuffer::getHex(std::int32_t offset, std::int32_t count) const {
     const std::size_t first = readable(offset, 0);
     const std::size_t size = count == -1 ? m_bytes.size() - first : static_cast<std::size_t>(count);
     readable(offset, size);
-    std::string text;
-    text.reserve(size * 3);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (i > 0)
-            text.push_back(' ');
-        platform::com::appendHexByte(text, m_bytes[first + i]);
-    }
-    return text;
+    return platform::com::hexText(std::span(m_bytes).subspan(first, size), " ");
 }
 
 void ByteBuffer::putHex(std::int32_t offset, std::int32_t count, std::string_view hexText) {

@@ -3,11 +3,11 @@
 #include "platform/registry/CaseInsensitiveLess.h"
 #include "platform/registry/PlatformLibrary.h"
 #include "platform/registry/RegFileParser.h"
+#include "platform/win/Files.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -147,14 +147,12 @@ std::shared_ptr<const Registry> Registry::loadFolder(const std::filesystem::path
     std::vector<File> files;
     files.reserve(paths.size());
     for (const auto& path : paths) {
-        std::ifstream in(path, std::ios::binary);
-        std::string contents((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-        if (!in && !in.eof()) {
+        auto contents = platform::win::readWholeFile(path);
+        if (!contents) {
             diagnostics.push_back({path.string(), 0, "cannot read the file"});
             continue;
         }
-        files.emplace_back(path.string(), std::move(contents));
+        files.emplace_back(path.string(), std::move(*contents));
     }
     return build(files, std::move(diagnostics));
 }

@@ -1,12 +1,12 @@
 #include "platform/win/IniProfile.h"
 
 #include "platform/com/CaseFold.h"
+#include "platform/win/Files.h"
 
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -64,13 +64,10 @@ std::optional<IniText> loadText(const std::filesystem::path& path) {
             return std::nullopt;
         return result;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const auto bytes = readWholeFile(path);
+    if (!bytes)
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    std::string_view text(bytes);
+    std::string_view text(*bytes);
     if (text.starts_with(kByteOrderMark)) {
         result.byteOrderMark = true;
         text.remove_prefix(kByteOrderMark.size());

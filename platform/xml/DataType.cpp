@@ -357,32 +357,6 @@ bool isUuid(std::string_view text) {
     return true;
 }
 
-/// Hex pairs; blanks between the pairs are allowed.
-std::optional<std::vector<std::uint8_t>> fromHex(std::string_view text) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 2);
-    int high = -1;
-    for (const char c : text) {
-        if (isXmlSpace(c)) {
-            if (high >= 0)
-                return std::nullopt;
-            continue;
-        }
-        const int digit = platform::com::hexDigitValue(c);
-        if (digit < 0)
-            return std::nullopt;
-        if (high < 0) {
-            high = digit;
-        } else {
-            bytes.push_back(static_cast<std::uint8_t>(high * 16 + digit));
-            high = -1;
-        }
-    }
-    if (high >= 0)
-        return std::nullopt;
-    return bytes;
-}
-
 int base64Digit(char c) {
     if (c >= 'A' && c <= 'Z')
         return c - 'A';
@@ -612,7 +586,7 @@ Variant typedValue(DataType type, std::string_view value) {
             return Variant(std::string(value));
         break;
     case DataType::BinHex:
-        if (const auto bytes = fromHex(text))
+        if (const auto bytes = platform::com::bytesFromHex(text))
             return Variant::bytes(*bytes);
         break;
     case DataType::BinBase64:

@@ -1,13 +1,12 @@
 #include "platform/xml/XdrSchema.h"
 
+#include "platform/win/Files.h"
 #include "platform/xml/Namespaces.h"
 #include "platform/xml/ParseError.h"
 #include "platform/xml/SourceCheck.h"
 
 #include <pugixml.hpp>
 
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 namespace platform::xml {
@@ -435,15 +434,11 @@ std::shared_ptr<const XdrSchema> XdrSchema::parse(std::string_view text,
 }
 
 std::shared_ptr<const XdrSchema> XdrSchema::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    const auto text = platform::win::readWholeFile(file);
+    if (!text)
         throw ComError(INET_E_RESOURCE_NOT_FOUND, kSource,
                        "The schema file '" + file.string() + "' cannot be read.");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw ComError(INET_E_RESOURCE_NOT_FOUND, kSource,
-                       "The schema file '" + file.string() + "' cannot be read.");
-    return parse(text, file.filename().string());
+    return parse(*text, file.filename().string());
 }
 
 } // namespace platform::xml

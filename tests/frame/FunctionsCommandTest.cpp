@@ -7,12 +7,11 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
+#include "platform/win/Files.h"
 #include "tests/support/FrameToolTest.h"
 
 #include <gmock/gmock.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace {
@@ -41,12 +40,10 @@ TEST_F(FunctionsCommandTest, PrintsTheListForTheConnectionAndRole) {
 TEST_F(FunctionsCommandTest, EveryFunctionWithAUserInterfaceNamesAControlWithAGuid) {
     // The control library's registry file as the installed registry folder holds it.
     const auto file = platform::registry::Registry::configuredFolder() / "TSYHKV_H__301Ctrl.reg";
-    std::ifstream in(file, std::ios::binary);
-    ASSERT_TRUE(in) << file;
+    const auto text = platform::win::readWholeFile(file);
+    ASSERT_TRUE(text) << file;
     const platform::registry::ScopedRegistry withControls(
-        platform::registry::Registry::current()->overlaid(
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-            "TSYHKV_H__301Ctrl.reg"));
+        platform::registry::Registry::current()->overlaid(*text, "TSYHKV_H__301Ctrl.reg"));
 
     ASSERT_EQ(tool({"functions", "--online", "--controls"}), 0) << err.str();
     EXPECT_THAT(out.str(), HasSubstr("64\tTSYHKV_H__301Ctrl.ctrlGUIContainer\t"

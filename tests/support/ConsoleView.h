@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/hart/IDDDTMGUI.h"
+#include "Lib/common/QuietGuiControl.h"
 
 #include <cstdint>
 #include <ostream>
@@ -15,7 +15,7 @@ namespace testsupport {
 /// does (-1): a failure a message reports then stays a failure instead of reading as
 /// acknowledged. The rest of a view's duties (editing, values on screen, locks) do not arise on a
 /// command line. Serves as a control registered with a bridge and as a bridge's message control.
-class ConsoleView : public platform::hart::IDDDTMGUI {
+class ConsoleView : public lib::QuietGuiControl {
 public:
     ConsoleView(std::ostream& messages, std::ostream* progress, std::string language);
 
@@ -27,24 +27,9 @@ public:
                     const std::shared_ptr<platform::hart::DDVariable>& InputVar) override;
     void EvaluationError(const std::string& message) override;
 
-    void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>&) override {}
-    std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
-    void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>&) override {}
-    std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override { return nullptr; }
     void SetLanguageID(const std::string& Language) override { m_language = Language; }
     std::string LanguageID() override { return m_language; }
-    std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
-    void HideObject(const platform::hart::WorkerDBEntry&) override {}
-    void ObjectError(const platform::hart::WorkerDBEntry&, std::int32_t) override {}
-    void ResponseCodeError(const platform::hart::StatusByteArray&,
-                           const platform::hart::DDTransactionDef&) override {}
     platform::com::Variant GetObjectValue(const platform::hart::WorkerDBEntry&) override;
-    void HideUserMessage(std::int32_t) override {}
-    void LifeSignal(std::int32_t, const platform::com::Variant&) override {}
-    void StopCurrentEditing() override {}
-    std::int32_t SetUILock() override { return 0; }
-    bool IsUILocked() override { return false; }
-    void ReleaseUILock(std::int32_t) override {}
 
 protected:
     /// The language the view shows texts in (English while empty).

@@ -1,6 +1,7 @@
 #include "tests/support/OnlineSession.h"
 
 #include "Lib/comm/CDDCommWrapper.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/OnlineStates.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDWorkerDB.h"
@@ -21,8 +22,6 @@ namespace {
 using platform::com::ComError;
 
 constexpr char kSource[] = "OnlineSession";
-/// The data-set role of the device image.
-constexpr std::int32_t kOnlineRole = 1;
 
 } // namespace
 
@@ -57,9 +56,9 @@ void OnlineSession::build(std::string_view dataModelClass) {
     m_set->Initialize(true);
     // The device image: values expire and menus are handed out for the device, not the file.
     if (const auto workerDB = std::dynamic_pointer_cast<lib::CDDWorkerDB>(m_set->DDWorkerDB()))
-        workerDB->SetDataSetRole(kOnlineRole);
+        workerDB->SetDataSetRole(lib::kOnlineDataSet);
     if (const auto kernel = std::dynamic_pointer_cast<lib::CHARTKernel>(m_set->DDKernel()))
-        kernel->SetDataSetRole(kOnlineRole);
+        kernel->SetDataSetRole(lib::kOnlineDataSet);
 }
 
 void OnlineSession::connect(std::shared_ptr<platform::fdt::IFdtCommunication> communication) {

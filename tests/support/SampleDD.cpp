@@ -3,20 +3,20 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComError.h"
 #include "platform/registry/Registry.h"
+#include "platform/win/Files.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <utility>
 
 namespace testsupport {
 
 std::string sampleDDRegistryText() {
     const auto path = platform::registry::Registry::configuredFolder() / "SamplePT7.reg";
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    auto text = platform::win::readWholeFile(path);
+    if (!text)
         throw platform::com::ComError(platform::com::E_FAIL, "SampleDD",
                                       "cannot read " + path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return std::move(*text);
 }
 
 SampleDDRegistry::SampleDDRegistry(const std::string& extraKeys)

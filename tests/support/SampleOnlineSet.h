@@ -3,6 +3,7 @@
 // Header only: the support library does not link the business-object library; the suites that
 // use this fixture do, and depend on the sample DD plug-in.
 #include "Lib/comm/CDDCommWrapper.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/jobs/CDDDTMGUI.h"
@@ -36,8 +37,8 @@ protected:
         set->SetCommWrapperClass(std::string(lib::CDDCommWrapper::ProgID));
         set->Initialize(true);
         // The device image, as the business object marks it.
-        workerDB()->SetDataSetRole(1);
-        kernel()->SetDataSetRole(1);
+        workerDB()->SetDataSetRole(lib::kOnlineDataSet);
+        kernel()->SetDataSetRole(lib::kOnlineDataSet);
         channel()->SetFDTCommunication(frame.communication());
     }
     ~SampleOnlineSetTest() override { set->PrepareTermination(); }

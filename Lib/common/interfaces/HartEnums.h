@@ -11,6 +11,16 @@ enum HartResponseCodes : std::int32_t {
     kResponseBusy = 32,
 };
 
+/// The command channel's LastResult: how its last exchange, connect or user answer ended.
+enum ChannelResults : std::int32_t {
+    kChannelNoResponse = -4, ///< no usable reply: the device did not answer or the reply was bad
+    kChannelNoDevice = -3,   ///< the device is gone: the connection is lost or never made
+    kChannelCancelled = -2,  ///< the user cancelled
+    kChannelError = -1,
+    kChannelSuccess = 0,
+    kChannelConnectAccepted = 1, ///< the frame took the connect request; its answer follows
+};
+
 /// The role of a component set and of its parts (kernel, database, single-storage access): the
 /// instance's offline data set or the online image of the device.
 enum DataSetRoles : std::int32_t {

@@ -27,8 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <regex>
 
 namespace {
@@ -43,8 +41,7 @@ const std::vector<std::string> kCurveNames = {
     "sensor_temperature", "electronics_temperature", "max_pressure_seen"};
 
 std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return platform::win::readWholeFile(path).value_or(std::string());
 }
 
 std::uint32_t u32At(const std::string& bytes, std::size_t offset) {

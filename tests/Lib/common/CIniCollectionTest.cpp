@@ -2,13 +2,12 @@
 
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Locale.h"
+#include "platform/win/Files.h"
 #include "platform/win/IniProfile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 using lib::CIniCollection;
@@ -34,8 +33,7 @@ private:
 };
 
 std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return platform::win::readWholeFile(path).value_or(std::string());
 }
 
 class CIniCollectionTest : public ::testing::Test {

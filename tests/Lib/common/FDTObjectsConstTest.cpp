@@ -1,12 +1,11 @@
 #include "Lib/common/FDTObjectsConst.h"
 
 #include "platform/registry/Registry.h"
+#include "platform/win/Files.h"
 #include "tests/Lib/common/RegistryFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -38,8 +37,8 @@ std::string functionSection(const std::string& library, const std::string& funct
 }
 
 std::string shippedRegistryText() {
-    std::ifstream in(std::string(TSY_SOURCE_DIR) + "/devices/SamplePT7.reg", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return platform::win::readWholeFile(std::string(TSY_SOURCE_DIR) + "/devices/SamplePT7.reg")
+        .value_or(std::string());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/SampleDD.h"
 
 #include "platform/com/ClassRegistry.h"
+#include "platform/win/Files.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -21,8 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return platform::win::readWholeFile(path).value_or(std::string());
 }
 
 /// The lines of an INI section, trimmed, without comments and blank lines.

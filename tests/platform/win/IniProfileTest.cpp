@@ -1,11 +1,10 @@
 #include "platform/win/IniProfile.h"
 
+#include "platform/win/Files.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 using platform::win::readIniSection;
@@ -15,8 +14,7 @@ using platform::win::writeIniString;
 namespace {
 
 std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return platform::win::readWholeFile(path).value_or(std::string());
 }
 
 class IniProfileTest : public ::testing::Test {

@@ -1,0 +1,49 @@
+#include "platform/com/HexDigits.h"
+
+namespace platform::com {
+
+namespace {
+
+bool isBlank(char c) noexcept {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+} // namespace
+
+std::string hexText(std::span<const std::uint8_t> bytes, std::string_view separator) {
+    std::string text;
+    text.reserve(bytes.size() * (2 + separator.size()));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0)
+            text += separator;
+        appendHexByte(text, bytes[i]);
+    }
+    return text;
+}
+
+std::optional<std::vector<std::uint8_t>> bytesFromHex(std::string_view text) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() / 2);
+    int high = -1;
+    for (const char c : text) {
+        if (isBlank(c)) {
+            if (high >= 0)
+                return std::nullopt;
+            continue;
+        }
+        const int digit = hexDigitValue(c);
+        if (digit < 0)
+            return std::nullopt;
+        if (high < 0) {
+            high = digit;
+        } else {
+            bytes.push_back(static_cast<std::uint8_t>(high << 4 | digit));
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace platform::com
