@@ -5,6 +5,9 @@
 #include "Lib/common/interfaces/IActiveXCallBack.h"
 #include "frame/FdtFrame.h"
 #include "frame/FrameDocuments.h"
+#include "frame/UnattendedDialogs.h"
+#include "platform/async/Asynchronizer.h"
+#include "platform/async/Dispatcher.h"
 #include "platform/hart/DDObjectRef.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDKernel.h"
@@ -12,15 +15,22 @@
 #include "platform/hart/KernelInformation.h"
 #include "platform/hart/WorkerDBEntry.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/ModalLoop.h"
+#include "platform/ui/QtMessageBox.h"
+#include "platform/win/MessageBox.h"
 #include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/qt/QtVirtualTimeTest.h"
 #include "tests/support/qt/TestImages.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QImage>
 
+#include <chrono>
 #include <filesystem>
+#include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -296,6 +306,45 @@ TEST(OpenCommandTest, SecondsEndingInsideADialogTakeItsPictureAndCancelIt) {
     ASSERT_FALSE(rendered.isNull());
     testsupport::keepImage(rendered, "fdtframe-open-2-seconds");
     std::filesystem::remove_all(folder);
+}
+
+using UnattendedDialogsTest = testsupport::QtVirtualTimeTest;
+
+/// Until started, a dialog waits for its answer; from then on the one waiting and every later
+/// one are cancelled inside their own loops, also a message box that has no Cancel button.
+TEST_F(UnattendedDialogsTest, CancelsWaitingAndLaterDialogsOnceStartedAndNamesThem) {
+    using namespace std::chrono_literals;
+    namespace win = platform::win;
+    std::ostringstream err;
+    frame::UnattendedDialogs dialogs(err, "run: ");
+    QDialog first(host.get());
+    first.setWindowTitle("First");
+    platform::async::Asynchronizer later;
+    std::chrono::milliseconds started{};
+    later.setHandlers(
+        [&] {
+            later.Stop();
+            started = clock.now();
+            dialogs.start("nobody there");
+        },
+        nullptr);
+    later.Start(1000);
+    const auto before = clock.now();
+    EXPECT_EQ(platform::ui::runModal(first), QDialog::Rejected);
+    EXPECT_EQ(started - before, 1000ms) << "waited for an answer until started";
+    const auto step = platform::async::Dispatcher::kStepPause;
+    EXPECT_LE(clock.now() - started, step) << "cancelled in the next turn of its loop";
+
+    const platform::ui::QtMessageBox boxes;
+    const auto shown = clock.now();
+    EXPECT_EQ(win::MessageBox::show("Question", "Keep the loop fixed?", win::MB_YESNO), win::IDYES)
+        << "a box without Cancel answers what its closing answers";
+    EXPECT_LE(clock.now() - shown, step);
+    EXPECT_EQ(dialogs.cancelled(), 2);
+    EXPECT_EQ(err.str(), "run: cancelled the dialog \"First\" (nobody there)\n"
+                         "run: cancelled the dialog \"Question\": Keep the loop fixed? "
+                         "(nobody there)\n");
+    EXPECT_TRUE(platform::ui::runningModals().empty());
 }
 
 } // namespace
