@@ -144,8 +144,9 @@ int run(CommandContext& context) {
 
     int code = 0;
     {
-        UserInterfaceWindow window(context.frame, dtm.dtm());
+        // Outlives the window, whose end may still ask something.
         UnattendedDialogs dialogs(context.err, "fdtframe open: ");
+        UserInterfaceWindow window(context.frame, dtm.dtm());
         if (!window.open(*functionId, problem)) {
             dtm.report(problem);
             return dtm.finish(1);
