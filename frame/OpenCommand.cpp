@@ -2,15 +2,16 @@
 #include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
 #include "frame/HartChannel.h"
+#include "frame/UnattendedDialogs.h"
 #include "frame/UserInterfaceWindow.h"
 
+#include "platform/async/Asynchronizer.h"
 #include "platform/async/Dispatcher.h"
+#include "platform/ui/ModalLoop.h"
 #include "platform/ui/QtEventPump.h"
 
 #include <QApplication>
 #include <QImage>
-#include <QPixmap>
-#include <QWidget>
 
 #include <charconv>
 #include <cstdlib>
@@ -31,12 +32,16 @@ const FrameCommand kOpen{
     "  and shows it in a window; closing the window releases it. Online functions connect to\n"
     "  the simulated device first.\n"
     "  --seconds N         close the window after N seconds (0 to 3600)\n"
-    "  --screenshot FILE   after the control's first refresh (and the seconds, when given)\n"
-    "                      write the window into the PNG file FILE and close it; needs no\n"
-    "                      display\n"
+    "  --screenshot FILE   once the control has refreshed and read its first values from the\n"
+    "                      device (or when the seconds, if given, are over), write the window\n"
+    "                      into the PNG file FILE and close it; needs no display\n"
+    "  A dialog of the DTM that nobody answers is cancelled, as Escape cancels it: in a\n"
+    "  --screenshot run without --seconds at once, else when the seconds are over (a dialog\n"
+    "  open then is in the picture, over the window). stderr names each one cancelled.\n"
     "output: nothing on stdout; the window, or the PNG file of --screenshot\n"
-    "exit codes: 0 opened and closed; 1 the DTM offers no control for the function or the\n"
-    "            control failed; 2 usage\n",
+    "exit codes: 0 opened and closed (also when a dialog was cancelled); 1 the DTM offers no\n"
+    "            control for the function, the control failed or the PNG could not be\n"
+    "            written; 2 usage\n",
     run};
 
 /// The standard functions that work on the device itself.
@@ -52,6 +57,29 @@ std::optional<std::int32_t> number(const std::string& text, std::int32_t low, st
         value > high)
         return std::nullopt;
     return value;
+}
+
+/// Turns the dispatcher until the DTM's exchanges with the device have died down: no answer
+/// outstanding and no new request for kQuietTime. Views read what they show by the GUI's cyclic
+/// refresh after their first refresh; waiting for that makes the picture show the device's
+/// values rather than the ones the views start with. The DTM asks its views what to read about
+/// once a second, so a shorter quiet time could end before the first read. A DTM that never
+/// falls quiet is taken as it is after kQuietLimit.
+void waitForQuietChannel(const HartChannel& channel, platform::async::Dispatcher& dispatcher) {
+    constexpr std::chrono::milliseconds kQuietTime{1500};
+    constexpr std::chrono::seconds kQuietLimit{10};
+    auto& clock = dispatcher.clock();
+    std::size_t requests = channel.calls().size();
+    auto lastActivity = clock.now();
+    dispatcher.runUntil(
+        [&] {
+            if (channel.calls().size() != requests || channel.pendingResponses() > 0) {
+                requests = channel.calls().size();
+                lastActivity = clock.now();
+            }
+            return clock.now() - lastActivity >= kQuietTime;
+        },
+        kQuietLimit);
 }
 
 /// A QApplication for the run when the process has none. Without a display a screenshot is
@@ -109,41 +137,75 @@ int run(CommandContext& context) {
     platform::ui::QtEventPump pump(platform::async::Dispatcher::current());
 
     const bool online = isOnlineFunction(*functionId);
+    const auto channel = online ? std::make_shared<HartChannel>(context.device) : nullptr;
     DtmInstance dtm(context.frame, context.err, "fdtframe open: ", context.instanceFile);
-    if (!dtm.open(online ? std::make_shared<HartChannel>(context.device) : nullptr) ||
-        (online && !dtm.connect()))
+    if (!dtm.open(channel) || (online && !dtm.connect()))
         return dtm.finish(1);
 
     int code = 0;
     {
+        // Outlives the window, whose end may still ask something.
+        UnattendedDialogs dialogs(context.err, "fdtframe open: ");
         UserInterfaceWindow window(context.frame, dtm.dtm());
         if (!window.open(*functionId, problem)) {
             dtm.report(problem);
             return dtm.finish(1);
         }
         auto& dispatcher = platform::async::Dispatcher::current();
+        bool pictureTaken = false;
+        const auto takePicture = [&] {
+            pictureTaken = true;
+            const QImage image = window.picture();
+            if (!image.save(QString::fromStdString(screenshot), "PNG")) {
+                dtm.report("cannot write the screenshot " + screenshot);
+                code = 1;
+                return;
+            }
+            context.err << "fdtframe open: wrote " << screenshot << " (" << image.width() << "x"
+                        << image.height() << ")\n";
+        };
+
+        // The end of --seconds is a timer of the dispatcher, so that it also comes while a
+        // dialog's loop runs, nested in the waits below: the picture is then taken of what is
+        // shown, dialog included, and the dialog is cancelled, which lets those waits end.
+        bool secondsOver = false;
+        platform::async::Asynchronizer deadline;
+        const auto endOfSeconds = [&] {
+            deadline.Stop();
+            secondsOver = true;
+            if (!screenshot.empty() && !platform::ui::runningModals().empty())
+                takePicture();
+            dialogs.start("the --seconds are over");
+        };
+        deadline.setHandlers(endOfSeconds, nullptr);
+        if (seconds && *seconds > 0)
+            deadline.Start(*seconds * 1000);
+        else if (seconds)
+            endOfSeconds();
+        else if (!screenshot.empty())
+            dialogs.start("nobody answers dialogs in a --screenshot run");
+
         if (!window.waitForFirstRefresh(std::chrono::seconds(30))) {
             dtm.report("the user interface did not refresh within 30 seconds");
             code = 1;
         }
         if (seconds)
-            dispatcher.runUntil([&] { return !window.isOpen(); }, std::chrono::seconds(*seconds));
+            dispatcher.runUntil([&] { return secondsOver || !window.isOpen(); },
+                                std::chrono::seconds(*seconds));
         else if (screenshot.empty())
             dispatcher.runUntil([&] { return !window.isOpen(); }, std::chrono::hours(24 * 365));
-        if (code == 0 && !screenshot.empty() && window.isOpen()) {
+        else if (channel)
+            waitForQuietChannel(*channel, dispatcher);
+        if (code == 0 && !screenshot.empty() && !pictureTaken && window.isOpen()) {
             // Views lay out what the refresh changed once control is back in the event loop:
             // let that happen before the picture is taken.
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
-            const QImage image = window.window().grab().toImage();
-            if (!image.save(QString::fromStdString(screenshot), "PNG")) {
-                dtm.report("cannot write the screenshot " + screenshot);
-                code = 1;
-            } else {
-                context.err << "fdtframe open: wrote " << screenshot << " (" << image.width() << "x"
-                            << image.height() << ")\n";
-            }
+            takePicture();
         }
+        // From here on the frame closes the window itself: what the closing asks, nobody
+        // answers.
+        dialogs.start("fdtframe closes the window");
         if (window.isOpen() && !window.close()) {
             dtm.report("the user interface refused to close");
             code = 1;

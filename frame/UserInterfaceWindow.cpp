@@ -12,12 +12,19 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Extender.h"
+#include "platform/ui/ModalLoop.h"
 
 #include <QCloseEvent>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QUuid>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace frame {
 
@@ -53,6 +60,43 @@ UserInterfaceWindow::~UserInterfaceWindow() {
 
 QWidget& UserInterfaceWindow::window() const {
     return *m_window;
+}
+
+QImage UserInterfaceWindow::picture() const {
+    const QImage window = m_window->grab().toImage();
+    const auto dialogs = platform::ui::runningModals();
+    if (dialogs.empty())
+        return window;
+    // The window manager's frame is not in a grab: each dialog gets a title bar of its own,
+    // so that the picture says which dialog waits.
+    const QFontMetrics metrics(m_window->font());
+    const int titleHeight = metrics.height() + 6;
+    std::vector<QImage> grabs;
+    QSize size = window.size();
+    for (QDialog* dialog : dialogs) {
+        grabs.push_back(dialog->grab().toImage());
+        size = size.expandedTo(grabs.back().size() + QSize(2, titleHeight + 2));
+    }
+    QImage picture(size, QImage::Format_RGB32);
+    const QPalette palette = m_window->palette();
+    picture.fill(palette.color(QPalette::Dark));
+    QPainter painter(&picture);
+    const auto centred = [&](const QSize& part) {
+        return QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2);
+    };
+    painter.drawImage(centred(window.size()), window);
+    for (std::size_t i = 0; i < grabs.size(); ++i) {
+        const QRect frame(centred(grabs[i].size() + QSize(2, titleHeight + 2)),
+                          grabs[i].size() + QSize(2, titleHeight + 2));
+        painter.fillRect(frame, palette.color(QPalette::Shadow));
+        const QRect title(frame.topLeft() + QPoint(1, 1), QSize(frame.width() - 2, titleHeight));
+        painter.fillRect(title, palette.color(QPalette::Highlight));
+        painter.setPen(palette.color(QPalette::HighlightedText));
+        painter.drawText(title.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         dialogs[i]->windowTitle());
+        painter.drawImage(title.bottomLeft() + QPoint(0, 1), grabs[i]);
+    }
+    return picture;
 }
 
 bool UserInterfaceWindow::open(std::int32_t functionId, std::string& problem) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+class QImage;
 class QWidget;
 
 namespace platform::fdt {
@@ -51,6 +52,10 @@ public:
     bool isOpen() const { return m_control != nullptr; }
 
     QWidget& window() const;
+    /// The window as its user sees it: with the modal dialogs that wait for an answer now
+    /// (platform::ui runModal) drawn over it, each centred on it, as a dialog opens over its
+    /// parent. The picture grows where a dialog is larger than the window.
+    QImage picture() const;
     const std::string& invokeId() const { return m_invokeId; }
     const std::shared_ptr<platform::fdt::IDtmActiveXControl>& control() const { return m_control; }
 

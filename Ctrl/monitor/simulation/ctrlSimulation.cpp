@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ctrl {
@@ -47,6 +48,8 @@ constexpr char kTagProperty[] = "tag";
 constexpr int kScrollUnit = 4;
 constexpr int kSwitchWidth = 93;
 constexpr int kCellHeight = 25;
+constexpr int kSimulationFrameWidth = 110;
+constexpr int kFixedCurrentFrameWidth = 137;
 constexpr std::int32_t kYellow = 0x00FFFF;
 
 QFont titleFont() {
@@ -110,6 +113,17 @@ QWidget* frame(QWidget* parent, const char* name, int width, const QColor& colou
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
     return widget;
+}
+
+/// Widens `frame` where its title needs more room than the design width (the title font is
+/// wider here than where the sizes were drawn, and translations are longer), and keeps the
+/// picture in its middle.
+void fitTitle(QWidget* frame, QLabel* title, QWidget* picture, int designWidth) {
+    const int needed = title->fontMetrics().horizontalAdvance(title->text()) + 8;
+    const int width = std::max(designWidth, needed);
+    frame->resize(width, frame->height());
+    title->setGeometry(0, 0, width, title->height());
+    picture->move((width - picture->width()) / 2, picture->y());
 }
 
 QLabel* title(QWidget* frame, const char* name, int tag) {
@@ -184,7 +198,7 @@ ctrlSimulation::ctrlSimulation()
       m_events(std::make_shared<BarGraphEvents>(*this)) {
     QWidget* self = window();
     self->setObjectName("ctrlSimulation");
-    picSimulationFrame = frame(self, "picSimulationFrame", 110, Qt::white);
+    picSimulationFrame = frame(self, "picSimulationFrame", kSimulationFrameWidth, Qt::white);
     lblSimulation = title(picSimulationFrame, "lblSimulation", 100);
     lblSimulation->setText("Simulation Switch");
     picSimulation = new SpriteWindow(picSimulationFrame, switchStrip());
@@ -227,12 +241,14 @@ ctrlSimulation::ctrlSimulation()
             break;
         }
     };
-    picFixedCurrentFrame = frame(self, "picFixedCurrentFrame", 137, QColor(224, 224, 224));
+    picFixedCurrentFrame =
+        frame(self, "picFixedCurrentFrame", kFixedCurrentFrameWidth, QColor(224, 224, 224));
     lblFixedCurrent = title(picFixedCurrentFrame, "lblFixedCurrent", 101);
     lblFixedCurrent->setText("Fixed Current Out Status");
     picFixedCurrent = new SpriteWindow(picFixedCurrentFrame, indicatorStrip());
     picFixedCurrent->setObjectName("picFixedCurrent");
     picFixedCurrent->setGeometry(8, 27, 120, kCellHeight);
+    fitTitles();
 
     lblErrorReport = new QLabel(self);
     lblErrorReport->setObjectName("lblErrorReport");
@@ -296,6 +312,13 @@ void ctrlSimulation::UpdateTexts() {
         if (const std::string text = LoadResString(tag + 4000); !text.empty())
             label->setText(QString::fromStdString(translated(text)));
     }
+    fitTitles();
+    layOut();
+}
+
+void ctrlSimulation::fitTitles() {
+    fitTitle(picSimulationFrame, lblSimulation, picSimulation, kSimulationFrameWidth);
+    fitTitle(picFixedCurrentFrame, lblFixedCurrent, picFixedCurrent, kFixedCurrentFrameWidth);
 }
 
 void ctrlSimulation::CollectRefreshData(platform::hart::DDObjectList& DynData) {

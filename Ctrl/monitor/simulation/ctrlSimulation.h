@@ -133,6 +133,8 @@ private:
     void ShowSwitchState(bool pressed);
     void ShowFixedCurrentState();
     void layOut();
+    /// Gives the two title frames the width their titles need, at least their design width.
+    void fitTitles();
     std::string translated(const std::string& text) const;
 
     std::string m_FixedCurrentVariable;

@@ -382,7 +382,10 @@ void ctrlBarGraph::layout() {
     const int a = evenRound(55 * f + 0.5);
     int s = 0;
     if (m_sliderVisible) {
-        m_sliderHost->Move(0, 0, W);
+        // The slider settles at its own height when it handles the resize, which Qt holds
+        // back while the slider is not shown yet: it is given that height here, or the bar
+        // would be placed under a slider that grows over it later.
+        m_sliderHost->Move(0, 0, W, ctrlSlider::kHeight);
         s = static_cast<int>(m_sliderHost->Height());
     }
     int i = 2;

@@ -24,7 +24,7 @@ const platform::com::ClassRegistration kClass(std::string(ctrlSlider::ProgID),
 constexpr int kLineLeft = 28;
 constexpr int kLineTop = ctrlSlider::kButtonHeight / 2 - 1;
 constexpr int kScaleTop = ctrlSlider::kButtonHeight;
-constexpr int kScaleHeight = 26;
+constexpr int kScaleHeight = ctrlSlider::kHeight - kScaleTop;
 
 std::optional<double> numberIn(const std::string& text) {
     return platform::com::parseNumber(text);

@@ -28,6 +28,8 @@ public:
     static constexpr std::string_view ProgID = "TSYHKV_H__301Ctrl.ctrlSlider";
     static constexpr int kButtonWidth = 61;
     static constexpr int kButtonHeight = 51;
+    /// The height the slider keeps whatever it is given: the button row and the scale below.
+    static constexpr int kHeight = kButtonHeight + 26;
 
     ctrlSlider();
     ~ctrlSlider() override;

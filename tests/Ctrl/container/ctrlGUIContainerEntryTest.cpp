@@ -5,6 +5,9 @@
 #include "Lib/common/interfaces/IActiveXCallBack.h"
 #include "frame/FdtFrame.h"
 #include "frame/FrameDocuments.h"
+#include "frame/UnattendedDialogs.h"
+#include "platform/async/Asynchronizer.h"
+#include "platform/async/Dispatcher.h"
 #include "platform/hart/DDObjectRef.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDKernel.h"
@@ -12,17 +15,23 @@
 #include "platform/hart/KernelInformation.h"
 #include "platform/hart/WorkerDBEntry.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/ModalLoop.h"
+#include "platform/ui/QtMessageBox.h"
+#include "platform/win/MessageBox.h"
 #include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/qt/QtVirtualTimeTest.h"
 #include "tests/support/qt/TestImages.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QImage>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -285,12 +294,13 @@ TEST_F(EntryTest, OfflineParameterisationOpensTheConnectionMenuFirst) {
 }
 
 /// fdtframe opens the user interface of each function the DTM offers one for, renders it and
-/// closes it again; the frame hears that it closed. Function 2 is left out: its loop test asks
-/// the user to acknowledge that the loop goes to manual before its first refresh, and nobody
-/// answers in a run without a display.
+/// closes it again; the frame hears that it closed. The loop test (function 2) asks the user to
+/// acknowledge that the loop goes to manual before its first refresh and that it may go back to
+/// automatic when it closes: nobody answers in a screenshot run, so both are cancelled, said so,
+/// and the view still shows the device's loop current.
 TEST(OpenCommandTest, EveryStandardFunctionOpensAndClosesThroughTheFrame) {
     const std::filesystem::path folder = testsupport::makeTempDir("fdtframe-open");
-    for (const char* id : {"1", "16", "32", "64", "128", "256", "512", "1024", "2049"}) {
+    for (const char* id : {"1", "2", "16", "32", "64", "128", "256", "512", "1024", "2049"}) {
         const std::string image = (folder / (std::string(id) + ".png")).string();
         const auto run = testsupport::runFdtframe({"--events", "open", id, "--screenshot", image});
         EXPECT_EQ(run.exitCode, 0) << id << "\n" << run.err;
@@ -303,11 +313,83 @@ TEST(OpenCommandTest, EveryStandardFunctionOpensAndClosesThroughTheFrame) {
         const QImage rendered(QString::fromStdString(image));
         EXPECT_FALSE(rendered.isNull()) << id;
         testsupport::keepImage(rendered, std::string("fdtframe-open-") + id);
+        if (std::string(id) == "2") {
+            const auto before = run.err.find("cancelled the dialog \"Before simulation\": Loop "
+                                             "should be removed from automatic control");
+            const auto wrote = run.err.find("fdtframe open: wrote ");
+            const auto after = run.err.find("cancelled the dialog \"After simulation\"");
+            EXPECT_NE(before, std::string::npos) << run.err;
+            EXPECT_LT(before, wrote);
+            EXPECT_LT(wrote, after) << "the post-simulation hook runs while the view closes";
+            const auto loopCurrentRead = run.err.find("commandNumber=\\\" 2\\\"");
+            EXPECT_LT(loopCurrentRead, wrote) << "the picture shows the device's loop current";
+        } else {
+            EXPECT_EQ(run.err.find("cancelled the dialog"), std::string::npos) << id;
+        }
     }
     EXPECT_EQ(testsupport::runFdtframe({"open"}).exitCode, 2);
     EXPECT_EQ(testsupport::runFdtframe({"open", "4096", "--screenshot", "x.png"}).exitCode, 1)
         << "the About page is no control of this library yet";
     std::filesystem::remove_all(folder);
+}
+
+/// The end of --seconds comes while the loop test's first dialog still waits for an answer:
+/// the picture shows the dialog over the window, then the dialog is cancelled and the run ends.
+TEST(OpenCommandTest, SecondsEndingInsideADialogTakeItsPictureAndCancelIt) {
+    const std::filesystem::path folder = testsupport::makeTempDir("fdtframe-open-seconds");
+    const std::string image = (folder / "2.png").string();
+    const auto run =
+        testsupport::runFdtframe({"open", "2", "--seconds", "3", "--screenshot", image});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto wrote = run.err.find("fdtframe open: wrote ");
+    const auto cancelled =
+        run.err.find("cancelled the dialog \"Before simulation\": Loop should be removed from "
+                     "automatic control (the --seconds are over)");
+    ASSERT_NE(cancelled, std::string::npos) << run.err;
+    EXPECT_LT(wrote, cancelled) << "the picture is of the dialog, taken before it goes";
+    const QImage rendered(QString::fromStdString(image));
+    ASSERT_FALSE(rendered.isNull());
+    testsupport::keepImage(rendered, "fdtframe-open-2-seconds");
+    std::filesystem::remove_all(folder);
+}
+
+using UnattendedDialogsTest = testsupport::QtVirtualTimeTest;
+
+/// Until started, a dialog waits for its answer; from then on the one waiting and every later
+/// one are cancelled inside their own loops, also a message box that has no Cancel button.
+TEST_F(UnattendedDialogsTest, CancelsWaitingAndLaterDialogsOnceStartedAndNamesThem) {
+    using namespace std::chrono_literals;
+    namespace win = platform::win;
+    std::ostringstream err;
+    frame::UnattendedDialogs dialogs(err, "run: ");
+    QDialog first(host.get());
+    first.setWindowTitle("First");
+    platform::async::Asynchronizer later;
+    std::chrono::milliseconds started{};
+    later.setHandlers(
+        [&] {
+            later.Stop();
+            started = clock.now();
+            dialogs.start("nobody there");
+        },
+        nullptr);
+    later.Start(1000);
+    const auto before = clock.now();
+    EXPECT_EQ(platform::ui::runModal(first), QDialog::Rejected);
+    EXPECT_EQ(started - before, 1000ms) << "waited for an answer until started";
+    const auto step = platform::async::Dispatcher::kStepPause;
+    EXPECT_LE(clock.now() - started, step) << "cancelled in the next turn of its loop";
+
+    const platform::ui::QtMessageBox boxes;
+    const auto shown = clock.now();
+    EXPECT_EQ(win::MessageBox::show("Question", "Keep the loop fixed?", win::MB_YESNO), win::IDYES)
+        << "a box without Cancel answers what its closing answers";
+    EXPECT_LE(clock.now() - shown, step);
+    EXPECT_EQ(dialogs.cancelled(), 2);
+    EXPECT_EQ(err.str(), "run: cancelled the dialog \"First\" (nobody there)\n"
+                         "run: cancelled the dialog \"Question\": Keep the loop fixed? "
+                         "(nobody there)\n");
+    EXPECT_TRUE(platform::ui::runningModals().empty());
 }
 
 } // namespace

@@ -96,6 +96,30 @@ TEST_F(QtEventPumpTest, AModalDialogWaitsInTheDispatcherLoop) {
     EXPECT_FALSE(dialog.isVisible());
 }
 
+TEST_F(QtEventPumpTest, WaitingModalDialogsAreListedAndAnnounced) {
+    QDialog outer(host.get());
+    QDialog inner(host.get());
+    std::vector<std::vector<QDialog*>> listed; // what runningModals() said at each announcement
+    Asynchronizer user;
+    const auto previous = platform::ui::observeModals([&](QDialog& shown) {
+        EXPECT_TRUE(shown.isVisible());
+        listed.push_back(platform::ui::runningModals());
+        user.Signal(&shown == &outer ? 1 : 2);
+    });
+    user.setHandlers(nullptr, [&](const Variant& which) {
+        if (which.toInt32() == 1)
+            EXPECT_EQ(platform::ui::runModal(inner), 5) << "runs inside the outer dialog's wait";
+        else
+            inner.done(5);
+        if (which.toInt32() == 1)
+            outer.done(6);
+    });
+    EXPECT_EQ(platform::ui::runModal(outer), 6);
+    EXPECT_EQ(listed, (std::vector<std::vector<QDialog*>>{{&outer}, {&outer, &inner}}));
+    EXPECT_TRUE(platform::ui::runningModals().empty());
+    platform::ui::observeModals(previous);
+}
+
 TEST_F(QtEventPumpTest, MessageBoxesAnswerTheButtonChosen) {
     namespace win = platform::win;
     const platform::ui::QtMessageBox boxes;

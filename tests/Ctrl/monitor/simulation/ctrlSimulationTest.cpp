@@ -119,6 +119,29 @@ TEST_F(SimulationTest, ClosingWhileOffSendsNothing) {
     EXPECT_EQ(std::count(requested().begin(), requested().end(), 40), 0);
 }
 
+TEST_F(SimulationTest, TitlesFitAndTheBarStaysClearOfTheSliderAtEveryWidth) {
+    for (const int width : {200, 640, 1015}) {
+        SCOPED_TRACE(width);
+        site->Move(0, 0, width, 400);
+        settle();
+        QWidget& window = *view->window();
+        for (const char* name : {"lblSimulation", "lblFixedCurrent"}) {
+            const auto* title = window.findChild<QLabel*>(name);
+            EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width())
+                << name;
+            EXPECT_EQ(title->width(), title->parentWidget()->width()) << name;
+        }
+        const auto* left = window.findChild<QWidget*>("picSimulationFrame");
+        const auto* right = window.findChild<QWidget*>("picFixedCurrentFrame");
+        EXPECT_LT(left->geometry().right(), right->geometry().left());
+        const QWidget& graph = *view->barGraph().window();
+        const auto* slider = graph.findChild<QWidget*>("ctrlSlider");
+        const auto* bar = graph.findChild<QWidget*>("ctrlBar");
+        EXPECT_LE(slider->geometry().bottom(), bar->geometry().top());
+        testsupport::renderWidget(*site->window(), "simulation-view-" + std::to_string(width));
+    }
+}
+
 TEST_F(SimulationTest, AWheelStepScrollsFourPixels) {
     site->Move(0, 0, 200, 90);
     settle();

@@ -242,6 +242,33 @@ TEST_F(ctrlBarGraphTest, LaysOutByItsWidthAndHidesMarkersWhenNarrow) {
     EXPECT_EQ(image.pixelColor(markerLeft(5) + 3, slider->height() + 2), QColor(255, 255, 0));
 }
 
+TEST_F(ctrlBarGraphTest, TheBarStandsBetweenTheSliderAndTheScaleAtEverySize) {
+    // As the simulation view has it: the slider turned on while the graph is not shown yet, so
+    // that Qt holds the slider's own resize back until it is.
+    extender.SetVisible(false);
+    graph->SetIndicatorsVisible(false);
+    graph->SetBorderStyle(0);
+    graph->SetSliderVisible(true);
+    graph->SetRange(0, 22);
+    graph->SetValue(12.5);
+    for (const int width : {300, 632, 1007}) {
+        SCOPED_TRACE(width);
+        extender.SetWidth(width);
+        extender.SetVisible(true);
+        settle();
+        const QWidget& slider = *client().findChild<QWidget*>("ctrlSlider");
+        const QWidget& bar = *client().findChild<QWidget*>("ctrlBar");
+        const double f = width / 300.0;
+        EXPECT_EQ(slider.height(), ctrl::ctrlSlider::kHeight);
+        EXPECT_EQ(bar.y(), slider.height() + 2) << "below the slider and its marker strip";
+        EXPECT_EQ(bar.height(), static_cast<int>(17 * f + 0.5));
+        EXPECT_EQ(scale().y(), bar.y() + bar.height() + 2);
+        EXPECT_EQ(extender.Height(), scale().y() + scale().height());
+        testsupport::renderWidget(*extender.window(), "bar-graph-slider-" + std::to_string(width));
+        extender.SetVisible(false);
+    }
+}
+
 TEST_F(ctrlBarGraphTest, PassesTheSlidersCommittedValueOn) {
     graph->SetSliderVisible(true);
     graph->SetSliderEnabled(true);
