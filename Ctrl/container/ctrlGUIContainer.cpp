@@ -81,6 +81,7 @@ ctrlGUIContainer::ctrlGUIContainer() : m_controls(*window(), platform::ui::Scale
     m_SmallBarSite->SetVisible(true);
     m_SmallBarSite->ZOrder(0);
     RemoveBarFromTabOrder();
+    connectBar();
 
     tabSelection->Clear();
     m_BottomBarStyle = lib::bbsBig;

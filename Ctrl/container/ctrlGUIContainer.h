@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ctrl/PlatformNames.h"
+#include "Ctrl/container/CtrlEnums.h"
 #include "Ctrl/container/UserMessageWindows.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IGuiCont2.h"
@@ -116,6 +117,16 @@ public:
     bool StartViewBySdk(const std::string& HartName, std::string& Title,
                         std::shared_ptr<platform::sdk::SDKUIModule>& Module,
                         std::int32_t& ActionType, std::string& SubCtrlName);
+
+    /// Asks the business object for a download (upload) of the whole device under a new invoke
+    /// id; nothing without a business object that offers online parameters.
+    void DoDownload();
+    void DoUpload();
+    /// A download of the changes under the fixed invoke id "WriteChanges".
+    void DoWrite();
+    /// Takes over a value still being edited, then asks the business object to print the
+    /// function; a failure is reported to the bridge as "Error On Printing: ...".
+    void DoPrint();
 
     /// Whether function `functionId` can be printed: never with "DisablePrintButton" set, else
     /// the standard functions 1, 2, 16, 32, 64, 128, 256, 512 and 1024.
@@ -320,6 +331,30 @@ private:
     /// The SDKConf.xml of the DD folder as text; empty when there is none.
     std::string sdkConfiguration();
 
+    // Commands of the bottom bar.
+    class BarSink;
+    enum class Transfer { Download, Upload, Write };
+    void connectBar();
+    void m_SmallBarObject_OnBarButtonClick(enumBarButtons ButtonType);
+    void m_SmallBarObject_OnBarButtonKeyPress(enumBarButtons ButtonType, std::int16_t KeyAscii);
+    void requestTransfer(Transfer kind);
+    /// Asks the business object to run function `functionId` (-1 reconnect, -2 refresh) under
+    /// an internal invoke id; failures are dropped.
+    void invokeInternalFunction(std::int32_t functionId);
+    /// Writes the defaults of the DD's up- and download menu (its direct variables) into the
+    /// worker database; the host locale gets the user's nation id.
+    void setDefaultValues();
+    /// Writes the user's nation id (0 when unknown to the query) into "__TSY__HostLocale".
+    static void WriteHostLocale(platform::hart::IDDComponents& ComponentSet);
+    void openHelp();
+    /// Moves the keyboard focus into the content: the tab strip when shown, else the views.
+    void FocusContent();
+    /// The first of BasePath + ".html", ".htm", ".pdf", ".chm" that exists.
+    static bool FindHelpFile(const std::string& BasePath, std::string& FoundPath);
+    /// The library's help file in the container's language, else in English, else the plain one;
+    /// empty when there is none.
+    std::string LocateHelpFile() const;
+
     // Status display.
     void UpdateTransferStatistics();
     void showOnlineStateText();
@@ -329,6 +364,7 @@ private:
     QWidget* picOnlineState = nullptr;
     platform::ui::Extender* m_SmallBarSite = nullptr;
     std::shared_ptr<SmallBarControl> m_SmallBarObject;
+    std::shared_ptr<BarSink> m_barSink;
     platform::async::Asynchronizer tmrAsynchronizer;
 
     // The function the container shows; Init sets it.

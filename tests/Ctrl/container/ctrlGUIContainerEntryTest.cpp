@@ -13,7 +13,11 @@
 #include "platform/hart/WorkerDBEntry.h"
 #include "platform/ui/Control.h"
 #include "tests/support/BusinessObjectDouble.h"
+#include "platform/fdt/IDtmDocumentation.h"
+#include "platform/fdt/IDtmOnlineParameter.h"
+#include "platform/ui/UrlOpener.h"
 #include "tests/support/FdtframeRun.h"
+#include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/TestImages.h"
 
@@ -35,8 +39,33 @@ using ::testing::HasSubstr;
 
 /// The business object as the container meets it: the frame's instance with the container's
 /// callbacks, the sample DD's information and the fixture's set as its online and offline set.
-class UiBusinessObject : public testsupport::BusinessObjectDouble, public lib::IActiveXCallBack {
+class UiBusinessObject : public testsupport::BusinessObjectDouble,
+                         public lib::IActiveXCallBack,
+                         public platform::fdt::IDtmOnlineParameter,
+                         public platform::fdt::IDtmDocumentation {
 public:
+    /// The requests of the bar's commands, each as "Member(invoke id, argument)".
+    std::vector<std::string> requests;
+
+    bool InvokeFunctionRequest(const std::string& invokeId,
+                               const std::string& functionCall) override {
+        requests.push_back("InvokeFunctionRequest(" + invokeId + ", " + functionCall + ")");
+        return true;
+    }
+    bool CancelAction(const std::string&) override { return true; }
+    bool DownloadRequest(const std::string& invokeId, const std::string& path) override {
+        requests.push_back("DownloadRequest(" + invokeId + ", " + path + ")");
+        return true;
+    }
+    bool UploadRequest(const std::string& invokeId, const std::string& path) override {
+        requests.push_back("UploadRequest(" + invokeId + ", " + path + ")");
+        return true;
+    }
+    std::string GetDocumentation(const std::string& functionCall) override {
+        requests.push_back("GetDocumentation(" + functionCall + ")");
+        return {};
+    }
+
     std::shared_ptr<platform::hart::KernelInformation> information;
     std::weak_ptr<frame::FdtFrame> frame; // the frame owns its instances
     std::vector<std::string> callbacks;
@@ -236,6 +265,81 @@ TEST_F(EntryTest, OfflineParameterisationOpensTheConnectionMenuFirst) {
     EXPECT_TRUE(button("cmdSetDefaultS")->isVisibleTo(&window()));
     EXPECT_FALSE(child("picOnlineState")->isVisibleTo(&window()));
     testsupport::renderWidget(window(), "container-open-1");
+}
+
+/// Each bar button hands exactly its request to the business object: transfers under a new id
+/// each, Write under one fixed id, Reconnect and Refresh as internal function calls.
+TEST_F(EntryTest, BarButtonsHandTheirRequestsToTheBusinessObject) {
+    ASSERT_TRUE(init(1));
+    auto& bar = *std::dynamic_pointer_cast<ctrl::SmallBarControl>(
+        platform::ui::Control::ofWindow(child("ctrlSmallBarControl")));
+    const auto click = [&](ctrl::enumBarButtons type, const char* name) {
+        bar.SetButtonEnabled(type, true);
+        button(name)->click();
+    };
+    click(ctrl::buttonDownload, "cmdDownloadS");
+    click(ctrl::buttonDownload, "cmdDownloadS");
+    click(ctrl::buttonUpload, "cmdUploadS");
+    click(ctrl::buttonWrite, "cmdWriteS");
+    click(ctrl::buttonWrite, "cmdWriteS");
+    click(ctrl::buttonReconnect, "cmdReconnectS");
+    click(ctrl::buttonRefresh, "cmdRefreshS");
+    const auto& r = business->requests;
+    ASSERT_EQ(r.size(), 7u);
+    EXPECT_THAT(r[0], ::testing::MatchesRegex(R"(DownloadRequest\([0-9A-F-]+, FDT\))"));
+    EXPECT_NE(r[0], r[1]);
+    EXPECT_THAT(r[2], ::testing::MatchesRegex(R"(UploadRequest\([0-9A-F-]+, FDT\))"));
+    EXPECT_EQ(r[3], "DownloadRequest(WriteChanges, FDT)");
+    EXPECT_EQ(r[4], r[3]);
+    EXPECT_THAT(r[5], ::testing::StartsWith("InvokeFunctionRequest(INTERNAL"));
+    EXPECT_THAT(r[5], HasSubstr(R"(<FDTFunctionCall func:functionId="-1"/>)"));
+    EXPECT_THAT(r[5], HasSubstr(R"(<FDT xmlns="x-schema:DTMFunctionCallSchema.xml")"));
+    EXPECT_THAT(r[6], HasSubstr(R"(func:functionId="-2")"));
+    EXPECT_NE(r[5].substr(0, r[5].find(',')), r[6].substr(0, r[6].find(',')));
+}
+
+/// Print takes over the edited value, asks for the documentation under "INTERNAL" and traces the
+/// call; a failing print is reported as an evaluation error.
+TEST_F(EntryTest, PrintAsksTheBusinessObjectForItsDocumentation) {
+    ASSERT_TRUE(init(1));
+    button("cmdPrintS")->setEnabled(true);
+    button("cmdPrintS")->click();
+    ASSERT_EQ(business->requests.size(), 1u);
+    EXPECT_EQ(business->requests[0],
+              "GetDocumentation(INTERNAL" + frame::functionCallDocument(1) + ")");
+}
+
+/// Help opens the external help file through the desktop's viewer; when no viewer takes it the
+/// user is told, and without private dialogs nothing happens.
+TEST_F(EntryTest, HelpOpensTheHelpFileOrSaysItFailed) {
+    const auto folder = testsupport::makeTempDir("container-help");
+    const auto file = folder / "manual.pdf";
+    testsupport::writeFile(file, "x");
+    std::vector<std::filesystem::path> opened;
+    bool viewerTakesIt = true;
+    platform::ui::UrlOpener::setHandler([&](const std::filesystem::path& path) {
+        opened.push_back(path);
+        return viewerTakesIt;
+    });
+    testsupport::RecordedMessageBoxes boxes;
+    ASSERT_TRUE(init(1));
+    business->PrivateDialogEnabled(true);
+    container->SetExternalHelpFile(file.string());
+    button("cmdHelpS")->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], file);
+
+    viewerTakesIt = false;
+    button("cmdHelpS")->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Failed to open: " + file.string());
+
+    business->PrivateDialogEnabled(false);
+    button("cmdHelpS")->setEnabled(true);
+    button("cmdHelpS")->click();
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    platform::ui::UrlOpener::setHandler({});
 }
 
 /// fdtframe opens the user interface of each function the DTM offers one for, renders it and
