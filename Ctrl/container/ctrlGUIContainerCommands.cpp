@@ -13,11 +13,11 @@
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmDocumentation.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
-#include "platform/hart/IDDComponents.h"
-#include "platform/hart/IDDDebugTracer.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/DDObjectRef.h"
 #include "platform/hart/DDVariable.h"
+#include "platform/hart/IDDComponents.h"
+#include "platform/hart/IDDDebugTracer.h"
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/hart/KernelInformation.h"
@@ -150,9 +150,15 @@ void ctrlGUIContainer::requestTransfer(Transfer kind) {
     }
 }
 
-void ctrlGUIContainer::DoDownload() { requestTransfer(Transfer::Download); }
-void ctrlGUIContainer::DoUpload() { requestTransfer(Transfer::Upload); }
-void ctrlGUIContainer::DoWrite() { requestTransfer(Transfer::Write); }
+void ctrlGUIContainer::DoDownload() {
+    requestTransfer(Transfer::Download);
+}
+void ctrlGUIContainer::DoUpload() {
+    requestTransfer(Transfer::Upload);
+}
+void ctrlGUIContainer::DoWrite() {
+    requestTransfer(Transfer::Write);
+}
 
 void ctrlGUIContainer::invokeInternalFunction(std::int32_t functionId) {
     ignoreErrors([&] {
@@ -182,8 +188,8 @@ void ctrlGUIContainer::DoPrint() {
     std::string errorText;
     trapErrors([&] { documentation->GetDocumentation(kInternalPrefix + m_FunctionCall); },
                [&](const ComError& error) {
-                   errorText = "Error On Printing: " +
-                               lib::Tools().FilterCtrlChars(error.description());
+                   errorText =
+                       "Error On Printing: " + lib::Tools().FilterCtrlChars(error.description());
                });
     if (!gui)
         return;
@@ -198,8 +204,8 @@ void ctrlGUIContainer::DoPrint() {
 void ctrlGUIContainer::WriteHostLocale(platform::hart::IDDComponents& ComponentSet) {
     std::int16_t nation = 0;
     ignoreErrors([&] {
-        nation = static_cast<std::int16_t>(
-            static_cast<std::uint16_t>(platform::win::GetUserGeoID(platform::win::GEOCLASS_NATION)));
+        nation = static_cast<std::int16_t>(static_cast<std::uint16_t>(
+            platform::win::GetUserGeoID(platform::win::GEOCLASS_NATION)));
     });
     const platform::hart::DDObjectRef item("__TSY__HostLocale",
                                            platform::hart::DDObjectKind::Variable);
@@ -209,8 +215,7 @@ void ctrlGUIContainer::WriteHostLocale(platform::hart::IDDComponents& ComponentS
 void ctrlGUIContainer::setDefaultValues() {
     if (m_ComponentModel) {
         auto& set = *m_ComponentModel;
-        const std::string name =
-            lib::Tools().StripMenuName(set.KernelInformation()->MenuName(1));
+        const std::string name = lib::Tools().StripMenuName(set.KernelInformation()->MenuName(1));
         const auto kernel = set.DDKernelExtension();
         const auto menu =
             kernel->GetMenu(platform::hart::DDObjectRef(name, platform::hart::DDObjectKind::Menu));
@@ -252,8 +257,7 @@ bool ctrlGUIContainer::FindHelpFile(const std::string& BasePath, std::string& Fo
 }
 
 std::string ctrlGUIContainer::LocateHelpFile() const {
-    const std::string base =
-        (lib::TemplateFolder() / "TSYHKV_H__301LibHELP" / "HELP-DTM").string();
+    const std::string base = (lib::TemplateFolder() / "TSYHKV_H__301LibHELP" / "HELP-DTM").string();
     std::string found;
     if (FindHelpFile(base + "-" + m_LanguageCode, found))
         return found;
