@@ -15,6 +15,7 @@
 #include "platform/hart/WorkerDBEntry.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/UrlOpener.h"
+#include "platform/win/GeoId.h"
 #include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/RecordedMessageBoxes.h"
@@ -340,6 +341,29 @@ TEST_F(EntryTest, HelpOpensTheHelpFileOrSaysItFailed) {
     EXPECT_EQ(opened.size(), 2u);
     EXPECT_EQ(boxes.boxes.size(), 1u);
     platform::ui::UrlOpener::setHandler({});
+}
+
+/// Set defaults writes the default of every variable of the upload menu and the user's nation
+/// into the host locale; variables outside that menu keep their values.
+TEST_F(EntryTest, SetDefaultsWritesTheDefaultsOfTheUploadMenu) {
+    ASSERT_TRUE(init(1));
+    using platform::hart::DDObjectKind;
+    using platform::hart::DDObjectRef;
+    const DDObjectRef inMenu("country_code", DDObjectKind::Variable);
+    const DDObjectRef locale("__TSY__HostLocale", DDObjectKind::Variable);
+    const auto variable = set->DDKernel()->ReadVariable(inMenu);
+    ASSERT_TRUE(variable.has_value());
+    const auto db = set->DDWorkerDB();
+    db->WriteValue(inMenu, Variant(std::int32_t{77}));
+    db->WriteValue(locale, Variant(std::int16_t{-5}));
+    ASSERT_NE(db->ReadObject(inMenu)->MakeVariable().Value(), variable->DefaultValue());
+
+    button("cmdSetDefaultS")->setEnabled(true);
+    button("cmdSetDefaultS")->click();
+    EXPECT_EQ(db->ReadObject(inMenu)->MakeVariable().Value(), variable->DefaultValue());
+    const auto nation = static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(platform::win::GetUserGeoID(platform::win::GEOCLASS_NATION)));
+    EXPECT_EQ(db->ReadObject(locale)->MakeVariable().Value().toInt32(), nation);
 }
 
 /// fdtframe opens the user interface of each function the DTM offers one for, renders it and
