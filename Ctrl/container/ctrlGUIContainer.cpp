@@ -75,6 +75,7 @@ ctrlGUIContainer::ctrlGUIContainer() : m_controls(*window(), platform::ui::Scale
     picOnlineState = new QWidget(self);
     picOnlineState->setObjectName("picOnlineState");
     picOnlineState->hide();
+    createOnlineStatePanel();
 
     m_SmallBarSite = &m_controls.Add(SmallBarControl::ProgID, "ctrlSmallBarControl");
     m_SmallBarObject = std::dynamic_pointer_cast<SmallBarControl>(m_SmallBarSite->Object());

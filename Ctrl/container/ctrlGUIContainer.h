@@ -23,6 +23,8 @@
 #include <string_view>
 #include <utility>
 
+class QLabel;
+class QTextBrowser;
 class QWidget;
 
 namespace platform::fdt {
@@ -36,7 +38,8 @@ class KernelInformation;
 
 namespace lib {
 class CDDDTMGUI;
-}
+class IFdtModelProvider;
+} // namespace lib
 
 namespace ctrl {
 
@@ -355,6 +358,18 @@ private:
     /// empty when there is none.
     std::string LocateHelpFile() const;
 
+    // The online-state panel.
+    class OnlineStateResizer;
+    void createOnlineStatePanel();
+    void picOnlineState_Resize();
+    /// Shows the page at `path` when the file exists.
+    bool ShowPageInBrowser(const std::string& path);
+    /// Shows the online-status page of the DD folder or of the library folder in the container's
+    /// language, else the plain page, else the English one; the picture when none exists. Once
+    /// until the page is closed again.
+    void OpenOnlineStatePage(lib::IFdtModelProvider& provider);
+    void CloseOnlineStatePage();
+
     // Status display.
     void UpdateTransferStatistics();
     void showOnlineStateText();
@@ -362,6 +377,10 @@ private:
     platform::ui::Controls m_controls;
     TabStrip* tabSelection = nullptr;
     QWidget* picOnlineState = nullptr;
+    QTextBrowser* wbOnlineState = nullptr;
+    QLabel* imgOnline = nullptr;
+    bool m_OnlineStatePrepared = false;
+    bool m_PageInBrowser = false;
     platform::ui::Extender* m_SmallBarSite = nullptr;
     std::shared_ptr<SmallBarControl> m_SmallBarObject;
     std::shared_ptr<BarSink> m_barSink;

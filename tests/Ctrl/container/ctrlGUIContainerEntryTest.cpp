@@ -23,7 +23,12 @@
 #include "tests/support/qt/TestImages.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTextBrowser>
 
 #include <filesystem>
 
@@ -341,6 +346,37 @@ TEST_F(EntryTest, HelpOpensTheHelpFileOrSaysItFailed) {
     EXPECT_EQ(opened.size(), 2u);
     EXPECT_EQ(boxes.boxes.size(), 1u);
     platform::ui::UrlOpener::setHandler({});
+}
+
+/// An online function without its device shows the online-status page of the DD folder in the
+/// container's language, else the plain page; right clicks on it open nothing.
+TEST_F(EntryTest, OnlineStatePanelShowsTheDDsPageInTheCurrentLanguage) {
+    ASSERT_TRUE(init(64));
+    container->SetLanguageID("de");
+    showItem("__TSY__DTMOnlineState", Variant(std::int16_t{1}));
+    auto* page = child("picOnlineState")->findChild<QTextBrowser*>("wbOnlineState");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisibleTo(&window()));
+    EXPECT_THAT(page->toPlainText().toStdString(), HasSubstr("Das Gerät ist verbunden"));
+    EXPECT_FALSE(child("picOnlineState")->findChild<QLabel*>("imgOnline")->isVisibleTo(&window()));
+    testsupport::renderWidget(window(), "container-online-state-de");
+
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5),
+                           page->viewport()->mapToGlobal(QPoint(5, 5)));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5),
+                      page->viewport()->mapToGlobal(QPointF(5, 5)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    EXPECT_TRUE(QApplication::sendEvent(page->viewport(), &menu));
+    EXPECT_TRUE(QApplication::sendEvent(page->viewport(), &press));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // Connected and disconnected again in a language without a page of its own.
+    showItem("__TSY__DTMOnlineState", Variant(std::int16_t{100}));
+    container->SetLanguageID("fr");
+    showItem("__TSY__DTMOnlineState", Variant(std::int16_t{1}));
+    EXPECT_TRUE(page->isVisibleTo(&window()));
+    EXPECT_THAT(page->toPlainText().toStdString(), ::testing::Not(HasSubstr("Das Gerät")));
+    EXPECT_FALSE(page->toPlainText().isEmpty());
 }
 
 /// Set defaults writes the default of every variable of the upload menu and the user's nation
