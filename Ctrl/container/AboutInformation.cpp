@@ -66,8 +66,9 @@ std::string libraryVersionFields(const std::string& version) {
 
 std::string registryText(const std::string& keyPath, std::string_view name) {
     std::string text;
-    ignoreErrors(
-        [&] { text = lib::RegUtil::readKeyValue(keyPath, name, Variant(std::string())).toString(); });
+    ignoreErrors([&] {
+        text = lib::RegUtil::readKeyValue(keyPath, name, Variant(std::string())).toString();
+    });
     return text;
 }
 
@@ -85,9 +86,8 @@ std::string interfaceCode(std::int16_t number) {
 QPixmap pictureFrom(const std::string& file) {
     QPixmap picture;
     if (!file.empty())
-        ignoreErrors([&] {
-            picture.load(QString::fromStdString(platform::win::toNativeSeparators(file)));
-        });
+        ignoreErrors(
+            [&] { picture.load(QString::fromStdString(platform::win::toNativeSeparators(file))); });
     return picture;
 }
 
@@ -154,6 +154,8 @@ void BuildVersionInformation(lib::IFdtModelProvider& ModelProvider,
                                                platform::hart::DDObjectKind::Variable);
     bool hasPatch = false;
     ignoreErrors([&] {
+        if (!offline)
+            throw ComError(E_POINTER, "AboutInformation", "the DTM has no offline component set");
         if (const auto entry = offline->DDWorkerDB()->ReadObject(patchRef)) {
             static_cast<void>(entry->MakeVariable());
             hasPatch = true;
@@ -179,8 +181,8 @@ void BuildVersionInformation(lib::IFdtModelProvider& ModelProvider,
     if (sdkText.empty())
         sdkText = ControlLibraryVersion();
     const auto sdkParts = splitAt(sdkText, '.');
-    VersionCode += field(sdkParts, 0, 2, "??") + field(sdkParts, 1, 2, "??") +
-                   field(sdkParts, 2, 4, "????");
+    VersionCode +=
+        field(sdkParts, 0, 2, "??") + field(sdkParts, 1, 2, "??") + field(sdkParts, 2, 4, "????");
 }
 
 bool LoadDtmInformation(lib::IFdtModelProvider& ModelProvider, AboutInformation& Info) {

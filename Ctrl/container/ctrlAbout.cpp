@@ -130,24 +130,23 @@ ctrlAbout::ctrlAbout() {
     txtDevice = textBox(page, "txtDevice", {2400, 840, 4335, 285});
     lblDescripition = label(page, "lblDescripition", "(Description)", {2400, 1230, 3855, 255});
     picManufacturer = picture(page, "picManufacturer", {120, 1440, 480, 480});
-    m_textLabels[1] = label(page, "lblManufacturer", "of Manufacturer:", {720, 1590, 1575, 255},
-                            Qt::AlignRight);
+    m_textLabels[1] =
+        label(page, "lblManufacturer", "of Manufacturer:", {720, 1590, 1575, 255}, Qt::AlignRight);
     txtManufacturer = textBox(page, "txtManufacturer", {2400, 1560, 4335, 285});
-    m_textLabels[2] =
-        label(page, "lblVersion", "Version:", {720, 1950, 1575, 255}, Qt::AlignRight);
+    m_textLabels[2] = label(page, "lblVersion", "Version:", {720, 1950, 1575, 255}, Qt::AlignRight);
     txtVersion = textBox(page, "txtVersion", {2400, 1920, 4335, 285});
-    m_textLabels[3] = label(page, "lblDDVersion", "Device Description Version:",
-                            {120, 2310, 2175, 255}, Qt::AlignRight);
+    m_textLabels[3] = label(page, "lblDDVersion",
+                            "Device Description Version:", {120, 2310, 2175, 255}, Qt::AlignRight);
     txtDDVersion = textBox(page, "txtDDVersion", {2400, 2280, 4335, 285});
     separator(page, "Line2", 2760);
     m_textLabels[4] =
         label(page, "lblInstallPathHead", "Installation Paths", {120, 2880, 2655, 255});
     m_textLabels[4]->setFont(pointFont(page, 8.25, true));
-    m_textLabels[5] = label(page, "lblPlinthware", "for Plinthware:", {120, 3270, 2175, 255},
-                            Qt::AlignRight);
+    m_textLabels[5] =
+        label(page, "lblPlinthware", "for Plinthware:", {120, 3270, 2175, 255}, Qt::AlignRight);
     txtPlinthware = textBox(page, "txtPlinthware", {2400, 3240, 4335, 285});
-    m_textLabels[6] = label(page, "lblDevCode", "for Device Code:", {120, 3630, 2175, 255},
-                            Qt::AlignRight);
+    m_textLabels[6] =
+        label(page, "lblDevCode", "for Device Code:", {120, 3630, 2175, 255}, Qt::AlignRight);
     txtDevCode = textBox(page, "txtDevCode", {2400, 3600, 4335, 285});
     separator(page, "Line1", 4080);
 
@@ -155,8 +154,8 @@ ctrlAbout::ctrlAbout() {
     logo->setPixmap(generatorLogo());
     m_textLabels[7] = label(page, "lblGenerated", "This DTM was automatically generated with",
                             {1200, 4230, 4455, 255}, Qt::AlignHCenter);
-    QLabel* product = label(page, "Label1", "Quorbel \u00ae", {1200, 4560, 4575, 255},
-                            Qt::AlignHCenter);
+    QLabel* product =
+        label(page, "Label1", "Quorbel \u00ae", {1200, 4560, 4575, 255}, Qt::AlignHCenter);
     product->setFont(pointFont(page, 12, true));
     label(page, "Label2", "DTM builder", {1200, 4920, 1575, 255}, Qt::AlignRight)
         ->setFont(pointFont(page, 9.75, false));
@@ -255,7 +254,8 @@ void ctrlAbout::FillAboutPage() {
     const auto tools = PlinthCtlCompat::ThreadTools();
     const Variant language(m_Language);
     showText(*txtDevice, info.DeviceName);
-    lblDescripition->setText(QString::fromStdString(tools->LangText(info.DescriptionText, language)));
+    lblDescripition->setText(
+        QString::fromStdString(tools->LangText(info.DescriptionText, language)));
     if (!info.ManufacturerPictureBig.isNull())
         picManufacturer->setPixmap(info.ManufacturerPictureBig);
     showText(*txtManufacturer, info.Manufacturer);

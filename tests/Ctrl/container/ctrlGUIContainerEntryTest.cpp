@@ -423,8 +423,16 @@ TEST(OpenCommandTest, EveryStandardFunctionOpensAndClosesThroughTheFrame) {
         testsupport::keepImage(rendered, std::string("fdtframe-open-") + id);
     }
     EXPECT_EQ(testsupport::runFdtframe({"open"}).exitCode, 2);
-    EXPECT_EQ(testsupport::runFdtframe({"open", "4096", "--screenshot", "x.png"}).exitCode, 1)
-        << "the About page is no control of this library yet";
+    // The About page, switched to German once it is open.
+    const std::string about = (folder / "4096.png").string();
+    const auto run = testsupport::runFdtframe(
+        {"--events", "open", "4096", "--language", "1031", "--screenshot", about});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("IDtmEvents.OnApplicationClosed("), std::string::npos) << run.err;
+    const QImage rendered(QString::fromStdString(about));
+    EXPECT_FALSE(rendered.isNull());
+    testsupport::keepImage(rendered, "fdtframe-open-4096-de");
+    EXPECT_EQ(testsupport::runFdtframe({"open", "4096", "--language", "x"}).exitCode, 2);
     std::filesystem::remove_all(folder);
 }
 
