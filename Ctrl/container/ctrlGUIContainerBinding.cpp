@@ -53,6 +53,7 @@ void ctrlGUIContainer::bind(const std::shared_ptr<platform::hart::IDDComponents>
     m_UseConnectionMenu = settings.useConnectionMenu;
     m_UseErrorHandler = settings.useErrorHandler;
     m_HelpAvailable = false;
+    ignoreErrors([&] { m_HelpAvailable = !LocateHelpFile().empty(); });
     if (!settings.headerControl.empty())
         ignoreErrors(
             [&] { m_HeaderControl = &m_controls.Add(settings.headerControl, kHeaderControlName); });

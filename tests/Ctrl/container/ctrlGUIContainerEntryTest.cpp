@@ -3,6 +3,7 @@
 #include "Ctrl/container/SmallBarControl.h"
 #include "Ctrl/container/ctrlDTMStatus.h"
 #include "Lib/common/interfaces/IActiveXCallBack.h"
+#include "Lib/common/xmlTools.h"
 #include "frame/FdtFrame.h"
 #include "frame/FrameDocuments.h"
 #include "platform/fdt/IDtmDocumentation.h"
@@ -315,12 +316,10 @@ TEST_F(EntryTest, PrintAsksTheBusinessObjectForItsDocumentation) {
               "GetDocumentation(INTERNAL" + frame::functionCallDocument(1) + ")");
 }
 
-/// Help opens the external help file through the desktop's viewer; when no viewer takes it the
-/// user is told, and without private dialogs nothing happens.
-TEST_F(EntryTest, HelpOpensTheHelpFileOrSaysItFailed) {
-    const auto folder = testsupport::makeTempDir("container-help");
-    const auto file = folder / "manual.pdf";
-    testsupport::writeFile(file, "x");
+/// Help opens the DTM's manual in the container's language (the plain one stands in for
+/// languages without their own) through the desktop's viewer; when no viewer takes it the user is
+/// told, and without private dialogs nothing happens.
+TEST_F(EntryTest, HelpOpensTheManualInTheLanguageOrSaysItFailed) {
     std::vector<std::filesystem::path> opened;
     bool viewerTakesIt = true;
     platform::ui::UrlOpener::setHandler([&](const std::filesystem::path& path) {
@@ -328,22 +327,30 @@ TEST_F(EntryTest, HelpOpensTheHelpFileOrSaysItFailed) {
         return viewerTakesIt;
     });
     testsupport::RecordedMessageBoxes boxes;
-    ASSERT_TRUE(init(1));
     business->PrivateDialogEnabled(true);
-    container->SetExternalHelpFile(file.string());
-    button("cmdHelpS")->click();
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], file);
+    ASSERT_TRUE(init(1));
+    EXPECT_TRUE(button("cmdHelpS")->isEnabled()) << "the manual was found when the set was bound";
+    const auto manual = lib::TemplateFolder() / "TSYHKV_H__301LibHELP";
+    for (const auto& [language, file] :
+         {std::pair{"en", "HELP-DTM.html"}, {"de", "HELP-DTM-de.html"}, {"fr", "HELP-DTM.html"}}) {
+        SCOPED_TRACE(language);
+        container->SetLanguageID(language);
+        opened.clear();
+        button("cmdHelpS")->click();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], manual / file);
+    }
 
     viewerTakesIt = false;
     button("cmdHelpS")->click();
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "Failed to open: " + file.string());
+    EXPECT_EQ(boxes.boxes[0].text, "Failed to open: " + (manual / "HELP-DTM.html").string());
 
     business->PrivateDialogEnabled(false);
     button("cmdHelpS")->setEnabled(true);
+    opened.clear();
     button("cmdHelpS")->click();
-    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(opened.empty());
     EXPECT_EQ(boxes.boxes.size(), 1u);
     platform::ui::UrlOpener::setHandler({});
 }
