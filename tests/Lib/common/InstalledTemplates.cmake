@@ -2,8 +2,7 @@
 #       -DLIBDIR=<library folder below the prefix> -P InstalledTemplates.cmake
 # Installs the build into PREFIX and checks that the template folder lies beside the installed
 # business-object library, holding every template of the source folder and the DTM's manual in its
-# help folder: where the library's
-# TemplateFolder() looks for it.
+# help folder: where the library's TemplateFolder() looks for them.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
                 RESULT_VARIABLE installed OUTPUT_QUIET)
