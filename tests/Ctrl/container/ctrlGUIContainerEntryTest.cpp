@@ -16,11 +16,11 @@
 #include "platform/hart/WorkerDBEntry.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/UrlOpener.h"
-#include "platform/win/GeoId.h"
 #include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UserLocale.h"
 #include "tests/support/qt/TestImages.h"
 
 #include <QAbstractButton>
@@ -402,11 +402,20 @@ TEST_F(EntryTest, SetDefaultsWritesTheDefaultsOfTheUploadMenu) {
     ASSERT_NE(db->ReadObject(inMenu)->MakeVariable().Value(), variable->DefaultValue());
 
     button("cmdSetDefaultS")->setEnabled(true);
-    button("cmdSetDefaultS")->click();
+    {
+        testsupport::ScopedUserLocale german(testsupport::commaUserLocale());
+        button("cmdSetDefaultS")->click();
+    }
     EXPECT_EQ(db->ReadObject(inMenu)->MakeVariable().Value(), variable->DefaultValue());
-    const auto nation = static_cast<std::int16_t>(
-        static_cast<std::uint16_t>(platform::win::GetUserGeoID(platform::win::GEOCLASS_NATION)));
-    EXPECT_EQ(db->ReadObject(locale)->MakeVariable().Value().toInt32(), nation);
+    EXPECT_EQ(db->ReadObject(locale)->MakeVariable().Value().toInt32(), 0x5E)
+        << "the nation id of Germany";
+
+    // A territory the nation table does not know answers -1 to the query, written as it is.
+    platform::com::Locale nowhere = testsupport::pointUserLocale();
+    nowhere.territory = "ZZ";
+    testsupport::ScopedUserLocale unknown(nowhere);
+    button("cmdSetDefaultS")->click();
+    EXPECT_EQ(db->ReadObject(locale)->MakeVariable().Value().toInt32(), -1);
 }
 
 /// fdtframe opens the user interface of each function the DTM offers one for, renders it and
