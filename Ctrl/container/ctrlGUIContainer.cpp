@@ -317,6 +317,7 @@ void ctrlGUIContainer::ReleaseContainer() {
     const platform::com::ScopeExit leave([&] { --m_releaseDepth; });
     if (m_releaseDepth != 1)
         return;
+    CloseOnlineStatePage();
     const bool bound = m_ComponentModel != nullptr;
     if (bound) {
         tmrAsynchronizer.Stop();

@@ -3,6 +3,7 @@
 #include "Ctrl/PlatformNames.h"
 #include "Ctrl/container/CtrlEnums.h"
 #include "Ctrl/container/UserMessageWindows.h"
+#include "Ctrl/container/clsIESubclass.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IGuiCont2.h"
 #include "Lib/common/interfaces/IGuiContainer.h"
@@ -364,6 +365,8 @@ private:
     void picOnlineState_Resize();
     /// Shows the page at `path` when the file exists.
     bool ShowPageInBrowser(const std::string& path);
+    /// The page is loaded: its right-button messages and commands are kept from the browser.
+    void wbOnlineState_DocumentComplete();
     /// Shows the online-status page of the DD folder or of the library folder in the container's
     /// language, else the plain page, else the English one; the picture when none exists. Once
     /// until the page is closed again.
@@ -377,7 +380,10 @@ private:
     platform::ui::Controls m_controls;
     TabStrip* tabSelection = nullptr;
     QWidget* picOnlineState = nullptr;
-    QTextBrowser* wbOnlineState = nullptr;
+    /// The browser control; the page shows in its document view.
+    QWidget* wbOnlineState = nullptr;
+    QTextBrowser* m_onlineStateView = nullptr;
+    clsIESubclass m_BrowserSubclass;
     QLabel* imgOnline = nullptr;
     bool m_OnlineStatePrepared = false;
     bool m_PageInBrowser = false;

@@ -6,14 +6,15 @@
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/xmlTools.h"
 #include "platform/hart/KernelInformation.h"
+#include "platform/ui/WindowHandles.h"
 #include "platform/win/Files.h"
 
 #include <QEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cctype>
@@ -22,26 +23,6 @@
 namespace ctrl {
 
 namespace {
-
-/// Swallows the right-button clicks (and so the context menu) of the page and its viewport.
-class RightButtonFilter final : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
-        case QEvent::ContextMenu:
-            return true;
-        default:
-            return QObject::eventFilter(watched, event);
-        }
-    }
-};
 
 /// A computer linked by a cable to a field device, for the case that no page exists.
 QPixmap onlinePicture() {
@@ -84,13 +65,20 @@ private:
 };
 
 void ctrlGUIContainer::createOnlineStatePanel() {
-    wbOnlineState = new QTextBrowser(picOnlineState);
+    // The browser control, its document view and the surface that shows the page, each with the
+    // window class the browser hooks look for.
+    using platform::ui::WindowHandles;
+    wbOnlineState = new QWidget(picOnlineState);
     wbOnlineState->setObjectName("wbOnlineState");
-    wbOnlineState->setOpenLinks(false);
-    wbOnlineState->setContextMenuPolicy(Qt::NoContextMenu);
-    auto* filter = new RightButtonFilter(wbOnlineState);
-    wbOnlineState->installEventFilter(filter);
-    wbOnlineState->viewport()->installEventFilter(filter);
+    WindowHandles::SetWindowClass(*wbOnlineState, clsIESubclass::kEmbeddingClass);
+    m_onlineStateView = new QTextBrowser(wbOnlineState);
+    m_onlineStateView->setObjectName("wbOnlineStateView");
+    m_onlineStateView->setOpenLinks(false);
+    WindowHandles::SetWindowClass(*m_onlineStateView, clsIESubclass::kViewClass);
+    WindowHandles::SetWindowClass(*m_onlineStateView->viewport(), clsIESubclass::kServerClass);
+    auto* fill = new QVBoxLayout(wbOnlineState);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(m_onlineStateView);
     wbOnlineState->hide();
     imgOnline = new QLabel(picOnlineState);
     imgOnline->setObjectName("imgOnline");
@@ -117,16 +105,29 @@ bool ctrlGUIContainer::ShowPageInBrowser(const std::string& path) {
     if (!lib::FileExists(path))
         return false;
     const auto native = std::filesystem::path(platform::win::toNativeSeparators(path));
-    wbOnlineState->setSource(QUrl::fromLocalFile(QString::fromStdString(native.string())));
     wbOnlineState->show();
+    m_onlineStateView->setSource(QUrl::fromLocalFile(QString::fromStdString(native.string())));
     imgOnline->hide();
-    m_PageInBrowser = true;
+    // A rich-text page is complete once it is set.
+    wbOnlineState_DocumentComplete();
     return true;
+}
+
+void ctrlGUIContainer::wbOnlineState_DocumentComplete() {
+    if (!m_BrowserSubclass.AttachBrowser(platform::ui::WindowHandles::of(*picOnlineState),
+                                         /*commands=*/true))
+        return;
+    m_PageInBrowser = true;
+    imgOnline->hide();
+    imgOnline->setEnabled(false);
+    wbOnlineState->lower();
 }
 
 void ctrlGUIContainer::OpenOnlineStatePage(lib::IFdtModelProvider& provider) {
     if (m_OnlineStatePrepared)
         return;
+    // Closing disables the panel; a page shown again must take the mouse and the keys again.
+    picOnlineState->setEnabled(true);
     std::string ddFolder;
     if (const auto information = provider.InformationObject()) {
         const std::string file = information->DDFileName();
@@ -164,8 +165,11 @@ void ctrlGUIContainer::OpenOnlineStatePage(lib::IFdtModelProvider& provider) {
 void ctrlGUIContainer::CloseOnlineStatePage() {
     if (!m_OnlineStatePrepared)
         return;
+    m_BrowserSubclass.DetachBrowser();
     m_OnlineStatePrepared = false;
-    m_PageInBrowser = false;
+    if (!window())
+        return; // the panel went with the container's window
+    picOnlineState->setEnabled(false);
     picOnlineState->hide();
 }
 

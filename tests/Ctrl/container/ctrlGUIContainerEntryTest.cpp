@@ -16,6 +16,7 @@
 #include "platform/hart/WorkerDBEntry.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/UrlOpener.h"
+#include "platform/ui/WindowHandles.h"
 #include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/RecordedMessageBoxes.h"
@@ -361,29 +362,48 @@ TEST_F(EntryTest, OnlineStatePanelShowsTheDDsPageInTheCurrentLanguage) {
     ASSERT_TRUE(init(64));
     container->SetLanguageID("de");
     showItem("__TSY__DTMOnlineState", Variant(std::int16_t{1}));
-    auto* page = child("picOnlineState")->findChild<QTextBrowser*>("wbOnlineState");
+    auto* page = child("picOnlineState")->findChild<QTextBrowser*>("wbOnlineStateView");
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->isVisibleTo(&window()));
-    EXPECT_THAT(page->toPlainText().toStdString(), HasSubstr("Das Gerät ist verbunden"));
+    EXPECT_THAT(page->toPlainText().toStdString(), HasSubstr("Das Gerät ist nicht verbunden"));
     EXPECT_FALSE(child("picOnlineState")->findChild<QLabel*>("imgOnline")->isVisibleTo(&window()));
     testsupport::renderWidget(window(), "container-online-state-de");
 
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5),
-                           page->viewport()->mapToGlobal(QPoint(5, 5)));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5),
-                      page->viewport()->mapToGlobal(QPointF(5, 5)), Qt::RightButton,
-                      Qt::RightButton, Qt::NoModifier);
-    EXPECT_TRUE(QApplication::sendEvent(page->viewport(), &menu));
-    EXPECT_TRUE(QApplication::sendEvent(page->viewport(), &press));
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    // The right button does nothing on the page: no context menu, no selection change.
+    const auto rightClick = [](QTextBrowser* browser) {
+        QWidget* surface = browser->viewport();
+        const QPointF at(5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, surface->mapToGlobal(at), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, surface->mapToGlobal(at),
+                            Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at.toPoint(),
+                               surface->mapToGlobal(at.toPoint()));
+        QApplication::sendEvent(surface, &press);
+        QApplication::sendEvent(surface, &release);
+        QApplication::sendEvent(surface, &menu);
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup)
+            popup->close();
+        return popup != nullptr;
+    };
+    EXPECT_FALSE(rightClick(page));
+    QTextBrowser unhooked(&window());
+    EXPECT_TRUE(rightClick(&unhooked)) << "without the hooks the view opens its context menu";
+    const std::string surface = std::to_string(platform::ui::WindowHandles::of(*page->viewport()));
+    EXPECT_EQ(page->viewport()->property((surface + "#516C").c_str()).toInt(), 1);
 
-    // Connected and disconnected again in a language without a page of its own.
+    // Connected: the page is closed and its hooks are gone.
     showItem("__TSY__DTMOnlineState", Variant(std::int16_t{100}));
+    EXPECT_EQ(page->viewport()->property((surface + "#516C").c_str()).toInt(), 0);
+
+    // Disconnected again in a language without a page of its own.
     container->SetLanguageID("fr");
     showItem("__TSY__DTMOnlineState", Variant(std::int16_t{1}));
     EXPECT_TRUE(page->isVisibleTo(&window()));
     EXPECT_THAT(page->toPlainText().toStdString(), ::testing::Not(HasSubstr("Das Gerät")));
     EXPECT_FALSE(page->toPlainText().isEmpty());
+    EXPECT_FALSE(rightClick(page));
 }
 
 /// Set defaults writes the default of every variable of the upload menu and the user's nation
