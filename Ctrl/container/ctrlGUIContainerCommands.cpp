@@ -221,23 +221,37 @@ void ctrlGUIContainer::setDefaultValues() {
             kernel->GetMenu(platform::hart::DDObjectRef(name, platform::hart::DDObjectKind::Menu));
         if (menu) {
             const auto database = set.DDWorkerDB();
-            for (const auto& item : menu->Items()) {
-                const auto& reference = item.Reference();
-                if (reference.Kind() != platform::hart::DDObjectKind::Variable)
-                    continue; // sub-menus and the rest are not entered
-                if (reference.Name() == "__TSY__HostLocale") {
-                    WriteHostLocale(set);
-                    continue;
-                }
-                const auto entry = database->ReadObject(reference);
-                if (!entry)
-                    continue;
-                platform::hart::DDVariable variable = entry->MakeVariable();
-                if (variable.TypeInfo().TypeCode() == platform::hart::ddvTNotComputed)
-                    if (const auto computed = kernel->ReadVariable(reference))
-                        variable = *computed;
-                database->WriteValue(reference, variable.DefaultValue());
-            }
+            bool failed = false;
+            // A value the database refuses ends the command there; what was written stays, and the
+            // user is told through the bridge rather than left guessing.
+            trapErrors(
+                [&] {
+                    for (const auto& item : menu->Items()) {
+                        const auto& reference = item.Reference();
+                        if (reference.Kind() != platform::hart::DDObjectKind::Variable)
+                            continue; // sub-menus and the rest are not entered
+                        if (reference.Name() == "__TSY__HostLocale") {
+                            WriteHostLocale(set);
+                            continue;
+                        }
+                        const auto entry = database->ReadObject(reference);
+                        if (!entry)
+                            continue;
+                        platform::hart::DDVariable variable = entry->MakeVariable();
+                        if (variable.TypeInfo().TypeCode() == platform::hart::ddvTNotComputed)
+                            if (const auto computed = kernel->ReadVariable(reference))
+                                variable = *computed;
+                        database->WriteValue(reference, variable.DefaultValue());
+                    }
+                },
+                [&](const ComError& error) {
+                    failed = true;
+                    if (const auto gui = set.DDGUI())
+                        gui->EvaluationError("Set default values failed: " +
+                                             lib::Tools().FilterCtrlChars(error.description()));
+                });
+            if (failed)
+                return;
         }
     }
     for (auto* site : m_SdkViews)
