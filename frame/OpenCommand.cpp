@@ -7,6 +7,7 @@
 
 #include "platform/async/Asynchronizer.h"
 #include "platform/async/Dispatcher.h"
+#include "platform/fdt/IDtm.h"
 #include "platform/ui/ModalLoop.h"
 #include "platform/ui/QtEventPump.h"
 
@@ -26,11 +27,13 @@ int run(CommandContext& context);
 
 const FrameCommand kOpen{
     "open", "open the DTM's user interface of a function in a window",
-    "usage: fdtframe open FUNCTION-ID [--seconds N] [--screenshot FILE.png]\n"
+    "usage: fdtframe open FUNCTION-ID [--language LCID] [--seconds N] [--screenshot FILE.png]\n"
     "  starts the DTM for the sample device, asks it for the control of the function\n"
     "  (IDtmActiveXInformation), creates it, initialises it with the function-call document\n"
     "  and shows it in a window; closing the window releases it. Online functions connect to\n"
     "  the simulated device first.\n"
+    "  --language LCID     switch the DTM to the language LCID (1031 German, 1033 English)\n"
+    "                      once the window is open, as a frame does when its user changes it\n"
     "  --seconds N         close the window after N seconds (0 to 3600)\n"
     "  --screenshot FILE   once the control has refreshed and read its first values from the\n"
     "                      device (or when the seconds, if given, are over), write the window\n"
@@ -106,12 +109,17 @@ int run(CommandContext& context) {
     const auto& arguments = context.arguments;
     std::optional<std::int32_t> functionId;
     std::optional<std::int32_t> seconds;
+    std::optional<std::int32_t> language;
     std::string screenshot;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--seconds" && i + 1 < arguments.size() && !seconds) {
             seconds = number(arguments[++i], 0, 3600);
             if (!seconds)
                 return badArgument(kOpen, context, "bad number of seconds '" + arguments[i] + "'");
+        } else if (arguments[i] == "--language" && i + 1 < arguments.size() && !language) {
+            language = number(arguments[++i], 1, 0xFFFF);
+            if (!language)
+                return badArgument(kOpen, context, "bad language id '" + arguments[i] + "'");
         } else if (arguments[i] == "--screenshot" && i + 1 < arguments.size() &&
                    screenshot.empty()) {
             screenshot = arguments[++i];
@@ -185,7 +193,11 @@ int run(CommandContext& context) {
         else if (!screenshot.empty())
             dialogs.start("nobody answers dialogs in a --screenshot run");
 
-        if (!window.waitForFirstRefresh(std::chrono::seconds(30))) {
+        if (language && !dtm.dtm()->SetLanguage(*language)) {
+            dtm.report("the DTM refused the language " + std::to_string(*language));
+            code = 1;
+        }
+        if (code == 0 && !window.waitForFirstRefresh(std::chrono::seconds(30))) {
             dtm.report("the user interface did not refresh within 30 seconds");
             code = 1;
         }

@@ -42,6 +42,14 @@ constexpr lib::StringRow kRows[] = {
     {4009, "Apply|de|Übernehmen"},
     {4100, "Simulation Switch|de|Simulationsschalter"},
     {4101, "Fixed Current Out Status|de|Status fester Ausgangsstrom"},
+    {21504, "Device|de|für Gerät"},
+    {21505, "Manufacturer|de|Hersteller"},
+    {21506, "Version"},
+    {21507, "Device Description Version|de|DD-Version"},
+    {21508, "Installation Paths|de|Installationspfade"},
+    {21509, "Plinthware|de|Plinthware"},
+    {21510, "Device Code|de|Geräte-Code"},
+    {21511, "This DTM was automatically generated with|de|Der DTM wurde generiert mit"},
     {21600, "Please close the function \"%TITLE%\" first.|de|Bitte zuerst Funktion \"%TITLE%\" "
             "schließen."},
 };

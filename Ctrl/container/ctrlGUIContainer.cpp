@@ -75,12 +75,14 @@ ctrlGUIContainer::ctrlGUIContainer() : m_controls(*window(), platform::ui::Scale
     picOnlineState = new QWidget(self);
     picOnlineState->setObjectName("picOnlineState");
     picOnlineState->hide();
+    createOnlineStatePanel();
 
     m_SmallBarSite = &m_controls.Add(SmallBarControl::ProgID, "ctrlSmallBarControl");
     m_SmallBarObject = std::dynamic_pointer_cast<SmallBarControl>(m_SmallBarSite->Object());
     m_SmallBarSite->SetVisible(true);
     m_SmallBarSite->ZOrder(0);
     RemoveBarFromTabOrder();
+    connectBar();
 
     tabSelection->Clear();
     m_BottomBarStyle = lib::bbsBig;
@@ -315,6 +317,7 @@ void ctrlGUIContainer::ReleaseContainer() {
     const platform::com::ScopeExit leave([&] { --m_releaseDepth; });
     if (m_releaseDepth != 1)
         return;
+    CloseOnlineStatePage();
     const bool bound = m_ComponentModel != nullptr;
     if (bound) {
         tmrAsynchronizer.Stop();

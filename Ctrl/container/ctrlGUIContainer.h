@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Ctrl/PlatformNames.h"
+#include "Ctrl/container/CtrlEnums.h"
 #include "Ctrl/container/UserMessageWindows.h"
+#include "Ctrl/container/clsIESubclass.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IGuiCont2.h"
 #include "Lib/common/interfaces/IGuiContainer.h"
@@ -22,6 +24,8 @@
 #include <string_view>
 #include <utility>
 
+class QLabel;
+class QTextBrowser;
 class QWidget;
 
 namespace platform::fdt {
@@ -35,7 +39,8 @@ class KernelInformation;
 
 namespace lib {
 class CDDDTMGUI;
-}
+class IFdtModelProvider;
+} // namespace lib
 
 namespace ctrl {
 
@@ -116,6 +121,16 @@ public:
     bool StartViewBySdk(const std::string& HartName, std::string& Title,
                         std::shared_ptr<platform::sdk::SDKUIModule>& Module,
                         std::int32_t& ActionType, std::string& SubCtrlName);
+
+    /// Asks the business object for a download (upload) of the whole device under a new invoke
+    /// id; nothing without a business object that offers online parameters.
+    void DoDownload();
+    void DoUpload();
+    /// A download of the changes under the fixed invoke id "WriteChanges".
+    void DoWrite();
+    /// Takes over a value still being edited, then asks the business object to print the
+    /// function; a failure is reported to the bridge as "Error On Printing: ...".
+    void DoPrint();
 
     /// Whether function `functionId` can be printed: never with "DisablePrintButton" set, else
     /// the standard functions 1, 2, 16, 32, 64, 128, 256, 512 and 1024.
@@ -320,6 +335,44 @@ private:
     /// The SDKConf.xml of the DD folder as text; empty when there is none.
     std::string sdkConfiguration();
 
+    // Commands of the bottom bar.
+    class BarSink;
+    enum class Transfer { Download, Upload, Write };
+    void connectBar();
+    void m_SmallBarObject_OnBarButtonClick(enumBarButtons ButtonType);
+    void m_SmallBarObject_OnBarButtonKeyPress(enumBarButtons ButtonType, std::int16_t KeyAscii);
+    void requestTransfer(Transfer kind);
+    /// Asks the business object to run function `functionId` (-1 reconnect, -2 refresh) under
+    /// an internal invoke id; failures are dropped.
+    void invokeInternalFunction(std::int32_t functionId);
+    /// Writes the defaults of the DD's up- and download menu (its direct variables) into the
+    /// worker database; the host locale gets the user's nation id.
+    void setDefaultValues();
+    /// Writes the user's nation id (0 when unknown to the query) into "__TSY__HostLocale".
+    static void WriteHostLocale(platform::hart::IDDComponents& ComponentSet);
+    void openHelp();
+    /// Moves the keyboard focus into the content: the tab strip when shown, else the views.
+    void FocusContent();
+    /// The first of BasePath + ".html", ".htm", ".pdf", ".chm" that exists.
+    static bool FindHelpFile(const std::string& BasePath, std::string& FoundPath);
+    /// The library's help file in the container's language, else in English, else the plain one;
+    /// empty when there is none.
+    std::string LocateHelpFile() const;
+
+    // The online-state panel.
+    class OnlineStateResizer;
+    void createOnlineStatePanel();
+    void picOnlineState_Resize();
+    /// Shows the page at `path` when the file exists.
+    bool ShowPageInBrowser(const std::string& path);
+    /// The page is loaded: its right-button messages and commands are kept from the browser.
+    void wbOnlineState_DocumentComplete();
+    /// Shows the online-status page of the DD folder or of the library folder in the container's
+    /// language, else the plain page, else the English one; the picture when none exists. Once
+    /// until the page is closed again.
+    void OpenOnlineStatePage(lib::IFdtModelProvider& provider);
+    void CloseOnlineStatePage();
+
     // Status display.
     void UpdateTransferStatistics();
     void showOnlineStateText();
@@ -327,8 +380,16 @@ private:
     platform::ui::Controls m_controls;
     TabStrip* tabSelection = nullptr;
     QWidget* picOnlineState = nullptr;
+    /// The browser control; the page shows in its document view.
+    QWidget* wbOnlineState = nullptr;
+    QTextBrowser* m_onlineStateView = nullptr;
+    clsIESubclass m_BrowserSubclass;
+    QLabel* imgOnline = nullptr;
+    bool m_OnlineStatePrepared = false;
+    bool m_PageInBrowser = false;
     platform::ui::Extender* m_SmallBarSite = nullptr;
     std::shared_ptr<SmallBarControl> m_SmallBarObject;
+    std::shared_ptr<BarSink> m_barSink;
     platform::async::Asynchronizer tmrAsynchronizer;
 
     // The function the container shows; Init sets it.

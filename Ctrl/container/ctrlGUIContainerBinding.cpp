@@ -2,6 +2,8 @@
 // registry settings and the header control, the language, user messages, and the members it
 // passes on to the header control and its views.
 #include "Ctrl/container/ctrlGUIContainer.h"
+#include "Lib/common/interfaces/IFdtModelProvider.h"
+#include "platform/fdt/IDtm.h"
 
 #include "Ctrl/container/ContainerSettings.h"
 #include "Ctrl/container/PlinthCtlCompat.h"
@@ -51,6 +53,7 @@ void ctrlGUIContainer::bind(const std::shared_ptr<platform::hart::IDDComponents>
     m_UseConnectionMenu = settings.useConnectionMenu;
     m_UseErrorHandler = settings.useErrorHandler;
     m_HelpAvailable = false;
+    ignoreErrors([&] { m_HelpAvailable = !LocateHelpFile().empty(); });
     if (!settings.headerControl.empty())
         ignoreErrors(
             [&] { m_HeaderControl = &m_controls.Add(settings.headerControl, kHeaderControlName); });
@@ -102,6 +105,14 @@ void ctrlGUIContainer::SetLanguageID(const std::string& Language) {
     for (platform::ui::Extender* site : m_Views)
         interfaceOf<platform::hart::IDDDTMGUI>(*site)->SetLanguageID(Language);
     PlinthCtlCompat::SetDefaultLanguage("|" + Language);
+    // A page shown already is looked for again in the new language.
+    if (m_OnlineStatePrepared) {
+        CloseOnlineStatePage();
+        picOnlineState->show();
+        if (const auto provider =
+                std::dynamic_pointer_cast<lib::IFdtModelProvider>(m_BusinessObject))
+            OpenOnlineStatePage(*provider);
+    }
 
     for (int i = 0; i < tabSelection->count(); ++i)
         trapped([&] {

@@ -5,6 +5,7 @@
 
 #include "Ctrl/container/ContainerSettings.h"
 #include "Ctrl/container/CtrlStrings.h"
+#include "Ctrl/container/FunctionCallId.h"
 #include "Ctrl/container/PlinthCtlCompat.h"
 #include "Ctrl/container/SmallBarControl.h"
 #include "Ctrl/container/TabStrip.h"
@@ -51,30 +52,6 @@ constexpr std::int32_t kIconExclamation = 48;
 /// How often, and how long each time, a finishing SDK module is waited for.
 constexpr int kFinishingPolls = 5;
 constexpr std::chrono::milliseconds kFinishingPause{10};
-
-/// The function id of a function-call document, found by its text rather than parsed as XML, so
-/// that any frame's spelling of the document works: behind "func:functionId" and its "=", the
-/// text between the next two quotes (single quotes count as double ones), read as its leading
-/// number. nullopt when there is no such text; kInitFailed when it is beyond 32 bits.
-std::optional<std::int32_t> functionIdOf(std::string document) {
-    for (char& c : document)
-        if (c == '\'')
-            c = '"';
-    const auto name = document.find("func:functionId");
-    if (name == std::string::npos)
-        return std::nullopt;
-    const auto equals = document.find('=', name);
-    const auto open = equals == std::string::npos ? equals : document.find('"', equals);
-    const auto close = open == std::string::npos ? open : document.find('"', open + 1);
-    if (close == std::string::npos || close == open + 1)
-        return std::nullopt;
-    const double value = platform::com::roundHalfEven(
-        platform::com::leadingNumber(document.substr(open + 1, close - open - 1)));
-    if (!(value >= std::numeric_limits<std::int32_t>::min() &&
-          value <= std::numeric_limits<std::int32_t>::max()))
-        throw ComError(kInitFailed, "", "");
-    return static_cast<std::int32_t>(value);
-}
 
 /// A whole number written in full ("64", " 64 "); nullopt for anything else.
 std::optional<std::int32_t> wholeNumber(std::string_view text) {

@@ -235,7 +235,17 @@ void ctrlGUIContainer::UpdateTabsAndBarButtons() {
     }
     // The online-state page fills the panel; the panel itself shows the function is waiting for
     // its device.
-    trapped([&] { picOnlineState->setVisible(m_OnlineFunction && !m_Connected); });
+    trapped([&] {
+        if (m_OnlineFunction && !m_Connected) {
+            picOnlineState->show();
+            if (const auto provider =
+                    std::dynamic_pointer_cast<lib::IFdtModelProvider>(m_BusinessObject))
+                OpenOnlineStatePage(*provider);
+        } else {
+            picOnlineState->hide();
+            CloseOnlineStatePage();
+        }
+    });
 
     for (int i = 0; i < tabSelection->count(); ++i) {
         const std::string key = tabSelection->Key(i);

@@ -1,6 +1,7 @@
 #include "platform/ui/WindowHandles.h"
 
 #include <QPointer>
+#include <QString>
 #include <QVariant>
 #include <QWidget>
 
@@ -11,6 +12,7 @@ namespace platform::ui {
 namespace {
 
 constexpr const char* kHandleProperty = "tsy.hwnd";
+constexpr const char* kClassProperty = "tsy.windowClass";
 // Handles look like the system's: above the small numbers, a multiple of four.
 constexpr std::int32_t kFirstHandle = 0x00010004;
 constexpr std::int32_t kHandleStep = 4;
@@ -45,6 +47,38 @@ QWidget* WindowHandles::find(std::int32_t handle) {
     HandleTable& handles = table();
     const auto it = handles.widgets.find(handle);
     return it == handles.widgets.end() ? nullptr : it->second.data();
+}
+
+void WindowHandles::SetWindowClass(QWidget& widget, std::string_view className) {
+    widget.setProperty(kClassProperty, QString::fromUtf8(className.data(),
+                                                         static_cast<qsizetype>(className.size())));
+}
+
+std::string WindowHandles::WindowClass(const QWidget& widget) {
+    const QVariant given = widget.property(kClassProperty);
+    return given.isValid() ? given.toString().toStdString()
+                           : std::string(widget.metaObject()->className());
+}
+
+std::int32_t WindowHandles::FindWindowEx(std::int32_t parent, std::int32_t childAfter,
+                                         std::string_view className) {
+    QWidget* window = find(parent);
+    if (!window)
+        return 0;
+    bool searching = childAfter == 0;
+    for (QObject* object : window->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child)
+            continue;
+        if (!searching) {
+            searching = child->property(kHandleProperty).isValid() &&
+                        child->property(kHandleProperty).toInt() == childAfter;
+            continue;
+        }
+        if (WindowClass(*child) == className)
+            return of(*child);
+    }
+    return 0;
 }
 
 } // namespace platform::ui

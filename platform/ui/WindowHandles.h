@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class QWidget;
 
@@ -15,6 +17,16 @@ public:
     static std::int32_t of(QWidget& widget);
     /// The widget with that handle; nullptr when it is gone or the number was never given.
     static QWidget* find(std::int32_t handle);
+
+    /// Names the window class of `widget`, the name FindWindowEx looks for; a widget without
+    /// one has the class name of its type.
+    static void SetWindowClass(QWidget& widget, std::string_view className);
+    static std::string WindowClass(const QWidget& widget);
+    /// The first direct child window of `parent` with the window class `className` that comes
+    /// after the child `childAfter` in the parent's child order (from the first child when it is
+    /// 0); 0 when there is none, or when `parent` names no window.
+    static std::int32_t FindWindowEx(std::int32_t parent, std::int32_t childAfter,
+                                     std::string_view className);
 };
 
 } // namespace platform::ui

@@ -3,11 +3,14 @@
 #include "Ctrl/container/SmallBarControl.h"
 #include "Ctrl/container/ctrlDTMStatus.h"
 #include "Lib/common/interfaces/IActiveXCallBack.h"
+#include "Lib/common/xmlTools.h"
 #include "frame/FdtFrame.h"
 #include "frame/FrameDocuments.h"
 #include "frame/UnattendedDialogs.h"
 #include "platform/async/Asynchronizer.h"
 #include "platform/async/Dispatcher.h"
+#include "platform/fdt/IDtmDocumentation.h"
+#include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/hart/DDObjectRef.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDKernel.h"
@@ -17,16 +20,25 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/ModalLoop.h"
 #include "platform/ui/QtMessageBox.h"
+#include "platform/ui/UrlOpener.h"
+#include "platform/ui/WindowHandles.h"
 #include "platform/win/MessageBox.h"
 #include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/FdtframeRun.h"
+#include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UserLocale.h"
 #include "tests/support/qt/QtVirtualTimeTest.h"
 #include "tests/support/qt/TestImages.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTextBrowser>
 
 #include <algorithm>
 #include <chrono>
@@ -46,8 +58,33 @@ using ::testing::HasSubstr;
 
 /// The business object as the container meets it: the frame's instance with the container's
 /// callbacks, the sample DD's information and the fixture's set as its online and offline set.
-class UiBusinessObject : public testsupport::BusinessObjectDouble, public lib::IActiveXCallBack {
+class UiBusinessObject : public testsupport::BusinessObjectDouble,
+                         public lib::IActiveXCallBack,
+                         public platform::fdt::IDtmOnlineParameter,
+                         public platform::fdt::IDtmDocumentation {
 public:
+    /// The requests of the bar's commands, each as "Member(invoke id, argument)".
+    std::vector<std::string> requests;
+
+    bool InvokeFunctionRequest(const std::string& invokeId,
+                               const std::string& functionCall) override {
+        requests.push_back("InvokeFunctionRequest(" + invokeId + ", " + functionCall + ")");
+        return true;
+    }
+    bool CancelAction(const std::string&) override { return true; }
+    bool DownloadRequest(const std::string& invokeId, const std::string& path) override {
+        requests.push_back("DownloadRequest(" + invokeId + ", " + path + ")");
+        return true;
+    }
+    bool UploadRequest(const std::string& invokeId, const std::string& path) override {
+        requests.push_back("UploadRequest(" + invokeId + ", " + path + ")");
+        return true;
+    }
+    std::string GetDocumentation(const std::string& functionCall) override {
+        requests.push_back("GetDocumentation(" + functionCall + ")");
+        return {};
+    }
+
     std::shared_ptr<platform::hart::KernelInformation> information;
     std::weak_ptr<frame::FdtFrame> frame; // the frame owns its instances
     std::vector<std::string> callbacks;
@@ -293,6 +330,169 @@ TEST_F(EntryTest, OfflineParameterisationOpensTheConnectionMenuFirst) {
     testsupport::renderWidget(window(), "container-open-1");
 }
 
+/// Each bar button hands exactly its request to the business object: transfers under a new id
+/// each, Write under one fixed id, Reconnect and Refresh as internal function calls.
+TEST_F(EntryTest, BarButtonsHandTheirRequestsToTheBusinessObject) {
+    ASSERT_TRUE(init(1));
+    auto& bar = *std::dynamic_pointer_cast<ctrl::SmallBarControl>(
+        platform::ui::Control::ofWindow(child("ctrlSmallBarControl")));
+    const auto click = [&](ctrl::enumBarButtons type, const char* name) {
+        bar.SetButtonEnabled(type, true);
+        button(name)->click();
+    };
+    click(ctrl::buttonDownload, "cmdDownloadS");
+    click(ctrl::buttonDownload, "cmdDownloadS");
+    click(ctrl::buttonUpload, "cmdUploadS");
+    click(ctrl::buttonWrite, "cmdWriteS");
+    click(ctrl::buttonWrite, "cmdWriteS");
+    click(ctrl::buttonReconnect, "cmdReconnectS");
+    click(ctrl::buttonRefresh, "cmdRefreshS");
+    const auto& r = business->requests;
+    ASSERT_EQ(r.size(), 7u);
+    EXPECT_THAT(r[0], ::testing::MatchesRegex(R"(DownloadRequest\([0-9A-F-]+, FDT\))"));
+    EXPECT_NE(r[0], r[1]);
+    EXPECT_THAT(r[2], ::testing::MatchesRegex(R"(UploadRequest\([0-9A-F-]+, FDT\))"));
+    EXPECT_EQ(r[3], "DownloadRequest(WriteChanges, FDT)");
+    EXPECT_EQ(r[4], r[3]);
+    EXPECT_THAT(r[5], ::testing::StartsWith("InvokeFunctionRequest(INTERNAL"));
+    EXPECT_THAT(r[5], HasSubstr(R"(<FDTFunctionCall func:functionId="-1"/>)"));
+    EXPECT_THAT(r[5], HasSubstr(R"(<FDT xmlns="x-schema:DTMFunctionCallSchema.xml")"));
+    EXPECT_THAT(r[6], HasSubstr(R"(func:functionId="-2")"));
+    EXPECT_NE(r[5].substr(0, r[5].find(',')), r[6].substr(0, r[6].find(',')));
+}
+
+/// Print takes over the edited value, asks for the documentation under "INTERNAL" and traces the
+/// call; a failing print is reported as an evaluation error.
+TEST_F(EntryTest, PrintAsksTheBusinessObjectForItsDocumentation) {
+    ASSERT_TRUE(init(1));
+    button("cmdPrintS")->setEnabled(true);
+    button("cmdPrintS")->click();
+    ASSERT_EQ(business->requests.size(), 1u);
+    EXPECT_EQ(business->requests[0],
+              "GetDocumentation(INTERNAL" + frame::functionCallDocument(1) + ")");
+}
+
+/// Help opens the DTM's manual in the container's language (the plain one stands in for
+/// languages without their own) through the desktop's viewer; when no viewer takes it the user is
+/// told, and without private dialogs nothing happens.
+TEST_F(EntryTest, HelpOpensTheManualInTheLanguageOrSaysItFailed) {
+    std::vector<std::filesystem::path> opened;
+    bool viewerTakesIt = true;
+    platform::ui::UrlOpener::setHandler([&](const std::filesystem::path& path) {
+        opened.push_back(path);
+        return viewerTakesIt;
+    });
+    testsupport::RecordedMessageBoxes boxes;
+    business->PrivateDialogEnabled(true);
+    ASSERT_TRUE(init(1));
+    EXPECT_TRUE(button("cmdHelpS")->isEnabled()) << "the manual was found when the set was bound";
+    const auto manual = lib::TemplateFolder() / "TSYHKV_H__301LibHELP";
+    for (const auto& [language, file] :
+         {std::pair{"en", "HELP-DTM.html"}, {"de", "HELP-DTM-de.html"}, {"fr", "HELP-DTM.html"}}) {
+        SCOPED_TRACE(language);
+        container->SetLanguageID(language);
+        opened.clear();
+        button("cmdHelpS")->click();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], manual / file);
+    }
+
+    viewerTakesIt = false;
+    button("cmdHelpS")->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Failed to open: " + (manual / "HELP-DTM.html").string());
+
+    business->PrivateDialogEnabled(false);
+    button("cmdHelpS")->setEnabled(true);
+    opened.clear();
+    button("cmdHelpS")->click();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    platform::ui::UrlOpener::setHandler({});
+}
+
+/// An online function without its device shows the online-status page of the DD folder in the
+/// container's language, else the plain page; right clicks on it open nothing.
+TEST_F(EntryTest, OnlineStatePanelShowsTheDDsPageInTheCurrentLanguage) {
+    ASSERT_TRUE(init(64));
+    container->SetLanguageID("de");
+    showItem("__TSY__DTMOnlineState", Variant(std::int16_t{1}));
+    auto* page = child("picOnlineState")->findChild<QTextBrowser*>("wbOnlineStateView");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisibleTo(&window()));
+    EXPECT_THAT(page->toPlainText().toStdString(), HasSubstr("Das Gerät ist nicht verbunden"));
+    EXPECT_FALSE(child("picOnlineState")->findChild<QLabel*>("imgOnline")->isVisibleTo(&window()));
+    testsupport::renderWidget(window(), "container-online-state-de");
+
+    // The right button does nothing on the page: no context menu, no selection change.
+    const auto rightClick = [](QTextBrowser* browser) {
+        QWidget* surface = browser->viewport();
+        const QPointF at(5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, surface->mapToGlobal(at), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, surface->mapToGlobal(at),
+                            Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at.toPoint(),
+                               surface->mapToGlobal(at.toPoint()));
+        QApplication::sendEvent(surface, &press);
+        QApplication::sendEvent(surface, &release);
+        QApplication::sendEvent(surface, &menu);
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup)
+            popup->close();
+        return popup != nullptr;
+    };
+    EXPECT_FALSE(rightClick(page));
+    QTextBrowser unhooked(&window());
+    EXPECT_TRUE(rightClick(&unhooked)) << "without the hooks the view opens its context menu";
+    const std::string surface = std::to_string(platform::ui::WindowHandles::of(*page->viewport()));
+    EXPECT_EQ(page->viewport()->property((surface + "#516C").c_str()).toInt(), 1);
+
+    // Connected: the page is closed and its hooks are gone.
+    showItem("__TSY__DTMOnlineState", Variant(std::int16_t{100}));
+    EXPECT_EQ(page->viewport()->property((surface + "#516C").c_str()).toInt(), 0);
+
+    // Disconnected again in a language without a page of its own.
+    container->SetLanguageID("fr");
+    showItem("__TSY__DTMOnlineState", Variant(std::int16_t{1}));
+    EXPECT_TRUE(page->isVisibleTo(&window()));
+    EXPECT_THAT(page->toPlainText().toStdString(), ::testing::Not(HasSubstr("Das Gerät")));
+    EXPECT_FALSE(page->toPlainText().isEmpty());
+    EXPECT_FALSE(rightClick(page));
+}
+
+/// Set defaults writes the default of every variable of the upload menu and the user's nation
+/// into the host locale; variables outside that menu keep their values.
+TEST_F(EntryTest, SetDefaultsWritesTheDefaultsOfTheUploadMenu) {
+    ASSERT_TRUE(init(1));
+    using platform::hart::DDObjectKind;
+    using platform::hart::DDObjectRef;
+    const DDObjectRef inMenu("country_code", DDObjectKind::Variable);
+    const DDObjectRef locale("__TSY__HostLocale", DDObjectKind::Variable);
+    const auto variable = set->DDKernel()->ReadVariable(inMenu);
+    ASSERT_TRUE(variable.has_value());
+    const auto db = set->DDWorkerDB();
+    db->WriteValue(inMenu, Variant(std::int32_t{77}));
+    db->WriteValue(locale, Variant(std::int16_t{-5}));
+    ASSERT_NE(db->ReadObject(inMenu)->MakeVariable().Value(), variable->DefaultValue());
+
+    button("cmdSetDefaultS")->setEnabled(true);
+    {
+        testsupport::ScopedUserLocale german(testsupport::commaUserLocale());
+        button("cmdSetDefaultS")->click();
+    }
+    EXPECT_EQ(db->ReadObject(inMenu)->MakeVariable().Value(), variable->DefaultValue());
+    EXPECT_EQ(db->ReadObject(locale)->MakeVariable().Value().toInt32(), 0x5E)
+        << "the nation id of Germany";
+
+    // A territory the nation table does not know answers -1 to the query, written as it is.
+    platform::com::Locale nowhere = testsupport::pointUserLocale();
+    nowhere.territory = "ZZ";
+    testsupport::ScopedUserLocale unknown(nowhere);
+    button("cmdSetDefaultS")->click();
+    EXPECT_EQ(db->ReadObject(locale)->MakeVariable().Value().toInt32(), -1);
+}
+
 /// fdtframe opens the user interface of each function the DTM offers one for, renders it and
 /// closes it again; the frame hears that it closed. The loop test (function 2) asks the user to
 /// acknowledge that the loop goes to manual before its first refresh and that it may go back to
@@ -328,8 +528,16 @@ TEST(OpenCommandTest, EveryStandardFunctionOpensAndClosesThroughTheFrame) {
         }
     }
     EXPECT_EQ(testsupport::runFdtframe({"open"}).exitCode, 2);
-    EXPECT_EQ(testsupport::runFdtframe({"open", "4096", "--screenshot", "x.png"}).exitCode, 1)
-        << "the About page is no control of this library yet";
+    // The About page, switched to German once it is open.
+    const std::string about = (folder / "4096.png").string();
+    const auto run = testsupport::runFdtframe(
+        {"--events", "open", "4096", "--language", "1031", "--screenshot", about});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("IDtmEvents.OnApplicationClosed("), std::string::npos) << run.err;
+    const QImage rendered(QString::fromStdString(about));
+    EXPECT_FALSE(rendered.isNull());
+    testsupport::keepImage(rendered, "fdtframe-open-4096-de");
+    EXPECT_EQ(testsupport::runFdtframe({"open", "4096", "--language", "x"}).exitCode, 2);
     std::filesystem::remove_all(folder);
 }
 

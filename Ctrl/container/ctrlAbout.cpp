@@ -1,0 +1,281 @@
+#include "Ctrl/container/ctrlAbout.h"
+
+#include "Ctrl/container/AboutInformation.h"
+#include "Ctrl/container/CtrlStrings.h"
+#include "Ctrl/container/FunctionCallId.h"
+#include "Ctrl/container/PlinthCtlCompat.h"
+#include "Lib/common/_Tools.h"
+#include "Lib/common/interfaces/IActiveXCallBack.h"
+#include "Lib/common/interfaces/IFdtModelProvider.h"
+#include "Lib/database/CDDComponents.h"
+#include "Lib/jobs/CDDDTMGUI.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/fdt/IDtm.h"
+#include "platform/fdt/IDtmEvents.h"
+#include "platform/fdt/IFdtContainer.h"
+#include "platform/ui/Twips.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+
+namespace ctrl {
+
+namespace {
+
+const platform::com::ClassRegistration kClass(std::string(ctrlAbout::ProgID),
+                                              platform::com::factoryOf<ctrlAbout>());
+
+/// The page's client area in twips.
+constexpr double kPageWidth = 6870;
+constexpr double kPageHeight = 5625;
+constexpr std::int32_t kFirstText = 21504;
+constexpr std::int32_t kGeneratedText = 21511;
+
+using platform::ui::TwipsRect;
+
+void place(QWidget& widget, double left, double top, double width, double height) {
+    platform::ui::placeInTwips(widget, TwipsRect{left, top, width, height});
+}
+
+QFont pointFont(const QWidget& page, double points, bool bold) {
+    QFont font = page.font();
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* label(QWidget& page, const char* name, const char* text, TwipsRect at,
+              Qt::Alignment alignment = Qt::AlignLeft) {
+    auto* item = new QLabel(QString::fromUtf8(text), &page);
+    item->setObjectName(name);
+    item->setAlignment(alignment | Qt::AlignVCenter);
+    item->setFont(pointFont(page, 8.25, false));
+    platform::ui::placeInTwips(*item, at);
+    return item;
+}
+
+QLineEdit* textBox(QWidget& page, const char* name, TwipsRect at) {
+    auto* box = new QLineEdit(&page);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    box->setFont(pointFont(page, 8.25, false));
+    // Read-only boxes in the menu colour: they show values, nothing here can be edited.
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, page.palette().color(QPalette::Window));
+    box->setPalette(palette);
+    platform::ui::placeInTwips(*box, at);
+    return box;
+}
+
+QLabel* picture(QWidget& page, const char* name, TwipsRect at) {
+    auto* image = new QLabel(&page);
+    image->setObjectName(name);
+    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    platform::ui::placeInTwips(*image, at);
+    return image;
+}
+
+void separator(QWidget& page, const char* name, double top) {
+    auto* line = new QFrame(&page);
+    line->setObjectName(name);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    place(*line, 120, top - 15, 6600, 30);
+}
+
+/// The generating tool's logo: a 64 × 64 badge.
+QPixmap generatorLogo() {
+    QPixmap logo(64, 64);
+    logo.fill(Qt::transparent);
+    QPainter painter(&logo);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(20, 60, 120), 3));
+    painter.setBrush(QColor(60, 120, 200));
+    painter.drawRoundedRect(QRectF(4, 4, 56, 56), 10, 10);
+    painter.setPen(QPen(Qt::white, 5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRectF(16, 16, 28, 28));
+    painter.drawLine(QPointF(36, 36), QPointF(48, 48));
+    return logo;
+}
+
+} // namespace
+
+ctrlAbout::ctrlAbout() {
+    QWidget& page = *window();
+    page.setObjectName("ctrlAbout");
+    page.resize(platform::ui::Twips::toPixelsX(kPageWidth),
+                platform::ui::Twips::toPixelsY(kPageHeight));
+    m_creationSize = page.size();
+
+    auto* band = new QFrame(&page);
+    band->setObjectName("Shape1");
+    band->setFrameShape(QFrame::Box);
+    band->setAutoFillBackground(true);
+    QPalette white = band->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    band->setPalette(white);
+    place(*band, 120, 120, 6615, 495);
+    QLabel* title = label(page, "lblFDTDTM", "FDT 1.2 DTM", {240, 240, 1575, 255});
+    title->setFont(pointFont(page, 9.75, true));
+
+    picDevice = picture(page, "picDevice", {120, 720, 480, 480});
+    m_textLabels[0] =
+        label(page, "lblDevice", "for Device:", {720, 870, 1575, 255}, Qt::AlignRight);
+    txtDevice = textBox(page, "txtDevice", {2400, 840, 4335, 285});
+    lblDescripition = label(page, "lblDescripition", "(Description)", {2400, 1230, 3855, 255});
+    picManufacturer = picture(page, "picManufacturer", {120, 1440, 480, 480});
+    m_textLabels[1] =
+        label(page, "lblManufacturer", "of Manufacturer:", {720, 1590, 1575, 255}, Qt::AlignRight);
+    txtManufacturer = textBox(page, "txtManufacturer", {2400, 1560, 4335, 285});
+    m_textLabels[2] = label(page, "lblVersion", "Version:", {720, 1950, 1575, 255}, Qt::AlignRight);
+    txtVersion = textBox(page, "txtVersion", {2400, 1920, 4335, 285});
+    m_textLabels[3] = label(page, "lblDDVersion",
+                            "Device Description Version:", {120, 2310, 2175, 255}, Qt::AlignRight);
+    txtDDVersion = textBox(page, "txtDDVersion", {2400, 2280, 4335, 285});
+    separator(page, "Line2", 2760);
+    m_textLabels[4] =
+        label(page, "lblInstallPathHead", "Installation Paths", {120, 2880, 2655, 255});
+    m_textLabels[4]->setFont(pointFont(page, 8.25, true));
+    m_textLabels[5] =
+        label(page, "lblPlinthware", "for Plinthware:", {120, 3270, 2175, 255}, Qt::AlignRight);
+    txtPlinthware = textBox(page, "txtPlinthware", {2400, 3240, 4335, 285});
+    m_textLabels[6] =
+        label(page, "lblDevCode", "for Device Code:", {120, 3630, 2175, 255}, Qt::AlignRight);
+    txtDevCode = textBox(page, "txtDevCode", {2400, 3600, 4335, 285});
+    separator(page, "Line1", 4080);
+
+    QLabel* logo = picture(page, "Picture2", {120, 4200, 960, 960});
+    logo->setPixmap(generatorLogo());
+    m_textLabels[7] = label(page, "lblGenerated", "This DTM was automatically generated with",
+                            {1200, 4230, 4455, 255}, Qt::AlignHCenter);
+    QLabel* product =
+        label(page, "Label1", "Quorbel \u00ae", {1200, 4560, 4575, 255}, Qt::AlignHCenter);
+    product->setFont(pointFont(page, 12, true));
+    label(page, "Label2", "DTM builder", {1200, 4920, 1575, 255}, Qt::AlignRight)
+        ->setFont(pointFont(page, 9.75, false));
+    label(page, "Label3", "Quorbel Studio", {2880, 4920, 2295, 255})
+        ->setFont(pointFont(page, 9.75, true));
+    for (int i = 0; i < 8; ++i)
+        m_designFonts[i] = m_textLabels[i]->font();
+}
+
+bool ctrlAbout::Init(const std::string& invokeId, const std::string& functionCall,
+                     const std::shared_ptr<platform::fdt::IDtm>& dtm) {
+    if (!dtm)
+        return false;
+    const auto functionId = functionIdOf(functionCall);
+    if (!functionId)
+        return false;
+    m_InvokeId = invokeId;
+    if (const auto callBack = std::dynamic_pointer_cast<lib::IActiveXCallBack>(dtm)) {
+        if (!callBack->AXInitialize(*functionId, m_InvokeId))
+            return false;
+    }
+    m_Dtm = dtm;
+    const auto gui = std::dynamic_pointer_cast<lib::CDDDTMGUI>(offlineBridge());
+    if (!gui)
+        throw ComError(kTypeMismatch, "ctrlAbout", "the offline set's GUI bridge is no CDDDTMGUI");
+    // The bridge passes its language at once, which fills the page.
+    gui->RegisterCtrl(shared_from_this());
+    return true;
+}
+
+bool ctrlAbout::PrepareToRelease() {
+    const auto provider = std::dynamic_pointer_cast<lib::IFdtModelProvider>(m_Dtm);
+    if (!provider)
+        return true;
+    std::shared_ptr<platform::fdt::IDtmEvents> events;
+    ignoreErrors([&] {
+        events = std::dynamic_pointer_cast<platform::fdt::IDtmEvents>(provider->ParentContainer());
+    });
+    if (events)
+        events->OnApplicationClosed(m_InvokeId);
+    if (const auto callBack = std::dynamic_pointer_cast<lib::IActiveXCallBack>(m_Dtm)) {
+        callBack->AXRelease(kAboutFunctionId, m_InvokeId);
+    }
+    if (const auto gui = std::dynamic_pointer_cast<lib::CDDDTMGUI>(offlineBridge()))
+        gui->UnregisterCtrl(shared_from_this());
+    m_Dtm.reset();
+    return true;
+}
+
+std::shared_ptr<IUnknown> ctrlAbout::offlineBridge() const {
+    const auto provider = std::dynamic_pointer_cast<lib::IFdtModelProvider>(m_Dtm);
+    if (!provider)
+        throw ComError(kTypeMismatch, "ctrlAbout", "the DTM offers no IFdtModelProvider");
+    const auto offline = provider->OfflineComponentsObject();
+    if (!offline)
+        throw ComError(E_POINTER, "ctrlAbout", "the DTM has no offline component set");
+    return offline->DDDTMGUI();
+}
+
+void ctrlAbout::SetLanguageID(const std::string& Language) {
+    if (Language == m_Language)
+        return;
+    m_Language = Language;
+    FillAboutPage();
+}
+
+namespace {
+
+/// Shows `text` from its start: a long version code or folder is read from the left.
+void showText(QLineEdit& box, const std::string& text) {
+    box.setText(QString::fromStdString(text));
+    box.setCursorPosition(0);
+}
+
+/// The design font is narrower than the fonts at hand here: a caption that would be cut is set
+/// a little smaller until it fits its label.
+void setCaption(QLabel& label, const std::string& caption, const QFont& designFont) {
+    const QString text = QString::fromStdString(caption);
+    QFont font = designFont;
+    while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(text) > label.width())
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    label.setFont(font);
+    label.setText(text);
+}
+
+} // namespace
+
+void ctrlAbout::FillAboutPage() {
+    const auto provider = std::dynamic_pointer_cast<lib::IFdtModelProvider>(m_Dtm);
+    if (!provider)
+        return;
+    AboutInformation info;
+    LoadDtmInformation(*provider, info);
+    if (!info.DevicePictureBig.isNull())
+        picDevice->setPixmap(info.DevicePictureBig);
+    const auto tools = PlinthCtlCompat::ThreadTools();
+    const Variant language(m_Language);
+    showText(*txtDevice, info.DeviceName);
+    lblDescripition->setText(
+        QString::fromStdString(tools->LangText(info.DescriptionText, language)));
+    if (!info.ManufacturerPictureBig.isNull())
+        picManufacturer->setPixmap(info.ManufacturerPictureBig);
+    showText(*txtManufacturer, info.Manufacturer);
+    showText(*txtVersion, info.VersionCode);
+    showText(*txtDDVersion, info.DDVersionText);
+    showText(*txtPlinthware, info.PlinthwarePath);
+    showText(*txtDevCode, info.DeviceCodePath);
+    for (std::int32_t id = kFirstText; id <= kGeneratedText; ++id) {
+        std::string caption = tools->LangText(LoadResString(id), language);
+        if (id != kGeneratedText)
+            caption += ":";
+        QLabel& label = *m_textLabels[id - kFirstText];
+        setCaption(label, caption, m_designFonts[id - kFirstText]);
+    }
+}
+
+void ctrlAbout::onResize() {
+    // The page keeps its creation size whatever the host asks for.
+    if (QWidget* page = window(); page && page->size() != m_creationSize)
+        page->resize(m_creationSize);
+}
+
+} // namespace ctrl

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "Ctrl/PlatformNames.h"
+#include "Lib/common/interfaces/IGuiContainer.h"
+#include "platform/fdt/IDtmActiveXControl.h"
+#include "platform/hart/IDDDTMGUI.h"
+#include "platform/ui/Control.h"
+
+#include <QFont>
+#include <QSize>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QLabel;
+class QLineEdit;
+
+namespace ctrl {
+
+/// The About page the frame opens for the DTM function 4096: the DD library's device, its
+/// description and manufacturer with their pictures, the version code and DD version, the
+/// installation folders, and the tool that generated the DTM, in the instance language.
+///
+/// Created by its ProgID. Init registers it with the offline component set's GUI bridge, which
+/// passes it every language change (LanguageID), each of which refills the page; PrepareToRelease
+/// unregisters it again. It hosts no views, so the bridge and container members are stubs. The
+/// page keeps the size it was created with whatever the host asks for.
+class ctrlAbout final : public platform::ui::Control,
+                        public lib::IGuiContainer,
+                        public platform::fdt::IDtmActiveXControl,
+                        public platform::hart::IDDDTMGUI,
+                        public std::enable_shared_from_this<ctrlAbout> {
+public:
+    static constexpr std::string_view ProgID = "TSYHKV_H__301Ctrl.ctrlAbout";
+    /// The function the business object opens this page for.
+    static constexpr std::int32_t kAboutFunctionId = 4096;
+
+    ctrlAbout();
+
+    // ---- IDtmActiveXControl ----
+
+    /// False without a DTM, without a function id in `functionCall` or when the business object
+    /// refuses the function (AXInitialize); then nothing is kept. Otherwise registers with the
+    /// offline set's GUI bridge, whose language fills the page. Failures of the business object's
+    /// members reach the caller.
+    bool Init(const std::string& invokeId, const std::string& functionCall,
+              const std::shared_ptr<platform::fdt::IDtm>& dtm) override;
+    /// Tells the frame the page has closed, gives the function back (AXRelease 4096) and leaves
+    /// the bridge; always true.
+    bool PrepareToRelease() override;
+
+    // ---- IDDDTMGUI ----
+
+    /// A language other than the stored one is stored and refills the page.
+    void SetLanguageID(const std::string& Language) override;
+    std::string LanguageID() override { return m_Language; }
+    void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>&) override {}
+    std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
+    void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>&) override {}
+    std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override { return nullptr; }
+    std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
+    void ShowObject(const platform::hart::WorkerDBEntry&) override {}
+    void HideObject(const platform::hart::WorkerDBEntry&) override {}
+    void ObjectError(const platform::hart::WorkerDBEntry&, std::int32_t) override {}
+    void ResponseCodeError(const platform::hart::StatusByteArray&,
+                           const platform::hart::DDTransactionDef&) override {}
+    void EvaluationError(const std::string&) override {}
+    Variant GetObjectValue(const platform::hart::WorkerDBEntry&) override { return {}; }
+    std::int32_t ShowUserMessage(std::int32_t&, std::int32_t, const std::string&,
+                                 const std::string&, const std::string&, std::int32_t,
+                                 const std::shared_ptr<platform::hart::DDVariable>&) override {
+        return 0;
+    }
+    void HideUserMessage(std::int32_t) override {}
+    void LifeSignal(std::int32_t, const Variant&) override {}
+    void StopCurrentEditing() override {}
+    std::int32_t SetUILock() override { return 0; }
+    bool IsUILocked() override { return false; }
+    void ReleaseUILock(std::int32_t) override {}
+
+    // ---- IGuiContainer ----
+
+    bool SyncProcessLock() override { return false; }
+    void SetSyncProcessLock(bool) override {}
+    std::shared_ptr<platform::hart::IDDComponents> GetComponentModel(bool) override {
+        return nullptr;
+    }
+    bool LockControls() override { return false; }
+    void SetLockControls(bool) override {}
+    void RemoveAllMenus() override {}
+    void SetExternalHelpFile(const std::string&) override {}
+    lib::enumBottomBarStyle BottomBarStyle() override { return lib::bbsNone; }
+    void SetBottomBarStyle(lib::enumBottomBarStyle) override {}
+
+protected:
+    void onResize() override;
+
+private:
+    void FillAboutPage();
+    /// The offline component set's GUI bridge of the held DTM; raises when there is none.
+    std::shared_ptr<IUnknown> offlineBridge() const;
+
+    std::string m_InvokeId;
+    std::shared_ptr<platform::fdt::IDtm> m_Dtm;
+    std::string m_Language;
+    QSize m_creationSize;
+
+    QLabel* picDevice = nullptr;
+    QLineEdit* txtDevice = nullptr;
+    QLabel* lblDescripition = nullptr;
+    QLabel* picManufacturer = nullptr;
+    QLineEdit* txtManufacturer = nullptr;
+    QLineEdit* txtVersion = nullptr;
+    QLineEdit* txtDDVersion = nullptr;
+    QLineEdit* txtPlinthware = nullptr;
+    QLineEdit* txtDevCode = nullptr;
+    /// The translated labels of texts 21504 to 21511, in that order.
+    QLabel* m_textLabels[8] = {};
+    QFont m_designFonts[8];
+};
+
+} // namespace ctrl
