@@ -6,7 +6,8 @@
 #
 # GoogleTest's and GoogleMock's headers are precompiled once and shared by every suite; they
 # cost more to parse than most test files themselves. The header checks that a folder generates
-# (a header compiled alone) go without, so that they see only what the header includes.
+# (a header compiled alone) go without, and outside the unity batches, so that they see only what
+# the header includes.
 # QT: a suite of widgets, whose main (tests/support/qt) starts the application on the offscreen
 # platform. CTest runs such a suite a second time, the same program in another look: a dark
 # palette at a device pixel ratio of 2 (tests "<name>_scaled_dark", or "<test>.scaled_dark"), so
@@ -36,7 +37,8 @@ function(add_unit_tests name)
         get_filename_component(path "${source}" ABSOLUTE)
         string(FIND "${path}" "${CMAKE_BINARY_DIR}/" generated)
         if(generated EQUAL 0)
-            set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+            set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+                                                              SKIP_UNITY_BUILD_INCLUSION ON)
         endif()
     endforeach()
     set(environment "TSY_REGISTRY_DIR=${CMAKE_BINARY_DIR}/lib/registry")

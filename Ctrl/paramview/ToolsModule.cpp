@@ -433,11 +433,15 @@ void UpdateControl(DisplayItem& item, const WorkerDBEntry& entry, lib::IGuiCtrl*
 }
 
 std::string FixLeadingZero(std::string_view text) {
-    std::string fixed(text);
-    if (fixed.starts_with(" ."))
-        fixed.insert(1, "0");
-    if (fixed.starts_with("-."))
-        fixed.insert(1, "0");
+    // Built in one pass rather than by inserting into a copy: gcc 12 at -O3 takes the insert
+    // for a write past the end of the string and warns.
+    if (text.size() < 2 || (text[0] != ' ' && text[0] != '-') || text[1] != '.')
+        return std::string(text);
+    std::string fixed;
+    fixed.reserve(text.size() + 1);
+    fixed += text[0];
+    fixed += '0';
+    fixed += text.substr(1);
     return fixed;
 }
 
