@@ -29,12 +29,15 @@ namespace {
 constexpr char kPrefix[] = "fdtframe document: ";
 /// How long a user interface opened to draw a documentation may take for its first refresh.
 constexpr std::chrono::seconds kFirstRefresh{30};
+/// How long such a user interface runs by default before the DTM is asked: long enough for the
+/// refresh to read the values it shows.
+constexpr std::int32_t kViewSeconds = 3;
 
 int run(CommandContext& context);
 
 const FrameCommand kDocument{
     "document", "list the functions the DTM documents, or print one's documentation",
-    "usage: fdtframe document [--online] [--pictures DIR] [FUNCTION-ID | --all]\n"
+    "usage: fdtframe document [--online [--seconds N]] [--pictures DIR] [FUNCTION-ID | --all]\n"
     "  Without an id, lists the functions the DTM instance (the one kept in --instance FILE,\n"
     "  which must exist and stays as it is, or a new one) can document now. With an id, prints\n"
     "  the documentation document of that function (IDtmDocumentation::GetDocumentation).\n"
@@ -43,6 +46,8 @@ const FrameCommand kDocument{
     "                  the device are documented only then. A function whose documentation\n"
     "                  is a picture that only its user interface draws (the trend) is\n"
     "                  documented with that user interface open, offscreen\n"
+    "  --seconds N     how long that user interface runs before the DTM is asked (0 to 3600,\n"
+    "                  default 3: the refresh has read the values it shows by then)\n"
     "  --pictures DIR  copy the pictures the documentation refers to into the folder DIR as\n"
     "                  functionID.EXT (functionID-2.EXT, ...) and refer to the copies; without\n"
     "                  it the document names the DTM's own files, which end with the run\n"
@@ -60,6 +65,7 @@ struct Request {
     std::optional<std::int32_t> function;
     bool all = false;
     bool online = false;
+    std::optional<std::int32_t> seconds;
     std::filesystem::path pictures;
 };
 
@@ -140,9 +146,11 @@ private:
             return {};
         }
         std::string text;
-        if (window.waitForFirstRefresh(kFirstRefresh))
+        if (window.waitForFirstRefresh(kFirstRefresh)) {
+            const std::chrono::seconds running(m_request.seconds.value_or(kViewSeconds));
+            platform::async::Dispatcher::current().runFor(running);
             text = documentation(function);
-        else
+        } else
             m_context.err << kPrefix << "the user interface of function " << function
                           << " did not refresh within " << kFirstRefresh.count() << " seconds\n";
         if (!window.close())
@@ -254,6 +262,16 @@ int run(CommandContext& context) {
             request.all = true;
             continue;
         }
+        if (argument == "--seconds" && i + 1 < arguments.size() && !request.seconds) {
+            const auto& text = arguments[++i];
+            std::int32_t value = -1;
+            const auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || error != std::errc() || at != text.data() + text.size() ||
+                value < 0 || value > 3600)
+                return badArgument(kDocument, context, "bad number of seconds '" + text + "'");
+            request.seconds = value;
+            continue;
+        }
         if (argument == "--pictures" && i + 1 < arguments.size() && request.pictures.empty()) {
             request.pictures = arguments[++i];
             std::error_code error;
@@ -270,6 +288,9 @@ int run(CommandContext& context) {
     }
     if (request.all && request.function)
         return badArgument(kDocument, context, "--all documents every function: name no id");
+    if (request.seconds && !request.online)
+        return badArgument(kDocument, context,
+                           "--seconds is for the user interfaces --online opens");
     if (!request.pictures.empty() && !request.all && !request.function)
         return badArgument(kDocument, context,
                            "--pictures keeps documentation: name an id or --all");

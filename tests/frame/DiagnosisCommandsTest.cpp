@@ -10,6 +10,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -153,8 +154,9 @@ TEST_F(DiagnosisCommandsTest, TheTrendIsDocumentedWithThePictureItsOpenViewDraws
     std::string document;
     {
         ScopedTempFolder scoped(temporary);
-        ASSERT_EQ(
-            tool({"--events", "document", "--online", "--pictures", pictures.string(), "256"}), 0)
+        ASSERT_EQ(tool({"--events", "document", "--online", "--seconds", "10", "--pictures",
+                        pictures.string(), "256"}),
+                  0)
             << err.str();
         document = out.str();
     }
@@ -172,6 +174,16 @@ TEST_F(DiagnosisCommandsTest, TheTrendIsDocumentedWithThePictureItsOpenViewDraws
     EXPECT_EQ(u32At(*bmp, 22), 480u);
     for (const auto& [x, y] : {std::pair{0, 0}, {639, 0}, {639, 479}})
         EXPECT_EQ(bitmapPixel(*bmp, x, y), 0xFFFFFFu) << x << "," << y << " is no white ground";
+    // Ten seconds of the device: the curves run through the right of the plot, where scales and
+    // their texts never are.
+    int coloured = 0;
+    for (std::int32_t y = 20; y < 440; ++y) {
+        const auto pixel = bitmapPixel(*bmp, 600, y);
+        const int red = pixel >> 16, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+        if (std::max({red, green, blue}) - std::min({red, green, blue}) > 100)
+            ++coloured;
+    }
+    EXPECT_GE(coloured, 3) << "the curves of the device's values";
     // The view's picture went with the view and the DTM's with the instance.
     for (const auto& entry : std::filesystem::directory_iterator(temporary))
         EXPECT_FALSE(entry.path().filename().string().starts_with("TSY")) << entry.path();
@@ -200,6 +212,8 @@ TEST_F(DiagnosisCommandsTest, BadArgumentsAreUsageErrors) {
         {{"document", "1", "2"}, "usage: fdtframe document"},
         {{"document", "--pictures", "/no/such/folder", "1"}, "no folder '/no/such/folder'"},
         {{"document", "--pictures", "."}, "name an id or --all"},
+        {{"document", "--seconds", "2", "1"}, "--seconds is for the user interfaces"},
+        {{"document", "--online", "--seconds", "-1", "256"}, "bad number of seconds '-1'"},
     };
     for (const auto& bad : cases) {
         SCOPED_TRACE(bad.arguments.back());
@@ -211,9 +225,8 @@ TEST_F(DiagnosisCommandsTest, BadArgumentsAreUsageErrors) {
                                      "variable 'no_such_variable'"));
     EXPECT_EQ(tool({"verify", "--set", "pressure_unit=furlong"}), 2);
     EXPECT_EQ(tool({"document", "--help"}), 0);
-    EXPECT_THAT(
-        out.str(),
-        HasSubstr("usage: fdtframe document [--online] [--pictures DIR] [FUNCTION-ID | --all]"));
+    EXPECT_THAT(out.str(),
+                HasSubstr("usage: fdtframe document [--online [--seconds N]] [--pictures DIR]"));
 }
 
 } // namespace
