@@ -467,7 +467,8 @@ TEST(TrendOpenCommand, TenSecondsOfTheDeviceAreDrawnAsCurves) {
     // Curves are the only strongly coloured pixels of the right half of the plot: scales and
     // their texts stay left of it, the grid is grey and the curve buttons are above it.
     int columns = 0;
-    for (int x = shot.width() / 2; x < shot.width() - 40; ++x) {
+    int scanned = 0;
+    for (int x = shot.width() / 2; x < shot.width() - 40; ++x, ++scanned) {
         for (int y = shot.height() / 10; y < shot.height() * 85 / 100; ++y) {
             const QColor pixel = shot.pixelColor(x, y);
             const int high = std::max({pixel.red(), pixel.green(), pixel.blue()});
@@ -479,8 +480,9 @@ TEST(TrendOpenCommand, TenSecondsOfTheDeviceAreDrawnAsCurves) {
         }
     }
     // The values are read again as they age (every five seconds by the DTM's default), so the
-    // curves run from the first read to the last one of the ten seconds: over a plot of some
-    // 640 pixels for a minute, ten pixels a second.
-    EXPECT_GT(columns, 50);
-    EXPECT_LT(columns, 120) << "no more than the seconds the trend was open";
+    // curves run from the first read to the last one of the ten seconds: a sixth of the plot's
+    // minute at most, whatever the scale of the screen.
+    const double share = double(columns) / scanned;
+    EXPECT_GT(share, 0.1);
+    EXPECT_LT(share, 0.3) << "no more than the seconds the trend was open";
 }
