@@ -58,7 +58,8 @@ BENCHMARK(RedrawTwelveCurvesOfAHundredThousandPoints)
     ->Unit(benchmark::kMillisecond);
 
 /// What the trend view does for each refresh: one new point on each of its six curves, which
-/// already hold `kSamples` points, then a redraw of the 640 x 480 chart that follows them.
+/// already hold `kSamples` points, then a redraw of the 640 x 480 chart that follows them,
+/// showing the last minute (`state.range(0)` 0) or every point (1).
 void AppendAPointToSixCurvesAndRedraw(benchmark::State& state) {
     constexpr int kViewCurves = 6;
     ctrl::Trend chart;
@@ -70,6 +71,8 @@ void AppendAPointToSixCurvesAndRedraw(benchmark::State& state) {
             chart.setCurveTime(curve, start + sample * kSecond);
         }
     }
+    if (state.range(0) == 1)
+        chart.SetXScActualRangeMin(chart.pointTime(0, 0));
     QImage image(640, 480, QImage::Format_RGB32);
     int sample = kSamples;
     for (auto _ : state) {
@@ -82,7 +85,7 @@ void AppendAPointToSixCurvesAndRedraw(benchmark::State& state) {
         chart.draw(painter, 0, 0, 640, 480);
     }
 }
-BENCHMARK(AppendAPointToSixCurvesAndRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(AppendAPointToSixCurvesAndRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

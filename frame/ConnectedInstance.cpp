@@ -13,6 +13,15 @@ namespace frame {
 int withConnectedInstance(CommandContext& context, std::string_view command,
                           const std::function<void(devices::sim::SimHartDevice&)>& prepare,
                           const std::function<int(platform::fdt::IDtm&)>& work, int failed) {
+    const std::function<int(const std::shared_ptr<platform::fdt::IDtm>&)> onInstance =
+        [&work](const std::shared_ptr<platform::fdt::IDtm>& dtm) { return work(*dtm); };
+    return withConnectedInstance(context, command, prepare, onInstance, failed);
+}
+
+int withConnectedInstance(
+    CommandContext& context, std::string_view command,
+    const std::function<void(devices::sim::SimHartDevice&)>& prepare,
+    const std::function<int(const std::shared_ptr<platform::fdt::IDtm>&)>& work, int failed) {
     if (prepare)
         prepare(context.device->device());
     DtmInstance dtm(context.frame, context.err, "fdtframe " + std::string(command) + ": ",
@@ -21,7 +30,7 @@ int withConnectedInstance(CommandContext& context, std::string_view command,
         return dtm.finish(failed, failed);
     int code = failed;
     try {
-        code = work(*dtm.dtm());
+        code = work(dtm.dtm());
     } catch (const platform::com::ComError& error) {
         dtm.report(error.description());
     }

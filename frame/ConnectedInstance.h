@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace devices::sim {
@@ -24,5 +25,10 @@ struct CommandContext;
 int withConnectedInstance(CommandContext& context, std::string_view command,
                           const std::function<void(devices::sim::SimHartDevice&)>& prepare,
                           const std::function<int(platform::fdt::IDtm&)>& work, int failed);
+/// The same for `work` that keeps the DTM beyond a call, as a user interface it opens does.
+int withConnectedInstance(
+    CommandContext& context, std::string_view command,
+    const std::function<void(devices::sim::SimHartDevice&)>& prepare,
+    const std::function<int(const std::shared_ptr<platform::fdt::IDtm>&)>& work, int failed);
 
 } // namespace frame

@@ -4,14 +4,22 @@
 #include "frame/FdtFrame.h"
 #include "frame/FdtXml.h"
 #include "frame/FrameDocuments.h"
+#include "frame/UserInterfaceWindow.h"
 
+#include "platform/async/Dispatcher.h"
 #include "platform/com/ComError.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmDocumentation.h"
+#include "platform/ui/QtEventPump.h"
+
+#include <QApplication>
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <optional>
 
 namespace frame {
@@ -19,69 +27,206 @@ namespace frame {
 namespace {
 
 constexpr char kPrefix[] = "fdtframe document: ";
+/// How long a user interface opened to draw a documentation may take for its first refresh.
+constexpr std::chrono::seconds kFirstRefresh{30};
+/// How long such a user interface runs by default before the DTM is asked: long enough for the
+/// refresh to read the values it shows.
+constexpr std::int32_t kViewSeconds = 3;
 
 int run(CommandContext& context);
 
 const FrameCommand kDocument{
     "document", "list the functions the DTM documents, or print one's documentation",
-    "usage: fdtframe document [--online] [FUNCTION-ID | --all]\n"
+    "usage: fdtframe document [--online [--seconds N]] [--pictures DIR] [FUNCTION-ID | --all]\n"
     "  Without an id, lists the functions the DTM instance (the one kept in --instance FILE,\n"
     "  which must exist and stays as it is, or a new one) can document now. With an id, prints\n"
     "  the documentation document of that function (IDtmDocumentation::GetDocumentation).\n"
     "options:\n"
-    "  --online  connect the DTM to the simulated device first: the functions that show the\n"
-    "            device are documented only then\n"
-    "  --all     print the documentation of every function listed, in one document of\n"
-    "            fdtframe's own: <fdtframe-documents>, holding each DTM document in a\n"
-    "            <function id=\"ID\" name=\"NAME\"> element\n"
+    "  --online        connect the DTM to the simulated device first: the functions that show\n"
+    "                  the device are documented only then. A function whose documentation\n"
+    "                  is a picture that only its user interface draws (the trend) is\n"
+    "                  documented with that user interface open, offscreen\n"
+    "  --seconds N     how long that user interface runs before the DTM is asked (0 to 3600,\n"
+    "                  default 3: the refresh has read the values it shows by then)\n"
+    "  --pictures DIR  copy the pictures the documentation refers to into the folder DIR as\n"
+    "                  functionID.EXT (functionID-2.EXT, ...) and refer to the copies; without\n"
+    "                  it the document names the DTM's own files, which end with the run\n"
+    "  --all           print the documentation of every function listed, in one document of\n"
+    "                  fdtframe's own: <fdtframe-documents>, holding each DTM document in a\n"
+    "                  <function id=\"ID\" name=\"NAME\"> element\n"
     "output: \"ID NAME\" lines; or one documentation document; or the <fdtframe-documents>\n"
     "  document\n"
-    "exit codes: 0 printed; 1 the DTM documents no such function now, or none; 2 usage\n",
+    "exit codes: 0 printed; 1 the DTM documents no such function now, or none, or a picture\n"
+    "  could not be copied; 2 usage\n",
     run};
 
-/// The functions of the instance's list that the DTM can document now.
-std::vector<ListedFunction> printableFunctions(CommandContext& context, platform::fdt::IDtm& dtm) {
-    const auto functions = dtm.GetFunctions(operationStateDocument("engineering"));
-    context.frame->checkDocument("GetFunctions", functions);
-    std::vector<ListedFunction> printable;
-    for (auto& function : listedFunctions(functions))
-        if (function.printable)
-            printable.push_back(std::move(function));
-    return printable;
+/// What the user asked for.
+struct Request {
+    std::optional<std::int32_t> function;
+    bool all = false;
+    bool online = false;
+    std::optional<std::int32_t> seconds;
+    std::filesystem::path pictures;
+};
+
+/// The Qt application that the DTM's user interface needs to draw a documentation: always
+/// offscreen, since nobody looks at it; none when the process has one already.
+std::unique_ptr<QApplication> offscreenApplication() {
+    if (QApplication::instance())
+        return nullptr;
+    // The application keeps argc and takes the options it knows out of argv: both are set anew
+    // for each application of the process.
+    static char name[] = "fdtframe";
+    static char option[] = "-platform";
+    static char platform[] = "offscreen";
+    static int argc;
+    static char* argv[4];
+    argc = 3;
+    argv[0] = name;
+    argv[1] = option;
+    argv[2] = platform;
+    argv[3] = nullptr;
+    return std::make_unique<QApplication>(argc, argv);
 }
 
-/// The documentation of `function`; empty when the DTM gives none.
-std::string documentation(CommandContext& context, platform::fdt::IDtm& dtm,
-                          std::int32_t function) {
-    auto& documentation = dynamic_cast<platform::fdt::IDtmDocumentation&>(dtm);
-    const auto text = documentation.GetDocumentation(functionCallDocument(function));
-    if (!text.empty())
-        context.frame->checkDocument("GetDocumentation", text);
-    return text;
+/// Whether `text` documents nothing: empty, or an FDT element without content.
+bool documentsNothing(const std::string& text) {
+    pugi::xml_document parsed;
+    return text.empty() || !parsed.load_string(text.c_str()) ||
+           !parsed.document_element().first_child();
 }
+
+/// Asks one DTM instance for its documentation, as the request wants it.
+class Documenter {
+public:
+    Documenter(CommandContext& context, const Request& request,
+               std::shared_ptr<platform::fdt::IDtm> dtm)
+        : m_context(context), m_request(request), m_dtm(std::move(dtm)) {}
+
+    /// The functions of the instance's list that the DTM can document now.
+    std::vector<ListedFunction> printableFunctions() {
+        const auto functions = m_dtm->GetFunctions(operationStateDocument("engineering"));
+        m_context.frame->checkDocument("GetFunctions", functions);
+        std::vector<ListedFunction> printable;
+        for (auto& function : listedFunctions(functions))
+            if (function.printable)
+                printable.push_back(std::move(function));
+        return printable;
+    }
+
+    /// The documentation of `function` with its pictures as the request wants them; empty when
+    /// the DTM documents nothing for it, or a picture could not be kept.
+    std::string of(std::int32_t function) {
+        auto text = documentation(function);
+        // Online, the DTM draws some documentation only from a user interface the frame has
+        // open (a picture of the trend): open it for as long as it takes.
+        if (documentsNothing(text) && m_request.online)
+            text = documentationWithOpenView(function);
+        if (documentsNothing(text))
+            return {};
+        return keepPictures(text, function) ? text : std::string();
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    std::string documentation(std::int32_t function) {
+        auto& documentation = dynamic_cast<platform::fdt::IDtmDocumentation&>(*m_dtm);
+        const auto text = documentation.GetDocumentation(functionCallDocument(function));
+        if (!text.empty())
+            m_context.frame->checkDocument("GetDocumentation", text);
+        return text;
+    }
+
+    std::string documentationWithOpenView(std::int32_t function) {
+        UserInterfaceWindow window(m_context.frame, m_dtm);
+        std::string problem;
+        if (!window.open(function, problem)) {
+            m_context.err << kPrefix << problem << "\n";
+            return {};
+        }
+        std::string text;
+        if (window.waitForFirstRefresh(kFirstRefresh)) {
+            const std::chrono::seconds running(m_request.seconds.value_or(kViewSeconds));
+            platform::async::Dispatcher::current().runFor(running);
+            text = documentation(function);
+        } else
+            m_context.err << kPrefix << "the user interface of function " << function
+                          << " did not refresh within " << kFirstRefresh.count() << " seconds\n";
+        if (!window.close())
+            m_context.err << kPrefix << "the user interface of function " << function
+                          << " refused to close\n";
+        return text;
+    }
+
+    /// Copies each picture `text` refers to into the request's folder and refers to the copy;
+    /// without a folder, says on err that the pictures end with the run. False, reported, when
+    /// a picture cannot be copied.
+    bool keepPictures(std::string& text, std::int32_t function) {
+        pugi::xml_document parsed;
+        if (!parsed.load_string(text.c_str()))
+            return true;
+        const auto references = parsed.select_nodes("//*[local-name()='GraphicReference']");
+        int kept = 0;
+        for (const auto& reference : references) {
+            auto path = reference.node().attribute("path");
+            if (!path || !*path.value())
+                continue;
+            const std::filesystem::path picture(path.value());
+            if (m_request.pictures.empty()) {
+                m_context.err << kPrefix << "the picture " << picture.string()
+                              << " ends with this run; --pictures DIR keeps a copy\n";
+                continue;
+            }
+            std::string extension = picture.extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            const std::string suffix = ++kept > 1 ? "-" + std::to_string(kept) : "";
+            const auto copy = std::filesystem::absolute(
+                m_request.pictures / ("function" + std::to_string(function) + suffix + extension));
+            std::error_code error;
+            std::filesystem::copy_file(picture, copy,
+                                       std::filesystem::copy_options::overwrite_existing, error);
+            if (error) {
+                m_context.err << kPrefix << "cannot copy the picture " << picture.string() << " to "
+                              << copy.string() << ": " << error.message() << "\n";
+                m_failed = true;
+                return false;
+            }
+            path.set_value(copy.string().c_str());
+        }
+        if (kept > 0)
+            text = documentText(parsed);
+        return true;
+    }
+
+    CommandContext& m_context;
+    const Request& m_request;
+    std::shared_ptr<platform::fdt::IDtm> m_dtm;
+    bool m_failed = false;
+};
 
 /// What the command prints for the instance `dtm`, in `text`; answers the exit code.
-int document(CommandContext& context, platform::fdt::IDtm& dtm,
-             std::optional<std::int32_t> function, bool all, std::string& text) {
-    if (function) {
-        text = documentation(context, dtm, *function);
-        // An empty FDT element documents nothing either (a function whose documentation is a
-        // picture only the DTM's own view draws).
-        pugi::xml_document parsed;
-        if (text.empty() || !parsed.load_string(text.c_str()) ||
-            !parsed.document_element().first_child()) {
-            context.err << kPrefix << "the DTM documents no function " << *function << " now\n";
+int document(CommandContext& context, const Request& request,
+             const std::shared_ptr<platform::fdt::IDtm>& dtm, std::string& text) {
+    Documenter documenter(context, request, dtm);
+    if (request.function) {
+        text = documenter.of(*request.function);
+        if (text.empty()) {
+            if (!documenter.failed())
+                context.err << kPrefix << "the DTM documents no function " << *request.function
+                            << " now\n";
             return kExitFailed;
         }
         text += "\n";
         return kExitDone;
     }
-    const auto functions = printableFunctions(context, dtm);
+    const auto functions = documenter.printableFunctions();
     if (functions.empty()) {
         context.err << kPrefix << "the DTM documents none of its functions now\n";
         return kExitFailed;
     }
-    if (!all) {
+    if (!request.all) {
         for (const auto& listed : functions)
             text += std::to_string(listed.id) + " " + listed.name + "\n";
         return kExitDone;
@@ -89,7 +234,9 @@ int document(CommandContext& context, platform::fdt::IDtm& dtm,
     pugi::xml_document wrapper;
     auto root = wrapper.append_child("fdtframe-documents");
     for (const auto& listed : functions) {
-        const auto one = documentation(context, dtm, listed.id);
+        const auto one = documenter.of(listed.id);
+        if (documenter.failed())
+            return kExitFailed;
         pugi::xml_document parsed;
         if (one.empty() || !parsed.load_string(one.c_str()))
             continue;
@@ -103,33 +250,59 @@ int document(CommandContext& context, platform::fdt::IDtm& dtm,
 }
 
 int run(CommandContext& context) {
-    bool online = false;
-    bool all = false;
-    std::optional<std::int32_t> function;
-    for (const auto& argument : context.arguments) {
-        if (argument == "--online" && !online) {
-            online = true;
+    Request request;
+    const auto& arguments = context.arguments;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const auto& argument = arguments[i];
+        if (argument == "--online" && !request.online) {
+            request.online = true;
             continue;
         }
-        if (argument == "--all" && !all) {
-            all = true;
+        if (argument == "--all" && !request.all) {
+            request.all = true;
+            continue;
+        }
+        if (argument == "--seconds" && i + 1 < arguments.size() && !request.seconds) {
+            const auto& text = arguments[++i];
+            std::int32_t value = -1;
+            const auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || error != std::errc() || at != text.data() + text.size() ||
+                value < 0 || value > 3600)
+                return badArgument(kDocument, context, "bad number of seconds '" + text + "'");
+            request.seconds = value;
+            continue;
+        }
+        if (argument == "--pictures" && i + 1 < arguments.size() && request.pictures.empty()) {
+            request.pictures = arguments[++i];
+            std::error_code error;
+            if (request.pictures.empty() || !std::filesystem::is_directory(request.pictures, error))
+                return badArgument(kDocument, context, "no folder '" + arguments[i] + "'");
             continue;
         }
         std::int32_t id = 0;
         const auto* end = argument.data() + argument.size();
         const auto [at, error] = std::from_chars(argument.data(), end, id);
-        if (function || argument.empty() || error != std::errc() || at != end)
+        if (request.function || argument.empty() || error != std::errc() || at != end)
             return badArgument(kDocument, context, "unexpected argument '" + argument + "'");
-        function = id;
+        request.function = id;
     }
-    if (all && function)
+    if (request.all && request.function)
         return badArgument(kDocument, context, "--all documents every function: name no id");
+    if (request.seconds && !request.online)
+        return badArgument(kDocument, context,
+                           "--seconds is for the user interfaces --online opens");
+    if (!request.pictures.empty() && !request.all && !request.function)
+        return badArgument(kDocument, context,
+                           "--pictures keeps documentation: name an id or --all");
     std::string text;
     int exitCode = kExitFailed;
-    const auto work = [&](platform::fdt::IDtm& dtm) {
-        return document(context, dtm, function, all, text);
+    const auto work = [&](const std::shared_ptr<platform::fdt::IDtm>& dtm) {
+        return document(context, request, dtm, text);
     };
-    if (online) {
+    if (request.online) {
+        // The application outlives the instance, whose user interfaces it draws.
+        const auto application = offscreenApplication();
+        platform::ui::QtEventPump pump(platform::async::Dispatcher::current());
         exitCode = withConnectedInstance(context, kDocument.name, {}, work, kExitFailed);
     } else {
         DtmInstance dtm(context.frame, context.err, kPrefix, context.instanceFile,
@@ -137,7 +310,7 @@ int run(CommandContext& context) {
         if (!dtm.open())
             return dtm.finish(kExitFailed);
         try {
-            exitCode = work(*dtm.dtm());
+            exitCode = work(dtm.dtm());
         } catch (const platform::com::ComError& error) {
             dtm.report(error.description());
         }

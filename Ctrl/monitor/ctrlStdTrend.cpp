@@ -401,7 +401,11 @@ void ctrlStdTrend::ShowObject(const WorkerDBEntry& DDObject) {
         if (!slot || !slot->Definition().Compare(reference))
             continue;
         const DDVariable& variable = DDObject.MakeVariable();
-        if (variable.TimeStamp() != slot->TimeStamp() && variable.Available()) {
+        // The curve's first value is drawn although the slot took it with the variable: else a
+        // trend opened on values read already would stay empty until they are read again, and
+        // for ever where they never expire.
+        const bool fresh = variable.TimeStamp() != slot->TimeStamp() || m_Trend->valueCount(i) == 0;
+        if (fresh && variable.Available()) {
             m_Trend->setCurveValue(i, CurveScale::GetScaledValue(variable));
             m_Trend->setCurveTime(i, chartNow());
             nameCurve(i, variable);

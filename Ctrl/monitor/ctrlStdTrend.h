@@ -118,8 +118,9 @@ public:
     /// Raises E_NOTIMPL.
     std::string LanguageID() override;
     std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
-    /// Online and not locked: a curve variable with a new time stamp appends a point with its
-    /// scaled value at the current whole second. A value that is no number raises.
+    /// Online and not locked: a curve variable with a new time stamp, or the first value of a
+    /// curve that has none yet, appends a point with its scaled value at the current whole
+    /// second. A value that is no number raises.
     void ShowObject(const platform::hart::WorkerDBEntry& DDObject) override;
     /// Unless locked: the curves of that variable are emptied and hidden.
     void HideObject(const platform::hart::WorkerDBEntry& DDObject) override;

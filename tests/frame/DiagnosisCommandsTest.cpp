@@ -3,13 +3,19 @@
 #include "frame/Commands.h"
 
 #include "frame/WholeFile.h"
+#include "platform/registry/Registry.h"
 #include "platform/win/Files.h"
 #include "tests/support/FrameToolTest.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <regex>
 
 namespace {
 
@@ -76,7 +82,7 @@ TEST_F(DiagnosisCommandsTest, DocumentPrintsTheDocumentsOfTheFunctions) {
     ASSERT_EQ(tool({"document", "--online", "64"}), 0) << err.str();
     EXPECT_THAT(out.str(), HasSubstr("<DocumentVariables fdt:name=\"Online Parameterize\">"));
 
-    // The trend's documentation is a picture only the DTM's own view draws: nothing to print.
+    // The trend's documentation is a picture of the DTM's own view, which needs the device.
     EXPECT_EQ(tool({"document", "256"}), 1);
     EXPECT_EQ(out.str(), "");
 
@@ -86,6 +92,109 @@ TEST_F(DiagnosisCommandsTest, DocumentPrintsTheDocumentsOfTheFunctions) {
     EXPECT_THAT(out.str(), Not(HasSubstr("Online Parameterize")));
     ASSERT_EQ(tool({"document", "--all"}), 0) << err.str();
     EXPECT_THAT(out.str(), HasSubstr("<fdtframe-documents><function id=\"1\""));
+}
+
+/// Makes `folder` the process's temporary folder for its lifetime.
+class ScopedTempFolder {
+public:
+    explicit ScopedTempFolder(const std::filesystem::path& folder) {
+        if (const char* previous = std::getenv("TMPDIR"))
+            m_previous = previous;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~ScopedTempFolder() {
+        if (m_previous)
+            ::setenv("TMPDIR", m_previous->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    ScopedTempFolder(const ScopedTempFolder&) = delete;
+    ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
+
+private:
+    std::optional<std::string> m_previous;
+};
+
+std::uint32_t u32At(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value |= std::uint32_t(static_cast<unsigned char>(bytes.at(at + i))) << (8 * i);
+    return value;
+}
+
+/// The colour (0xRRGGBB) of pixel (x, y), counted from the top, of an uncompressed 24- or
+/// 32-bit Windows bitmap.
+std::uint32_t bitmapPixel(const std::string& bmp, std::int32_t x, std::int32_t y) {
+    const auto height = static_cast<std::int32_t>(u32At(bmp, 22));
+    const auto bits = u32At(bmp, 28) & 0xFFFF;
+    const std::size_t bytes = bits / 8;
+    const std::size_t row = (u32At(bmp, 18) * bytes + 3) / 4 * 4;
+    const auto fromBottom = static_cast<std::size_t>(height > 0 ? height - 1 - y : y);
+    const std::size_t at = u32At(bmp, 10) + fromBottom * row + static_cast<std::size_t>(x) * bytes;
+    return std::uint32_t(static_cast<unsigned char>(bmp.at(at + 2))) << 16 |
+           std::uint32_t(static_cast<unsigned char>(bmp.at(at + 1))) << 8 |
+           static_cast<unsigned char>(bmp.at(at));
+}
+
+/// The control library's registry file as the build installs it, without its header line: the
+/// classes a frame creates by ProgID to show the DTM's user interface.
+std::string controlRegistryKeys() {
+    const auto text = platform::win::readWholeFile(
+        platform::registry::Registry::configuredFolder() / "TSYHKV_H__301Ctrl.reg");
+    if (!text)
+        return {};
+    const auto header = text->find('\n');
+    return header == std::string::npos ? std::string() : text->substr(header + 1);
+}
+
+TEST_F(DiagnosisCommandsTest, TheTrendIsDocumentedWithThePictureItsOpenViewDraws) {
+    const testsupport::SampleDDRegistry withControls(controlRegistryKeys());
+    const auto temporary = testsupport::makeTempDir("trend-temporary");
+    const auto pictures = testsupport::makeTempDir("trend-pictures");
+    std::string document;
+    {
+        ScopedTempFolder scoped(temporary);
+        ASSERT_EQ(tool({"--events", "document", "--online", "--seconds", "10", "--pictures",
+                        pictures.string(), "256"}),
+                  0)
+            << err.str();
+        document = out.str();
+    }
+    // The frame opened the trend's user interface, offscreen, for as long as it took.
+    EXPECT_THAT(err.str(), HasSubstr("IDtmEvents.OnApplicationClosed("));
+    EXPECT_THAT(document, HasSubstr("<DocumentVariables fdt:name=\"Process Trend\">"));
+    const auto copy = pictures / "function256.bmp";
+    EXPECT_THAT(document, HasSubstr("<GraphicReference title=\"Process Trend\" path=\"" +
+                                    std::filesystem::absolute(copy).string() + "\"/>"));
+    const auto bmp = platform::win::readWholeFile(copy);
+    ASSERT_TRUE(bmp);
+    ASSERT_GT(bmp->size(), 54u);
+    EXPECT_EQ(bmp->substr(0, 2), "BM");
+    EXPECT_EQ(u32At(*bmp, 18), 640u);
+    EXPECT_EQ(u32At(*bmp, 22), 480u);
+    for (const auto& [x, y] : {std::pair{0, 0}, {639, 0}, {639, 479}})
+        EXPECT_EQ(bitmapPixel(*bmp, x, y), 0xFFFFFFu) << x << "," << y << " is no white ground";
+    // Ten seconds of the device: the curves run through the right of the plot, where scales and
+    // their texts never are.
+    int coloured = 0;
+    for (std::int32_t y = 20; y < 440; ++y) {
+        const auto pixel = bitmapPixel(*bmp, 600, y);
+        const int red = pixel >> 16, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+        if (std::max({red, green, blue}) - std::min({red, green, blue}) > 100)
+            ++coloured;
+    }
+    EXPECT_GE(coloured, 3) << "the curves of the device's values";
+    // The view's picture went with the view and the DTM's with the instance.
+    for (const auto& entry : std::filesystem::directory_iterator(temporary))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("TSY")) << entry.path();
+
+    // Without a folder the document names the DTM's own picture, which ends with the run.
+    ASSERT_EQ(tool({"document", "--online", "256"}), 0) << err.str();
+    std::smatch path;
+    const std::string named = out.str();
+    ASSERT_TRUE(std::regex_search(named, path, std::regex("path=\"([^\"]+)\"")));
+    EXPECT_FALSE(std::filesystem::exists(path[1].str()));
+    EXPECT_THAT(err.str(), HasSubstr("ends with this run; --pictures DIR keeps a copy"));
 }
 
 TEST_F(DiagnosisCommandsTest, BadArgumentsAreUsageErrors) {
@@ -101,6 +210,10 @@ TEST_F(DiagnosisCommandsTest, BadArgumentsAreUsageErrors) {
         {{"verify", "--set", "novalue"}, "usage: fdtframe verify"},
         {{"document", "trend"}, "usage: fdtframe document"},
         {{"document", "1", "2"}, "usage: fdtframe document"},
+        {{"document", "--pictures", "/no/such/folder", "1"}, "no folder '/no/such/folder'"},
+        {{"document", "--pictures", "."}, "name an id or --all"},
+        {{"document", "--seconds", "2", "1"}, "--seconds is for the user interfaces"},
+        {{"document", "--online", "--seconds", "-1", "256"}, "bad number of seconds '-1'"},
     };
     for (const auto& bad : cases) {
         SCOPED_TRACE(bad.arguments.back());
@@ -112,7 +225,8 @@ TEST_F(DiagnosisCommandsTest, BadArgumentsAreUsageErrors) {
                                      "variable 'no_such_variable'"));
     EXPECT_EQ(tool({"verify", "--set", "pressure_unit=furlong"}), 2);
     EXPECT_EQ(tool({"document", "--help"}), 0);
-    EXPECT_THAT(out.str(), HasSubstr("usage: fdtframe document [--online] [FUNCTION-ID | --all]"));
+    EXPECT_THAT(out.str(),
+                HasSubstr("usage: fdtframe document [--online [--seconds N]] [--pictures DIR]"));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "tests/Ctrl/container/ContainerTest.h"
 
+#include "Ctrl/chart/Trend.h"
 #include "Ctrl/container/SmallBarControl.h"
 #include "Ctrl/container/ctrlDTMStatus.h"
+#include "Ctrl/monitor/ctrlStdTrend.h"
 #include "Lib/common/interfaces/IActiveXCallBack.h"
 #include "Lib/common/xmlTools.h"
 #include "frame/FdtFrame.h"
@@ -491,6 +493,44 @@ TEST_F(EntryTest, SetDefaultsWritesTheDefaultsOfTheUploadMenu) {
     testsupport::ScopedUserLocale unknown(nowhere);
     button("cmdSetDefaultS")->click();
     EXPECT_EQ(db->ReadObject(locale)->MakeVariable().Value().toInt32(), -1);
+}
+
+/// The trend draws points while the DTM reports its device connected (online state 100), and
+/// one point without value on each curve once it reports another state.
+TEST_F(EntryTest, TheTrendTakesItsOnlineStateFromTheDTMs) {
+    ASSERT_TRUE(init(256));
+    ASSERT_EQ(tabs().count(), 1);
+    std::shared_ptr<ctrl::ctrlStdTrend> trend;
+    for (QWidget* widget : window().findChildren<QWidget*>())
+        if (!trend)
+            trend = std::dynamic_pointer_cast<ctrl::ctrlStdTrend>(
+                platform::ui::Control::ofWindow(widget));
+    ASSERT_TRUE(trend);
+    ctrl::Trend& chart = trend->chart();
+    runFor(std::chrono::seconds(1));
+    const auto curve = trend->curveVariable(0);
+    ASSERT_TRUE(curve) << trend->Title();
+
+    showItem("__TSY__DTMOnlineState", Variant(std::int16_t{100}));
+    EXPECT_TRUE(trend->IsOnline());
+    const auto pointsBefore = chart.pointCount(0);
+    showItem(curve->Definition().Name(), Variant(12.5));
+    EXPECT_EQ(chart.pointCount(0), pointsBefore + 1) << "a new value while connected";
+    EXPECT_NE(chart.curveState(0), ctrl::Trend::kNoValue);
+
+    for (const std::int16_t state : {1, 0}) {
+        SCOPED_TRACE(state);
+        const auto points = chart.pointCount(0);
+        showItem("__TSY__DTMOnlineState", Variant(state));
+        EXPECT_FALSE(trend->IsOnline());
+        EXPECT_EQ(chart.curveState(0), ctrl::Trend::kNoValue);
+        EXPECT_EQ(chart.pointCount(0), state == 1 ? points + 1 : points)
+            << "one point without value when the connection is lost, no more after";
+        showItem(curve->Definition().Name(), Variant(13.5));
+        EXPECT_EQ(chart.pointCount(0), state == 1 ? points + 1 : points) << "none while offline";
+    }
+    showItem("__TSY__DTMOnlineState", Variant(std::int16_t{100}));
+    EXPECT_TRUE(trend->IsOnline());
 }
 
 /// fdtframe opens the user interface of each function the DTM offers one for, renders it and

@@ -11,8 +11,10 @@
 #include "platform/win/Files.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/DDVariableBuilder.h"
+#include "tests/support/FdtframeRun.h"
 #include "tests/support/SampleOnlineSet.h"
 #include "tests/support/ScopedClassRegistration.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/qt/QtVirtualTimeTest.h"
 #include "tests/support/qt/TestImages.h"
 
@@ -103,15 +105,21 @@ protected:
         // The shortest refresh time the user can choose: dynamic values age after a second.
         workerDB()->WriteValue(variableRef("__TSY__DynAvailTime"),
                                platform::com::Variant(std::int16_t{1}));
-        view = std::dynamic_pointer_cast<ctrlStdTrend>(
-            platform::com::CreateObject(std::string(ctrlStdTrend::ProgID)));
-        view->adopt(view, hostSite->window());
-        view->window()->setGeometry(0, 0, 900, 420);
-        view->window()->show();
-        view->SetStartMenu(kMenu);
-        view->SetIsOnline(true);
-        view->RefreshAllData();
+        view = openView();
         return *view;
+    }
+
+    /// A new trend view of the trend menu, online, as the container opens one.
+    std::shared_ptr<ctrlStdTrend> openView() {
+        auto opened = std::dynamic_pointer_cast<ctrlStdTrend>(
+            platform::com::CreateObject(std::string(ctrlStdTrend::ProgID)));
+        opened->adopt(opened, hostSite->window());
+        opened->window()->setGeometry(0, 0, 900, 420);
+        opened->window()->show();
+        opened->SetStartMenu(kMenu);
+        opened->SetIsOnline(true);
+        opened->RefreshAllData();
+        return opened;
     }
 
     /// `span` of refresh: every 200 ms the observed variables are read and shown.
@@ -336,6 +344,16 @@ TEST_F(TrendViewTest, AnswersForItsMenuAndDoesNothingWhileTheContainerRefuses) {
 TEST_F(TrendViewTest, AddsAPointOnlyForANewTimeStampWhileOnlineAndUnlocked) {
     auto& trend = open();
     poll(1s);
+    {
+        // A second view draws the values read already at once, not only once they are read
+        // again.
+        auto second = openView();
+        for (int slot = 0; slot < ctrlStdTrend::kSlots; ++slot)
+            EXPECT_EQ(second->chart().valueCount(slot), 1) << slot;
+        QWidget* window = second->window();
+        second.reset();
+        delete window;
+    }
     auto entry = *workerDB()->ReadObject(variableRef("pressure_value"));
     ASSERT_TRUE(entry.MakeVariable().Available());
     const auto before = chart().pointCount(0);
@@ -430,4 +448,38 @@ TEST_F(CurveAssignmentTest, CancelKeepsTheCallersChoiceAndGermanTextsShow) {
     dialog.cmdCancel().click();
     EXPECT_FALSE(dialog.OkPressed());
     EXPECT_EQ(dialog.VarField(0)->Definition().Name(), "pressure");
+}
+
+/// `fdtframe open 256 --seconds 10` keeps the trend open for ten seconds of the run's clock
+/// (virtual here) while the frame's device answers: the picture shows curves over about that
+/// much of the time axis, which spans a minute.
+TEST(TrendOpenCommand, TenSecondsOfTheDeviceAreDrawnAsCurves) {
+    const auto image = (testsupport::makeTempDir("fdtframe-trend") / "trend.png").string();
+    const auto run =
+        testsupport::runFdtframe({"open", "256", "--seconds", "10", "--screenshot", image});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const QImage shot(QString::fromStdString(image));
+    ASSERT_FALSE(shot.isNull());
+    testsupport::keepImage(shot, "fdtframe-open-256-ten-seconds");
+    // Curves are the only strongly coloured pixels of the right half of the plot: scales and
+    // their texts stay left of it, the grid is grey and the curve buttons are above it.
+    int columns = 0;
+    int scanned = 0;
+    for (int x = shot.width() / 2; x < shot.width() - 40; ++x, ++scanned) {
+        for (int y = shot.height() / 10; y < shot.height() * 85 / 100; ++y) {
+            const QColor pixel = shot.pixelColor(x, y);
+            const int high = std::max({pixel.red(), pixel.green(), pixel.blue()});
+            const int low = std::min({pixel.red(), pixel.green(), pixel.blue()});
+            if (high - low > 100) {
+                ++columns;
+                break;
+            }
+        }
+    }
+    // The values are read again as they age (every five seconds by the DTM's default), so the
+    // curves run from the first read to the last one of the ten seconds: a sixth of the plot's
+    // minute at most, whatever the scale of the screen.
+    const double share = double(columns) / scanned;
+    EXPECT_GT(share, 0.1);
+    EXPECT_LT(share, 0.3) << "no more than the seconds the trend was open";
 }
