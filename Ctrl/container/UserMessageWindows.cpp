@@ -77,9 +77,21 @@ UserMessageWindows::~UserMessageWindows() {
 std::int32_t UserMessageWindows::show(QWidget* parent, std::int32_t Icon, const std::string& Title,
                                       const std::string& Prompt, const std::string& HelpString,
                                       std::int32_t DelayTime) {
+    std::int32_t displayId = 0;
+    return show(parent, Icon, Title, Prompt, HelpString, DelayTime, displayId, false);
+}
+
+std::int32_t UserMessageWindows::show(QWidget* parent, std::int32_t Icon, const std::string& Title,
+                                      const std::string& Prompt, const std::string& HelpString,
+                                      std::int32_t DelayTime, std::int32_t& DisplayId,
+                                      bool Topmost) {
     m_windowBefore = QApplication::activeWindow();
     auto open = std::make_shared<Open>();
     open->window = makeWindow(parent, Icon, Title, Prompt, HelpString);
+    if (Topmost)
+        open->window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    open->id = ++m_lastId;
+    DisplayId = open->id;
     m_open.push_back(open);
 
     platform::async::Asynchronizer delay;
@@ -103,16 +115,38 @@ std::int32_t UserMessageWindows::show(QWidget* parent, std::int32_t Icon, const 
     return kAcknowledged;
 }
 
+void UserMessageWindows::close(Open& open) {
+    open.hidden = true;
+    open.window->done(QDialog::Rejected);
+}
+
 bool UserMessageWindows::hideTop() {
     for (auto it = m_open.rbegin(); it != m_open.rend(); ++it) {
         Open& open = **it;
         if (open.hidden || !open.window)
             continue;
-        open.hidden = true;
-        open.window->done(QDialog::Rejected);
+        close(open);
         return true;
     }
     return false;
+}
+
+bool UserMessageWindows::hide(std::int32_t DisplayId) {
+    for (const auto& open : m_open) {
+        if (open->id != DisplayId || open->hidden || !open->window)
+            continue;
+        close(*open);
+        return true;
+    }
+    return false;
+}
+
+void UserMessageWindows::hideAll() {
+    // A copy: closing a window lets its show() return and take it out of the list.
+    const auto open = m_open;
+    for (const auto& one : open)
+        if (!one->hidden && one->window)
+            close(*one);
 }
 
 } // namespace ctrl

@@ -37,6 +37,18 @@ public:
     std::int32_t show(QWidget* parent, std::int32_t Icon, const std::string& Title,
                       const std::string& Prompt, const std::string& HelpString,
                       std::int32_t DelayTime);
+    /// As show(), and `DisplayId` receives the window's id (a positive number unique among this
+    /// object's windows) before the window waits, so that hide() can close it meanwhile.
+    /// `Topmost` keeps the window above every other one.
+    std::int32_t show(QWidget* parent, std::int32_t Icon, const std::string& Title,
+                      const std::string& Prompt, const std::string& HelpString,
+                      std::int32_t DelayTime, std::int32_t& DisplayId, bool Topmost);
+
+    /// Closes the open message with id `DisplayId`; its show() answers kCancelled. False when no
+    /// open message has that id.
+    bool hide(std::int32_t DisplayId);
+    /// Closes every open message.
+    void hideAll();
 
     /// Closes the innermost open message; its show() answers kCancelled. False when none is open.
     bool hideTop();
@@ -50,11 +62,15 @@ public:
 private:
     struct Open {
         QPointer<QDialog> window;
+        std::int32_t id = 0;
         bool hidden = false;
     };
 
+    static void close(Open& open);
+
     std::vector<std::shared_ptr<Open>> m_open; // innermost last
     QPointer<QWidget> m_windowBefore;
+    std::int32_t m_lastId = 0;
 };
 
 } // namespace ctrl
