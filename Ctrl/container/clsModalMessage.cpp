@@ -9,6 +9,8 @@
 #include "platform/fdt/IFdtContainer.h"
 #include "platform/hart/IDDComponents.h"
 
+#include <QApplication>
+
 namespace ctrl {
 
 using platform::com::ComError;
@@ -145,6 +147,10 @@ std::int32_t clsModalMessage::ShowOwnMessageWindow(std::int32_t& DisplayId, std:
                                                    const std::string& Prompt,
                                                    const std::string& HelpString,
                                                    std::int32_t DelayTime) {
+    // A process without widgets (a frame's command line) has nowhere to show it and nobody to
+    // answer: the message counts as acknowledged, as it is when shown in place.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return kAnswerOk;
     const std::int32_t answer =
         m_windows.show(nullptr, Icon, Title, Prompt, HelpString, DelayTime, DisplayId, true);
     return answer == UserMessageWindows::kAcknowledged ? kAnswerOk : kAnswerCancelled;
