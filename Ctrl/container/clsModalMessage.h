@@ -61,8 +61,9 @@ public:
     platform::com::Variant GetObjectValue(const platform::hart::WorkerDBEntry& DDObject) override;
     /// Answers 0 acknowledged, -2 cancelled, closed or sent to the frame as an error message,
     /// -1 without a dialog provider (nothing is shown then). `DisplayId` receives the id of this
-    /// object's window when one shows the message. Failures of the frame, the focused container
-    /// or the dialog provider go to the caller.
+    /// object's window when one shows the message; in a process without widgets, where no window
+    /// can show it, the message counts as acknowledged. Failures of the frame, the focused
+    /// container or the dialog provider go to the caller.
     std::int32_t
     ShowUserMessage(std::int32_t& DisplayId, std::int32_t Icon, const std::string& Title,
                     const std::string& Prompt, const std::string& HelpString,
