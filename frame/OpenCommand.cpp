@@ -33,7 +33,10 @@ const FrameCommand kOpen{
     "  --seconds N         close the window after N seconds (0 to 3600)\n"
     "  --screenshot FILE   after the control's first refresh (and the seconds, when given)\n"
     "                      write the window into the PNG file FILE and close it; needs no\n"
-    "                      display\n",
+    "                      display\n"
+    "output: nothing on stdout; the window, or the PNG file of --screenshot\n"
+    "exit codes: 0 opened and closed; 1 the DTM offers no control for the function or the\n"
+    "            control failed; 2 usage\n",
     run};
 
 /// The standard functions that work on the device itself.
@@ -128,6 +131,10 @@ int run(CommandContext& context) {
         else if (screenshot.empty())
             dispatcher.runUntil([&] { return !window.isOpen(); }, std::chrono::hours(24 * 365));
         if (code == 0 && !screenshot.empty() && window.isOpen()) {
+            // Views lay out what the refresh changed once control is back in the event loop:
+            // let that happen before the picture is taken.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
             const QImage image = window.window().grab().toImage();
             if (!image.save(QString::fromStdString(screenshot), "PNG")) {
                 dtm.report("cannot write the screenshot " + screenshot);

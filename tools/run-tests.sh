@@ -5,8 +5,10 @@
 #      targets included) and every test suite in it;
 #   3. a bounded run of every fuzz target (fuzz/run.sh all; TSY_FUZZ_SECONDS each, 20 unless
 #      set), which fails on any finding;
-#   4. gcc's diagnostics on every source, tests and benchmarks included (the gcc-check build
-#      compiles for warnings only and links nothing).
+#   4. gcc's diagnostics on every source of the product (the gcc-check build compiles for
+#      warnings only and links nothing; the suites, benchmarks and fuzz targets are left out, as
+#      clang already compiles them with the same warnings as errors, and they would double the
+#      cost of this step).
 # Exits non-zero on any failure. The plain Debug build (gcc) is not needed for this; build it
 # with `cmake --preset default && cmake --build --preset default`.
 set -euo pipefail

@@ -80,6 +80,7 @@ TEST_F(MonitorCommandTest, PrintsEachValueAsItChangesOrSaysWhyNot) {
 
 TEST_F(MonitorCommandTest, RunsForItsTimeOrUntilStopped) {
     testsupport::SimulatedFrameChannel line(clock);
+    line.device().setPressure(250.0); // held still: the process does not move
     std::ostringstream out;
     std::ostringstream err;
     frame::Console console(err, frame::Console::Mode::Quiet);
@@ -105,7 +106,8 @@ TEST_F(MonitorCommandTest, ToolTakesLabelsAndAWholeNumberOfSeconds) {
     std::ostringstream err;
     EXPECT_EQ(frame::runFdtFrame({"monitor", "pressure", "--seconds", "2"}, clock, out, err), 0)
         << err.str();
-    EXPECT_EQ(out.str(), "Pressure = 250.000 kPa\n");
+    // The simulated process moves, so each read may show another pressure.
+    EXPECT_THAT(out.str(), testing::MatchesRegex("(Pressure = [0-9]+\\.[0-9]{3} kPa\n)+"));
 
     for (const auto& arguments : std::vector<std::vector<std::string>>{
              {"monitor", "pressure", "--seconds"},

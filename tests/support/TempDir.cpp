@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
@@ -9,7 +11,9 @@
 namespace testsupport {
 
 std::filesystem::path makeTempDir(const std::string& name) {
-    std::string scope = "tsy";
+    // The process id keeps apart the folders of suites that run at the same time: a widget suite
+    // runs twice at once (in two looks), and several builds may run their suites side by side.
+    std::string scope = "tsy" + std::to_string(::getpid());
     if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
         scope += std::string("_") + info->test_suite_name() + "_" + info->name();
     for (auto& c : scope)

@@ -310,7 +310,9 @@ TEST_F(PagesTest, AVariablesErrorTextShowsInItsInformationAsItsCodeTells) {
             for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
                 if (fragment.fragment().text().contains("Sensor drift"))
                     drawn = fragment.fragment().charFormat().foreground().color();
-        EXPECT_EQ(drawn, each.colour);
+        // On a dark ground the colour is lightened until it reads; it keeps its hue.
+        EXPECT_TRUE(drawn.isValid());
+        EXPECT_EQ(drawn.hue(), each.colour.hue());
         stack->Cut(0);
     }
 }
