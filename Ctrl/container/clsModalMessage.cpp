@@ -1,10 +1,12 @@
 #include "Ctrl/container/clsModalMessage.h"
 
+#include "Ctrl/container/ModalMessageWindow.h"
 #include "Ctrl/container/PlinthCtlCompat.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "Lib/kernel/clsFdtDialogProvider.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ScopeExit.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
 #include "platform/hart/IDDComponents.h"
@@ -35,8 +37,14 @@ clsModalMessage::clsModalMessage() = default;
 clsModalMessage::~clsModalMessage() = default;
 
 bool clsModalMessage::QueryClose() {
-    m_windows.hideAll();
+    for (const auto& open : m_openWindows)
+        ignoreErrors([&] { open.window->Unload(); });
+    PurgeUnloadedForms();
     return false;
+}
+
+void clsModalMessage::PurgeUnloadedForms() {
+    std::erase_if(m_openWindows, [](const OpenWindow& open) { return open.window->Unloaded(); });
 }
 
 void clsModalMessage::SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>&) {
@@ -139,25 +147,37 @@ clsModalMessage::ShowUserMessage(std::int32_t& DisplayId, std::int32_t Icon,
         if (gui->InplaceAcknowledge())
             return kAnswerOk;
     }
-    return ShowOwnMessageWindow(DisplayId, Icon, Title, Prompt, HelpString, DelayTime);
+    return ShowOwnMessageWindow(DisplayId, Icon, Title, Prompt, HelpString, DelayTime, InputVar);
 }
 
-std::int32_t clsModalMessage::ShowOwnMessageWindow(std::int32_t& DisplayId, std::int32_t Icon,
-                                                   const std::string& Title,
-                                                   const std::string& Prompt,
-                                                   const std::string& HelpString,
-                                                   std::int32_t DelayTime) {
+std::int32_t
+clsModalMessage::ShowOwnMessageWindow(std::int32_t& DisplayId, std::int32_t Icon,
+                                      const std::string& Title, const std::string& Prompt,
+                                      const std::string& HelpString, std::int32_t DelayTime,
+                                      const std::shared_ptr<platform::hart::DDVariable>& InputVar) {
     // A process without widgets (a frame's command line) has nowhere to show it and nobody to
     // answer: the message counts as acknowledged, as it is when shown in place.
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return kAnswerOk;
-    const std::int32_t answer =
-        m_windows.show(nullptr, Icon, Title, Prompt, HelpString, DelayTime, DisplayId, true);
-    return answer == UserMessageWindows::kAcknowledged ? kAnswerOk : kAnswerCancelled;
+    const auto window = ModalMessageWindow::create();
+    DisplayId = window->hWnd();
+    m_openWindows.push_back({"H" + std::to_string(DisplayId), window.get()});
+    const platform::com::ScopeExit closed([&] {
+        std::erase_if(m_openWindows,
+                      [&](const OpenWindow& open) { return open.window == window.get(); });
+    });
+    window->SetTopmost(true);
+    window->CreateMsgBox(Icon, Title, Prompt, HelpString, DelayTime, InputVar);
+    return window->MsgBoxResult() == ModalMessageWindow::kAcknowledged ? kAnswerOk
+                                                                       : kAnswerCancelled;
 }
 
 void clsModalMessage::HideUserMessage(std::int32_t DisplayId) {
-    m_windows.hide(DisplayId);
+    const std::string key = "H" + std::to_string(DisplayId);
+    for (const auto& open : m_openWindows)
+        if (open.key == key)
+            ignoreErrors([&] { open.window->Unload(); });
+    PurgeUnloadedForms();
 }
 
 } // namespace ctrl

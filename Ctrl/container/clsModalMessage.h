@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Ctrl/container/UserMessageWindows.h"
 #include "Lib/common/PlatformNames.h"
 #include "Lib/common/interfaces/IMessageObject.h"
 #include "platform/hart/IDDDTMGUI.h"
@@ -9,8 +8,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ctrl {
+
+class ModalMessageWindow;
 
 /// The windowless message object of the business object: the GUI bridges of both component sets
 /// hand it their user messages, and it decides where each one goes. A critical message (icon 16)
@@ -39,7 +41,7 @@ public:
     /// Closes every open window of this object; answers false.
     bool QueryClose();
     /// Whether one of this object's own message windows is open.
-    bool AnyWindowOpen() const { return m_windows.anyOpen(); }
+    bool AnyWindowOpen() const { return !m_openWindows.empty(); }
 
     // IDDDTMGUI
     void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>& Handler) override;
@@ -81,13 +83,23 @@ public:
 private:
     std::int32_t ShowOwnMessageWindow(std::int32_t& DisplayId, std::int32_t Icon,
                                       const std::string& Title, const std::string& Prompt,
-                                      const std::string& HelpString, std::int32_t DelayTime);
+                                      const std::string& HelpString, std::int32_t DelayTime,
+                                      const std::shared_ptr<platform::hart::DDVariable>& InputVar);
+    /// Drops the windows that have been unloaded from the open windows.
+    void PurgeUnloadedForms();
+
+    /// One window of this object, under "H" and its handle; owned by the ShowOwnMessageWindow
+    /// that waits for it, which takes it out of the list when it returns.
+    struct OpenWindow {
+        std::string key;
+        ModalMessageWindow* window;
+    };
 
     std::string m_DTMTitle;
     std::shared_ptr<platform::hart::IDDDTMGUI> m_fdtDialog;
     // Weak: the set owns the GUI bridges that hold this object.
     std::weak_ptr<platform::hart::IDDComponents> m_ComponentModel;
-    UserMessageWindows m_windows;
+    std::vector<OpenWindow> m_openWindows;
 };
 
 } // namespace ctrl

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Ctrl/PlatformNames.h"
-#include "Ctrl/container/UserMessageWindows.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IGuiCont2.h"
 #include "Lib/common/interfaces/IGuiContainer.h"
@@ -38,6 +37,8 @@ class CDDDTMGUI;
 }
 
 namespace ctrl {
+
+class ModalMessageWindow;
 
 class SmallBarControl;
 class TabStrip;
@@ -368,7 +369,11 @@ private:
     std::string m_LanguageCode;
     std::optional<platform::hart::DDVariable> m_OnlineStateVariable;
     bool m_Connected = false;
-    UserMessageWindows m_messages;
+    /// The window of the user message being shown; nullptr when none is, or HideUserMessage
+    /// closed it. Owned by the ShowUserMessage that waits for it.
+    ModalMessageWindow* m_MessageWindow = nullptr;
+    /// The window that was active when the last message was shown.
+    QPointer<QWidget> m_windowBeforeMessage;
 
     // Views and tabs.
     ViewSites m_Views;

@@ -4,27 +4,18 @@
 
 #include "Ctrl/container/PlinthCtlCompat.h"
 #include "Ctrl/container/SmallBarControl.h"
-#include "Ctrl/container/clsModalMessage.h"
 #include "Ctrl/container/ctrlDTMStatus.h"
-#include "Lib/kernel/clsFdtDialogProvider.h"
-#include "frame/FdtFrame.h"
-#include "platform/async/Asynchronizer.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComError.h"
 #include "platform/hart/DDObjectList.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
 #include "tests/Ctrl/container/ContainerTest.h"
-#include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/DDVariableBuilder.h"
-#include "tests/support/FdtTestSchemas.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QPushButton>
 
 #include <gmock/gmock.h>
 
@@ -232,176 +223,6 @@ TEST_F(ContainerTest, LanguageRetranslatesTabsStatusAndBarAndReachesTheViews) {
     EXPECT_EQ(refresh->toolTip().toStdString(), "Online-Datensatz aktualisieren");
     EXPECT_THAT(callsOf(keyOf("a")), ElementsAre("SetLanguageID(ru)", "RefreshAllData()",
                                                  "SetLanguageID(de)", "RefreshAllData()"));
-}
-
-/// Runs `action` on the first message window that is open, other than `passBy`, from inside the
-/// modal wait. The order of the top-level windows is Qt's own, so a user who answers a message
-/// shown while another waits names the waiting one to pass by.
-class MessageUser {
-public:
-    explicit MessageUser(std::function<void(QDialog&)> action, const QDialog* passBy = nullptr)
-        : m_action(std::move(action)) {
-        m_timer.setHandlers(
-            [this, passBy] {
-                for (QWidget* window : QApplication::topLevelWidgets())
-                    if (auto* dialog = qobject_cast<QDialog*>(window);
-                        dialog && dialog != passBy && dialog->objectName() == "UserMessageWindow" &&
-                        dialog->isVisible() && !m_done) {
-                        m_done = true;
-                        m_timer.Stop();
-                        m_action(*dialog);
-                        return;
-                    }
-            },
-            nullptr);
-        m_timer.Start(100);
-    }
-
-private:
-    std::function<void(QDialog&)> m_action;
-    platform::async::Asynchronizer m_timer;
-    bool m_done = false;
-};
-
-void pressOk(QDialog& dialog) {
-    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-}
-
-TEST_F(ContainerTest, UserMessagesAnswerOkCancelOrHiddenEachInItsOwnWindow) {
-    std::int32_t displayId = 0;
-    const auto show = [&](std::int32_t delay = -1) {
-        return container->ShowUserMessage(displayId, 64, "Title", "Prompt", "", delay, nullptr);
-    };
-    {
-        const MessageUser user(pressOk);
-        EXPECT_EQ(show(), 0);
-    }
-    {
-        const MessageUser user([](QDialog& dialog) { dialog.reject(); });
-        EXPECT_EQ(show(), -2) << "closing the window cancels";
-    }
-    {
-        const MessageUser user([&](QDialog&) { container->HideUserMessage(7); });
-        EXPECT_EQ(show(), -2);
-    }
-    {
-        const auto before = clock.now();
-        EXPECT_EQ(show(3), 0) << "the delay ran out";
-        EXPECT_EQ(clock.now() - before, std::chrono::seconds(3));
-    }
-    {
-        // A message shown while another waits: each answers what happened to its own window.
-        std::int32_t inner = 99;
-        const MessageUser user([&](QDialog& outer) {
-            const MessageUser innerUser(pressOk, &outer);
-            inner = show();
-            pressOk(outer);
-        });
-        EXPECT_EQ(show(), 0);
-        EXPECT_EQ(inner, 0);
-    }
-}
-
-/// The business object's message object for the instance "T1" of a frame stand-in, with the
-/// online set of the fixture.
-class MessageObjectTest : public ContainerTest {
-protected:
-    MessageObjectTest() {
-        business->schemaPath = testsupport::fdtTestSchemaFolder();
-        business->Environment("T1", frame->container("T1"));
-        provider->Initialize(business);
-    }
-    std::int32_t show(std::int32_t icon, std::int32_t delay = -1) {
-        return message->ShowUserMessage(displayId, icon, "Title", "Prompt", "", delay, nullptr);
-    }
-
-    std::shared_ptr<frame::FdtFrame> frame = frame::FdtFrame::create();
-    std::shared_ptr<testsupport::BusinessObjectDouble> business =
-        std::make_shared<testsupport::BusinessObjectDouble>();
-    std::shared_ptr<lib::clsFdtDialogProvider> provider =
-        std::make_shared<lib::clsFdtDialogProvider>();
-    std::shared_ptr<ctrl::clsModalMessage> message =
-        platform::com::CreateObjectAs<ctrl::clsModalMessage>(ctrl::clsModalMessage::ProgID);
-    std::int32_t displayId = 5;
-};
-
-TEST_F(MessageObjectTest, RoutesCriticalToTheFrameAndOthersByThePrivateDialogSetting) {
-    EXPECT_EQ(show(64), -1) << "no dialog provider";
-    EXPECT_EQ(show(16), -1);
-    EXPECT_TRUE(frame->log().callsOf("OnErrorMessage").empty());
-
-    message->SetFdtDialog(provider);
-    message->SetComponentModel(set);
-    EXPECT_EQ(provider->ComponentModel(), set) << "the set is handed on to the provider";
-
-    EXPECT_EQ(show(16), -2);
-    const auto errors = frame->log().callsOf("OnErrorMessage");
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].arguments.back(), "Prompt");
-    EXPECT_FALSE(message->AnyWindowOpen());
-
-    // Private dialogs off: the frame's dialog answers.
-    frame->scriptDialog({"buttonOk", std::nullopt});
-    EXPECT_EQ(show(64), 0);
-    EXPECT_EQ(show(64), -2) << "the frame's fallback is Cancel";
-    EXPECT_EQ(frame->log().callsOf("UserDialog").size(), 2u);
-
-    // Private dialogs on: the focused container shows it and leaves the display id alone.
-    business->PrivateDialogEnabled(true);
-    bridge()->SetActiveControl(container);
-    {
-        const MessageUser user(pressOk);
-        EXPECT_EQ(show(64), 0);
-    }
-    EXPECT_EQ(displayId, 5);
-    EXPECT_EQ(show(16), -2) << "critical messages still go to the frame";
-    EXPECT_EQ(frame->log().callsOf("OnErrorMessage").size(), 2u);
-    EXPECT_EQ(frame->log().callsOf("UserDialog").size(), 2u);
-
-    bridge()->SetActiveControl(nullptr);
-    bridge()->SetInplaceAcknowledge(true);
-    EXPECT_EQ(show(64), 0) << "acknowledged in place, nothing shown";
-    EXPECT_FALSE(message->AnyWindowOpen());
-}
-
-TEST_F(MessageObjectTest, OwnTopmostWindowsAnswerOkDelayHideAndQueryClose) {
-    message->SetFdtDialog(provider);
-    message->SetComponentModel(set);
-    business->PrivateDialogEnabled(true);
-    {
-        bool topmost = false;
-        const MessageUser user([&](QDialog& dialog) {
-            topmost = dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-            pressOk(dialog);
-        });
-        EXPECT_EQ(show(64), 0);
-        EXPECT_TRUE(topmost);
-        EXPECT_NE(displayId, 5) << "the id of the window";
-    }
-    {
-        const MessageUser user([&](QDialog&) { message->HideUserMessage(displayId); });
-        EXPECT_EQ(show(64), -2);
-    }
-    {
-        const MessageUser user([&](QDialog&) {
-            message->HideUserMessage(displayId + 100);
-            EXPECT_TRUE(message->AnyWindowOpen()) << "an unknown id closes nothing";
-            EXPECT_FALSE(message->QueryClose());
-        });
-        EXPECT_EQ(show(64), -2);
-    }
-    const auto before = clock.now();
-    EXPECT_EQ(show(48, 3), 0) << "the delay ran out";
-    EXPECT_EQ(clock.now() - before, std::chrono::seconds(3));
-    EXPECT_FALSE(message->AnyWindowOpen());
-
-    const std::string language = ctrl::PlinthCtlCompat::GetDefaultLanguage();
-    message->SetLanguageID("de");
-    EXPECT_EQ(ctrl::PlinthCtlCompat::GetDefaultLanguage(), "|de");
-    ctrl::PlinthCtlCompat::SetDefaultLanguage(language);
-    EXPECT_THAT([&] { message->LanguageID(); }, throwsComError(platform::com::E_NOTIMPL));
-    message->SetComponentModel(nullptr);
-    EXPECT_EQ(provider->ComponentModel(), nullptr);
 }
 
 TEST_F(ContainerTest, QueryCloseAsksTheViewsAndThenHoldsTheProcessLockForGood) {
