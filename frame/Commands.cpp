@@ -19,6 +19,7 @@ namespace frame {
 namespace {
 
 constexpr std::string_view kInstanceOption = "--instance";
+constexpr std::string_view kDialogsOption = "--dialogs";
 
 /// The tool's own options as one run gives them, wherever they stand.
 struct ToolOptions {
@@ -26,6 +27,8 @@ struct ToolOptions {
     bool quiet = false;
     bool help = false;
     bool version = false;
+    /// The user answers the DTMs' dialogs on stdin (--dialogs=ask).
+    bool askDialogs = false;
     std::filesystem::path instanceFile;
     const FrameCommand* command = nullptr;
     std::vector<std::string> rest;
@@ -89,13 +92,26 @@ std::optional<ToolOptions> readOptions(const std::vector<std::string>& arguments
                 return std::nullopt;
             }
             options.instanceFile = file;
+        } else if (argument == kDialogsOption || argument.starts_with("--dialogs=")) {
+            std::string mode;
+            if (argument == kDialogsOption) {
+                if (i + 1 < arguments.size())
+                    mode = arguments[++i];
+            } else {
+                mode = argument.substr(kDialogsOption.size() + 1);
+            }
+            if (mode != "ask" && mode != "cancel") {
+                err << "fdtframe: --dialogs takes 'ask' or 'cancel', not '" << mode << "'\n";
+                return std::nullopt;
+            }
+            options.askDialogs = mode == "ask";
         } else if (options.command) {
             // The command's own option: the command reads it.
             options.rest.push_back(argument);
         } else {
             err << "fdtframe: unknown option '" << argument << "'"
-                << didYouMean(argument,
-                              {"--events", "--quiet", "--instance", "--help", "--version"})
+                << didYouMean(argument, {"--events", "--quiet", "--instance", "--dialogs", "--help",
+                                         "--version"})
                 << "\nRun 'fdtframe --help' for the options and commands.\n";
             return std::nullopt;
         }
@@ -142,6 +158,14 @@ std::string frameUsage() {
             "                   Commands that write the instance (new, upload, set,\n"
             "                   set-parameters, import, download, write) create FILE when it\n"
             "                   does not exist; every other command needs it to exist\n"
+            "  --dialogs ask|cancel\n"
+            "                   how the DTM's messages and dialogs are answered. ask: the DTM\n"
+            "                   sends them to the frame, which prints each on stderr and reads\n"
+            "                   the answer from stdin (Enter or 'ok': OK, 'cancel': Cancel,\n"
+            "                   anything else: OK with that value entered). cancel (the\n"
+            "                   default): nobody is there, so a dialog that reaches the frame\n"
+            "                   is cancelled and a message the DTM shows itself counts as\n"
+            "                   acknowledged\n"
             "  --events         print every call the DTM makes on the frame to stderr\n"
             "  --quiet, -q      show no progress\n"
             "  --help, -h       print this text, or with a command the command's own\n"
@@ -169,7 +193,8 @@ int badArgument(const FrameCommand& command, CommandContext& context, const std:
 
 int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Clock& clock,
                 std::ostream& out, std::ostream& err,
-                std::shared_ptr<devices::sim::SimHartLoop> device, bool errIsTerminal) {
+                std::shared_ptr<devices::sim::SimHartLoop> device, bool errIsTerminal,
+                std::istream* in) {
     const auto options = readOptions(arguments, err);
     if (!options)
         return kExitUsage;
@@ -199,6 +224,14 @@ int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Cloc
     settings.messages = &messages;
     settings.console = &console;
     settings.schemaPath = installedSchemaFolder();
+    if (options->askDialogs) {
+        if (!in) {
+            err << "fdtframe: --dialogs=ask needs an input to read the answers from\n";
+            return kExitUsage;
+        }
+        settings.privateDialogs = false;
+        settings.dialogAnswers = in;
+    }
     const auto frame = FdtFrame::create(std::move(settings));
     if (options->version)
         return printVersions(*frame, out, messages);
