@@ -48,6 +48,18 @@ std::vector<std::string> commandNames() {
     return names;
 }
 
+/// The value of the option `name` when `arguments[i]` is it, written "NAME VALUE" (`i` then moves
+/// to the value) or "NAME=VALUE"; empty when the value is missing, nullopt for another argument.
+std::optional<std::string> optionValue(const std::vector<std::string>& arguments, std::size_t& i,
+                                       std::string_view name) {
+    const std::string& argument = arguments[i];
+    if (argument == name)
+        return i + 1 < arguments.size() ? arguments[++i] : std::string();
+    if (argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == '=')
+        return argument.substr(name.size() + 1);
+    return std::nullopt;
+}
+
 /// Reads the tool's options out of `arguments`; nullopt after reporting a usage error on `err`.
 std::optional<ToolOptions> readOptions(const std::vector<std::string>& arguments,
                                        std::ostream& err) {
@@ -79,32 +91,18 @@ std::optional<ToolOptions> readOptions(const std::vector<std::string>& arguments
             options.events = true;
         } else if (argument == "--quiet" || argument == "-q") {
             options.quiet = true;
-        } else if (argument == kInstanceOption || argument.starts_with("--instance=")) {
-            std::string file;
-            if (argument == kInstanceOption) {
-                if (i + 1 < arguments.size())
-                    file = arguments[++i];
-            } else {
-                file = argument.substr(kInstanceOption.size() + 1);
-            }
-            if (file.empty() || !options.instanceFile.empty()) {
+        } else if (const auto file = optionValue(arguments, i, kInstanceOption)) {
+            if (file->empty() || !options.instanceFile.empty()) {
                 err << "fdtframe: --instance takes one FILE, once\n";
                 return std::nullopt;
             }
-            options.instanceFile = file;
-        } else if (argument == kDialogsOption || argument.starts_with("--dialogs=")) {
-            std::string mode;
-            if (argument == kDialogsOption) {
-                if (i + 1 < arguments.size())
-                    mode = arguments[++i];
-            } else {
-                mode = argument.substr(kDialogsOption.size() + 1);
-            }
-            if (mode != "ask" && mode != "cancel") {
-                err << "fdtframe: --dialogs takes 'ask' or 'cancel', not '" << mode << "'\n";
+            options.instanceFile = *file;
+        } else if (const auto mode = optionValue(arguments, i, kDialogsOption)) {
+            if (*mode != "ask" && *mode != "cancel") {
+                err << "fdtframe: --dialogs takes 'ask' or 'cancel', not '" << *mode << "'\n";
                 return std::nullopt;
             }
-            options.askDialogs = mode == "ask";
+            options.askDialogs = *mode == "ask";
         } else if (options.command) {
             // The command's own option: the command reads it.
             options.rest.push_back(argument);
