@@ -84,6 +84,9 @@ tsy_layer(Ctrl/display DEPS Ctrl)
 tsy_layer(Ctrl/container DEPS Ctrl)
 # The parameter views fill displays and run inside the container.
 tsy_layer(Ctrl/paramview DEPS Ctrl/container Ctrl/display)
+# The user-message box and its modal window: a display filled by the display engine's
+# procedures; the container and the message object reach the window through its maker.
+tsy_layer(Ctrl/message DEPS Ctrl/paramview)
 # The monitor controls draw with the chart's scales and colours; the monitoring views run
 # inside the container and start their menus with the display engine's procedures.
 tsy_layer(Ctrl/monitor DEPS Ctrl/chart Ctrl/paramview)

@@ -19,6 +19,7 @@ namespace frame {
 namespace {
 
 constexpr std::string_view kInstanceOption = "--instance";
+constexpr std::string_view kDialogsOption = "--dialogs";
 
 /// The tool's own options as one run gives them, wherever they stand.
 struct ToolOptions {
@@ -26,6 +27,8 @@ struct ToolOptions {
     bool quiet = false;
     bool help = false;
     bool version = false;
+    /// The user answers the DTMs' dialogs on stdin (--dialogs=ask).
+    bool askDialogs = false;
     std::filesystem::path instanceFile;
     const FrameCommand* command = nullptr;
     std::vector<std::string> rest;
@@ -43,6 +46,18 @@ std::vector<std::string> commandNames() {
     for (const auto* command : frameCommands())
         names.emplace_back(command->name);
     return names;
+}
+
+/// The value of the option `name` when `arguments[i]` is it, written "NAME VALUE" (`i` then moves
+/// to the value) or "NAME=VALUE"; empty when the value is missing, nullopt for another argument.
+std::optional<std::string> optionValue(const std::vector<std::string>& arguments, std::size_t& i,
+                                       std::string_view name) {
+    const std::string& argument = arguments[i];
+    if (argument == name)
+        return i + 1 < arguments.size() ? arguments[++i] : std::string();
+    if (argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == '=')
+        return argument.substr(name.size() + 1);
+    return std::nullopt;
 }
 
 /// Reads the tool's options out of `arguments`; nullopt after reporting a usage error on `err`.
@@ -76,26 +91,25 @@ std::optional<ToolOptions> readOptions(const std::vector<std::string>& arguments
             options.events = true;
         } else if (argument == "--quiet" || argument == "-q") {
             options.quiet = true;
-        } else if (argument == kInstanceOption || argument.starts_with("--instance=")) {
-            std::string file;
-            if (argument == kInstanceOption) {
-                if (i + 1 < arguments.size())
-                    file = arguments[++i];
-            } else {
-                file = argument.substr(kInstanceOption.size() + 1);
-            }
-            if (file.empty() || !options.instanceFile.empty()) {
+        } else if (const auto file = optionValue(arguments, i, kInstanceOption)) {
+            if (file->empty() || !options.instanceFile.empty()) {
                 err << "fdtframe: --instance takes one FILE, once\n";
                 return std::nullopt;
             }
-            options.instanceFile = file;
+            options.instanceFile = *file;
+        } else if (const auto mode = optionValue(arguments, i, kDialogsOption)) {
+            if (*mode != "ask" && *mode != "cancel") {
+                err << "fdtframe: --dialogs takes 'ask' or 'cancel', not '" << *mode << "'\n";
+                return std::nullopt;
+            }
+            options.askDialogs = *mode == "ask";
         } else if (options.command) {
             // The command's own option: the command reads it.
             options.rest.push_back(argument);
         } else {
             err << "fdtframe: unknown option '" << argument << "'"
-                << didYouMean(argument,
-                              {"--events", "--quiet", "--instance", "--help", "--version"})
+                << didYouMean(argument, {"--events", "--quiet", "--instance", "--dialogs", "--help",
+                                         "--version"})
                 << "\nRun 'fdtframe --help' for the options and commands.\n";
             return std::nullopt;
         }
@@ -142,6 +156,14 @@ std::string frameUsage() {
             "                   Commands that write the instance (new, upload, set,\n"
             "                   set-parameters, import, download, write) create FILE when it\n"
             "                   does not exist; every other command needs it to exist\n"
+            "  --dialogs ask|cancel\n"
+            "                   how the DTM's messages and dialogs are answered. ask: the DTM\n"
+            "                   sends them to the frame, which prints each on stderr and reads\n"
+            "                   the answer from stdin (Enter or 'ok': OK, 'cancel': Cancel,\n"
+            "                   anything else: OK with that value entered). cancel (the\n"
+            "                   default): nobody is there, so a dialog that reaches the frame\n"
+            "                   is cancelled and a message the DTM shows itself counts as\n"
+            "                   acknowledged\n"
             "  --events         print every call the DTM makes on the frame to stderr\n"
             "  --quiet, -q      show no progress\n"
             "  --help, -h       print this text, or with a command the command's own\n"
@@ -169,7 +191,8 @@ int badArgument(const FrameCommand& command, CommandContext& context, const std:
 
 int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Clock& clock,
                 std::ostream& out, std::ostream& err,
-                std::shared_ptr<devices::sim::SimHartLoop> device, bool errIsTerminal) {
+                std::shared_ptr<devices::sim::SimHartLoop> device, bool errIsTerminal,
+                std::istream* in) {
     const auto options = readOptions(arguments, err);
     if (!options)
         return kExitUsage;
@@ -199,6 +222,14 @@ int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Cloc
     settings.messages = &messages;
     settings.console = &console;
     settings.schemaPath = installedSchemaFolder();
+    if (options->askDialogs) {
+        if (!in) {
+            err << "fdtframe: --dialogs=ask needs an input to read the answers from\n";
+            return kExitUsage;
+        }
+        settings.privateDialogs = false;
+        settings.dialogAnswers = in;
+    }
     const auto frame = FdtFrame::create(std::move(settings));
     if (options->version)
         return printVersions(*frame, out, messages);

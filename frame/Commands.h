@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
 #include <memory>
 #include <ostream>
 #include <span>
@@ -100,16 +101,17 @@ std::span<const FrameCommand* const> frameCommands();
 int badArgument(const FrameCommand& command, CommandContext& context, const std::string& problem);
 
 /// The whole tool: `arguments` are those after the program name: the tool's options (--events,
-/// --quiet, --instance FILE, --help, --version), before or after the command, the command and
-/// its own arguments; "--" ends the tool's options. Runs the command on `clock` with a
-/// dispatcher and a frame of its own, against `device` (a fresh simulated device on `clock` when
-/// null: the tool starts one each run). Progress goes to `err` as one line redrawn in place when
-/// `errIsTerminal`, else as a line per phase and tenth. Answers the exit code (see kExitDone);
+/// --quiet, --instance FILE, --dialogs ask|cancel, --help, --version), before or after the command,
+/// the command and its own arguments; "--" ends the tool's options. With --dialogs=ask the answers
+/// to the DTM's dialogs are read from `in` (a usage error without one). Runs the command on `clock`
+/// with a dispatcher and a frame of its own, against `device` (a fresh simulated device on `clock`
+/// when null: the tool starts one each run). Progress goes to `err` as one line redrawn in place
+/// when `errIsTerminal`, else as a line per phase and tenth. Answers the exit code (see kExitDone);
 /// --help and --version print on `out`.
 int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Clock& clock,
                 std::ostream& out, std::ostream& err,
                 std::shared_ptr<devices::sim::SimHartLoop> device = nullptr,
-                bool errIsTerminal = false);
+                bool errIsTerminal = false, std::istream* in = nullptr);
 
 /// The problem of a file argument that starts with "-": an option the command does not have,
 /// taken for a file only when written as a path ("./-name").

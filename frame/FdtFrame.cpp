@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <system_error>
 
 namespace frame {
@@ -204,6 +205,8 @@ void FdtFrame::start(const std::string& systemTag, std::string_view progId,
     if (deviceType)
         step("InitNew", dtm->InitNew(deviceTypeDocument(*deviceType)), 4);
     step("Config", dtm->Config(userInformationDocument(m_settings.user)), 5);
+    if (m_settings.privateDialogs)
+        dtm->PrivateDialogEnabled(*m_settings.privateDialogs);
 }
 
 platform::com::PropertyBag FdtFrame::saveInstance(const std::string& systemTag) {
@@ -587,6 +590,9 @@ std::string FdtFrame::UserDialog(const std::string& caller, const std::string& s
     DialogAnswer answer = m_dialogFallback;
     if (call.refused()) {
         answer = DialogAnswer{};
+    } else if (m_settings.dialogAnswers) {
+        if (auto given = askUser(xmlDocument))
+            answer = std::move(*given);
     } else if (!m_dialogScript.empty()) {
         answer = std::move(m_dialogScript.front());
         m_dialogScript.pop_front();
@@ -600,6 +606,31 @@ std::string FdtFrame::UserDialog(const std::string& caller, const std::string& s
     } catch (const ComError& error) {
         call.fail(error);
     }
+}
+
+std::optional<DialogAnswer> FdtFrame::askUser(const std::string& document) {
+    if (m_settings.messages)
+        *m_settings.messages << "dialog: " << consoleText(dialogText(document))
+                             << "\nanswer (Enter: OK, 'cancel', or the value to enter): "
+                             << std::flush;
+    std::string line;
+    if (!std::getline(*m_settings.dialogAnswers, line)) {
+        if (m_settings.messages)
+            *m_settings.messages << "(no answer)\n";
+        return std::nullopt;
+    }
+    const auto first = line.find_first_not_of(" \t\r");
+    line = first == std::string::npos
+               ? std::string()
+               : line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+    std::string word = line;
+    std::transform(word.begin(), word.end(), word.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (word.empty() || word == "ok")
+        return DialogAnswer{"buttonOk", std::nullopt};
+    if (word == "cancel")
+        return DialogAnswer{"buttonCancel", std::nullopt};
+    return DialogAnswer{"buttonOk", line};
 }
 
 // ---- IDtmAuditTrailEvents ---------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <istream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,6 +73,15 @@ struct FrameSettings {
     std::ostream* messages = nullptr;
     /// Where the frame shows the DTMs' progress, when it is given one (the tool's stderr).
     Console* console = nullptr;
+    /// Whether the DTMs the frame starts may open dialogs of their own (told with
+    /// IDtm::PrivateDialogEnabled after Config); false sends their messages to the frame's
+    /// IDtmDialog. Nullopt: the frame leaves it to the DTM.
+    std::optional<bool> privateDialogs;
+    /// Where the frame's user answers the DTMs' dialogs, one line each, after the dialog has been
+    /// shown on `messages`: Enter or "ok" for OK, "cancel" for Cancel, anything else is OK with
+    /// that text as the value entered. nullptr: the script, then the fallback, answers; so does
+    /// the end of the input.
+    std::istream* dialogAnswers = nullptr;
     /// How long a release waits for the DTM to confirm it is ready.
     std::chrono::milliseconds releaseWait{5000};
 };
@@ -287,6 +297,10 @@ private:
     std::map<std::string, std::string> m_locks; ///< system tag -> holder
     std::map<std::string, bool> m_finished;     ///< invoke id -> result
     std::map<std::string, FrameAnswer, std::less<>> m_answers;
+    /// The answer of the frame's user on `dialogAnswers` to `document`; nullopt at the end of
+    /// the input.
+    std::optional<DialogAnswer> askUser(const std::string& document);
+
     std::deque<DialogAnswer> m_dialogScript;
     DialogAnswer m_dialogFallback;
     unsigned m_offered = kAllFrameInterfaces;

@@ -305,7 +305,7 @@ void ctrlGUIContainer::layOut() {
 }
 
 bool ctrlGUIContainer::IsContainerBusy() const {
-    return (lib::modEventDispatcher::GetDispatchLevel() > 0 && m_messages.anyOpen()) ||
+    return (lib::modEventDispatcher::GetDispatchLevel() > 0 && m_MessageWindow != nullptr) ||
            m_SyncProcessLock || (m_LockControls && !m_LockUpdate);
 }
 

@@ -2,7 +2,6 @@
 
 #include "Ctrl/PlatformNames.h"
 #include "Ctrl/container/CtrlEnums.h"
-#include "Ctrl/container/UserMessageWindows.h"
 #include "Ctrl/container/clsIESubclass.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IGuiCont2.h"
@@ -43,6 +42,8 @@ class IFdtModelProvider;
 } // namespace lib
 
 namespace ctrl {
+
+class ModalMessageWindow;
 
 class SmallBarControl;
 class TabStrip;
@@ -429,7 +430,11 @@ private:
     std::string m_LanguageCode;
     std::optional<platform::hart::DDVariable> m_OnlineStateVariable;
     bool m_Connected = false;
-    UserMessageWindows m_messages;
+    /// The window of the user message being shown; nullptr when none is, or HideUserMessage
+    /// closed it. Owned by the ShowUserMessage that waits for it.
+    ModalMessageWindow* m_MessageWindow = nullptr;
+    /// The window that was active when the last message was shown.
+    QPointer<QWidget> m_windowBeforeMessage;
 
     // Views and tabs.
     ViewSites m_Views;

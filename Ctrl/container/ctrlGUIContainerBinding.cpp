@@ -6,6 +6,7 @@
 #include "platform/fdt/IDtm.h"
 
 #include "Ctrl/container/ContainerSettings.h"
+#include "Ctrl/container/ModalMessageWindow.h"
 #include "Ctrl/container/PlinthCtlCompat.h"
 #include "Ctrl/container/SmallBarControl.h"
 #include "Ctrl/container/TabStrip.h"
@@ -18,6 +19,7 @@
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/KernelInformation.h"
 
+#include <QApplication>
 #include <QWidget>
 
 namespace ctrl {
@@ -197,14 +199,31 @@ std::int32_t
 ctrlGUIContainer::ShowUserMessage(std::int32_t& /*DisplayId*/, std::int32_t Icon,
                                   const std::string& Title, const std::string& Prompt,
                                   const std::string& HelpString, std::int32_t DelayTime,
-                                  const std::shared_ptr<platform::hart::DDVariable>& /*InputVar*/) {
-    return m_messages.show(window(), Icon, Title, Prompt, HelpString, DelayTime);
+                                  const std::shared_ptr<platform::hart::DDVariable>& InputVar) {
+    m_windowBeforeMessage = QApplication::activeWindow();
+    const auto window = ModalMessageWindow::create();
+    // A message shown while this one waits takes the reference; when it returns, this one
+    // answers as hidden.
+    m_MessageWindow = window.get();
+    window->CreateMsgBox(Icon, Title, Prompt, HelpString, DelayTime, InputVar);
+    if (!m_MessageWindow)
+        return ModalMessageWindow::kCancelled;
+    m_MessageWindow = nullptr;
+    return window->MsgBoxResult();
 }
 
 void ctrlGUIContainer::HideUserMessage(std::int32_t /*DisplayId*/) {
-    m_messages.hideTop();
+    if (m_MessageWindow) {
+        bool unloaded = false;
+        ignoreErrors([&] {
+            m_MessageWindow->Unload();
+            unloaded = true;
+        });
+        if (unloaded)
+            m_MessageWindow = nullptr;
+    }
     // An SDK module in the window the message came from gets the focus back.
-    QWidget* before = m_messages.windowBeforeMessage();
+    QWidget* before = m_windowBeforeMessage.data();
     for (platform::ui::Extender* site : m_SdkViews)
         ignoreErrors([&] {
             QWidget* module = site->window();

@@ -15,6 +15,7 @@
 #include "Lib/common/RegUtil.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
+#include "Lib/common/interfaces/IMessageObject.h"
 #include "Lib/common/modEventDispatcher.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDSiStorManager.h"
@@ -24,6 +25,7 @@
 #include "Lib/jobs/CAsnycDataHandler.h"
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "Lib/kernel/CHARTKernel.h"
+#include "Lib/kernel/clsFdtDialogProvider.h"
 #include "Lib/kernel/clsSecureKernel.h"
 #include "Lib/kernel/modFDTDataModel.h"
 #include "platform/com/ClassRegistry.h"
@@ -174,6 +176,7 @@ std::shared_ptr<CDDComponents> DtmComponentSets::buildOfflineSet() {
     setKernelFlags(*set, /*online=*/false);
 
     const auto gui = std::dynamic_pointer_cast<CDDDTMGUI>(set->DDDTMGUI());
+    makeMessageObject(set, gui);
     if (gui)
         gui->SetPrivateDialogsEnabled(m_owner.lifeCycle().privateDialogsEnabled());
     if (const auto db = std::dynamic_pointer_cast<CDDWorkerDB>(set->DDWorkerDB())) {
@@ -218,6 +221,34 @@ std::shared_ptr<CDDComponents> DtmComponentSets::buildOfflineSet() {
     modFDTDataModel::SetDataSetState(set, m_owner.persistence().dataSetStateToRestore());
     modFDTDataModel::SetStorageState(set, m_owner.persistence().storageStateToRestore());
     return set;
+}
+
+void DtmComponentSets::makeMessageObject(const std::shared_ptr<CDDComponents>& set,
+                                         const std::shared_ptr<CDDDTMGUI>& gui) {
+    // The control library may be absent (a frame without user interface): messages then go the
+    // bridge's own way and no offline watcher is made.
+    m_MessageObject.reset();
+    ignoreErrors([&] {
+        m_MessageObject =
+            platform::com::CreateObjectAs<platform::hart::IDDDTMGUI>(kMessageObjectProgID);
+    });
+    std::shared_ptr<clsFdtDialogProvider> provider;
+    ignoreErrors([&] {
+        provider = std::make_shared<clsFdtDialogProvider>();
+        provider->Initialize(m_owner.shared_from_this());
+    });
+    if (m_MessageObject && provider)
+        ignoreErrors([&] {
+            if (const auto message = std::dynamic_pointer_cast<IMessageObject>(m_MessageObject))
+                message->SetFdtDialog(provider);
+        });
+    if (!m_MessageObject || !gui)
+        return;
+    gui->SetMessageControl(m_MessageObject);
+    m_MessageObject->SetComponentModel(set);
+    m_OfflineWatcher = std::make_shared<CDDBOWatcher>();
+    m_OfflineWatcher->Initialize(m_owner.shared_from_this(), set, kOfflineDataSet);
+    gui->RegisterCtrl(m_OfflineWatcher);
 }
 
 void DtmComponentSets::connectSdkManager() {
@@ -377,6 +408,7 @@ void DtmComponentSets::terminate() noexcept {
     }
     m_OnlineComponents.reset();
     m_OfflineComponents.reset();
+    m_MessageObject.reset();
 }
 
 void DtmComponentSets::endSets() noexcept {
@@ -390,6 +422,7 @@ void DtmComponentSets::endSets() noexcept {
     for (auto* set : {&m_OnlineComponents, &m_OfflineComponents})
         if (const auto ending = std::exchange(*set, nullptr))
             ending->PrepareTermination();
+    m_MessageObject.reset();
 }
 
 std::shared_ptr<platform::hart::KernelInformation> DtmComponentSets::GetKernelInformation() {

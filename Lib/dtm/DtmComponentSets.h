@@ -7,6 +7,7 @@
 
 namespace platform::hart {
 class IDDComponents;
+class IDDDTMGUI;
 class KernelInformation;
 } // namespace platform::hart
 
@@ -15,6 +16,7 @@ namespace lib {
 class CAuditTrailManager;
 class CDDBOWatcher;
 class CDDComponents;
+class CDDDTMGUI;
 class CDDSiStorManager;
 class CPlinthParams;
 class clsFDT12BusinessObject;
@@ -81,6 +83,10 @@ private:
     void SetReconnectRetryNo(platform::hart::IDDComponents& set);
     void SetHostLocale(platform::hart::IDDComponents& set);
     /// Creates the optional device SDK manager and ties it to the instance and its online channel.
+    /// Makes the message object with its dialog provider, gives it to the offline set's GUI
+    /// bridge and registers the offline watcher; nothing of it when the control library is absent.
+    void makeMessageObject(const std::shared_ptr<CDDComponents>& set,
+                           const std::shared_ptr<CDDDTMGUI>& gui);
     void connectSdkManager();
     void makeParams();
     /// Ends both sets, their watchers and the single-storage link, and forgets them.
@@ -97,6 +103,8 @@ private:
     std::shared_ptr<CDDSiStorManager> m_SingleStorage;
     std::shared_ptr<CDDBOWatcher> m_OnlineWatcher;
     std::shared_ptr<CDDBOWatcher> m_OfflineWatcher;
+    // The control library's message object; nullptr when it could not be made.
+    std::shared_ptr<platform::hart::IDDDTMGUI> m_MessageObject;
     std::shared_ptr<CAuditTrailManager> m_AuditTrail;
     ObjectPtr m_SDKManager;
 };

@@ -362,7 +362,17 @@ MethodBody hookThen(std::function<bool(MethodRun&)> step) {
 void addHooks(DDBuilder& b) {
     b.method("__TSY__init_unit_table", "Unit table|de|Einheitentabelle", initUnitTable);
     b.method("__TSY__init_upload", "Prepare upload|de|Upload vorbereiten", hookThen({}));
-    b.method("__TSY__pre_upload", "Before upload|de|Vor dem Upload", hookThen({}));
+    // The variant "confirm_upload" asks the user before the transfer. The abort value is set
+    // before asking, so that a cancel, which ends the run, leaves the upload refused.
+    b.method("__TSY__pre_upload", "Before upload|de|Vor dem Upload",
+             hookThen([confirm = b.hasFlag("confirm_upload")](MethodRun& run) {
+                 return !confirm || (run.call(&L::AssignInt, "__TSY__abort_process", 2) &&
+                                     run.call(&L::Acknowledge,
+                                              "Read the configuration from the device now?|de|Die "
+                                              "Konfiguration jetzt aus dem Gerät lesen?",
+                                              noIds()) &&
+                                     run.call(&L::AssignInt, "__TSY__abort_process", 0));
+             }));
     // The variant "post_upload_aborts" asks the upload to fail after its transfer.
     b.method("__TSY__post_upload", "After upload|de|Nach dem Upload",
              hookThen([aborts = b.hasFlag("post_upload_aborts")](MethodRun& run) {

@@ -36,16 +36,32 @@ Extender& Controls::Add(std::string_view progId, std::string_view name, QWidget*
     return *m_controls.back();
 }
 
-bool Controls::Remove(std::string_view name) {
+std::unique_ptr<Extender> Controls::take(std::string_view name) {
     const auto found = position(name);
     if (found == m_controls.end())
-        return false;
+        return nullptr;
     const auto it = m_controls.begin() + (found - m_controls.cbegin());
-    const std::unique_ptr<Extender> extender = std::move(*it);
+    std::unique_ptr<Extender> extender = std::move(*it);
     m_controls.erase(it);
+    return extender;
+}
+
+bool Controls::Remove(std::string_view name) {
+    const auto extender = take(name);
     // The window keeps the object alive; the extender's reference goes with it.
-    delete extender->window();
-    return true;
+    if (extender)
+        delete extender->window();
+    return extender != nullptr;
+}
+
+bool Controls::RemoveLater(std::string_view name) {
+    const auto extender = take(name);
+    if (extender)
+        if (QWidget* window = extender->window()) {
+            window->hide();
+            window->deleteLater();
+        }
+    return extender != nullptr;
 }
 
 Extender* Controls::find(std::string_view name) const {

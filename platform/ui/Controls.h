@@ -35,6 +35,9 @@ public:
 
     /// Removes the control of that name and destroys its window; false when there is none.
     bool Remove(std::string_view name);
+    /// As Remove, but the window is only hidden now and destroyed once control returns to the
+    /// event loop (or with its parent): for a control that one of its own events takes away.
+    bool RemoveLater(std::string_view name);
 
     /// The extender of the control of that name, or nullptr.
     Extender* find(std::string_view name) const;
@@ -44,6 +47,7 @@ public:
     std::vector<Extender*> items() const;
 
 private:
+    std::unique_ptr<Extender> take(std::string_view name);
     std::vector<std::unique_ptr<Extender>>::const_iterator position(std::string_view name) const;
 
     QPointer<QWidget> m_host;

@@ -1,8 +1,10 @@
 // fdtframe as a user meets it: its usage, the exit codes, and the frame's log on request.
 #include "frame/Commands.h"
 
+#include "platform/registry/Registry.h"
 #include "platform/xml/Document.h"
 #include "tests/support/FdtframeRun.h"
+#include "tests/support/SampleDD.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -297,6 +300,53 @@ TEST(Fdtframe, UploadProgressIsOneLineOnATerminalAndFewLinesInAPipe) {
     std::ostringstream quiet;
     EXPECT_EQ(frame::runFdtFrame({"upload", "--quiet"}, clock, out, quiet), 0);
     EXPECT_EQ(quiet.str(), "");
+}
+
+/// The control library's registry keys, without the file's header line: the business object
+/// creates its message object from there, as the installed tool does.
+std::string controlLibraryKeys() {
+    std::ifstream in(platform::registry::Registry::configuredFolder() / "TSYHKV_H__301Ctrl.reg");
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return text.substr(std::min(text.size(), text.find('\n') + 1));
+}
+
+TEST(Fdtframe, DialogsAskShowsTheDtmsQuestionAndTakesTheAnswerFromInput) {
+    testsupport::SampleDDRegistry registry(controlLibraryKeys());
+    const testsupport::ScopedSampleDDVariant asking("confirm_upload");
+    platform::async::VirtualClock clock;
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string input;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"Enter is OK", {"--dialogs=ask", "upload"}, "\n", 0, "-> buttonOk"},
+        {"cancel", {"--dialogs", "ask", "upload"}, "cancel\n", 1, "-> buttonCancel"},
+        {"no answer at all", {"--dialogs=ask", "upload"}, "", 1, "(no answer)"},
+        // Without asking, the DTM shows its messages itself; with no window to show them in,
+        // they count as acknowledged.
+        {"default", {"upload"}, "cancel\n", 0, ""},
+        {"bad mode", {"--dialogs=maybe", "upload"}, "", 2, "--dialogs takes 'ask' or 'cancel'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream out;
+        std::ostringstream err;
+        std::istringstream in(c.input);
+        EXPECT_EQ(frame::runFdtFrame(c.arguments, clock, out, err, nullptr, false, &in), c.exitCode)
+            << err.str();
+        EXPECT_THAT(err.str(), HasSubstr(c.says));
+        const bool asked =
+            err.str().find("Read the configuration from the device now?") != std::string::npos;
+        EXPECT_EQ(asked, c.exitCode != 2 && c.arguments.front() != "upload");
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(frame::runFdtFrame({"--dialogs=ask", "upload"}, clock, out, err), 2)
+        << "nothing to read the answers from";
+    EXPECT_EQ(frame::runFdtFrame({"--help"}, clock, out, err), 0);
+    EXPECT_THAT(out.str(), HasSubstr("--dialogs ask|cancel"));
 }
 
 } // namespace

@@ -2,9 +2,10 @@
 // with the registry settings, language, user messages, and what it passes on to its views.
 #include "Ctrl/container/ctrlGUIContainer.h"
 
+#include "Ctrl/container/PlinthCtlCompat.h"
 #include "Ctrl/container/SmallBarControl.h"
 #include "Ctrl/container/ctrlDTMStatus.h"
-#include "platform/async/Asynchronizer.h"
+#include "platform/com/ClassRegistry.h"
 #include "platform/com/ComError.h"
 #include "platform/hart/DDObjectList.h"
 #include "platform/registry/Registry.h"
@@ -15,9 +16,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QPushButton>
 
 #include <gmock/gmock.h>
 
@@ -225,74 +223,6 @@ TEST_F(ContainerTest, LanguageRetranslatesTabsStatusAndBarAndReachesTheViews) {
     EXPECT_EQ(refresh->toolTip().toStdString(), "Online-Datensatz aktualisieren");
     EXPECT_THAT(callsOf(keyOf("a")), ElementsAre("SetLanguageID(ru)", "RefreshAllData()",
                                                  "SetLanguageID(de)", "RefreshAllData()"));
-}
-
-/// Runs `action` on the first message window that is open, other than `passBy`, from inside the
-/// modal wait. The order of the top-level windows is Qt's own, so a user who answers a message
-/// shown while another waits names the waiting one to pass by.
-class MessageUser {
-public:
-    explicit MessageUser(std::function<void(QDialog&)> action, const QDialog* passBy = nullptr)
-        : m_action(std::move(action)) {
-        m_timer.setHandlers(
-            [this, passBy] {
-                for (QWidget* window : QApplication::topLevelWidgets())
-                    if (auto* dialog = qobject_cast<QDialog*>(window);
-                        dialog && dialog != passBy && dialog->objectName() == "UserMessageWindow" &&
-                        dialog->isVisible() && !m_done) {
-                        m_done = true;
-                        m_timer.Stop();
-                        m_action(*dialog);
-                        return;
-                    }
-            },
-            nullptr);
-        m_timer.Start(100);
-    }
-
-private:
-    std::function<void(QDialog&)> m_action;
-    platform::async::Asynchronizer m_timer;
-    bool m_done = false;
-};
-
-void pressOk(QDialog& dialog) {
-    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-}
-
-TEST_F(ContainerTest, UserMessagesAnswerOkCancelOrHiddenEachInItsOwnWindow) {
-    std::int32_t displayId = 0;
-    const auto show = [&](std::int32_t delay = -1) {
-        return container->ShowUserMessage(displayId, 64, "Title", "Prompt", "", delay, nullptr);
-    };
-    {
-        const MessageUser user(pressOk);
-        EXPECT_EQ(show(), 0);
-    }
-    {
-        const MessageUser user([](QDialog& dialog) { dialog.reject(); });
-        EXPECT_EQ(show(), -2) << "closing the window cancels";
-    }
-    {
-        const MessageUser user([&](QDialog&) { container->HideUserMessage(7); });
-        EXPECT_EQ(show(), -2);
-    }
-    {
-        const auto before = clock.now();
-        EXPECT_EQ(show(3), 0) << "the delay ran out";
-        EXPECT_EQ(clock.now() - before, std::chrono::seconds(3));
-    }
-    {
-        // A message shown while another waits: each answers what happened to its own window.
-        std::int32_t inner = 99;
-        const MessageUser user([&](QDialog& outer) {
-            const MessageUser innerUser(pressOk, &outer);
-            inner = show();
-            pressOk(outer);
-        });
-        EXPECT_EQ(show(), 0);
-        EXPECT_EQ(inner, 0);
-    }
 }
 
 TEST_F(ContainerTest, QueryCloseAsksTheViewsAndThenHoldsTheProcessLockForGood) {
