@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ctrl/ActiveCtrlHolder.h"
 #include "Ctrl/PlatformNames.h"
 #include "Ctrl/container/CtrlEnums.h"
 #include "Ctrl/container/clsIESubclass.h"
@@ -69,6 +70,7 @@ class ctrlGUIContainer final : public platform::ui::Control,
                                public lib::IGuiContainer,
                                public lib::IGuiCont2,
                                public platform::sdk::ISDKUIContainer,
+                               public ActiveCtrlHolder,
                                public std::enable_shared_from_this<ctrlGUIContainer> {
 public:
     static constexpr std::string_view ProgID = "TSYHKV_H__301Ctrl.ctrlGUIContainer";
@@ -139,8 +141,8 @@ public:
 
     /// A view keeps the control that has the user's attention here; the container never reads
     /// it.
-    const ObjectPtr& ActiveCtrl() const { return m_ActiveCtrl; }
-    void SetActiveCtrl(ObjectPtr value) { m_ActiveCtrl = std::move(value); }
+    const ObjectPtr& ActiveCtrl() const override { return m_ActiveCtrl; }
+    void SetActiveCtrl(ObjectPtr value) override { m_ActiveCtrl = std::move(value); }
     bool TemporaryFocusChange() const { return m_TemporaryFocusChange; }
     void SetTemporaryFocusChange(bool value) { m_TemporaryFocusChange = value; }
 

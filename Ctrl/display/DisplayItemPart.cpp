@@ -112,6 +112,8 @@ void DisplayItemPart::RefuseEntry(std::int32_t error) {
 }
 
 void DisplayItemPart::SetIcon2ToolTip(std::string_view text) {
+    if (text == m_icon2ToolTip)
+        return; // set at every refresh, and mostly the same
     m_icon2ToolTip = text;
     m_icon2->setToolTip(plainToolTip(text));
 }

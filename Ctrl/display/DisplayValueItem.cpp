@@ -68,7 +68,14 @@ void DisplayValueItem::SetValueKind(std::int32_t kind) {
                        "no value kind " + std::to_string(kind));
     if (kind == m_rules.kind)
         return;
+    const bool sameEditor = usesTextField(kind, m_readOnly) && m_lineEdit;
     m_rules.kind = kind;
+    if (sameEditor) {
+        // A text field serves every kind it shows: it only takes the new kind's alignment.
+        setUpLineEdit();
+        showValue();
+        return;
+    }
     rebuildEditor();
 }
 
@@ -88,6 +95,9 @@ void DisplayValueItem::SetLabelCaption(std::string_view caption) {
 }
 
 void DisplayValueItem::SetHelpText(std::string_view help) {
+    // Every refresh shows the help again; a tooltip set anew is news to the whole widget.
+    if (help == m_helpText)
+        return;
     m_helpText = help;
     m_label->setToolTip(plainToolTip(help));
     m_editor->setToolTip(plainToolTip(help));
@@ -200,12 +210,21 @@ std::string DisplayValueItem::ValueText() const {
 void DisplayValueItem::SetReadOnly(bool readOnly) {
     if (readOnly == m_readOnly)
         return;
+    const bool sameEditor = usesTextField(m_rules.kind, readOnly) && m_lineEdit;
     m_readOnly = readOnly;
+    if (sameEditor) {
+        setUpLineEdit();
+        return;
+    }
     rebuildEditor();
 }
 
 void DisplayValueItem::setValueColor(const QColor& colour) {
+    // Items take their colour at every refresh; a palette set anew repolishes the editor.
+    if (colour == m_valueColour && m_editor == m_colouredEditor)
+        return;
     m_valueColour = colour;
+    m_colouredEditor = m_editor;
     QPalette palette = m_editor->palette();
     // The state colours are chosen for a light ground; on the user's dark one they keep their
     // hue but are lightened as far as it takes to stand out.
@@ -257,10 +276,7 @@ void DisplayValueItem::rebuildEditor() {
     m_bits = nullptr;
     if (usesTextField(m_rules.kind, m_readOnly)) {
         m_lineEdit = new QLineEdit(this);
-        m_lineEdit->setReadOnly(m_readOnly);
-        m_lineEdit->setEchoMode(m_password ? QLineEdit::Password : QLineEdit::Normal);
-        if (m_rules.kind == kInteger || m_rules.kind == kNumber)
-            m_lineEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setUpLineEdit();
         QObject::connect(m_lineEdit, &QLineEdit::textEdited, this,
                          [this](const QString& text) { textEdited(text); });
         m_editor = m_lineEdit;
@@ -297,6 +313,14 @@ void DisplayValueItem::rebuildEditor() {
     showValue();
     if (old && onEditorReplaced)
         onEditorReplaced();
+}
+
+void DisplayValueItem::setUpLineEdit() {
+    m_lineEdit->setReadOnly(m_readOnly);
+    m_lineEdit->setEchoMode(m_password ? QLineEdit::Password : QLineEdit::Normal);
+    m_lineEdit->setAlignment(m_rules.kind == kInteger || m_rules.kind == kNumber
+                                 ? Qt::AlignRight | Qt::AlignVCenter
+                                 : Qt::AlignLeading | Qt::AlignVCenter);
 }
 
 QString DisplayValueItem::entryText(std::int32_t index) const {

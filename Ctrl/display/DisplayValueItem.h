@@ -115,11 +115,13 @@ public:
 
     /// Told after every change the user makes.
     std::function<void()> onEdited;
-    /// Told when the editor widget was replaced (another kind, or read only switched).
+    /// Told when the editor widget was replaced (a kind or a read-only switch that a text field
+    /// cannot show).
     std::function<void()> onEditorReplaced;
 
 private:
     void rebuildEditor();
+    void setUpLineEdit();
     void showValue();
     void takeEntry(const ValueInput::Entry& entry);
     void textEdited(const QString& text);
@@ -146,6 +148,7 @@ private:
     bool m_commitBlocked = false;
     bool m_showing = false; // the editor is being filled: its change signals are not the user's
     QColor m_valueColour;
+    QWidget* m_colouredEditor = nullptr; // the editor m_valueColour was last given to
 
     QLabel* m_label = nullptr;
     QLabel* m_unit = nullptr;

@@ -227,8 +227,8 @@ std::string shortHelp(const std::string& help) {
 }
 
 void updateVariable(DisplayItemPart& item, const WorkerDBEntry& entry,
-                    const std::optional<WorkerDBEntry>& previous, const PageFacts& page,
-                    lib::IGuiCtrl* view, bool force) {
+                    const WorkerDBEntry* previous, const PageFacts& page, lib::IGuiCtrl* view,
+                    bool force) {
     const DDVariable& variable = entry.MakeVariable();
     if (!force && userEntryStays(item, variable))
         return;
@@ -401,7 +401,9 @@ std::string DoubleAmpersands(std::string_view text) {
 }
 
 void UpdateControl(DisplayItem& item, const WorkerDBEntry& entry, lib::IGuiCtrl* view, bool force) {
-    const std::optional<WorkerDBEntry> previous = EntryTag::copyOf(item.Tag());
+    // The entry shown before is read where the old tag holds it, which stays alive here.
+    const Variant previousTag = item.Tag();
+    const WorkerDBEntry* previous = EntryTag::peek(previousTag);
     const DDObjectKind kind = entry.ObjectDefinition().Kind();
     if (!force && previous && kind == DDObjectKind::Variable && entry.Equals(*previous) &&
         !previous->MakeVariable().Available())

@@ -238,11 +238,14 @@ TEST_F(ParamViewTest, WhatTheViewDoesWhenTheContainerRefusesTheComponentSet) {
         settle();
         container->refusals = 0;
         container->tracedRefusals = 0;
+        const std::size_t activeCtrlWrites = container->activeCtrlHistory.size();
         container->SetSyncProcessLock(true);
         row.act();
         settle();
         container->SetSyncProcessLock(false);
         EXPECT_GT(container->refusals, 0);
+        EXPECT_EQ(container->activeCtrlHistory.size(), activeCtrlWrites)
+            << "a refused operation leaves the container's ActiveCtrl alone";
         row.check();
         // The next row starts from an ended edit.
         view->QueryClose();

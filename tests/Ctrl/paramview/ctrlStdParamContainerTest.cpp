@@ -1,0 +1,187 @@
+// The parameter view as the frame opens it: the DTM's own control for a function, with its
+// user-interface container hosting the views, on the sample DD and the simulated device. What
+// the user reads is taken from the widgets of the pages, not from pixels.
+#include "Ctrl/paramview/ctrlStdParam.h"
+
+#include "Ctrl/ActiveCtrlHolder.h"
+#include "Ctrl/container/PlinthCtlCompat.h"
+#include "Ctrl/container/ctrlGUIContainer.h"
+#include "Ctrl/display/DisplayContainer.h"
+#include "Ctrl/display/DisplayItemPart.h"
+#include "Ctrl/display/DisplayItems.h"
+#include "Ctrl/display/DisplayValueItem.h"
+#include "Ctrl/display/TSYDisplayStack.h"
+#include "frame/DtmInstance.h"
+#include "frame/UserInterfaceWindow.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/QtEventPump.h"
+#include "tests/support/FrameDtmTest.h"
+#include "tests/support/qt/TestImages.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using testing::IsSupersetOf;
+
+/// One row of a page as the user reads it: label, value and unit of a parameter, the caption of
+/// an action.
+struct Row {
+    std::string label;
+    std::string value;
+    std::string unit;
+    bool operator==(const Row&) const = default;
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << "{" << row.label << " | " << row.value << " | " << row.unit << "}";
+}
+
+class ParamViewInContainerTest : public testsupport::FrameDtmTest {
+protected:
+    ParamViewInContainerTest() { ctrl::PlinthCtlCompat::resetThreadState(); }
+    ~ParamViewInContainerTest() override {
+        window.reset();
+        dtm.finish(0);
+        ctrl::PlinthCtlCompat::resetThreadState();
+    }
+
+    /// Opens the user interface of `functionId` in a window, as `fdtframe open` does: the DTM
+    /// connects to the device first for an online function.
+    void open(std::int32_t functionId, bool online) {
+        ASSERT_TRUE(dtm.open(online ? line.communication() : nullptr)) << err.str();
+        if (online)
+            ASSERT_TRUE(dtm.connect()) << err.str();
+        window.emplace(frameSide, dtm.dtm());
+        std::string problem;
+        ASSERT_TRUE(window->open(functionId, problem)) << problem;
+        ASSERT_TRUE(window->waitForFirstRefresh(30s));
+        settle();
+    }
+
+    /// Lets the GUI bridge's refresh and Qt's layouts run for `span` of virtual time.
+    void settle(std::chrono::milliseconds span = 0ms) {
+        runFor(span);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    ctrl::ctrlGUIContainer& container() const {
+        return dynamic_cast<ctrl::ctrlGUIContainer&>(*window->control());
+    }
+    /// The parameter view whose page 1 shows `menu`.
+    ctrl::ctrlStdParam& view(const std::string& menu) const {
+        for (QWidget* each : window->window().findChildren<QWidget*>())
+            if (const auto found = std::dynamic_pointer_cast<ctrl::ctrlStdParam>(
+                    platform::ui::Control::ofWindow(each));
+                found && found->stack().PageCount() > 0 && found->stack().Page(1).Name() == menu)
+                return *found;
+        throw std::runtime_error("no parameter view shows " + menu);
+    }
+    static ctrl::DisplayContainer& top(const ctrl::ctrlStdParam& view) {
+        return view.stack().Page(view.stack().PageCount());
+    }
+    static ctrl::DisplayItem& item(const ctrl::ctrlStdParam& view, const std::string& name) {
+        for (ctrl::DisplayItem* each : top(view).Items().items())
+            if (each->Name().starts_with(name + "^I"))
+                return *each;
+        throw std::runtime_error("no item of " + name + " on page " + top(view).Name());
+    }
+    void click(const ctrl::ctrlStdParam& view, const std::string& name) {
+        item(view, name).findChild<QPushButton*>()->click();
+        settle();
+    }
+
+    /// What the top page of `view` shows, row by row, of the items that are shown.
+    static std::vector<Row> rows(const ctrl::ctrlStdParam& view) {
+        std::vector<Row> shown;
+        for (const ctrl::DisplayItem* each : top(view).Items().items()) {
+            if (!each->isVisibleTo(&top(view)))
+                continue;
+            if (const auto* part = dynamic_cast<const ctrl::DisplayItemPart*>(each))
+                shown.push_back({part->Caption(), part->ValueText(), part->ValueItem().UnitText()});
+            else
+                shown.push_back({each->Caption(), "", ""});
+        }
+        return shown;
+    }
+
+    std::optional<frame::UserInterfaceWindow> window;
+
+private:
+    platform::ui::QtEventPump m_pump{dispatcher};
+    frame::DtmInstance dtm{frameSide, err, "open: "};
+};
+
+TEST_F(ParamViewInContainerTest, OnlineParameterisationShowsTheDevicesValues) {
+    line.device().setPressure(312.5);
+    open(64, /*online=*/true);
+    ctrl::ctrlStdParam& param = view("root_menu");
+    EXPECT_THAT(rows(param), ElementsAre(Row{"Process variables", "", ""},
+                                         Row{"Diagnostics and service", "", ""},
+                                         Row{"Basic setup", "", ""}, Row{"Detailed setup", "", ""},
+                                         Row{"Review", "", ""}, Row{"Refresh Dataset", "", ""}));
+
+    click(param, "process_variables_menu");
+    ASSERT_EQ(param.stack().PageCount(), 2);
+    // The item whose action ran has the user's attention in the container.
+    const auto clicked =
+        std::dynamic_pointer_cast<ctrl::ActiveControlRef>(container().ActiveCtrl());
+    ASSERT_NE(clicked, nullptr);
+    EXPECT_EQ(clicked->control(), &param.stack().Page(1).Items().Item(1));
+    // The GUI bridge's refresh reads from the device what the new page shows.
+    settle(5s);
+    EXPECT_THAT(
+        rows(param),
+        IsSupersetOf({Row{"Pressure", "312.500", "kPa"}, Row{"Percent of range", "31.25", "%"},
+                      Row{"Loop current", "9.000", "mA"}, Row{"Sensor temperature", "23.50", "°C"},
+                      Row{"Electronics temperature", "31.00", "°C"}}));
+    testsupport::renderWidget(window->window(), "paramview-container-open-64");
+
+    param.stack().Cut(1);
+    settle();
+    click(param, "basic_setup_menu");
+    settle(5s);
+    EXPECT_THAT(rows(param),
+                ElementsAre(Row{"Identification", "", ""}, Row{"Pressure unit", "kPa", ""},
+                            Row{"Range values", "", ""}, Row{"Damping", "0.4", "s"},
+                            Row{"Transfer function", "Linear", ""}));
+
+    // An edit: the item has the container's attention while it runs, and none once it ended.
+    QApplication::setActiveWindow(&window->window());
+    auto& damping = dynamic_cast<ctrl::DisplayItemPart&>(item(param, "pv_damping"));
+    damping.SetFocus();
+    settle();
+    const auto edited = std::dynamic_pointer_cast<ctrl::ActiveControlRef>(container().ActiveCtrl());
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->control(), &damping);
+    param.StopCurrentEditing();
+    EXPECT_EQ(container().ActiveCtrl(), nullptr);
+}
+
+TEST_F(ParamViewInContainerTest, OfflineParameterisationShowsTheDataSet) {
+    open(1, /*online=*/false);
+    EXPECT_THAT(
+        rows(view("__TSY__connection_menu")),
+        IsSupersetOf({Row{"Tag", "PT-101", ""}, Row{"Dynamic Parameter Refresh", "after 5 sec", ""},
+                      Row{"Static Parameter Refresh", "after 5 min", ""}}));
+    ctrl::ctrlStdParam& param = view("offline_root_menu");
+    EXPECT_THAT(rows(param), ElementsAre(Row{"Basic setup", "", ""}, Row{"Detailed setup", "", ""},
+                                         Row{"Security", "", ""}, Row{"Review", "", ""}));
+    click(param, "basic_setup_menu");
+    EXPECT_THAT(rows(param),
+                IsSupersetOf({Row{"Pressure unit", "kPa", ""}, Row{"Damping", "0.4", "s"}}));
+    testsupport::renderWidget(window->window(), "paramview-container-open-1");
+}
+
+} // namespace
