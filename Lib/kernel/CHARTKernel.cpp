@@ -573,8 +573,7 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
         T& object = Kind::object(entry);
         if constexpr (std::is_same_v<T, DDMenu>)
             ApplyMenuReadOnlyRule(object, entry);
-        scope.Result(entry);
-        scope.Exit(1);
+        scope.Return(entry, 1);
         return std::move(object);
     }
     return computeObject<T>(entry, set, *db, recording, scope);
@@ -598,8 +597,7 @@ std::optional<T> CHARTKernel::storedAnswer(const WorkerDBEntry& stored, CDDWorke
                     seeObject(stored,
                               m_AttributeRecords.find(stored.ObjectDefinition().FoldedName()).get(),
                               recording);
-            scope.Result(stored);
-            scope.Exit(1);
+            scope.Return(stored, 1);
             return object;
         }
     }
@@ -625,8 +623,7 @@ std::optional<T> CHARTKernel::storedAnswer(const WorkerDBEntry& stored, CDDWorke
                 seeObject(confirmed, record.get(), recording);
                 if constexpr (isVariable)
                     showComputed(confirmed, confirmed.MakeVariable().Valid(), Kind::traceName);
-                scope.Result(confirmed);
-                scope.Exit(1);
+                scope.Return(confirmed, 1);
                 return std::move(Kind::object(confirmed));
             }
         }
@@ -679,8 +676,7 @@ std::optional<T> CHARTKernel::computeObject(
     // gets an answer; a further level ends the cycle.
     bool ownsRecursionMode = false;
     if (endsCycle(object, entry, ownsRecursionMode)) {
-        scope.Result(object);
-        scope.Exit(3);
+        scope.Return(object, 3);
         return object;
     }
     ScopeExit leaveRecursionMode([&] {
@@ -781,8 +777,7 @@ std::optional<T> CHARTKernel::computeObject(
     scope.Text(2, [&] {
         return std::string(Kind::word) + ownName + "=" + object.TraceText(scope.InfoLevel());
     });
-    scope.Result(object);
-    scope.Exit(2);
+    scope.Return(object, 2);
     return std::move(object);
 }
 
@@ -842,8 +837,7 @@ std::optional<DDCommand> CHARTKernel::GetSafeCommand(const DDObjectRef& Definiti
     }
 
     if (command) {
-        scope.Result(*command);
-        scope.Exit(1);
+        scope.Return(*command, 1);
     } else {
         scope.ResultNothing();
         scope.Exit(2);
@@ -856,11 +850,12 @@ std::optional<DDVariable> CHARTKernel::CalculateVariableType(const DDObjectRef& 
     scope.Line("> Def: ", Definition);
     scope.Break();
     auto variable = GetVariable(Definition);
-    if (variable)
-        scope.Result(*variable);
-    else
+    if (variable) {
+        scope.Return(*variable, 1);
+    } else {
         scope.ResultNothing();
-    scope.Exit(1);
+        scope.Exit(1);
+    }
     return variable;
 }
 
@@ -972,8 +967,7 @@ std::optional<WorkerDBEntry> CHARTKernel::answerReference(const DDObjectRef& ref
         scope.Exit(3);
         return std::nullopt;
     }
-    scope.Result(*entry);
-    scope.Exit(1);
+    scope.Return(*entry, 1);
     return entry;
 }
 
@@ -1465,8 +1459,7 @@ std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Requested
     }
     if (variable->InReadRecursion() || m_RecursionMode) {
         noteUnrecordable();
-        scope.Result(*variable);
-        scope.Exit(4);
+        scope.Return(*variable, 4);
         return variable;
     }
     // A computation that meets a variable the kernel would read from the device (now, or once
@@ -1515,8 +1508,7 @@ std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Requested
             variable->SetAvailable(true);
             storeVariable(*variable);
             bridge->ShowObject(variable->Entry());
-            scope.Result(*variable);
-            scope.Exit(2);
+            scope.Return(*variable, 2);
             return variable;
         }
         ignoreErrors([&] { ExecuteCommand(candidate->Command(), candidate->TransactionNumber()); });
@@ -1540,8 +1532,7 @@ std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Requested
     scope.Text(1, [&] { return "Read VARIABLE " + name + " completed"; });
     scope.Text(2,
                [&] { return "VARIABLE " + name + ":" + variable->TraceText(scope.InfoLevel()); });
-    scope.Result(*variable);
-    scope.Exit(3);
+    scope.Return(*variable, 3);
     return variable;
 }
 
