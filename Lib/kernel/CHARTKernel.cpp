@@ -563,8 +563,11 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
     if (!stored)
         throw missingObject<Kind>(Definition);
     CDDWorkerDB* const recording = Traits::isRecorded ? recordingDatabase(*db) : nullptr;
-    if (auto answer = storedAnswer<T>(*stored, recording, scope))
-        return answer;
+    // Every way out returns this one object, so that it is built in the caller's place.
+    std::optional<T> result;
+    storedAnswer<T>(*stored, recording, scope, result);
+    if (result)
+        return result;
     if (!read)
         read = *stored;
     WorkerDBEntry& entry = *read;
@@ -574,14 +577,16 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
         if constexpr (std::is_same_v<T, DDMenu>)
             ApplyMenuReadOnlyRule(object, entry);
         scope.Return(entry, 1);
-        return std::move(object);
+        result.emplace(std::move(object));
+        return result;
     }
-    return computeObject<T>(entry, set, *db, recording, scope);
+    computeObject<T>(entry, set, *db, recording, scope, result);
+    return result;
 }
 
 template <class T>
-std::optional<T> CHARTKernel::storedAnswer(const WorkerDBEntry& stored, CDDWorkerDB* recording,
-                                           KernelTraceScope& scope) {
+void CHARTKernel::storedAnswer(const WorkerDBEntry& stored, CDDWorkerDB* recording,
+                               KernelTraceScope& scope, std::optional<T>& answer) {
     using Kind = KindResolution<T>;
     using Traits = ResolveTraits<T>;
     constexpr bool isVariable = Traits::isVariable;
@@ -591,14 +596,14 @@ std::optional<T> CHARTKernel::storedAnswer(const WorkerDBEntry& stored, CDDWorke
         // Attributes still current: the answer is a copy of the stored object, nothing more.
         if (stored.AttributesAvailable()) {
             // Copied before the tracer hears of it: a tracer may call back into the database.
-            std::optional<T> object(Kind::object(stored));
+            answer.emplace(Kind::object(stored));
             if constexpr (isRecorded)
                 if (m_Recording)
                     seeObject(stored,
                               m_AttributeRecords.find(stored.ObjectDefinition().FoldedName()).get(),
                               recording);
             scope.Return(stored, 1);
-            return object;
+            return;
         }
     }
     if constexpr (isRecorded) {
@@ -624,17 +629,18 @@ std::optional<T> CHARTKernel::storedAnswer(const WorkerDBEntry& stored, CDDWorke
                 if constexpr (isVariable)
                     showComputed(confirmed, confirmed.MakeVariable().Valid(), Kind::traceName);
                 scope.Return(confirmed, 1);
-                return std::move(Kind::object(confirmed));
+                answer.emplace(std::move(Kind::object(confirmed)));
+                return;
             }
         }
     }
-    return std::nullopt;
 }
 
 template <class T>
-std::optional<T> CHARTKernel::computeObject(
-    WorkerDBEntry& entry, const std::shared_ptr<platform::hart::IDDComponents>& set,
-    platform::hart::IDDWorkerDB& db, CDDWorkerDB* recording, KernelTraceScope& scope) {
+void CHARTKernel::computeObject(WorkerDBEntry& entry,
+                                const std::shared_ptr<platform::hart::IDDComponents>& set,
+                                platform::hart::IDDWorkerDB& db, CDDWorkerDB* recording,
+                                KernelTraceScope& scope, std::optional<T>& answer) {
     using Kind = KindResolution<T>;
     using Traits = ResolveTraits<T>;
     constexpr bool isVariable = Traits::isVariable;
@@ -677,7 +683,8 @@ std::optional<T> CHARTKernel::computeObject(
     bool ownsRecursionMode = false;
     if (endsCycle(object, entry, ownsRecursionMode)) {
         scope.Return(object, 3);
-        return object;
+        answer.emplace(object);
+        return;
     }
     ScopeExit leaveRecursionMode([&] {
         if (ownsRecursionMode)
@@ -728,7 +735,7 @@ std::optional<T> CHARTKernel::computeObject(
         // The data models answered no object: nothing is cached, so a later call asks again.
         scope.ResultNothing();
         scope.Exit(2);
-        return std::nullopt;
+        return;
     }
 
     if constexpr (std::is_same_v<T, DDMenu>)
@@ -778,7 +785,7 @@ std::optional<T> CHARTKernel::computeObject(
         return std::string(Kind::word) + ownName + "=" + object.TraceText(scope.InfoLevel());
     });
     scope.Return(object, 2);
-    return std::move(object);
+    answer.emplace(std::move(object));
 }
 
 std::optional<DDVariable> CHARTKernel::GetVariable(const DDObjectRef& Definition) {
