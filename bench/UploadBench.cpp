@@ -181,7 +181,7 @@ struct OnlineGenerated {
             frame.device().answerWith(command.Number(), std::vector<std::uint8_t>(4 * floats));
         }
         return testsupport::OnlineSession::open(frame.communication(),
-                                          std::string(kDDClass) + ".DDDataModel");
+                                                std::string(kDDClass) + ".DDDataModel");
     }();
     lib::CDDComponents& set = *session->components();
 };

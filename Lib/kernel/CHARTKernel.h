@@ -320,8 +320,8 @@ private:
     /// The stored object when it may be answered without computing it: its attributes are
     /// current, or its record shows that nothing it saw has changed. None: compute it.
     template <class T>
-    void storedAnswer(const WorkerDBEntry& stored, CDDWorkerDB* recording,
-                      KernelTraceScope& scope, std::optional<T>& answer);
+    void storedAnswer(const WorkerDBEntry& stored, CDDWorkerDB* recording, KernelTraceScope& scope,
+                      std::optional<T>& answer);
     /// Computes the object in `entry` (the caller's copy) through the data models, stores it and
     /// keeps the record of what the computation saw. None when no data model knows the object.
     template <class T>
