@@ -167,7 +167,7 @@ struct OnlineGenerated {
                 std::make_shared<testsupport::GeneratedKernelInformation>());
         }};
     testsupport::SimulatedFrameChannel frame{clock};
-    std::unique_ptr<frame::OnlineSession> session = [this] {
+    std::unique_ptr<testsupport::OnlineSession> session = [this] {
         // The frame connects by the tag the data set holds; the device answers every read
         // command of the DD with a float for each variable it carries.
         frame.device().setTag("GEN");
@@ -180,8 +180,8 @@ struct OnlineGenerated {
                 floats += item.Kind() == DDDataItemKind::Reference ? 1 : 0;
             frame.device().answerWith(command.Number(), std::vector<std::uint8_t>(4 * floats));
         }
-        return frame::OnlineSession::open(frame.communication(),
-                                          std::string(kDDClass) + ".DDDataModel");
+        return testsupport::OnlineSession::open(frame.communication(),
+                                                std::string(kDDClass) + ".DDDataModel");
     }();
     lib::CDDComponents& set = *session->components();
 };

@@ -67,6 +67,8 @@ public:
     }
     /// Every entry of the bridge's call stack, each preceded by CR LF.
     std::string GetStackInformation() const { return m_stack->Text(); }
+    /// Whether the calls reach a tracer; when not, the lines only live in the stack.
+    bool PassesOn() const noexcept { return passesOn(); }
 
     // IDDDebugTracer. Each method answers 0. What the tracer raises reaches the caller, except
     // in break requests, whose failures (no component set, no worker database) are ignored.

@@ -47,21 +47,41 @@ void AttributeRecording::see(const AttributeRecord& record, std::string_view exc
             see(variable);
 }
 
+AttributeRecords::Records::iterator AttributeRecords::at(const platform::com::FoldedKey& name) {
+    auto [first, last] = m_records.equal_range(name.hash);
+    for (; first != last; ++first)
+        if (platform::com::equalsIgnoringCase(first->second.name, name.text))
+            return first;
+    return m_records.end();
+}
+
+AttributeRecords::Records::const_iterator
+AttributeRecords::at(const platform::com::FoldedKey& name) const {
+    auto [first, last] = m_records.equal_range(name.hash);
+    for (; first != last; ++first)
+        if (platform::com::equalsIgnoringCase(first->second.name, name.text))
+            return first;
+    return m_records.end();
+}
+
 AttributeRecords::RecordPtr AttributeRecords::find(const platform::com::FoldedKey& name) const {
-    const auto found = m_records.find(name);
-    return found == m_records.end() ? nullptr : found->second;
+    const auto found = at(name);
+    return found == m_records.end() ? nullptr : found->second.record;
 }
 
 AttributeRecords::RecordPtr AttributeRecords::keep(const std::string& name,
                                                    AttributeRecord record) {
     auto kept = std::make_shared<const AttributeRecord>(std::move(record));
-    m_records.insert_or_assign(name, kept);
+    const platform::com::FoldedKey key(name);
+    if (const auto found = at(key); found != m_records.end())
+        found->second.record = kept;
+    else
+        m_records.emplace(key.hash, Entry{name, kept});
     return kept;
 }
 
 void AttributeRecords::drop(std::string_view name) {
-    const auto found = m_records.find(name);
-    if (found != m_records.end())
+    if (const auto found = at(platform::com::FoldedKey(name)); found != m_records.end())
         m_records.erase(found);
 }
 

@@ -74,9 +74,19 @@ public:
     void clear() noexcept { m_records.clear(); }
 
 private:
-    std::unordered_map<std::string, RecordPtr, platform::com::IgnoreCaseHash,
-                       platform::com::IgnoreCaseEqual>
-        m_records;
+    struct Entry {
+        std::string name;
+        RecordPtr record;
+    };
+    using Records = std::unordered_multimap<std::size_t, Entry>;
+
+    Records::iterator at(const platform::com::FoldedKey& name);
+    Records::const_iterator at(const platform::com::FoldedKey& name) const;
+
+    // By the name's case-insensitive hash, with the name in the entry: nearly every kernel
+    // call looks a record up, and a lookup then reads one node instead of hashing every name
+    // of its bucket again.
+    Records m_records;
 };
 
 } // namespace lib

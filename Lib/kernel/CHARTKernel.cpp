@@ -563,8 +563,11 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
     if (!stored)
         throw missingObject<Kind>(Definition);
     CDDWorkerDB* const recording = Traits::isRecorded ? recordingDatabase(*db) : nullptr;
-    if (auto answer = storedAnswer<T>(*stored, recording, scope))
-        return answer;
+    // Every way out returns this one object, so that it is built in the caller's place.
+    std::optional<T> result;
+    storedAnswer<T>(*stored, recording, scope, result);
+    if (result)
+        return result;
     if (!read)
         read = *stored;
     WorkerDBEntry& entry = *read;
@@ -573,16 +576,17 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
         T& object = Kind::object(entry);
         if constexpr (std::is_same_v<T, DDMenu>)
             ApplyMenuReadOnlyRule(object, entry);
-        scope.Result(entry);
-        scope.Exit(1);
-        return std::move(object);
+        scope.Return(entry, 1);
+        result.emplace(std::move(object));
+        return result;
     }
-    return computeObject<T>(entry, set, *db, recording, scope);
+    computeObject<T>(entry, set, *db, recording, scope, result);
+    return result;
 }
 
 template <class T>
-std::optional<T> CHARTKernel::storedAnswer(const WorkerDBEntry& stored, CDDWorkerDB* recording,
-                                           KernelTraceScope& scope) {
+void CHARTKernel::storedAnswer(const WorkerDBEntry& stored, CDDWorkerDB* recording,
+                               KernelTraceScope& scope, std::optional<T>& answer) {
     using Kind = KindResolution<T>;
     using Traits = ResolveTraits<T>;
     constexpr bool isVariable = Traits::isVariable;
@@ -592,15 +596,14 @@ std::optional<T> CHARTKernel::storedAnswer(const WorkerDBEntry& stored, CDDWorke
         // Attributes still current: the answer is a copy of the stored object, nothing more.
         if (stored.AttributesAvailable()) {
             // Copied before the tracer hears of it: a tracer may call back into the database.
-            std::optional<T> object(Kind::object(stored));
+            answer.emplace(Kind::object(stored));
             if constexpr (isRecorded)
                 if (m_Recording)
                     seeObject(stored,
                               m_AttributeRecords.find(stored.ObjectDefinition().FoldedName()).get(),
                               recording);
-            scope.Result(stored);
-            scope.Exit(1);
-            return object;
+            scope.Return(stored, 1);
+            return;
         }
     }
     if constexpr (isRecorded) {
@@ -625,19 +628,19 @@ std::optional<T> CHARTKernel::storedAnswer(const WorkerDBEntry& stored, CDDWorke
                 seeObject(confirmed, record.get(), recording);
                 if constexpr (isVariable)
                     showComputed(confirmed, confirmed.MakeVariable().Valid(), Kind::traceName);
-                scope.Result(confirmed);
-                scope.Exit(1);
-                return std::move(Kind::object(confirmed));
+                scope.Return(confirmed, 1);
+                answer.emplace(std::move(Kind::object(confirmed)));
+                return;
             }
         }
     }
-    return std::nullopt;
 }
 
 template <class T>
-std::optional<T> CHARTKernel::computeObject(
-    WorkerDBEntry& entry, const std::shared_ptr<platform::hart::IDDComponents>& set,
-    platform::hart::IDDWorkerDB& db, CDDWorkerDB* recording, KernelTraceScope& scope) {
+void CHARTKernel::computeObject(WorkerDBEntry& entry,
+                                const std::shared_ptr<platform::hart::IDDComponents>& set,
+                                platform::hart::IDDWorkerDB& db, CDDWorkerDB* recording,
+                                KernelTraceScope& scope, std::optional<T>& answer) {
     using Kind = KindResolution<T>;
     using Traits = ResolveTraits<T>;
     constexpr bool isVariable = Traits::isVariable;
@@ -679,9 +682,9 @@ std::optional<T> CHARTKernel::computeObject(
     // gets an answer; a further level ends the cycle.
     bool ownsRecursionMode = false;
     if (endsCycle(object, entry, ownsRecursionMode)) {
-        scope.Result(object);
-        scope.Exit(3);
-        return object;
+        scope.Return(object, 3);
+        answer.emplace(object);
+        return;
     }
     ScopeExit leaveRecursionMode([&] {
         if (ownsRecursionMode)
@@ -732,7 +735,7 @@ std::optional<T> CHARTKernel::computeObject(
         // The data models answered no object: nothing is cached, so a later call asks again.
         scope.ResultNothing();
         scope.Exit(2);
-        return std::nullopt;
+        return;
     }
 
     if constexpr (std::is_same_v<T, DDMenu>)
@@ -781,9 +784,8 @@ std::optional<T> CHARTKernel::computeObject(
     scope.Text(2, [&] {
         return std::string(Kind::word) + ownName + "=" + object.TraceText(scope.InfoLevel());
     });
-    scope.Result(object);
-    scope.Exit(2);
-    return std::move(object);
+    scope.Return(object, 2);
+    answer.emplace(std::move(object));
 }
 
 std::optional<DDVariable> CHARTKernel::GetVariable(const DDObjectRef& Definition) {
@@ -842,8 +844,7 @@ std::optional<DDCommand> CHARTKernel::GetSafeCommand(const DDObjectRef& Definiti
     }
 
     if (command) {
-        scope.Result(*command);
-        scope.Exit(1);
+        scope.Return(*command, 1);
     } else {
         scope.ResultNothing();
         scope.Exit(2);
@@ -856,11 +857,12 @@ std::optional<DDVariable> CHARTKernel::CalculateVariableType(const DDObjectRef& 
     scope.Line("> Def: ", Definition);
     scope.Break();
     auto variable = GetVariable(Definition);
-    if (variable)
-        scope.Result(*variable);
-    else
+    if (variable) {
+        scope.Return(*variable, 1);
+    } else {
         scope.ResultNothing();
-    scope.Exit(1);
+        scope.Exit(1);
+    }
     return variable;
 }
 
@@ -972,8 +974,7 @@ std::optional<WorkerDBEntry> CHARTKernel::answerReference(const DDObjectRef& ref
         scope.Exit(3);
         return std::nullopt;
     }
-    scope.Result(*entry);
-    scope.Exit(1);
+    scope.Return(*entry, 1);
     return entry;
 }
 
@@ -1465,8 +1466,7 @@ std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Requested
     }
     if (variable->InReadRecursion() || m_RecursionMode) {
         noteUnrecordable();
-        scope.Result(*variable);
-        scope.Exit(4);
+        scope.Return(*variable, 4);
         return variable;
     }
     // A computation that meets a variable the kernel would read from the device (now, or once
@@ -1515,8 +1515,7 @@ std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Requested
             variable->SetAvailable(true);
             storeVariable(*variable);
             bridge->ShowObject(variable->Entry());
-            scope.Result(*variable);
-            scope.Exit(2);
+            scope.Return(*variable, 2);
             return variable;
         }
         ignoreErrors([&] { ExecuteCommand(candidate->Command(), candidate->TransactionNumber()); });
@@ -1540,8 +1539,7 @@ std::optional<DDVariable> CHARTKernel::ReadVariable(const DDObjectRef& Requested
     scope.Text(1, [&] { return "Read VARIABLE " + name + " completed"; });
     scope.Text(2,
                [&] { return "VARIABLE " + name + ":" + variable->TraceText(scope.InfoLevel()); });
-    scope.Result(*variable);
-    scope.Exit(3);
+    scope.Return(*variable, 3);
     return variable;
 }
 

@@ -315,17 +315,20 @@ private:
 
     /// The resolution shared by the eight Get members.
     template <class T> std::optional<T> resolve(const DDObjectRef& Definition);
+    // Both put their answer into `answer`, the caller's result, which an object of the size of
+    // a DD variable then reaches without being moved on the way.
     /// The stored object when it may be answered without computing it: its attributes are
     /// current, or its record shows that nothing it saw has changed. None: compute it.
     template <class T>
-    std::optional<T> storedAnswer(const WorkerDBEntry& stored, CDDWorkerDB* recording,
-                                  KernelTraceScope& scope);
+    void storedAnswer(const WorkerDBEntry& stored, CDDWorkerDB* recording, KernelTraceScope& scope,
+                      std::optional<T>& answer);
     /// Computes the object in `entry` (the caller's copy) through the data models, stores it and
     /// keeps the record of what the computation saw. None when no data model knows the object.
     template <class T>
-    std::optional<T>
-    computeObject(WorkerDBEntry& entry, const std::shared_ptr<platform::hart::IDDComponents>& set,
-                  platform::hart::IDDWorkerDB& db, CDDWorkerDB* recording, KernelTraceScope& scope);
+    void computeObject(WorkerDBEntry& entry,
+                       const std::shared_ptr<platform::hart::IDDComponents>& set,
+                       platform::hart::IDDWorkerDB& db, CDDWorkerDB* recording,
+                       KernelTraceScope& scope, std::optional<T>& answer);
     /// A variable or command met again inside its own computation: True when the cycle ends here
     /// (the bridge hears of it); a variable's first repeat switches recursion mode on instead.
     template <class T>

@@ -384,8 +384,7 @@ std::optional<DDEditDisplay> CHARTKernel::StartEditDisplay(const DDObjectRef& De
     for (auto& item : display->DisplayItems()) {
         if (item.Reference().Kind() != DDObjectKind::Variable) {
             reportItem(item, kDisplayItemNotVariable);
-            scope.Result(*display);
-            scope.Exit(1);
+            scope.Return(*display, 1);
             return display;
         }
         if (const auto variable = readValidVariable(item.Reference()))
@@ -401,8 +400,7 @@ std::optional<DDEditDisplay> CHARTKernel::StartEditDisplay(const DDObjectRef& De
                 item.SetEntry(databaseEntry(*relation));
         } else {
             reportItem(item, kBadEditItem);
-            scope.Result(*display);
-            scope.Exit(2);
+            scope.Return(*display, 2);
             return display;
         }
     }
@@ -412,8 +410,7 @@ std::optional<DDEditDisplay> CHARTKernel::StartEditDisplay(const DDObjectRef& De
         ExecuteActions(display->PreEditActions(), entry);
     }
     bridge->ShowObject(entry);
-    scope.Result(*display);
-    scope.Exit(3);
+    scope.Return(*display, 3);
     return display;
 }
 
@@ -500,8 +497,7 @@ std::optional<DDWriteAsOne> CHARTKernel::StartWriteAsOne(const DDObjectRef& Def)
         item.SetVariable(std::move(variable));
     }
     gui("IDDKernel.StartWriteAsOne")->ShowObject(databaseEntry(*relation));
-    scope.Result(*relation);
-    scope.Exit(1);
+    scope.Return(*relation, 1);
     return relation;
 }
 

@@ -472,14 +472,12 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchCommand(bool write, const DDOb
     // A continued search walks on from Prev; the shortcut answers only the first question.
     if (!Prev)
         if (auto result = askArrayCommands(write, Def)) {
-            scope.Result(*result);
-            scope.Exit(1);
+            scope.Return(*result, 1);
             return result;
         }
     for (const bool indexed : {false, true})
         if (auto result = searchPass(write, indexed, Def, Prev)) {
-            scope.Result(*result);
-            scope.Exit(2);
+            scope.Return(*result, 2);
             return result;
         }
     scope.ResultNothing();

@@ -53,6 +53,15 @@ public:
     void Break();
     /// "<Result: " + the object's trace text.
     template <class T> void Result(const T& object) { Line("<Result: ", object); }
+    /// Result(object), then Exit(number). The entry goes with its last line, so the line is
+    /// only built when a tracer hears it: where the lines live in the stack alone nobody reads
+    /// it, and the results of the kernel's most frequent calls would cost more to write than
+    /// to find.
+    template <class T> void Return(const T& object, int number) {
+        if (!m_stackWriter || m_stackWriter->PassesOn())
+            Result(object);
+        Exit(number);
+    }
     /// "<Result = Nothing ".
     void ResultNothing();
     /// A leveled text that goes to the external tracer only.

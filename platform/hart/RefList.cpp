@@ -30,10 +30,8 @@ RefList::Items& RefList::ownItems() {
     return *m_items;
 }
 
-RefList::RefList(RefList&& other) noexcept
-    : m_items(std::move(other.m_items)), m_index(std::move(other.m_index)) {
-    other.Clear();
-}
+// A moved-from pointer is null, so the moved-from list is empty as it is.
+RefList::RefList(RefList&& other) noexcept = default;
 
 RefList& RefList::operator=(const RefList& other) {
     if (this != &other) {
@@ -43,14 +41,7 @@ RefList& RefList::operator=(const RefList& other) {
     return *this;
 }
 
-RefList& RefList::operator=(RefList&& other) noexcept {
-    if (this != &other) {
-        m_items = std::move(other.m_items);
-        m_index = std::move(other.m_index);
-        other.Clear();
-    }
-    return *this;
-}
+RefList& RefList::operator=(RefList&& other) noexcept = default;
 
 std::int32_t RefList::Add(const DDObjectRef& ref) {
     ownItems().push_back(ref);

@@ -19,6 +19,15 @@
 
 namespace {
 
+/// A result that counts how often its trace text is written.
+struct CountedResult {
+    int* rendered;
+    void AppendTraceText(std::string& text, std::int32_t /*level*/) const {
+        ++*rendered;
+        text += "42";
+    }
+};
+
 TEST(KernelTraceScope, LeveledTextsAreBuiltOnlyWhenATracerListens) {
     // No tracer is named in this registry: the connection stays unconnected.
     platform::registry::ScopedRegistry registry(
@@ -57,13 +66,22 @@ TEST(KernelTraceScope, LeveledTextsAreBuiltOnlyWhenATracerListens) {
             ++built;
             return std::string("VARIABLE pressure_value:1.5");
         });
-        scope.Exit(1);
+        // The result line goes with the entry it closes: it is built only where it is heard.
+        int rendered = 0;
+        scope.Return(CountedResult{&rendered}, 1);
         EXPECT_EQ(built, c.heard ? 1 : 0);
-        const bool arrived = !external->callsOf("TraceText").empty() ||
-                             std::any_of(log->begin(), log->end(), [](const auto& call) {
-                                 return call.member == "TraceText";
-                             });
-        EXPECT_EQ(arrived, c.heard);
+        EXPECT_EQ(rendered, c.heard ? 1 : 0);
+        EXPECT_EQ(stack->Count(), 1); // the entry is released either way
+        const auto heard = [&](const char* member, const std::string& text) {
+            const auto calls = external->callsOf(member);
+            return std::any_of(calls.begin(), calls.end(),
+                               [&](const auto& call) { return call.text == text; }) ||
+                   std::any_of(log->begin(), log->end(), [&](const auto& call) {
+                       return call.member == member && call.text == text;
+                   });
+        };
+        EXPECT_EQ(heard("TraceText", "VARIABLE pressure_value:1.5"), c.heard);
+        EXPECT_EQ(heard("TraceStack", "<Result: 42"), c.heard);
     }
 }
 
