@@ -20,6 +20,7 @@ set(TSY_UNITY_ALONE
     Ctrl/display/DisplayValueItem.cpp
     Ctrl/display/TSYDisplay.cpp
     Ctrl/display/TSYDisplayStack.cpp
+    Ctrl/message/clsMsgBox.cpp
     Ctrl/monitor/ctrlStdTrend.cpp
     Ctrl/monitor/frmCurveAssignment.cpp
     Ctrl/monitor/modRangeCalc.cpp
@@ -118,6 +119,7 @@ set(TSY_UNITY_ALONE
     tests/Ctrl/container/ctrlGUIContainerViewsTest.cpp
     tests/Ctrl/monitor/observe/ctrlObserveTest.cpp
     tests/Ctrl/monitor/widgets/ctrlBarTest.cpp
+    tests/Ctrl/paramview/ItemValueTest.cpp
     tests/Ctrl/paramview/ToolsModuleTest.cpp
     tests/Lib/common/CTraceObjTest.cpp
     tests/Lib/database/CDDComponentsTransferTest.cpp

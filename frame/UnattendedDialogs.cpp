@@ -55,12 +55,18 @@ void UnattendedDialogs::cancel(QDialog& dialog) {
 }
 
 std::string describeDialog(const QDialog& dialog) {
+    // A window that describes itself (the DTM's message window does) says it best; others
+    // are told by the texts of their labels.
     QStringList texts;
-    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
-        const QString text = label->text().simplified();
-        if (!text.isEmpty())
-            texts << text;
-    }
+    if (const QString description = dialog.accessibleDescription().simplified();
+        !description.isEmpty())
+        texts << description;
+    else
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            const QString text = label->text().simplified();
+            if (!text.isEmpty())
+                texts << text;
+        }
     QString line = "\"" + dialog.windowTitle() + "\"";
     if (!texts.isEmpty())
         line += ": " + texts.join(' ');

@@ -84,6 +84,8 @@ void frmModalMessage::CreateMsgBox(std::int32_t Icon, const std::string& Title,
     m_icon = Icon;
     m_title = Title;
     m_prompt = Prompt;
+    // What a screen reader, or a frame that cancels unanswered dialogs, tells of the window.
+    setAccessibleDescription(QString::fromStdString(Prompt));
     m_help = HelpString;
     m_delay = DelayTime < 0 || DelayTime >= kShortestDelay ? DelayTime : kShortestDelay;
     m_inputVar = InputVar;
