@@ -62,5 +62,8 @@ if(problems)
             "The order is declared in cmake/Layers.cmake.")
 endif()
 if(STAMP)
+    # Ninja makes the folders of its outputs; make does not.
+    get_filename_component(folder "${STAMP}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
     file(TOUCH "${STAMP}")
 endif()
