@@ -25,12 +25,6 @@ function(add_unit_tests name)
         set(pch tsy_unit_test_pch)
     endif()
     target_link_libraries(${name} PRIVATE testsupport ${ARG_LIBS} ${main} GTest::gmock project_options)
-    # gcc 12 optimising a test's "text" + std::to_string(n) inlines the string's insert and then
-    # warns of a copy beyond the largest object size, which no such call can reach (fixed in gcc
-    # 13). Tests build such texts everywhere, so the warning is off for them with that compiler.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-        target_compile_options(${name} PRIVATE -Wno-stringop-overflow)
-    endif()
     _tsy_unit_test_pch(${pch} ${main})
     tsy_precompile_headers(${name} REUSE_FROM ${pch})
     foreach(source ${ARG_SOURCES})
