@@ -61,8 +61,9 @@ protected:
     /// connects to the device first for an online function.
     void open(std::int32_t functionId, bool online) {
         ASSERT_TRUE(dtm.open(online ? line.communication() : nullptr)) << err.str();
-        if (online)
+        if (online) {
             ASSERT_TRUE(dtm.connect()) << err.str();
+        }
         window.emplace(frameSide, dtm.dtm());
         std::string problem;
         ASSERT_TRUE(window->open(functionId, problem)) << problem;
