@@ -76,6 +76,8 @@ QLabel* picture(QWidget& page, const char* name, TwipsRect at) {
     auto* image = new QLabel(&page);
     image->setObjectName(name);
     image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The DD's pictures come in any size; the page has a square of its own for each.
+    image->setScaledContents(true);
     platform::ui::placeInTwips(*image, at);
     return image;
 }
@@ -123,6 +125,10 @@ ctrlAbout::ctrlAbout() {
     place(*band, 120, 120, 6615, 495);
     QLabel* title = label(page, "lblFDTDTM", "FDT 1.2 DTM", {240, 240, 1575, 255});
     title->setFont(pointFont(page, 9.75, true));
+    // The band stays white in a dark palette too, so its title is drawn in black.
+    QPalette onWhite = title->palette();
+    onWhite.setColor(QPalette::WindowText, Qt::black);
+    title->setPalette(onWhite);
 
     picDevice = picture(page, "picDevice", {120, 720, 480, 480});
     m_textLabels[0] =

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Ctrl/PlatformNames.h"
+#include "Lib/common/QuietGuiControl.h"
 #include "Lib/common/interfaces/IGuiContainer.h"
 #include "platform/fdt/IDtmActiveXControl.h"
-#include "platform/hart/IDDDTMGUI.h"
 #include "platform/ui/Control.h"
 
 #include <QFont>
@@ -24,12 +24,13 @@ namespace ctrl {
 ///
 /// Created by its ProgID. Init registers it with the offline component set's GUI bridge, which
 /// passes it every language change (LanguageID), each of which refills the page; PrepareToRelease
-/// unregisters it again. It hosts no views, so the bridge and container members are stubs. The
-/// page keeps the size it was created with whatever the host asks for.
+/// unregisters it again. It hosts no views: of the bridge members it acts on the language only,
+/// and the container members are stubs. The page keeps the size it was created with whatever
+/// the host asks for.
 class ctrlAbout final : public platform::ui::Control,
                         public lib::IGuiContainer,
                         public platform::fdt::IDtmActiveXControl,
-                        public platform::hart::IDDDTMGUI,
+                        public lib::QuietGuiControl,
                         public std::enable_shared_from_this<ctrlAbout> {
 public:
     static constexpr std::string_view ProgID = "TSYHKV_H__301Ctrl.ctrlAbout";
@@ -50,34 +51,11 @@ public:
     /// the bridge; always true.
     bool PrepareToRelease() override;
 
-    // ---- IDDDTMGUI ----
+    // ---- IDDDTMGUI (the rest stays quiet) ----
 
     /// A language other than the stored one is stored and refills the page.
     void SetLanguageID(const std::string& Language) override;
     std::string LanguageID() override { return m_Language; }
-    void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>&) override {}
-    std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
-    void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>&) override {}
-    std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override { return nullptr; }
-    std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
-    void ShowObject(const platform::hart::WorkerDBEntry&) override {}
-    void HideObject(const platform::hart::WorkerDBEntry&) override {}
-    void ObjectError(const platform::hart::WorkerDBEntry&, std::int32_t) override {}
-    void ResponseCodeError(const platform::hart::StatusByteArray&,
-                           const platform::hart::DDTransactionDef&) override {}
-    void EvaluationError(const std::string&) override {}
-    Variant GetObjectValue(const platform::hart::WorkerDBEntry&) override { return {}; }
-    std::int32_t ShowUserMessage(std::int32_t&, std::int32_t, const std::string&,
-                                 const std::string&, const std::string&, std::int32_t,
-                                 const std::shared_ptr<platform::hart::DDVariable>&) override {
-        return 0;
-    }
-    void HideUserMessage(std::int32_t) override {}
-    void LifeSignal(std::int32_t, const Variant&) override {}
-    void StopCurrentEditing() override {}
-    std::int32_t SetUILock() override { return 0; }
-    bool IsUILocked() override { return false; }
-    void ReleaseUILock(std::int32_t) override {}
 
     // ---- IGuiContainer ----
 
