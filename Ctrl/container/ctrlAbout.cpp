@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QWidget>
 
 namespace ctrl {
@@ -169,6 +171,7 @@ ctrlAbout::ctrlAbout() {
         ->setFont(pointFont(page, 9.75, true));
     for (int i = 0; i < 8; ++i)
         m_designFonts[i] = m_textLabels[i]->font();
+    m_boxFont = txtVersion->font();
 }
 
 bool ctrlAbout::Init(const std::string& invokeId, const std::string& functionCall,
@@ -230,21 +233,53 @@ void ctrlAbout::SetLanguageID(const std::string& Language) {
 
 namespace {
 
-/// Shows `text` from its start: a long version code or folder is read from the left.
+/// Shows `text` from its start: a long name or folder is read from the left.
 void showText(QLineEdit& box, const std::string& text) {
     box.setText(QString::fromStdString(text));
     box.setCursorPosition(0);
 }
 
-/// The design font is narrower than the fonts at hand here: a caption that would be cut is set
-/// a little smaller until it fits its label.
+/// The smallest font size a text is set in to make it fit its place.
+constexpr double kSmallestPoints = 6;
+
+/// `designFont`, a little smaller where `text` would be wider than `room` pixels in it, down to
+/// kSmallestPoints: the design font is narrower than the fonts at hand here.
+QFont fittingFont(const QFont& designFont, const QString& text, int room) {
+    QFont font = designFont;
+    while (font.pointSizeF() > kSmallestPoints && QFontMetrics(font).horizontalAdvance(text) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    return font;
+}
+
+/// A caption that would be cut is set a little smaller until it fits its label.
 void setCaption(QLabel& label, const std::string& caption, const QFont& designFont) {
     const QString text = QString::fromStdString(caption);
-    QFont font = designFont;
-    while (font.pointSizeF() > 6 && QFontMetrics(font).horizontalAdvance(text) > label.width())
-        font.setPointSizeF(font.pointSizeF() - 0.25);
-    label.setFont(font);
+    label.setFont(fittingFont(designFont, text, label.width()));
     label.setText(text);
+}
+
+/// The pixels a line edit gives its text: inside its frame, its text margins and the margin
+/// the line edit keeps on either side of the text.
+int textRoom(const QLineEdit& box) {
+    QStyleOptionFrame option;
+    option.initFrom(&box);
+    option.rect = box.rect();
+    option.lineWidth =
+        box.hasFrame() ? box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box) : 0;
+    const QRect contents = box.style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, &box)
+                               .marginsRemoved(box.textMargins());
+    constexpr int kLineEditMargin = 2;
+    return contents.width() - 2 * kLineEditMargin;
+}
+
+/// Shows a code whole: it is read (and quoted to support) as one piece, so a code that would be
+/// cut is set a little smaller until it fits its box, like the captions.
+void showWhole(QLineEdit& box, const std::string& text, const QFont& designFont) {
+    const QString code = QString::fromStdString(text);
+    box.setFont(fittingFont(designFont, code, textRoom(box)));
+    box.setText(code);
+    box.setCursorPosition(0);
 }
 
 } // namespace
@@ -265,8 +300,8 @@ void ctrlAbout::FillAboutPage() {
     if (!info.ManufacturerPictureBig.isNull())
         picManufacturer->setPixmap(info.ManufacturerPictureBig);
     showText(*txtManufacturer, info.Manufacturer);
-    showText(*txtVersion, info.VersionCode);
-    showText(*txtDDVersion, info.DDVersionText);
+    showWhole(*txtVersion, info.VersionCode, m_boxFont);
+    showWhole(*txtDDVersion, info.DDVersionText, m_boxFont);
     showText(*txtPlinthware, info.PlinthwarePath);
     showText(*txtDevCode, info.DeviceCodePath);
     for (std::int32_t id = kFirstText; id <= kGeneratedText; ++id) {

@@ -41,6 +41,11 @@ void DisplayTextItem::SetCaption(std::string_view caption) {
 
 void DisplayTextItem::SetIcon(const QPixmap& icon) {
     m_icon->setPixmap(icon);
+    // A picture larger than the kind's icon (a message's, say) gets the room it needs, measured
+    // in the widget's own pixels: at a device pixel ratio of 2 the pixmap has twice as many.
+    const QSize side = icon.deviceIndependentSize().toSize().expandedTo(
+        QSize(DisplayPictures::kSize, DisplayPictures::kSize));
+    m_icon->setFixedSize(side);
 }
 
 QWidget* DisplayTextItem::focusTarget() const {

@@ -20,7 +20,8 @@ public:
     std::string Caption() const override;
     /// The caption; "&" marks the access key.
     void SetCaption(std::string_view caption) override;
-    /// Replaces the kind's icon.
+    /// Replaces the kind's icon; the icon's place grows to the picture's device-independent
+    /// size when that is larger than the kind's icon, so that a big picture shows whole.
     void SetIcon(const QPixmap& icon);
 
     bool isAction() const override { return true; }

@@ -17,9 +17,14 @@
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/WorkerDBEntry.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DrawnPicture.h"
 #include "platform/ui/WindowHandles.h"
 #include "platform/win/MessageBox.h"
 
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <QStyle>
 #include <QWidget>
 
@@ -46,16 +51,74 @@ std::string standardText(lib::enumDDResourceIDs id) {
                                     "");
 }
 
+enum class Picture { Critical, Exclamation, Question, Information };
+
 /// The picture of the message's icon code: critical, exclamation, question (also for input
 /// messages), else information.
-QStyle::StandardPixmap pictureOf(std::int32_t icon) {
+Picture pictureOf(std::int32_t icon) {
     if (icon == 16)
-        return QStyle::SP_MessageBoxCritical;
+        return Picture::Critical;
     if (icon == 48)
-        return QStyle::SP_MessageBoxWarning;
+        return Picture::Exclamation;
     if (icon == 80 || (icon & 0x20) != 0)
-        return QStyle::SP_MessageBoxQuestion;
-    return QStyle::SP_MessageBoxInformation;
+        return Picture::Question;
+    return Picture::Information;
+}
+
+/// The message's picture, drawn on a 32 x 32 grid for whatever size and device pixel ratio it
+/// is shown at: the style's own pictures are small images that turn blurred when scaled up. The
+/// marks are white on a coloured ground (black on the yellow one), readable in any palette.
+QIcon drawnPicture(Picture picture) {
+    return platform::ui::DrawnPicture::icon(QSize(32, 32), [picture](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QRectF disc(2, 2, 28, 28);
+        QPen mark(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        switch (picture) {
+        case Picture::Critical:
+            painter.setBrush(QColor(200, 20, 20));
+            painter.drawEllipse(disc);
+            painter.setPen(mark);
+            painter.drawLine(QPointF(11, 11), QPointF(21, 21));
+            painter.drawLine(QPointF(21, 11), QPointF(11, 21));
+            break;
+        case Picture::Exclamation:
+            painter.setPen(
+                QPen(QColor(160, 120, 0), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(QColor(245, 200, 20));
+            painter.drawPolygon(QPolygonF({QPointF(16, 3), QPointF(30, 28), QPointF(2, 28)}));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::black);
+            painter.drawRoundedRect(QRectF(14.5, 10, 3, 11), 1.5, 1.5);
+            painter.drawEllipse(QRectF(14.4, 22.5, 3.2, 3.2));
+            break;
+        case Picture::Question: {
+            painter.setBrush(QColor(0, 90, 200));
+            painter.drawEllipse(disc);
+            QPainterPath hook;
+            const QRectF bend(11, 7, 10, 10);
+            hook.arcMoveTo(bend, 160);
+            hook.arcTo(bend, 160, -220);
+            hook.lineTo(16, 18.5);
+            hook.lineTo(16, 20);
+            mark.setWidthF(3.5);
+            painter.setPen(mark);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(hook);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QRectF(14, 22.5, 4, 4));
+            break;
+        }
+        case Picture::Information:
+            painter.setBrush(QColor(0, 90, 200));
+            painter.drawEllipse(disc);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QRectF(14, 7, 4, 4));
+            painter.drawRoundedRect(QRectF(14.25, 13, 3.5, 12), 1.5, 1.5);
+            break;
+        }
+    });
 }
 
 } // namespace
@@ -159,7 +222,9 @@ void clsMsgBox::CreateMsgBox(platform::ui::Controls& ControlsCollection, std::in
     if (m_hasHelp)
         message.setToolTip(plainToolTip(standardText(lib::idInfo)));
     const int side = message.style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
-    message.SetIcon(message.style()->standardIcon(pictureOf(Icon)).pixmap(side, side));
+    // Drawn for the screen the box is on, so that it is as sharp at a scale factor of 2 as at 1.
+    message.SetIcon(
+        drawnPicture(pictureOf(Icon)).pixmap(QSize(side, side), message.devicePixelRatioF()));
 
     if (InputVar) {
         DisplayItemPart& input =

@@ -29,7 +29,9 @@
 #include "tests/support/qt/KeyInput.h"
 #include "tests/support/qt/TestImages.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 
 #include <gmock/gmock.h>
 
@@ -262,6 +264,37 @@ TEST_F(ModalMessageTest, BoxIsPlacedInItsHostAndReplacedByTheNextOne) {
     EXPECT_FALSE(box->IsActive());
     EXPECT_EQ(box->OkButton(), nullptr);
     EXPECT_EQ(controls.count(), 0u);
+}
+
+TEST_F(ModalMessageTest, IconShowsWholeAndAtTheScreensPixelRatio) {
+    host->resize(600, 400);
+    platform::ui::Controls controls(*host, platform::ui::ScaleMode::Pixels);
+    const auto box = platform::com::CreateObjectAs<clsMsgBox>(clsMsgBox::ProgID);
+    std::string help;
+    const int side = host->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    const struct {
+        std::int32_t code;
+        const char* name;
+    } icons[] = {{16, "critical"}, {32, "question"}, {48, "exclamation"}, {64, "information"}};
+    for (const auto& icon : icons) {
+        SCOPED_TRACE(icon.name);
+        box->CreateMsgBox(controls, icon.code, "Title", "Prompt", help, -1, nullptr,
+                          /*Inplace=*/true);
+        settle();
+        QWidget& message = box->page()->Items().Item(std::string_view(clsMsgBox::kMessageKey));
+        const auto* label = message.findChild<QLabel*>("icon");
+        ASSERT_NE(label, nullptr);
+        const QPixmap picture = label->pixmap();
+        EXPECT_EQ(picture.deviceIndependentSize().toSize(), QSize(side, side));
+        EXPECT_EQ(picture.devicePixelRatio(), label->devicePixelRatioF())
+            << "one device pixel a pixmap pixel: sharp at any scale";
+        EXPECT_GE(label->width(), side) << "the label shows the whole picture";
+        EXPECT_GE(label->height(), side);
+        EXPECT_TRUE(message.rect().contains(label->geometry()))
+            << "the item's row is as high as its icon";
+        testsupport::renderWidget(*host, std::string("UserMessage_Icon_") + icon.name);
+    }
+    box->RemoveMsgBox(&controls);
 }
 
 // ---- the container's messages -----------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -249,6 +250,26 @@ TEST_F(AboutPageTest, InitFillsThePageInTheBridgesLanguageAndEachChangeRefillsIt
     bridge()->SetLanguageID("fr");
     EXPECT_EQ(text("lblDevice"), "Device:") << "a language without texts shows English";
     EXPECT_THAT(text("txtVersion"), StartsWith("H/"));
+}
+
+TEST_F(AboutPageTest, VersionCodesShowWholeInTheirBoxes) {
+    ASSERT_TRUE(init());
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        bridge()->SetLanguageID(language);
+        for (const char* name : {"txtVersion", "txtDDVersion"}) {
+            SCOPED_TRACE(name);
+            const auto* box = site->window()->findChild<QLineEdit*>(name);
+            ASSERT_NE(box, nullptr);
+            // Inside the frame, and the two pixels a line edit keeps either side of its text.
+            const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()),
+                      box->width() - 2 * (frame + 2))
+                << box->text().toStdString() << " in " << box->font().pointSizeF() << " pt";
+            EXPECT_GE(box->font().pointSizeF(), 6.0);
+        }
+        testsupport::renderWidget(*site->window(), std::string("about-version-") + language);
+    }
 }
 
 TEST_F(AboutPageTest, PrepareToReleaseTellsTheFrameAndLeavesTheBridge) {
