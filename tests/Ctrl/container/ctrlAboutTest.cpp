@@ -252,7 +252,7 @@ TEST_F(AboutPageTest, InitFillsThePageInTheBridgesLanguageAndEachChangeRefillsIt
     EXPECT_THAT(text("txtVersion"), StartsWith("H/"));
 }
 
-TEST_F(AboutPageTest, VersionCodesShowWholeInTheirBoxes) {
+TEST_F(AboutPageTest, VersionCodesAndTheDescriptionShowWhole) {
     ASSERT_TRUE(init());
     for (const char* language : {"en", "de"}) {
         SCOPED_TRACE(language);
@@ -268,6 +268,10 @@ TEST_F(AboutPageTest, VersionCodesShowWholeInTheirBoxes) {
                 << box->text().toStdString() << " in " << box->font().pointSizeF() << " pt";
             EXPECT_GE(box->font().pointSizeF(), 6.0);
         }
+        const auto* description = site->window()->findChild<QLabel*>("lblDescripition");
+        EXPECT_LE(description->fontMetrics().horizontalAdvance(description->text()),
+                  description->width())
+            << description->text().toStdString();
         testsupport::renderWidget(*site->window(), std::string("about-version-") + language);
     }
 }
