@@ -96,6 +96,8 @@ QPixmap switchStrip() {
 /// Row 0 not fixed (dark red), row 1 fixed (bright red with a yellow caption).
 QPixmap indicatorStrip() {
     QPixmap strip(120, 2 * kCellHeight);
+    // The buttons leave a pixel's ring round each cell: the frame shows there, not stale memory.
+    strip.fill(Qt::transparent);
     QPainter painter(&strip);
     painter.setFont(titleFont());
     drawButton(painter, QRect(0, 0, 120, kCellHeight), QColor(96, 0, 0), QColor(96, 0, 0), {});
@@ -130,6 +132,10 @@ QLabel* title(QWidget* frame, const char* name, int tag) {
     auto* label = new QLabel(frame);
     label->setObjectName(name);
     label->setFont(titleFont());
+    // The frames keep their light colours in a dark palette too, so their titles are black.
+    QPalette onLight = label->palette();
+    onLight.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(onLight);
     label->setAlignment(Qt::AlignCenter);
     label->setTextFormat(Qt::PlainText);
     label->setGeometry(0, 0, frame->width(), 27);

@@ -142,6 +142,27 @@ TEST_F(SimulationTest, TitlesFitAndTheBarStaysClearOfTheSliderAtEveryWidth) {
     }
 }
 
+TEST_F(SimulationTest, TitlesAndIndicatorReadOnTheirFramesInAnyPalette) {
+    settle();
+    QWidget& window = *view->window();
+    const testsupport::LogicalImage image =
+        testsupport::renderWidget(window, "simulation-view-titles");
+    for (const char* name : {"picSimulationFrame", "picFixedCurrentFrame"}) {
+        SCOPED_TRACE(name);
+        const auto* frame = window.findChild<QWidget*>(name);
+        const QColor ground = frame->palette().color(QPalette::Window);
+        const auto* title = frame->findChild<QLabel*>();
+        const QRect area(frame->mapTo(&window, title->geometry().topLeft()), title->size());
+        EXPECT_GE(testsupport::contrastWithin(image, area, ground), 4.5);
+    }
+    // Round the indicator only the frame's colour shows, never pixels nobody drew.
+    const auto* frame = window.findChild<QWidget*>("picFixedCurrentFrame");
+    const auto* indicator = window.findChild<QWidget*>("picFixedCurrent");
+    const QRect ring(frame->mapTo(&window, indicator->geometry().bottomLeft()),
+                     QSize(indicator->width(), 1));
+    EXPECT_TRUE(testsupport::filledWith(image, ring, frame->palette().color(QPalette::Window)));
+}
+
 TEST_F(SimulationTest, AWheelStepScrollsFourPixels) {
     site->Move(0, 0, 200, 90);
     settle();
