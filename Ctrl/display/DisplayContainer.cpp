@@ -188,29 +188,33 @@ void DisplayContainer::arrange() {
 void DisplayContainer::buildShownRows() {
     if (!m_area->isVisible() || m_arrangePending)
         return;
-    // Where the grid has not placed its rows yet, it does so now: rows not placed would all
-    // seem to be at the top. Until the scroll area has made room for all of them, the grid
-    // squeezes them into the window and they would all seem to be in view.
-    m_grid->activate();
-    if (m_area->height() < m_area->minimumSizeHint().height())
-        return;
-    const QRect shown(-m_area->pos(), m_scroll->viewport()->size());
-    // A screen above and below is made too: a line's scroll or the next item's focus then
-    // finds its row made.
-    const QRect wanted = shown.adjusted(0, -shown.height(), 0, shown.height());
-    std::vector<DisplayItemPart*> due;
-    for (DisplayItem* item : m_items->items())
-        if (auto* part = dynamic_cast<DisplayItemPart*>(item);
-            part && !part->built() && !part->isHidden() && m_grid->indexOf(part) >= 0 &&
-            part->geometry().intersects(wanted))
-            due.push_back(part);
-    if (due.empty())
-        return;
-    // Qt lays out every layout above a widget it shows: the grid waits until all are made.
-    m_grid->setEnabled(false);
-    for (DisplayItemPart* part : due)
-        part->build();
-    m_grid->setEnabled(true);
+    // Rows made at another size than they stood in with move the others: the grid places them
+    // at once, and the rows that come into view then are made in the same turn.
+    for (;;) {
+        // Where the grid has not placed its rows yet, it does so now: rows not placed would
+        // all seem to be at the top. Until the scroll area has made room for all of them, the
+        // grid squeezes them into the window and they would all seem to be in view.
+        m_grid->activate();
+        if (m_area->height() < m_area->minimumSizeHint().height())
+            return;
+        const QRect shown(-m_area->pos(), m_scroll->viewport()->size());
+        // A screen above and below is made too: a line's scroll or the next item's focus then
+        // finds its row made.
+        const QRect wanted = shown.adjusted(0, -shown.height(), 0, shown.height());
+        std::vector<DisplayItemPart*> due;
+        for (DisplayItem* item : m_items->items())
+            if (auto* part = dynamic_cast<DisplayItemPart*>(item);
+                part && !part->built() && !part->isHidden() && m_grid->indexOf(part) >= 0 &&
+                part->geometry().intersects(wanted))
+                due.push_back(part);
+        if (due.empty())
+            return;
+        // Qt lays out every layout above a widget it shows: the grid waits until all are made.
+        m_grid->setEnabled(false);
+        for (DisplayItemPart* part : due)
+            part->build();
+        m_grid->setEnabled(true);
+    }
 }
 
 void DisplayContainer::reportNewItems() {

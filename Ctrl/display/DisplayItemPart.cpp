@@ -6,6 +6,7 @@
 #include "Ctrl/display/DisplayValueItem.h"
 
 #include <QAbstractScrollArea>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -49,6 +50,8 @@ void showUnlessHidden(QWidget& widget) {
 DisplayItemPart::DisplayItemPart(DisplayContainer& page, std::string_view key, std::int32_t kind,
                                  QWidget* parent)
     : DisplayItem(page, key, kind, parent), m_value(new DisplayValueItem(this)) {
+    // Tab stops at a row not made yet, which makes itself and hands the focus on to its editor.
+    setFocusPolicy(Qt::TabFocus);
     m_value->onEdited = [this] { edited(); };
     m_value->onEditorReplaced = [this] { watchEditor(); };
     applyState();
@@ -79,8 +82,15 @@ void DisplayItemPart::build() {
                 showUnlessHidden(*child);
             showUnlessHidden(*made);
         }
+    setFocusPolicy(Qt::NoFocus);
     // The row stood in with the size of a made one; now its own layout answers.
     updateGeometry();
+}
+
+void DisplayItemPart::focusInEvent(QFocusEvent* event) {
+    build();
+    if (QWidget* editor = m_value->builtEditor())
+        editor->setFocus(event->reason());
 }
 
 QSize DisplayItemPart::sizeHint() const {

@@ -67,6 +67,7 @@ public:
 
 protected:
     QWidget* focusTarget() const override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void applyState();
