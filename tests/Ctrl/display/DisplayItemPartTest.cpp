@@ -327,6 +327,7 @@ TEST_F(DisplayItemPartTest, ALongPageMakesItsRowsAsTheyComeIntoView) {
     EXPECT_EQ(qobject_cast<QLineEdit*>(last.ValueItem().editor())->text(), "300.0");
     EXPECT_TRUE(last.findChild<QLabel*>("label")->isVisibleTo(&list));
     EXPECT_EQ(last.height(), row(1).height());
+    testsupport::renderWidget(*extender.window(), "display-long-page-end");
 
     // Tab goes from row to row in the page's order, whenever each was made: from a row made
     // last onto one made first, and onto a row not made yet.
