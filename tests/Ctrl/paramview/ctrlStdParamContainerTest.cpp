@@ -214,6 +214,7 @@ TEST_F(ParamViewInContainerTest, OfflineParameterisationShowsTheDataSet) {
 }
 
 TEST_F(ParamViewInContainerTest, OnlineEnterWritesTheEditedValueAndShowsTheDevicesAnswer) {
+    frameSide->settings().user.level = "maintenance"; // a user who may change the device
     open(64, /*online=*/true);
     ctrl::ctrlStdParam& param = view("root_menu");
     click(param, "basic_setup_menu");
@@ -233,6 +234,22 @@ TEST_F(ParamViewInContainerTest, OnlineEnterWritesTheEditedValueAndShowsTheDevic
     EXPECT_EQ(dynamic_cast<ctrl::DisplayItemPart&>(item(param, "pv_damping")).ParamState() &
                   kChangedByTheUser,
               0);
+}
+
+TEST_F(ParamViewInContainerTest, AnObserverSeesTheValuesButEnterChangesNothing) {
+    frameSide->settings().user.level = "observer";
+    open(64, /*online=*/true);
+    ctrl::ctrlStdParam& param = view("root_menu");
+    click(param, "basic_setup_menu");
+    settle(5s);
+    line.device().clearLog();
+
+    enter(param, "pv_damping", "2.5");
+    EXPECT_TRUE(dynamic_cast<ctrl::DisplayItemPart&>(item(param, "pv_damping")).ParamState() &
+                ctrl::DisplayItemPart::kReadOnly);
+    EXPECT_EQ(line.device().requestCount(34), 0);
+    EXPECT_FLOAT_EQ(line.device().state().damping, 0.4f);
+    EXPECT_THAT(rows(param), testing::Contains(Row{"Damping", "0.4", "s"}));
 }
 
 TEST_F(ParamViewInContainerTest, OfflineEnterStoresTheEditedValueWithoutAWrite) {
