@@ -8,6 +8,7 @@
 #include "Ctrl/display/DisplayTooltip.h"
 #include "Ctrl/display/DisplayValueItem.h"
 #include "Ctrl/display/KeyCodes.h"
+#include "platform/com/ScopeExit.h"
 #include "platform/ui/EventFilter.h"
 #include "platform/ui/WindowHandles.h"
 
@@ -186,8 +187,11 @@ void DisplayContainer::arrange() {
 }
 
 void DisplayContainer::buildShownRows() {
-    if (!m_area->isVisible() || m_arrangePending)
+    // Laying the rows out may resize the area, which asks again: the loop below answers that.
+    if (!m_area->isVisible() || m_arrangePending || m_buildingRows)
         return;
+    m_buildingRows = true;
+    const platform::com::ScopeExit done([this] { m_buildingRows = false; });
     // Rows made at another size than they stood in with move the others: the grid places them
     // at once, and the rows that come into view then are made in the same turn.
     for (;;) {

@@ -134,6 +134,7 @@ private:
     bool m_arrangePending = false;
     bool m_reportPending = false;
     QSize m_unbuiltRowHint;
+    bool m_buildingRows = false;
     QScrollArea* m_scroll;
     QWidget* m_area;
     QWidget* m_buttonBar;

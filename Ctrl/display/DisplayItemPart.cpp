@@ -87,6 +87,7 @@ void DisplayItemPart::build() {
     updateGeometry();
 }
 
+// Only a row not made yet takes the focus itself (see the constructor).
 void DisplayItemPart::focusInEvent(QFocusEvent* event) {
     build();
     if (QWidget* editor = m_value->builtEditor())
