@@ -8,6 +8,7 @@
 #include "Ctrl/display/DisplayTooltip.h"
 #include "Ctrl/display/DisplayValueItem.h"
 #include "Ctrl/display/KeyCodes.h"
+#include "platform/com/ScopeExit.h"
 #include "platform/ui/EventFilter.h"
 #include "platform/ui/WindowHandles.h"
 
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace ctrl {
 
@@ -55,6 +57,19 @@ DisplayContainer::DisplayContainer(std::string_view key, std::string_view captio
     m_focusWatch =
         QObject::connect(qApp, &QApplication::focusChanged, this,
                          [this](QWidget* previous, QWidget* now) { focusChanged(previous, now); });
+    // The rows the user can see are made once the grid has placed them, and again whenever
+    // scrolling, a new layout or a larger window brings others into view.
+    const auto buildOn = [this](std::vector<QEvent::Type> types) {
+        return [this, types = std::move(types)](QObject&, QEvent& event) {
+            if (std::find(types.begin(), types.end(), event.type()) != types.end())
+                buildShownRows();
+            return false;
+        };
+    };
+    platform::ui::EventFilter::install(
+        *m_area, buildOn({QEvent::LayoutRequest, QEvent::Move, QEvent::Resize, QEvent::Show}));
+    platform::ui::EventFilter::install(*m_scroll->viewport(),
+                                       buildOn({QEvent::Resize, QEvent::Show}));
 }
 
 DisplayContainer::~DisplayContainer() {
@@ -143,15 +158,25 @@ void DisplayContainer::arrange() {
     // grid is laid out once, so that a long page costs as much per item as a short one.
     m_grid->setEnabled(false);
     int placed = 0;
+    DisplayItemPart* sample = nullptr;
     for (DisplayItem* item : items) {
-        if (auto* part = dynamic_cast<DisplayItemPart*>(item))
+        auto* part = dynamic_cast<DisplayItemPart*>(item);
+        if (part)
             part->ValueItem().setColumnWidths(labelWidth, unitWidth);
         if (!item->Visible())
             continue;
+        if (part && (!sample || (!sample->built() && part->built())))
+            sample = part;
         m_grid->addWidget(item, placed / m_columns, placed % m_columns);
         if (item->isHidden() && !item->testAttribute(Qt::WA_WState_ExplicitShowHide))
             item->setVisible(true);
         ++placed;
+    }
+    // Rows not made yet stand in with the size of a made one, so that the grid places them
+    // where they will be; a row made later that needs another size is placed anew.
+    if (sample) {
+        sample->build();
+        m_unbuiltRowHint = sample->sizeHint();
     }
     const int rows = (placed + m_columns - 1) / m_columns;
     for (int row = 0; row <= rows; ++row)
@@ -159,6 +184,41 @@ void DisplayContainer::arrange() {
     m_grid->setEnabled(true);
     m_grid->invalidate();
     m_area->setMaximumWidth(m_fitWidth ? QWIDGETSIZE_MAX : m_area->sizeHint().width());
+}
+
+void DisplayContainer::buildShownRows() {
+    // Laying the rows out may resize the area, which asks again: the loop below answers that.
+    if (!m_area->isVisible() || m_arrangePending || m_buildingRows)
+        return;
+    m_buildingRows = true;
+    const platform::com::ScopeExit done([this] { m_buildingRows = false; });
+    // Rows made at another size than they stood in with move the others: the grid places them
+    // at once, and the rows that come into view then are made in the same turn.
+    for (;;) {
+        // Where the grid has not placed its rows yet, it does so now: rows not placed would
+        // all seem to be at the top. Until the scroll area has made room for all of them, the
+        // grid squeezes them into the window and they would all seem to be in view.
+        m_grid->activate();
+        if (m_area->height() < m_area->minimumSizeHint().height())
+            return;
+        const QRect shown(-m_area->pos(), m_scroll->viewport()->size());
+        // A screen above and below is made too: a line's scroll or the next item's focus then
+        // finds its row made.
+        const QRect wanted = shown.adjusted(0, -shown.height(), 0, shown.height());
+        std::vector<DisplayItemPart*> due;
+        for (DisplayItem* item : m_items->items())
+            if (auto* part = dynamic_cast<DisplayItemPart*>(item);
+                part && !part->built() && !part->isHidden() && m_grid->indexOf(part) >= 0 &&
+                part->geometry().intersects(wanted))
+                due.push_back(part);
+        if (due.empty())
+            return;
+        // Qt lays out every layout above a widget it shows: the grid waits until all are made.
+        m_grid->setEnabled(false);
+        for (DisplayItemPart* part : due)
+            part->build();
+        m_grid->setEnabled(true);
+    }
 }
 
 void DisplayContainer::reportNewItems() {

@@ -107,11 +107,14 @@ public:
     void itemsChanged();
     /// Passes the key presses of `widget` to the owner as KeyDown.
     void watchKeys(QWidget& widget);
+    /// The size a parameter row whose widgets are not made yet takes (that of a made one).
+    QSize unbuiltRowHint() const { return m_unbuiltRowHint; }
 
 private:
     void arrange();
     void scheduleArrange(bool report);
     void reportNewItems();
+    void buildShownRows();
     void focusChanged(QWidget* previous, QWidget* now);
     DisplayItem* itemOf(QWidget* widget) const;
     std::int32_t indexOf(const DisplayItem* item) const;
@@ -130,6 +133,8 @@ private:
     bool m_visible = true;
     bool m_arrangePending = false;
     bool m_reportPending = false;
+    QSize m_unbuiltRowHint;
+    bool m_buildingRows = false;
     QScrollArea* m_scroll;
     QWidget* m_area;
     QWidget* m_buttonBar;

@@ -11,7 +11,9 @@ namespace ctrl {
 class DisplayValueItem;
 
 /// A parameter item: the value control (label, editor, unit) and a status icon that tells the
-/// item's state and opens its information when clicked.
+/// item's state and opens its information when clicked. Its widgets are made when its page
+/// first shows it (build()), or when it takes the focus; until then the row stands in with the
+/// size of a made one and keeps what it would show.
 ///
 /// `ParamState` bits: 0x1 read only, 0x2 dynamic, 0x4 changed by the user, 0x8 has to be
 /// edited, 0x20 range check failed, 0x40 error, 0x80 to be written, 0x100 initial value, 0x200
@@ -53,12 +55,19 @@ public:
     /// The item's value control.
     DisplayValueItem& ValueItem() const { return *m_value; }
 
+    /// Makes the row's widgets; nothing when they are made already.
+    void build();
+    bool built() const { return m_icon2 != nullptr; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     std::string Caption() const override;
     void SetCaption(std::string_view caption) override;
     bool isAction() const override { return false; }
 
 protected:
     QWidget* focusTarget() const override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void applyState();
@@ -66,7 +75,7 @@ private:
     void watchEditor();
 
     DisplayValueItem* m_value;
-    QToolButton* m_icon2;
+    QToolButton* m_icon2 = nullptr;
     int m_shownStatus = -1; // the DisplayPictures::Status the icon shows; -1 none yet
     std::int32_t m_state = 0;
     std::string m_icon2ToolTip;

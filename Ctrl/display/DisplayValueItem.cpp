@@ -46,17 +46,24 @@ QString plainToolTip(std::string_view text) {
     return "<p style='white-space:pre-wrap'>" + qt(text).toHtmlEscaped() + "</p>";
 }
 
-DisplayValueItem::DisplayValueItem(QWidget* parent) : QWidget(parent) {
+DisplayValueItem::DisplayValueItem(QWidget* parent) : QWidget(parent) {}
+
+void DisplayValueItem::build() {
+    if (m_label)
+        return;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    m_label = new QLabel(this);
+    m_label = new QLabel(m_labelText, this);
     m_label->setObjectName("label");
     m_label->setTextFormat(Qt::PlainText);
-    m_unit = new QLabel(this);
+    m_label->setToolTip(plainToolTip(m_helpText));
+    m_unit = new QLabel(m_unitText, this);
     m_unit->setObjectName("unit");
     m_unit->setTextFormat(Qt::PlainText);
+    m_unit->setVisible(m_unitVisible);
     row->addWidget(m_label);
     row->addWidget(m_unit);
+    applyColumnWidths();
     rebuildEditor();
 }
 
@@ -70,6 +77,8 @@ void DisplayValueItem::SetValueKind(std::int32_t kind) {
         return;
     const bool sameEditor = usesTextField(kind, m_readOnly) && m_lineEdit;
     m_rules.kind = kind;
+    if (!built())
+        return;
     if (sameEditor) {
         // A text field serves every kind it shows: it only takes the new kind's alignment.
         setUpLineEdit();
@@ -87,11 +96,13 @@ void DisplayValueItem::SetValue(const Variant& value) {
 }
 
 std::string DisplayValueItem::LabelCaption() const {
-    return utf8(m_label->text());
+    return utf8(m_labelText);
 }
 
 void DisplayValueItem::SetLabelCaption(std::string_view caption) {
-    m_label->setText(qt(caption));
+    m_labelText = qt(caption);
+    if (m_label)
+        m_label->setText(m_labelText);
 }
 
 void DisplayValueItem::SetHelpText(std::string_view help) {
@@ -99,21 +110,26 @@ void DisplayValueItem::SetHelpText(std::string_view help) {
     if (help == m_helpText)
         return;
     m_helpText = help;
+    if (!built())
+        return;
     m_label->setToolTip(plainToolTip(help));
     m_editor->setToolTip(plainToolTip(help));
 }
 
 std::string DisplayValueItem::UnitText() const {
-    return utf8(m_unit->text());
+    return utf8(m_unitText);
 }
 
 void DisplayValueItem::SetUnitText(std::string_view unit) {
-    m_unit->setText(qt(unit));
+    m_unitText = qt(unit);
+    if (m_unit)
+        m_unit->setText(m_unitText);
 }
 
 void DisplayValueItem::SetUnitVisible(bool visible) {
     m_unitVisible = visible;
-    m_unit->setVisible(visible);
+    if (m_unit)
+        m_unit->setVisible(visible);
 }
 
 void DisplayValueItem::SetRangeHint(std::string_view hint) {
@@ -202,9 +218,11 @@ std::string DisplayValueItem::ValueText() const {
     }
     if (m_combo)
         return utf8(entryText(m_combo->currentIndex()));
+    // Until the row is first shown, the value is what an editor would show of it.
+    const QString text = m_lineEdit ? m_lineEdit->text() : shownText();
     if (m_password)
-        return std::string(static_cast<std::size_t>(m_lineEdit->text().size()), '*');
-    return utf8(m_lineEdit->text());
+        return std::string(static_cast<std::size_t>(text.size()), '*');
+    return utf8(text);
 }
 
 void DisplayValueItem::SetReadOnly(bool readOnly) {
@@ -212,6 +230,8 @@ void DisplayValueItem::SetReadOnly(bool readOnly) {
         return;
     const bool sameEditor = usesTextField(m_rules.kind, readOnly) && m_lineEdit;
     m_readOnly = readOnly;
+    if (!built())
+        return;
     if (sameEditor) {
         setUpLineEdit();
         return;
@@ -224,6 +244,8 @@ void DisplayValueItem::setValueColor(const QColor& colour) {
     if (colour == m_valueColour && m_editor == m_colouredEditor)
         return;
     m_valueColour = colour;
+    if (!m_editor)
+        return; // given to the editor when it is made
     m_colouredEditor = m_editor;
     QPalette palette = m_editor->palette();
     // The state colours are chosen for a light ground; on the user's dark one they keep their
@@ -247,6 +269,16 @@ void DisplayValueItem::SetSelection(std::int32_t start, std::int32_t length) {
 }
 
 void DisplayValueItem::setColumnWidths(int labelWidth, int unitWidth) {
+    m_labelWidth = labelWidth;
+    m_unitWidth = unitWidth;
+    applyColumnWidths();
+}
+
+void DisplayValueItem::applyColumnWidths() {
+    if (!built())
+        return;
+    const int labelWidth = m_labelWidth;
+    const int unitWidth = m_unitWidth;
     if (labelWidth < 0) {
         m_label->setMinimumWidth(0);
         m_label->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -261,12 +293,26 @@ void DisplayValueItem::setColumnWidths(int labelWidth, int unitWidth) {
     }
 }
 
+// As a label measures its plain text, whether it has been made or not; a label given a fixed
+// width would answer that width instead, and a column could never become narrower.
+int DisplayValueItem::textWidth(const QString& text, bool mnemonic) const {
+    const int flags = Qt::AlignLeft | (mnemonic ? Qt::TextShowMnemonic : 0);
+    return fontMetrics().boundingRect(0, 0, 2000, 2000, flags, text).width();
+}
+
 int DisplayValueItem::labelWidthHint() const {
-    return m_label->sizeHint().width();
+    // The label shows its access key underlined, without the "&".
+    return textWidth(m_labelText, /*mnemonic=*/true);
 }
 
 int DisplayValueItem::unitWidthHint() const {
-    return m_unitVisible && !m_unit->text().isEmpty() ? m_unit->sizeHint().width() : 0;
+    return m_unitVisible && !m_unitText.isEmpty() ? textWidth(m_unitText, /*mnemonic=*/false) : 0;
+}
+
+QWidget* DisplayValueItem::editor() const {
+    // Asked for the widget itself (to focus it, or to look at it): the row is made now.
+    const_cast<DisplayValueItem*>(this)->build();
+    return m_editor;
 }
 
 void DisplayValueItem::rebuildEditor() {
@@ -323,6 +369,17 @@ void DisplayValueItem::setUpLineEdit() {
                                  : Qt::AlignLeading | Qt::AlignVCenter);
 }
 
+std::int32_t DisplayValueItem::shownIndex() const {
+    std::int32_t index = -1;
+    if (m_rules.kind == kList)
+        ignoreErrors([&] { index = m_value.isEmpty() ? -1 : m_value.toInt32(); });
+    return index;
+}
+
+QString DisplayValueItem::shownText() const {
+    return m_rules.kind == kList ? entryText(shownIndex()) : qt(displayText(m_value, m_rules));
+}
+
 QString DisplayValueItem::entryText(std::int32_t index) const {
     if (index < 0 || index >= ListCount())
         return {};
@@ -330,13 +387,12 @@ QString DisplayValueItem::entryText(std::int32_t index) const {
 }
 
 void DisplayValueItem::showValue() {
+    if (!built())
+        return;
     m_showing = true;
-    std::int32_t index = -1;
-    if (m_rules.kind == kList)
-        ignoreErrors([&] { index = m_value.isEmpty() ? -1 : m_value.toInt32(); });
+    const std::int32_t index = shownIndex();
     if (m_lineEdit && !m_changed) {
-        m_lineEdit->setText(m_rules.kind == kList ? entryText(index)
-                                                  : qt(displayText(m_value, m_rules)));
+        m_lineEdit->setText(shownText());
         m_lineEdit->setCursorPosition(0);
     } else if (m_combo) {
         m_combo->clear();

@@ -26,6 +26,10 @@ namespace ctrl {
 /// entered, read by the kind (a number, a date, a list position, a text of "1" and "0" digits
 /// whose last digit is the first entry), and the entry's check result is kept (InputCheckError).
 /// DD texts are shown as plain text. Owned by its parameter item.
+///
+/// The widgets are made when the row is first shown (build()), or when its editor is asked for:
+/// a long page makes only the rows the user can see. Until then every member keeps and answers
+/// what the widgets would show.
 class DisplayValueItem final : public QWidget {
 public:
     explicit DisplayValueItem(QWidget* parent);
@@ -106,8 +110,15 @@ public:
     /// Selects `length` characters of a text field's text from `start` (-1: to its end).
     void SetSelection(std::int32_t start, std::int32_t length);
 
-    /// The editor widget of the kind, which takes the keyboard focus.
-    QWidget* editor() const { return m_editor; }
+    /// Makes the label, editor and unit; nothing when they are made already.
+    void build();
+    /// Whether build() has made the widgets.
+    bool built() const { return m_label != nullptr; }
+    /// The editor widget of the kind, which takes the keyboard focus; the widgets are made now
+    /// when they have not been.
+    QWidget* editor() const;
+    /// The editor, or nullptr while the widgets are not made.
+    QWidget* builtEditor() const { return m_editor; }
     /// Widths of the label and unit columns, so that the items of a page line up; -1 natural.
     void setColumnWidths(int labelWidth, int unitWidth);
     int labelWidthHint() const;
@@ -122,6 +133,10 @@ public:
 private:
     void rebuildEditor();
     void setUpLineEdit();
+    void applyColumnWidths();
+    int textWidth(const QString& text, bool mnemonic) const;
+    std::int32_t shownIndex() const;
+    QString shownText() const;
     void showValue();
     void takeEntry(const ValueInput::Entry& entry);
     void textEdited(const QString& text);
@@ -139,6 +154,10 @@ private:
     Variant m_value;
     std::vector<ListEntry> m_entries;
     std::string m_helpText;
+    QString m_labelText;
+    QString m_unitText;
+    int m_labelWidth = -1;
+    int m_unitWidth = -1;
     std::int32_t m_inputError = ValueInput::kNoError;
     bool m_changed = false;
     bool m_unitVisible = true;

@@ -155,9 +155,16 @@ bool CDDBuiltinLib::SetCurrentValue(const Variant& Value) {
         return false;
     const auto database = WorkerDB();
     const auto& definition = m_CurrentObject->ObjectDefinition();
+    bool pending = false;
+    if (const auto before = database->ReadObject(definition))
+        pending = before->MakeVariable().ToBeWritten();
     database->WriteValue(definition, Value);
     // A value an action sets is the device's own view of it; it is not sent back to the device.
-    database->SetVariableToBeWritten(definition, false);
+    // A change that already waits to be written still does, with the value the action set:
+    // that is the user's edit a post-edit action adjusts, which would otherwise be shown as
+    // taken and never reach the device.
+    if (!pending)
+        database->SetVariableToBeWritten(definition, false);
     if (auto stored = database->ReadObject(definition))
         m_CurrentObject->TakeOver(std::move(*stored));
     return true;

@@ -13,11 +13,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -111,6 +114,7 @@ TEST_F(DisplayItemPartTest, ShowsEveryValueKindAndRendersThePage) {
     EXPECT_EQ(bits.item(1)->checkState(), Qt::Unchecked);
     EXPECT_EQ(bits.item(2)->checkState(), Qt::Checked);
     EXPECT_EQ(part("Status^I0008").ValueText(), "Fault, Simulated");
+    EXPECT_GE(part("Status^I0008").height(), bits.height()) << "the row takes the list's height";
     EXPECT_EQ(editor<QLineEdit>("Time^I0009").text(), "12:30:00");
     EXPECT_EQ(editor<QLineEdit>("Locked^I0010").text(), "Piezo"); // a read-only list
     EXPECT_EQ(part("PV^I0005").Caption(), "Pressure && more");
@@ -283,6 +287,64 @@ TEST_F(DisplayItemPartTest, TextsFollowTheirRulesAndKeepSecrets) {
     EXPECT_EQ(label.textFormat(), Qt::PlainText);
     EXPECT_EQ(label.text(), "<b>PV</b>");
     EXPECT_TRUE(label.toolTip().contains("&lt;img src=x&gt;"));
+}
+
+TEST_F(DisplayItemPartTest, ALongPageMakesItsRowsAsTheyComeIntoView) {
+    DisplayContainer& list = *stack->AddPage("Long", "Many values", 0);
+    constexpr int kRows = 300;
+    for (int i = 1; i <= kRows; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "V%d^I%04d", i, i);
+        DisplayItemPart& item = list.Items().AddParameterItem(key, kParameter);
+        item.ValueItem().SetValueKind(kNumber);
+        item.ValueItem().SetDisplayFormat("0.0");
+        item.ValueItem().SetLabelCaption("Value " + std::to_string(i));
+        item.ValueItem().SetUnitText("bar");
+        item.SetParamValue(Variant(static_cast<double>(i)));
+    }
+    list.Layout(true, 1, true, 0);
+    settle();
+    const auto row = [&](int i) -> DisplayItemPart& {
+        return static_cast<DisplayItemPart&>(list.Items().Item(i));
+    };
+    ASSERT_TRUE(row(1).built());
+    int firstUnbuilt = 1;
+    while (firstUnbuilt <= kRows && row(firstUnbuilt).built())
+        ++firstUnbuilt;
+    ASSERT_LT(firstUnbuilt, kRows / 2) << "only the rows in and near the view are made";
+
+    // A row answers what it shows before it is made, and its widgets show the same.
+    DisplayItemPart& last = row(kRows);
+    EXPECT_EQ(last.Caption(), "Value 300");
+    EXPECT_EQ(last.ValueText(), "300.0");
+    EXPECT_EQ(last.ValueItem().UnitText(), "bar");
+    EXPECT_FALSE(last.built());
+    QScrollBar& scroll = *list.findChild<QScrollArea*>("items")->verticalScrollBar();
+    scroll.setValue(scroll.maximum());
+    settle();
+    ASSERT_TRUE(last.built());
+    EXPECT_EQ(last.findChild<QLabel*>("label")->text(), "Value 300");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(last.ValueItem().editor())->text(), "300.0");
+    EXPECT_TRUE(last.findChild<QLabel*>("label")->isVisibleTo(&list));
+    EXPECT_EQ(last.height(), row(1).height());
+    testsupport::renderWidget(*extender.window(), "display-long-page-end");
+
+    // Tab goes from row to row in the page's order, whenever each was made: from a row made
+    // last onto one made first, and onto a row not made yet.
+    row(kRows - 1).SetFocus();
+    press(*QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(list.GetActiveItem(true), kRows);
+    scroll.setValue(0);
+    settle();
+    ASSERT_FALSE(row(firstUnbuilt).built());
+    row(firstUnbuilt - 1).SetFocus();
+    press(*QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(list.GetActiveItem(true), firstUnbuilt);
+    EXPECT_TRUE(row(firstUnbuilt).built());
+    EXPECT_EQ(QApplication::focusWidget(), row(firstUnbuilt).ValueItem().editor());
+    press(*QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(list.GetActiveItem(true), firstUnbuilt - 1);
 }
 
 } // namespace

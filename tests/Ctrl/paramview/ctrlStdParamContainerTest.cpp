@@ -13,9 +13,13 @@
 #include "Ctrl/display/TSYDisplayStack.h"
 #include "frame/DtmInstance.h"
 #include "frame/UserInterfaceWindow.h"
+#include "platform/hart/DDVariable.h"
+#include "platform/hart/IDDComponents.h"
+#include "platform/hart/IDDWorkerDB.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/QtEventPump.h"
 #include "tests/support/FrameDtmTest.h"
+#include "tests/support/qt/KeyInput.h"
 #include "tests/support/qt/TestImages.h"
 
 #include <QApplication>
@@ -102,6 +106,30 @@ protected:
         item(view, name).findChild<QPushButton*>()->click();
         settle();
     }
+    /// The user puts the focus on the parameter `name`, types `text` over its value and presses
+    /// Enter.
+    void enter(const ctrl::ctrlStdParam& view, const std::string& name, const QString& text) {
+        QApplication::setActiveWindow(&window->window());
+        auto& target = dynamic_cast<ctrl::DisplayItemPart&>(item(view, name));
+        target.SetFocus();
+        settle();
+        QWidget& editor = *target.ValueItem().editor();
+        testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
+        testsupport::typeText(editor, text);
+        testsupport::pressKey(editor, Qt::Key_Return);
+        settle();
+    }
+    /// The variable `name` as the data set the container works on holds it.
+    platform::hart::DDVariable stored(const std::string& name) const {
+        const auto set = container().GetComponentModel(false);
+        if (!set)
+            throw std::runtime_error("the container holds its data set locked");
+        const auto entry = set->DDWorkerDB()->ReadObject(
+            platform::hart::DDObjectRef(name, platform::hart::DDObjectKind::Variable));
+        if (!entry)
+            throw std::runtime_error("no variable " + name + " in the data set");
+        return entry->MakeVariable();
+    }
 
     /// What the top page of `view` shows, row by row, of the items that are shown.
     static std::vector<Row> rows(const ctrl::ctrlStdParam& view) {
@@ -183,6 +211,60 @@ TEST_F(ParamViewInContainerTest, OfflineParameterisationShowsTheDataSet) {
     EXPECT_THAT(rows(param),
                 IsSupersetOf({Row{"Pressure unit", "kPa", ""}, Row{"Damping", "0.4", "s"}}));
     testsupport::renderWidget(window->window(), "paramview-container-open-1");
+}
+
+TEST_F(ParamViewInContainerTest, OnlineEnterWritesTheEditedValueAndShowsTheDevicesAnswer) {
+    frameSide->settings().user.level = "maintenance"; // a user who may change the device
+    open(64, /*online=*/true);
+    ctrl::ctrlStdParam& param = view("root_menu");
+    click(param, "basic_setup_menu");
+    settle(5s);
+    line.device().clearLog();
+
+    // The damping's post-edit action rounds the entry to a tenth of a second; the rounded value
+    // is what the device is sent, and what it answers.
+    enter(param, "pv_damping", "2.47");
+    EXPECT_EQ(line.device().requestCount(34), 1);
+    EXPECT_FLOAT_EQ(line.device().state().damping, 2.5f);
+    settle(5s);
+    EXPECT_THAT(rows(param), testing::Contains(Row{"Damping", "2.5", "s"}));
+    EXPECT_DOUBLE_EQ(stored("pv_damping").Value().toDouble(), 2.5);
+    EXPECT_FALSE(stored("pv_damping").ToBeWritten());
+    constexpr std::int32_t kChangedByTheUser = 0x4;
+    EXPECT_EQ(dynamic_cast<ctrl::DisplayItemPart&>(item(param, "pv_damping")).ParamState() &
+                  kChangedByTheUser,
+              0);
+}
+
+TEST_F(ParamViewInContainerTest, AnObserverSeesTheValuesButEnterChangesNothing) {
+    frameSide->settings().user.level = "observer";
+    open(64, /*online=*/true);
+    ctrl::ctrlStdParam& param = view("root_menu");
+    click(param, "basic_setup_menu");
+    settle(5s);
+    line.device().clearLog();
+
+    enter(param, "pv_damping", "2.5");
+    EXPECT_TRUE(dynamic_cast<ctrl::DisplayItemPart&>(item(param, "pv_damping")).ParamState() &
+                ctrl::DisplayItemPart::kReadOnly);
+    EXPECT_EQ(line.device().requestCount(34), 0);
+    EXPECT_FLOAT_EQ(line.device().state().damping, 0.4f);
+    EXPECT_THAT(rows(param), testing::Contains(Row{"Damping", "0.4", "s"}));
+}
+
+TEST_F(ParamViewInContainerTest, OfflineEnterStoresTheEditedValueWithoutAWrite) {
+    // With the device connected: the offline data set keeps its edits all the same.
+    open(1, /*online=*/true);
+    ctrl::ctrlStdParam& param = view("offline_root_menu");
+    click(param, "basic_setup_menu");
+    line.device().clearLog();
+    enter(param, "pv_damping", "2.5");
+    settle(5s);
+    EXPECT_THAT(rows(param), testing::Contains(Row{"Damping", "2.5", "s"}));
+    EXPECT_DOUBLE_EQ(stored("pv_damping").Value().toDouble(), 2.5);
+    EXPECT_TRUE(stored("pv_damping").ToBeWritten()) << "kept for a download";
+    EXPECT_EQ(line.device().requestCount(34), 0);
+    EXPECT_FLOAT_EQ(line.device().state().damping, 0.4f);
 }
 
 } // namespace

@@ -214,6 +214,16 @@ TEST_F(CDDBuiltinLibTest, CurrentVariableBuiltinsOnlyRunInTheVariablesOwnAction)
     EXPECT_EQ(gui->evaluationErrors.size(), 1u);
 }
 
+TEST_F(CDDBuiltinLibTest, APostEditActionAdjustsTheUsersChangeWithoutCancellingItsWrite) {
+    // The user's entry waits to be written when the variable's post-edit action runs.
+    workerDB()->WriteValue(var("pv_damping"), Variant(2.47));
+    ASSERT_TRUE(toBeWritten("pv_damping"));
+    const auto builtins = run("round_damping", var("pv_damping"));
+    EXPECT_DOUBLE_EQ(builtins->Fsetval(2.5), 2.5);
+    EXPECT_EQ(stored("pv_damping"), Variant(2.5));
+    EXPECT_TRUE(toBeWritten("pv_damping")) << "the adjusted value is written in its place";
+}
+
 TEST_F(CDDBuiltinLibTest, Func1AndFunc2Results) {
     const auto hartDate = [](int day, int month, int year) {
         return day * 65536 + month * 256 + (year - 1900);
