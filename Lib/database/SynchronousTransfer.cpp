@@ -17,6 +17,7 @@
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/hart/KernelInformation.h"
 
+#include <utility>
 #include <vector>
 
 namespace lib {
@@ -182,7 +183,7 @@ void SynchronousTransfer::Upload(const std::optional<DDObjectRef>& Definition) {
             if (!refersToVariable(item))
                 continue;
             std::optional<WorkerDBEntry> taken;
-            const auto variable = m_kernel->GetVariable(item.Reference());
+            auto variable = m_kernel->GetVariable(item.Reference());
             if (variable && variable->Valid() && !variable->Available() && mayRead(*variable) &&
                 !isDynamic(*variable)) {
                 ++readCount;
@@ -192,7 +193,8 @@ void SynchronousTransfer::Upload(const std::optional<DDObjectRef>& Definition) {
                     --readCount;
                 writeProgress((availableItems + 1) * 100.0 / (itemCount + 1));
             } else if (variable) {
-                taken = variable->Entry();
+                // The kernel's answer is this loop's own copy: it becomes the item's entry.
+                taken = std::move(*variable).Entry();
             }
             // The item's entry becomes the one of the variable last taken for it.
             availableItems += static_cast<std::int32_t>(holdsAvailableVariable(taken)) -
