@@ -53,6 +53,8 @@ public:
     }
     /// Makes room for `keys` keys in all.
     void reserve(std::size_t keys) {
+        if (keys == 0)
+            return;
         std::size_t size = 16;
         while (size < 2 * keys)
             size *= 2;
