@@ -17,6 +17,7 @@
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/hart/KernelInformation.h"
 
+#include <utility>
 #include <vector>
 
 namespace lib {
@@ -161,14 +162,20 @@ void SynchronousTransfer::Upload(const std::optional<DDObjectRef>& Definition) {
         m_comm->GetAddressInformation(pollingAddress, tag, longAddress);
     }
 
-    // The progress counts the items whose bound entry holds an available variable. It is kept
-    // as a running count, updated where an item's entry changes, instead of walking the menu
-    // after every read.
+    // The progress counts the items whose variable is available: at first by the entries the
+    // menu's items hold, then by the variable last taken for each item. Only the answer is
+    // kept, as a running count updated where an item's answer changes: the menu is this
+    // upload's own, and a copy of every variable kept in it would double what a large DD
+    // holds in memory while it is read.
     const double itemCount = items.Count();
+    std::vector<char> itemAvailable;
+    itemAvailable.reserve(static_cast<std::size_t>(items.Count()));
     std::int32_t availableItems = 0;
-    for (const auto& item : items)
-        if (refersToVariable(item) && holdsAvailableVariable(item.Entry()))
-            ++availableItems;
+    for (const auto& item : items) {
+        const bool available = refersToVariable(item) && holdsAvailableVariable(item.Entry());
+        itemAvailable.push_back(available);
+        availableItems += available ? 1 : 0;
+    }
 
     // Each pass but the first reads only what the earlier ones left unavailable, so a pass
     // that makes nothing available ends them. Values can expire or be invalidated by relations
@@ -178,26 +185,27 @@ void SynchronousTransfer::Upload(const std::optional<DDObjectRef>& Definition) {
     std::int32_t passes = 0;
     do {
         readCount = 0;
-        for (auto& item : items) {
+        std::size_t position = 0;
+        for (const auto& item : items) {
+            char& wasAvailable = itemAvailable[position++];
             if (!refersToVariable(item))
                 continue;
-            std::optional<WorkerDBEntry> taken;
+            bool available = false;
             const auto variable = m_kernel->GetVariable(item.Reference());
             if (variable && variable->Valid() && !variable->Available() && mayRead(*variable) &&
                 !isDynamic(*variable)) {
                 ++readCount;
                 m_kernel->ReadVariable(item.Reference());
-                taken = m_db->ReadObject(item.Reference());
-                if (!holdsAvailableVariable(taken))
+                available = holdsAvailableVariable(m_db->ReadObject(item.Reference()));
+                if (!available)
                     --readCount;
                 writeProgress((availableItems + 1) * 100.0 / (itemCount + 1));
             } else if (variable) {
-                taken = variable->Entry();
+                available = variable->Definition().Kind() == DDObjectKind::Variable &&
+                            variable->Available();
             }
-            // The item's entry becomes the one of the variable last taken for it.
-            availableItems += static_cast<std::int32_t>(holdsAvailableVariable(taken)) -
-                              static_cast<std::int32_t>(holdsAvailableVariable(item.Entry()));
-            item.SetEntry(std::move(taken));
+            availableItems += static_cast<std::int32_t>(available) - wasAvailable;
+            wasAvailable = available;
         }
     } while (readCount > 0 && ++passes < maxPasses);
 

@@ -47,42 +47,39 @@ void AttributeRecording::see(const AttributeRecord& record, std::string_view exc
             see(variable);
 }
 
-AttributeRecords::Records::iterator AttributeRecords::at(const platform::com::FoldedKey& name) {
-    auto [first, last] = m_records.equal_range(name.hash);
-    for (; first != last; ++first)
-        if (platform::com::equalsIgnoringCase(first->second.name, name.text))
-            return first;
-    return m_records.end();
-}
-
-AttributeRecords::Records::const_iterator
-AttributeRecords::at(const platform::com::FoldedKey& name) const {
-    auto [first, last] = m_records.equal_range(name.hash);
-    for (; first != last; ++first)
-        if (platform::com::equalsIgnoringCase(first->second.name, name.text))
-            return first;
-    return m_records.end();
-}
-
 AttributeRecords::RecordPtr AttributeRecords::find(const platform::com::FoldedKey& name) const {
-    const auto found = at(name);
-    return found == m_records.end() ? nullptr : found->second.record;
+    const Entry* found = m_index.find(name);
+    return found ? found->record : nullptr;
 }
 
 AttributeRecords::RecordPtr AttributeRecords::keep(const std::string& name,
                                                    AttributeRecord record) {
     auto kept = std::make_shared<const AttributeRecord>(std::move(record));
     const platform::com::FoldedKey key(name);
-    if (const auto found = at(key); found != m_records.end())
-        found->second.record = kept;
-    else
-        m_records.emplace(key.hash, Entry{name, kept});
+    if (Entry* found = m_index.find(key)) {
+        found->record = kept;
+        return kept;
+    }
+    // Room first, so that nothing fails once the entry is listed.
+    if (m_entries.size() == m_entries.capacity())
+        m_entries.reserve(std::max<std::size_t>(16, 2 * m_entries.size()));
+    m_index.reserveOneMore();
+    m_entries.push_back(std::make_unique<Entry>(Entry{name, key.hash, kept, m_entries.size()}));
+    m_index.insert(m_entries.back().get());
     return kept;
 }
 
 void AttributeRecords::drop(std::string_view name) {
-    if (const auto found = at(platform::com::FoldedKey(name)); found != m_records.end())
-        m_records.erase(found);
+    Entry* found = m_index.find(platform::com::FoldedKey(name));
+    if (!found)
+        return;
+    m_index.erase(found);
+    const std::size_t position = found->position;
+    if (position + 1 != m_entries.size()) {
+        m_entries[position] = std::move(m_entries.back());
+        m_entries[position]->position = position;
+    }
+    m_entries.pop_back();
 }
 
 } // namespace lib

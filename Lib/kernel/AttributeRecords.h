@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/com/CaseFold.h"
+#include "platform/com/FoldedKeyIndex.h"
 #include "platform/com/Variant.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace platform::hart {
@@ -71,22 +71,24 @@ public:
     RecordPtr find(const platform::com::FoldedKey& name) const;
     RecordPtr keep(const std::string& name, AttributeRecord record);
     void drop(std::string_view name);
-    void clear() noexcept { m_records.clear(); }
+    void clear() noexcept {
+        m_index.clear();
+        m_entries.clear();
+    }
 
 private:
     struct Entry {
-        std::string name;
+        std::string key; ///< the computed object's name
+        std::size_t hash;
         RecordPtr record;
+        std::size_t position; ///< in m_entries
     };
-    using Records = std::unordered_multimap<std::size_t, Entry>;
 
-    Records::iterator at(const platform::com::FoldedKey& name);
-    Records::const_iterator at(const platform::com::FoldedKey& name) const;
-
-    // By the name's case-insensitive hash, with the name in the entry: nearly every kernel
-    // call looks a record up, and a lookup then reads one node instead of hashing every name
-    // of its bucket again.
-    Records m_records;
+    // Nearly every kernel call looks a record up: the flat index finds one by its name's hash
+    // without hashing another name or following a chain of nodes. The entries are in no order;
+    // a dropped one takes the place of the last.
+    std::vector<std::unique_ptr<Entry>> m_entries;
+    platform::com::FoldedKeyIndex<Entry> m_index;
 };
 
 } // namespace lib

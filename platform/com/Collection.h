@@ -2,6 +2,7 @@
 
 #include "platform/com/CaseFold.h"
 #include "platform/com/ComError.h"
+#include "platform/com/FoldedKeyIndex.h"
 #include "platform/com/Variant.h"
 
 #include <cstdint>
@@ -10,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,10 +26,11 @@ namespace platform::com {
 /// Iterators (in position order) are invalidated by every change.
 template <class T> class Collection {
     struct Node {
-        T value;
+        // The key first: a lookup compares it and then reads the value, mostly in one line.
         std::string key;
-        bool hasKey;
         std::size_t hash; ///< hashIgnoringCase(key) when hasKey
+        bool hasKey;
+        T value;
         FoldedKey foldedKey() const noexcept { return FoldedKey(key, hash); }
     };
     using Nodes = std::vector<std::unique_ptr<Node>>;
@@ -143,14 +144,14 @@ public:
     bool contains(std::string_view key) const noexcept { return contains(FoldedKey(key)); }
     /// The same for a key whose hash the caller knows.
     T* find(const FoldedKey& key) noexcept {
-        const auto it = m_keys.find(key);
-        return it == m_keys.end() ? nullptr : &it->second->value;
+        Node* node = m_keys.find(key);
+        return node ? &node->value : nullptr;
     }
     const T* find(const FoldedKey& key) const noexcept {
-        const auto it = m_keys.find(key);
-        return it == m_keys.end() ? nullptr : &it->second->value;
+        const Node* node = m_keys.find(key);
+        return node ? &node->value : nullptr;
     }
-    bool contains(const FoldedKey& key) const noexcept { return m_keys.find(key) != m_keys.end(); }
+    bool contains(const FoldedKey& key) const noexcept { return m_keys.find(key) != nullptr; }
 
     /// The key of the element at 1-based `index`; nullopt when it has none.
     std::optional<std::string_view> keyOf(std::int32_t index) const {
@@ -194,10 +195,10 @@ private:
         return static_cast<std::size_t>(index - 1);
     }
     Node& nodeOf(std::string_view key) const {
-        const auto it = m_keys.find(FoldedKey(key));
-        if (it == m_keys.end())
+        Node* node = m_keys.find(FoldedKey(key));
+        if (!node)
             throw ComError(kInvalidProcedureCall);
-        return *it->second;
+        return *node;
     }
     std::size_t slotOf(std::string_view key) const {
         const Node* node = &nodeOf(key);
@@ -209,23 +210,25 @@ private:
 
     void insertAt(std::size_t slot, T&& item, std::optional<std::string_view> key) {
         const std::size_t hash = key ? hashIgnoringCase(*key) : 0;
-        if (key && m_keys.find(FoldedKey(*key, hash)) != m_keys.end())
+        if (key && m_keys.find(FoldedKey(*key, hash)))
             throw ComError(kDuplicateKey);
         auto node = std::make_unique<Node>(
-            Node{std::move(item), key ? std::string(*key) : std::string(), key.has_value(), hash});
-        // Room first, then the key, then the list: the final insert cannot fail, so a failure
+            Node{key ? std::string(*key) : std::string(), hash, key.has_value(), std::move(item)});
+        // Room first, then the key, then the list: the final inserts cannot fail, so a failure
         // leaves the list and the key index as they were.
         if (m_items.size() == m_items.capacity())
             m_items.reserve(m_items.empty() ? 4 : 2 * m_items.size());
-        if (key)
-            m_keys.emplace(node->foldedKey(), node.get());
+        if (key) {
+            m_keys.reserveOneMore();
+            m_keys.insert(node.get());
+        }
         m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(slot), std::move(node));
     }
 
     void eraseSlot(std::size_t slot) {
         const Node& node = *m_items[slot];
         if (node.hasKey)
-            m_keys.erase(node.foldedKey());
+            m_keys.erase(&node);
         m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(slot));
     }
 
@@ -235,16 +238,15 @@ private:
         for (const auto& node : other.m_items) {
             m_items.push_back(std::make_unique<Node>(*node));
             if (node->hasKey)
-                m_keys.emplace(m_items.back()->foldedKey(), m_items.back().get());
+                m_keys.insert(m_items.back().get());
         }
     }
 
     Nodes m_items;
-    // Views into the nodes' own keys: nodes live on the heap, so the views stay valid while
-    // positions move.
-    // Each with its hash, so that a lookup compares hashes before texts and a copy or a rehash
-    // need not hash the keys again.
-    std::unordered_map<FoldedKey, Node*, FoldedKeyHash, FoldedKeyEqual> m_keys;
+    // Pointers to the nodes, which live on the heap, so the index stays valid while positions
+    // move. Each slot keeps its key's hash, so that a lookup compares hashes before texts and
+    // a copy or a rehash need not hash the keys again.
+    FoldedKeyIndex<Node> m_keys;
 };
 
 } // namespace platform::com

@@ -145,3 +145,31 @@ TEST(Collection, ManyKeysStayFindableThroughGrowth) {
     for (int i = 0; i < 2000; i += 97)
         EXPECT_EQ(list.item("KEY" + std::to_string(i)), i);
 }
+
+TEST(Collection, RemovingManyKeysLeavesTheOthersFindable) {
+    // Keys removed from the middle of long runs of colliding slots must not hide the keys
+    // stored behind them; a moved-from collection starts again empty.
+    Collection<int> list;
+    for (int i = 0; i < 3000; ++i)
+        list.add(i, "Key" + std::to_string(i));
+    for (int i = 0; i < 3000; i += 3)
+        list.remove("KEY" + std::to_string(i));
+    ASSERT_EQ(list.count(), 2000);
+    for (int i = 0; i < 3000; ++i) {
+        SCOPED_TRACE(i);
+        const int* found = list.find("key" + std::to_string(i));
+        if (i % 3 == 0)
+            EXPECT_EQ(found, nullptr);
+        else
+            EXPECT_TRUE(found && *found == i);
+    }
+    for (int i = 0; i < 3000; i += 3)
+        list.add(-i, "key" + std::to_string(i));
+    EXPECT_EQ(list.item("KEY2998"), 2998);
+    EXPECT_EQ(list.item("KEY2991"), -2991);
+    Collection<int> moved = std::move(list);
+    EXPECT_EQ(moved.item("key0"), 0);
+    EXPECT_EQ(list.count(), 0); // NOLINT(bugprone-use-after-move): moved-from state is defined
+    list.add(7, "key0");
+    EXPECT_EQ(list.item("KEY0"), 7);
+}
