@@ -142,20 +142,6 @@ std::optional<std::int32_t> hexCode(const std::string& text) {
     return code;
 }
 
-/// The bytes of a hex text without blanks; none when it holds anything but hex digit pairs.
-std::optional<std::vector<std::uint8_t>> hexBytes(std::string_view text) {
-    if (text.size() % 2 != 0)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes(text.size() / 2);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto [end, error] =
-            std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, bytes[i], 16);
-        if (error != std::errc{} || end != text.data() + 2 * i + 2)
-            return std::nullopt;
-    }
-    return bytes;
-}
-
 } // namespace
 
 std::string HartDocuments::BuildConnectRequest(std::string_view Tag, std::int32_t PollingAddress) {
@@ -320,7 +306,7 @@ bool HartDocuments::PostExecuteCommand(CCommunicationObject& command, std::strin
     for (const char c : dataText)
         if (!isBlank(c))
             compact.push_back(c);
-    auto data = hexBytes(PadHexEven(compact));
+    auto data = platform::com::bytesFromHex(PadHexEven(compact));
     if (!data) {
         failExchange(command, kChannelNoResponse, kNoResponse, kInvalidDocumentCode,
                      kInvalidDocumentText);

@@ -1,5 +1,7 @@
 #include "Lib/common/STRING_UTIL.h"
 
+#include "platform/com/HexDigits.h"
+
 #include <cstdio>
 
 namespace lib {
@@ -19,13 +21,7 @@ std::int32_t HexToLong(const std::string& text) {
     std::uint64_t value = 0;
     std::size_t significant = 0;
     for (const char c : text) {
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
+        const int digit = hexDigitValue(c);
         if (digit < 0)
             throw ComError(kTypeMismatch, "TSYHKV_H__301Lib", standardDescription(kTypeMismatch));
         if (value != 0 || digit != 0)

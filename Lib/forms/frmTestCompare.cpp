@@ -6,6 +6,7 @@
 #include "Lib/database/CDDComponents.h"
 #include "Lib/kernel/clsFdtDialogProvider.h"
 #include "platform/com/Stream.h"
+#include "platform/com/WholeFile.h"
 #include "platform/fdt/IDtmChannel.h"
 #include "platform/fdt/IDtmDiagnosis.h"
 #include "platform/fdt/IDtmDocumentation.h"
@@ -255,7 +256,7 @@ void frmTestCompare::cmdExport_Click() {
 void frmTestCompare::cmdImport_Click() {
     const auto data = as<platform::fdt::IDtmImportExport>("IDtmImportExport");
     const auto path = dataFolder() / kDataFile;
-    auto bytes = platform::win::readWholeFile(path);
+    auto bytes = platform::com::readWholeFileIfAny(path);
     if (!bytes)
         fail(path.string() + " cannot be read");
     // Export closes the file with a zero byte; a file without it was cut short or written by
