@@ -21,8 +21,6 @@ using platform::hart::DDTransactionDef;
 namespace {
 
 constexpr std::int32_t kErrorTraceLevel = -1;
-constexpr std::int32_t kReadOperation = 0;
-constexpr std::int32_t kWriteOperation = 1;
 
 } // namespace
 
@@ -98,8 +96,8 @@ void COptCommandData::Resolve(platform::hart::IDDComponents& Comps) {
         if (!m_elements.contains(name))
             m_elements.add(element.Index(), name);
     }
-    m_readCommand = command->Operation() == kReadOperation;
-    m_writeCommand = command->Operation() == kWriteOperation;
+    m_readCommand = command->Operation() == platform::hart::kOperationRead;
+    m_writeCommand = command->Operation() == platform::hart::kOperationWrite;
     m_state = Resolved;
 }
 

@@ -697,8 +697,8 @@ bool DtmFunctions::InvokeFunctionRequest(const std::string& invokeId,
     return life().guarded(DtmEntry::InvokeFunctionRequest, false, [&] {
         const auto id = functionIdOf(functionCall).value_or(0);
         bool answer = false;
-        if ((id == -2 || id == -1) && sets().online()) {
-            life().jobEngine().StartJob(invokeId, id == -2 ? jkRefresh : jkReConnect);
+        if ((id == kRefresh || id == kReconnect) && sets().online()) {
+            life().jobEngine().StartJob(invokeId, id == kRefresh ? jkRefresh : jkReConnect);
             answer = true;
         }
         life().TraceFdtCall("IDtm::InvokeFunctionRequest\r\ninvokeId: " + invokeId +
@@ -709,8 +709,8 @@ bool DtmFunctions::InvokeFunctionRequest(const std::string& invokeId,
 }
 
 bool DtmFunctions::InvokeFunction(std::int32_t functionId, const std::string& invokeId) {
-    if (functionId == -2 || functionId == -1) {
-        life().jobEngine().StartJob(invokeId, functionId == -2 ? jkRefresh : jkReConnect);
+    if (functionId == kRefresh || functionId == kReconnect) {
+        life().jobEngine().StartJob(invokeId, functionId == kRefresh ? jkRefresh : jkReConnect);
         return true;
     }
     if (!life().container())
@@ -725,7 +725,7 @@ bool DtmFunctions::InvokeFunction(std::int32_t functionId, const std::string& in
 
 bool DtmFunctions::StartFunction(std::int32_t lFunctionID) {
     // Fixed invoke ids: a second request while the first job is queued adds no job.
-    if (lFunctionID == -2)
+    if (lFunctionID == kRefresh)
         return InvokeFunction(-2, "INTERNAL_REFRESH_INVOKED_BY_SDK");
     if (lFunctionID == -1)
         return InvokeFunction(-1, "INTERNAL_RECONNECT_INVOKED_BY_SDK");

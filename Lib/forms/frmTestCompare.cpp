@@ -1,6 +1,7 @@
 #include "Lib/forms/frmTestCompare.h"
 
 #include "Lib/common/PlatformNames.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
@@ -47,7 +48,6 @@ constexpr char kParameterPath[] = "FDT";
 constexpr char kDocumentationTemplate[] = "Func.XML";
 constexpr char kUserFolder[] = "TSYHKV_H__301Lib";
 
-constexpr std::int32_t kQuestionIcon = 32;
 constexpr char kDialogTitle[] = "Test Dialog!";
 constexpr char kDialogPrompt[] =
     "This message comes from the developer test form of the DTM. The frame shows it through the "
@@ -286,7 +286,8 @@ void frmTestCompare::cmdDialog_Click() {
     const auto input = std::make_shared<platform::hart::DDVariable>(std::move(*tag));
     input->SetValue(Variant(std::string("TAG")));
     std::int32_t displayId = 1;
-    dialogs->ShowUserMessage(displayId, kQuestionIcon, kDialogTitle, kDialogPrompt, "", -1, input);
+    dialogs->ShowUserMessage(displayId, lib::kMessageIconQuestion, kDialogTitle, kDialogPrompt, "",
+                             -1, input);
 }
 
 void frmTestCompare::Command1_Click() {

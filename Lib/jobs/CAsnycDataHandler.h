@@ -152,6 +152,9 @@ public:
 private:
     using JobPtr = std::shared_ptr<CJobStatusClass>;
 
+    /// The download-method flag that writes every variable, not only the changed ones.
+    static constexpr std::int32_t kWriteAll = 32;
+
     // The queue (CAsnycDataHandler.cpp).
     void ProcessJobs();
     void DoStartJob(CJobStatusClass& job);

@@ -66,23 +66,13 @@ constexpr std::string_view kSignalEventFailure = "CDDDTMGUI: signal event failed
 // filter on, only they reach the controls.
 constexpr std::string_view kHostPrefix = "__TSY__";
 
-// Message icons and the user's answers.
-constexpr std::int32_t kIconCritical = 16;
-constexpr std::int32_t kIconInformation = 64;
-constexpr std::int32_t kAnswerCancelled = -2;
+// Messages that wait for the user, and the one shown for a method.
 constexpr std::int32_t kWaitForUser = -1;
 constexpr std::int32_t kMethodDisplayId = -1;
 
 // String-table ids of the DD error reports.
 constexpr std::uint8_t kDeviceBusyBit = 0x20;
 
-// Object errors with a fixed handling.
-constexpr std::int32_t kCyclicCommand = -2;
-constexpr std::int32_t kCyclicVariable = -1;
-constexpr std::int32_t kCannotRead = 1;
-constexpr std::int32_t kCannotCommunicate = 2;
-constexpr std::int32_t kReadInvalid = 3;
-constexpr std::int32_t kCannotWrite = 4;
 constexpr std::int32_t kNotWritable = 5;
 constexpr std::int32_t kWriteInvalid = 6;
 constexpr std::int32_t kMethodInvalid = 12;
@@ -469,7 +459,7 @@ CDDDTMGUI::ShowUserMessage(std::int32_t& DisplayId, std::int32_t Icon, const std
                     showTranslated(*wrapper->GuiControl());
                     answered = true;
                 }
-                answer = 0;
+                answer = kMessageAnswerOk;
                 answered = true;
             } else {
                 answer = showUntranslated(*activeControl);
@@ -478,7 +468,7 @@ CDDDTMGUI::ShowUserMessage(std::int32_t& DisplayId, std::int32_t Icon, const std
         },
         [&](const ComError& error) { traceFailure(kShowUserMessageFailure, error); });
     if (!shown && !answered)
-        return kAnswerCancelled;
+        return kMessageAnswerCancelled;
     return answer;
 }
 
@@ -599,7 +589,8 @@ std::string CDDDTMGUI::objectDescription(const WorkerDBEntry& entry) const {
 
 std::int32_t CDDDTMGUI::showCriticalMessage(std::int32_t& displayId, const std::string& title,
                                             const std::string& prompt, const std::string& help) {
-    return ShowUserMessage(displayId, kIconCritical, title, prompt, help, kWaitForUser, nullptr);
+    return ShowUserMessage(displayId, kMessageIconCritical, title, prompt, help, kWaitForUser,
+                           nullptr);
 }
 
 void CDDDTMGUI::setLastResult(std::int32_t answer) {
@@ -621,7 +612,7 @@ void CDDDTMGUI::ObjectError(const WorkerDBEntry& DDObject, std::int32_t ItemInde
     const bool isVariable = definition.Kind() == DDObjectKind::Variable;
     if (isVariable) {
         auto& variable = entry.MakeVariable();
-        if (ItemIndex != kReadInvalid && variable.ErrorCode() == 0 &&
+        if (ItemIndex != kObjectErrorReadInvalid && variable.ErrorCode() == 0 &&
             !variable.IsClass(platform::hart::DDVariableClass::Local)) {
             variable.SetErrorCode(ItemIndex);
             variable.SetErrorText(LoadResourceText(idDDErrorCodes + ItemIndex));
@@ -647,14 +638,14 @@ void CDDDTMGUI::ObjectError(const WorkerDBEntry& DDObject, std::int32_t ItemInde
     };
 
     switch (ItemIndex) {
-    case kCyclicCommand:
-    case kCyclicVariable:
+    case kObjectErrorCyclicCommand:
+    case kObjectErrorCyclicVariable:
         prompt = LoadResourceText(idDDErrorCodes + ItemIndex);
         trace();
         if (!handled)
             throw ComError(E_UNEXPECTED, "CDDDTMGUI", prompt);
         break;
-    case kCannotRead:
+    case kObjectErrorCannotRead:
         trace();
         if (isVariable) {
             if (db)
@@ -662,12 +653,12 @@ void CDDDTMGUI::ObjectError(const WorkerDBEntry& DDObject, std::int32_t ItemInde
             entry.MakeVariable().SetAvailable(true);
         }
         break;
-    case kCannotCommunicate:
+    case kObjectErrorCannotCommunicate:
         trace();
         if (!handled)
             setLastResult(critical());
         break;
-    case kReadInvalid:
+    case kObjectErrorReadInvalid:
         trace();
         if (isVariable) {
             auto& variable = entry.MakeVariable();
@@ -677,7 +668,7 @@ void CDDDTMGUI::ObjectError(const WorkerDBEntry& DDObject, std::int32_t ItemInde
                 db->SetVariableError(definition, 0, {});
         }
         break;
-    case kCannotWrite:
+    case kObjectErrorCannotWrite:
     case kNotWritable:
         if (isVariable)
             entry.MakeVariable().SetToBeWritten(false);
@@ -748,7 +739,7 @@ void CDDDTMGUI::ResponseCodeError(const platform::hart::StatusByteArray& StatusB
             const std::string prompt = head + translated(text);
             trace(prompt);
             if (!handled) {
-                show(kIconCritical, prompt, callStack);
+                show(kMessageIconCritical, prompt, callStack);
                 HideUserMessage(displayId);
             }
         } else {
@@ -758,9 +749,9 @@ void CDDDTMGUI::ResponseCodeError(const platform::hart::StatusByteArray& StatusB
                 const std::string help = translated(definition->Help()) + crLf + crLf + callStack;
                 const std::int32_t type = definition->Type();
                 if (type == 1 || type == 2)
-                    show(kIconInformation, prompt, help);
+                    show(kMessageIconInformation, prompt, help);
                 else if (type != 0)
-                    show(kIconCritical, prompt, help);
+                    show(kMessageIconCritical, prompt, help);
                 HideUserMessage(displayId);
             }
         }
@@ -773,7 +764,7 @@ void CDDDTMGUI::ResponseCodeError(const platform::hart::StatusByteArray& StatusB
                 : "Command " + command + "(" + transaction + ")" + crLf + label;
         trace(prompt);
         if (!handled) {
-            show(kIconCritical, prompt, callStack);
+            show(kMessageIconCritical, prompt, callStack);
             HideUserMessage(displayId);
         }
     }
@@ -793,8 +784,8 @@ void CDDDTMGUI::EvaluationError(const std::string& ErrorMessage) {
     if (handled)
         return;
     std::int32_t displayId = 0;
-    ShowUserMessage(displayId, kIconCritical, "DD - Evaluation Error", ErrorMessage, callStack,
-                    kWaitForUser, nullptr);
+    ShowUserMessage(displayId, kMessageIconCritical, "DD - Evaluation Error", ErrorMessage,
+                    callStack, kWaitForUser, nullptr);
     HideUserMessage(displayId);
 }
 

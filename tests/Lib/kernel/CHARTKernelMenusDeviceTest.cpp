@@ -5,6 +5,7 @@
 #include "tests/support/RecordingAuditTrail.h"
 #include "tests/support/SampleDDKernelTest.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/kernel/modFDTDataModel.h"
 #include "platform/hart/DDEditDisplay.h"
 #include "platform/hart/DDMenu.h"
@@ -53,7 +54,7 @@ protected:
 
     /// The online component set: edits are written to the device right after the commit.
     void goOnline() {
-        kernel->SetDataSetRole(1);
+        kernel->SetDataSetRole(lib::kOnlineDataSet);
         kernel->SetWriteAllVariablesAfterEdit(true);
     }
 
