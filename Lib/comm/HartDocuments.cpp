@@ -76,14 +76,6 @@ bool isBlank(char c) noexcept {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 /// The first element at a "/"-separated path of qualified names (as the document writes them).
 pugi::xml_node firstElement(const pugi::xml_document& doc, std::string_view path) {
     pugi::xml_node node = doc;
@@ -125,7 +117,7 @@ std::string GetXmlAttribute(const pugi::xml_document& doc, std::string_view path
 
 /// A status value of a response: a decimal number from 0 to 255, blanks around it allowed.
 std::optional<std::uint8_t> statusByte(std::string_view text) {
-    text = trimmed(text);
+    text = trimWhiteSpace(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     unsigned value = 0;
@@ -138,7 +130,7 @@ std::optional<std::uint8_t> statusByte(std::string_view text) {
 /// An errorCode read as a hexadecimal 32-bit integer; none when it is no such number.
 std::optional<std::int32_t> hexCode(const std::string& text) {
     std::optional<std::int32_t> code;
-    ignoreErrors([&] { code = HexToLong(std::string(trimmed(text))); });
+    ignoreErrors([&] { code = HexToLong(std::string(trimWhiteSpace(text))); });
     return code;
 }
 
@@ -283,7 +275,7 @@ bool HartDocuments::PostExecuteCommand(CCommunicationObject& command, std::strin
             SetReplyItemValue(command, transaction->ReplyItems().Item(position), Variant(value));
     };
 
-    if (trimmed(dataText).empty() && *statusValue != 0) {
+    if (trimWhiteSpace(dataText).empty() && *statusValue != 0) {
         if (*statusValue & 0x80)
             m_LastStatus = {0, *statusValue, *deviceStatus};
         else

@@ -6,12 +6,23 @@
 
 namespace lib {
 
+std::string_view trimmedOf(std::string_view text, std::string_view blanks) noexcept {
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 std::string_view trimBlanks(std::string_view text) noexcept {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
+    return trimmedOf(text, " ");
+}
+
+std::string_view trimBlanksAndTabs(std::string_view text) noexcept {
+    return trimmedOf(text, " \t");
+}
+
+std::string_view trimWhiteSpace(std::string_view text) noexcept {
+    return trimmedOf(text, " \t\r\n");
 }
 
 std::int32_t HexToLong(const std::string& text) {

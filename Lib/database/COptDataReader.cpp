@@ -1,5 +1,6 @@
 #include "Lib/database/COptDataReader.h"
 
+#include "Lib/common/STRING_UTIL.h"
 #include "Lib/database/ArrayCommandsTarget.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "platform/com/CaseFold.h"
@@ -17,18 +18,6 @@ namespace {
 
 constexpr std::string_view kSource = "COptDataReader";
 constexpr std::string_view kLineEnd = "\r\n";
-
-bool isBlank(char c) noexcept {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimBlanksAndTabs(std::string_view text) noexcept {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 /// The transaction number of an array-command line: the leading number of the text, rounded
 /// half to even; -1 when it does not fit 32 bits.

@@ -9,6 +9,7 @@
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/FDT12Utils.h"
 #include "Lib/common/PlinthLibCompat.h"
+#include "Lib/common/STRING_UTIL.h"
 #include "Lib/common/clsEventDispatcher.h"
 #include "Lib/common/clsXml.h"
 #include "Lib/common/interfaces/DtmStates.h"
@@ -66,13 +67,6 @@ std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 std::string resultText(bool answer) {
@@ -206,7 +200,7 @@ bool DtmCommunication::SetCommunication(
         std::string protocols;
         if (communication)
             ignoreErrors([&] { protocols = communication->GetSupportedProtocols(); });
-        if (!trimmed(protocols).empty() &&
+        if (!trimWhiteSpace(protocols).empty() &&
             !MatchesBusCategory(protocols, busCategory, life().schemaPath())) {
             if (const auto events = life().frameEvents())
                 events->OnErrorMessage(life().systemTag(),

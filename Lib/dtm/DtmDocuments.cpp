@@ -168,13 +168,6 @@ std::string escaped(const std::string& text) {
     return XmlEscape(Variant(text));
 }
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 std::string textValue(const std::shared_ptr<const platform::registry::RegistryKey>& key,
                       std::string_view name, const std::string& defaultValue) {
     std::string text = defaultValue;
@@ -194,8 +187,8 @@ std::filesystem::path libraryFile() {
 std::string supportedBusCategoriesXml(platform::hart::KernelInformation* information) {
     if (!information)
         return {};
-    const auto text =
-        trimmed(ReadTemplateFile("DtmSupportedBusCategories.xml", GetDDFolder(*information)));
+    const auto text = std::string(trimWhiteSpace(
+        ReadTemplateFile("DtmSupportedBusCategories.xml", GetDDFolder(*information))));
     if (text.empty())
         return {};
     // The prefix is declared only by the document the element goes into.
@@ -403,7 +396,8 @@ std::string DtmDocuments::deviceTypeEntry(const std::string& subKeyName,
     const auto ddFolder = GetDDFolder(information);
     // Free text of the DD folder: escaped like every other value, so that it cannot break the
     // document.
-    if (const auto identification = trimmed(ReadTemplateFile("identdata.dat", ddFolder));
+    if (const auto identification =
+            std::string(trimWhiteSpace(ReadTemplateFile("identdata.dat", ddFolder)));
         !identification.empty())
         deviceInfo += ";" + escaped(identification);
 

@@ -8,6 +8,7 @@
 #include "Lib/common/FileUtil.h"
 #include "Lib/common/FramewrightError.h"
 #include "Lib/common/PlinthLibCompat.h"
+#include "Lib/common/STRING_UTIL.h"
 #include "Lib/common/interfaces/DtmStates.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "Lib/common/modDDPrintF.h"
@@ -74,13 +75,6 @@ struct DamagedBag {
     std::string what;
 };
 
-std::string trimmedBlanks(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 /// The DD class names the library that is loaded for the instance: only a plain identifier can
 /// name a registered one, so anything else in stored data is damage, not a class to look for.
 bool isClassName(std::string_view name) {
@@ -130,7 +124,7 @@ void readItems(const PropertyBag& bag, const ItemKeys& keys, PersistItems& items
                 throw DamagedBag{"the bag lacks '" + keys.key(part, i) + "'"};
         std::string name = readStored(bag, keys.key("_NAME", i), "").toString();
         if (keys.trimNames)
-            name = trimmedBlanks(name);
+            name = std::string(trimBlanks(name));
         if (name.empty())
             throw DamagedBag{"item " + std::to_string(i) + " of " + std::string(keys.prefix) +
                              " has no name"};
@@ -162,7 +156,7 @@ void readNestedItems(const PropertyBag& bag, const ItemKeys& keys, PersistItems&
         if (!item)
             return;
         if (keys.trimNames)
-            item->Name = trimmedBlanks(item->Name);
+            item->Name = std::string(trimBlanks(item->Name));
         if (item->Name.empty())
             return;
         const std::string name = item->Name;
