@@ -4,13 +4,14 @@
 #include "Lib/database/ArrayCommandsTarget.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "platform/com/CaseFold.h"
+#include "platform/com/WholeFile.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/KernelInformation.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
+#include <sstream>
 
 namespace lib {
 
@@ -58,12 +59,13 @@ bool COptDataReader::ConfigureOptimization(platform::hart::IDDComponents& compon
 }
 
 bool COptDataReader::ReadFile(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
+    const auto text = platform::com::readWholeFileIfAny(file);
+    if (!text) {
         m_ErrorReport += std::string(kSource) + " - cannot open the file " + file.string() +
                          std::string(kLineEnd);
         return false;
     }
+    std::istringstream stream(*text);
     return ReadLines(stream);
 }
 
