@@ -21,7 +21,6 @@ using platform::hart::DDVariableType;
 
 namespace {
 
-constexpr std::int32_t kWaitForUser = -1;
 constexpr std::int32_t kDisplayDelay = 1;
 constexpr std::int32_t kPutMessageDelay = 2;
 
@@ -160,7 +159,7 @@ std::int32_t CDDBuiltinLib::ShowMethodMessage(std::int32_t Icon, const std::stri
 std::int32_t CDDBuiltinLib::Acknowledge(const std::string& Prompt, const Variant& GlobalVarIds) {
     const auto prompt = FormatPrompt(Prompt, GlobalVarIds);
     const auto answer =
-        ShowMethodMessage(kMessageIconInformation, GetMethodTitle(), prompt, kWaitForUser);
+        ShowMethodMessage(kMessageIconInformation, GetMethodTitle(), prompt, kMessageWaitsForUser);
     if (answer == kMessageAnswerCancelled)
         Abort(false);
     return answer;
@@ -224,8 +223,8 @@ std::int32_t CDDBuiltinLib::SelectFromList(const std::string& Prompt, const Vari
     choice->SetAvailable(true);
 
     const auto prompt = FormatPrompt(Prompt, GlobalVarIds);
-    if (ShowMethodMessage(kMessageIconQuestion, GetMethodTitle(), prompt, kWaitForUser, choice) ==
-        kMessageAnswerCancelled) {
+    if (ShowMethodMessage(kMessageIconQuestion, GetMethodTitle(), prompt, kMessageWaitsForUser,
+                          choice) == kMessageAnswerCancelled) {
         Abort(false);
         return 0;
     }
@@ -264,7 +263,7 @@ void CDDBuiltinLib::DisplayCommStatus(std::int16_t CommStatusValue) {
         return;
     }
     if (ShowMethodMessage(kMessageIconExclamation, ResourceText(idCommStatusEntry), LangText(text),
-                          kWaitForUser) == kMessageAnswerCancelled)
+                          kMessageWaitsForUser) == kMessageAnswerCancelled)
         Abort(false);
 }
 
@@ -276,7 +275,7 @@ void CDDBuiltinLib::DisplayDeviceStatus(std::int16_t DeviceStatusValue) {
         return;
     }
     if (ShowMethodMessage(kMessageIconExclamation, ResourceText(idCommStatusEntry), LangText(text),
-                          kWaitForUser) == kMessageAnswerCancelled)
+                          kMessageWaitsForUser) == kMessageAnswerCancelled)
         Abort(false);
 }
 
@@ -303,7 +302,7 @@ void CDDBuiltinLib::DisplayResponseStatus(std::int16_t CmdNumber, std::int16_t R
         return;
     }
     if (ShowMethodMessage(kMessageIconInformation, ResourceText(idResponseCodeEntry),
-                          LangText(description), kWaitForUser) == kMessageAnswerCancelled)
+                          LangText(description), kMessageWaitsForUser) == kMessageAnswerCancelled)
         Abort(false);
 }
 
@@ -325,7 +324,7 @@ void CDDBuiltinLib::DisplayXmtrStatus(const std::string& XmtrVariableStatusName,
             return;
         shown = true;
         if (ShowMethodMessage(kMessageIconInformation, ResourceText(idDeviceStatusEntry),
-                              LangText(text), kWaitForUser) == kMessageAnswerCancelled)
+                              LangText(text), kMessageWaitsForUser) == kMessageAnswerCancelled)
             Abort(false);
     });
     if (shown)

@@ -539,7 +539,7 @@ void CCommunicationObject::Class_Terminate() {
             return;
         const auto definition = std::move(m_TransactionDef);
         if (const auto gui = set->DDGUI())
-            gui->LifeSignal(3, Variant(definition));
+            gui->LifeSignal(kLifeSignalTransactionFinished, Variant(definition));
     });
     m_TransactionDef.reset();
     m_LockObject.reset();

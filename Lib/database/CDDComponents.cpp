@@ -1,5 +1,6 @@
 #include "Lib/database/CDDComponents.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/database/COptDataReader.h"
 #include "Lib/database/SynchronousTransfer.h"
@@ -22,7 +23,6 @@ const platform::com::ClassRegistration kRegistration(std::string(CDDComponents::
                                                      platform::com::factoryOf<CDDComponents>());
 
 constexpr std::int32_t kErrorTraceLevel = -1;
-constexpr std::int32_t kUpDownloadMenuNumber = 1;
 
 CDDComponents::GUIBridgeMaker& ownGUIBridgeMaker() {
     static CDDComponents::GUIBridgeMaker maker;

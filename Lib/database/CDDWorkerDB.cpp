@@ -43,7 +43,6 @@ constexpr std::string_view kInitUnitTableName = "__TSY__init_unit_table";
 constexpr std::string_view kSingleStorageMarker = "TSYsingleStorage_";
 constexpr std::string_view kWrongKindText = "The Object has the wrong kind for that action!";
 constexpr std::int32_t kLifeSignalInterval = 25;
-constexpr std::int32_t kLifeSignalDatabaseProgress = 1;
 constexpr std::int32_t kBurstModeDefault = 252;
 constexpr std::string_view kBurstModeNames[] = {"burst_mode_select", "burst_mode",
                                                 "burst_mode_control_code"};

@@ -13,6 +13,7 @@
 #include "Lib/common/clsEventDispatcher.h"
 #include "Lib/common/clsXml.h"
 #include "Lib/common/interfaces/DtmStates.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/OnlineStates.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/common/modEventDispatcher.h"
@@ -128,7 +129,6 @@ constexpr char kSource[] = "clsFDT12BusinessObject";
 constexpr std::int32_t kMoreStatusClass = 13;
 constexpr std::array kErrorClasses = {0, 1, 2, 4, 10, 14};
 constexpr std::array kWarningClasses = {3, 5, 6, 7, 8, 9, 11, 15};
-constexpr std::int32_t kUpDownloadMenuNumber = 1;
 constexpr std::int32_t kCompareTitleText = 22002;
 /// A connect job normally ends within the channel's connect and identity-check time-outs; a job
 /// that cannot progress inside the frame's call must not hold that call for ever.

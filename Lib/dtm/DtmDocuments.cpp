@@ -12,6 +12,7 @@
 #include "Lib/common/RegUtil.h"
 #include "Lib/common/STRING_UTIL.h"
 #include "Lib/common/clsFDT12SimpleChannel.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/fdtxml/CXMLTester.h"
@@ -62,7 +63,6 @@ constexpr char kOfflineCompareMenu[] = "__TSY__OfflineCompareMenu";
 constexpr char kPrintSuffix[] = "_print";
 constexpr char kRoleTooLow[] = "User role too low to perform this operation.";
 /// The DD library's standard menu number of the up/download menu.
-constexpr std::int32_t kUpDownloadMenu = 1;
 
 /// Verify modes of the configuration.
 enum VerifyMode : std::int32_t { kVerifyAll = 0, kVerifyWritable = 1, kVerifyNothing = 2 };
@@ -469,7 +469,7 @@ std::optional<DDMenu> DtmDocuments::GetCompareMenu(platform::hart::IDDComponents
     // The fallback goes through the guard, which tells the set's bridge when the DD lacks it.
     ignoreErrors([&] {
         const auto upDownload =
-            TextBeforeOptions(set.KernelInformation()->MenuName(kUpDownloadMenu));
+            TextBeforeOptions(set.KernelInformation()->MenuName(kUpDownloadMenuNumber));
         menu = set.DDKernelExtension()->GetMenu(DDObjectRef(upDownload, DDObjectKind::Menu));
     });
     return menu;
@@ -606,7 +606,7 @@ bool DtmDocuments::verifyDataSet() {
     // The kernel hands out every menu item read-only until it knows the user's role.
     life().WriteUserInformation();
     const auto upDownload =
-        TextBeforeOptions(sets().GetKernelInformation()->MenuName(kUpDownloadMenu));
+        TextBeforeOptions(sets().GetKernelInformation()->MenuName(kUpDownloadMenuNumber));
     const auto menu =
         set->DDKernelExtension()->GetMenu(DDObjectRef(upDownload, DDObjectKind::Menu));
     if (!menu)

@@ -10,6 +10,7 @@
 #include "Lib/common/PlinthLibCompat.h"
 #include "Lib/common/STRING_UTIL.h"
 #include "Lib/common/interfaces/DtmStates.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/common/xmlTools.h"
@@ -322,7 +323,8 @@ void DtmPersistence::collectPersistItems() {
     // The up/download menu names what the data set is: without it nothing else is stored.
     std::optional<platform::hart::DDMenu> menu;
     ignoreErrors([&] {
-        const auto name = TextBeforeOptions(sets().GetKernelInformation()->MenuName(1));
+        const auto name =
+            TextBeforeOptions(sets().GetKernelInformation()->MenuName(kUpDownloadMenuNumber));
         menu = offline->DDKernelExtension()->GetMenu(DDObjectRef(name, DDObjectKind::Menu));
     });
     if (!menu)
@@ -484,7 +486,8 @@ std::string DtmPersistence::buildParameters(const std::string& parameterPath) {
     auto menu = findMenu("__TSY__ExportedVariables");
     if (!menu && sets().paramsIfRead() && sets().paramsIfRead()->PrmExportUploadMenu()) {
         std::string name;
-        ignoreErrors([&] { name = TextBeforeOptions(information->MenuName(1)); });
+        ignoreErrors(
+            [&] { name = TextBeforeOptions(information->MenuName(kUpDownloadMenuNumber)); });
         menu = findMenu(name);
     }
 

@@ -45,7 +45,6 @@ namespace {
 
 constexpr std::int32_t kDownloadTitle = 22001;
 constexpr std::int32_t kPreparingDownloadTitle = 22004;
-constexpr std::int32_t kNoDeviceText = 1202;
 /// DownloadMethod And this is the item selection method.
 constexpr std::int32_t kSelectionMask = 31;
 /// The invoke id of a write of the changes (the bottom bar's Write, a frame's write request).

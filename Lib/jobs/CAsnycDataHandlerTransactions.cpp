@@ -30,7 +30,6 @@ namespace {
 
 constexpr const char* kSource = "CAsnycDataHandler";
 constexpr std::int32_t kCommandErrorTitle = 1400;
-constexpr std::int32_t kCriticalIcon = 16;
 /// A busy or unanswered transaction is repeated until this long after its first start: a device
 /// that answers "busy" for ever must not hold the job queue for ever.
 constexpr std::chrono::seconds kRepeatWindow{20};
@@ -209,8 +208,8 @@ void CAsnycDataHandler::showVariableMessage(const DDVariable& variable) {
                             : label + ": " + error;
     std::int32_t displayId = 0;
     // The title as stored: the bridge picks its language.
-    bridge->ShowUserMessage(displayId, kCriticalIcon, LoadResourceText(kCommandErrorTitle), prompt,
-                            std::string(), -1, nullptr);
+    bridge->ShowUserMessage(displayId, kMessageIconCritical, LoadResourceText(kCommandErrorTitle),
+                            prompt, std::string(), -1, nullptr);
     if (displayId > 0)
         bridge->HideUserMessage(displayId);
 }

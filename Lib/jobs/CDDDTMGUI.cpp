@@ -44,7 +44,6 @@ const struct OwnBridgeInstaller {
 
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::int32_t kErrorTraceLevel = -1;
-constexpr std::int32_t kTransactionFinished = 3;
 
 constexpr std::string_view kComponentModelFailure =
     "IDDDTMGUI_ComponentModel: Control forces an error";
@@ -67,7 +66,6 @@ constexpr std::string_view kSignalEventFailure = "CDDDTMGUI: signal event failed
 constexpr std::string_view kHostPrefix = "__TSY__";
 
 // Messages that wait for the user, and the one shown for a method.
-constexpr std::int32_t kWaitForUser = -1;
 constexpr std::int32_t kMethodDisplayId = -1;
 
 // String-table ids of the DD error reports.
@@ -363,7 +361,7 @@ void CDDDTMGUI::LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObj
     // The refresh read's end is taken before the controls hear of it: a control that raises
     // must not leave the refresh loop waiting for an end that has come. Its next read starts
     // through a posted signal, after the controls in any case.
-    if (LifeSignalCode == kTransactionFinished)
+    if (LifeSignalCode == kLifeSignalTransactionFinished)
         readFinished(SignalObject);
     const Controls controls = m_RegisteredControls;
     for (const auto& wrapper : controls)
@@ -589,8 +587,8 @@ std::string CDDDTMGUI::objectDescription(const WorkerDBEntry& entry) const {
 
 std::int32_t CDDDTMGUI::showCriticalMessage(std::int32_t& displayId, const std::string& title,
                                             const std::string& prompt, const std::string& help) {
-    return ShowUserMessage(displayId, kMessageIconCritical, title, prompt, help, kWaitForUser,
-                           nullptr);
+    return ShowUserMessage(displayId, kMessageIconCritical, title, prompt, help,
+                           kMessageWaitsForUser, nullptr);
 }
 
 void CDDDTMGUI::setLastResult(std::int32_t answer) {
@@ -710,7 +708,8 @@ void CDDDTMGUI::ResponseCodeError(const platform::hart::StatusByteArray& StatusB
                                                              crLf + callStack);
     };
     const auto show = [&](std::int32_t icon, const std::string& prompt, const std::string& help) {
-        answer = ShowUserMessage(displayId, icon, title, prompt, help, kWaitForUser, nullptr);
+        answer =
+            ShowUserMessage(displayId, icon, title, prompt, help, kMessageWaitsForUser, nullptr);
     };
 
     if (const std::uint8_t code = StatusBytes[0]; code != 0) {
@@ -785,7 +784,7 @@ void CDDDTMGUI::EvaluationError(const std::string& ErrorMessage) {
         return;
     std::int32_t displayId = 0;
     ShowUserMessage(displayId, kMessageIconCritical, "DD - Evaluation Error", ErrorMessage,
-                    callStack, kWaitForUser, nullptr);
+                    callStack, kMessageWaitsForUser, nullptr);
     HideUserMessage(displayId);
 }
 

@@ -865,7 +865,8 @@ void CHARTKernel::AsyncExecuteCommandEnd(const std::shared_ptr<DDTransactionDef>
     const std::string& name = Trans->Command().Definition().Name();
     scope.Text(1, [&] { return "COMMAND " + name + " completed asynchroneous."; });
     scope.Text(2, [&] { return "COMMAND Result:" + Trans->TraceText(scope.InfoLevel()); });
-    gui("IDDKernel.AsyncExecuteCommandEnd")->LifeSignal(3, Variant(Trans));
+    gui("IDDKernel.AsyncExecuteCommandEnd")
+        ->LifeSignal(kLifeSignalTransactionFinished, Variant(Trans));
     scope.Exit("IDDKernel_AsyncExecuteCommandEnd: Exit(1)");
 }
 

@@ -31,6 +31,9 @@ enum MessageIcons : std::int32_t {
     kMessageIconInput = 80, ///< asks for a value in its input variable
 };
 
+/// The delay of a user message that stays until the user answers it.
+inline constexpr std::int32_t kMessageWaitsForUser = -1;
+
 /// The answer of a user message (IDDDTMGUI::ShowUserMessage).
 enum MessageAnswers : std::int32_t {
     kMessageAnswerOk = 0,
@@ -49,6 +52,17 @@ enum ObjectErrors : std::int32_t {
     kObjectErrorReadInvalid = 3,
     kObjectErrorCannotWrite = 4,
 };
+
+/// The code of IDDDTMGUI::LifeSignal: what the engine is busy with, for the controls' activity
+/// display and the job engine's steps.
+enum LifeSignalCodes : std::int32_t {
+    kLifeSignalDatabaseProgress = 1,    ///< the worker database reads objects
+    kLifeSignalWaitingForCommand = 2,   ///< a synchronous command waits for its reply
+    kLifeSignalTransactionFinished = 3, ///< an asynchronous transaction ended (with its definition)
+};
+
+/// The number of the DD's up/download menu in the kernel information's menu names.
+inline constexpr std::int32_t kUpDownloadMenuNumber = 1;
 
 /// The role of a component set and of its parts (kernel, database, single-storage access): the
 /// instance's offline data set or the online image of the device.
