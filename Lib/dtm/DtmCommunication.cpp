@@ -111,9 +111,6 @@ bool MatchesBusCategory(const std::string& protocols, const std::string& busCate
 
 constexpr std::int32_t kUserLockedDatabaseText = 24002;
 constexpr std::int32_t kCannotUnlockText = 24007;
-/// `__TSY__DATASETLOCKSTATE`: free, or locked by another user.
-constexpr std::int16_t kUnlocked = 0;
-constexpr std::int16_t kLockedByOtherUser = 1;
 /// `__TSY__ONLINEACTIONSTATE`: an action runs, or none does.
 constexpr std::int32_t kActionInProgress = 0;
 constexpr std::int32_t kActionCompleted = 1;
@@ -404,7 +401,7 @@ bool DtmCommunication::OnLockDataSet(const std::string& systemTag, const std::st
                            "the frame's container does not offer IDtmEvents");
         events->OnFunctionChanged(life().systemTag());
         sets().GetOfflineComponents();
-        writeLockState(kLockedByOtherUser);
+        writeLockState(kDataSetLockedByOtherUser);
         std::string text = SelectLanguageText(LoadResourceText(kUserLockedDatabaseText),
                                               Variant(life().languageCode()));
         for (auto at = text.find("%1"); at != std::string::npos; at = text.find("%1", at)) {
@@ -421,7 +418,7 @@ bool DtmCommunication::OnLockDataSet(const std::string& systemTag, const std::st
 bool DtmCommunication::OnUnlockDataSet(const std::string& systemTag, const std::string& userName) {
     if (m_LockedByOtherUser) {
         if (sets().offline())
-            writeLockState(kUnlocked);
+            writeLockState(kDataSetUnlocked);
         m_LockedByOtherUser = false;
     }
     life().TraceFdtCall("IFdtEvents_OnUnlockDataSet\r\nsystemTag: " + systemTag +

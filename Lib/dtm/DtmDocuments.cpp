@@ -15,6 +15,7 @@
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
+#include "Lib/dtm/DtmFunctions.h"
 #include "Lib/fdtxml/CXMLTester.h"
 #include "Lib/fdtxml/clsDiagnosis.h"
 #include "Lib/fdtxml/clsDocumentation.h"
@@ -97,7 +98,6 @@ constexpr std::int32_t kPrintingText = 22100;
 constexpr std::int32_t kTrendTitleText = 1513;
 
 constexpr std::int32_t kOfflineParameterize = 1;
-constexpr std::int32_t kTrend = 256;
 /// The standard menu numbers that the offline parameters and the trend document.
 constexpr std::int32_t kOfflineMenu = 2;
 constexpr std::int32_t kTrendMenu = 5;
@@ -690,7 +690,7 @@ std::string DtmDocuments::documentFunction(std::int32_t functionId) {
         if (sets().params().PrmUseConnectionMenu())
             addPrintMenu(kConnectionMenu);
         addOfflineMenuItems(*set, standardMenu(kOfflineMenu), list);
-    } else if (functionId == kTrend) {
+    } else if (functionId == kFunctionTrend) {
         set = sets().online();
         title = LoadResourceText(kTrendTitleText);
     } else if (const auto* function = menuFunction(functionId)) {
@@ -735,7 +735,7 @@ std::string DtmDocuments::documentFunction(std::int32_t functionId) {
         });
     };
 
-    if (functionId == kTrend) {
+    if (functionId == kFunctionTrend) {
         if (const auto picture = printTrend()) {
             try {
                 answer = writer()->GetTrend(title, picture->string());

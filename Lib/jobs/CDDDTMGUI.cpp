@@ -7,6 +7,7 @@
 #include "Lib/common/CTraceObj.h"
 #include "Lib/common/CallStack.h"
 #include "Lib/common/DDConstants.h"
+#include "Lib/common/DDItemKinds.h"
 #include "Lib/common/RegUtil.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IGuiContainer.h"
@@ -43,7 +44,6 @@ const struct OwnBridgeInstaller {
 } kOwnBridgeInstaller;
 
 constexpr std::string_view kCrLf = "\r\n";
-constexpr std::int32_t kErrorTraceLevel = -1;
 
 constexpr std::string_view kComponentModelFailure =
     "IDDDTMGUI_ComponentModel: Control forces an error";
@@ -61,11 +61,7 @@ constexpr std::string_view kReleaseUILockFailure =
 constexpr std::string_view kTimerEventFailure = "CDDDTMGUI: refresh timer event failed";
 constexpr std::string_view kSignalEventFailure = "CDDDTMGUI: signal event failed";
 
-// Host variables of the DTM itself carry this prefix; while updates are locked with the host
-// filter on, only they reach the controls.
-constexpr std::string_view kHostPrefix = "__TSY__";
-
-// Messages that wait for the user, and the one shown for a method.
+// The display id of the message a method shows.
 constexpr std::int32_t kMethodDisplayId = -1;
 
 // String-table ids of the DD error reports.
@@ -79,6 +75,8 @@ bool sameObject(const ObjectPtr& a, const ObjectPtr& b) noexcept {
     return !a.owner_before(b) && !b.owner_before(a);
 }
 
+// While updates are locked with the host filter on, only the DTM's own host items reach the
+// controls.
 bool isHostObject(const WorkerDBEntry& entry) {
     return entry.ObjectDefinition().Name().starts_with(kHostPrefix);
 }
@@ -181,7 +179,7 @@ void CDDDTMGUI::traceFailure(std::string_view prefix, const ComError& error) noe
         std::string text(prefix);
         text += kCrLf;
         text += error.source() + ":" + std::to_string(error.number()) + "=" + error.description();
-        TraceObject()->TraceText(kErrorTraceLevel, text);
+        TraceObject()->TraceText(platform::hart::kTraceError, text);
     });
 }
 

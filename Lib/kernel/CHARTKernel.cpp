@@ -926,12 +926,12 @@ void CHARTKernel::ApplyMenuReadOnlyRule(DDMenu& menu, WorkerDBEntry& entry) {
     const auto db = workerDB("CHARTKernel.ApplyMenuReadOnlyRule");
     // A locked data set, or a user without level, may look but not change; either value that
     // cannot be read counts as 0.
-    std::int16_t lockState = 0;
+    std::int16_t lockState = kDataSetUnlocked;
     ignoreErrors([&] {
         if (const auto lock = db->ReadObject(kDataSetLockState))
             lockState = lock->MakeVariable().Value().toInt16();
     });
-    bool readOnly = lockState != 0;
+    bool readOnly = lockState != kDataSetUnlocked;
     if (!readOnly) {
         std::int32_t userLevel = 0;
         ignoreErrors([&] {

@@ -64,6 +64,13 @@ enum LifeSignalCodes : std::int32_t {
 /// The number of the DD's up/download menu in the kernel information's menu names.
 inline constexpr std::int32_t kUpDownloadMenuNumber = 1;
 
+/// The value of the host variable `__TSY__DATASETLOCKSTATE`.
+enum DataSetLockStates : std::int16_t {
+    kDataSetUnlocked = 0,
+    kDataSetLockedByOtherUser = 1, ///< the frame locked the data set for another user
+    kDataSetLockedModal = 2,       ///< a modal function of this instance is open
+};
+
 /// The role of a component set and of its parts (kernel, database, single-storage access): the
 /// instance's offline data set or the online image of the device.
 enum DataSetRoles : std::int32_t {
