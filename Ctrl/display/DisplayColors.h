@@ -13,10 +13,14 @@ namespace ctrl::DisplayColors {
 
 /// The system's window-text colour.
 inline constexpr std::int32_t kWindowText = static_cast<std::int32_t>(0x80000008u);
-/// Red and green as hosts write them.
+/// Plain colours as hosts write them.
+inline constexpr std::int32_t kBlack = 0x000000;
+inline constexpr std::int32_t kWhite = 0xFFFFFF;
 inline constexpr std::int32_t kRed = 0x0000FF;
 inline constexpr std::int32_t kGreen = 0x008000;
 inline constexpr std::int32_t kBlue = 0xFF0000;
+inline constexpr std::int32_t kYellow = 0x00FFFF;
+inline constexpr std::int32_t kCyan = 0xFFFF00;
 inline constexpr std::int32_t kGrey = 0x808080;
 
 /// `color` resolved against `palette`; a system colour this table does not know is the window

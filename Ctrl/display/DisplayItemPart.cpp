@@ -15,23 +15,17 @@ namespace {
 
 using DisplayPictures::Status;
 
-constexpr std::int32_t kDynamic = 0x2;
-constexpr std::int32_t kChanged = 0x4;
-constexpr std::int32_t kNeeded = 0x8;
-constexpr std::int32_t kRangeFailed = 0x20;
-constexpr std::int32_t kError = 0x40;
-constexpr std::int32_t kInitialValue = 0x100;
-
 Status statusOf(std::int32_t state) {
-    if (state & (DisplayItemPart::kInputFailed | kRangeFailed | kError))
+    if (state &
+        (DisplayItemPart::kInputFailed | DisplayItemPart::kRangeFailed | DisplayItemPart::kError))
         return Status::Error;
-    if (state & kNeeded)
+    if (state & DisplayItemPart::kNeeded)
         return Status::Needed;
-    if (state & kChanged)
+    if (state & DisplayItemPart::kChanged)
         return Status::Changed;
-    if (state & kDynamic)
+    if (state & DisplayItemPart::kDynamic)
         return Status::Dynamic;
-    if (state & kInitialValue)
+    if (state & DisplayItemPart::kInitialValue)
         return Status::InitialValue;
     if (state & DisplayItemPart::kReadOnly)
         return Status::Locked;
@@ -91,11 +85,11 @@ std::string DisplayItemPart::ValueText() const {
 }
 
 std::int32_t DisplayItemPart::ValueForeColor() const {
-    if (m_state & (kInputFailed | kRangeFailed | kError))
+    if (m_state & (kInputFailed | DisplayItemPart::kRangeFailed | DisplayItemPart::kError))
         return DisplayColors::kRed;
-    if (m_state & kChanged)
+    if (m_state & DisplayItemPart::kChanged)
         return DisplayColors::kBlue;
-    if (m_state & kReadOnly)
+    if (m_state & DisplayItemPart::kReadOnly)
         return DisplayColors::kGrey;
     return DisplayColors::kWindowText;
 }
@@ -135,7 +129,7 @@ QWidget* DisplayItemPart::focusTarget() const {
 }
 
 void DisplayItemPart::applyState() {
-    m_value->SetReadOnly((m_state & kReadOnly) != 0);
+    m_value->SetReadOnly((m_state & DisplayItemPart::kReadOnly) != 0);
     m_value->setValueColor(DisplayColors::toQColor(ValueForeColor(), palette()));
     // A refresh changes the state of many items and the status of few.
     if (const auto status = statusOf(m_state); static_cast<int>(status) != m_shownStatus) {
@@ -151,7 +145,7 @@ void DisplayItemPart::edited() {
     m_state = failed ? (m_state | kInputFailed) : (m_state & ~kInputFailed);
     // The host's verdict was on the value the user just replaced; keeping it would refuse a
     // correction of an out-of-range value for ever.
-    m_state &= ~kRangeFailed;
+    m_state &= ~DisplayItemPart::kRangeFailed;
     applyState();
     Parent().parameterEditedIn(*this, statusChanged);
 }
