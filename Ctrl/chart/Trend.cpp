@@ -1,7 +1,7 @@
 #include "Ctrl/chart/Trend.h"
 
+#include "Ctrl/OleColor.h"
 #include "Ctrl/chart/AxisTicks.h"
-#include "Ctrl/chart/OleColor.h"
 #include "Ctrl/chart/TrendLayout.h"
 #include "Ctrl/chart/TrendPainter.h"
 #include "Ctrl/chart/TrendSettingsDialog.h"

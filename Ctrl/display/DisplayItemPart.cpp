@@ -1,5 +1,6 @@
 #include "Ctrl/display/DisplayItemPart.h"
 
+#include "Ctrl/OleColor.h"
 #include "Ctrl/display/DisplayColors.h"
 #include "Ctrl/display/DisplayContainer.h"
 #include "Ctrl/display/DisplayPictures.h"
@@ -86,11 +87,11 @@ std::string DisplayItemPart::ValueText() const {
 
 std::int32_t DisplayItemPart::ValueForeColor() const {
     if (m_state & (kInputFailed | DisplayItemPart::kRangeFailed | DisplayItemPart::kError))
-        return DisplayColors::kRed;
+        return OleColor::kRed;
     if (m_state & DisplayItemPart::kChanged)
-        return DisplayColors::kBlue;
+        return OleColor::kBlue;
     if (m_state & DisplayItemPart::kReadOnly)
-        return DisplayColors::kGrey;
+        return OleColor::kGrey;
     return DisplayColors::kWindowText;
 }
 

@@ -1,7 +1,7 @@
 #include "Ctrl/monitor/simulation/ctrlSimulation.h"
 
+#include "Ctrl/OleColor.h"
 #include "Ctrl/container/CtrlStrings.h"
-#include "Ctrl/display/DisplayColors.h"
 #include "Ctrl/monitor/modRangeCalc.h"
 #include "Ctrl/monitor/observe/ViewContainer.h"
 #include "Ctrl/monitor/widgets/ctrlBarGraph.h"
@@ -272,7 +272,7 @@ ctrlSimulation::ctrlSimulation()
     m_BarGraph->SetSliderVisible(true);
     m_BarGraph->SetSliderEnabled(false);
     m_BarGraph->SetBorderStyle(0);
-    m_BarGraph->SetBarColor(DisplayColors::kYellow);
+    m_BarGraph->SetBarColor(OleColor::kYellow);
     m_BarGraph->SetScaleInteractive(false);
     m_BarGraph->SetRange(0, 22);
 

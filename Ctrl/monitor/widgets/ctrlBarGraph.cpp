@@ -1,8 +1,7 @@
 #include "Ctrl/monitor/widgets/ctrlBarGraph.h"
 
-#include "Ctrl/chart/OleColor.h"
+#include "Ctrl/OleColor.h"
 #include "Ctrl/chart/Scale.h"
-#include "Ctrl/display/DisplayColors.h"
 #include "Ctrl/monitor/modRangeCalc.h"
 #include "Ctrl/monitor/widgets/ClockSeconds.h"
 #include "Ctrl/monitor/widgets/MarkerPictures.h"
@@ -97,8 +96,8 @@ ctrlBarGraph::ctrlBarGraph()
             [&] { SyncRangeFromScale(); },
             [](const ComError& e) { qWarning("bar graph range change failed: %s", e.what()); });
     });
-    m_lnRangeTemp = rangeLine(m_client, "lnRangeTemp", DisplayColors::kCyan);
-    m_lnRangeFull = rangeLine(m_client, "lnRangeFull", DisplayColors::kYellow);
+    m_lnRangeTemp = rangeLine(m_client, "lnRangeTemp", OleColor::kCyan);
+    m_lnRangeFull = rangeLine(m_client, "lnRangeFull", OleColor::kYellow);
 
     m_barHost = &m_controls.Add(ctrlBar::ProgID, "ctrlBar");
     m_bar = std::dynamic_pointer_cast<ctrlBar>(m_barHost->Object());

@@ -1,7 +1,6 @@
 #include "Ctrl/monitor/widgets/ctrlSliderButton.h"
 
-#include "Ctrl/chart/OleColor.h"
-#include "Ctrl/display/DisplayColors.h"
+#include "Ctrl/OleColor.h"
 #include "Ctrl/monitor/widgets/ClockSeconds.h"
 #include "Ctrl/monitor/widgets/ctrlSliderButtonEvents.h"
 #include "platform/com/ClassRegistry.h"
@@ -129,7 +128,7 @@ void ctrlSliderButton::SetValue(const std::string& text) {
     m_committed = text;
     m_pending = false;
     m_txtValue->setText(QString::fromStdString(text));
-    colorText(DisplayColors::kBlack, DisplayColors::kYellow);
+    colorText(OleColor::kBlack, OleColor::kYellow);
 }
 
 void ctrlSliderButton::setSink(std::weak_ptr<ctrlSliderButtonEvents> sink) {
@@ -176,11 +175,11 @@ void ctrlSliderButton::UpdateColors() {
     if (!m_txtValue->isEnabled())
         colorText(std::nullopt, std::nullopt);
     else if (m_pending)
-        colorText(DisplayColors::kBlue, DisplayColors::kWhite);
+        colorText(OleColor::kBlue, OleColor::kWhite);
     else if (m_invalid)
-        colorText(DisplayColors::kRed, DisplayColors::kWhite);
+        colorText(OleColor::kRed, OleColor::kWhite);
     else
-        colorText(DisplayColors::kBlack, DisplayColors::kYellow);
+        colorText(OleColor::kBlack, OleColor::kYellow);
 }
 
 void ctrlSliderButton::colorText(std::optional<std::int32_t> foreground,
