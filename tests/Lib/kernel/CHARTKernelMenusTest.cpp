@@ -60,7 +60,8 @@ protected:
     void SetUp() override {
         testsupport::startKernel(set, kernel, db, gui, "SamplePT7.DDDataModel");
         // An unlocked data set and a user with a level: items are editable.
-        db->WriteValue(var("__TSY__DATASETLOCKSTATE"), Variant(std::int16_t{0}));
+        db->WriteValue(var("__TSY__DATASETLOCKSTATE"),
+                       Variant(std::int16_t{lib::kDataSetUnlocked}));
         db->WriteValue(var("__TSY__FDTUserLevel"), Variant(std::int32_t{2}));
         gui->traceLog->clear();
     }

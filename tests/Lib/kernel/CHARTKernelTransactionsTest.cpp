@@ -465,7 +465,8 @@ protected:
     void SetUp() override {
         KernelTransactions::SetUp();
         // An unlocked online data set, a user with a level, pending writes sent at once.
-        db->WriteValue(var("__TSY__DATASETLOCKSTATE"), Variant(std::int16_t{0}));
+        db->WriteValue(var("__TSY__DATASETLOCKSTATE"),
+                       Variant(std::int16_t{lib::kDataSetUnlocked}));
         db->WriteValue(var("__TSY__FDTUserLevel"), Variant(std::int32_t{2}));
         kernel->SetDataSetRole(lib::kOnlineDataSet);
         kernel->SetWriteAllVariablesAfterEdit(true);
