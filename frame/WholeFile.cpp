@@ -12,7 +12,6 @@
 #include <cstring>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 namespace frame {
 
@@ -84,49 +83,6 @@ void FileHandle::reset(int descriptor) noexcept {
     if (m_descriptor >= 0)
         ::close(m_descriptor);
     m_descriptor = descriptor;
-}
-
-std::string readWholeFile(const std::filesystem::path& path, std::uintmax_t limit) {
-    // Not blocking, so that a FIFO given as the file fails below instead of waiting for a writer.
-    const FileHandle handle(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!handle)
-        fileError(path, "cannot be opened: " + systemReason(errno));
-    return readWholeFile(handle, path, limit);
-}
-
-std::string readWholeFile(const FileHandle& descriptor, const std::filesystem::path& path,
-                          std::uintmax_t limit) {
-    struct stat status {};
-    if (::fstat(descriptor.get(), &status) != 0)
-        fileError(path, "cannot be read: " + systemReason(errno));
-    checkRegular(status, path);
-    const auto tooLarge = [&] {
-        fileError(path,
-                  "is larger than the " + std::to_string(limit) + " bytes a file may have here");
-    };
-    if (static_cast<std::uintmax_t>(status.st_size) > limit)
-        tooLarge();
-    std::string content;
-    content.reserve(static_cast<std::size_t>(status.st_size));
-    std::vector<char> buffer(64 * 1024);
-    off_t offset = 0;
-    for (;;) {
-        // pread: the descriptor may be shared with a lock holder; its position is not ours.
-        const auto got = ::pread(descriptor.get(), buffer.data(), buffer.size(), offset);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            fileError(path, "cannot be read: " + systemReason(errno));
-        }
-        if (got == 0)
-            break;
-        // The file may grow while it is read.
-        if (content.size() + static_cast<std::size_t>(got) > limit)
-            tooLarge();
-        content.append(buffer.data(), static_cast<std::size_t>(got));
-        offset += got;
-    }
-    return content;
 }
 
 std::filesystem::path linkTarget(const std::filesystem::path& path) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/com/WholeFile.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -7,9 +9,8 @@
 
 namespace frame {
 
-/// The most the tool reads of a file: instances, documents and exported data take some hundred
-/// kilobytes; a limit keeps a wrong argument (a device, a huge file) from exhausting memory.
-inline constexpr std::uintmax_t kMaxReadSize = std::uintmax_t{64} << 20;
+/// The tool reads files as the libraries do: whole, regular files only, within a size limit.
+using platform::com::readWholeFile;
 
 /// An open file descriptor that closes itself; empty (-1) by default.
 class FileHandle {
@@ -31,14 +32,12 @@ private:
     int m_descriptor = -1;
 };
 
-/// The whole content of the regular file `path`. Raises ComError E_FAIL naming the file and the
-/// reason when it cannot be opened or read (with the system's reason), is a directory, a device
-/// or another special file, or holds more than `limit` bytes.
-std::string readWholeFile(const std::filesystem::path& path, std::uintmax_t limit = kMaxReadSize);
-
-/// The same for the file open as `descriptor`, read from its start; `path` names it in errors.
-std::string readWholeFile(const FileHandle& descriptor, const std::filesystem::path& path,
-                          std::uintmax_t limit = kMaxReadSize);
+/// The whole content of the file open as `descriptor`, read from its start; `path` names it in
+/// errors. Raises ComError E_FAIL as the path form of readWholeFile() does.
+inline std::string readWholeFile(const FileHandle& descriptor, const std::filesystem::path& path,
+                                 std::uintmax_t limit = platform::com::kMaxWholeFileSize) {
+    return platform::com::readWholeFile(descriptor.get(), path, limit);
+}
 
 /// The file `path` names once its symbolic links are followed: the path itself when it is no
 /// link, the path a link points at even when nothing is there yet (so that a write creates it).

@@ -11,7 +11,6 @@ namespace ctrl {
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
 // Enough for any screen; a huge axis gets sparser ticks rather than a runaway loop.
 constexpr double kMostTicks = 1000.0;
 

@@ -5,6 +5,9 @@
 
 namespace ctrl {
 
+/// Time axes count in days (date serials); their steps and labels in seconds.
+inline constexpr double kSecondsPerDay = 86400.0;
+
 /// The tick marks of one linear axis: the values at a round step that fall inside a range, for
 /// the value scales (steps of 1, 2 or 5 times a power of ten) and for the time axis of the trend
 /// chart (whole seconds, minutes, hours and days where they fit). Shared by every axis so that

@@ -1,6 +1,7 @@
 #include "Ctrl/chart/Trend.h"
 
-#include "Ctrl/chart/OleColor.h"
+#include "Ctrl/OleColor.h"
+#include "Ctrl/chart/AxisTicks.h"
 #include "Ctrl/chart/TrendLayout.h"
 #include "Ctrl/chart/TrendPainter.h"
 #include "Ctrl/chart/TrendSettingsDialog.h"
@@ -22,7 +23,6 @@ namespace ctrl {
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
 constexpr double kDefaultSpan = 60 / kSecondsPerDay; // a minute until the user chooses
 constexpr int kLeastBand = 4;                        // a smaller rectangle is a click
 

@@ -1,5 +1,6 @@
 #include "Ctrl/chart/TrendLayout.h"
 
+#include "Ctrl/chart/AxisTicks.h"
 #include "Ctrl/chart/Trend.h"
 #include "Ctrl/chart/TrendTexts.h"
 
@@ -13,7 +14,6 @@ namespace ctrl {
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
 constexpr double kLeastScalePoints = 6; // scale texts get no smaller to make room
 
 /// A range that maps: a range of zero width is widened around its value, so that a curve of

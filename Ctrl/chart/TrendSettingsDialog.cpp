@@ -1,6 +1,6 @@
 #include "Ctrl/chart/TrendSettingsDialog.h"
 
-#include "Ctrl/chart/OleColor.h"
+#include "Ctrl/OleColor.h"
 #include "Ctrl/chart/Trend.h"
 #include "Ctrl/chart/TrendTexts.h"
 #include "platform/com/Locale.h"

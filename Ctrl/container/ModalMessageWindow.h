@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Lib/common/interfaces/HartEnums.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,8 +20,8 @@ namespace ctrl {
 class ModalMessageWindow {
 public:
     /// Answers the window leaves in MsgBoxResult.
-    static constexpr std::int32_t kAcknowledged = 0;
-    static constexpr std::int32_t kCancelled = -2;
+    static constexpr std::int32_t kAcknowledged = lib::kMessageAnswerOk;
+    static constexpr std::int32_t kCancelled = lib::kMessageAnswerCancelled;
     static constexpr std::int32_t kOpen = -6;
 
     virtual ~ModalMessageWindow() = default;

@@ -7,6 +7,8 @@
 #include "Ctrl/container/SmallBarControlEvents.h"
 #include "Ctrl/container/ctrlDTMStatus.h"
 #include "Lib/common/Tools.h"
+
+#include "Lib/common/interfaces/HartEnums.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/ui/EventFilter.h"
 #include "platform/ui/Twips.h"
@@ -183,9 +185,10 @@ void SmallBarControl::LifeSignal(std::int32_t LifeSignalCode, std::int32_t offse
     // Codes 1 and 3 (database work, a finished transaction) show the column at the offset,
     // code 2 (waiting for a synchronous command) the column to its right.
     std::int32_t left = 0;
-    if (LifeSignalCode == 1 || LifeSignalCode == 3)
+    if (LifeSignalCode == lib::kLifeSignalDatabaseProgress ||
+        LifeSignalCode == lib::kLifeSignalTransactionFinished)
         left = -offset;
-    else if (LifeSignalCode == 2)
+    else if (LifeSignalCode == lib::kLifeSignalWaitingForCommand)
         left = -offset - kFramePixels;
     else
         return;

@@ -2,6 +2,7 @@
 
 #include "Ctrl/container/ModalMessageWindow.h"
 #include "Ctrl/container/PlinthCtlCompat.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "Lib/kernel/clsFdtDialogProvider.h"
@@ -115,14 +116,14 @@ clsModalMessage::ShowUserMessage(std::int32_t& DisplayId, std::int32_t Icon,
     // Held for the call: the owner may drop the provider or the set while the message waits.
     const auto dialog = std::dynamic_pointer_cast<lib::clsFdtDialogProvider>(m_fdtDialog);
     if (!dialog)
-        return kAnswerNoProvider;
+        return lib::kMessageAnswerNoProvider;
     std::shared_ptr<lib::CDDDTMGUI> gui;
     ignoreErrors([&] {
         if (const auto set = m_ComponentModel.lock())
             gui = std::dynamic_pointer_cast<lib::CDDDTMGUI>(set->DDGUI());
     });
 
-    if (Icon == kIconCritical) {
+    if (Icon == lib::kMessageIconCritical) {
         std::shared_ptr<platform::fdt::IDtmEvents> events;
         std::string systemTag;
         ignoreErrors([&] {
@@ -134,7 +135,7 @@ clsModalMessage::ShowUserMessage(std::int32_t& DisplayId, std::int32_t Icon,
         });
         if (events)
             events->OnErrorMessage(systemTag, Prompt);
-        return kAnswerCancelled;
+        return lib::kMessageAnswerCancelled;
     }
 
     if (!dialog->PrivateDialogsEnabled())
@@ -145,7 +146,7 @@ clsModalMessage::ShowUserMessage(std::int32_t& DisplayId, std::int32_t Icon,
             return active->ShowUserMessage(DisplayId, Icon, Title, Prompt, HelpString, DelayTime,
                                            InputVar);
         if (gui->InplaceAcknowledge())
-            return kAnswerOk;
+            return lib::kMessageAnswerOk;
     }
     return ShowOwnMessageWindow(DisplayId, Icon, Title, Prompt, HelpString, DelayTime, InputVar);
 }
@@ -158,7 +159,7 @@ clsModalMessage::ShowOwnMessageWindow(std::int32_t& DisplayId, std::int32_t Icon
     // A process without widgets (a frame's command line) has nowhere to show it and nobody to
     // answer: the message counts as acknowledged, as it is when shown in place.
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return kAnswerOk;
+        return lib::kMessageAnswerOk;
     const auto window = ModalMessageWindow::create();
     DisplayId = window->hWnd();
     m_openWindows.push_back({"H" + std::to_string(DisplayId), window.get()});
@@ -168,8 +169,9 @@ clsModalMessage::ShowOwnMessageWindow(std::int32_t& DisplayId, std::int32_t Icon
     });
     window->SetTopmost(true);
     window->CreateMsgBox(Icon, Title, Prompt, HelpString, DelayTime, InputVar);
-    return window->MsgBoxResult() == ModalMessageWindow::kAcknowledged ? kAnswerOk
-                                                                       : kAnswerCancelled;
+    return window->MsgBoxResult() == ModalMessageWindow::kAcknowledged
+               ? lib::kMessageAnswerOk
+               : lib::kMessageAnswerCancelled;
 }
 
 void clsModalMessage::HideUserMessage(std::int32_t DisplayId) {

@@ -22,10 +22,6 @@ class ModalMessageWindow;
 class clsModalMessage : public platform::hart::IDDDTMGUI, public lib::IMessageObject {
 public:
     static constexpr std::string_view ProgID = lib::kMessageObjectProgID;
-    static constexpr std::int32_t kIconCritical = 16;
-    static constexpr std::int32_t kAnswerOk = 0;
-    static constexpr std::int32_t kAnswerCancelled = -2;
-    static constexpr std::int32_t kAnswerNoProvider = -1;
 
     clsModalMessage();
     ~clsModalMessage() override;

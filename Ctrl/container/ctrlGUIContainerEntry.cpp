@@ -12,6 +12,7 @@
 #include "Lib/common/FDTObjectsConst.h"
 #include "Lib/common/RegUtil.h"
 #include "Lib/common/Tools.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IActiveXCallBack.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/xmlTools.h"
@@ -48,7 +49,6 @@ constexpr lib::HRESULT kInitFailed = static_cast<lib::HRESULT>(0x80041004);
 constexpr char kReleaseTrace[] = "FDT-Call: IDtmActiveXControl_PrepareToRelease";
 constexpr char kEmptyParameters[] = "<?xml version=\"1.0\"?><FDT/>";
 constexpr std::int32_t kModalWarning = 21600;
-constexpr std::int32_t kIconExclamation = 48;
 /// How often, and how long each time, a finishing SDK module is waited for.
 constexpr int kFinishingPolls = 5;
 constexpr std::chrono::milliseconds kFinishingPause{10};
@@ -399,8 +399,8 @@ bool ctrlGUIContainer::PrepareToRelease() {
                  at = prompt.find("%TITLE%", at + label.size()))
                 prompt.replace(at, 7, label);
             std::int32_t displayId = -1;
-            m_ComponentModel->DDGUI()->ShowUserMessage(displayId, kIconExclamation, "Warning",
-                                                       prompt, "", -1, nullptr);
+            m_ComponentModel->DDGUI()->ShowUserMessage(displayId, lib::kMessageIconExclamation,
+                                                       "Warning", prompt, "", -1, nullptr);
             return false;
         }
     }

@@ -8,6 +8,7 @@
 #include "Ctrl/container/TabStrip.h"
 #include "Ctrl/container/ctrlDTMStatus.h"
 #include "Lib/common/Tools.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/IGuiCtrl.h"
 #include "Lib/common/interfaces/IGuiManager.h"
@@ -56,7 +57,7 @@ void ctrlGUIContainer::ShowObject(const platform::hart::WorkerDBEntry& DDObject)
 
     if (equals("__TSY__LastCommunicationError")) {
         m_Disturbed = !DDObject.MakeVariable().Value().toString().empty();
-        LifeSignal(2, Variant());
+        LifeSignal(lib::kLifeSignalWaitingForCommand, Variant());
     }
     if (equals("__TSY__DTMOnlineState")) {
         m_OnlineStateVariable = DDObject.MakeVariable();

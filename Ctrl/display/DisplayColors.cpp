@@ -1,5 +1,7 @@
 #include "Ctrl/display/DisplayColors.h"
 
+#include "Ctrl/OleColor.h"
+
 #include <QPalette>
 
 namespace ctrl::DisplayColors {
@@ -7,8 +9,7 @@ namespace ctrl::DisplayColors {
 QColor toQColor(std::int32_t color, const QPalette& palette) {
     const auto bits = static_cast<std::uint32_t>(color);
     if ((bits & 0x80000000u) == 0)
-        return QColor(static_cast<int>(bits & 0xFF), static_cast<int>((bits >> 8) & 0xFF),
-                      static_cast<int>((bits >> 16) & 0xFF));
+        return OleColor::toQColor(color);
     switch (bits & 0xFFu) {
     case 5:
         return palette.color(QPalette::Base);
@@ -25,12 +26,6 @@ QColor toQColor(std::int32_t color, const QPalette& palette) {
     default:
         return palette.color(QPalette::WindowText);
     }
-}
-
-std::int32_t fromQColor(const QColor& color) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(color.red()) |
-                                     (static_cast<std::uint32_t>(color.green()) << 8) |
-                                     (static_cast<std::uint32_t>(color.blue()) << 16));
 }
 
 } // namespace ctrl::DisplayColors

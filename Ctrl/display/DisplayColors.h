@@ -13,17 +13,8 @@ namespace ctrl::DisplayColors {
 
 /// The system's window-text colour.
 inline constexpr std::int32_t kWindowText = static_cast<std::int32_t>(0x80000008u);
-/// Red and green as hosts write them.
-inline constexpr std::int32_t kRed = 0x0000FF;
-inline constexpr std::int32_t kGreen = 0x008000;
-inline constexpr std::int32_t kBlue = 0xFF0000;
-inline constexpr std::int32_t kGrey = 0x808080;
-
 /// `color` resolved against `palette`; a system colour this table does not know is the window
-/// text colour.
+/// text colour. Plain colours and the number of a QColor: OleColor.
 QColor toQColor(std::int32_t color, const QPalette& palette);
-
-/// The 0x00BBGGRR number of `color`.
-std::int32_t fromQColor(const QColor& color);
 
 } // namespace ctrl::DisplayColors

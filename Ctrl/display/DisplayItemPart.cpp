@@ -1,5 +1,6 @@
 #include "Ctrl/display/DisplayItemPart.h"
 
+#include "Ctrl/OleColor.h"
 #include "Ctrl/display/DisplayColors.h"
 #include "Ctrl/display/DisplayContainer.h"
 #include "Ctrl/display/DisplayPictures.h"
@@ -16,23 +17,17 @@ namespace {
 
 using DisplayPictures::Status;
 
-constexpr std::int32_t kDynamic = 0x2;
-constexpr std::int32_t kChanged = 0x4;
-constexpr std::int32_t kNeeded = 0x8;
-constexpr std::int32_t kRangeFailed = 0x20;
-constexpr std::int32_t kError = 0x40;
-constexpr std::int32_t kInitialValue = 0x100;
-
 Status statusOf(std::int32_t state) {
-    if (state & (DisplayItemPart::kInputFailed | kRangeFailed | kError))
+    if (state &
+        (DisplayItemPart::kInputFailed | DisplayItemPart::kRangeFailed | DisplayItemPart::kError))
         return Status::Error;
-    if (state & kNeeded)
+    if (state & DisplayItemPart::kNeeded)
         return Status::Needed;
-    if (state & kChanged)
+    if (state & DisplayItemPart::kChanged)
         return Status::Changed;
-    if (state & kDynamic)
+    if (state & DisplayItemPart::kDynamic)
         return Status::Dynamic;
-    if (state & kInitialValue)
+    if (state & DisplayItemPart::kInitialValue)
         return Status::InitialValue;
     if (state & DisplayItemPart::kReadOnly)
         return Status::Locked;
@@ -133,12 +128,12 @@ std::string DisplayItemPart::ValueText() const {
 }
 
 std::int32_t DisplayItemPart::ValueForeColor() const {
-    if (m_state & (kInputFailed | kRangeFailed | kError))
-        return DisplayColors::kRed;
-    if (m_state & kChanged)
-        return DisplayColors::kBlue;
-    if (m_state & kReadOnly)
-        return DisplayColors::kGrey;
+    if (m_state & (kInputFailed | DisplayItemPart::kRangeFailed | DisplayItemPart::kError))
+        return OleColor::kRed;
+    if (m_state & DisplayItemPart::kChanged)
+        return OleColor::kBlue;
+    if (m_state & DisplayItemPart::kReadOnly)
+        return OleColor::kGrey;
     return DisplayColors::kWindowText;
 }
 
@@ -180,7 +175,7 @@ QWidget* DisplayItemPart::focusTarget() const {
 }
 
 void DisplayItemPart::applyState() {
-    m_value->SetReadOnly((m_state & kReadOnly) != 0);
+    m_value->SetReadOnly((m_state & DisplayItemPart::kReadOnly) != 0);
     m_value->setValueColor(DisplayColors::toQColor(ValueForeColor(), palette()));
     // A refresh changes the state of many items and the status of few.
     if (const auto status = statusOf(m_state);
@@ -197,7 +192,7 @@ void DisplayItemPart::edited() {
     m_state = failed ? (m_state | kInputFailed) : (m_state & ~kInputFailed);
     // The host's verdict was on the value the user just replaced; keeping it would refuse a
     // correction of an out-of-range value for ever.
-    m_state &= ~kRangeFailed;
+    m_state &= ~DisplayItemPart::kRangeFailed;
     applyState();
     Parent().parameterEditedIn(*this, statusChanged);
 }

@@ -24,8 +24,20 @@ class DisplayValueItem;
 /// decides. Every bit from 0x400 up is kept as written.
 class DisplayItemPart final : public DisplayItem {
 public:
+    // ParamState bits, as above.
     static constexpr std::int32_t kReadOnly = 0x1;
+    static constexpr std::int32_t kDynamic = 0x2;
+    static constexpr std::int32_t kChanged = 0x4;
+    static constexpr std::int32_t kNeeded = 0x8;
     static constexpr std::int32_t kInputFailed = 0x10;
+    static constexpr std::int32_t kRangeFailed = 0x20;
+    static constexpr std::int32_t kError = 0x40;
+    static constexpr std::int32_t kToBeWritten = 0x80;
+    static constexpr std::int32_t kInitialValue = 0x100;
+    static constexpr std::int32_t kDynamicOffline = 0x200;
+    /// Every bit from bit 15 up: page building marks the items of read-only menu entries so,
+    /// and an update keeps such an item read only.
+    static constexpr auto kReadOnlyMarker = static_cast<std::int32_t>(0xFFFF8000u);
 
     DisplayItemPart(DisplayContainer& page, std::string_view key, std::int32_t kind,
                     QWidget* parent);

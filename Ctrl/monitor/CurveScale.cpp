@@ -17,7 +17,6 @@ using platform::hart::ddvTBitEnumerated;
 using platform::hart::ddvTEnumerated;
 
 constexpr double kFallbackShown = 50;
-constexpr double kFallbackRange = 1000000;
 
 template <class List> const List& listOf(const std::optional<List>& list, const char* what) {
     if (!list)
@@ -134,8 +133,8 @@ void SetCurveScale(Trend& chart, int curve, const DDVariable& variable) {
         }
     }
     if (rmin == rmax) {
-        rmin = -kFallbackRange;
-        rmax = kFallbackRange;
+        rmin = -modRangeCalc::kFallbackRange;
+        rmax = modRangeCalc::kFallbackRange;
     }
     const int scale = curve + 1;
     chart.setScaleRangeMin(scale, rmin);

@@ -11,7 +11,6 @@ namespace ctrl::modRangeCalc {
 namespace {
 
 constexpr double kFallbackDefault = 50;
-constexpr double kFallbackRange = 1000000;
 
 /// Equal, or not comparable because one is not a number: either way the range has no width.
 bool noWidth(double low, double high) {

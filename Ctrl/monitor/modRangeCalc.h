@@ -18,6 +18,9 @@ namespace ctrl::modRangeCalc {
 
 using platform::hart::DDVariable;
 
+/// The display range of a value whose own range is unknown or unusable: minus to plus this.
+inline constexpr double kFallbackRange = 1000000;
+
 /// Bit `n` of `b` (bit 0 the least significant); 0 for n of 8 or more. Raises
 /// kInvalidProcedureCall for a negative bit number.
 std::uint8_t GetBit(std::uint8_t b, std::int16_t n);

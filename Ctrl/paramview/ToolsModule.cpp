@@ -37,20 +37,8 @@ using platform::hart::DDVariable;
 using platform::hart::IDDKernel;
 using platform::hart::WorkerDBEntry;
 
-// ParamState bits.
-constexpr std::int32_t kReadOnly = 0x1;
-constexpr std::int32_t kDynamic = 0x2;
-constexpr std::int32_t kChanged = 0x4;
-constexpr std::int32_t kNeeded = 0x8;
-constexpr std::int32_t kRangeFailed = 0x20;
-constexpr std::int32_t kError = 0x40;
-constexpr std::int32_t kToBeWritten = 0x80;
-constexpr std::int32_t kInitialValue = 0x100;
-constexpr std::int32_t kDynamicOffline = 0x200;
 // The bits the item keeps through an update: the control's own 0x10 and everything from 0x400.
 constexpr auto kKeptBits = static_cast<std::int32_t>(0xFFFFFC10u);
-// Page building marks items of read-only menu entries with these bits.
-constexpr auto kReadOnlyMarker = static_cast<std::int32_t>(0xFFFF8000u);
 
 constexpr std::size_t kHelpLength = 50;
 
@@ -169,7 +157,7 @@ PageFacts pageFacts(const DisplayItem& item) {
 bool userEntryStays(const DisplayItemPart& item, const DDVariable& variable) {
     bool stays = false;
     ignoreErrors([&] {
-        if ((item.ParamState() & kChanged) == 0)
+        if ((item.ParamState() & DisplayItemPart::kChanged) == 0)
             return;
         const DisplayContainer& page = item.Parent();
         const std::int32_t active = page.ActiveItem();
@@ -188,24 +176,24 @@ std::int32_t stateOf(std::int32_t previous, const DDVariable& variable, const Pa
     const bool toBeWritten = variable.ToBeWritten();
     const Variant& value = variable.Value();
     if (!variable.HasHandling(platform::hart::DDHandling::Write) || page.review ||
-        (state & kReadOnlyMarker) != 0)
-        state |= kReadOnly;
+        (state & DisplayItemPart::kReadOnlyMarker) != 0)
+        state |= DisplayItemPart::kReadOnly;
     if (dynamic)
-        state |= kDynamic;
+        state |= DisplayItemPart::kDynamic;
     if (toBeWritten)
-        state |= kChanged | kToBeWritten;
+        state |= DisplayItemPart::kChanged | DisplayItemPart::kToBeWritten;
     if (!variable.Checked() ||
         (!page.editDisplay && !(variable.Available() || toBeWritten || dynamic || local)))
-        state |= kNeeded;
+        state |= DisplayItemPart::kNeeded;
     // A value never read is one to be edited (0x8), not one out of range.
     if (!value.isEmpty() && !value.isNull() && !variable.CheckValue(value))
-        state |= kRangeFailed;
+        state |= DisplayItemPart::kRangeFailed;
     if (variable.ErrorCode() != 0 && !toBeWritten)
-        state |= kError;
+        state |= DisplayItemPart::kError;
     if (variable.InitialValue())
-        state |= kInitialValue;
+        state |= DisplayItemPart::kInitialValue;
     if (dynamic && view && !view->IsOnline())
-        state |= kDynamicOffline;
+        state |= DisplayItemPart::kDynamicOffline;
     return state;
 }
 
@@ -287,10 +275,13 @@ lib::enumDDResourceIDs statusTextOf(std::int32_t checkError, std::int32_t state)
     const struct {
         std::int32_t bit;
         lib::enumDDResourceIDs text;
-    } order[] = {{kRangeFailed, lib::idErrorRange}, {kError, lib::idErrorUnknown},
-                 {kNeeded, lib::idNeeded},          {kChanged, lib::idChanged},
-                 {kDynamic, lib::idDynamic},        {kInitialValue, lib::idInitialValue},
-                 {kReadOnly, lib::idLocked}};
+    } order[] = {{DisplayItemPart::kRangeFailed, lib::idErrorRange},
+                 {DisplayItemPart::kError, lib::idErrorUnknown},
+                 {DisplayItemPart::kNeeded, lib::idNeeded},
+                 {DisplayItemPart::kChanged, lib::idChanged},
+                 {DisplayItemPart::kDynamic, lib::idDynamic},
+                 {DisplayItemPart::kInitialValue, lib::idInitialValue},
+                 {DisplayItemPart::kReadOnly, lib::idLocked}};
     for (const auto& entry : order)
         if (state & entry.bit)
             return entry.text;
@@ -494,8 +485,8 @@ void SetStatusIconToolTips(DisplayItem& item) {
     if (id == lib::idErrorRange)
         tip += " (" + part->ValueItem().ValueRule() + ")";
     part->SetIcon2ToolTip(tip);
-    if ((state & kToBeWritten) && (state & kError))
-        part->SetParamState(state & ~kError);
+    if ((state & DisplayItemPart::kToBeWritten) && (state & DisplayItemPart::kError))
+        part->SetParamState(state & ~DisplayItemPart::kError);
 }
 
 Variant GetControlValue(DisplayItem* item, const WorkerDBEntry& entry) {
@@ -507,7 +498,8 @@ Variant GetControlValue(DisplayItem* item, const WorkerDBEntry& entry) {
             return;
         const std::optional<WorkerDBEntry> shown = EntryTag::copyOf(part->Tag());
         if (!shown || !shown->ObjectDefinition().Compare(entry.ObjectDefinition()) ||
-            (part->ParamState() & (DisplayItemPart::kInputFailed | kRangeFailed)) != 0) {
+            (part->ParamState() &
+             (DisplayItemPart::kInputFailed | DisplayItemPart::kRangeFailed)) != 0) {
             part = nullptr;
             return;
         }

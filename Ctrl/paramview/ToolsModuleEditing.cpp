@@ -34,7 +34,6 @@ using platform::hart::IDDKernel;
 using platform::hart::IDDWorkerDB;
 using platform::hart::WorkerDBEntry;
 
-constexpr std::int32_t kReadOnly = 0x1;
 constexpr std::string_view kEditItemMark = "^EditItem";
 constexpr std::string_view kGroupMark = "^WAO";
 
@@ -164,7 +163,7 @@ void StartItemEdit(platform::hart::IDDComponents& set, QPointer<DisplayItemPart>
         return;
     }
     current = part;
-    if (part->ParamState() & kReadOnly)
+    if (part->ParamState() & DisplayItemPart::kReadOnly)
         return;
     const auto kernel = kernelOf(set);
     switch (PageObject::kindOf(container)) {
@@ -193,7 +192,7 @@ void EndItemEdit(platform::hart::IDDComponents& set, QPointer<DisplayItemPart>& 
     // happens, the item is no longer ending afterwards.
     SetEndingEditItem(item.data());
     const platform::com::ScopeExit ended([] { SetEndingEditItem(nullptr); });
-    if (item->ParamState() & kReadOnly)
+    if (item->ParamState() & DisplayItemPart::kReadOnly)
         return;
     DisplayContainer& page = item->Parent();
     std::optional<WorkerDBEntry> entry = EntryTag::copyOf(item->Tag());

@@ -2,6 +2,7 @@
 // of a parameter page shows, its state and its DD help.
 #include "Ctrl/paramview/ToolsModule.h"
 
+#include "Ctrl/OleColor.h"
 #include "Ctrl/display/DisplayColors.h"
 #include "Ctrl/display/DisplayContainer.h"
 #include "Ctrl/display/DisplayItemPart.h"
@@ -49,11 +50,11 @@ void addStateLines(DisplayTooltip& tip, const DisplayItemPart& item,
             if (variable.ErrorCode() != 0) {
                 tip.AddText(kLineBreak + standardText(lib::idSError) + ": ");
                 tip.SetItalic(true);
-                tip.SetColor(DisplayColors::kRed);
+                tip.SetColor(OleColor::kRed);
                 tip.AddText(GetLangText(variable.ErrorText(), ""));
             } else {
                 tip.SetItalic(true);
-                tip.SetColor(DisplayColors::kGreen);
+                tip.SetColor(OleColor::kGreen);
                 tip.AddText(" (" + GetLangText(variable.ErrorText(), "") + ")");
             }
         }

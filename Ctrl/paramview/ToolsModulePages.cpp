@@ -34,9 +34,6 @@ constexpr std::int32_t kParameterItem = 4;
 constexpr std::int32_t kSubMenuAction = 0;
 constexpr std::int32_t kMethodAction = 1;
 constexpr std::int32_t kEditDisplayAction = 2;
-constexpr std::int32_t kReadOnly = 0x1;
-// Every bit from bit 15 up: UpdateControl keeps an item so marked read only.
-constexpr auto kReadOnlyMarker = static_cast<std::int32_t>(0xFFFF8000u);
 constexpr std::int32_t kActionReadOnly = 0x1;
 
 // The layout every page takes: as wide as the stack, one column, scrolling, labels 8.05 cm.
@@ -70,7 +67,8 @@ DisplayItem* addMenuItem(DisplayContainer& page, const DDMenuItem& entry, std::i
     case DDObjectKind::Variable: {
         DisplayItemPart& item = items.AddParameterItem(key, kParameterItem, position);
         if (entry.IsReadOnly())
-            item.SetParamState(item.ParamState() | kReadOnly | kReadOnlyMarker);
+            item.SetParamState(item.ParamState() | DisplayItemPart::kReadOnly |
+                               DisplayItemPart::kReadOnlyMarker);
         return &item;
     }
     case DDObjectKind::Menu:
@@ -195,7 +193,8 @@ void CreateItemControl(TSYDisplayStack& stack, const platform::hart::DDEditDispl
             MakeDisplayItemKey(displayItem.Reference().Name(), i), kParameterItem);
         // Shown, never edited: the update keeps an item so marked read only, whatever access
         // the variable has, as nothing would take an entry made there.
-        item.SetParamState(item.ParamState() | kReadOnly | kReadOnlyMarker);
+        item.SetParamState(item.ParamState() | DisplayItemPart::kReadOnly |
+                           DisplayItemPart::kReadOnlyMarker);
         showEntry(item, displayItem.Entry(), view);
     }
 

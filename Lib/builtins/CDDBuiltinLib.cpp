@@ -33,7 +33,6 @@ const platform::com::ClassRegistration kRegistration(std::string(CDDBuiltinLib::
 
 constexpr std::int32_t kTextInternalError = 1900;
 constexpr std::int32_t kTextActionAborted = 1901;
-constexpr std::int32_t kIconExclamation = 48;
 
 /// A NUL ends the text a DD method sees; anything after it is left over from a fixed buffer.
 std::string cutAtNul(std::string text) {
@@ -222,8 +221,8 @@ void CDDBuiltinLib::Abort(bool UserNotify) {
             HideShownMessage();
             const auto title = GetMethodTitle();
             const auto prompt = ResourceText(idStrAbort);
-            GuiBridge()->ShowUserMessage(m_DisplayId, kIconExclamation, title, prompt, {}, -1,
-                                         nullptr);
+            GuiBridge()->ShowUserMessage(m_DisplayId, kMessageIconExclamation, title, prompt, {},
+                                         -1, nullptr);
         });
     }
     m_IsAbort = true;

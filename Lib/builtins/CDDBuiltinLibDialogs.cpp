@@ -21,15 +21,6 @@ using platform::hart::DDVariableType;
 
 namespace {
 
-constexpr std::int32_t kIconQuestion = 32;
-constexpr std::int32_t kIconExclamation = 48;
-constexpr std::int32_t kIconInformation = 64;
-
-/// Answer of a message the user cancelled: the run ends.
-constexpr std::int32_t kCancelled = -2;
-/// Answer of a message closed in a way that still means "seen" (the views may answer it).
-constexpr std::int32_t kClosed = -5;
-constexpr std::int32_t kWaitForUser = -1;
 constexpr std::int32_t kDisplayDelay = 1;
 constexpr std::int32_t kPutMessageDelay = 2;
 
@@ -167,8 +158,9 @@ std::int32_t CDDBuiltinLib::ShowMethodMessage(std::int32_t Icon, const std::stri
 
 std::int32_t CDDBuiltinLib::Acknowledge(const std::string& Prompt, const Variant& GlobalVarIds) {
     const auto prompt = FormatPrompt(Prompt, GlobalVarIds);
-    const auto answer = ShowMethodMessage(kIconInformation, GetMethodTitle(), prompt, kWaitForUser);
-    if (answer == kCancelled)
+    const auto answer =
+        ShowMethodMessage(kMessageIconInformation, GetMethodTitle(), prompt, kMessageWaitsForUser);
+    if (answer == kMessageAnswerCancelled)
         Abort(false);
     return answer;
 }
@@ -177,8 +169,8 @@ void CDDBuiltinLib::Display(const std::string& Prompt, const Variant& GlobalVarI
     try {
         const auto prompt = FormatPrompt(Prompt, GlobalVarIds);
         const auto answer =
-            ShowMethodMessage(kIconInformation, GetMethodTitle(), prompt, kDisplayDelay);
-        if ((answer == 0 || answer == kClosed) && GlobalVarIds.isArray()) {
+            ShowMethodMessage(kMessageIconInformation, GetMethodTitle(), prompt, kDisplayDelay);
+        if ((answer == 0 || answer == kMessageAnswerClosed) && GlobalVarIds.isArray()) {
             // The values shown are read again from the device at their next use: a method shows
             // values it expects to change, as after a trim.
             const auto& ids = GlobalVarIds.toArray();
@@ -191,7 +183,7 @@ void CDDBuiltinLib::Display(const std::string& Prompt, const Variant& GlobalVarI
                 database->SetVariableAvailable(variable.Definition(), false);
             }
         }
-        if (answer == kCancelled)
+        if (answer == kMessageAnswerCancelled)
             Abort(false);
     } catch (const ComError&) {
         Abort(false);
@@ -202,14 +194,15 @@ void CDDBuiltinLib::Delay(std::int32_t DelayTime, const std::string& Prompt,
                           const Variant& GlobalVarIds) {
     const auto prompt =
         FormatPrompt(Prompt.empty() ? LoadResourceText(kTextWaiting) : Prompt, GlobalVarIds);
-    if (ShowMethodMessage(kIconInformation, GetMethodTitle(), prompt, DelayTime) == kCancelled)
+    if (ShowMethodMessage(kMessageIconInformation, GetMethodTitle(), prompt, DelayTime) ==
+        kMessageAnswerCancelled)
         Abort(false);
 }
 
 void CDDBuiltinLib::PutMessage(const std::string& message, const Variant& GlobalVarIds) {
     const auto prompt = FormatPrompt(message, GlobalVarIds);
-    if (ShowMethodMessage(kIconInformation, GetMethodTitle(), prompt, kPutMessageDelay) ==
-        kCancelled)
+    if (ShowMethodMessage(kMessageIconInformation, GetMethodTitle(), prompt, kPutMessageDelay) ==
+        kMessageAnswerCancelled)
         Abort(false);
 }
 
@@ -230,8 +223,8 @@ std::int32_t CDDBuiltinLib::SelectFromList(const std::string& Prompt, const Vari
     choice->SetAvailable(true);
 
     const auto prompt = FormatPrompt(Prompt, GlobalVarIds);
-    if (ShowMethodMessage(kIconQuestion, GetMethodTitle(), prompt, kWaitForUser, choice) ==
-        kCancelled) {
+    if (ShowMethodMessage(kMessageIconQuestion, GetMethodTitle(), prompt, kMessageWaitsForUser,
+                          choice) == kMessageAnswerCancelled) {
         Abort(false);
         return 0;
     }
@@ -269,8 +262,8 @@ void CDDBuiltinLib::DisplayCommStatus(std::int16_t CommStatusValue) {
         ReportMethodError(idErrCommStatus, std::to_string(CommStatusValue));
         return;
     }
-    if (ShowMethodMessage(kIconExclamation, ResourceText(idCommStatusEntry), LangText(text),
-                          kWaitForUser) == kCancelled)
+    if (ShowMethodMessage(kMessageIconExclamation, ResourceText(idCommStatusEntry), LangText(text),
+                          kMessageWaitsForUser) == kMessageAnswerCancelled)
         Abort(false);
 }
 
@@ -281,8 +274,8 @@ void CDDBuiltinLib::DisplayDeviceStatus(std::int16_t DeviceStatusValue) {
         ReportMethodError(idErrDeviceStatus, std::to_string(DeviceStatusValue));
         return;
     }
-    if (ShowMethodMessage(kIconExclamation, ResourceText(idCommStatusEntry), LangText(text),
-                          kWaitForUser) == kCancelled)
+    if (ShowMethodMessage(kMessageIconExclamation, ResourceText(idCommStatusEntry), LangText(text),
+                          kMessageWaitsForUser) == kMessageAnswerCancelled)
         Abort(false);
 }
 
@@ -308,8 +301,8 @@ void CDDBuiltinLib::DisplayResponseStatus(std::int16_t CmdNumber, std::int16_t R
                           std::to_string(CmdNumber));
         return;
     }
-    if (ShowMethodMessage(kIconInformation, ResourceText(idResponseCodeEntry),
-                          LangText(description), kWaitForUser) == kCancelled)
+    if (ShowMethodMessage(kMessageIconInformation, ResourceText(idResponseCodeEntry),
+                          LangText(description), kMessageWaitsForUser) == kMessageAnswerCancelled)
         Abort(false);
 }
 
@@ -330,8 +323,8 @@ void CDDBuiltinLib::DisplayXmtrStatus(const std::string& XmtrVariableStatusName,
         if (text.empty())
             return;
         shown = true;
-        if (ShowMethodMessage(kIconInformation, ResourceText(idDeviceStatusEntry), LangText(text),
-                              kWaitForUser) == kCancelled)
+        if (ShowMethodMessage(kMessageIconInformation, ResourceText(idDeviceStatusEntry),
+                              LangText(text), kMessageWaitsForUser) == kMessageAnswerCancelled)
             Abort(false);
     });
     if (shown)

@@ -18,8 +18,6 @@ namespace lib {
 
 namespace {
 
-constexpr std::int32_t kIconCritical = 16;
-
 // The functions raise on what has no result (a square root of a negative number, a
 // logarithm of zero, an overflow, an impossible date); the dispatcher turns any of them into
 // an aborted run.
@@ -248,7 +246,7 @@ Variant CDDBuiltinLib::Func2(std::int32_t ID, const Variant& par1, const Variant
             // A message box of the method: the run goes on whatever the user answers.
             const auto title = GetMethodTitle();
             const auto prompt = FormatPrompt(par1.toString(), par2);
-            ShowMethodMessage(kIconCritical, title, prompt, -1);
+            ShowMethodMessage(kMessageIconCritical, title, prompt, -1);
             break;
         }
         case 4011:

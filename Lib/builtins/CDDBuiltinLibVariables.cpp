@@ -14,8 +14,6 @@ namespace lib {
 
 namespace {
 
-constexpr std::int32_t kIconInput = 80;
-constexpr std::int32_t kAnswerCancelled = -2;
 /// The NaN of DD methods: the single-precision bit pattern 7F A0 00 00.
 constexpr std::uint32_t kNaNBits = 0x7FA00000u;
 
@@ -191,11 +189,11 @@ std::int32_t CDDBuiltinLib::GetDevVarValue(const std::string& Prompt, const Vari
         auto variable =
             std::make_shared<DDVariable>(ResolveMethodVariable(variableRef(DeviceVarName)));
         const auto prompt = FormatPrompt(Prompt, GlobalVarIds);
-        const auto answer =
-            ShowMethodMessage(kIconInput, ResourceText(idTitleInputMessage), prompt, -1, variable);
-        if (answer == kAnswerCancelled) {
+        const auto answer = ShowMethodMessage(kMessageIconInput, ResourceText(idTitleInputMessage),
+                                              prompt, -1, variable);
+        if (answer == kMessageAnswerCancelled) {
             Abort(false);
-            result = kAnswerCancelled;
+            result = kMessageAnswerCancelled;
             return;
         }
         WorkerDB()->WriteValue(variable->Definition(), variable->Value());
@@ -230,9 +228,9 @@ std::int32_t CDDBuiltinLib::GetLocalVarValue(const std::string& Prompt, const Va
     }
     variable->SetAvailable(true);
     const auto prompt = FormatPrompt(Prompt, GlobalVarIds);
-    const auto answer =
-        ShowMethodMessage(kIconInput, ResourceText(idTitleInputMessage), prompt, -1, variable);
-    if (answer == kAnswerCancelled)
+    const auto answer = ShowMethodMessage(kMessageIconInput, ResourceText(idTitleInputMessage),
+                                          prompt, -1, variable);
+    if (answer == kMessageAnswerCancelled)
         Abort(false);
     else
         LocalVar = variable->Value();

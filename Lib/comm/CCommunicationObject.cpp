@@ -332,7 +332,7 @@ void CCommunicationObject::ShowCommunicationWarning(const std::string& text) {
     std::int32_t displayId = 0;
     gui->ShowUserMessage(displayId, 16, "Communication Warning", text, "", -1, nullptr);
     if (const auto tracer = gui->TraceObject())
-        tracer->TraceText(-100, text);
+        tracer->TraceText(platform::hart::kTraceCommunicationWarning, text);
 }
 
 void CCommunicationObject::showDDMessage(std::int32_t textId, std::int16_t severity,
@@ -539,7 +539,7 @@ void CCommunicationObject::Class_Terminate() {
             return;
         const auto definition = std::move(m_TransactionDef);
         if (const auto gui = set->DDGUI())
-            gui->LifeSignal(3, Variant(definition));
+            gui->LifeSignal(kLifeSignalTransactionFinished, Variant(definition));
     });
     m_TransactionDef.reset();
     m_LockObject.reset();

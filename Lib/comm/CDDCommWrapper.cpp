@@ -376,7 +376,7 @@ bool CDDCommWrapper::ExecuteCommand(std::int16_t number, DDTransaction& transact
                 // Until the reply's signal or the next timer is due, and never so long that
                 // the views miss the life signal.
                 dispatcher.waitForWork(kLifeSignalPause);
-                lifeSignal(2);
+                lifeSignal(kLifeSignalWaitingForCommand);
             }
         }
         traceText(0, "Exit Communication Loop " + invokeId);
@@ -409,7 +409,7 @@ bool CDDCommWrapper::ExecuteCommand(std::int16_t number, DDTransaction& transact
             // or the connection would stay "connected" to a device that no longer answers.
             RequestOnlineState(DTMOnlineStateNoDevice);
     }
-    lifeSignal(2);
+    lifeSignal(kLifeSignalWaitingForCommand);
     record->SetLockObject(nullptr);
     // A job step that found this synchronous wait running waits for it to end.
     wakeJobEngine();
@@ -427,7 +427,7 @@ bool CDDCommWrapper::AsyncExecuteCommand(const std::shared_ptr<DDTransactionDef>
                     item.Variable()->SetAvailable(true);
         if (const auto kernel = this->kernel())
             kernel->AsyncExecuteCommandEnd(Trans);
-        lifeSignal(3, Variant(Trans));
+        lifeSignal(kLifeSignalTransactionFinished, Variant(Trans));
         return false;
     }
     const auto set = m_ComponentModel.lock();
@@ -445,7 +445,7 @@ bool CDDCommWrapper::SendCommand(const RecordPtr& record, bool toEmulator) {
         return sendToEmulator(record);
     const auto document =
         HartDocuments::BuildDataExchangeRequest(*record, m_CommunicationReference);
-    lifeSignal(2);
+    lifeSignal(kLifeSignalWaitingForCommand);
     const auto invokeId = record->InvokeID();
     m_CommandsInProgress.add(record, invokeId);
     ensureSweep();

@@ -84,7 +84,7 @@ bool CDDCommWrapper::sendToEmulator(const RecordPtr& record) {
     data->SetResponseData(hexText(record->ResponseData()));
     m_Emulator = platform::com::CreateObjectAs<platform::emul::EmulatorEngine>(
         platform::emul::EmulatorEngine::ProgID);
-    lifeSignal(2);
+    lifeSignal(kLifeSignalWaitingForCommand);
     if (m_EmulatorMode == 1) {
         m_CommandsInProgress.add(record, record->InvokeID());
         ensureSweep();

@@ -54,7 +54,6 @@ constexpr std::int32_t kUnrequestedDisconnect = 23002;
 constexpr std::int32_t kConnectRequestFailed = 23004;
 constexpr std::int32_t kDisconnectRequestFailed = 23005;
 /// Icon of a critical user message.
-constexpr std::int32_t kCriticalIcon = 16;
 /// Error-code bit of a reply variable whose exchange had a communication error.
 constexpr std::int32_t kCommunicationErrorBit = 0x80;
 constexpr std::string_view kLineBreak = "\r\n";
@@ -401,7 +400,7 @@ void CDDCommWrapper::showConnectMessage(std::int32_t promptId, const std::string
     if (!gui)
         return;
     std::int32_t displayId = 0;
-    gui->ShowUserMessage(displayId, kCriticalIcon, LoadResourceText(idErrNoConnection),
+    gui->ShowUserMessage(displayId, kMessageIconCritical, LoadResourceText(idErrNoConnection),
                          LoadResourceText(promptId) + extra, "", -1, nullptr);
     if (displayId > 0)
         gui->HideUserMessage(displayId);
@@ -735,7 +734,7 @@ void CDDCommWrapper::waitForCommandsInProgress() {
         }
         loop.DoDispatch();
         platform::async::Dispatcher::current().waitForWork(kLifeSignalPause);
-        lifeSignal(2);
+        lifeSignal(kLifeSignalWaitingForCommand);
     }
     traceText(0, "Enter loop to finish pending transactions");
 }
@@ -1133,7 +1132,7 @@ CDDCommWrapper::IdentityCheck CDDCommWrapper::checkIdentity() {
     const auto set = m_ComponentModel.lock();
     if (const auto gui = set ? set->DDGUI() : nullptr) {
         std::int32_t displayId = 0;
-        gui->ShowUserMessage(displayId, kCriticalIcon, LoadResourceText(idErrNoConnection),
+        gui->ShowUserMessage(displayId, kMessageIconCritical, LoadResourceText(idErrNoConnection),
                              LanguageText(LoadResourceText(kWrongDeviceText)) + message, "", -1,
                              nullptr);
         if (displayId > 0)

@@ -76,14 +76,6 @@ bool isBlank(char c) noexcept {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 /// The first element at a "/"-separated path of qualified names (as the document writes them).
 pugi::xml_node firstElement(const pugi::xml_document& doc, std::string_view path) {
     pugi::xml_node node = doc;
@@ -125,7 +117,7 @@ std::string GetXmlAttribute(const pugi::xml_document& doc, std::string_view path
 
 /// A status value of a response: a decimal number from 0 to 255, blanks around it allowed.
 std::optional<std::uint8_t> statusByte(std::string_view text) {
-    text = trimmed(text);
+    text = trimWhiteSpace(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     unsigned value = 0;
@@ -138,22 +130,8 @@ std::optional<std::uint8_t> statusByte(std::string_view text) {
 /// An errorCode read as a hexadecimal 32-bit integer; none when it is no such number.
 std::optional<std::int32_t> hexCode(const std::string& text) {
     std::optional<std::int32_t> code;
-    ignoreErrors([&] { code = HexToLong(std::string(trimmed(text))); });
+    ignoreErrors([&] { code = HexToLong(std::string(trimWhiteSpace(text))); });
     return code;
-}
-
-/// The bytes of a hex text without blanks; none when it holds anything but hex digit pairs.
-std::optional<std::vector<std::uint8_t>> hexBytes(std::string_view text) {
-    if (text.size() % 2 != 0)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes(text.size() / 2);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto [end, error] =
-            std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, bytes[i], 16);
-        if (error != std::errc{} || end != text.data() + 2 * i + 2)
-            return std::nullopt;
-    }
-    return bytes;
 }
 
 } // namespace
@@ -297,7 +275,7 @@ bool HartDocuments::PostExecuteCommand(CCommunicationObject& command, std::strin
             SetReplyItemValue(command, transaction->ReplyItems().Item(position), Variant(value));
     };
 
-    if (trimmed(dataText).empty() && *statusValue != 0) {
+    if (trimWhiteSpace(dataText).empty() && *statusValue != 0) {
         if (*statusValue & 0x80)
             m_LastStatus = {0, *statusValue, *deviceStatus};
         else
@@ -320,7 +298,7 @@ bool HartDocuments::PostExecuteCommand(CCommunicationObject& command, std::strin
     for (const char c : dataText)
         if (!isBlank(c))
             compact.push_back(c);
-    auto data = hexBytes(PadHexEven(compact));
+    auto data = platform::com::bytesFromHex(PadHexEven(compact));
     if (!data) {
         failExchange(command, kChannelNoResponse, kNoResponse, kInvalidDocumentCode,
                      kInvalidDocumentText);

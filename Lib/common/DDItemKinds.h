@@ -5,8 +5,12 @@
 #include "platform/hart/WorkerDBEntry.h"
 
 #include <optional>
+#include <string_view>
 
 namespace lib {
+
+/// The prefix of the DTM's own host items beside the DD's.
+inline constexpr std::string_view kHostPrefix = "__TSY__";
 
 /// A data item of a command that names a variable (not a constant).
 inline bool isVariableItem(const platform::hart::DDDataItem& item) noexcept {

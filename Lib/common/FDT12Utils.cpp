@@ -10,6 +10,7 @@
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDDTMGUI.h"
+#include "platform/hart/IDDDebugTracer.h"
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 
@@ -31,7 +32,6 @@ using platform::hart::DDVariable;
 using platform::hart::DDVariableTypeCode;
 
 constexpr const char* kSource = "FDT12Utils";
-constexpr std::int32_t kErrorTraceLevel = -1;
 constexpr std::string_view kField = "\u2020";
 
 constexpr std::string_view kAvailable = "Avai\u2020";
@@ -147,7 +147,7 @@ void traceFailure(platform::hart::IDDWorkerDB& workerDB, const std::string& name
                   const ComError& error) {
     std::shared_ptr<platform::hart::IDDComponents> set;
     ignoreErrors([&] { set = workerDB.ComponentModel(); });
-    traceOnSet(set, kErrorTraceLevel,
+    traceOnSet(set, platform::hart::kTraceError,
                "Error reading persistent variable:" + name + "\r\n" + error.description());
 }
 

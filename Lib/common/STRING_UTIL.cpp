@@ -1,15 +1,28 @@
 #include "Lib/common/STRING_UTIL.h"
 
+#include "platform/com/HexDigits.h"
+
 #include <cstdio>
 
 namespace lib {
 
+std::string_view trimmedOf(std::string_view text, std::string_view blanks) noexcept {
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 std::string_view trimBlanks(std::string_view text) noexcept {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
+    return trimmedOf(text, " ");
+}
+
+std::string_view trimBlanksAndTabs(std::string_view text) noexcept {
+    return trimmedOf(text, " \t");
+}
+
+std::string_view trimWhiteSpace(std::string_view text) noexcept {
+    return trimmedOf(text, " \t\r\n");
 }
 
 std::int32_t HexToLong(const std::string& text) {
@@ -19,13 +32,7 @@ std::int32_t HexToLong(const std::string& text) {
     std::uint64_t value = 0;
     std::size_t significant = 0;
     for (const char c : text) {
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
+        const int digit = hexDigitValue(c);
         if (digit < 0)
             throw ComError(kTypeMismatch, "TSYHKV_H__301Lib", standardDescription(kTypeMismatch));
         if (value != 0 || digit != 0)

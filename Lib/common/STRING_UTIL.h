@@ -13,8 +13,17 @@ namespace lib {
 /// error 13 for a text that is not hexadecimal and 6 for more than eight significant digits.
 std::int32_t HexToLong(const std::string& text);
 
+/// `text` without the characters of `blanks` at both ends.
+std::string_view trimmedOf(std::string_view text, std::string_view blanks) noexcept;
+
 /// `text` without the spaces at both ends (tabs and other white space stay).
 std::string_view trimBlanks(std::string_view text) noexcept;
+
+/// `text` without the spaces and tabs at both ends (line ends stay).
+std::string_view trimBlanksAndTabs(std::string_view text) noexcept;
+
+/// `text` without the white space (space, tab, CR, LF) at both ends.
+std::string_view trimWhiteSpace(std::string_view text) noexcept;
 
 /// Cuts the text before the first `separator` (default ",": pass Variant::missing()) off `text`
 /// and returns it; `text` keeps what follows. Without the separator the whole text is returned

@@ -7,6 +7,7 @@
 #include "Lib/common/interfaces/DtmStates.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/xmlTools.h"
+#include "platform/hart/IDDDebugTracer.h"
 #include "platform/xml/Node.h"
 
 namespace lib {
@@ -16,7 +17,6 @@ namespace {
 constexpr std::string_view kTemplate = "channel_template_01.xml";
 constexpr std::string_view kChannelElement = "//FDTChannel";
 constexpr std::string_view kProtected = "protectedByChannelAssignment";
-constexpr std::int32_t kErrorTraceLevel = -1;
 
 // Whether an attribute value says "protected": the boolean true of a typed attribute, or the
 // number 1 of an untyped one.
@@ -137,7 +137,7 @@ std::string clsFDT12SimpleChannel::schemaPath() {
 }
 
 void clsFDT12SimpleChannel::trace(const std::string& member, const ComError& error) {
-    traceOnSet(m_ComponentModel.lock(), kErrorTraceLevel,
+    traceOnSet(m_ComponentModel.lock(), platform::hart::kTraceError,
                "clsFDT12SimpleChannel::" + member + " (" + m_Id + "): " + error.description());
 }
 

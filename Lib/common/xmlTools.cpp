@@ -1,5 +1,6 @@
 #include "Lib/common/xmlTools.h"
 
+#include "platform/com/WholeFile.h"
 #include "platform/win/Files.h"
 #include "platform/win/Utf8.h"
 
@@ -141,7 +142,7 @@ std::string ReadTemplateFile(std::string_view fileName, std::string_view folder)
             folder.empty() ? TemplateFolder()
                            : std::filesystem::path(platform::win::toNativeSeparators(folder));
         const auto bytes =
-            platform::win::readWholeFile(base / platform::win::toNativeSeparators(fileName));
+            platform::com::readWholeFileIfAny(base / platform::win::toNativeSeparators(fileName));
         return bytes ? platform::win::fileTextToUtf8(*bytes) : std::string();
     } catch (const std::exception&) {
         return {};

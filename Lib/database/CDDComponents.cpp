@@ -1,5 +1,6 @@
 #include "Lib/database/CDDComponents.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/database/COptDataReader.h"
 #include "Lib/database/SynchronousTransfer.h"
@@ -20,9 +21,6 @@ namespace {
 
 const platform::com::ClassRegistration kRegistration(std::string(CDDComponents::ProgID),
                                                      platform::com::factoryOf<CDDComponents>());
-
-constexpr std::int32_t kErrorTraceLevel = -1;
-constexpr std::int32_t kUpDownloadMenuNumber = 1;
 
 CDDComponents::GUIBridgeMaker& ownGUIBridgeMaker() {
     static CDDComponents::GUIBridgeMaker maker;
@@ -100,8 +98,9 @@ void CDDComponents::Initialize(bool SecureKernel) {
     if (!reader.ErrorReport().empty()) {
         // The set works without its optimisation data, only slower: a trace is enough.
         ignoreErrors([&] {
-            m_DDDTMGUI->TraceObject()->TraceText(
-                kErrorTraceLevel, "Errors reading optimization data: \r\n" + reader.ErrorReport());
+            m_DDDTMGUI->TraceObject()->TraceText(platform::hart::kTraceError,
+                                                 "Errors reading optimization data: \r\n" +
+                                                     reader.ErrorReport());
         });
     }
 }

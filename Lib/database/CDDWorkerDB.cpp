@@ -3,6 +3,7 @@
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CIniCollection.h"
 #include "Lib/common/CPlinthParams.h"
+#include "Lib/common/DDItemKinds.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/SingleStorageLink.h"
@@ -38,12 +39,10 @@ namespace {
 constexpr std::string_view kDynAvailTimeName = "__TSY__DynAvailTime";
 constexpr std::string_view kStaticAvailTimeName = "__TSY__StaticAvailTime";
 constexpr std::string_view kOnlineModeName = "__TSY__OnlineMode";
-constexpr std::string_view kHostPrefix = "__TSY__";
 constexpr std::string_view kInitUnitTableName = "__TSY__init_unit_table";
 constexpr std::string_view kSingleStorageMarker = "TSYsingleStorage_";
 constexpr std::string_view kWrongKindText = "The Object has the wrong kind for that action!";
 constexpr std::int32_t kLifeSignalInterval = 25;
-constexpr std::int32_t kLifeSignalDatabaseProgress = 1;
 constexpr std::int32_t kBurstModeDefault = 252;
 constexpr std::string_view kBurstModeNames[] = {"burst_mode_select", "burst_mode",
                                                 "burst_mode_control_code"};

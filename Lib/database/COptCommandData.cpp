@@ -18,13 +18,7 @@ using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 using platform::hart::DDTransactionDef;
 
-namespace {
-
-constexpr std::int32_t kErrorTraceLevel = -1;
-constexpr std::int32_t kReadOperation = 0;
-constexpr std::int32_t kWriteOperation = 1;
-
-} // namespace
+namespace {} // namespace
 
 void COptCommandData::Initialize(const std::string& strCommand, std::int32_t lTransNo,
                                  const std::string& strArray, const std::string& strArrayIndex) {
@@ -66,7 +60,7 @@ std::shared_ptr<DDTransactionDef> COptCommandData::FindCommand(platform::hart::I
         // The kernel goes on with its own command search whatever happens here, so a trace
         // that cannot be written is no reason to fail it.
         ignoreErrors([&] {
-            Comps.DDGUI()->TraceObject()->TraceText(kErrorTraceLevel,
+            Comps.DDGUI()->TraceObject()->TraceText(platform::hart::kTraceError,
                                                     "Command Optimization: " + m_message);
         });
     }
@@ -98,8 +92,8 @@ void COptCommandData::Resolve(platform::hart::IDDComponents& Comps) {
         if (!m_elements.contains(name))
             m_elements.add(element.Index(), name);
     }
-    m_readCommand = command->Operation() == kReadOperation;
-    m_writeCommand = command->Operation() == kWriteOperation;
+    m_readCommand = command->Operation() == platform::hart::kOperationRead;
+    m_writeCommand = command->Operation() == platform::hart::kOperationWrite;
     m_state = Resolved;
 }
 

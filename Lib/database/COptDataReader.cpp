@@ -1,15 +1,17 @@
 #include "Lib/database/COptDataReader.h"
 
+#include "Lib/common/STRING_UTIL.h"
 #include "Lib/database/ArrayCommandsTarget.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "platform/com/CaseFold.h"
+#include "platform/com/WholeFile.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/KernelInformation.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
+#include <sstream>
 
 namespace lib {
 
@@ -17,18 +19,6 @@ namespace {
 
 constexpr std::string_view kSource = "COptDataReader";
 constexpr std::string_view kLineEnd = "\r\n";
-
-bool isBlank(char c) noexcept {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimBlanksAndTabs(std::string_view text) noexcept {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 /// The transaction number of an array-command line: the leading number of the text, rounded
 /// half to even; -1 when it does not fit 32 bits.
@@ -69,12 +59,13 @@ bool COptDataReader::ConfigureOptimization(platform::hart::IDDComponents& compon
 }
 
 bool COptDataReader::ReadFile(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
+    const auto text = platform::com::readWholeFileIfAny(file);
+    if (!text) {
         m_ErrorReport += std::string(kSource) + " - cannot open the file " + file.string() +
                          std::string(kLineEnd);
         return false;
     }
+    std::istringstream stream(*text);
     return ReadLines(stream);
 }
 

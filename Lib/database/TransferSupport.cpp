@@ -1,6 +1,7 @@
 #include "Lib/database/TransferSupport.h"
 
 #include "Lib/common/PlatformNames.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
 #include "platform/hart/DDMethod.h"
 #include "platform/hart/IDDComponents.h"
@@ -13,9 +14,7 @@ namespace lib {
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 
-namespace {
-constexpr std::int32_t kUpDownloadMenuNumber = 1;
-}
+namespace {}
 
 DDObjectRef UpDownloadMenu(platform::hart::IDDComponents& set) {
     // The DD names its menu with the control that shows it ("name [class]"); only the name is

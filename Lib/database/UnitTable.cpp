@@ -1,5 +1,6 @@
 #include "Lib/database/UnitTable.h"
 
+#include "Lib/common/STRING_UTIL.h"
 #include "platform/com/ComError.h"
 
 #include <cctype>
@@ -7,15 +8,6 @@
 namespace lib {
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 /// "049Name": a numeric language code and its translation in one segment.
 bool isNumericCodeSegment(std::string_view segment) {
@@ -41,7 +33,7 @@ void UnitTable::AddUnit(const CHartUnit& unit) {
 }
 
 void UnitTable::RegisterUnitNames(std::int32_t code, std::string_view names) {
-    const std::string_view text = trimmed(names);
+    const std::string_view text = trimBlanksAndTabs(names);
     std::size_t start = 0;
     bool first = true;
     bool expectCode = true;

@@ -9,9 +9,11 @@
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/FDT12Utils.h"
 #include "Lib/common/PlinthLibCompat.h"
+#include "Lib/common/STRING_UTIL.h"
 #include "Lib/common/clsEventDispatcher.h"
 #include "Lib/common/clsXml.h"
 #include "Lib/common/interfaces/DtmStates.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/OnlineStates.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/common/modEventDispatcher.h"
@@ -68,13 +70,6 @@ std::string upper(std::string text) {
     return text;
 }
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 std::string resultText(bool answer) {
     return answer ? "True" : "False";
 }
@@ -116,9 +111,6 @@ bool MatchesBusCategory(const std::string& protocols, const std::string& busCate
 
 constexpr std::int32_t kUserLockedDatabaseText = 24002;
 constexpr std::int32_t kCannotUnlockText = 24007;
-/// `__TSY__DATASETLOCKSTATE`: free, or locked by another user.
-constexpr std::int16_t kUnlocked = 0;
-constexpr std::int16_t kLockedByOtherUser = 1;
 /// `__TSY__ONLINEACTIONSTATE`: an action runs, or none does.
 constexpr std::int32_t kActionInProgress = 0;
 constexpr std::int32_t kActionCompleted = 1;
@@ -134,7 +126,6 @@ constexpr char kSource[] = "clsFDT12BusinessObject";
 constexpr std::int32_t kMoreStatusClass = 13;
 constexpr std::array kErrorClasses = {0, 1, 2, 4, 10, 14};
 constexpr std::array kWarningClasses = {3, 5, 6, 7, 8, 9, 11, 15};
-constexpr std::int32_t kUpDownloadMenuNumber = 1;
 constexpr std::int32_t kCompareTitleText = 22002;
 /// A connect job normally ends within the channel's connect and identity-check time-outs; a job
 /// that cannot progress inside the frame's call must not hold that call for ever.
@@ -206,7 +197,7 @@ bool DtmCommunication::SetCommunication(
         std::string protocols;
         if (communication)
             ignoreErrors([&] { protocols = communication->GetSupportedProtocols(); });
-        if (!trimmed(protocols).empty() &&
+        if (!trimWhiteSpace(protocols).empty() &&
             !MatchesBusCategory(protocols, busCategory, life().schemaPath())) {
             if (const auto events = life().frameEvents())
                 events->OnErrorMessage(life().systemTag(),
@@ -410,7 +401,7 @@ bool DtmCommunication::OnLockDataSet(const std::string& systemTag, const std::st
                            "the frame's container does not offer IDtmEvents");
         events->OnFunctionChanged(life().systemTag());
         sets().GetOfflineComponents();
-        writeLockState(kLockedByOtherUser);
+        writeLockState(kDataSetLockedByOtherUser);
         std::string text = SelectLanguageText(LoadResourceText(kUserLockedDatabaseText),
                                               Variant(life().languageCode()));
         for (auto at = text.find("%1"); at != std::string::npos; at = text.find("%1", at)) {
@@ -427,7 +418,7 @@ bool DtmCommunication::OnLockDataSet(const std::string& systemTag, const std::st
 bool DtmCommunication::OnUnlockDataSet(const std::string& systemTag, const std::string& userName) {
     if (m_LockedByOtherUser) {
         if (sets().offline())
-            writeLockState(kUnlocked);
+            writeLockState(kDataSetUnlocked);
         m_LockedByOtherUser = false;
     }
     life().TraceFdtCall("IFdtEvents_OnUnlockDataSet\r\nsystemTag: " + systemTag +

@@ -12,8 +12,10 @@
 #include "Lib/common/RegUtil.h"
 #include "Lib/common/STRING_UTIL.h"
 #include "Lib/common/clsFDT12SimpleChannel.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
+#include "Lib/dtm/DtmFunctions.h"
 #include "Lib/fdtxml/CXMLTester.h"
 #include "Lib/fdtxml/clsDiagnosis.h"
 #include "Lib/fdtxml/clsDocumentation.h"
@@ -62,7 +64,6 @@ constexpr char kOfflineCompareMenu[] = "__TSY__OfflineCompareMenu";
 constexpr char kPrintSuffix[] = "_print";
 constexpr char kRoleTooLow[] = "User role too low to perform this operation.";
 /// The DD library's standard menu number of the up/download menu.
-constexpr std::int32_t kUpDownloadMenu = 1;
 
 /// Verify modes of the configuration.
 enum VerifyMode : std::int32_t { kVerifyAll = 0, kVerifyWritable = 1, kVerifyNothing = 2 };
@@ -97,7 +98,6 @@ constexpr std::int32_t kPrintingText = 22100;
 constexpr std::int32_t kTrendTitleText = 1513;
 
 constexpr std::int32_t kOfflineParameterize = 1;
-constexpr std::int32_t kTrend = 256;
 /// The standard menu numbers that the offline parameters and the trend document.
 constexpr std::int32_t kOfflineMenu = 2;
 constexpr std::int32_t kTrendMenu = 5;
@@ -168,13 +168,6 @@ std::string escaped(const std::string& text) {
     return XmlEscape(Variant(text));
 }
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 std::string textValue(const std::shared_ptr<const platform::registry::RegistryKey>& key,
                       std::string_view name, const std::string& defaultValue) {
     std::string text = defaultValue;
@@ -194,8 +187,8 @@ std::filesystem::path libraryFile() {
 std::string supportedBusCategoriesXml(platform::hart::KernelInformation* information) {
     if (!information)
         return {};
-    const auto text =
-        trimmed(ReadTemplateFile("DtmSupportedBusCategories.xml", GetDDFolder(*information)));
+    const auto text = std::string(trimWhiteSpace(
+        ReadTemplateFile("DtmSupportedBusCategories.xml", GetDDFolder(*information))));
     if (text.empty())
         return {};
     // The prefix is declared only by the document the element goes into.
@@ -403,7 +396,8 @@ std::string DtmDocuments::deviceTypeEntry(const std::string& subKeyName,
     const auto ddFolder = GetDDFolder(information);
     // Free text of the DD folder: escaped like every other value, so that it cannot break the
     // document.
-    if (const auto identification = trimmed(ReadTemplateFile("identdata.dat", ddFolder));
+    if (const auto identification =
+            std::string(trimWhiteSpace(ReadTemplateFile("identdata.dat", ddFolder)));
         !identification.empty())
         deviceInfo += ";" + escaped(identification);
 
@@ -475,7 +469,7 @@ std::optional<DDMenu> DtmDocuments::GetCompareMenu(platform::hart::IDDComponents
     // The fallback goes through the guard, which tells the set's bridge when the DD lacks it.
     ignoreErrors([&] {
         const auto upDownload =
-            TextBeforeOptions(set.KernelInformation()->MenuName(kUpDownloadMenu));
+            TextBeforeOptions(set.KernelInformation()->MenuName(kUpDownloadMenuNumber));
         menu = set.DDKernelExtension()->GetMenu(DDObjectRef(upDownload, DDObjectKind::Menu));
     });
     return menu;
@@ -612,7 +606,7 @@ bool DtmDocuments::verifyDataSet() {
     // The kernel hands out every menu item read-only until it knows the user's role.
     life().WriteUserInformation();
     const auto upDownload =
-        TextBeforeOptions(sets().GetKernelInformation()->MenuName(kUpDownloadMenu));
+        TextBeforeOptions(sets().GetKernelInformation()->MenuName(kUpDownloadMenuNumber));
     const auto menu =
         set->DDKernelExtension()->GetMenu(DDObjectRef(upDownload, DDObjectKind::Menu));
     if (!menu)
@@ -696,7 +690,7 @@ std::string DtmDocuments::documentFunction(std::int32_t functionId) {
         if (sets().params().PrmUseConnectionMenu())
             addPrintMenu(kConnectionMenu);
         addOfflineMenuItems(*set, standardMenu(kOfflineMenu), list);
-    } else if (functionId == kTrend) {
+    } else if (functionId == kFunctionTrend) {
         set = sets().online();
         title = LoadResourceText(kTrendTitleText);
     } else if (const auto* function = menuFunction(functionId)) {
@@ -741,7 +735,7 @@ std::string DtmDocuments::documentFunction(std::int32_t functionId) {
         });
     };
 
-    if (functionId == kTrend) {
+    if (functionId == kFunctionTrend) {
         if (const auto picture = printTrend()) {
             try {
                 answer = writer()->GetTrend(title, picture->string());

@@ -9,6 +9,7 @@
 #include "Lib/common/RegUtil.h"
 #include "Lib/common/STRING_UTIL.h"
 #include "Lib/common/clsXml.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/OnlineStates.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/common/xmlTools.h"
@@ -96,14 +97,6 @@ constexpr std::array<BuiltInFunction, 9> kLeadingFunctions = {{
     {1024, true, kAdjustMenu, "", 1514, "fdtAdjustSetValue", ObserverRule::Disables},
 }};
 
-constexpr std::int32_t kTrend = 256;
-constexpr std::int32_t kAbout = 4096;
-constexpr std::int32_t kReconnect = -1;
-constexpr std::int32_t kRefresh = -2;
-
-/// `__TSY__DATASETLOCKSTATE` while a modal function is open, and when none is.
-constexpr std::int16_t kLockedModal = 2;
-constexpr std::int16_t kUnlocked = 0;
 constexpr std::int32_t kModalWarningText = 22101;
 
 std::string openKey(std::int32_t functionId) {
@@ -251,10 +244,11 @@ std::string DtmFunctions::GetFunctions(const std::string& operationState) {
                 ReplaceAll(dtmEntry(0, "", "", "", "0", true, "1"), kNoSeparator, kSeparator),
                 kHasGui, kNoGui);
             if (hasMenu(kTrendMenu))
-                entries += dtmEntry(kTrend, languageText(1513), "Trend", "", "0",
-                                    enabledValue(kTrend, online, ObserverRule::NoEffect), "1");
-            entries += dtmEntry(kAbout, languageText(21300), "About", "", "0",
-                                enabledValue(kAbout, true, ObserverRule::NoEffect), "0");
+                entries +=
+                    dtmEntry(kFunctionTrend, languageText(1513), "Trend", "", "0",
+                             enabledValue(kFunctionTrend, online, ObserverRule::NoEffect), "1");
+            entries += dtmEntry(kFunctionAbout, languageText(21300), "About", "", "0",
+                                enabledValue(kFunctionAbout, true, ObserverRule::NoEffect), "0");
 
             if (onlineState == DTMOnlineStateConnected || offersReconnect(onlineState)) {
                 entries +=
@@ -263,10 +257,10 @@ std::string DtmFunctions::GetFunctions(const std::string& operationState) {
                                kNoSeparator, kSeparator);
                 const bool enabled = m_ActiveModalFunctionId == 0;
                 const auto entry = onlineState == DTMOnlineStateConnected
-                                       ? dtmEntry(kRefresh, languageText(21380), "Refresh",
+                                       ? dtmEntry(kFunctionRefresh, languageText(21380), "Refresh",
                                                   languageText(21381), "0", enabled, "1")
-                                       : dtmEntry(kReconnect, languageText(21370), "Reconnect", "",
-                                                  "0", enabled, "1");
+                                       : dtmEntry(kFunctionReconnect, languageText(21370),
+                                                  "Reconnect", "", "0", enabled, "1");
                 entries += ReplaceAll(entry, kHasGui, kNoGui);
             }
         }
@@ -467,13 +461,13 @@ bool DtmFunctions::IsFunctionPrintable(std::int32_t functionId) {
     }
     switch (functionId) {
     case 0:
-    case kAbout:
-    case kReconnect:
-    case kRefresh:
+    case kFunctionAbout:
+    case kFunctionReconnect:
+    case kFunctionRefresh:
         return false;
     case 1:
     case 2049:
-    case kTrend:
+    case kFunctionTrend:
         return true;
     case 2:
     case 16:
@@ -548,7 +542,8 @@ bool DtmFunctions::ActiveXControlInit(std::int32_t FunctionID) {
         }
         if (modal) {
             m_ActiveModalFunctionId = FunctionID;
-            WriteVariableInBothSets("__TSY__DATASETLOCKSTATE", Variant(kLockedModal));
+            WriteVariableInBothSets("__TSY__DATASETLOCKSTATE",
+                                    Variant(std::int16_t{kDataSetLockedModal}));
             WriteVariableInBothSets("__TSY__ACTIVEMODALFUNCTIONID",
                                     Variant(static_cast<std::int16_t>(m_ActiveModalFunctionId)));
             const Variant language(life().languageCode());
@@ -579,7 +574,7 @@ bool DtmFunctions::ActiveXControlRelease(std::int32_t FunctionID) {
     }
     if (m_ActiveModalFunctionId == FunctionID) {
         m_ActiveModalFunctionId = 0;
-        WriteVariableInBothSets("__TSY__DATASETLOCKSTATE", Variant(kUnlocked));
+        WriteVariableInBothSets("__TSY__DATASETLOCKSTATE", Variant(std::int16_t{kDataSetUnlocked}));
         WriteVariableInBothSets("__TSY__ACTIVEMODALFUNCTIONID", Variant(std::int16_t{0}));
         WriteVariableInBothSets("__TSY__ProgressTitle", Variant(std::string()));
     }
@@ -654,7 +649,7 @@ std::string DtmFunctions::ProgIdForFunctionCall(const std::string& functionCall)
     const auto id = functionIdOf(functionCall);
     if (!id || !IsKnownFunction(*id))
         return {};
-    if (*id == kAbout)
+    if (*id == kFunctionAbout)
         return std::string(kAboutProgId);
     if (*id > 0 && *id != kCompare)
         return std::string(kContainerProgId);
@@ -697,8 +692,8 @@ bool DtmFunctions::InvokeFunctionRequest(const std::string& invokeId,
     return life().guarded(DtmEntry::InvokeFunctionRequest, false, [&] {
         const auto id = functionIdOf(functionCall).value_or(0);
         bool answer = false;
-        if ((id == -2 || id == -1) && sets().online()) {
-            life().jobEngine().StartJob(invokeId, id == -2 ? jkRefresh : jkReConnect);
+        if ((id == kFunctionRefresh || id == kFunctionReconnect) && sets().online()) {
+            life().jobEngine().StartJob(invokeId, id == kFunctionRefresh ? jkRefresh : jkReConnect);
             answer = true;
         }
         life().TraceFdtCall("IDtm::InvokeFunctionRequest\r\ninvokeId: " + invokeId +
@@ -709,8 +704,9 @@ bool DtmFunctions::InvokeFunctionRequest(const std::string& invokeId,
 }
 
 bool DtmFunctions::InvokeFunction(std::int32_t functionId, const std::string& invokeId) {
-    if (functionId == -2 || functionId == -1) {
-        life().jobEngine().StartJob(invokeId, functionId == -2 ? jkRefresh : jkReConnect);
+    if (functionId == kFunctionRefresh || functionId == kFunctionReconnect) {
+        life().jobEngine().StartJob(invokeId,
+                                    functionId == kFunctionRefresh ? jkRefresh : jkReConnect);
         return true;
     }
     if (!life().container())
@@ -725,7 +721,7 @@ bool DtmFunctions::InvokeFunction(std::int32_t functionId, const std::string& in
 
 bool DtmFunctions::StartFunction(std::int32_t lFunctionID) {
     // Fixed invoke ids: a second request while the first job is queued adds no job.
-    if (lFunctionID == -2)
+    if (lFunctionID == kFunctionRefresh)
         return InvokeFunction(-2, "INTERNAL_REFRESH_INVOKED_BY_SDK");
     if (lFunctionID == -1)
         return InvokeFunction(-1, "INTERNAL_RECONNECT_INVOKED_BY_SDK");

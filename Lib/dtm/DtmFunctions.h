@@ -13,6 +13,14 @@
 
 namespace lib {
 
+/// Function ids the business object answers itself; the DD's functions come from its menus.
+enum DtmFunctionIds : std::int32_t {
+    kFunctionRefresh = -2,
+    kFunctionReconnect = -1,
+    kFunctionTrend = 256,
+    kFunctionAbout = 4096,
+};
+
 class DtmCommunication;
 class DtmComponentSets;
 class DtmLifeCycle;

@@ -8,7 +8,9 @@
 #include "Lib/common/FileUtil.h"
 #include "Lib/common/FramewrightError.h"
 #include "Lib/common/PlinthLibCompat.h"
+#include "Lib/common/STRING_UTIL.h"
 #include "Lib/common/interfaces/DtmStates.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/common/xmlTools.h"
@@ -74,13 +76,6 @@ struct DamagedBag {
     std::string what;
 };
 
-std::string trimmedBlanks(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 /// The DD class names the library that is loaded for the instance: only a plain identifier can
 /// name a registered one, so anything else in stored data is damage, not a class to look for.
 bool isClassName(std::string_view name) {
@@ -130,7 +125,7 @@ void readItems(const PropertyBag& bag, const ItemKeys& keys, PersistItems& items
                 throw DamagedBag{"the bag lacks '" + keys.key(part, i) + "'"};
         std::string name = readStored(bag, keys.key("_NAME", i), "").toString();
         if (keys.trimNames)
-            name = trimmedBlanks(name);
+            name = std::string(trimBlanks(name));
         if (name.empty())
             throw DamagedBag{"item " + std::to_string(i) + " of " + std::string(keys.prefix) +
                              " has no name"};
@@ -162,7 +157,7 @@ void readNestedItems(const PropertyBag& bag, const ItemKeys& keys, PersistItems&
         if (!item)
             return;
         if (keys.trimNames)
-            item->Name = trimmedBlanks(item->Name);
+            item->Name = std::string(trimBlanks(item->Name));
         if (item->Name.empty())
             return;
         const std::string name = item->Name;
@@ -328,7 +323,8 @@ void DtmPersistence::collectPersistItems() {
     // The up/download menu names what the data set is: without it nothing else is stored.
     std::optional<platform::hart::DDMenu> menu;
     ignoreErrors([&] {
-        const auto name = TextBeforeOptions(sets().GetKernelInformation()->MenuName(1));
+        const auto name =
+            TextBeforeOptions(sets().GetKernelInformation()->MenuName(kUpDownloadMenuNumber));
         menu = offline->DDKernelExtension()->GetMenu(DDObjectRef(name, DDObjectKind::Menu));
     });
     if (!menu)
@@ -490,7 +486,8 @@ std::string DtmPersistence::buildParameters(const std::string& parameterPath) {
     auto menu = findMenu("__TSY__ExportedVariables");
     if (!menu && sets().paramsIfRead() && sets().paramsIfRead()->PrmExportUploadMenu()) {
         std::string name;
-        ignoreErrors([&] { name = TextBeforeOptions(information->MenuName(1)); });
+        ignoreErrors(
+            [&] { name = TextBeforeOptions(information->MenuName(kUpDownloadMenuNumber)); });
         menu = findMenu(name);
     }
 

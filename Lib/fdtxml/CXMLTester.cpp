@@ -10,7 +10,6 @@ namespace lib {
 namespace {
 
 /// The trace level of XML validation failures.
-constexpr std::int32_t kValidationTraceLevel = -2;
 
 } // namespace
 
@@ -60,7 +59,8 @@ void CXMLTester::Test(const std::string& document, const std::string& descriptio
     const std::string text = "XML Document Validation Failed:\r\nDocument: " + description +
                              "\r\nError: " + reason + " at Line " + std::to_string(line) + "\r\n" +
                              document;
-    trapErrors([&] { m_Tracer->TraceText(kValidationTraceLevel, text); }, [](const ComError&) {});
+    trapErrors([&] { m_Tracer->TraceText(platform::hart::kTraceXmlValidation, text); },
+               [](const ComError&) {});
 }
 
 void CXMLTester::DisConnect() {

@@ -26,7 +26,6 @@ const platform::com::ClassRegistration kRegistration(std::string(clsFDT12Channel
                                                      platform::com::factoryOf<clsFDT12Channel>());
 
 constexpr const char* kSource = "clsFDT12Channel";
-constexpr std::int32_t kTraceLevel = 0;
 constexpr const char* kNoCommand = " ";
 
 std::string escaped(const std::string& text) {
@@ -56,7 +55,7 @@ void clsFDT12Channel::trace(const std::string& text) const {
         if (const auto set = m_ComponentModel.lock())
             if (const auto gui = set->DDDTMGUI())
                 if (const auto tracer = gui->TraceObject())
-                    tracer->TraceText(kTraceLevel, text);
+                    tracer->TraceText(platform::hart::kTraceFdtCall, text);
     });
 }
 

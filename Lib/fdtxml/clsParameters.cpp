@@ -3,6 +3,7 @@
 #include "Lib/common/FDT12Utils.h"
 #include "Lib/common/FileUtil.h"
 #include "Lib/common/RegUtil.h"
+#include "Lib/common/STRING_UTIL.h"
 #include "Lib/common/ValueRules.h"
 #include "Lib/common/clsXml.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
@@ -73,13 +74,6 @@ std::vector<std::string> splitAtDashes(const std::string& text) {
     }
 }
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 /// A "yyyy-mm-dd" text as the HART date number (day, month and years since 1900 in one byte
 /// each); none when the text is no such date or its year does not fit the byte.
 std::optional<std::int32_t> hartDate(const std::string& text) {
@@ -102,7 +96,7 @@ std::optional<std::int32_t> hartDate(const std::string& text) {
 Variant wholeNumber(const Variant& value) {
     if (!value.isText())
         return value;
-    const std::string text = trimmed(value.toString());
+    const std::string text(trimWhiteSpace(value.toString()));
     std::int64_t number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error != std::errc() || end != text.data() + text.size() || text.empty())
@@ -150,7 +144,7 @@ std::optional<std::string> numberTextRule(const platform::xml::Node& variant,
     const Variant raw = data.getAttribute("number");
     if (raw.isNull())
         return std::nullopt;
-    const std::string text = trimmed(raw.toString());
+    const std::string text(trimWhiteSpace(raw.toString()));
     const auto number = platform::com::parseNumber(text, platform::com::Locale::invariant());
     if (!number)
         return "the value " + valueText(raw) + " is no number";
@@ -297,8 +291,8 @@ std::string clsParameters::BuildDtmDeviceType() const {
         escaped("DD-Vers.:" + (dash == std::string::npos ? version : version.substr(dash + 1)));
     // The DD folder's identification text is free text: escaped like every other value, so that
     // it cannot break the document.
-    if (const auto identification =
-            trimmed(ReadTemplateFile("identdata.dat", GetDDFolder(*information)));
+    if (const auto identification = std::string(
+            trimWhiteSpace(ReadTemplateFile("identdata.dat", GetDDFolder(*information))));
         !identification.empty())
         deviceInfo += ";" + escaped(identification);
 

@@ -92,14 +92,12 @@ Variant asBytes(const Variant& value) {
     digits = first == std::string::npos ? std::string() : digits.substr(first, last - first + 1);
     std::string text;
     for (std::size_t i = 0; i < digits.size(); i += 2) {
-        int code = 0;
-        for (std::size_t j = i; j < i + 2 && j < digits.size(); ++j) {
-            const int digit = platform::com::hexDigitValue(digits[j]);
-            if (digit < 0)
-                throw ComError(kTypeMismatch, kSource,
-                               "'" + digits + "' is no sequence of hexadecimal digits");
-            code = code * 16 + digit;
-        }
+        // A last digit without its partner stands for a character of its own.
+        const int code = i + 1 < digits.size() ? platform::com::hexPairValue(digits, i)
+                                               : platform::com::hexDigitValue(digits[i]);
+        if (code < 0)
+            throw ComError(kTypeMismatch, kSource,
+                           "'" + digits + "' is no sequence of hexadecimal digits");
         platform::win::appendCodePoint(text, static_cast<char32_t>(code));
     }
     return Variant(std::move(text));

@@ -1,11 +1,13 @@
 #include "Lib/forms/frmTestCompare.h"
 
 #include "Lib/common/PlatformNames.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/kernel/clsFdtDialogProvider.h"
 #include "platform/com/Stream.h"
+#include "platform/com/WholeFile.h"
 #include "platform/fdt/IDtmChannel.h"
 #include "platform/fdt/IDtmDiagnosis.h"
 #include "platform/fdt/IDtmDocumentation.h"
@@ -46,7 +48,6 @@ constexpr char kParameterPath[] = "FDT";
 constexpr char kDocumentationTemplate[] = "Func.XML";
 constexpr char kUserFolder[] = "TSYHKV_H__301Lib";
 
-constexpr std::int32_t kQuestionIcon = 32;
 constexpr char kDialogTitle[] = "Test Dialog!";
 constexpr char kDialogPrompt[] =
     "This message comes from the developer test form of the DTM. The frame shows it through the "
@@ -255,7 +256,7 @@ void frmTestCompare::cmdExport_Click() {
 void frmTestCompare::cmdImport_Click() {
     const auto data = as<platform::fdt::IDtmImportExport>("IDtmImportExport");
     const auto path = dataFolder() / kDataFile;
-    auto bytes = platform::win::readWholeFile(path);
+    auto bytes = platform::com::readWholeFileIfAny(path);
     if (!bytes)
         fail(path.string() + " cannot be read");
     // Export closes the file with a zero byte; a file without it was cut short or written by
@@ -285,7 +286,8 @@ void frmTestCompare::cmdDialog_Click() {
     const auto input = std::make_shared<platform::hart::DDVariable>(std::move(*tag));
     input->SetValue(Variant(std::string("TAG")));
     std::int32_t displayId = 1;
-    dialogs->ShowUserMessage(displayId, kQuestionIcon, kDialogTitle, kDialogPrompt, "", -1, input);
+    dialogs->ShowUserMessage(displayId, lib::kMessageIconQuestion, kDialogTitle, kDialogPrompt, "",
+                             -1, input);
 }
 
 void frmTestCompare::Command1_Click() {

@@ -2,6 +2,7 @@
 
 #include "Lib/common/PlatformNames.h"
 #include "Lib/common/QuietGuiControl.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IGuiContainer.h"
 #include "Lib/fdtxml/clsXmlConverter.h"
 #include "Lib/jobs/CJobStatusClass.h"
@@ -151,6 +152,12 @@ public:
 
 private:
     using JobPtr = std::shared_ptr<CJobStatusClass>;
+
+    /// The download-method flag that writes every variable, not only the changed ones.
+    static constexpr std::int32_t kWriteAll = 32;
+    /// The text of a job that finds no device: the object error "cannot communicate".
+    static constexpr std::int32_t kNoDeviceText =
+        std::int32_t{idDDErrorCodes} + kObjectErrorCannotCommunicate;
 
     // The queue (CAsnycDataHandler.cpp).
     void ProcessJobs();

@@ -19,6 +19,7 @@
 #include "platform/async/Dispatcher.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
+#include "platform/hart/DDEnums.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDCommWrapper.h"
 #include "platform/hart/IDDComponents.h"
@@ -44,9 +45,6 @@ namespace {
 
 constexpr std::int32_t kDownloadTitle = 22001;
 constexpr std::int32_t kPreparingDownloadTitle = 22004;
-constexpr std::int32_t kNoDeviceText = 1202;
-constexpr std::int32_t kWriteOperation = 1;
-constexpr std::int32_t kWriteAll = 32;
 /// DownloadMethod And this is the item selection method.
 constexpr std::int32_t kSelectionMask = 31;
 /// The invoke id of a write of the changes (the bottom bar's Write, a frame's write request).
@@ -259,7 +257,8 @@ bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
         if (repeatTransaction(job))
             return true;
         auto finished = finishedVariable(job, *db);
-        if (finished && job.CurrentTransaction->Command().Operation() == kWriteOperation) {
+        if (finished &&
+            job.CurrentTransaction->Command().Operation() == platform::hart::kOperationWrite) {
             // A write the device never took is no success: answered busy until the repeats
             // ended, or not answered at all.
             bool busy = false;

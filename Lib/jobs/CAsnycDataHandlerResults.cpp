@@ -26,7 +26,6 @@ namespace {
 
 constexpr const char* kDownloadFailed = "Download Failed!|de|Download fehlgeschlagen";
 constexpr const char* kCrLf = "\r\n";
-constexpr std::int32_t kWriteAll = 32;
 /// The reason argument of a cancelled download.
 constexpr std::int32_t kCancelled = 3;
 

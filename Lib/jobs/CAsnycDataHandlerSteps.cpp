@@ -105,7 +105,7 @@ void CAsnycDataHandler::TraceAsync(const std::shared_ptr<IDDComponents>& set,
     ignoreErrors([&] {
         if (const auto bridge = set->DDGUI())
             if (const auto tracer = bridge->TraceObject())
-                tracer->TraceText(0, "Asynchronous " + text);
+                tracer->TraceText(platform::hart::kTraceFdtCall, "Asynchronous " + text);
     });
 }
 

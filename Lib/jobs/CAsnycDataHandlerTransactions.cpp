@@ -12,6 +12,7 @@
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/hart/DDDataItem.h"
+#include "platform/hart/DDEnums.h"
 #include "platform/hart/IDDCommWrapper.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDKernel.h"
@@ -28,9 +29,7 @@ using platform::hart::DDVariable;
 namespace {
 
 constexpr const char* kSource = "CAsnycDataHandler";
-constexpr std::int32_t kWriteOperation = 1;
 constexpr std::int32_t kCommandErrorTitle = 1400;
-constexpr std::int32_t kCriticalIcon = 16;
 /// A busy or unanswered transaction is repeated until this long after its first start: a device
 /// that answers "busy" for ever must not hold the job queue for ever.
 constexpr std::chrono::seconds kRepeatWindow{20};
@@ -125,7 +124,8 @@ void CAsnycDataHandler::checkReply(CJobStatusClass& job, const DDTransactionDef&
 void CAsnycDataHandler::auditWrittenVariables(const CJobStatusClass& job,
                                               const DDTransactionDef& finished) {
     if (!m_AuditTrail || auditTrailMode() != 1 || job.Kind != jkDownload ||
-        job.JobStatus != jsRunning || finished.Command().Operation() != kWriteOperation)
+        job.JobStatus != jsRunning ||
+        finished.Command().Operation() != platform::hart::kOperationWrite)
         return;
     const auto* transaction = finished.Transaction();
     if (!transaction)
@@ -208,8 +208,8 @@ void CAsnycDataHandler::showVariableMessage(const DDVariable& variable) {
                             : label + ": " + error;
     std::int32_t displayId = 0;
     // The title as stored: the bridge picks its language.
-    bridge->ShowUserMessage(displayId, kCriticalIcon, LoadResourceText(kCommandErrorTitle), prompt,
-                            std::string(), -1, nullptr);
+    bridge->ShowUserMessage(displayId, kMessageIconCritical, LoadResourceText(kCommandErrorTitle),
+                            prompt, std::string(), -1, nullptr);
     if (displayId > 0)
         bridge->HideUserMessage(displayId);
 }

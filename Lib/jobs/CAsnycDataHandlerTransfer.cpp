@@ -25,7 +25,6 @@ using platform::hart::WorkerDBEntry;
 namespace {
 
 constexpr const char* kSource = "CAsnycDataHandler";
-constexpr std::int32_t kNoDeviceText = 1202;
 const DDObjectRef kDynAvailTime("__TSY__DynAvailTime", DDObjectKind::Variable);
 const DDObjectRef kStaticAvailTime("__TSY__StaticAvailTime", DDObjectKind::Variable);
 

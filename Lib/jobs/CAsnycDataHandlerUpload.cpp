@@ -41,7 +41,6 @@ namespace {
 
 constexpr std::int32_t kUploadTitle = 22000;
 constexpr std::int32_t kPreparingUploadTitle = 22003;
-constexpr std::int32_t kNoDeviceText = 1202;
 constexpr const char* kUploadFailed = "Upload Failed!|de|Upload fehlgeschlagen!";
 
 bool isLocal(const DDVariable& variable) {

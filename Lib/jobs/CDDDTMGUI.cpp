@@ -7,6 +7,7 @@
 #include "Lib/common/CTraceObj.h"
 #include "Lib/common/CallStack.h"
 #include "Lib/common/DDConstants.h"
+#include "Lib/common/DDItemKinds.h"
 #include "Lib/common/RegUtil.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IGuiContainer.h"
@@ -43,8 +44,6 @@ const struct OwnBridgeInstaller {
 } kOwnBridgeInstaller;
 
 constexpr std::string_view kCrLf = "\r\n";
-constexpr std::int32_t kErrorTraceLevel = -1;
-constexpr std::int32_t kTransactionFinished = 3;
 
 constexpr std::string_view kComponentModelFailure =
     "IDDDTMGUI_ComponentModel: Control forces an error";
@@ -62,27 +61,12 @@ constexpr std::string_view kReleaseUILockFailure =
 constexpr std::string_view kTimerEventFailure = "CDDDTMGUI: refresh timer event failed";
 constexpr std::string_view kSignalEventFailure = "CDDDTMGUI: signal event failed";
 
-// Host variables of the DTM itself carry this prefix; while updates are locked with the host
-// filter on, only they reach the controls.
-constexpr std::string_view kHostPrefix = "__TSY__";
-
-// Message icons and the user's answers.
-constexpr std::int32_t kIconCritical = 16;
-constexpr std::int32_t kIconInformation = 64;
-constexpr std::int32_t kAnswerCancelled = -2;
-constexpr std::int32_t kWaitForUser = -1;
+// The display id of the message a method shows.
 constexpr std::int32_t kMethodDisplayId = -1;
 
 // String-table ids of the DD error reports.
 constexpr std::uint8_t kDeviceBusyBit = 0x20;
 
-// Object errors with a fixed handling.
-constexpr std::int32_t kCyclicCommand = -2;
-constexpr std::int32_t kCyclicVariable = -1;
-constexpr std::int32_t kCannotRead = 1;
-constexpr std::int32_t kCannotCommunicate = 2;
-constexpr std::int32_t kReadInvalid = 3;
-constexpr std::int32_t kCannotWrite = 4;
 constexpr std::int32_t kNotWritable = 5;
 constexpr std::int32_t kWriteInvalid = 6;
 constexpr std::int32_t kMethodInvalid = 12;
@@ -91,6 +75,8 @@ bool sameObject(const ObjectPtr& a, const ObjectPtr& b) noexcept {
     return !a.owner_before(b) && !b.owner_before(a);
 }
 
+// While updates are locked with the host filter on, only the DTM's own host items reach the
+// controls.
 bool isHostObject(const WorkerDBEntry& entry) {
     return entry.ObjectDefinition().Name().starts_with(kHostPrefix);
 }
@@ -193,7 +179,7 @@ void CDDDTMGUI::traceFailure(std::string_view prefix, const ComError& error) noe
         std::string text(prefix);
         text += kCrLf;
         text += error.source() + ":" + std::to_string(error.number()) + "=" + error.description();
-        TraceObject()->TraceText(kErrorTraceLevel, text);
+        TraceObject()->TraceText(platform::hart::kTraceError, text);
     });
 }
 
@@ -373,7 +359,7 @@ void CDDDTMGUI::LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObj
     // The refresh read's end is taken before the controls hear of it: a control that raises
     // must not leave the refresh loop waiting for an end that has come. Its next read starts
     // through a posted signal, after the controls in any case.
-    if (LifeSignalCode == kTransactionFinished)
+    if (LifeSignalCode == kLifeSignalTransactionFinished)
         readFinished(SignalObject);
     const Controls controls = m_RegisteredControls;
     for (const auto& wrapper : controls)
@@ -469,7 +455,7 @@ CDDDTMGUI::ShowUserMessage(std::int32_t& DisplayId, std::int32_t Icon, const std
                     showTranslated(*wrapper->GuiControl());
                     answered = true;
                 }
-                answer = 0;
+                answer = kMessageAnswerOk;
                 answered = true;
             } else {
                 answer = showUntranslated(*activeControl);
@@ -478,7 +464,7 @@ CDDDTMGUI::ShowUserMessage(std::int32_t& DisplayId, std::int32_t Icon, const std
         },
         [&](const ComError& error) { traceFailure(kShowUserMessageFailure, error); });
     if (!shown && !answered)
-        return kAnswerCancelled;
+        return kMessageAnswerCancelled;
     return answer;
 }
 
@@ -599,7 +585,8 @@ std::string CDDDTMGUI::objectDescription(const WorkerDBEntry& entry) const {
 
 std::int32_t CDDDTMGUI::showCriticalMessage(std::int32_t& displayId, const std::string& title,
                                             const std::string& prompt, const std::string& help) {
-    return ShowUserMessage(displayId, kIconCritical, title, prompt, help, kWaitForUser, nullptr);
+    return ShowUserMessage(displayId, kMessageIconCritical, title, prompt, help,
+                           kMessageWaitsForUser, nullptr);
 }
 
 void CDDDTMGUI::setLastResult(std::int32_t answer) {
@@ -621,7 +608,7 @@ void CDDDTMGUI::ObjectError(const WorkerDBEntry& DDObject, std::int32_t ItemInde
     const bool isVariable = definition.Kind() == DDObjectKind::Variable;
     if (isVariable) {
         auto& variable = entry.MakeVariable();
-        if (ItemIndex != kReadInvalid && variable.ErrorCode() == 0 &&
+        if (ItemIndex != kObjectErrorReadInvalid && variable.ErrorCode() == 0 &&
             !variable.IsClass(platform::hart::DDVariableClass::Local)) {
             variable.SetErrorCode(ItemIndex);
             variable.SetErrorText(LoadResourceText(idDDErrorCodes + ItemIndex));
@@ -647,14 +634,14 @@ void CDDDTMGUI::ObjectError(const WorkerDBEntry& DDObject, std::int32_t ItemInde
     };
 
     switch (ItemIndex) {
-    case kCyclicCommand:
-    case kCyclicVariable:
+    case kObjectErrorCyclicCommand:
+    case kObjectErrorCyclicVariable:
         prompt = LoadResourceText(idDDErrorCodes + ItemIndex);
         trace();
         if (!handled)
             throw ComError(E_UNEXPECTED, "CDDDTMGUI", prompt);
         break;
-    case kCannotRead:
+    case kObjectErrorCannotRead:
         trace();
         if (isVariable) {
             if (db)
@@ -662,12 +649,12 @@ void CDDDTMGUI::ObjectError(const WorkerDBEntry& DDObject, std::int32_t ItemInde
             entry.MakeVariable().SetAvailable(true);
         }
         break;
-    case kCannotCommunicate:
+    case kObjectErrorCannotCommunicate:
         trace();
         if (!handled)
             setLastResult(critical());
         break;
-    case kReadInvalid:
+    case kObjectErrorReadInvalid:
         trace();
         if (isVariable) {
             auto& variable = entry.MakeVariable();
@@ -677,7 +664,7 @@ void CDDDTMGUI::ObjectError(const WorkerDBEntry& DDObject, std::int32_t ItemInde
                 db->SetVariableError(definition, 0, {});
         }
         break;
-    case kCannotWrite:
+    case kObjectErrorCannotWrite:
     case kNotWritable:
         if (isVariable)
             entry.MakeVariable().SetToBeWritten(false);
@@ -719,7 +706,8 @@ void CDDDTMGUI::ResponseCodeError(const platform::hart::StatusByteArray& StatusB
                                                              crLf + callStack);
     };
     const auto show = [&](std::int32_t icon, const std::string& prompt, const std::string& help) {
-        answer = ShowUserMessage(displayId, icon, title, prompt, help, kWaitForUser, nullptr);
+        answer =
+            ShowUserMessage(displayId, icon, title, prompt, help, kMessageWaitsForUser, nullptr);
     };
 
     if (const std::uint8_t code = StatusBytes[0]; code != 0) {
@@ -748,7 +736,7 @@ void CDDDTMGUI::ResponseCodeError(const platform::hart::StatusByteArray& StatusB
             const std::string prompt = head + translated(text);
             trace(prompt);
             if (!handled) {
-                show(kIconCritical, prompt, callStack);
+                show(kMessageIconCritical, prompt, callStack);
                 HideUserMessage(displayId);
             }
         } else {
@@ -758,9 +746,9 @@ void CDDDTMGUI::ResponseCodeError(const platform::hart::StatusByteArray& StatusB
                 const std::string help = translated(definition->Help()) + crLf + crLf + callStack;
                 const std::int32_t type = definition->Type();
                 if (type == 1 || type == 2)
-                    show(kIconInformation, prompt, help);
+                    show(kMessageIconInformation, prompt, help);
                 else if (type != 0)
-                    show(kIconCritical, prompt, help);
+                    show(kMessageIconCritical, prompt, help);
                 HideUserMessage(displayId);
             }
         }
@@ -773,7 +761,7 @@ void CDDDTMGUI::ResponseCodeError(const platform::hart::StatusByteArray& StatusB
                 : "Command " + command + "(" + transaction + ")" + crLf + label;
         trace(prompt);
         if (!handled) {
-            show(kIconCritical, prompt, callStack);
+            show(kMessageIconCritical, prompt, callStack);
             HideUserMessage(displayId);
         }
     }
@@ -793,8 +781,8 @@ void CDDDTMGUI::EvaluationError(const std::string& ErrorMessage) {
     if (handled)
         return;
     std::int32_t displayId = 0;
-    ShowUserMessage(displayId, kIconCritical, "DD - Evaluation Error", ErrorMessage, callStack,
-                    kWaitForUser, nullptr);
+    ShowUserMessage(displayId, kMessageIconCritical, "DD - Evaluation Error", ErrorMessage,
+                    callStack, kMessageWaitsForUser, nullptr);
     HideUserMessage(displayId);
 }
 

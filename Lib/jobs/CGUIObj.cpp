@@ -1,6 +1,7 @@
 #include "Lib/jobs/CGUIObj.h"
 
 #include "Lib/common/API32Helpers.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IGuiCont2.h"
 #include "platform/hart/IDDDTMGUI.h"
 
@@ -10,9 +11,6 @@
 namespace lib {
 
 namespace {
-
-constexpr std::int32_t kReadInProgress = 2;
-constexpr std::int32_t kTransactionFinished = 3;
 
 // The instance id of this library as a container reports its module's: derived from an address
 // inside the library, so that a container of another module never matches it.
@@ -66,7 +64,7 @@ bool CGUIObj::IsNewObject(const platform::hart::WorkerDBEntry& DDObject) {
 void CGUIObj::LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) {
     if (!m_GuiControl)
         return;
-    if (LifeSignalCode == kTransactionFinished || !m_Container) {
+    if (LifeSignalCode == kLifeSignalTransactionFinished || !m_Container) {
         m_GuiControl->LifeSignal(LifeSignalCode, SignalObject);
         return;
     }
@@ -97,9 +95,9 @@ void CGUIObj::AsyncReadVariableProgress(const platform::hart::DDObjectRef& Def) 
         return;
     ignoreErrors([&] {
         if (m_CurrentRefreshSet && m_CurrentRefreshSet->Contains(Def))
-            m_GuiControl->LifeSignal(kReadInProgress, Variant());
+            m_GuiControl->LifeSignal(kLifeSignalWaitingForCommand, Variant());
         if (m_CurrentObservedSet && m_CurrentObservedSet->Contains(Def))
-            m_GuiControl->LifeSignal(kReadInProgress, Variant());
+            m_GuiControl->LifeSignal(kLifeSignalWaitingForCommand, Variant());
     });
 }
 

@@ -1,6 +1,7 @@
 #include "Lib/kernel/CHARTKernel.h"
 
 #include "Lib/common/ValueAge.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/kernel/CEmptyErrorHandler.h"
@@ -44,8 +45,6 @@ const platform::com::ClassRegistration kRegistration(std::string(ProgID_CHARTKer
                                                      platform::com::factoryOf<CHARTKernel>());
 
 constexpr const char* kSource = "CHARTKernel";
-constexpr std::int32_t kCyclicVariable = -1;
-constexpr std::int32_t kCyclicCommand = -2;
 constexpr std::int32_t kMethodNotValid = 12;
 constexpr std::int32_t kMenuItemReadOnly = platform::hart::kMenuItemReadOnly;
 const DDObjectRef kDataSetLockState("__TSY__DATASETLOCKSTATE", DDObjectKind::Variable);
@@ -504,14 +503,15 @@ bool CHARTKernel::endsCycle(T& object, const WorkerDBEntry& entry, bool& ownsRec
         if (!object.InRecursion())
             return false;
         if (m_RecursionMode) {
-            ignoreErrors([&] { gui(Kind::traceName)->ObjectError(entry, kCyclicVariable); });
+            ignoreErrors(
+                [&] { gui(Kind::traceName)->ObjectError(entry, kObjectErrorCyclicVariable); });
             return true;
         }
         m_RecursionMode = true;
         ownsRecursionMode = true;
     } else if constexpr (std::is_same_v<T, DDCommand>) {
         if (object.InRecursion()) {
-            gui(Kind::traceName)->ObjectError(entry, kCyclicCommand);
+            gui(Kind::traceName)->ObjectError(entry, kObjectErrorCyclicCommand);
             return true;
         }
     }
@@ -926,12 +926,12 @@ void CHARTKernel::ApplyMenuReadOnlyRule(DDMenu& menu, WorkerDBEntry& entry) {
     const auto db = workerDB("CHARTKernel.ApplyMenuReadOnlyRule");
     // A locked data set, or a user without level, may look but not change; either value that
     // cannot be read counts as 0.
-    std::int16_t lockState = 0;
+    std::int16_t lockState = kDataSetUnlocked;
     ignoreErrors([&] {
         if (const auto lock = db->ReadObject(kDataSetLockState))
             lockState = lock->MakeVariable().Value().toInt16();
     });
-    bool readOnly = lockState != 0;
+    bool readOnly = lockState != kDataSetUnlocked;
     if (!readOnly) {
         std::int32_t userLevel = 0;
         ignoreErrors([&] {

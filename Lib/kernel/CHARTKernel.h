@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lib/common/PlatformNames.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/database/ArrayCommandsTarget.h"
 #include "Lib/kernel/AttributeRecords.h"
 #include "Lib/kernel/CommandIndex.h"
@@ -499,7 +500,7 @@ private:
     /// Per relation name: the triggers (keyed by variable name) that met it while it was
     /// computing its specifier, in the order they came.
     platform::com::Collection<DefinitionCollection> m_DeferredRelationTriggers;
-    std::int32_t m_DataSetRole = 0;
+    std::int32_t m_DataSetRole = kOfflineDataSet;
     std::string m_SystemTag;
     std::shared_ptr<IKernelAuditTrail> m_AuditTrail;
     std::optional<DDObjectRef> m_AuditEventVariable;

@@ -4,6 +4,7 @@
 #include "Lib/kernel/CHARTKernel.h"
 
 #include "Lib/common/API32Helpers.h"
+#include "Lib/common/DDItemKinds.h"
 #include "Lib/common/ValueAge.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
@@ -13,6 +14,7 @@
 #include "Lib/kernel/KernelTraceScope.h"
 #include "Lib/kernel/modFDTDataModel.h"
 #include "platform/com/ScopeExit.h"
+#include "platform/hart/DDEnums.h"
 #include "platform/hart/DDList.h"
 #include "platform/hart/IDDCommWrapper.h"
 #include "platform/hart/IDDComponents.h"
@@ -39,8 +41,6 @@ using platform::hart::WorkerDBEntry;
 namespace {
 
 constexpr const char* kSource = "CHARTKernel";
-constexpr std::int32_t kOperationRead = 0;
-constexpr std::int32_t kOperationWrite = 1;
 /// The evaluation's result for a response code the DD defines as an error (busy excepted).
 constexpr std::int32_t kDefinedErrorResult = 0x100000;
 /// The object-error text "impossible to communicate with device", given to an exchange without
@@ -55,8 +55,7 @@ bool sameObject(const DDObjectRef& a, const DDObjectRef& b) noexcept {
 
 /// A variable item that refers to `variable`.
 bool isItemOf(const DDDataItem& item, const DDObjectRef& variable) {
-    return item.Kind() == DDDataItemKind::Reference && item.Reference() &&
-           sameObject(*item.Reference(), variable);
+    return isVariableItem(item) && item.Reference() && sameObject(*item.Reference(), variable);
 }
 
 /// Equal by the runtime's comparison of values (any number kind); unlike kinds raise.
@@ -122,7 +121,7 @@ CHARTKernel::TransactionDefPtr CHARTKernel::MatchIndexed(bool write, DDCommand& 
     // The request list may change under the walk (the command is re-fetched), so walk a copy.
     const DDDataItemList request = transaction.RequestItems();
     for (const auto& item : request) {
-        if (item.Kind() != DDDataItemKind::Reference || !item.Index() || !item.Reference())
+        if (!isVariableItem(item) || !item.Index() || !item.Reference())
             continue;
         const auto index = GetVariable(*item.Reference());
         if (!index || index->TypeInfo().TypeCode() != platform::hart::ddvTIndex ||
@@ -159,7 +158,7 @@ CHARTKernel::BindIndexed(bool write, DDCommand& command, DDTransaction& transact
     if (target.Kind() == DDObjectKind::Variable) {
         saved.emplace();
         for (const auto& item : transaction.RequestItems())
-            if (item.Kind() == DDDataItemKind::Reference && item.Info() && item.Reference())
+            if (isVariableItem(item) && item.Info() && item.Reference())
                 if (auto entry = db->ReadObject(*item.Reference()))
                     saved->Add(std::move(*entry));
     }
@@ -225,7 +224,7 @@ void CHARTKernel::SpreadIndexes(bool write, const DDTransaction& transaction,
         return write ? v.ToBeWritten() : !isAvailableNow(v);
     };
     for (const auto& item : transaction.RequestItems()) {
-        if (item.Kind() != DDDataItemKind::Reference || !item.Reference())
+        if (!isVariableItem(item) || !item.Reference())
             continue;
         auto slotEntry = db->ReadObject(*item.Reference());
         if (!slotEntry)
@@ -303,10 +302,10 @@ void CHARTKernel::rememberStaticCommand(const DDObjectRef& reference, const DDCo
     for (const auto& transaction : command.Transactions()) {
         for (const auto* items : {&transaction.RequestItems(), &transaction.ReplyItems()})
             for (const auto& item : *items)
-                if (item.Kind() == DDDataItemKind::Reference && item.Reference())
+                if (isVariableItem(item) && item.Reference())
                     summary.referenced.insert(item.Reference()->Name());
         for (const auto& item : transaction.RequestItems())
-            if (item.Kind() == DDDataItemKind::Reference && item.Index() && item.Reference())
+            if (isVariableItem(item) && item.Index() && item.Reference())
                 summary.indexed = true;
     }
     m_StaticCommandSummaries.emplace(reference.Name(), std::move(summary));
@@ -340,7 +339,8 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
     const auto db =
         workerDB(write ? "CHARTKernel.FindWriteCommand" : "CHARTKernel.FindReadCommand");
     const auto concrete = std::dynamic_pointer_cast<CDDWorkerDB>(db);
-    const std::int32_t operation = write ? kOperationWrite : kOperationRead;
+    const std::int32_t operation =
+        write ? platform::hart::kOperationWrite : platform::hart::kOperationRead;
     // Walked by position over the commands there at the start: every lookup of every variable
     // runs this walk, so the list is not copied for it.
     const std::int32_t count = m_CommandList.Count();
@@ -531,7 +531,7 @@ void CHARTKernel::prepareTransaction(const DDCommand& command, DDTransaction& tr
     const auto db = workerDB("CHARTKernel.PrepareTransaction");
     const auto bridge = gui("CHARTKernel.PrepareTransaction");
     for (auto& item : transaction.RequestItems()) {
-        if (item.Kind() != DDDataItemKind::Reference || !item.Reference())
+        if (!isVariableItem(item) || !item.Reference())
             continue;
         // An INFO item carries what the caller bound for this exchange (an index value).
         if (item.Info() && item.Variable())
@@ -555,7 +555,7 @@ void CHARTKernel::prepareTransaction(const DDCommand& command, DDTransaction& tr
             item.SetVariable(ReadVariable(*item.Reference()));
     }
     for (auto& item : transaction.ReplyItems()) {
-        if (item.Kind() != DDDataItemKind::Reference || !item.Reference())
+        if (!isVariableItem(item) || !item.Reference())
             continue;
         const DDDataItem* echo = nullptr;
         for (const auto& request : transaction.RequestItems())
@@ -581,20 +581,19 @@ void CHARTKernel::prepareTransaction(const DDCommand& command, DDTransaction& tr
             bridge->ObjectError(item.Variable()->Entry(), 6);
         }
     }
-    if (command.Operation() == kOperationWrite)
+    if (command.Operation() == platform::hart::kOperationWrite)
         ExecutePreWrites(transaction.RequestItems());
-    else if (command.Operation() == kOperationRead)
+    else if (command.Operation() == platform::hart::kOperationRead)
         ExecutePreReads(transaction.ReplyItems());
     // Values the pre-actions set are the ones sent.
     for (auto& item : transaction.RequestItems())
-        if (item.Kind() == DDDataItemKind::Reference && !item.Info() && item.Reference())
+        if (isVariableItem(item) && !item.Info() && item.Reference())
             item.SetVariable(GetVariable(*item.Reference()));
 }
 
 void CHARTKernel::UpdateReplyUnitTexts(DDDataItemList& replyItems) {
     for (auto& item : replyItems) {
-        if (item.Kind() != DDDataItemKind::Reference || !item.Variable() ||
-            !item.Variable()->UnitVariable())
+        if (!isVariableItem(item) || !item.Variable() || !item.Variable()->UnitVariable())
             continue;
         for (const auto& unit : replyItems)
             if (isItemOf(unit, *item.Variable()->UnitVariable())) {
@@ -616,7 +615,7 @@ void CHARTKernel::EvaluateResponse(DDTransactionDef& definition) {
                            std::to_string(definition.TransactionNumber()));
     DDObjectList targets;
     for (const auto& item : transaction->ReplyItems())
-        if (item.Kind() == DDDataItemKind::Reference && !item.Info() && item.Reference() &&
+        if (isVariableItem(item) && !item.Info() && item.Reference() &&
             item.Reference()->Kind() == DDObjectKind::Variable)
             targets.Add(*item.Reference());
 
@@ -696,9 +695,9 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
                        "the command holds no transaction " +
                            std::to_string(definition.TransactionNumber()));
     const std::int32_t operation = definition.Command().Operation();
-    const auto isVariableItem = [](const DDDataItem& item) {
-        return item.Kind() == DDDataItemKind::Reference && !item.Info() && item.Reference() &&
-               item.Variable();
+    // Info items only describe the exchange; the others carry the variable bound to them.
+    const auto isBoundVariable = [](const DDDataItem& item) {
+        return isVariableItem(item) && !item.Info() && item.Reference() && item.Variable();
     };
     // What the exchange sent and got back is the device's value as of now: its availability
     // time counts from here.
@@ -709,7 +708,7 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
     };
     DDObjectList written;
     for (auto& item : transaction->RequestItems()) {
-        if (!isVariableItem(item))
+        if (!isBoundVariable(item))
             continue;
         auto& bound = *item.Variable();
         if (bound.ToBeWritten() && !item.Index()) {
@@ -717,16 +716,16 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
             db->SetVariableToBeWritten(*item.Reference(), false);
             written.Add(*item.Reference());
         }
-        if (operation == kOperationWrite && !item.Index())
+        if (operation == platform::hart::kOperationWrite && !item.Index())
             stamp(bound);
         storeVariable(bound);
         showVariable(*bridge, bound);
     }
     UpdateReplyUnitTexts(transaction->ReplyItems());
     for (auto& item : transaction->ReplyItems()) {
-        if (!isVariableItem(item))
+        if (!isBoundVariable(item))
             continue;
-        if (operation != kOperationRead) {
+        if (operation != platform::hart::kOperationRead) {
             stamp(*item.Variable());
             storeVariable(*item.Variable());
             continue;
@@ -743,9 +742,9 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
     // cleared; storing it must not mark the sent value as waiting again.
     for (const auto& ref : written)
         db->SetVariableToBeWritten(ref, false);
-    if (operation == kOperationWrite)
+    if (operation == platform::hart::kOperationWrite)
         ExecutePostWrites(transaction->RequestItems());
-    else if (operation == kOperationRead)
+    else if (operation == platform::hart::kOperationRead)
         ExecutePostReads(transaction->ReplyItems());
     EvaluateResponse(definition);
     // The evaluation and the relations may run further commands; work on what is stored now.
@@ -753,13 +752,13 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
     transaction = definition.Transaction();
     std::vector<DDObjectRef> answered;
     for (const auto& item : transaction->ReplyItems())
-        if (isVariableItem(item) && item.Variable()->Available())
+        if (isBoundVariable(item) && item.Variable()->Available())
             answered.push_back(*item.Reference());
     for (const auto& ref : answered)
         ExecuteRelations(ref);
     transaction = definition.Transaction();
     for (auto& item : transaction->ReplyItems()) {
-        if (!isVariableItem(item))
+        if (!isBoundVariable(item))
             continue;
         // The evaluation marks an answered or failed variable evaluated in the database; the
         // bound copy predates that, so it may only add availability, never take it away.
@@ -778,9 +777,8 @@ namespace {
 
 /// The byte a status item holds: its bound variable's value, or its constant.
 std::uint8_t statusByte(const DDDataItem& item) {
-    const Variant& value = item.Kind() == DDDataItemKind::Reference && item.Variable()
-                               ? item.Variable()->Value()
-                               : item.ConstantValue();
+    const Variant& value =
+        isVariableItem(item) && item.Variable() ? item.Variable()->Value() : item.ConstantValue();
     const auto number = value.toInt32();
     if (number < 0 || number > 255)
         throw ComError(kOverflow, kSource, "a status value does not fit a byte");
@@ -815,7 +813,7 @@ void CHARTKernel::ExecuteCommand(DDCommand& Cmd, std::int16_t Tno) {
     if (auto* stored = Cmd.Transactions().ItemByNumber(Tno)) {
         const auto db = workerDB("IDDKernel.ExecuteCommand");
         const auto put = [&](DDDataItem& item, std::uint8_t byte) {
-            if (item.Kind() == DDDataItemKind::Reference) {
+            if (isVariableItem(item)) {
                 if (!item.Variable() && item.Reference())
                     if (auto entry = db->ReadObject(*item.Reference()))
                         item.SetVariable(entry->MakeVariable());
@@ -867,7 +865,8 @@ void CHARTKernel::AsyncExecuteCommandEnd(const std::shared_ptr<DDTransactionDef>
     const std::string& name = Trans->Command().Definition().Name();
     scope.Text(1, [&] { return "COMMAND " + name + " completed asynchroneous."; });
     scope.Text(2, [&] { return "COMMAND Result:" + Trans->TraceText(scope.InfoLevel()); });
-    gui("IDDKernel.AsyncExecuteCommandEnd")->LifeSignal(3, Variant(Trans));
+    gui("IDDKernel.AsyncExecuteCommandEnd")
+        ->LifeSignal(kLifeSignalTransactionFinished, Variant(Trans));
     scope.Exit("IDDKernel_AsyncExecuteCommandEnd: Exit(1)");
 }
 

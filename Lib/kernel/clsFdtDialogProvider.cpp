@@ -1,6 +1,7 @@
 #include "Lib/kernel/clsFdtDialogProvider.h"
 
 #include "Lib/common/clsXml.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/XmlValueConverter.h"
 #include "Lib/common/modDDPrintF.h"
@@ -30,9 +31,6 @@ const platform::com::ClassRegistration
                   platform::com::factoryOf<clsFdtDialogProvider>());
 
 constexpr const char* kSource = "clsFdtDialogProvider";
-constexpr std::int32_t kIconCritical = 16;
-constexpr std::int32_t kAnswerOk = 0;
-constexpr std::int32_t kAnswerCancel = -2;
 
 using Replacements = std::vector<std::pair<std::string_view, std::string>>;
 
@@ -174,14 +172,14 @@ clsFdtDialogProvider::ShowUserMessage(std::int32_t&, std::int32_t Icon, const st
     const std::string text = StripControlChars(SelectLanguageText(Prompt, Variant(language)));
     const std::string systemTag = provider->systemTag();
 
-    if (Icon == kIconCritical) {
+    if (Icon == kMessageIconCritical) {
         const auto events =
             std::dynamic_pointer_cast<platform::fdt::IDtmEvents>(provider->ParentContainer());
         if (!events)
             throw ComError(platform::com::kTypeMismatch, kSource,
                            "the frame's container offers no IDtmEvents for the error message");
         events->OnErrorMessage(systemTag, text);
-        return kAnswerOk;
+        return kMessageAnswerOk;
     }
 
     const auto converter = XmlValueConverter::make();
@@ -207,7 +205,7 @@ clsFdtDialogProvider::ShowUserMessage(std::int32_t&, std::int32_t Icon, const st
         // nothing about the answer.
         if (events)
             ignoreErrors([&] { events->OnErrorMessage(systemTag, std::string(kNoDialogMessage)); });
-        return kAnswerCancel;
+        return kMessageAnswerCancelled;
     };
     if (!dialog)
         return noDialog();
@@ -229,7 +227,7 @@ clsFdtDialogProvider::ShowUserMessage(std::int32_t&, std::int32_t Icon, const st
         if (messages.length() > 0)
             button = messages.item(0).getAttribute("resultMessage").toString();
     });
-    return button == "buttonOk" ? kAnswerOk : kAnswerCancel;
+    return button == "buttonOk" ? kMessageAnswerOk : kMessageAnswerCancelled;
 }
 
 } // namespace lib

@@ -2,6 +2,7 @@
 
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/database/CDDWorkerDB.h"
+#include "platform/hart/DDEnums.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDDTMGUIUpdateControl.h"
@@ -25,7 +26,6 @@ using platform::hart::IDDWorkerDB;
 using platform::hart::WorkerDBEntry;
 
 constexpr std::int16_t kCommandNumber = 38;
-constexpr std::int32_t kOperationCommand = 2;
 
 std::shared_ptr<IDDWorkerDB> workerDB(const ComponentsPtr& components, const char* member) {
     if (!components)
@@ -60,7 +60,7 @@ DDDataItem replyItem(std::string_view variable) {
 
 void BuildResetConfigurationChangeFlag(platform::hart::DDCommand& command) {
     command.SetNumber(kCommandNumber);
-    command.SetOperation(kOperationCommand);
+    command.SetOperation(platform::hart::kOperationCommand);
 
     DDTransaction transaction(0);
     transaction.ReplyItems().Add(replyItem("device_status"));

@@ -115,11 +115,10 @@ std::optional<Guid> Guid::parse(std::string_view text) noexcept {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (dashBefore(i) && text[pos++] != '-')
             return std::nullopt;
-        const int high = hexDigitValue(text[pos]);
-        const int low = hexDigitValue(text[pos + 1]);
-        if (high < 0 || low < 0)
+        const int byte = hexPairValue(text, pos);
+        if (byte < 0)
             return std::nullopt;
-        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+        bytes[i] = static_cast<std::uint8_t>(byte);
         pos += 2;
     }
     return Guid(bytes);

@@ -24,25 +24,17 @@ std::string hexText(std::span<const std::uint8_t> bytes, std::string_view separa
 std::optional<std::vector<std::uint8_t>> bytesFromHex(std::string_view text) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() / 2);
-    int high = -1;
-    for (const char c : text) {
-        if (isBlank(c)) {
-            if (high >= 0)
-                return std::nullopt;
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (isBlank(text[pos])) {
+            ++pos;
             continue;
         }
-        const int digit = hexDigitValue(c);
-        if (digit < 0)
+        const int byte = hexPairValue(text, pos);
+        if (byte < 0)
             return std::nullopt;
-        if (high < 0) {
-            high = digit;
-        } else {
-            bytes.push_back(static_cast<std::uint8_t>(high << 4 | digit));
-            high = -1;
-        }
+        bytes.push_back(static_cast<std::uint8_t>(byte));
+        pos += 2;
     }
-    if (high >= 0)
-        return std::nullopt;
     return bytes;
 }
 

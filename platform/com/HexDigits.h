@@ -24,6 +24,16 @@ constexpr bool isHexDigit(char c) noexcept {
     return hexDigitValue(c) >= 0;
 }
 
+/// The byte that the two hexadecimal digits at `text[pos]` and `text[pos + 1]` spell, high digit
+/// first; -1 when the text ends before the pair or either is no hexadecimal digit.
+constexpr int hexPairValue(std::string_view text, std::size_t pos = 0) noexcept {
+    if (pos >= text.size() || text.size() - pos < 2)
+        return -1;
+    const int high = hexDigitValue(text[pos]);
+    const int low = hexDigitValue(text[pos + 1]);
+    return high < 0 || low < 0 ? -1 : high << 4 | low;
+}
+
 /// The upper-case digit of the four low bits of `value`.
 constexpr char upperHexDigit(unsigned value) noexcept {
     return "0123456789ABCDEF"[value & 0x0F];

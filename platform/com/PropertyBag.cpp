@@ -3,6 +3,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/HexDigits.h"
 #include "platform/com/Persistable.h"
+#include "platform/com/WholeFile.h"
 
 #include <array>
 #include <bit>
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -400,11 +400,10 @@ public:
                 text += '\0';
                 break;
             case 'x': {
-                const int high = m_pos < m_line.size() ? hexDigitValue(m_line[m_pos]) : -1;
-                const int low = m_pos + 1 < m_line.size() ? hexDigitValue(m_line[m_pos + 1]) : -1;
-                if (high < 0 || low < 0)
+                const int byte = hexPairValue(m_line, m_pos);
+                if (byte < 0)
                     fail("\\x must be followed by two hex digits");
-                text += static_cast<char>(high << 4 | low);
+                text += static_cast<char>(byte);
                 m_pos += 2;
                 break;
             }
@@ -926,13 +925,7 @@ void PropertyBag::saveToFile(const std::filesystem::path& path) const {
 }
 
 PropertyBag PropertyBag::loadFromFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        fileError(path, "cannot be opened");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        fileError(path, "cannot be read");
-    return fromText(text, path.string());
+    return fromText(readWholeFile(path), path.string());
 }
 
 } // namespace platform::com

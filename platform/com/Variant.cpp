@@ -1,5 +1,7 @@
 #include "platform/com/Variant.h"
 
+#include "platform/com/HexDigits.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -99,16 +101,10 @@ ParsedNumber parseRadixNumber(std::string_view text) {
         return {};
     std::uint64_t value = 0;
     for (const char c : digits) {
-        unsigned digit;
-        if (isDigit(c))
-            digit = static_cast<unsigned>(c - '0');
-        else if (radix == 16 && lowerAscii(c) >= 'a' && lowerAscii(c) <= 'f')
-            digit = static_cast<unsigned>(lowerAscii(c) - 'a' + 10);
-        else
+        const int digit = hexDigitValue(c);
+        if (digit < 0 || static_cast<unsigned>(digit) >= radix)
             return {};
-        if (digit >= radix)
-            return {};
-        value = value * radix + digit;
+        value = value * radix + static_cast<unsigned>(digit);
         if (value > 0xFFFFFFFFull)
             return {ParseStatus::kOverflow, 0};
     }

@@ -66,6 +66,13 @@ enum class DDDataItemKind : std::int32_t {
     Reference = 1,
 };
 
+/// What a DD command does (DDCommand::Operation).
+enum DDCommandOperation : std::int32_t {
+    kOperationRead = 0,
+    kOperationWrite = 1,
+    kOperationCommand = 2, ///< neither reads nor writes variables: it makes the device act
+};
+
 /// Menu-item qualifier numbers that the system tests.
 inline constexpr std::int32_t kMenuItemReadOnly = 1;
 

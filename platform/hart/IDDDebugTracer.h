@@ -7,6 +7,14 @@
 
 namespace platform::hart {
 
+/// The levels of IDDDebugTracer::TraceText; above the FDT calls come the levels of detail.
+enum TraceLevels : std::int32_t {
+    kTraceCommunicationWarning = -100,
+    kTraceXmlValidation = -2,
+    kTraceError = -1,
+    kTraceFdtCall = 0,
+};
+
 /// A trace object: one entry of the GUI bridge's call stack and leveled trace lines, passed on
 /// to the external tracer. Members in slot order; each method answers 0.
 class IDDDebugTracer : public virtual com::IUnknown {

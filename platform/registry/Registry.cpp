@@ -1,9 +1,9 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/com/WholeFile.h"
 #include "platform/registry/CaseInsensitiveLess.h"
 #include "platform/registry/PlatformLibrary.h"
 #include "platform/registry/RegFileParser.h"
-#include "platform/win/Files.h"
 
 #include <algorithm>
 #include <array>
@@ -147,7 +147,7 @@ std::shared_ptr<const Registry> Registry::loadFolder(const std::filesystem::path
     std::vector<File> files;
     files.reserve(paths.size());
     for (const auto& path : paths) {
-        auto contents = platform::win::readWholeFile(path);
+        auto contents = platform::com::readWholeFileIfAny(path);
         if (!contents) {
             diagnostics.push_back({path.string(), 0, "cannot read the file"});
             continue;

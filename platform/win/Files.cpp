@@ -11,8 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -27,20 +25,6 @@ std::string toNativeSeparators(std::string_view path) {
             c = '/';
     }
     return result;
-}
-
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) noexcept {
-    try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad())
-            return std::nullopt;
-        return bytes;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
 }
 
 bool fileExistsMatching(std::string_view path) noexcept {

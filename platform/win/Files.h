@@ -1,21 +1,17 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform::win {
 
-/// The file services the libraries use: whole-file reads, wildcard existence tests, temporary
-/// files and the folder of a loaded library. Paths may use "\" as well as "/" as separator, since
-/// stored configuration still carries the Windows form.
+/// The file services the libraries use beside whole-file reads (platform/com/WholeFile.h):
+/// wildcard existence tests, temporary files and the folder of a loaded library. Paths may use "\"
+/// as well as "/" as separator, since stored configuration still carries the Windows form.
 
 /// `path` with every "\" turned into "/".
 std::string toNativeSeparators(std::string_view path);
-
-/// The bytes of the file, or nullopt when it cannot be opened or read. Never throws.
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) noexcept;
 
 /// True when at least one file or folder matches `path`. "*" and "?" in the last component match
 /// as in a directory search ("*.*" also matches names without a dot). A path that cannot be

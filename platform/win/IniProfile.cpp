@@ -1,7 +1,7 @@
 #include "platform/win/IniProfile.h"
 
 #include "platform/com/CaseFold.h"
-#include "platform/win/Files.h"
+#include "platform/com/WholeFile.h"
 
 #include <cstdio>
 #include <exception>
@@ -64,7 +64,7 @@ std::optional<IniText> loadText(const std::filesystem::path& path) {
             return std::nullopt;
         return result;
     }
-    const auto bytes = readWholeFile(path);
+    const auto bytes = platform::com::readWholeFileIfAny(path);
     if (!bytes)
         return std::nullopt;
     std::string_view text(*bytes);

@@ -1,6 +1,6 @@
 #include "platform/xml/XdrSchema.h"
 
-#include "platform/win/Files.h"
+#include "platform/com/WholeFile.h"
 #include "platform/xml/Namespaces.h"
 #include "platform/xml/ParseError.h"
 #include "platform/xml/SourceCheck.h"
@@ -434,7 +434,7 @@ std::shared_ptr<const XdrSchema> XdrSchema::parse(std::string_view text,
 }
 
 std::shared_ptr<const XdrSchema> XdrSchema::load(const std::filesystem::path& file) {
-    const auto text = platform::win::readWholeFile(file);
+    const auto text = platform::com::readWholeFileIfAny(file);
     if (!text)
         throw ComError(INET_E_RESOURCE_NOT_FOUND, kSource,
                        "The schema file '" + file.string() + "' cannot be read.");

@@ -1,6 +1,7 @@
 // fdtframe as a user meets it: its usage, the exit codes, and the frame's log on request.
 #include "frame/Commands.h"
 
+#include "platform/com/WholeFile.h"
 #include "platform/registry/Registry.h"
 #include "platform/xml/Document.h"
 #include "tests/support/FdtframeRun.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -305,8 +305,8 @@ TEST(Fdtframe, UploadProgressIsOneLineOnATerminalAndFewLinesInAPipe) {
 /// The control library's registry keys, without the file's header line: the business object
 /// creates its message object from there, as the installed tool does.
 std::string controlLibraryKeys() {
-    std::ifstream in(platform::registry::Registry::configuredFolder() / "TSYHKV_H__301Ctrl.reg");
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string text = platform::com::readWholeFile(
+        platform::registry::Registry::configuredFolder() / "TSYHKV_H__301Ctrl.reg");
     return text.substr(std::min(text.size(), text.find('\n') + 1));
 }
 

@@ -3,8 +3,8 @@
 #include "frame/Commands.h"
 
 #include "frame/WholeFile.h"
+#include "platform/com/WholeFile.h"
 #include "platform/registry/Registry.h"
-#include "platform/win/Files.h"
 #include "tests/support/FrameToolTest.h"
 #include "tests/support/TempDir.h"
 
@@ -139,7 +139,7 @@ std::uint32_t bitmapPixel(const std::string& bmp, std::int32_t x, std::int32_t y
 /// The control library's registry file as the build installs it, without its header line: the
 /// classes a frame creates by ProgID to show the DTM's user interface.
 std::string controlRegistryKeys() {
-    const auto text = platform::win::readWholeFile(
+    const auto text = platform::com::readWholeFileIfAny(
         platform::registry::Registry::configuredFolder() / "TSYHKV_H__301Ctrl.reg");
     if (!text)
         return {};
@@ -166,7 +166,7 @@ TEST_F(DiagnosisCommandsTest, TheTrendIsDocumentedWithThePictureItsOpenViewDraws
     const auto copy = pictures / "function256.bmp";
     EXPECT_THAT(document, HasSubstr("<GraphicReference title=\"Process Trend\" path=\"" +
                                     std::filesystem::absolute(copy).string() + "\"/>"));
-    const auto bmp = platform::win::readWholeFile(copy);
+    const auto bmp = platform::com::readWholeFileIfAny(copy);
     ASSERT_TRUE(bmp);
     ASSERT_GT(bmp->size(), 54u);
     EXPECT_EQ(bmp->substr(0, 2), "BM");

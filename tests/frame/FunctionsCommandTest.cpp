@@ -5,9 +5,9 @@
 #include "frame/Commands.h"
 #include "frame/InvokeCommand.h"
 
+#include "platform/com/WholeFile.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
-#include "platform/win/Files.h"
 #include "tests/support/FrameToolTest.h"
 
 #include <gmock/gmock.h>
@@ -40,7 +40,7 @@ TEST_F(FunctionsCommandTest, PrintsTheListForTheConnectionAndRole) {
 TEST_F(FunctionsCommandTest, EveryFunctionWithAUserInterfaceNamesAControlWithAGuid) {
     // The control library's registry file as the installed registry folder holds it.
     const auto file = platform::registry::Registry::configuredFolder() / "TSYHKV_H__301Ctrl.reg";
-    const auto text = platform::win::readWholeFile(file);
+    const auto text = platform::com::readWholeFileIfAny(file);
     ASSERT_TRUE(text) << file;
     const platform::registry::ScopedRegistry withControls(
         platform::registry::Registry::current()->overlaid(*text, "TSYHKV_H__301Ctrl.reg"));

@@ -1,8 +1,8 @@
-// Whole-file reads and replacements of the tool: what a careless argument or a planted link
-// does to them.
+// Whole-file replacements of the tool: what a planted link does to them.
 #include "frame/WholeFile.h"
 
 #include "platform/com/ComError.h"
+#include "tests/support/ComErrorMatchers.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -18,45 +18,12 @@
 namespace {
 
 using ::testing::HasSubstr;
-
-std::string failureOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const platform::com::ComError& error) {
-        return error.description();
-    }
-    return "no failure";
-}
+using testsupport::failureOf;
 
 mode_t modeOf(const std::filesystem::path& path) {
     struct stat status {};
     EXPECT_EQ(::stat(path.c_str(), &status), 0);
     return status.st_mode & 07777;
-}
-
-TEST(ReadWholeFile, RefusesWhatIsNoRegularFileOrTooLarge) {
-    const auto folder = testsupport::makeTempDir("read");
-    const auto fifo = folder / "fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const auto big = testsupport::writeFile(folder / "big", std::string(100, 'x'));
-    const struct {
-        std::filesystem::path path;
-        std::uintmax_t limit;
-        const char* says;
-    } cases[] = {
-        {folder / "missing", 1000, "cannot be opened: No such file or directory"},
-        {folder, 1000, "is a directory"},
-        {"/dev/zero", 1000, "is no regular file"},
-        {fifo, 1000, "is no regular file"},
-        {big, 99, "is larger than the 99 bytes"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path.string());
-        const auto failure = failureOf([&] { frame::readWholeFile(c.path, c.limit); });
-        EXPECT_THAT(failure, HasSubstr(c.path.string()));
-        EXPECT_THAT(failure, HasSubstr(c.says));
-    }
-    EXPECT_EQ(frame::readWholeFile(big, 100), std::string(100, 'x'));
 }
 
 TEST(ReplaceWholeFile, KeepsModeAndLinkAndNeverFollowsAPlantedName) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <ostream>
+#include <string>
 
 namespace testsupport {
 
@@ -21,6 +22,16 @@ MATCHER_P(throwsComError, number, "raises ComError " + ::testing::PrintToString(
     }
     *result_listener << "raised nothing";
     return false;
+}
+
+/// The description of the ComError that `step` raises; "no failure" when it raises none.
+inline std::string failureOf(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const platform::com::ComError& error) {
+        return error.description();
+    }
+    return "no failure";
 }
 
 } // namespace testsupport

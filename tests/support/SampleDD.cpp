@@ -2,8 +2,8 @@
 
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComError.h"
+#include "platform/com/WholeFile.h"
 #include "platform/registry/Registry.h"
-#include "platform/win/Files.h"
 
 #include <cstdlib>
 #include <utility>
@@ -12,7 +12,7 @@ namespace testsupport {
 
 std::string sampleDDRegistryText() {
     const auto path = platform::registry::Registry::configuredFolder() / "SamplePT7.reg";
-    auto text = platform::win::readWholeFile(path);
+    auto text = platform::com::readWholeFileIfAny(path);
     if (!text)
         throw platform::com::ComError(platform::com::E_FAIL, "SampleDD",
                                       "cannot read " + path.string());

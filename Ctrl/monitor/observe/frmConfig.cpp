@@ -1,7 +1,7 @@
 #include "Ctrl/monitor/observe/frmConfig.h"
 
+#include "Ctrl/OleColor.h"
 #include "Ctrl/PlatformNames.h"
-#include "Ctrl/chart/OleColor.h"
 #include "Ctrl/container/CtrlStrings.h"
 #include "Ctrl/monitor/modRangeCalc.h"
 #include "Ctrl/monitor/observe/ctrlBarHolder.h"

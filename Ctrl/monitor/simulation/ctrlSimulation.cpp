@@ -1,5 +1,6 @@
 #include "Ctrl/monitor/simulation/ctrlSimulation.h"
 
+#include "Ctrl/OleColor.h"
 #include "Ctrl/container/CtrlStrings.h"
 #include "Ctrl/monitor/modRangeCalc.h"
 #include "Ctrl/monitor/observe/ViewContainer.h"
@@ -50,7 +51,6 @@ constexpr int kSwitchWidth = 93;
 constexpr int kCellHeight = 25;
 constexpr int kSimulationFrameWidth = 110;
 constexpr int kFixedCurrentFrameWidth = 137;
-constexpr std::int32_t kYellow = 0x00FFFF;
 
 QFont titleFont() {
     QFont font("Sans Serif");
@@ -278,7 +278,7 @@ ctrlSimulation::ctrlSimulation()
     m_BarGraph->SetSliderVisible(true);
     m_BarGraph->SetSliderEnabled(false);
     m_BarGraph->SetBorderStyle(0);
-    m_BarGraph->SetBarColor(kYellow);
+    m_BarGraph->SetBarColor(OleColor::kYellow);
     m_BarGraph->SetScaleInteractive(false);
     m_BarGraph->SetRange(0, 22);
 

@@ -1,6 +1,6 @@
 #include "Ctrl/monitor/widgets/ctrlBar.h"
 
-#include "Ctrl/chart/OleColor.h"
+#include "Ctrl/OleColor.h"
 #include "Ctrl/monitor/modRangeCalc.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/PropertyBag.h"
@@ -21,8 +21,6 @@ namespace {
 const platform::com::ClassRegistration kClass(std::string(ctrlBar::ProgID),
                                               platform::com::factoryOf<ctrlBar>());
 
-constexpr std::int32_t kWhite = 0xFFFFFF;
-constexpr std::int32_t kBlue = 0xFF0000;
 constexpr double kDefaultValue = 50;
 constexpr int kLeastHeight = 6; // a bar this low or lower is not laid out
 
@@ -89,9 +87,9 @@ ctrlBar::ctrlBar() {
 
     paintBox(*m_picBarBgnd, m_backColor);
     paintBox(*m_client, m_backColor);
-    paintBox(*m_picBar, kWhite);
+    paintBox(*m_picBar, OleColor::kWhite);
     paintText(*m_lblValue, contrastOf(m_backColor));
-    paintText(*m_lblValue2, contrastOf(kWhite));
+    paintText(*m_lblValue2, contrastOf(OleColor::kWhite));
     m_lblValue->setText(QStringLiteral("0"));
     m_lblValue2->setText(QStringLiteral("0"));
 }
@@ -269,7 +267,7 @@ void ctrlBar::ReadProperties(const platform::com::PropertyBag& bag) {
     SetBorderStyle(bag.Read("Border", BorderStyle()).toInt32());
     SetBackColor(bag.Read("BarBackColor", m_backColor).toInt32());
     // The same default as when writing: a bar saved in that colour comes back in it.
-    SetBarColor(bag.Read("BarColor", kBlue).toInt32());
+    SetBarColor(bag.Read("BarColor", OleColor::kBlue).toInt32());
     SetValue(bag.Read("Value", kDefaultValue).toDouble());
     SetMaxValue(bag.Read("MaxValue", 100.0).toDouble());
     SetMinValue(bag.Read("MinValue", 0.0).toDouble());
@@ -287,7 +285,7 @@ void ctrlBar::WriteProperties(platform::com::PropertyBag& bag) const {
     write("LabelStyle", m_labelStyle, 1);
     write("Alignment", static_cast<std::int16_t>(Alignment()), std::int16_t{2});
     write("BarBackColor", m_backColor, 0);
-    write("BarColor", m_barColor, kBlue);
+    write("BarColor", m_barColor, OleColor::kBlue);
     bag.Write("Border", BorderStyle());
     write("Value", m_value, kDefaultValue);
     write("MaxValue", m_max, 100.0);

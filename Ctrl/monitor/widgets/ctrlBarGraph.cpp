@@ -1,6 +1,6 @@
 #include "Ctrl/monitor/widgets/ctrlBarGraph.h"
 
-#include "Ctrl/chart/OleColor.h"
+#include "Ctrl/OleColor.h"
 #include "Ctrl/chart/Scale.h"
 #include "Ctrl/monitor/modRangeCalc.h"
 #include "Ctrl/monitor/widgets/ClockSeconds.h"
@@ -34,9 +34,6 @@ constexpr double kLeastMarkerFactor = 0.8; // below it (240 pixels) there is no 
 constexpr std::int64_t kWindowSeconds = 300;
 constexpr int kMarkerHalf = 6;
 constexpr int kMarkerOverhang = 12;
-
-constexpr std::int32_t kCyan = 0xFFFF00;
-constexpr std::int32_t kYellow = 0x00FFFF;
 
 int evenRound(double value) {
     return static_cast<int>(platform::com::roundHalfEven(value));
@@ -99,8 +96,8 @@ ctrlBarGraph::ctrlBarGraph()
             [&] { SyncRangeFromScale(); },
             [](const ComError& e) { qWarning("bar graph range change failed: %s", e.what()); });
     });
-    m_lnRangeTemp = rangeLine(m_client, "lnRangeTemp", kCyan);
-    m_lnRangeFull = rangeLine(m_client, "lnRangeFull", kYellow);
+    m_lnRangeTemp = rangeLine(m_client, "lnRangeTemp", OleColor::kCyan);
+    m_lnRangeFull = rangeLine(m_client, "lnRangeFull", OleColor::kYellow);
 
     m_barHost = &m_controls.Add(ctrlBar::ProgID, "ctrlBar");
     m_bar = std::dynamic_pointer_cast<ctrlBar>(m_barHost->Object());

@@ -1,6 +1,6 @@
 #include "Ctrl/monitor/widgets/ctrlIndicator.h"
 
-#include "Ctrl/chart/OleColor.h"
+#include "Ctrl/OleColor.h"
 #include "Ctrl/monitor/widgets/MarkerPictures.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/PropertyBag.h"

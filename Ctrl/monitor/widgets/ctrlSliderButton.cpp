@@ -1,6 +1,6 @@
 #include "Ctrl/monitor/widgets/ctrlSliderButton.h"
 
-#include "Ctrl/chart/OleColor.h"
+#include "Ctrl/OleColor.h"
 #include "Ctrl/monitor/widgets/ClockSeconds.h"
 #include "Ctrl/monitor/widgets/ctrlSliderButtonEvents.h"
 #include "platform/com/ClassRegistry.h"
@@ -29,12 +29,6 @@ constexpr int kWidth = 61;
 constexpr int kHeight = 51;
 constexpr std::int32_t kTickMs = 200;
 constexpr std::int64_t kCommitSeconds = 3;
-
-constexpr std::int32_t kBlack = 0x000000;
-constexpr std::int32_t kBlue = 0xFF0000;
-constexpr std::int32_t kRed = 0x0000FF;
-constexpr std::int32_t kWhite = 0xFFFFFF;
-constexpr std::int32_t kYellow = 0x00FFFF;
 
 std::int16_t buttonsOf(Qt::MouseButtons buttons) {
     std::int16_t bits = 0;
@@ -134,7 +128,7 @@ void ctrlSliderButton::SetValue(const std::string& text) {
     m_committed = text;
     m_pending = false;
     m_txtValue->setText(QString::fromStdString(text));
-    colorText(kBlack, kYellow);
+    colorText(OleColor::kBlack, OleColor::kYellow);
 }
 
 void ctrlSliderButton::setSink(std::weak_ptr<ctrlSliderButtonEvents> sink) {
@@ -181,11 +175,11 @@ void ctrlSliderButton::UpdateColors() {
     if (!m_txtValue->isEnabled())
         colorText(std::nullopt, std::nullopt);
     else if (m_pending)
-        colorText(kBlue, kWhite);
+        colorText(OleColor::kBlue, OleColor::kWhite);
     else if (m_invalid)
-        colorText(kRed, kWhite);
+        colorText(OleColor::kRed, OleColor::kWhite);
     else
-        colorText(kBlack, kYellow);
+        colorText(OleColor::kBlack, OleColor::kYellow);
 }
 
 void ctrlSliderButton::colorText(std::optional<std::int32_t> foreground,

@@ -21,6 +21,56 @@ enum ChannelResults : std::int32_t {
     kChannelConnectAccepted = 1, ///< the frame took the connect request; its answer follows
 };
 
+/// The icon of a user message (IDDDTMGUI::ShowUserMessage): the picture it shows; a critical
+/// message goes to the frame as an error message.
+enum MessageIcons : std::int32_t {
+    kMessageIconCritical = 16,
+    kMessageIconQuestion = 32,
+    kMessageIconExclamation = 48,
+    kMessageIconInformation = 64,
+    kMessageIconInput = 80, ///< asks for a value in its input variable
+};
+
+/// The delay of a user message that stays until the user answers it.
+inline constexpr std::int32_t kMessageWaitsForUser = -1;
+
+/// The answer of a user message (IDDDTMGUI::ShowUserMessage).
+enum MessageAnswers : std::int32_t {
+    kMessageAnswerOk = 0,
+    kMessageAnswerNoProvider = -1, ///< nobody could show it
+    kMessageAnswerCancelled = -2,  ///< the user cancelled: a method run ends
+    kMessageAnswerClosed = -5,     ///< closed in a way that still means "seen"
+};
+
+/// Why a DD object cannot be shown as it should (IDDDTMGUI::ObjectError): the kernel finds the
+/// cycles, the views report the others.
+enum ObjectErrors : std::int32_t {
+    kObjectErrorCyclicCommand = -2,
+    kObjectErrorCyclicVariable = -1,
+    kObjectErrorCannotRead = 1,
+    kObjectErrorCannotCommunicate = 2,
+    kObjectErrorReadInvalid = 3,
+    kObjectErrorCannotWrite = 4,
+};
+
+/// The code of IDDDTMGUI::LifeSignal: what the engine is busy with, for the controls' activity
+/// display and the job engine's steps.
+enum LifeSignalCodes : std::int32_t {
+    kLifeSignalDatabaseProgress = 1,    ///< the worker database reads objects
+    kLifeSignalWaitingForCommand = 2,   ///< a synchronous command waits for its reply
+    kLifeSignalTransactionFinished = 3, ///< an asynchronous transaction ended (with its definition)
+};
+
+/// The number of the DD's up/download menu in the kernel information's menu names.
+inline constexpr std::int32_t kUpDownloadMenuNumber = 1;
+
+/// The value of the host variable `__TSY__DATASETLOCKSTATE`.
+enum DataSetLockStates : std::int16_t {
+    kDataSetUnlocked = 0,
+    kDataSetLockedByOtherUser = 1, ///< the frame locked the data set for another user
+    kDataSetLockedModal = 2,       ///< a modal function of this instance is open
+};
+
 /// The role of a component set and of its parts (kernel, database, single-storage access): the
 /// instance's offline data set or the online image of the device.
 enum DataSetRoles : std::int32_t {

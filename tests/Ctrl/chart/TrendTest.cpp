@@ -1,6 +1,6 @@
 #include "Ctrl/chart/Trend.h"
 
-#include "Ctrl/chart/OleColor.h"
+#include "Ctrl/OleColor.h"
 #include "platform/async/Asynchronizer.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Variant.h"

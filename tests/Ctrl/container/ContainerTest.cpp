@@ -1,6 +1,7 @@
 #include "tests/Ctrl/container/ContainerTest.h"
 
 #include "Lib/comm/CDDCommWrapper.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/kernel/CHARTKernel.h"
 #include "tests/support/SampleOfflineSet.h"
@@ -28,8 +29,10 @@ ContainerTest::ContainerTest(const std::string& registryKeys)
       noViews(kNoView, [] { return ObjectPtr(std::make_shared<NotAView>()); }) {
     set = testsupport::makeSampleOfflineSet();
     // The device image, as the business object marks its online set.
-    std::dynamic_pointer_cast<lib::CDDWorkerDB>(set->DDWorkerDB())->SetDataSetRole(1);
-    std::dynamic_pointer_cast<lib::CHARTKernel>(set->DDKernel())->SetDataSetRole(1);
+    std::dynamic_pointer_cast<lib::CDDWorkerDB>(set->DDWorkerDB())
+        ->SetDataSetRole(lib::kOnlineDataSet);
+    std::dynamic_pointer_cast<lib::CHARTKernel>(set->DDKernel())
+        ->SetDataSetRole(lib::kOnlineDataSet);
     bridge()->SetMessageControl(messages);
     // The business object gives its bridges the frame's language.
     bridge()->SetLanguageID("en");

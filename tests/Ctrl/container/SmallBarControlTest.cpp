@@ -4,6 +4,7 @@
 #include "Ctrl/container/PlinthCtlCompat.h"
 #include "Ctrl/container/SmallBarControlEvents.h"
 #include "Ctrl/container/ctrlDTMStatus.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "platform/com/ComError.h"
 #include "platform/ui/Contrast.h"
 #include "platform/ui/Controls.h"
@@ -295,7 +296,7 @@ TEST_F(SmallBarControlTest, LifeSignalsTurnTheIndicatorThroughItsStrip) {
         controls.Remove(c.name);
     }
 
-    bar->LifeSignal(2, 32); // phase 1, yellow sectors on a red disc
+    bar->LifeSignal(lib::kLifeSignalWaitingForCommand, 32); // phase 1, yellow sectors on a red disc
     const testsupport::LogicalImage image =
         testsupport::renderWidget(*extender.window(), "SmallBarControl_signal");
     const QRect frame = indicator().geometry();

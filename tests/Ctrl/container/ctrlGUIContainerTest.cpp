@@ -5,6 +5,7 @@
 #include "Ctrl/container/PlinthCtlCompat.h"
 #include "Ctrl/container/SmallBarControl.h"
 #include "Ctrl/container/ctrlDTMStatus.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComError.h"
 #include "platform/hart/DDObjectList.h"
@@ -120,7 +121,7 @@ TEST_F(HeaderTest, TheHeaderHearsEveryPassedOnCallBeforeTheViews) {
     container->StopCurrentEditing();
     container->HideObject(entryOf("x"));
     container->ShowObject(entryOf("y"));
-    container->LifeSignal(3, Variant());
+    container->LifeSignal(lib::kLifeSignalTransactionFinished, Variant());
     container->RefreshView();
     const std::string a = keyOf("a"), b = keyOf("b", kSimulation);
     EXPECT_THAT(*log, ElementsAre("ManufacturerSpecHeader.StopCurrentEditing()",

@@ -1,5 +1,6 @@
 #include "Ctrl/display/DisplayItemPart.h"
 
+#include "Ctrl/OleColor.h"
 #include "Ctrl/display/DisplayColors.h"
 #include "Ctrl/display/DisplayContainer.h"
 #include "Ctrl/display/DisplayItems.h"
@@ -180,7 +181,7 @@ TEST_F(DisplayItemPartTest, UserEntriesAreReadCheckedAndMarkedUntilTheHostWrites
     EXPECT_TRUE(count.ValueChanged());
     EXPECT_EQ(count.InputCheckError(), kTypeError);
     EXPECT_EQ(count.ParamState(), 0x410);
-    EXPECT_EQ(count.ValueForeColor(), DisplayColors::kRed);
+    EXPECT_EQ(count.ValueForeColor(), OleColor::kRed);
     count.SetParamState(0x4); // the host cannot clear the failed entry's mark
     EXPECT_EQ(count.ParamState(), 0x14);
 
@@ -189,7 +190,7 @@ TEST_F(DisplayItemPartTest, UserEntriesAreReadCheckedAndMarkedUntilTheHostWrites
     EXPECT_EQ(count.ParamValue(), Variant(12));
     EXPECT_EQ(count.InputCheckError(), kNoError);
     EXPECT_EQ(count.ParamState(), 0x4);
-    EXPECT_EQ(count.ValueForeColor(), DisplayColors::kBlue);
+    EXPECT_EQ(count.ValueForeColor(), OleColor::kBlue);
 
     field.selectAll();
     type(field, "10000");
@@ -220,7 +221,7 @@ TEST_F(DisplayItemPartTest, AChangeReplacesTheHostsRangeVerdictAndTheHostMayRefu
     count.RefuseEntry(kTypeError);
     EXPECT_EQ(count.InputCheckError(), kTypeError);
     EXPECT_EQ(count.ParamState(), DisplayItemPart::kInputFailed);
-    EXPECT_EQ(count.ValueForeColor(), DisplayColors::kRed);
+    EXPECT_EQ(count.ValueForeColor(), OleColor::kRed);
     EXPECT_EQ(count.ParamValue(), Variant(12)); // the entry stays for the user to correct
 
     field.selectAll();
@@ -259,7 +260,7 @@ TEST_F(DisplayItemPartTest, ReadOnlyValuesTakeTheFocusButNoChange) {
     EXPECT_TRUE(field.isReadOnly());
     type(field, "x");
     EXPECT_FALSE(locked.ValueChanged());
-    EXPECT_EQ(locked.ValueForeColor(), DisplayColors::kGrey);
+    EXPECT_EQ(locked.ValueForeColor(), OleColor::kGrey);
 
     locked.SetParamState(0); // editable again: a list to choose from
     EXPECT_NE(qobject_cast<QComboBox*>(locked.ValueItem().editor()), nullptr);

@@ -1,5 +1,6 @@
 #include "Ctrl/display/DisplayTooltip.h"
 
+#include "Ctrl/OleColor.h"
 #include "Ctrl/display/DisplayColors.h"
 #include "Ctrl/display/DisplayContainer.h"
 #include "Ctrl/display/DisplayItemPart.h"
@@ -74,7 +75,7 @@ TEST_F(DisplayTooltipTest, PiecesTakeTheFormattingSetBeforeThem) {
     tip.AddText("Value: 12.35");
     tip.AddText("\r\nStatus: ");
     tip.SetItalic(true);
-    tip.SetColor(DisplayColors::kRed);
+    tip.SetColor(OleColor::kRed);
     tip.AddText("range check failed");
     tip.SetItalic(false);
     tip.SetColor(DisplayColors::kWindowText);

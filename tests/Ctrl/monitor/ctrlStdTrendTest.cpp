@@ -5,10 +5,10 @@
 #include "Ctrl/monitor/frmCurveAssignment.h"
 #include "Lib/common/interfaces/IGuiContainer.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/WholeFile.h"
 #include "platform/hart/DDObjectList.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/QtEventPump.h"
-#include "platform/win/Files.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/DDVariableBuilder.h"
 #include "tests/support/FdtframeRun.h"
@@ -43,7 +43,7 @@ const std::vector<std::string> kCurveNames = {
     "sensor_temperature", "electronics_temperature", "max_pressure_seen"};
 
 std::string readFile(const std::filesystem::path& path) {
-    return platform::win::readWholeFile(path).value_or(std::string());
+    return platform::com::readWholeFileIfAny(path).value_or(std::string());
 }
 
 std::uint32_t u32At(const std::string& bytes, std::size_t offset) {

@@ -3,6 +3,7 @@
 #include "tests/Lib/builtins/BuiltinDeviceFixture.h"
 
 #include "Lib/builtins/PromptValueList.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
 
 #include <gmock/gmock.h>
@@ -56,7 +57,10 @@ TEST_F(BuiltinDialogs, MessagesFollowTheUsersLanguage) {
 
 TEST_F(BuiltinDialogs, CancelledMessageAbortsTheRunSilently) {
     const std::pair<const char*, std::function<void(lib::CDDBuiltinLib&)>> rows[] = {
-        {"Acknowledge", [](lib::CDDBuiltinLib& b) { EXPECT_EQ(b.Acknowledge("?", {}), -2); }},
+        {"Acknowledge",
+         [](lib::CDDBuiltinLib& b) {
+             EXPECT_EQ(b.Acknowledge("?", {}), lib::kMessageAnswerCancelled);
+         }},
         {"Display", [](lib::CDDBuiltinLib& b) { b.Display("?", {}); }},
         {"Delay", [](lib::CDDBuiltinLib& b) { b.Delay(3, "?", {}); }},
         {"PutMessage", [](lib::CDDBuiltinLib& b) { b.PutMessage("?", {}); }},
@@ -68,7 +72,7 @@ TEST_F(BuiltinDialogs, CancelledMessageAbortsTheRunSilently) {
         {"DisplayXmtrStatus",
          [](lib::CDDBuiltinLib& b) { b.DisplayXmtrStatus("device_specific_status_0", 0xFF); }},
     };
-    gui->userMessageAnswer = -2;
+    gui->userMessageAnswer = lib::kMessageAnswerCancelled;
     for (const auto& [what, call] : rows) {
         SCOPED_TRACE(what);
         gui->userMessages.clear();

@@ -2,6 +2,7 @@
 // library; the GUI bridge is a recording double and the command channel a quiet one.
 #include "Lib/builtins/CDDBuiltinLib.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDSiStorManager.h"
 #include "Lib/database/CDDWorkerDB.h"
@@ -360,9 +361,10 @@ TEST_F(CDDBuiltinLibTest, LocalValueIsOfferedInItsOwnKindAndKeptOnCancel) {
         EXPECT_EQ(gui->userMessages.back().prompt, "Enter a value");
         EXPECT_FALSE(builtins->IsAbort());
 
-        gui->userMessageAnswer = -2;
+        gui->userMessageAnswer = lib::kMessageAnswerCancelled;
         auto kept = row.value;
-        EXPECT_EQ(builtins->GetLocalVarValue("Enter a value", Variant(), kept), -2);
+        EXPECT_EQ(builtins->GetLocalVarValue("Enter a value", Variant(), kept),
+                  lib::kMessageAnswerCancelled);
         EXPECT_EQ(kept, row.value);
         EXPECT_TRUE(builtins->IsAbort());
     }
@@ -379,15 +381,16 @@ TEST_F(CDDBuiltinLibTest, DeviceValueEditedByTheUserIsStored) {
     }
     EXPECT_EQ(stored("pv_damping"), Variant(6.0));
 
-    gui->userMessageAnswer = -2;
+    gui->userMessageAnswer = lib::kMessageAnswerCancelled;
     const auto builtins = run("compute_range_span");
-    EXPECT_EQ(builtins->GetDevVarValue("Damping?", Variant(), "pv_damping"), -2);
+    EXPECT_EQ(builtins->GetDevVarValue("Damping?", Variant(), "pv_damping"),
+              lib::kMessageAnswerCancelled);
     EXPECT_TRUE(builtins->IsAbort());
     EXPECT_EQ(builtins->GetDevVarValue("Damping?", Variant(), "no_such_variable"), -1);
 }
 
 TEST_F(CDDBuiltinLibTest, MessageBoxIsCriticalAndTheRunGoesOnWhateverTheAnswer) {
-    gui->userMessageAnswer = -2;
+    gui->userMessageAnswer = lib::kMessageAnswerCancelled;
     const auto builtins = run("compute_range_span");
     EXPECT_TRUE(
         builtins->Func2(4000, Variant("Range wrong|de|Bereich falsch"), Variant()).isEmpty());
@@ -406,7 +409,7 @@ TEST_F(CDDBuiltinLibTest, CopyIntoTheInstanceDataSetOnlyFromTheOnlineSet) {
     offline->SetCommWrapperClass(kChannelClass);
     offline->Initialize(false);
     const auto offlineDB = std::dynamic_pointer_cast<lib::CDDWorkerDB>(offline->DDWorkerDB());
-    offlineDB->SetDataSetRole(0);
+    offlineDB->SetDataSetRole(lib::kOfflineDataSet);
     const auto manager = std::make_shared<lib::CDDSiStorManager>();
     manager->Initialize(offline, set);
     workerDB()->SetSingleStorageManager(manager);
@@ -415,7 +418,7 @@ TEST_F(CDDBuiltinLibTest, CopyIntoTheInstanceDataSetOnlyFromTheOnlineSet) {
     };
     const auto before = offlineValue();
 
-    workerDB()->SetDataSetRole(0);
+    workerDB()->SetDataSetRole(lib::kOfflineDataSet);
     {
         const auto builtins = run("compute_range_span");
         ASSERT_TRUE(builtins->AssignDouble("pv_damping", 3.5));
@@ -424,7 +427,7 @@ TEST_F(CDDBuiltinLibTest, CopyIntoTheInstanceDataSetOnlyFromTheOnlineSet) {
         EXPECT_EQ(offlineValue(), before);
     }
 
-    workerDB()->SetDataSetRole(1);
+    workerDB()->SetDataSetRole(lib::kOnlineDataSet);
     const auto builtins = run("compute_range_span");
     ASSERT_TRUE(builtins->AssignDouble("pv_damping", 3.5));
     EXPECT_TRUE(builtins->Func1(4002, Variant("pv_damping")).isEmpty());

@@ -2,7 +2,7 @@
 
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Locale.h"
-#include "platform/win/Files.h"
+#include "platform/com/WholeFile.h"
 #include "platform/win/IniProfile.h"
 #include "tests/support/TempDir.h"
 
@@ -33,7 +33,7 @@ private:
 };
 
 std::string fileText(const std::filesystem::path& path) {
-    return platform::win::readWholeFile(path).value_or(std::string());
+    return platform::com::readWholeFileIfAny(path).value_or(std::string());
 }
 
 class CIniCollectionTest : public ::testing::Test {

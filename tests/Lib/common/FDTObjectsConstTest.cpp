@@ -1,7 +1,7 @@
 #include "Lib/common/FDTObjectsConst.h"
 
+#include "platform/com/WholeFile.h"
 #include "platform/registry/Registry.h"
-#include "platform/win/Files.h"
 #include "tests/Lib/common/RegistryFixture.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ std::string functionSection(const std::string& library, const std::string& funct
 }
 
 std::string shippedRegistryText() {
-    return platform::win::readWholeFile(std::string(TSY_SOURCE_DIR) + "/devices/SamplePT7.reg")
+    return platform::com::readWholeFileIfAny(std::string(TSY_SOURCE_DIR) + "/devices/SamplePT7.reg")
         .value_or(std::string());
 }
 

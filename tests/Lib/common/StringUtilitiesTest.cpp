@@ -45,6 +45,24 @@ TEST(SplitToken, CutsTheFirstToken) {
     EXPECT_EQ(lib::SplitToken(text), "a");
 }
 
+TEST(Trim, EachKindCutsItsOwnBlanksAtBothEndsOnly) {
+    const struct {
+        std::string_view (*trim)(std::string_view) noexcept;
+        const char* name;
+        std::string_view in, out;
+    } cases[] = {
+        {lib::trimBlanks, "blanks", " \ta b\t ", "\ta b\t"},
+        {lib::trimBlanksAndTabs, "blanks and tabs", " \ta b\t\r\n", "a b\t\r\n"},
+        {lib::trimWhiteSpace, "white space", "\r\n a\tb \t\r\n", "a\tb"},
+        {lib::trimWhiteSpace, "white space", " \t\r\n", ""},
+        {lib::trimBlanks, "blanks", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": '" + std::string(c.in) + "'");
+        EXPECT_EQ(c.trim(c.in), c.out);
+    }
+}
+
 TEST(ReplaceAll, ReplacesEveryOccurrenceInOnePass) {
     EXPECT_EQ(lib::ReplaceAll("x$(NAME)y$(NAME)", "$(NAME)", "N"), "xNyN");
     EXPECT_EQ(lib::ReplaceAll("x$(NAME)y$(NAME)", "$(NAME)", "<$(NAME)>"), "x<$(NAME)>y<$(NAME)>");

@@ -1,6 +1,7 @@
 // The single-storage manager linking an offline and an online component set of the sample DD.
 #include "Lib/database/CDDSiStorManager.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/jobs/CDDDTMGUI.h"
@@ -97,8 +98,8 @@ protected:
             return platform::com::ObjectPtr(
                 std::make_shared<testsupport::QuietChannel>(/*emulating=*/true));
         }};
-    DataSet offline{0};
-    DataSet online{1};
+    DataSet offline{lib::kOfflineDataSet};
+    DataSet online{lib::kOnlineDataSet};
     std::shared_ptr<lib::CDDSiStorManager> manager = std::make_shared<lib::CDDSiStorManager>();
     std::shared_ptr<CountingLink> link = std::make_shared<CountingLink>(manager);
 };
@@ -111,9 +112,9 @@ TEST_F(CDDSiStorManagerTest, AValueWrittenInEitherSetShowsInTheOther) {
         std::int32_t role;
         std::int32_t value;
     };
-    for (const auto& c :
-         {Case{"online", &online, &offline, 1, 1}, Case{"offline", &offline, &online, 0, 0},
-          Case{"online again", &online, &offline, 1, 1}}) {
+    for (const auto& c : {Case{"online", &online, &offline, lib::kOnlineDataSet, 1},
+                          Case{"offline", &offline, &online, lib::kOfflineDataSet, 0},
+                          Case{"online again", &online, &offline, lib::kOnlineDataSet, 1}}) {
         SCOPED_TRACE(c.from);
         c.other->shown->shownObjects.clear();
         link->fromSets.clear();

@@ -1,5 +1,6 @@
 #include "tests/Lib/database/WorkerDBTestSet.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "tests/support/ComErrorMatchers.h"
 
 #include <gmock/gmock.h>
@@ -297,7 +298,7 @@ TEST_F(WorkerDBTest, ZeroAvailabilityTimeMeansValuesNeverExpire) {
 }
 
 TEST_F(WorkerDBTest, StaticAvailabilityTimeReachesVariablesOnlyInTheOnlineSet) {
-    for (const std::int32_t role : {0, 1}) {
+    for (const std::int32_t role : {lib::kOfflineDataSet, lib::kOnlineDataSet}) {
         SCOPED_TRACE(role);
         auto database = std::make_shared<CDDWorkerDB>();
         database->SetDataSetRole(role);
@@ -309,7 +310,7 @@ TEST_F(WorkerDBTest, StaticAvailabilityTimeReachesVariablesOnlyInTheOnlineSet) {
         database->AddObject(DDVariableBuilder("a").entry());
         database->WriteValue(item.ObjectDefinition(), Variant(std::int32_t{60}));
         database->AddObject(DDVariableBuilder("b").entry());
-        const std::int32_t expected = role == 1 ? 60 : -1;
+        const std::int32_t expected = role == lib::kOnlineDataSet ? 60 : -1;
         EXPECT_EQ(database->Object("a").MakeVariable().StaticAvailTime(), expected);
         EXPECT_EQ(database->Object("b").MakeVariable().StaticAvailTime(), expected);
         EXPECT_EQ(database->Object("b").MakeVariable().DynAvailTime(), 10);
@@ -409,7 +410,7 @@ TEST_F(WorkerDBTest, StampsOfACopyFromTheOtherDataSetAreNotTaken) {
 }
 
 TEST_F(WorkerDBTest, ACopyGetsTheAvailabilityTimesOfItsDataSet) {
-    db->SetDataSetRole(1);
+    db->SetDataSetRole(lib::kOnlineDataSet);
     const auto ref = add(DDVariableBuilder("v"));
     const auto local = add(DDVariableBuilder("l").local().available(false));
     auto copy = *db->ReadObject(ref);
@@ -427,7 +428,7 @@ TEST_F(WorkerDBTest, OnlyTheDeviceImageKeepsTheReadTimesOfValues) {
     const struct {
         std::int32_t role;
         double kept;
-    } cases[] = {{1, kReadAt}, {0, 0.0}};
+    } cases[] = {{lib::kOnlineDataSet, kReadAt}, {lib::kOfflineDataSet, 0.0}};
     const auto ref = add(DDVariableBuilder("pv").dynamic());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.role);
@@ -438,14 +439,14 @@ TEST_F(WorkerDBTest, OnlyTheDeviceImageKeepsTheReadTimesOfValues) {
         db->WriteObject(copy);
         EXPECT_EQ(stored("pv").TimeStamp(), c.kept);
         // In the data set of the instance nothing ever expires.
-        EXPECT_EQ(stored("pv").IsAvailableNow(kReadAt + 1.0), c.role == 0);
+        EXPECT_EQ(stored("pv").IsAvailableNow(kReadAt + 1.0), c.role == lib::kOfflineDataSet);
     }
 }
 
 TEST_F(WorkerDBTest, SingleStorageVariablesGoToTheOtherSetOnce) {
     auto link = std::make_shared<RecordingSingleStorage>();
     db->SetSingleStorageManager(link);
-    db->SetDataSetRole(1);
+    db->SetDataSetRole(lib::kOnlineDataSet);
     const auto shared = add(DDVariableBuilder("dev_TSYsingleStorage_mode"));
     const auto plain = add(DDVariableBuilder("plain"));
     db->WriteValue(shared, Variant(1.0));

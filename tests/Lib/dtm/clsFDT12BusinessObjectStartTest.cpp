@@ -3,6 +3,7 @@
 #include "tests/Lib/dtm/BusinessObjectFixture.h"
 
 #include "Lib/comm/CDDCommWrapper.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/jobs/GuiBridgeThreadState.h"
@@ -60,7 +61,8 @@ TEST_F(BusinessObjectStartTest, NewInstanceBuildsBothSetsWithTheirHostVariables)
             EXPECT_EQ(stored(online(), c.name).toInt32(), c.online.toInt32());
         }
     }
-    for (const auto& [set, role] : {std::pair{offline(), 0}, std::pair{online(), 1}}) {
+    for (const auto& [set, role] :
+         {std::pair{offline(), lib::kOfflineDataSet}, std::pair{online(), lib::kOnlineDataSet}}) {
         SCOPED_TRACE(role);
         EXPECT_EQ(std::dynamic_pointer_cast<lib::CDDWorkerDB>(set->DDWorkerDB())->DataSetRole(),
                   role);

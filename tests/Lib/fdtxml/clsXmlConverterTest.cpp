@@ -1,4 +1,5 @@
 #include "Lib/fdtxml/clsXmlConverter.h"
+#include "Lib/common/interfaces/HartEnums.h"
 
 #include "platform/hart/DDVariable.h"
 #include "platform/xml/Document.h"
@@ -794,7 +795,7 @@ protected:
 
 TEST_F(AuditedKernel, ADeviceWriteIsReportedWithTheConvertersDocument) {
     audit->mode = 1;
-    kernel->SetDataSetRole(1);
+    kernel->SetDataSetRole(lib::kOnlineDataSet);
     db->WriteValue(kerneltest::var("pv_damping"), Variant(0.4f)); // the value known before
 
     commit("basic_setup_menu", "pv_damping", Variant(2.5f));
@@ -810,7 +811,7 @@ TEST_F(AuditedKernel, ADeviceWriteIsReportedWithTheConvertersDocument) {
 
 TEST_F(AuditedKernel, AnInstanceChangeAndAMethodRunAreReportedWithTheConvertersDocuments) {
     audit->mode = 2;
-    kernel->SetDataSetRole(0);
+    kernel->SetDataSetRole(lib::kOfflineDataSet);
     gui->SetLanguageID("de");
     audit->offline.SetComponentModel(set); // takes the bridge's language anew
 

@@ -6,6 +6,7 @@
 #include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
 #include "platform/com/Stream.h"
+#include "platform/com/WholeFile.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmChannel.h"
 #include "platform/fdt/IDtmDocumentation.h"
@@ -17,7 +18,6 @@
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/ui/QtEventPump.h"
-#include "platform/win/Files.h"
 #include "tests/support/FdtTestSchemas.h"
 #include "tests/support/FrameDtmTest.h"
 #include "tests/support/TempDir.h"
@@ -146,7 +146,7 @@ protected:
         return texts;
     }
     Bytes fileBytes() const {
-        const auto text = platform::win::readWholeFile(folder / "person.dat");
+        const auto text = platform::com::readWholeFileIfAny(folder / "person.dat");
         return text ? Bytes(text->begin(), text->end()) : Bytes{};
     }
 

@@ -4,6 +4,7 @@
 #include "tests/support/DDVariableBuilder.h"
 
 #include "Lib/common/API32Helpers.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "platform/hart/DDCommand.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/DDTransactionDef.h"
@@ -33,7 +34,8 @@ using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 constexpr const char* kCallStack = "Call Stack Information:\r\nNo Trace Info Available!";
-constexpr std::int32_t kAnswer = -2; // what the message object answers a critical message
+constexpr std::int32_t kAnswer =
+    lib::kMessageAnswerCancelled; // what the message object answers a critical message
 
 /// An error handler that answers `answer` to every report (or raises) and counts the reports.
 class Handler : public platform::hart::IDDErrorHandler {

@@ -1,5 +1,6 @@
 #include "Lib/jobs/CDDDTMGUI.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "tests/Lib/jobs/GuiBridgeFixture.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/DDVariableBuilder.h"
@@ -501,12 +502,13 @@ TEST_F(CDDDTMGUITest, AFailingFocusedControlLeavesTheMethodMessageToTheMessageOb
     auto messages = std::make_shared<Control>();
     auto active = std::make_shared<Control>();
     active->failing.userMessage = true;
-    messages->userMessageAnswer = -2;
+    messages->userMessageAnswer = lib::kMessageAnswerCancelled;
     bridge->SetMessageControl(messages);
     bridge->SetActiveControl(active);
     bridge->SetPrivateDialogsEnabled(true);
     std::int32_t displayId = -1;
-    EXPECT_EQ(bridge->ShowUserMessage(displayId, 32, kTitle, kPrompt, kHelp, -1, nullptr), -2);
+    EXPECT_EQ(bridge->ShowUserMessage(displayId, 32, kTitle, kPrompt, kHelp, -1, nullptr),
+              lib::kMessageAnswerCancelled);
     ASSERT_EQ(messages->userMessages.size(), 1u);
     EXPECT_EQ(messages->userMessages[0].prompt, "Frage");
     EXPECT_THAT(traced("TraceText"), IsEmpty());
@@ -520,7 +522,8 @@ TEST_F(CDDDTMGUITest, AMessageNobodyCouldShowIsTracedAndAnsweredAsCancelled) {
     bridge->RegisterCtrl(failing);
     bridge->RegisterCtrl(after);
     std::int32_t displayId = 0;
-    EXPECT_EQ(bridge->ShowUserMessage(displayId, 32, "t", "Continue?", "", -1, nullptr), -2);
+    EXPECT_EQ(bridge->ShowUserMessage(displayId, 32, "t", "Continue?", "", -1, nullptr),
+              lib::kMessageAnswerCancelled);
     EXPECT_THAT(after->userMessages, IsEmpty());
     EXPECT_THAT(traced("TraceText"),
                 ElementsAre(controlFailureTrace("IDDDTMGUI_ShowUserMessage forced an error: ")));

@@ -3,6 +3,7 @@
 
 #include "tests/Lib/jobs/JobEngineFixture.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
 #include "platform/hart/IDDKernel.h"
 #include "tests/support/RecordingAuditTrail.h"
@@ -238,7 +239,8 @@ TEST_F(DownloadContinuingAfterErrors, UnsentVariableLeftBusyIsReportedAsCancelle
     ASSERT_EQ(link.device().requestCount(writeCommand("display_contrast")), 0);
     // A busy reply recorded on the waiting variable, with no text from the DD: busy is no
     // reason of its own, the cancel is.
-    online()->DDWorkerDB()->SetVariableError(variableRef("display_contrast"), 32, "");
+    online()->DDWorkerDB()->SetVariableError(variableRef("display_contrast"), lib::kResponseBusy,
+                                             "");
     engine()->CancelJob("DL-1");
     ASSERT_TRUE(runUntilDone("DL-1"));
     EXPECT_TRUE(markedOffline("display_contrast"));

@@ -2,6 +2,7 @@
 
 #include "Lib/comm/CDDCommWrapper.h"
 #include "Lib/common/DDConstants.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modEventDispatcher.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDWorkerDB.h"
@@ -58,8 +59,8 @@ protected:
         if (!variant.empty())
             m_variant.emplace(variant);
         frame->watchChannel(kTag, link.channel());
-        auto offline = makeSet(0);
-        auto online = makeSet(1);
+        auto offline = makeSet(lib::kOfflineDataSet);
+        auto online = makeSet(lib::kOnlineDataSet);
         const auto channel = std::dynamic_pointer_cast<lib::CDDCommWrapper>(online->HARTComm());
         channel->SetFDTModelProvider(business);
         channel->SetFDTCommunication(link.communication());

@@ -1,5 +1,6 @@
 #include "Lib/kernel/CFDTDataModel.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/kernel/CHARTKernel.h"
 #include "Lib/kernel/modFDTDataModel.h"
 #include "platform/com/ClassRegistry.h"
@@ -89,7 +90,7 @@ TEST_F(HostModelTest, ADDMethodUnderTheRefreshNameGetsTheHostLabelAndRunsBothBod
     add(own);
     add(DDVariableBuilder("pressure").build());
     initHost();
-    db->SetDataSetRole(1);
+    db->SetDataSetRole(lib::kOnlineDataSet);
 
     EXPECT_EQ(host->OverriddenItems().Count(), 0);
     EXPECT_FALSE(db->Object("__TSY__METHOD_REFRESH_DATASET").MakeMethod().Valid());

@@ -5,6 +5,7 @@
 #include "tests/support/RecordingAuditTrail.h"
 #include "tests/support/SampleDDKernelTest.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/kernel/modFDTDataModel.h"
 #include "platform/hart/DDEditDisplay.h"
 #include "platform/hart/DDMenu.h"
@@ -47,13 +48,14 @@ protected:
     void SetUp() override {
         DeviceKernelTest::SetUp();
         // An unlocked data set and a user with a level: items are editable.
-        db->WriteValue(var("__TSY__DATASETLOCKSTATE"), Variant(std::int16_t{0}));
+        db->WriteValue(var("__TSY__DATASETLOCKSTATE"),
+                       Variant(std::int16_t{lib::kDataSetUnlocked}));
         db->WriteValue(var("__TSY__FDTUserLevel"), Variant(std::int32_t{2}));
     }
 
     /// The online component set: edits are written to the device right after the commit.
     void goOnline() {
-        kernel->SetDataSetRole(1);
+        kernel->SetDataSetRole(lib::kOnlineDataSet);
         kernel->SetWriteAllVariablesAfterEdit(true);
     }
 

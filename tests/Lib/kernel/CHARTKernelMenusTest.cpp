@@ -3,6 +3,7 @@
 #include "tests/Lib/kernel/KernelFixture.h"
 
 #include "Lib/common/CAuditTrailManager.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/kernel/modFDTDataModel.h"
 #include "frame/FdtFrame.h"
 #include "platform/hart/DDEditDisplay.h"
@@ -59,7 +60,8 @@ protected:
     void SetUp() override {
         testsupport::startKernel(set, kernel, db, gui, "SamplePT7.DDDataModel");
         // An unlocked data set and a user with a level: items are editable.
-        db->WriteValue(var("__TSY__DATASETLOCKSTATE"), Variant(std::int16_t{0}));
+        db->WriteValue(var("__TSY__DATASETLOCKSTATE"),
+                       Variant(std::int16_t{lib::kDataSetUnlocked}));
         db->WriteValue(var("__TSY__FDTUserLevel"), Variant(std::int32_t{2}));
         gui->traceLog->clear();
     }
@@ -280,8 +282,11 @@ TEST_F(KernelMenus, VariableCommitsAreAuditedByModeAndDataSetRole) {
         bool prepared; ///< a device-variable document waits for that write
         bool sent;     ///< an instance-variable event went to the frame
     };
-    for (const Row row : {Row{1, 1, true, true, false}, Row{2, 0, false, false, true},
-                          Row{1, 0, true, false, false}, Row{2, 1, true, false, false}}) {
+    constexpr std::int32_t kOnline = lib::kOnlineDataSet;
+    constexpr std::int32_t kOffline = lib::kOfflineDataSet;
+    for (const Row row :
+         {Row{1, kOnline, true, true, false}, Row{2, kOffline, false, false, true},
+          Row{1, kOffline, true, false, false}, Row{2, kOnline, true, false, false}}) {
         SCOPED_TRACE(testing::Message() << "mode " << row.mode << " role " << row.role);
         auto audit = std::make_shared<testsupport::RecordingAuditTrail>();
         audit->mode = row.mode;
@@ -313,7 +318,7 @@ TEST_F(KernelMenus, AnUnchangedValueIsNotAudited) {
     auto audit = std::make_shared<testsupport::RecordingAuditTrail>();
     audit->mode = 2;
     kernel->SetAuditTrail(audit);
-    kernel->SetDataSetRole(0);
+    kernel->SetDataSetRole(lib::kOfflineDataSet);
     const auto menu = kernel->AsyncStartMenu(menuRef("basic_setup_menu"));
     WorkerDBEntry obj = itemEntry(*menu, "pv_damping");
     gui->objectValues["pv_damping"] = obj.MakeVariable().Value();
@@ -331,7 +336,7 @@ TEST_F(KernelMenus, AnInstanceVariableCommitReachesTheFrameThroughTheInstancesAu
     const auto audit = std::make_shared<lib::CAuditTrailManager>();
     audit->Initialize(business, /*mode=*/2);
     kernel->SetAuditTrail(audit);
-    kernel->SetDataSetRole(0);
+    kernel->SetDataSetRole(lib::kOfflineDataSet);
     const auto menu = kernel->AsyncStartMenu(menuRef("basic_setup_menu"));
     WorkerDBEntry obj = itemEntry(*menu, "pv_damping");
     gui->objectValues["pv_damping"] = Variant(7.5f);

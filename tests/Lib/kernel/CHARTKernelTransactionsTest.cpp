@@ -2,6 +2,7 @@
 // through a command channel that answers from the simulated device.
 #include "tests/support/SampleDDKernelTest.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/database/COptCommandData.h"
 #include "Lib/database/COptDataReader.h"
 #include "tests/support/ComErrorMatchers.h"
@@ -464,9 +465,10 @@ protected:
     void SetUp() override {
         KernelTransactions::SetUp();
         // An unlocked online data set, a user with a level, pending writes sent at once.
-        db->WriteValue(var("__TSY__DATASETLOCKSTATE"), Variant(std::int16_t{0}));
+        db->WriteValue(var("__TSY__DATASETLOCKSTATE"),
+                       Variant(std::int16_t{lib::kDataSetUnlocked}));
         db->WriteValue(var("__TSY__FDTUserLevel"), Variant(std::int32_t{2}));
-        kernel->SetDataSetRole(1);
+        kernel->SetDataSetRole(lib::kOnlineDataSet);
         kernel->SetWriteAllVariablesAfterEdit(true);
         audit->mode = 1;
         kernel->SetAuditTrail(audit);

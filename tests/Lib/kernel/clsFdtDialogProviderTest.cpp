@@ -1,5 +1,6 @@
 #include "Lib/kernel/clsFdtDialogProvider.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "frame/FdtFrame.h"
 #include "platform/fdt/IDtmDialog.h"
 #include "platform/fdt/IFdtContainer.h"
@@ -151,12 +152,13 @@ TEST_F(clsFdtDialogProviderTest, TheAnswerIsOkOnlyForTheOkButton) {
     frame->scriptDialog({"buttonOk", std::nullopt});
     EXPECT_EQ(show(32, "Sure?"), 0);
     frame->scriptDialog({"buttonCancel", std::nullopt});
-    EXPECT_EQ(show(32, "Sure?"), -2);
-    EXPECT_EQ(show(32, "Sure?"), -2); // nobody answers: the frame's fallback is cancel
+    EXPECT_EQ(show(32, "Sure?"), lib::kMessageAnswerCancelled);
+    EXPECT_EQ(show(32, "Sure?"),
+              lib::kMessageAnswerCancelled); // nobody answers: the frame's fallback is cancel
     EXPECT_TRUE(errorMessages().empty());
 
     business->container = std::make_shared<FixedReplyContainer>("<Reply/>"); // no FDTUserMessage
-    EXPECT_EQ(show(32, "Sure?"), -2);
+    EXPECT_EQ(show(32, "Sure?"), lib::kMessageAnswerCancelled);
 }
 
 TEST_F(clsFdtDialogProviderTest, TheValueEnteredBecomesTheInputVariablesValue) {
@@ -218,17 +220,17 @@ TEST_F(clsFdtDialogProviderTest, WithoutAWorkingDialogTheFrameIsToldAndTheAnswer
     const std::string told = "T1: " + std::string(clsFdtDialogProvider::kNoDialogMessage);
 
     useFrameOffering({FrameInterface::DtmEvents});
-    EXPECT_EQ(show(64, "Note"), -2);
+    EXPECT_EQ(show(64, "Note"), lib::kMessageAnswerCancelled);
     EXPECT_EQ(errorMessages(), std::vector<std::string>{told});
 
     useFrameOffering({FrameInterface::DtmEvents, FrameInterface::DtmDialog});
     frame->setAnswer("UserDialog", FrameAnswer::Fail);
-    EXPECT_EQ(show(64, "Note"), -2);
+    EXPECT_EQ(show(64, "Note"), lib::kMessageAnswerCancelled);
     EXPECT_EQ(frame->log().members(), (std::vector<std::string>{"UserDialog", "OnErrorMessage"}));
     EXPECT_EQ(errorMessages(), std::vector<std::string>{told});
 
     useFrameOffering({});
-    EXPECT_EQ(show(64, "Note"), -2);
+    EXPECT_EQ(show(64, "Note"), lib::kMessageAnswerCancelled);
     EXPECT_TRUE(frame->log().calls().empty());
 }
 

@@ -1,4 +1,5 @@
 #include "Lib/kernel/modFDTDataModel.h"
+#include "Lib/common/interfaces/HartEnums.h"
 
 #include "tests/Lib/kernel/HostModelFixture.h"
 #include "tests/support/ComErrorMatchers.h"
@@ -350,7 +351,7 @@ protected:
 };
 
 TEST_F(RefreshDataSetTest, OnlineSetForgetsDeviceValuesAndShowsEveryVariableOnce) {
-    db->SetDataSetRole(1);
+    db->SetDataSetRole(lib::kOnlineDataSet);
     run();
     EXPECT_FALSE(stored("pressure").Available());
     EXPECT_FALSE(stored("pressure").ToBeWritten());
@@ -367,7 +368,7 @@ TEST_F(RefreshDataSetTest, OnlineSetForgetsDeviceValuesAndShowsEveryVariableOnce
 }
 
 TEST_F(RefreshDataSetTest, OfflineSetAndForeignDatabasesAreLeftAlone) {
-    for (const std::int32_t role : {0, -1}) {
+    for (const std::int32_t role : {std::int32_t{lib::kOfflineDataSet}, std::int32_t{-1}}) {
         SCOPED_TRACE(role);
         db->SetDataSetRole(role);
         run();
@@ -384,7 +385,7 @@ TEST_F(RefreshDataSetTest, OfflineSetAndForeignDatabasesAreLeftAlone) {
 }
 
 TEST_F(RefreshDataSetTest, OtherMethodNamesRunNothing) {
-    db->SetDataSetRole(1);
+    db->SetDataSetRole(lib::kOnlineDataSet);
     WorkerDBEntry context;
     bool inAbort = false;
     host->ExecuteMethodBody(kernel, components, "__tsy__method_refresh_dataset", context, inAbort);

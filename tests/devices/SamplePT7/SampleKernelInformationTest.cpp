@@ -1,7 +1,7 @@
 #include "tests/support/SampleDD.h"
 
 #include "platform/com/ClassRegistry.h"
-#include "platform/win/Files.h"
+#include "platform/com/WholeFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string readFile(const fs::path& path) {
-    return platform::win::readWholeFile(path).value_or(std::string());
+    return platform::com::readWholeFileIfAny(path).value_or(std::string());
 }
 
 /// The lines of an INI section, trimmed, without comments and blank lines.

@@ -10,7 +10,23 @@
 namespace {
 
 using platform::com::bytesFromHex;
+using platform::com::hexPairValue;
 using platform::com::hexText;
+
+TEST(HexPairValue, ReadsTwoDigitsAtAPlaceAndNothingPastTheEnd) {
+    const struct {
+        const char* text;
+        std::size_t pos;
+        int value;
+    } cases[] = {
+        {"fF", 0, 0xFF}, {"x0a", 1, 0x0A}, {"7", 0, -1},  {"7f", 1, -1},
+        {"7f", 2, -1},   {"7f", 9, -1},    {"g0", 0, -1}, {"0 ", 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.pos));
+        EXPECT_EQ(hexPairValue(c.text, c.pos), c.value);
+    }
+}
 
 TEST(HexText, TwoUpperCaseDigitsPerByteJoinedBySeparator) {
     const std::vector<std::uint8_t> bytes = {0xFE, 0x0A, 0x00};

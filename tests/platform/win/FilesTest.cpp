@@ -1,6 +1,7 @@
 #include "platform/win/Files.h"
 
 #include "platform/com/ComError.h"
+#include "platform/com/WholeFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +11,6 @@
 namespace {
 
 using namespace platform::win;
-
-TEST(Files, ReadsWholeFilesAndMissingOnesAsNothing) {
-    const auto dir = testsupport::makeTempDir("read");
-    const auto file = testsupport::writeFile(dir / "a.bin", std::string("x\0y", 3));
-    EXPECT_EQ(readWholeFile(file), std::string("x\0y", 3));
-    EXPECT_EQ(readWholeFile(dir / "missing"), std::nullopt);
-    EXPECT_EQ(readWholeFile(dir), std::nullopt);
-}
 
 TEST(Files, CreatesUniqueTempFilesAndDeletesThem) {
     const auto dir = testsupport::makeTempDir("temp");
@@ -38,7 +31,7 @@ TEST(Files, TempFilesAreNamedInHexAndOnlyTheirOwnerReadsThem) {
     const auto file = writeTempFile("TSY", ".BMP", bytes, dir);
     EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex("TSY[0-9A-F]{8}\\.BMP")))
         << file;
-    EXPECT_EQ(readWholeFile(file), bytes);
+    EXPECT_EQ(platform::com::readWholeFile(file), bytes);
     const auto permissions = std::filesystem::status(file).permissions();
     EXPECT_EQ(permissions & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -46,7 +39,7 @@ TEST(Files, TempFilesAreNamedInHexAndOnlyTheirOwnerReadsThem) {
 }
 
 TEST(Files, FindsTheFolderOfALoadedLibrary) {
-    const auto folder = moduleFolderOf(reinterpret_cast<const void*>(&readWholeFile));
+    const auto folder = moduleFolderOf(reinterpret_cast<const void*>(&tempFolder));
     EXPECT_TRUE(std::filesystem::exists(folder / "libtsyplatform.so"));
     EXPECT_EQ(toNativeSeparators("C:\\a\\b.xml"), "C:/a/b.xml");
 }

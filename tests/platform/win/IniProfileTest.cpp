@@ -1,6 +1,6 @@
 #include "platform/win/IniProfile.h"
 
-#include "platform/win/Files.h"
+#include "platform/com/WholeFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ using platform::win::writeIniString;
 namespace {
 
 std::string fileText(const std::filesystem::path& path) {
-    return platform::win::readWholeFile(path).value_or(std::string());
+    return platform::com::readWholeFileIfAny(path).value_or(std::string());
 }
 
 class IniProfileTest : public ::testing::Test {

@@ -1,6 +1,6 @@
 #include "Ctrl/monitor/widgets/ctrlBar.h"
 
-#include "Ctrl/chart/OleColor.h"
+#include "Ctrl/OleColor.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/ui/Controls.h"
 #include "tests/support/qt/QtVirtualTimeTest.h"

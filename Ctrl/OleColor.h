@@ -4,8 +4,18 @@
 
 #include <cstdint>
 
-/// Colours as the controls' members carry them: 32-bit numbers 0x00BBGGRR (red in the low byte).
+/// Colours as the controls' members and hosts carry them: 32-bit numbers 0x00BBGGRR (red in the
+/// low byte). Shared by the chart, the displays and the monitor controls.
 namespace ctrl::OleColor {
+
+inline constexpr std::int32_t kBlack = 0x000000;
+inline constexpr std::int32_t kWhite = 0xFFFFFF;
+inline constexpr std::int32_t kRed = 0x0000FF;
+inline constexpr std::int32_t kGreen = 0x008000;
+inline constexpr std::int32_t kBlue = 0xFF0000;
+inline constexpr std::int32_t kYellow = 0x00FFFF;
+inline constexpr std::int32_t kCyan = 0xFFFF00;
+inline constexpr std::int32_t kGrey = 0x808080;
 
 /// The colour of a 0x00BBGGRR number; the high byte is ignored.
 inline QColor toQColor(std::int32_t color) {
