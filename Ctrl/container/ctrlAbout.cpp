@@ -13,6 +13,7 @@
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
+#include "platform/ui/DrawnPicture.h"
 #include "platform/ui/Twips.h"
 
 #include <QFontMetrics>
@@ -92,20 +93,19 @@ void separator(QWidget& page, const char* name, double top) {
     place(*line, 120, top - 15, 6600, 30);
 }
 
-/// The generating tool's logo: a 64 × 64 badge.
-QPixmap generatorLogo() {
-    QPixmap logo(64, 64);
-    logo.fill(Qt::transparent);
-    QPainter painter(&logo);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(20, 60, 120), 3));
-    painter.setBrush(QColor(60, 120, 200));
-    painter.drawRoundedRect(QRectF(4, 4, 56, 56), 10, 10);
-    painter.setPen(QPen(Qt::white, 5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(QRectF(16, 16, 28, 28));
-    painter.drawLine(QPointF(36, 36), QPointF(48, 48));
-    return logo;
+/// The generating tool's logo: a 64 × 64 badge, drawn at `ratio` device pixels each so that it
+/// stays sharp in its square at any scale.
+QPixmap generatorLogo(qreal ratio) {
+    return platform::ui::DrawnPicture::pixmap(QSize(64, 64), ratio, [](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(20, 60, 120), 3));
+        painter.setBrush(QColor(60, 120, 200));
+        painter.drawRoundedRect(QRectF(4, 4, 56, 56), 10, 10);
+        painter.setPen(QPen(Qt::white, 5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(16, 16, 28, 28));
+        painter.drawLine(QPointF(36, 36), QPointF(48, 48));
+    });
 }
 
 } // namespace
@@ -159,7 +159,7 @@ ctrlAbout::ctrlAbout() {
     separator(page, "Line1", 4080);
 
     QLabel* logo = picture(page, "Picture2", {120, 4200, 960, 960});
-    logo->setPixmap(generatorLogo());
+    logo->setPixmap(generatorLogo(logo->devicePixelRatioF()));
     m_textLabels[7] = label(page, "lblGenerated", "This DTM was automatically generated with",
                             {1200, 4230, 4455, 255}, Qt::AlignHCenter);
     QLabel* product =

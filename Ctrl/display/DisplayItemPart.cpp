@@ -128,11 +128,11 @@ std::string DisplayItemPart::ValueText() const {
 }
 
 std::int32_t DisplayItemPart::ValueForeColor() const {
-    if (m_state & (kInputFailed | DisplayItemPart::kRangeFailed | DisplayItemPart::kError))
+    if (m_state & (kInputFailed | kRangeFailed | kError))
         return OleColor::kRed;
-    if (m_state & DisplayItemPart::kChanged)
+    if (m_state & kChanged)
         return OleColor::kBlue;
-    if (m_state & DisplayItemPart::kReadOnly)
+    if (m_state & kReadOnly)
         return OleColor::kGrey;
     return DisplayColors::kWindowText;
 }
@@ -175,7 +175,7 @@ QWidget* DisplayItemPart::focusTarget() const {
 }
 
 void DisplayItemPart::applyState() {
-    m_value->SetReadOnly((m_state & DisplayItemPart::kReadOnly) != 0);
+    m_value->SetReadOnly((m_state & kReadOnly) != 0);
     m_value->setValueColor(DisplayColors::toQColor(ValueForeColor(), palette()));
     // A refresh changes the state of many items and the status of few.
     if (const auto status = statusOf(m_state);
@@ -192,7 +192,7 @@ void DisplayItemPart::edited() {
     m_state = failed ? (m_state | kInputFailed) : (m_state & ~kInputFailed);
     // The host's verdict was on the value the user just replaced; keeping it would refuse a
     // correction of an out-of-range value for ever.
-    m_state &= ~DisplayItemPart::kRangeFailed;
+    m_state &= ~kRangeFailed;
     applyState();
     Parent().parameterEditedIn(*this, statusChanged);
 }

@@ -7,6 +7,7 @@
 #include "Ctrl/monitor/observe/ctrlBarHolder.h"
 #include "Ctrl/monitor/observe/ctrlObserve.h"
 #include "Ctrl/paramview/ToolsModule.h"
+#include "platform/ui/DrawnPicture.h"
 #include "platform/ui/Twips.h"
 #include "platform/win/MessageBox.h"
 
@@ -40,18 +41,16 @@ Widget* placed(Widget* widget, const char* name, double left, double top, double
     return widget;
 }
 
-/// The reset picture: a small arrow turning back.
-QPixmap resetPicture() {
-    QPixmap picture(18, 18);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0, 90, 170), 2));
-    painter.drawArc(QRect(3, 3, 12, 12), 90 * 16, 270 * 16);
-    painter.setBrush(QColor(0, 90, 170));
-    const QPoint head[] = {QPoint(9, 0), QPoint(9, 6), QPoint(5, 3)};
-    painter.drawPolygon(head, 3);
-    return picture;
+/// The reset picture: a small arrow turning back, drawn at the ratio it is shown at.
+QIcon resetPicture() {
+    return platform::ui::DrawnPicture::icon(QSize(18, 18), [](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0, 90, 170), 2));
+        painter.drawArc(QRect(3, 3, 12, 12), 90 * 16, 270 * 16);
+        painter.setBrush(QColor(0, 90, 170));
+        const QPoint head[] = {QPoint(9, 0), QPoint(9, 6), QPoint(5, 3)};
+        painter.drawPolygon(head, 3);
+    });
 }
 
 std::string numberText(double value) {

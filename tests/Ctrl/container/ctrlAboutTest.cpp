@@ -1,13 +1,12 @@
 #include "Ctrl/container/ctrlAbout.h"
 #include "Ctrl/container/AboutInformation.h"
-#include "Lib/common/interfaces/IActiveXCallBack.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "frame/FdtFrame.h"
 #include "frame/FrameDocuments.h"
 #include "platform/ui/Controls.h"
 #include "tests/Ctrl/container/CtrlTest.h"
-#include "tests/support/BusinessObjectDouble.h"
+#include "tests/support/ContainerBusinessObject.h"
 #include "tests/support/FixedKernelInformation.h"
 #include "tests/support/SampleDD.h"
 #include "tests/support/SampleOfflineSet.h"
@@ -41,27 +40,11 @@ public:
     std::string DDFolder() override { return folder; }
 };
 
-class AboutBusinessObject : public testsupport::BusinessObjectDouble, public lib::IActiveXCallBack {
+class AboutBusinessObject : public testsupport::ContainerBusinessObject {
 public:
     std::string localVersion = "1.4.189";
-    std::shared_ptr<platform::hart::KernelInformation> information;
-    std::vector<std::string> callbacks;
-    bool refuse = false;
 
     std::string LocalVersion() override { return localVersion; }
-    std::shared_ptr<platform::hart::KernelInformation> InformationObject() override {
-        return information;
-    }
-    bool ActiveXControlInit(std::int32_t) override { return !refuse; }
-    bool ActiveXControlRelease(std::int32_t) override { return true; }
-    bool AXInitialize(std::int32_t FunctionID, const std::string& InvokeID) override {
-        callbacks.push_back("AXInitialize(" + std::to_string(FunctionID) + ", " + InvokeID + ")");
-        return !refuse;
-    }
-    bool AXRelease(std::int32_t FunctionID, const std::string& InvokeID) override {
-        callbacks.push_back("AXRelease(" + std::to_string(FunctionID) + ", " + InvokeID + ")");
-        return true;
-    }
 };
 
 std::string dataModelKey(const std::string& values) {

@@ -4,7 +4,6 @@
 #include "Ctrl/container/SmallBarControl.h"
 #include "Ctrl/container/ctrlDTMStatus.h"
 #include "Ctrl/monitor/ctrlStdTrend.h"
-#include "Lib/common/interfaces/IActiveXCallBack.h"
 #include "Lib/common/xmlTools.h"
 #include "frame/FdtFrame.h"
 #include "frame/FrameDocuments.h"
@@ -25,7 +24,7 @@
 #include "platform/ui/UrlOpener.h"
 #include "platform/ui/WindowHandles.h"
 #include "platform/win/MessageBox.h"
-#include "tests/support/BusinessObjectDouble.h"
+#include "tests/support/ContainerBusinessObject.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/TempDir.h"
@@ -60,8 +59,7 @@ using ::testing::HasSubstr;
 
 /// The business object as the container meets it: the frame's instance with the container's
 /// callbacks, the sample DD's information and the fixture's set as its online and offline set.
-class UiBusinessObject : public testsupport::BusinessObjectDouble,
-                         public lib::IActiveXCallBack,
+class UiBusinessObject : public testsupport::ContainerBusinessObject,
                          public platform::fdt::IDtmOnlineParameter,
                          public platform::fdt::IDtmDocumentation {
 public:
@@ -87,25 +85,13 @@ public:
         return {};
     }
 
-    std::shared_ptr<platform::hart::KernelInformation> information;
     std::weak_ptr<frame::FdtFrame> frame; // the frame owns its instances
-    std::vector<std::string> callbacks;
-    bool refuse = false;
 
-    std::shared_ptr<platform::hart::KernelInformation> InformationObject() override {
-        return information;
-    }
-    bool ActiveXControlInit(std::int32_t) override { return !refuse; }
-    bool ActiveXControlRelease(std::int32_t) override { return true; }
-    bool AXInitialize(std::int32_t FunctionID, const std::string& InvokeID) override {
-        callbacks.push_back("AXInitialize(" + std::to_string(FunctionID) + ", " + InvokeID + ")");
-        return !refuse;
-    }
     bool AXRelease(std::int32_t FunctionID, const std::string& InvokeID) override {
         // What the frame had heard by then shows the order of the notices and the release.
         const auto heard = frame.lock();
-        callbacks.push_back("AXRelease(" + std::to_string(FunctionID) + ", " + InvokeID +
-                            ") after " + (heard ? heard->log().members().back() : "the frame"));
+        callbacks.push_back(callOf("AXRelease", FunctionID, InvokeID) + " after " +
+                            (heard ? heard->log().members().back() : "the frame"));
         return true;
     }
 };
