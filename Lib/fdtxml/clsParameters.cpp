@@ -549,6 +549,10 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         } else if (dataType == "int" || dataType == "unsigned" || dataType == "index" ||
                    dataType == "enumerator") {
             value = wholeNumber(value);
+        } else if (variable.TypeInfo().TypeCode() == platform::hart::ddvTPackedAscii &&
+                   value.isText()) {
+            // The device keeps capitals only: the data set keeps what it will write.
+            value = Variant(platform::hart::packedAsciiCapitals(value.toString()));
         }
         if (!differs(value, variable.Value()))
             continue;
