@@ -81,7 +81,8 @@ void editValue(FuzzedDataProvider& input) {
         check(!error->description().empty());
         return;
     }
-    const auto* written = frame::ParameterDocument(edited).find(variable.name);
+    const frame::ParameterDocument reread(edited);
+    const auto* written = reread.find(variable.name);
     check(written != nullptr);
     const std::string_view type = variable.type;
     if (type == "int" || type == "unsigned" || type == "index") {

@@ -457,6 +457,9 @@ bool clsParameters::SetParameters(const std::string& /*parameterPath*/,
         ApplyImport(import);
         return true;
     } catch (const std::exception&) {
+        // The frame hears why the document was not taken, when the failure says.
+        if (const auto reason = platform::com::currentError().description(); !reason.empty())
+            ignoreErrors([&] { ReportRefused(reason); });
         return false;
     }
 }

@@ -61,6 +61,14 @@ std::string withoutLastLines(const std::string& text, int count) {
     return text.substr(0, end + 1);
 }
 
+/// `count` copies of `text`.
+std::string repeated(const std::string& text, int count) {
+    std::string all;
+    for (int i = 0; i < count; ++i)
+        all += text;
+    return all;
+}
+
 /// `text` without its first line.
 std::string withoutFirstLine(const std::string& text) {
     return text.substr(text.find('\n') + 1);
@@ -482,6 +490,9 @@ TEST_F(InstanceFileTest, ARefusedDocumentSourceOrValueChangesAndSavesNothing) {
          "VARIABLE descriptor: the value '\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC' holds '\xC3\xA4'"},
         {"a tag of 25 characters", "fdt:tag=\"PT-101  \"", "fdt:tag=\"ABCDEFGHIJKLMNOPQRSTUVWXY\"",
          "the tag 'ABCDEFGHIJKLMNOPQRSTUVWXY' is longer than its 8 characters"},
+        {"elements nested 100,000 deep", "<ExportedVariables>",
+         "<ExportedVariables>" + repeated("<x>", 100000) + repeated("</x>", 100000),
+         "XML Parser Error: Element 'x' is not allowed in element 'ExportedVariables'"},
     };
     for (const auto& c : documents) {
         SCOPED_TRACE(c.damage);
@@ -548,7 +559,7 @@ TEST_F(InstanceFileTest, ValuesNoDeviceCanHoldAreRefusedInEveryPathWithTheirCaus
 TEST_F(InstanceFileTest, VerifyFindsAStoredValueNoDeviceTakes) {
     const auto file = uploadedInstance("pt.dtm");
     const auto content = frame::readWholeFile(file);
-    for (const char* number : {"inf", "-inf"}) {
+    for (const char* number : {"inf", "-inf", "nan:7FC00000"}) {
         SCOPED_TRACE(number);
         // The stored damping, as a hand or another tool may have left it, with the file's
         // checksum made again.
