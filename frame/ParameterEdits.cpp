@@ -84,9 +84,13 @@ void applyEdits(DtmInstance& dtm, const std::vector<ParameterEdit>& edits) {
             reason.pop_back();
         reason += "...";
     }
+    if (aboutAnEdit(reason, edits))
+        throw platform::com::ComError(platform::com::E_INVALIDARG, "fdtframe",
+                                      "the DTM refused the edits: " + reason);
     throw platform::com::ComError(
-        aboutAnEdit(reason, edits) ? platform::com::E_INVALIDARG : platform::com::E_FAIL,
-        "fdtframe", "the DTM refused the edits" + (reason.empty() ? std::string() : ": " + reason));
+        platform::com::E_FAIL, "fdtframe",
+        "the DTM refused the edits" +
+            (reason.empty() ? std::string() : " for what the stored instance holds: " + reason));
 }
 
 std::string editedLines(DtmInstance& dtm, const std::vector<ParameterEdit>& edits) {

@@ -554,6 +554,19 @@ TEST_F(InstanceFileTest, ValuesNoDeviceCanHoldAreRefusedInEveryPathWithTheirCaus
     }
     EXPECT_EQ(line.device().state().finalAssemblyNumber, device.finalAssemblyNumber);
     EXPECT_EQ(testsupport::fileNames(folder), std::vector<std::string>{"pt.dtm"});
+
+    // A stored tag the DTM refuses is no fault of an edit; an edit of the tag mends it.
+    const auto tagged = testsupport::writeFile(
+        folder / "tagged.dtm",
+        frame::InstanceFile::textOf(platform::com::PropertyBag::fromText(withLineEnd(
+            withoutFirstLine(content), "\"FDTDATA_DATA2\" = BSTR ", "\"ABCDEFGHIJKL\""))));
+    const auto stored = frame::readWholeFile(tagged);
+    const auto refused = run(tagged, {"set", "pv_damping=2"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_THAT(refused.err, HasSubstr("the DTM refused the edits for what the stored instance "
+                                       "holds: the tag 'ABCDEFGHIJKL' is longer than its 8"));
+    EXPECT_EQ(frame::readWholeFile(tagged), stored);
+    EXPECT_EQ(run(tagged, {"set", "tag=NEWTAG"}).exitCode, 0);
 }
 
 TEST_F(InstanceFileTest, VerifyFindsAStoredValueNoDeviceTakes) {
