@@ -160,7 +160,9 @@ std::string frameUsage() {
             "                   how the DTM's messages and dialogs are answered. ask: the DTM\n"
             "                   sends them to the frame, which prints each on stderr and reads\n"
             "                   the answer from stdin (Enter or 'ok': OK, 'cancel': Cancel,\n"
-            "                   anything else: OK with that value entered). cancel (the\n"
+            "                   for a dialog that asks for a value: OK with the value typed,\n"
+            "                   when its type takes it; anything else is asked again, the end\n"
+            "                   of the input cancels). cancel (the\n"
             "                   default): nobody is there, so a dialog that reaches the frame\n"
             "                   is cancelled and a message the DTM shows itself counts as\n"
             "                   acknowledged\n"
@@ -178,6 +180,17 @@ std::string frameUsage() {
             "  3  a command that answers a question could not find the answer (the reason\n"
             "     is on stderr, nothing on stdout)\n";
     return text;
+}
+
+std::string argumentProblem(const std::vector<std::string>& arguments, std::size_t i,
+                            std::initializer_list<std::string_view> valueOptions) {
+    const auto& argument = arguments[i];
+    if (std::find(valueOptions.begin(), valueOptions.end(), argument) != valueOptions.end()) {
+        if (i + 1 == arguments.size())
+            return argument + " needs a value";
+        return argument + " is given twice";
+    }
+    return "unexpected argument '" + argument + "'";
 }
 
 std::string notAFile(const std::string& argument) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <initializer_list>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -112,6 +114,12 @@ int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Cloc
                 std::ostream& out, std::ostream& err,
                 std::shared_ptr<devices::sim::SimHartLoop> device = nullptr,
                 bool errIsTerminal = false, std::istream* in = nullptr);
+
+/// The problem of `arguments[i]`, which the command could not take: for one of the command's
+/// `valueOptions` ("--mode", ...) that it is the last argument and lacks its value, or that it
+/// is given twice; for anything else that it is unexpected.
+std::string argumentProblem(const std::vector<std::string>& arguments, std::size_t i,
+                            std::initializer_list<std::string_view> valueOptions);
 
 /// The problem of a file argument that starts with "-": an option the command does not have,
 /// taken for a file only when written as a path ("./-name").

@@ -96,7 +96,7 @@ int run(CommandContext& context) {
                                "comparing with the instance in '" + arguments[i] +
                                    "' needs the first instance's --instance FILE");
         if (arguments[i] != "--set" || i + 1 == arguments.size())
-            return badArgument(kCompare, context, "unexpected argument '" + arguments[i] + "'");
+            return badArgument(kCompare, context, argumentProblem(arguments, i, {"--set"}));
         sets.push_back(arguments[++i]);
     }
     std::string bad;

@@ -5,6 +5,7 @@
 #include "frame/FdtXml.h"
 #include "frame/FrameDocuments.h"
 #include "frame/UserInterfaceWindow.h"
+#include "frame/WholeFile.h"
 
 #include "platform/async/Dispatcher.h"
 #include "platform/com/ComError.h"
@@ -184,12 +185,13 @@ private:
             const std::string suffix = ++kept > 1 ? "-" + std::to_string(kept) : "";
             const auto copy = std::filesystem::absolute(
                 m_request.pictures / ("function" + std::to_string(function) + suffix + extension));
-            std::error_code error;
-            std::filesystem::copy_file(picture, copy,
-                                       std::filesystem::copy_options::overwrite_existing, error);
-            if (error) {
+            // The folder is the user's choice, maybe one that others write to: the copy never
+            // goes through a link planted under its name.
+            try {
+                replaceFolderEntry(copy, readWholeFile(picture));
+            } catch (const platform::com::ComError& error) {
                 m_context.err << kPrefix << "cannot copy the picture " << picture.string() << " to "
-                              << copy.string() << ": " << error.message() << "\n";
+                              << copy.string() << ": " << error.description() << "\n";
                 m_failed = true;
                 return false;
             }
@@ -283,7 +285,8 @@ int run(CommandContext& context) {
         const auto* end = argument.data() + argument.size();
         const auto [at, error] = std::from_chars(argument.data(), end, id);
         if (request.function || argument.empty() || error != std::errc() || at != end)
-            return badArgument(kDocument, context, "unexpected argument '" + argument + "'");
+            return badArgument(kDocument, context,
+                               argumentProblem(arguments, i, {"--seconds", "--pictures"}));
         request.function = id;
     }
     if (request.all && request.function)

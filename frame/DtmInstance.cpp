@@ -42,6 +42,21 @@ const char* transferName(DtmInstance::Transfer kind) {
     return "";
 }
 
+/// The text of `bag` without the DTM's copy of the device's values (its online items), which
+/// every look at the device renews.
+std::string withoutDeviceCopy(const platform::com::PropertyBag& bag) {
+    const std::string text = bag.toText();
+    std::string kept;
+    for (std::size_t start = 0; start < text.size();) {
+        const auto end = std::min(text.find('\n', start), text.size());
+        const std::string_view line(text.data() + start, end - start);
+        if (!line.starts_with("\"FDTONLINEDATA"))
+            kept.append(line).append("\n");
+        start = end + 1;
+    }
+    return kept;
+}
+
 } // namespace
 
 DtmInstance::DtmInstance(std::shared_ptr<FdtFrame> frame, std::ostream& err, std::string prefix,
@@ -68,10 +83,24 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
             m_store.close();
             return false;
         }
-        if (m_new && m_use == FileUse::ReadOnly) {
+        if (m_new && (m_use == FileUse::ReadOnly || m_use == FileUse::Existing)) {
             report("there is no instance file " + m_file.string());
             return false;
         }
+        // A command that saves what it does learns before it starts that the file cannot take
+        // it, as an editor tells when it opens a read-only file.
+        if (!m_new && m_use == FileUse::LoadAndSave) {
+            try {
+                m_store.checkSavable();
+            } catch (const ComError& error) {
+                m_store.close();
+                report("cannot save the instance to " + m_file.string() + ": " +
+                       error.description());
+                return false;
+            }
+        }
+        if (m_use == FileUse::Existing)
+            m_loadedData = withoutDeviceCopy(stored);
         if (!m_new && m_use == FileUse::Create) {
             m_store.close();
             report("the instance file " + m_file.string() + " exists already");
@@ -180,7 +209,11 @@ bool DtmInstance::save() {
         return false;
     }
     try {
-        m_store.save(m_frame->saveInstance(m_tag));
+        const auto bag = m_frame->saveInstance(m_tag);
+        // The DTM asks for a save whenever its data set is marked changed; only a change of the
+        // data set itself is the user's.
+        if (m_use != FileUse::Existing || withoutDeviceCopy(bag) != m_loadedData)
+            m_store.save(bag);
         m_changed = false;
         m_new = false;
         return true;

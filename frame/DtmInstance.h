@@ -57,9 +57,12 @@ public:
     enum class Transfer { Upload, Download, WriteChanges };
 
     /// What the instance does with its file. LoadAndSave: a missing file is a new instance, which
-    /// the file gets. ReadOnly: the file must exist and is never written (the DTM's SaveRequest is
-    /// refused). Create: the file must not exist yet; the new instance goes into it.
-    enum class FileUse { LoadAndSave, ReadOnly, Create };
+    /// the file gets; a file the user may not replace is refused at open(). ReadOnly: the file
+    /// must exist and is never written (the DTM's SaveRequest is refused). Create: the file must
+    /// not exist yet; the new instance goes into it. Existing: the file must exist, and is
+    /// written only when the DTM asks for a save and its data set differs from the one loaded
+    /// (the user changed it): a look at the device alone leaves the file as it was.
+    enum class FileUse { LoadAndSave, ReadOnly, Create, Existing };
 
     /// An instance of `frame` under `systemTag`, kept in `file` unless that is empty; failures
     /// go to `err` after `prefix`.
@@ -137,6 +140,8 @@ private:
     bool m_saveHeld = false;
     bool m_loaded = false;
     bool m_changed = false;
+    /// For FileUse::Existing: the loaded instance's text without what only the device renews.
+    std::string m_loadedData;
     /// The reason the last save failed, reported once however often the save is tried again.
     std::string m_saveFailure;
 };

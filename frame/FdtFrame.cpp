@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <system_error>
 
 namespace frame {
@@ -609,28 +608,18 @@ std::string FdtFrame::UserDialog(const std::string& caller, const std::string& s
 }
 
 std::optional<DialogAnswer> FdtFrame::askUser(const std::string& document) {
+    static constexpr char kPrompt[] = "answer (Enter: OK, 'cancel', or the value to enter): ";
     if (m_settings.messages)
-        *m_settings.messages << "dialog: " << consoleText(dialogText(document))
-                             << "\nanswer (Enter: OK, 'cancel', or the value to enter): "
-                             << std::flush;
-    std::string line;
-    if (!std::getline(*m_settings.dialogAnswers, line)) {
-        if (m_settings.messages)
-            *m_settings.messages << "(no answer)\n";
-        return std::nullopt;
-    }
-    const auto first = line.find_first_not_of(" \t\r");
-    line = first == std::string::npos
-               ? std::string()
-               : line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
-    std::string word = line;
-    std::transform(word.begin(), word.end(), word.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (word.empty() || word == "ok")
-        return DialogAnswer{"buttonOk", std::nullopt};
-    if (word == "cancel")
-        return DialogAnswer{"buttonCancel", std::nullopt};
-    return DialogAnswer{"buttonOk", line};
+        *m_settings.messages << "dialog: " << consoleText(dialogText(document)) << "\n"
+                             << kPrompt << std::flush;
+    auto answer =
+        readDialogAnswer(*m_settings.dialogAnswers, document, [this](const std::string& problem) {
+            if (m_settings.messages)
+                *m_settings.messages << consoleText(problem) << "\n" << kPrompt << std::flush;
+        });
+    if (!answer && m_settings.messages)
+        *m_settings.messages << "(no answer)\n";
+    return answer;
 }
 
 // ---- IDtmAuditTrailEvents ---------------------------------------------------------------------

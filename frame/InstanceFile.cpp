@@ -1,5 +1,7 @@
 #include "frame/InstanceFile.h"
 
+#include "frame/InstanceContent.h"
+
 #include "platform/com/ComError.h"
 #include "platform/com/HexDigits.h"
 #include "platform/com/PropertyBag.h"
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace frame {
 
@@ -25,6 +28,8 @@ namespace {
 /// without end.
 constexpr int kMaxReopens = 1000;
 constexpr std::string_view kChecksumTail = " bytes below";
+/// The first line of a file saved without the checksum line: the bag's own.
+constexpr std::string_view kUncheckedFirstLine = "PropertyBag 1";
 
 constexpr std::array<std::uint32_t, 256> crcTable() {
     std::array<std::uint32_t, 256> table{};
@@ -114,6 +119,8 @@ bool InstanceFile::open(Access access) {
         if (!handle) {
             if (errno == ENOENT) {
                 m_file.reset();
+                if (access == Access::ReadWrite)
+                    removeStaleTemporaries(m_path);
                 return false;
             }
             throw platform::com::ComError(platform::com::E_FAIL, "fdtframe",
@@ -148,6 +155,9 @@ bool InstanceFile::open(Access access) {
         if (::fstat(handle.get(), &held) == 0 && ::stat(m_path.c_str(), &named) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
             m_file = std::move(handle);
+            // Whoever saves this file holds its lock: what a save left beside it now is of a
+            // run that ended before it was done.
+            removeStaleTemporaries(m_path);
             return true;
         }
     }
@@ -173,6 +183,13 @@ void InstanceFile::save(const platform::com::PropertyBag& bag) {
                               /*lock=*/true);
 }
 
+void InstanceFile::checkSavable() const {
+    if (m_access == Access::ReadOnly)
+        throw platform::com::ComError(platform::com::E_FAIL, "fdtframe",
+                                      "the file " + m_path.string() + " is opened read-only");
+    checkReplaceable(m_path);
+}
+
 void InstanceFile::close() noexcept {
     m_file.reset();
 }
@@ -186,13 +203,29 @@ std::string InstanceFile::textOf(const platform::com::PropertyBag& bag) {
 platform::com::PropertyBag InstanceFile::bagOf(std::string_view text, const std::string& origin) {
     if (text.starts_with(kChecksumMark)) {
         checkChecksum(text, origin);
-    } else if (!text.empty() && text.back() != '\n') {
+    } else if (!text.empty()) {
+        // A file without the checksum line starts as the bag's text does. Any other first line
+        // is a damaged checksum line: taking the file for an old one would skip the check.
+        std::string_view first = text.substr(0, text.find('\n'));
+        if (first.starts_with("\xEF\xBB\xBF"))
+            first.remove_prefix(3);
+        if (first.ends_with('\r'))
+            first.remove_suffix(1);
+        if (first != kUncheckedFirstLine)
+            damaged(origin, 1,
+                    "the first line is neither the checksum line nor \"" +
+                        std::string(kUncheckedFirstLine) + "\": the file is damaged");
         // Every line of a saved instance ends with a line end: one without it was cut.
-        damaged(origin, 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')),
-                "the file ends early, inside its last line");
+        if (text.back() != '\n')
+            damaged(origin,
+                    1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')),
+                    "the file ends early, inside its last line");
     }
     // The checksum line is a comment to the bag's reader, so its line numbers stay the file's.
-    return platform::com::PropertyBag::fromText(text, origin);
+    std::vector<std::size_t> lines;
+    auto bag = platform::com::PropertyBag::fromText(text, origin, &lines);
+    checkInstanceContent(bag, lines, origin);
+    return bag;
 }
 
 } // namespace frame

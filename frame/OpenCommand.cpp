@@ -4,14 +4,18 @@
 #include "frame/HartChannel.h"
 #include "frame/UnattendedDialogs.h"
 #include "frame/UserInterfaceWindow.h"
+#include "frame/WholeFile.h"
 
 #include "platform/async/Asynchronizer.h"
 #include "platform/async/Dispatcher.h"
+#include "platform/com/ComError.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/ui/ModalLoop.h"
 #include "platform/ui/QtEventPump.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 
 #include <charconv>
@@ -130,7 +134,9 @@ int run(CommandContext& context) {
             if (!functionId)
                 return badArgument(kOpen, context, "bad function id '" + arguments[i] + "'");
         } else {
-            return badArgument(kOpen, context, "unexpected argument '" + arguments[i] + "'");
+            return badArgument(
+                kOpen, context,
+                argumentProblem(arguments, i, {"--seconds", "--language", "--screenshot"}));
         }
     }
     if (!functionId)
@@ -146,7 +152,8 @@ int run(CommandContext& context) {
 
     const bool online = isOnlineFunction(*functionId);
     const auto channel = online ? std::make_shared<HartChannel>(context.device) : nullptr;
-    DtmInstance dtm(context.frame, context.err, "fdtframe open: ", context.instanceFile);
+    DtmInstance dtm(context.frame, context.err, "fdtframe open: ", context.instanceFile,
+                    DtmInstance::kSystemTag, DtmInstance::FileUse::Existing);
     if (!dtm.open(channel) || (online && !dtm.connect()))
         return dtm.finish(1);
 
@@ -164,8 +171,20 @@ int run(CommandContext& context) {
         const auto takePicture = [&] {
             pictureTaken = true;
             const QImage image = window.picture();
-            if (!image.save(QString::fromStdString(screenshot), "PNG")) {
-                dtm.report("cannot write the screenshot " + screenshot);
+            // Encoded in memory and written as every file of the tool is, so that a failure
+            // names the system's reason.
+            QByteArray png;
+            QBuffer buffer(&png);
+            try {
+                if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+                    throw platform::com::ComError(platform::com::E_FAIL, "fdtframe",
+                                                  "the picture cannot be encoded as PNG");
+                replaceWholeFile(
+                    screenshot,
+                    std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+            } catch (const platform::com::ComError& error) {
+                dtm.report("cannot write the screenshot " + screenshot + ": " +
+                           error.description());
                 code = 1;
                 return;
             }

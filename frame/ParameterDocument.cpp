@@ -5,6 +5,7 @@
 
 #include "platform/com/CaseFold.h"
 #include "platform/com/ComError.h"
+#include "platform/hart/ByteBuffer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -180,6 +181,26 @@ double checkedNumber(const DocumentVariable& variable, std::string_view text, bo
     return *value;
 }
 
+/// 2 to the power of 63 and of 64: the first whole numbers that 64-bit integers no longer hold.
+constexpr double kTwoTo63 = 9223372036854775808.0;
+constexpr double kTwoTo64 = 18446744073709551616.0;
+
+/// The whole number `value` (typed as `text`) of `variable` in decimal digits, once it is known
+/// to fit the integer its data type stands for: a signed or an unsigned 64-bit one. Converting a
+/// number outside that range is undefined, and so would give any text at all.
+std::string wholeNumberText(const DocumentVariable& variable, std::string_view text, double value) {
+    if (variable.dataType == "int") {
+        if (!(value >= -kTwoTo63 && value < kTwoTo63))
+            refuse(quoted(text) + " is out of the range of " + quoted(variable.name) +
+                   " (-9223372036854775808 to 9223372036854775807)");
+        return std::to_string(static_cast<std::int64_t>(value));
+    }
+    if (!(value >= 0 && value < kTwoTo64))
+        refuse(quoted(text) + " is out of the range of " + quoted(variable.name) +
+               " (0 to 18446744073709551615)");
+    return std::to_string(static_cast<std::uint64_t>(value));
+}
+
 const std::pair<std::int64_t, std::string>& entryFor(const DocumentVariable& variable,
                                                      std::string_view text) {
     const auto given = trimmed(text);
@@ -229,16 +250,14 @@ void writeValue(pugi::xml_node element, const DocumentVariable& variable, std::s
             .attribute("number")
             .set_value(numberText(checkedNumber(variable, text, /*whole=*/false)).c_str());
     } else if (type == "int" || type == "unsigned" || type == "index") {
-        const auto value = checkedNumber(variable, text, /*whole=*/true);
         data("NumberData")
             .attribute("number")
-            .set_value(std::to_string(static_cast<std::int64_t>(value)).c_str());
+            .set_value(
+                wholeNumberText(variable, text, checkedNumber(variable, text, /*whole=*/true))
+                    .c_str());
     } else if (type == "ascii" || type == "password" || type == "packedAscii") {
-        std::string value(text);
-        if (type == "packedAscii")
-            for (char& c : value)
-                if (c >= 'a' && c <= 'z')
-                    c = static_cast<char>(c - 'a' + 'A');
+        const std::string value =
+            type == "packedAscii" ? platform::hart::packedAsciiCapitals(text) : std::string(text);
         auto node = data("StringData");
         if (!node.attribute("string"))
             node.append_attribute("string");
@@ -246,6 +265,11 @@ void writeValue(pugi::xml_node element, const DocumentVariable& variable, std::s
     } else if (type == "date") {
         if (!isCalendarDate(trimmed(text)))
             refuse(quoted(text) + " is no date (yyyy-mm-dd) for " + quoted(variable.name));
+        // A HART date keeps the year as its distance from 1900 in one byte.
+        const auto year = trimmed(text).substr(0, 4);
+        if (year < "1900" || year > "2155")
+            refuse(quoted(text) + " is outside the dates " + quoted(variable.name) +
+                   " can hold (1900-01-01 to 2155-12-31)");
         data("TimeData").attribute("time").set_value(std::string(trimmed(text)).c_str());
     } else if (type == "enumerator") {
         const auto& entry = entryFor(variable, text);
@@ -257,7 +281,10 @@ void writeValue(pugi::xml_node element, const DocumentVariable& variable, std::s
             }
     } else if (type == "bitEnumerator") {
         std::uint64_t bits = 0;
-        if (const auto mask = number(text); mask && *mask >= 0 && *mask == std::floor(*mask)) {
+        if (const auto mask = number(text); mask && *mask == std::floor(*mask)) {
+            if (!(*mask >= 0 && *mask < kTwoTo64))
+                refuse(quoted(text) + " sets bits that " + quoted(variable.name) +
+                       " does not have (" + entryNames(variable) + ")");
             bits = static_cast<std::uint64_t>(*mask);
         } else {
             std::string_view rest = text;
@@ -378,6 +405,24 @@ ParameterDocument::changed(const std::vector<std::pair<std::string, std::string>
             parent.remove_child(elements[i]);
     }
     return documentText(copy);
+}
+
+std::string currentParameterForm(const std::string& text) {
+    constexpr char kOldName[] = "classification";
+    if (text.find(std::string(kOldName) + "=") == std::string::npos)
+        return text;
+    pugi::xml_document document;
+    if (!document.load_buffer(text.data(), text.size()))
+        return text;
+    bool renamed = false;
+    std::vector<pugi::xml_node> types;
+    collect(document, "DtmDeviceType", types);
+    for (auto type : types)
+        if (auto old = type.attribute(kOldName); old && !type.attribute("classificationId")) {
+            old.set_name("classificationId");
+            renamed = true;
+        }
+    return renamed ? documentText(document) : text;
 }
 
 bool isHostItem(std::string_view name) {

@@ -67,6 +67,12 @@ private:
     std::vector<DocumentVariable> m_variables;
 };
 
+/// The parameter document `text` in the form this version writes: the previous version named
+/// the device type's classification with the attribute "classification", which the FDT schema
+/// calls "classificationId"; a device type with the old name and without the new one gets the
+/// new name, with its value. Any other text, one that is no XML included, comes back unchanged.
+std::string currentParameterForm(const std::string& text);
+
 /// True for the DTM's own items, which it keeps beside the device's parameters: the names it
 /// reserves start with "__TSY__" or hold "TSYsingleStorage_".
 bool isHostItem(std::string_view name);

@@ -7,9 +7,42 @@
 #include "platform/com/ComError.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace frame {
+
+namespace {
+
+/// How much of the DTM's reason for a refusal a message shows.
+constexpr std::size_t kShownReason = 200;
+
+/// True when the DTM's `reason` for refusing `edits` is about one of them: it names an edited
+/// variable as a word of its own ("VARIABLE pv_damping: ..."), or the document's own tag or
+/// slave address while an edit changes the variable behind it. Any other reason is about the
+/// instance as it was stored, which the edits only brought to the DTM's check.
+bool aboutAnEdit(const std::string& reason, const std::vector<ParameterEdit>& edits) {
+    const auto folded = platform::com::foldCase(reason);
+    const auto isNamePart = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    };
+    const auto names = [&](const std::string& name) {
+        const auto word = platform::com::foldCase(name);
+        for (auto at = folded.find(word); at != std::string::npos; at = folded.find(word, at + 1))
+            if ((at == 0 || !isNamePart(folded[at - 1])) &&
+                (at + word.size() == folded.size() || !isNamePart(folded[at + word.size()])))
+                return true;
+        return false;
+    };
+    return std::any_of(edits.begin(), edits.end(), [&](const ParameterEdit& edit) {
+        const auto name = platform::com::foldCase(edit.name);
+        return names(edit.name) ||
+               ((name == "tag" || name == "longtag") && folded.starts_with("the tag ")) ||
+               (name == "polling_address" && folded.starts_with("the slave address "));
+    });
+}
+
+} // namespace
 
 std::optional<std::vector<ParameterEdit>> parseEdits(const std::vector<std::string>& arguments,
                                                      std::string& bad) {
@@ -40,16 +73,24 @@ void applyEdits(DtmInstance& dtm, const std::vector<ParameterEdit>& edits) {
     std::string refusal;
     if (dtm.setParameters(document, &refusal))
         return;
-    // A refusal that names an edited variable is about its value; any other is the DTM's.
-    const bool aboutAValue = std::any_of(edits.begin(), edits.end(), [&](const auto& edit) {
-        return platform::com::foldCase(refusal).find(platform::com::foldCase(edit.name)) !=
-               std::string::npos;
-    });
-    // Its first message says why; the ones after it that it failed.
+    // Its first message says why; the ones after it that it failed. A stored value it quotes
+    // may be of any length: the message shows its start.
+    std::string reason = refusal.substr(0, refusal.find('\n'));
+    if (reason.size() > kShownReason) {
+        reason.resize(kShownReason);
+        while (!reason.empty() && (static_cast<unsigned char>(reason.back()) & 0xC0) == 0x80)
+            reason.pop_back();
+        if (!reason.empty() && static_cast<unsigned char>(reason.back()) >= 0xC0)
+            reason.pop_back();
+        reason += "...";
+    }
+    if (aboutAnEdit(reason, edits))
+        throw platform::com::ComError(platform::com::E_INVALIDARG, "fdtframe",
+                                      "the DTM refused the edits: " + reason);
     throw platform::com::ComError(
-        aboutAValue ? platform::com::E_INVALIDARG : platform::com::E_FAIL, "fdtframe",
+        platform::com::E_FAIL, "fdtframe",
         "the DTM refused the edits" +
-            (refusal.empty() ? std::string() : ": " + refusal.substr(0, refusal.find('\n'))));
+            (reason.empty() ? std::string() : " for what the stored instance holds: " + reason));
 }
 
 std::string editedLines(DtmInstance& dtm, const std::vector<ParameterEdit>& edits) {

@@ -1,5 +1,6 @@
 #include "frame/Commands.h"
 #include "frame/DtmInstance.h"
+#include "frame/ParameterDocument.h"
 #include "frame/WholeFile.h"
 
 #include "platform/com/ComError.h"
@@ -35,7 +36,7 @@ int run(CommandContext& context) {
         return badArgument(kSetParameters, context, notAFile(context.arguments[0]));
     std::string document;
     try {
-        document = readWholeFile(context.arguments[0]);
+        document = currentParameterForm(readWholeFile(context.arguments[0]));
     } catch (const platform::com::ComError& error) {
         context.err << "fdtframe set-parameters: " << error.description() << "\n";
         return kExitFailed;

@@ -7,6 +7,12 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -147,7 +153,148 @@ std::optional<std::string> loadDialog(pugi::xml_document& doc, std::string_view 
     return std::nullopt;
 }
 
+/// A line of an answer: how it ended and what it holds.
+struct AnswerLine {
+    enum class End { Line, TooLong, Input } end = End::Input;
+    std::string text;
+};
+
+/// The next line of `in`, read a character at a time so that an input without line ends (a
+/// device, a binary file) is never read whole: at most kMaxAnswerLength bytes are kept, and a
+/// line that does not end within kMaxSkipped is given up with the input.
+AnswerLine readAnswerLine(std::istream& in) {
+    constexpr std::size_t kMaxSkipped = 64 * 1024;
+    AnswerLine line;
+    std::size_t read = 0;
+    for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+        if (c == '\n') {
+            if (line.end != AnswerLine::End::TooLong)
+                line.end = AnswerLine::End::Line;
+            return line;
+        }
+        if (++read > kMaxSkipped) {
+            line.end = AnswerLine::End::Input;
+            return line;
+        }
+        if (line.text.size() < kMaxAnswerLength)
+            line.text += static_cast<char>(c);
+        else
+            line.end = AnswerLine::End::TooLong;
+    }
+    // The last line of an input without a final line end still counts.
+    if (line.end != AnswerLine::End::TooLong && !line.text.empty())
+        line.end = AnswerLine::End::Line;
+    return line;
+}
+
+std::string_view trimmedAnswer(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+bool isCalendarDate(std::string_view text) {
+    int year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    const auto digits = [&](std::size_t at, std::size_t count, auto& value) {
+        const auto [end, error] =
+            std::from_chars(text.data() + at, text.data() + at + count, value);
+        return error == std::errc() && end == text.data() + at + count;
+    };
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !digits(0, 4, year) ||
+        !digits(5, 2, month) || !digits(8, 2, day))
+        return false;
+    return std::chrono::year_month_day(std::chrono::year(year), std::chrono::month(month),
+                                       std::chrono::day(day))
+        .ok();
+}
+
+/// Why `input` cannot be entered into the value the fdt:Variant `variant` asks for; nullopt
+/// when it can.
+std::optional<std::string> inputProblem(pugi::xml_node variant, std::string_view input) {
+    const std::string type = variant.attribute("dataType").value();
+    const bool whole = type == "int" || type == "unsigned" || type == "index";
+    if (whole || type == "float" || type == "double") {
+        double number = 0;
+        const auto [end, error] =
+            std::from_chars(input.data(), input.data() + input.size(), number);
+        if (input.empty() || error != std::errc() || end != input.data() + input.size() ||
+            !std::isfinite(number))
+            return "'" + std::string(input) + "' is no number";
+        if (whole && number != std::floor(number))
+            return "'" + std::string(input) + "' is no whole number";
+        if (type != "int" && number < 0)
+            return "'" + std::string(input) + "' is below 0";
+        return std::nullopt;
+    }
+    if (type == "enumerator" || type == "bitEnumerator") {
+        const auto indexes = indexesOf(std::string(input));
+        if (indexes.empty() || (type == "enumerator" && indexes.size() > 1))
+            return std::string(type == "enumerator" ? "enter the index of one entry"
+                                                    : "enter the indexes of the entries to set");
+        // Without a list of the entries any whole number may be one.
+        const bool listed = static_cast<bool>(variant.find_node([](pugi::xml_node n) {
+            const auto name = localName(n.name());
+            return name == "EnumeratorEntries" || name == "BitEnumeratorEntries";
+        }));
+        for (const auto& index : indexes) {
+            std::int64_t number = 0;
+            const auto [end, error] =
+                std::from_chars(index.data(), index.data() + index.size(), number);
+            if (listed ? !listedEntry(variant, index)
+                       : error != std::errc() || end != index.data() + index.size())
+                return "'" + index + "' is the index of no entry";
+        }
+        return std::nullopt;
+    }
+    if (type == "date" && !isCalendarDate(input))
+        return "'" + std::string(input) + "' is no date (yyyy-mm-dd)";
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<DialogAnswer>
+readDialogAnswer(std::istream& in, std::string_view document,
+                 const std::function<void(const std::string&)>& refused) {
+    constexpr int kMaxRefused = 10;
+    pugi::xml_document doc;
+    const bool readable = !loadDialog(doc, document);
+    const auto variant = readable ? firstElement(doc, "Variant") : pugi::xml_node();
+    for (int attempt = 0; attempt < kMaxRefused; ++attempt) {
+        const auto line = readAnswerLine(in);
+        if (line.end == AnswerLine::End::Input)
+            return std::nullopt;
+        std::string problem;
+        const auto answer = trimmedAnswer(line.text);
+        const auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
+        if (line.end == AnswerLine::End::TooLong) {
+            problem = "the answer is longer than " + std::to_string(kMaxAnswerLength) + " bytes";
+        } else if (std::any_of(answer.begin(), answer.end(), isControl)) {
+            problem = "the answer holds a control character";
+        } else {
+            std::string word(answer);
+            std::transform(word.begin(), word.end(), word.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (word.empty() || word == "ok")
+                return DialogAnswer{"buttonOk", std::nullopt};
+            if (word == "cancel")
+                return DialogAnswer{"buttonCancel", std::nullopt};
+            if (!variant)
+                problem =
+                    "'" + std::string(answer.substr(0, 40)) + "' is no answer to this message";
+            else if (const auto wrong = inputProblem(variant, answer))
+                problem = *wrong;
+            else
+                return DialogAnswer{"buttonOk", std::string(answer)};
+        }
+        if (refused)
+            refused(problem);
+    }
+    return std::nullopt;
+}
 
 std::string userDialogReply(std::string_view document, const DialogAnswer& answer) {
     pugi::xml_document doc;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +28,23 @@ struct DialogAnswer {
 /// type the frame cannot enter, or without a Variant to hold it, is left out.
 /// Raises ComError E_INVALIDARG when `document` is not well-formed XML.
 std::string userDialogReply(std::string_view document, const DialogAnswer& answer);
+
+/// The most a line of an answer may hold; a longer one is refused.
+inline constexpr std::size_t kMaxAnswerLength = 1024;
+
+/// Reads the frame's user's answer to the user-dialog `document` from `in`, a line at a time:
+/// an empty line or "ok" (in any case, blanks around it ignored) answers OK, "cancel" Cancel,
+/// and for a dialog that asks for a value (it carries an fdt:Variant) any other text is OK with
+/// that value entered, when it suits the value's data type: a finite number (a whole one for
+/// whole types), one of the listed entry indexes of an enumeration (of a bit enumeration any of
+/// them, separated by blanks or commas), a date "yyyy-mm-dd", a text without control characters.
+/// Any other line is refused and the next one read: `refused` hears why (it prompts again). A
+/// line is read up to kMaxAnswerLength bytes; a longer one is refused as a whole. Nullopt (the
+/// dialog is cancelled) at the end of the input, and where the input gives no usable answer in
+/// a while: a line that does not end within 64 KiB, or ten refused answers in a row.
+std::optional<DialogAnswer>
+readDialogAnswer(std::istream& in, std::string_view document,
+                 const std::function<void(const std::string&)>& refused);
 
 /// What a user-dialog `document` shows, as one line: the title of its FDTUserMessage, ": ", then
 /// the texts of its TextLine elements separated by blanks. Empty for a text that is not XML.

@@ -51,7 +51,8 @@ int run(CommandContext& context) {
             continue;
         }
         if (arguments[i] != "--set" || i + 1 == arguments.size())
-            return badArgument(kVerify, context, "unexpected argument '" + arguments[i] + "'");
+            return badArgument(kVerify, context,
+                               argumentProblem(arguments, i, {"--mode", "--set"}));
         sets.push_back(arguments[++i]);
     }
     std::string bad;

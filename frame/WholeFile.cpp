@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -38,6 +40,37 @@ void checkRegular(const struct stat& status, const std::filesystem::path& path) 
         fileError(path, "is no regular file (a device, a pipe or a socket)");
 }
 
+std::string modeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+/// What an editor does with a file it is asked to save over: one of another user is not replaced
+/// (the new file would be this user's, and the other one would lose theirs), a read-only one is
+/// not written.
+void checkReplaceable(const struct stat& status, const std::filesystem::path& path) {
+    if (status.st_uid != ::geteuid())
+        fileError(path, "belongs to another user (uid " + std::to_string(status.st_uid) +
+                            "): it is not replaced");
+    if ((status.st_mode & S_IWUSR) == 0)
+        fileError(path, "is read-only (mode " + modeText(status.st_mode) + "): it is not replaced");
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        fileError(path, "cannot be written: " + systemReason(errno));
+}
+
+/// True for a name replaceWholeFile() gives its temporary file beside the file `stem` stands
+/// for: the stem (".NAME.") and six letters or digits.
+bool isTemporaryName(std::string_view name, std::string_view stem) {
+    constexpr std::size_t kUnique = 6;
+    if (name.size() != stem.size() + kUnique || !name.starts_with(stem))
+        return false;
+    for (const char c : name.substr(stem.size()))
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
 void writeAll(int descriptor, std::string_view content) {
     while (!content.empty()) {
         const auto written = ::write(descriptor, content.data(), content.size());
@@ -62,6 +95,71 @@ mode_t newFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+/// replaceWholeFile() on the file `target`, which is no link once `followed` (links were
+/// followed to it); without `followed`, a link there is replaced itself, never read or followed.
+FileHandle replaceTarget(const std::filesystem::path& target, bool followed,
+                         std::string_view content, Replace mode, bool lock) {
+    const auto folder = target.has_parent_path() ? target.parent_path() : ".";
+    struct stat old {};
+    const bool existed = followed ? ::stat(target.c_str(), &old) == 0
+                                  : ::lstat(target.c_str(), &old) == 0 && !S_ISLNK(old.st_mode);
+    if (existed)
+        checkRegular(old, target);
+    if (existed && mode == Replace::OnlyNew)
+        fileError(target, "was made by another process meanwhile; it is left as it is");
+    if (existed)
+        checkReplaceable(old, target);
+
+    // mkostemp creates with O_EXCL: a name that exists, a planted link included, is never opened.
+    std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    FileHandle handle(::mkostemp(name.data(), O_CLOEXEC));
+    if (!handle)
+        fileError(target, "cannot be written: no temporary file in " + folder.string() + ": " +
+                              systemReason(errno));
+    const std::filesystem::path temporary = name;
+    try {
+        // Locked while it is written, so that removeStaleTemporaries() takes only the ones of
+        // processes that ended before they were done; it also keeps the lock when it takes the
+        // old file's place, so that no other process can take it between the two.
+        if (::flock(handle.get(), LOCK_EX) != 0)
+            throw std::system_error(errno, std::generic_category());
+        writeAll(handle.get(), content);
+        if (::fchmod(handle.get(), existed ? (old.st_mode & 07777) : newFileMode()) != 0)
+            throw std::system_error(errno, std::generic_category());
+        // Only a privileged process may give a file away; the others keep their own ownership.
+        if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+            ::fchown(handle.get(), old.st_uid, old.st_gid) != 0) {
+            // The file becomes the process's own: still readable and writable by its user.
+        }
+        if (::fsync(handle.get()) != 0)
+            throw std::system_error(errno, std::generic_category());
+        const int renamed = mode == Replace::OnlyNew
+                                ? ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(),
+                                              RENAME_NOREPLACE)
+                                : ::rename(temporary.c_str(), target.c_str());
+        if (renamed != 0) {
+            if (errno == EEXIST)
+                fileError(target, "was made by another process meanwhile; it is left as it is");
+            throw std::system_error(errno, std::generic_category());
+        }
+    } catch (const std::system_error& error) {
+        ::unlink(temporary.c_str());
+        fileError(target, "cannot be written: " + error.code().message());
+    } catch (const platform::com::ComError&) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    if (!lock)
+        ::flock(handle.get(), LOCK_UN);
+    try {
+        syncFolder(folder);
+    } catch (const std::system_error& error) {
+        fileError(target,
+                  "was written, but its folder cannot be synced: " + error.code().message());
+    }
+    return handle;
 }
 
 } // namespace
@@ -110,60 +208,52 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 FileHandle replaceWholeFile(const std::filesystem::path& path, std::string_view content,
                             Replace mode, bool lock) {
-    const auto target = linkTarget(path);
-    const auto folder = target.has_parent_path() ? target.parent_path() : ".";
-    struct stat old {};
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-    if (existed)
-        checkRegular(old, target);
-    if (existed && mode == Replace::OnlyNew)
-        fileError(target, "was made by another process meanwhile; it is left as it is");
+    return replaceTarget(linkTarget(path), /*followed=*/true, content, mode, lock);
+}
 
-    // mkostemp creates with O_EXCL: a name that exists, a planted link included, is never opened.
-    std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    FileHandle handle(::mkostemp(name.data(), O_CLOEXEC));
-    if (!handle)
-        fileError(target, "cannot be written: no temporary file in " + folder.string() + ": " +
-                              systemReason(errno));
-    const std::filesystem::path temporary = name;
-    try {
-        writeAll(handle.get(), content);
-        if (::fchmod(handle.get(), existed ? (old.st_mode & 07777) : newFileMode()) != 0)
-            throw std::system_error(errno, std::generic_category());
-        // Only a privileged process may give a file away; the others keep their own ownership.
-        if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
-            ::fchown(handle.get(), old.st_uid, old.st_gid) != 0) {
-            // The file becomes the process's own: still readable and writable by its user.
-        }
-        if (::fsync(handle.get()) != 0)
-            throw std::system_error(errno, std::generic_category());
-        // Locked before it takes the old file's place, so that no other process can take it
-        // between the two.
-        if (lock && ::flock(handle.get(), LOCK_EX) != 0)
-            throw std::system_error(errno, std::generic_category());
-        const int renamed = mode == Replace::OnlyNew
-                                ? ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(),
-                                              RENAME_NOREPLACE)
-                                : ::rename(temporary.c_str(), target.c_str());
-        if (renamed != 0) {
-            if (errno == EEXIST)
-                fileError(target, "was made by another process meanwhile; it is left as it is");
-            throw std::system_error(errno, std::generic_category());
-        }
-    } catch (const std::system_error& error) {
-        ::unlink(temporary.c_str());
-        fileError(target, "cannot be written: " + error.code().message());
-    } catch (const platform::com::ComError&) {
-        ::unlink(temporary.c_str());
-        throw;
+void replaceFolderEntry(const std::filesystem::path& path, std::string_view content) {
+    replaceTarget(path, /*followed=*/false, content, Replace::Always, /*lock=*/false);
+}
+
+void checkReplaceable(const std::filesystem::path& path) {
+    const auto target = linkTarget(path);
+    struct stat status {};
+    if (::stat(target.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return;
+        fileError(target, "cannot be examined: " + systemReason(errno));
     }
-    try {
-        syncFolder(folder);
-    } catch (const std::system_error& error) {
-        fileError(target,
-                  "was written, but its folder cannot be synced: " + error.code().message());
+    checkRegular(status, target);
+    checkReplaceable(status, target);
+}
+
+std::size_t removeStaleTemporaries(const std::filesystem::path& path) {
+    std::size_t removed = 0;
+    std::filesystem::path target;
+    if (!platform::com::ignoreErrors([&] { target = linkTarget(path); }))
+        return removed;
+    const auto folder = target.has_parent_path() ? target.parent_path() : ".";
+    const std::string stem = "." + target.filename().string() + ".";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator entry(folder, ec), end; !ec && entry != end;
+         entry.increment(ec)) {
+        const auto& candidate = entry->path();
+        if (!isTemporaryName(candidate.filename().string(), stem))
+            continue;
+        // Never through a link, never another user's file, never one a save still writes.
+        const FileHandle handle(
+            ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        struct stat held {};
+        struct stat named {};
+        if (!handle || ::fstat(handle.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
+            held.st_uid != ::geteuid() || ::flock(handle.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // The name must still stand for the file that was found unlocked.
+        if (::lstat(candidate.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino && ::unlink(candidate.c_str()) == 0)
+            ++removed;
     }
-    return handle;
+    return removed;
 }
 
 } // namespace frame

@@ -2,6 +2,7 @@
 
 #include "platform/com/WholeFile.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -64,10 +65,30 @@ enum class Replace {
 /// keeps the old one's permissions (and its owner where the process may set it); a new file has
 /// those of a file the process creates. Hard links to the old file keep the old content.
 ///
+/// As an editor does, a file that is there is only replaced when it is the user's own and the
+/// user may write it (see checkReplaceable()).
+///
 /// Answers the new file, open for reading; with `lock` it holds an exclusive advisory lock
-/// (flock) on it, taken before it replaced the old one. Raises ComError E_FAIL naming the file
-/// and the reason when it cannot be written; no temporary file is left behind then.
+/// (flock) on it, taken before it replaced the old one. The temporary file is locked from its
+/// creation on, so that removeStaleTemporaries() leaves it alone. Raises ComError E_FAIL naming
+/// the file and the reason when it cannot be written; no temporary file is left behind then.
 FileHandle replaceWholeFile(const std::filesystem::path& path, std::string_view content,
                             Replace mode = Replace::Always, bool lock = false);
+
+/// replaceWholeFile() for a file written into a folder that others may write to: a symbolic
+/// link at `path` is replaced by the new file itself, never followed, so that a link planted
+/// there cannot make the write land outside the folder.
+void replaceFolderEntry(const std::filesystem::path& path, std::string_view content);
+
+/// Raises ComError E_FAIL naming the file and the reason when replaceWholeFile() would refuse to
+/// replace the file `path` names: a file of another user, a read-only file, one the process may
+/// not write, or no regular file. Nothing to do when there is no file yet.
+void checkReplaceable(const std::filesystem::path& path);
+
+/// Removes the temporary files replaceWholeFile() left beside the file `path` names when its
+/// process ended before it was done (killed, say): the user's own regular files of its naming
+/// that no process holds locked. Answers how many it removed; what it cannot examine or remove
+/// it leaves alone.
+std::size_t removeStaleTemporaries(const std::filesystem::path& path);
 
 } // namespace frame

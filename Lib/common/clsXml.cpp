@@ -99,7 +99,10 @@ void clsXml::SetXmlStream(const std::string& text) {
         "XML Parser Error\r\n\r\nError: " + platform::com::hresultHex(error.errorCode) +
             "\r\nDesc: " + error.reason + "\r\nFile: " + error.url,
         platform::win::MB_OK | platform::win::MB_ICONINFORMATION);
-    throw ComError(E_FAIL);
+    // The box may have gone unseen (nobody at the screen): the error still says why.
+    throw ComError(E_FAIL, "clsXml",
+                   "XML Parser Error: " + error.reason +
+                       (error.line > 0 ? " (line " + std::to_string(error.line) + ")" : ""));
 }
 
 Node clsXml::SearchNodeWithAttrValue(const std::string& path, const std::string& attributeName,

@@ -49,6 +49,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -82,6 +83,11 @@ bool skippedByNarrowVerify(const platform::hart::DDVariable& variable) {
            !variable.HasHandling(platform::hart::DDHandling::Read) ||
            variable.IsClass(platform::hart::DDVariableClass::Local) ||
            variable.IsClass(platform::hart::DDVariableClass::Dynamic);
+}
+
+/// A number that is infinite or "not a number".
+bool isNotFinite(const Variant& value) {
+    return value.isNumberType() && !std::isfinite(value.toDouble());
 }
 
 using platform::hart::DDList;
@@ -629,9 +635,11 @@ bool DtmDocuments::verifyDataSet() {
             continue;
         if (mode == kVerifyWritable && skippedByNarrowVerify(*variable))
             continue;
-        // A variable that never got a value (Empty) has none to be wrong.
+        // A variable that never got a value (Empty) has none to be wrong. The variable's own
+        // check lets a float hold infinity or "not a number", as a device reports a value it
+        // cannot measure; no device takes either as a setting.
         if (!variable->Valid() || !variable->Available() || variable->Value().isEmpty() ||
-            variable->CheckValue(variable->Value()))
+            (variable->CheckValue(variable->Value()) && !isNotFinite(variable->Value())))
             continue;
         valid = false;
         if (!sets().params().PrmShowInVerifyInvalidVariables())

@@ -551,6 +551,7 @@ bool DtmPersistence::writeParameters(const std::string& parameterPath,
 
     bool result = false;
     if (communication().lockDataSet()) {
+        std::string failure;
         try {
             clsParameters parameters;
             parameters.SetDDComponents(sets().offline());
@@ -559,11 +560,16 @@ bool DtmPersistence::writeParameters(const std::string& parameterPath,
             parameters.SetSchemaPath(life().schemaPath());
             result = parameters.SetParameters(parameterPath, xmlDocument);
         } catch (const std::exception&) {
-            // A write that broke off counts as failed; the lock still goes back below.
+            // A write that broke off counts as failed; the lock still goes back below. The
+            // frame hears why: the document is the frame's to mend.
+            failure = platform::com::currentError().description();
             result = false;
         }
         if (!result)
-            ignoreErrors([&] { tellUser(kSetParametersFailed); });
+            ignoreErrors([&] {
+                tellUser(failure.empty() ? std::string(kSetParametersFailed)
+                                         : std::string(kSetParametersFailed) + ": " + failure);
+            });
         // A refused document changed nothing: there is nothing for the frame to save.
         communication().unlockDataSet(/*requestSave=*/result);
     }

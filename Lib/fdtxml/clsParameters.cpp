@@ -457,6 +457,9 @@ bool clsParameters::SetParameters(const std::string& /*parameterPath*/,
         ApplyImport(import);
         return true;
     } catch (const std::exception&) {
+        // The frame hears why the document was not taken, when the failure says.
+        if (const auto reason = platform::com::currentError().description(); !reason.empty())
+            ignoreErrors([&] { ReportRefused(reason); });
         return false;
     }
 }
@@ -549,6 +552,10 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         } else if (dataType == "int" || dataType == "unsigned" || dataType == "index" ||
                    dataType == "enumerator") {
             value = wholeNumber(value);
+        } else if (variable.TypeInfo().TypeCode() == platform::hart::ddvTPackedAscii &&
+                   value.isText()) {
+            // The device keeps capitals only: the data set keeps what it will write.
+            value = Variant(platform::hart::packedAsciiCapitals(value.toString()));
         }
         if (!differs(value, variable.Value()))
             continue;

@@ -641,7 +641,8 @@ struct PropertyBag::StoredObject {
 // Reads the text form line by line; an object's entries follow on the lines after its own.
 class PropertyBag::TextReader {
 public:
-    TextReader(std::string_view text, std::string_view origin) : m_text(text), m_origin(origin) {}
+    TextReader(std::string_view text, std::string_view origin, std::vector<std::size_t>* entryLines)
+        : m_text(text), m_origin(origin), m_entryLines(entryLines) {}
 
     PropertyBag read() {
         PropertyBag bag;
@@ -655,6 +656,8 @@ public:
             }
             if (isClosingLine())
                 lineReader().fail("'}' without an object to close");
+            if (m_entryLines)
+                m_entryLines->push_back(m_lineNumber);
             readEntry(bag, 0);
         }
         if (!headerSeen)
@@ -748,6 +751,7 @@ private:
     std::string_view m_origin;
     std::string_view m_line;
     std::size_t m_lineNumber = 0;
+    std::vector<std::size_t>* m_entryLines;
 };
 
 Variant PropertyBag::Read(std::string_view name, const Variant& defaultValue) const {
@@ -896,10 +900,15 @@ std::string PropertyBag::toText() const {
     return text;
 }
 
-PropertyBag PropertyBag::fromText(std::string_view text, std::string_view origin) {
+PropertyBag PropertyBag::fromText(std::string_view text, std::string_view origin,
+                                  std::vector<std::size_t>* entryLines) {
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
-    return TextReader(text, origin).read();
+    std::vector<std::size_t> lines;
+    auto bag = TextReader(text, origin, entryLines ? &lines : nullptr).read();
+    if (entryLines)
+        *entryLines = std::move(lines);
+    return bag;
 }
 
 void PropertyBag::saveToFile(const std::filesystem::path& path) const {

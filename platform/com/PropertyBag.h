@@ -85,8 +85,11 @@ public:
     /// The text form.
     std::string toText() const;
     /// Reads a text form; `origin` names the source in error messages. A damaged text raises
-    /// ComError E_FAIL whose description names the origin, the line and what is wrong.
-    static PropertyBag fromText(std::string_view text, std::string_view origin = "property bag");
+    /// ComError E_FAIL whose description names the origin, the line and what is wrong. With
+    /// `entryLines`, it receives the line number of each entry of the bag itself, in the order
+    /// of names(), so that a reader that finds fault with a value can name its line.
+    static PropertyBag fromText(std::string_view text, std::string_view origin = "property bag",
+                                std::vector<std::size_t>* entryLines = nullptr);
 
     /// Writes the text form to `path` through a temporary file, so that a failed write never
     /// leaves a half-written bag behind. Raises E_FAIL when the file cannot be written.

@@ -88,10 +88,14 @@ void appendUtf8(std::string& out, unsigned char latin1) {
     }
 }
 
+/// Packed ASCII has no small letters: each stands for its capital.
+constexpr char32_t packedCapital(char32_t cp) {
+    return cp >= 'a' && cp <= 'z' ? cp - ('a' - 'A') : cp;
+}
+
 /// Six-bit code of one character of packed ASCII.
 std::uint32_t packedCode(char32_t cp) {
-    if (cp >= 'a' && cp <= 'z')
-        cp -= 'a' - 'A';
+    cp = packedCapital(cp);
     if (cp > 0x7F)
         cp = '?';
     return static_cast<std::uint32_t>(cp) & 0x3F;
@@ -346,6 +350,13 @@ std::int32_t ByteBuffer::shiftRight(std::int32_t value, std::int32_t bits) {
     if (bits >= 32)
         return 0;
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) >> bits);
+}
+
+std::string packedAsciiCapitals(std::string_view text) {
+    std::string capitals(text);
+    for (char& c : capitals)
+        c = static_cast<char>(packedCapital(static_cast<unsigned char>(c)));
+    return capitals;
 }
 
 } // namespace platform::hart

@@ -111,4 +111,9 @@ private:
     std::vector<std::uint8_t> m_bytes;
 };
 
+/// `text` (UTF-8) as HART packed ASCII holds it, as far as letters go: small letters become the
+/// capitals putPackedAscii() writes for them, everything else stays as it is. A value kept for
+/// a packed-ASCII variable is kept this way, so that what is stored is what the device gets.
+std::string packedAsciiCapitals(std::string_view text);
+
 } // namespace platform::hart

@@ -151,6 +151,9 @@ TEST_F(DiagnosisCommandsTest, TheTrendIsDocumentedWithThePictureItsOpenViewDraws
     const testsupport::SampleDDRegistry withControls(controlRegistryKeys());
     const auto temporary = testsupport::makeTempDir("trend-temporary");
     const auto pictures = testsupport::makeTempDir("trend-pictures");
+    // A link planted where the copy goes is replaced, never written through.
+    const auto victim = testsupport::writeFile(temporary.parent_path() / "trend-victim", "kept");
+    std::filesystem::create_symlink(victim, pictures / "function256.bmp");
     std::string document;
     {
         ScopedTempFolder scoped(temporary);
@@ -166,6 +169,8 @@ TEST_F(DiagnosisCommandsTest, TheTrendIsDocumentedWithThePictureItsOpenViewDraws
     const auto copy = pictures / "function256.bmp";
     EXPECT_THAT(document, HasSubstr("<GraphicReference title=\"Process Trend\" path=\"" +
                                     std::filesystem::absolute(copy).string() + "\"/>"));
+    EXPECT_EQ(frame::readWholeFile(victim), "kept");
+    EXPECT_FALSE(std::filesystem::is_symlink(copy));
     const auto bmp = platform::com::readWholeFileIfAny(copy);
     ASSERT_TRUE(bmp);
     ASSERT_GT(bmp->size(), 54u);
@@ -195,6 +200,24 @@ TEST_F(DiagnosisCommandsTest, TheTrendIsDocumentedWithThePictureItsOpenViewDraws
     ASSERT_TRUE(std::regex_search(named, path, std::regex("path=\"([^\"]+)\"")));
     EXPECT_FALSE(std::filesystem::exists(path[1].str()));
     EXPECT_THAT(err.str(), HasSubstr("ends with this run; --pictures DIR keeps a copy"));
+}
+
+TEST_F(DiagnosisCommandsTest, OpenMakesNoInstanceFileAndSavesNoMereLookAtTheDevice) {
+    const testsupport::SampleDDRegistry withControls(controlRegistryKeys());
+    const auto folder = testsupport::makeTempDir("open");
+    const auto picture = (folder / "shot.png").string();
+    const auto missing = (folder / "missing.dtm").string();
+    EXPECT_EQ(tool({"--instance", missing, "open", "64", "--screenshot", picture}), 1);
+    EXPECT_THAT(err.str(), HasSubstr("there is no instance file " + missing));
+    EXPECT_EQ(testsupport::fileNames(folder), std::vector<std::string>{});
+
+    const auto stored = (folder / "pt.dtm").string();
+    ASSERT_EQ(tool({"--instance", stored, "upload"}), 0) << err.str();
+    const auto content = frame::readWholeFile(stored);
+    ASSERT_EQ(tool({"--instance", stored, "open", "64", "--screenshot", picture}), 0) << err.str();
+    EXPECT_EQ(frame::readWholeFile(stored), content);
+    EXPECT_EQ(tool({"open", "64", "--screenshot"}), 2);
+    EXPECT_THAT(err.str(), HasSubstr("fdtframe open: --screenshot needs a value"));
 }
 
 TEST_F(DiagnosisCommandsTest, BadArgumentsAreUsageErrors) {

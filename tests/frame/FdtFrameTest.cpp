@@ -18,7 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -210,6 +214,86 @@ TEST_F(FdtFrameTest, AnEnteredValueGoesWhereItsDataTypeAsks) {
                     "</Variable></Variant></FDT>",
                     {"buttonOk", ""}),
                 HasSubstr("<FDTUserMessage resultMessage=\"buttonOk\"/>"));
+}
+
+TEST(DialogAnswers, OnlyTheDocumentedAnswersAreTakenAndAnythingElseIsAskedAgain) {
+    const std::string message = "<FDT><FDTUserMessage title=\"Go on?\"/></FDT>";
+    const auto asking = [](const std::string& type, const std::string& entries) {
+        return "<FDT xmlns:fdt=\"f\"><FDTUserMessage/><fdt:Variant dataType=\"" + type + "\">" +
+               entries + "</fdt:Variant></FDT>";
+    };
+    const std::string choice =
+        asking("enumerator", "<fdt:EnumeratorVariable><fdt:EnumeratorEntries>"
+                             "<fdt:EnumeratorEntry index=\"0\"/><fdt:EnumeratorEntry index=\"3\"/>"
+                             "</fdt:EnumeratorEntries></fdt:EnumeratorVariable>");
+    const struct {
+        const char* name;
+        std::string dialog;
+        std::string input;
+        std::optional<frame::DialogAnswer> answer;
+        std::vector<std::string> refusals;
+    } cases[] = {
+        {"Enter", message, "\n", frame::DialogAnswer{"buttonOk", std::nullopt}, {}},
+        {"ok in capitals", message, " OK \r\n", frame::DialogAnswer{"buttonOk", std::nullopt}, {}},
+        {"cancel", message, "cancel\n", frame::DialogAnswer{"buttonCancel", std::nullopt}, {}},
+        {"end of input", message, "", std::nullopt, {}},
+        {"no, garbage and a NUL",
+         message,
+         std::string("no\ngarbage\n\0\nok", 15),
+         frame::DialogAnswer{"buttonOk", std::nullopt},
+         {"'no' is no answer to this message", "'garbage' is no answer to this message",
+          "the answer holds a control character"}},
+        {"a line too long",
+         message,
+         std::string(2000, 'x') + "\ncancel\n",
+         frame::DialogAnswer{"buttonCancel", std::nullopt},
+         {"the answer is longer than 1024 bytes"}},
+        {"a number",
+         asking("float", ""),
+         "abc\n1e999\n 2.5\n",
+         frame::DialogAnswer{"buttonOk", "2.5"},
+         {"'abc' is no number", "'1e999' is no number"}},
+        {"an entry",
+         choice,
+         "1\n3\n",
+         frame::DialogAnswer{"buttonOk", "3"},
+         {"'1' is the index of no entry"}},
+        {"a date",
+         asking("date", ""),
+         "1999-02-29\n2000-02-29\n",
+         frame::DialogAnswer{"buttonOk", "2000-02-29"},
+         {"'1999-02-29' is no date (yyyy-mm-dd)"}},
+        {"the last line without its end",
+         message,
+         "cancel",
+         frame::DialogAnswer{"buttonCancel", std::nullopt},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.input);
+        std::vector<std::string> refusals;
+        const auto answer = frame::readDialogAnswer(
+            in, c.dialog, [&](const std::string& problem) { refusals.push_back(problem); });
+        ASSERT_EQ(answer.has_value(), c.answer.has_value());
+        if (answer) {
+            EXPECT_EQ(answer->button, c.answer->button);
+            EXPECT_EQ(answer->input, c.answer->input);
+        }
+        if (!c.refusals.empty()) {
+            EXPECT_EQ(refusals, c.refusals);
+        }
+    }
+    // Ten refused answers in a row: nobody answers sensibly, the dialog is cancelled.
+    std::istringstream refused("n\nn\nn\nn\nn\nn\nn\nn\nn\nn\nn\nok\n");
+    int count = 0;
+    EXPECT_FALSE(frame::readDialogAnswer(refused, message, [&](const std::string&) { ++count; }));
+    EXPECT_EQ(count, 10);
+    // An input without line ends is given up on after a bounded read.
+    std::ifstream zeros("/dev/zero", std::ios::binary);
+    ASSERT_TRUE(zeros.is_open());
+    EXPECT_FALSE(frame::readDialogAnswer(zeros, message, nullptr));
+    EXPECT_LE(zeros.tellg(), std::streampos(65 * 1024));
 }
 
 TEST_F(FdtFrameTest, AuditTrailTransactionsDoNotNest) {

@@ -4,7 +4,10 @@
 
 #include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
+#include "frame/InstanceFile.h"
+#include "frame/ParameterEdits.h"
 #include "frame/WholeFile.h"
+#include "platform/com/PropertyBag.h"
 #include "platform/fdt/IFdtContainer.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/FrameDtmTest.h"
@@ -12,6 +15,8 @@
 
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +25,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,9 +61,26 @@ std::string withoutLastLines(const std::string& text, int count) {
     return text.substr(0, end + 1);
 }
 
+/// `count` copies of `text`.
+std::string repeated(const std::string& text, int count) {
+    std::string all;
+    for (int i = 0; i < count; ++i)
+        all += text;
+    return all;
+}
+
 /// `text` without its first line.
 std::string withoutFirstLine(const std::string& text) {
     return text.substr(text.find('\n') + 1);
+}
+
+/// `reason` with the line it starts with ("line N: ...") one line further down.
+std::string lineFurtherDown(const std::string& reason) {
+    if (!reason.starts_with("line "))
+        return reason;
+    const auto colon = reason.find(':');
+    return "line " + std::to_string(std::stoi(reason.substr(5, colon - 5)) + 1) +
+           reason.substr(colon);
 }
 
 class InstanceFileTest : public ::testing::Test {
@@ -191,7 +214,7 @@ TEST_F(InstanceFileTest, AnUnreadableFileFailsAndIsLeftAsItWas) {
         {"too many items",
          "PropertyBag 1\n\"PROPBAG_E7D0895C-2324-4B8A-B39D-978E13F7C62E_VERSION\" = I2 1\n"
          "\"FDTDATA_COUNT\" = I4 40000\n",
-         "Cannot read persistent data."},
+         "line 3: the count of items '40000' is no number from 0 to 32767"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,45 +290,148 @@ TEST_F(InstanceFileTest, ADamagedFileIsRefusedWithItsLineAndReasonAndNeverSavedO
         /// What a file saved with its checksum is refused for: any change shows.
         std::string checked;
         /// What it is refused for without the checksum line (written by hand, or by an older
-        /// tool), when the damage shows at all: the layout tells.
+        /// tool), and with one made again for the damaged text: the content tells.
         std::string unchecked;
     } cases[] = {
         {"no offline items counted",
          [](auto& text) { return withLineEnd(text, "\"FDTDATA_COUNT\" = I4 ", "0"); },
-         "the file ends early or was changed", "Cannot read persistent data."},
+         "the file ends early or was changed",
+         ": 'FDTDATA_NAME1' lies beyond the count of 0 items in 'FDTDATA_COUNT'"},
         {"a negative count",
          [](auto& text) { return withLineEnd(text, "\"FDTONLINEDATA_COUNT\" = I4 ", "-1"); },
-         "the file ends early or was changed", "Cannot read persistent data."},
+         "the file ends early or was changed",
+         ": the count of items '-1' is no number from 0 to 32767"},
         {"one bit of the version key's name",
          [](auto& text) { return replaced(text, "_VERSION\"", "_VERSIOF\""); },
-         "line 1: the checksum does not match the content", "Cannot read persistent data."},
+         "line 1: the checksum does not match the content",
+         "line 4: 'PROPBAG_E7D0895C-2324-4B8A-B39D-978E13F7C62E_VERSIOF' is no key of a saved "
+         "instance"},
         {"cut at a line end", [](auto& text) { return withoutLastLines(text, 3); },
-         "the file ends early or was changed", "Cannot read persistent data."},
+         "the file ends early or was changed", "counted lacks its key 'FDTONLINEDATA_TYPE"},
         {"cut inside a line", [](auto& text) { return text.substr(0, text.size() - 10); },
          "the file ends early or was changed",
          "line " + lastLine + ": the file ends early, inside its last line"},
         {"one bit of a variable's name",
          [](auto& text) { return replaced(text, "pv_damping\"", "pv_dampino\""); },
-         "line 1: the checksum does not match the content", ""},
+         "line 1: the checksum does not match the content",
+         ": the value of the variable 'pv_dampino' is stored without its attributes"},
+        {"a key the instance does not have",
+         [](auto& text) { return text + "\"FDTDATA_EXTRA\" = I4 1\n"; },
+         "the file was changed or has more appended",
+         "line " + std::to_string(std::stoi(lastLine) + 1) +
+             ": 'FDTDATA_EXTRA' is no key of a saved instance"},
+        {"a data-set state beyond its enumeration",
+         [](auto& text) { return withLineEnd(text, "\"__TSY__DATASETSTATE\" = I4 ", "999"); },
+         "the file was changed or has more appended",
+         "line 2: the data-set state '999' is none of the DTM's states (0 to 4)"},
+        {"a polling address no device has",
+         [](auto& text) { return withLineEnd(text, "\"FDTDATA_DATA1\" = I4 ", "99"); },
+         "the file was changed or has more appended",
+         ": the stored polling address '99' is no address from 0 to 63"},
+        {"a tag of a megabyte",
+         [](auto& text) {
+             return withLineEnd(text, "\"FDTDATA_DATA2\" = BSTR ",
+                                "\"" + std::string(1 << 20, 'T') + "\"");
+         },
+         "the file was changed or has more appended",
+         ": the stored tag 'TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT...' "
+         "(1048576 bytes) is longer than the 32 characters of a device's tag"},
+        {"one bit of the checksum line's mark",
+         [](auto& text) {
+             return text.starts_with("# fdtframe instance")
+                        ? replaced(text, "# fdtframe instance", "# fdtframe instancE")
+                        : text;
+         },
+         "line 1: the first line is neither the checksum line nor \"PropertyBag 1\"", ""},
         {"the checksum line cut", [](auto& text) { return text.substr(0, 30); },
          "ends early, inside its checksum line", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.damage);
-        for (const auto& [content, reason] :
-             {std::pair{c.apply(saved), c.checked}, std::pair{c.apply(old), c.unchecked}}) {
-            if (reason.empty())
-                continue;
+        const auto damagedOld = c.apply(old);
+        // A damaged text saved again by a tool that made its checksum anew.
+        std::optional<std::string> resealed;
+        platform::com::ignoreErrors([&] {
+            resealed = frame::InstanceFile::textOf(
+                platform::com::PropertyBag::fromText(damagedOld, "damaged"));
+        });
+        std::vector<std::pair<std::string, std::string>> variants = {{c.apply(saved), c.checked}};
+        if (!c.unchecked.empty()) {
+            variants.emplace_back(damagedOld, c.unchecked);
+            // The checksum line comes first: each line is one further down.
+            if (resealed)
+                variants.emplace_back(*resealed, lineFurtherDown(c.unchecked));
+        }
+        for (const auto& [content, reason] : variants) {
             const auto file = testsupport::writeFile(folder / "damaged.dtm", content);
             expectRefused(file, {{"parameters"}, {"set", "pv_damping=2.5"}, {"upload"}}, reason);
             std::filesystem::remove(file);
         }
     }
+    // Refusals quote a stored value only in part: a megabyte of tag is no megabyte of message.
+    const auto huge = testsupport::writeFile(
+        folder / "huge.dtm",
+        withLineEnd(old, "\"FDTDATA_DATA2\" = BSTR ", "\"" + std::string(1 << 20, 'T') + "\""));
+    EXPECT_LT(run(huge, {"parameters"}).err.size(), 1000u);
+    std::filesystem::remove(huge);
     // Without damage, a file without its checksum still loads, and gets one when it is saved.
     const auto unchecked = testsupport::writeFile(folder / "old.dtm", old);
     ASSERT_EQ(run(unchecked, {"set", "pv_damping=2.5"}).exitCode, 0);
     EXPECT_THAT(frame::readWholeFile(unchecked),
                 ::testing::StartsWith("# fdtframe instance: CRC-32 "));
+}
+
+TEST_F(InstanceFileTest, AFileTheUserMayNotReplaceIsLeftAsItWasWithTheReason) {
+    const auto readOnly = folder / "read-only.dtm";
+    ASSERT_EQ(run(readOnly, {"set", "pv_damping=2.5"}).exitCode, 0);
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const auto foreign = folder / "foreign.dtm";
+    ASSERT_EQ(run(foreign, {"set", "pv_damping=2.5"}).exitCode, 0);
+    ASSERT_EQ(::chmod(foreign.c_str(), 0666), 0);
+    const uid_t stranger = ::geteuid() == 0 ? 65534 : ::geteuid();
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(foreign.c_str(), stranger, stranger), 0);
+    }
+    for (const auto& [file, reason] :
+         {std::pair{readOnly, std::string("is read-only (mode 0444): it is not replaced")},
+          {foreign, "belongs to another user (uid 65534): it is not replaced"}}) {
+        SCOPED_TRACE(file.string());
+        if (file == foreign && ::geteuid() != 0)
+            continue; // only a privileged user can give a file away
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        expectRefused(file, {{"set", "pv_damping=3.5"}, {"upload"}, {"import", file.string()}},
+                      reason);
+        EXPECT_EQ(damping(file), "2.5") << "it still reads";
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+}
+
+TEST_F(InstanceFileTest, WhatAKilledSaveLeftBesideTheFileIsRemovedUnlessASaveStillHoldsIt) {
+    const auto file = folder / "pt.dtm";
+    ASSERT_EQ(run(file, {"set", "pv_damping=2.5"}).exitCode, 0);
+    const auto stale = testsupport::writeFile(folder / ".pt.dtm.a1B2c3", "half an instance");
+    const auto held = testsupport::writeFile(folder / ".pt.dtm.Z9y8X7", "a save in progress");
+    const frame::FileHandle holding(::open(held.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(holding.get(), LOCK_EX), 0);
+    const auto victim = testsupport::writeFile(folder / "victim", "kept");
+    std::filesystem::create_symlink(victim, folder / ".pt.dtm.L1nk00");
+    const auto other = testsupport::writeFile(folder / ".pt.dtm.tmp", "not of a save");
+
+    ASSERT_EQ(run(file, {"set", "pv_damping=3.5"}).exitCode, 0);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(held));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / ".pt.dtm.L1nk00"));
+    EXPECT_EQ(frame::readWholeFile(victim), "kept");
+    EXPECT_TRUE(std::filesystem::exists(other));
+    // A command that only reads the file leaves everything beside it alone.
+    const auto again = testsupport::writeFile(folder / ".pt.dtm.d4E5f6", "half an instance");
+    ASSERT_EQ(run(file, {"parameters"}).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(again));
 }
 
 TEST_F(InstanceFileTest, WhatIsNoFileIsRefusedWithTheSystemsReason) {
@@ -364,6 +490,9 @@ TEST_F(InstanceFileTest, ARefusedDocumentSourceOrValueChangesAndSavesNothing) {
          "VARIABLE descriptor: the value '\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC' holds '\xC3\xA4'"},
         {"a tag of 25 characters", "fdt:tag=\"PT-101  \"", "fdt:tag=\"ABCDEFGHIJKLMNOPQRSTUVWXY\"",
          "the tag 'ABCDEFGHIJKLMNOPQRSTUVWXY' is longer than its 8 characters"},
+        {"elements nested 100,000 deep", "<ExportedVariables>",
+         "<ExportedVariables>" + repeated("<x>", 100000) + repeated("</x>", 100000),
+         "XML Parser Error: Element 'x' is not allowed in element 'ExportedVariables'"},
     };
     for (const auto& c : documents) {
         SCOPED_TRACE(c.damage);
@@ -391,6 +520,110 @@ TEST_F(InstanceFileTest, ARefusedDocumentSourceOrValueChangesAndSavesNothing) {
     EXPECT_EQ(line.device().state().descriptor, device.descriptor) << "nothing reached the device";
     EXPECT_EQ(line.device().state().tag, device.tag);
     EXPECT_EQ(frame::readWholeFile(file), content);
+}
+
+TEST_F(InstanceFileTest, ValuesNoDeviceCanHoldAreRefusedInEveryPathWithTheirCause) {
+    const auto file = uploadedInstance("pt.dtm");
+    const auto content = frame::readWholeFile(file);
+    const auto device = line.device().state();
+    const struct {
+        std::vector<std::string> command;
+        int exitCode;
+        std::string says;
+    } cases[] = {
+        {{"set", "final_assembly_number=1e30"},
+         2,
+         "'1e30' is out of the range of 'final_assembly_number' (0 to 18446744073709551615)"},
+        {{"set", "display_update_interval=-1e30"}, 2, "'-1e30' is no number from 0 on"},
+        {{"verify", "--set", "final_assembly_number=1e30"}, 2, "'1e30' is out of the range"},
+        {{"download", "display_update_interval=1e30"}, 2, "'1e30' is out of the range"},
+        {{"set", "pv_damping=inf"}, 2, "'inf' is no number for 'pv_damping'"},
+        {{"set", "date=1899-12-31"},
+         2,
+         "'1899-12-31' is outside the dates 'date' can hold (1900-01-01 to 2155-12-31)"},
+        {{"verify", "--mode"}, 2, "fdtframe verify: --mode needs a value"},
+        {{"verify", "--set"}, 2, "fdtframe verify: --set needs a value"},
+        {{"verify", "--mode", "1", "--mode", "2"}, 2, "--mode is given twice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.command));
+        const auto result = run(file, c.command);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_THAT(result.err, HasSubstr(c.says));
+        EXPECT_EQ(frame::readWholeFile(file), content);
+    }
+    EXPECT_EQ(line.device().state().finalAssemblyNumber, device.finalAssemblyNumber);
+    EXPECT_EQ(testsupport::fileNames(folder), std::vector<std::string>{"pt.dtm"});
+
+    // A stored tag the DTM refuses is no fault of an edit; an edit of the tag mends it.
+    const auto tagged = testsupport::writeFile(
+        folder / "tagged.dtm",
+        frame::InstanceFile::textOf(platform::com::PropertyBag::fromText(withLineEnd(
+            withoutFirstLine(content), "\"FDTDATA_DATA2\" = BSTR ", "\"ABCDEFGHIJKL\""))));
+    const auto stored = frame::readWholeFile(tagged);
+    const auto refused = run(tagged, {"set", "pv_damping=2"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_THAT(refused.err, HasSubstr("the DTM refused the edits for what the stored instance "
+                                       "holds: the tag 'ABCDEFGHIJKL' is longer than its 8"));
+    EXPECT_EQ(frame::readWholeFile(tagged), stored);
+    EXPECT_EQ(run(tagged, {"set", "tag=NEWTAG"}).exitCode, 0);
+}
+
+TEST_F(InstanceFileTest, VerifyFindsAStoredValueNoDeviceTakes) {
+    const auto file = uploadedInstance("pt.dtm");
+    const auto content = frame::readWholeFile(file);
+    for (const char* number : {"inf", "-inf", "nan:7FC00000"}) {
+        SCOPED_TRACE(number);
+        // The stored damping, as a hand or another tool may have left it, with the file's
+        // checksum made again.
+        const auto bag = platform::com::PropertyBag::fromText(withoutFirstLine(content));
+        auto text = bag.toText();
+        const auto item = text.find("BSTR \"TSY\xE2\x80\xA0pv_damping\"\n");
+        ASSERT_NE(item, std::string::npos);
+        const auto data = text.find("_DATA", item);
+        const auto value = text.find("= R4 ", data) + 5;
+        text.replace(value, text.find('\n', value) - value, number);
+        testsupport::writeFile(
+            file, frame::InstanceFile::textOf(platform::com::PropertyBag::fromText(text)));
+        const auto verified = run(file, {"verify"});
+        EXPECT_EQ(verified.exitCode, 1) << verified.err;
+        EXPECT_THAT(verified.out, HasSubstr("Variable : pv_damping - HAS INVALID VALUE"));
+    }
+}
+
+TEST_F(InstanceFileTest, PackedAsciiIsStoredInTheCapitalsTheDeviceGetsWhateverThePath) {
+    const auto file = uploadedInstance("pt.dtm");
+    const auto shown = run(file, {"parameters"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    const auto lower = testsupport::writeFile(
+        folder / "lower.xml",
+        replaced(shown.out, "string=\"LINE 3 PRESSURE \"", "string=\"line 4 pressure\""));
+    const auto written = run(file, {"set-parameters", lower.string()});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_THAT(run(file, {"parameters"}).out, HasSubstr("string=\"LINE 4 PRESSURE"));
+    ASSERT_EQ(run(file, {"set", "message=a small one"}).exitCode, 0);
+    ASSERT_EQ(run(file, {"download"}).exitCode, 0);
+    // What the device holds now is what the instance holds.
+    EXPECT_EQ(line.device().state().descriptor.substr(0, 15), "LINE 4 PRESSURE");
+    EXPECT_EQ(line.device().state().message.substr(0, 11), "A SMALL ONE");
+    EXPECT_THAT(run(file, {"parameters"}).out, HasSubstr("string=\"A SMALL ONE"));
+}
+
+TEST_F(InstanceFileTest, AParameterDocumentOfThePreviousVersionIsImported) {
+    const auto a = folder / "a.dtm";
+    ASSERT_EQ(run(a, {"set", "pv_damping=2.5"}).exitCode, 0);
+    const auto document = run(a, {"parameters"});
+    ASSERT_EQ(document.exitCode, 0) << document.err;
+    ASSERT_THAT(document.out, HasSubstr(" classificationId=\"pressure\""));
+    // The previous version named the device type's classification "classification".
+    const auto previous = testsupport::writeFile(
+        folder / "previous.xml",
+        replaced(document.out, " classificationId=\"pressure\"", " classification=\"pressure\""));
+    const auto c = folder / "c.dtm";
+    const auto imported = run(c, {"set-parameters", previous.string()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(damping(c), "2.5");
+    EXPECT_THAT(run(c, {"parameters"}).out, HasSubstr(" classificationId=\"pressure\""));
 }
 
 TEST_F(InstanceFileTest, AFailedUploadLeavesTheStoredInstanceAsItWas) {
@@ -528,6 +761,32 @@ TEST_F(InstanceSaveRequestTest, TheFrameSavesTheInstanceWhenTheDtmAsksAndKeepsTh
     leftover += ".tmp";
     EXPECT_FALSE(std::filesystem::exists(leftover));
     EXPECT_EQ(dtm.finish(0), 1) << "the command fails when the instance cannot be saved";
+}
+
+TEST_F(InstanceSaveRequestTest, AnExistingFileTakesASaveOnlyWhenTheDataSetWasChanged) {
+    const auto file = folder / "pt.dtm";
+    {
+        frame::DtmInstance made(frameSide, err, "test: ", file);
+        ASSERT_TRUE(made.open()) << err.str();
+        ASSERT_EQ(made.finish(0), 0) << err.str();
+    }
+    const auto content = frame::readWholeFile(file);
+    frame::DtmInstance dtm(frameSide, err, "test: ", file, frame::DtmInstance::kSystemTag,
+                           frame::DtmInstance::FileUse::Existing);
+    ASSERT_TRUE(dtm.open()) << err.str();
+    EXPECT_TRUE(saveRequest());
+    EXPECT_EQ(frame::readWholeFile(file), content) << "nothing changed, nothing to save";
+    frame::applyEdits(dtm, {{"pv_damping", "2.5"}});
+    EXPECT_TRUE(saveRequest());
+    EXPECT_NE(frame::readWholeFile(file), content);
+    EXPECT_EQ(dtm.finish(0), 0);
+
+    const auto missing = folder / "missing.dtm";
+    frame::DtmInstance none(frameSide, err, "test: ", missing, frame::DtmInstance::kSystemTag,
+                            frame::DtmInstance::FileUse::Existing);
+    EXPECT_FALSE(none.open());
+    EXPECT_THAT(err.str(), HasSubstr("there is no instance file " + missing.string()));
+    EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 } // namespace

@@ -293,21 +293,35 @@ TEST_F(clsParametersImport, BadDocumentChangesNothing) {
                   "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
                   undefined + "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
                   {"PT-101: VARIABLE no_such_variable UNDEFINED!"}},
+             // The frame hears why each document was not taken.
              Case{"an enumerator without entry",
                   unitEntry,
                   "<fdt:Variable></fdt:Variable><fdt:EnumeratorEntries>",
-                  {}},
+                  {"PT-101: the fdt:Variable of an enumerator holds no entry"}},
              Case{"a value without data type",
                   "<fdt:Variant dataType=\"float\">",
                   "<fdt:Variant>",
-                  {}},
+                  {"PT-101: XML Parser Error: Required attribute 'dataType' is missing on "
+                   "element 'fdt:Variant'. (line 1)"}},
              Case{"a variable without name",
                   "<fdt:DtmVariable name=\"pv_damping\"",
                   "<fdt:DtmVariable",
-                  {}},
-             Case{"no slave address", "<SlaveAddress slaveAddress=\"0\"/>", "", {}},
-             Case{"no tag", "<DtmDevice fdt:tag=\"PT-101\">", "<DtmDevice>", {}},
-             Case{"a malformed document", "</FDT>", "</FDX>", {}},
+                  {"PT-101: XML Parser Error: Required attribute 'name' is missing on element "
+                   "'fdt:DtmVariable'. (line 1)"}},
+             Case{"no slave address",
+                  "<SlaveAddress slaveAddress=\"0\"/>",
+                  "",
+                  {"PT-101: XML Parser Error: The content of element 'BusInformation' is "
+                   "incomplete. (line 1)"}},
+             Case{"no tag",
+                  "<DtmDevice fdt:tag=\"PT-101\">",
+                  "<DtmDevice>",
+                  {"PT-101: XML Parser Error: Required attribute 'tag' is missing on element "
+                   "'DtmDevice'. (line 1)"}},
+             Case{"a malformed document",
+                  "</FDT>",
+                  "</FDX>",
+                  {"PT-101: XML Parser Error: Start-end tags mismatch (line 1)"}},
          }) {
         frameSide->log().clear();
         std::string text = document();

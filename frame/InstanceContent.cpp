@@ -1,0 +1,317 @@
+#include "frame/InstanceContent.h"
+
+#include "platform/com/ComError.h"
+#include "platform/com/PropertyBag.h"
+#include "platform/com/Variant.h"
+
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+
+namespace frame {
+
+namespace {
+
+using platform::com::ComError;
+using platform::com::PropertyBag;
+using platform::com::Variant;
+
+// The layout the DTM saves an instance in. The frame knows it only to tell a whole file from a
+// damaged one; the DTM reads it.
+constexpr std::string_view kVersionKey = "PROPBAG_E7D0895C-2324-4B8A-B39D-978E13F7C62E_VERSION";
+constexpr std::int64_t kCountedLayout = 1;
+constexpr std::string_view kDataSetStateKey = "__TSY__DATASETSTATE";
+constexpr std::string_view kPlainKeys[] = {kVersionKey, kDataSetStateKey, "DDCLASS",
+                                           "SDKManagerPersistent"};
+constexpr std::string_view kOffline = "FDTDATA";
+constexpr std::string_view kOnline = "FDTONLINEDATA";
+constexpr std::string_view kItemParts[] = {"_NAME", "_TYPE", "_DATA"};
+constexpr std::int64_t kMaxItems = 32767;
+/// A stored variable is two items: its value under the prefix and its name, its attributes
+/// under the same name and the suffix.
+constexpr std::string_view kItemPrefix = "TSY\u2020";
+constexpr std::string_view kAttributesSuffix = "\u2020Attrs\u2020";
+constexpr std::string_view kSynchronizedFlag = "TSY\u2020DB\u2020SynchronizedFlag";
+/// The data-set states of the DTM: default, valid modified, invalid modified, all data loaded,
+/// zombie.
+constexpr std::int64_t kLastDataSetState = 4;
+constexpr std::int64_t kLastPollingAddress = 63;
+/// The longest tag a HART device has: the long tag.
+constexpr std::size_t kMaxTagCharacters = 32;
+/// What of a stored text a message shows.
+constexpr std::size_t kShownBytes = 60;
+
+/// `text` as a message quotes it: control characters as "?", a long text cut, with its length.
+std::string shown(std::string_view text) {
+    std::size_t end = text.size();
+    if (end > kShownBytes) {
+        end = kShownBytes;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+    }
+    std::string quoted = "'";
+    for (const char c : text.substr(0, end))
+        quoted += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    quoted += end < text.size() ? "...' (" + std::to_string(text.size()) + " bytes)" : "'";
+    return quoted;
+}
+
+/// The whole number `value` holds as an integer type; nullopt for any other value.
+std::optional<std::int64_t> wholeValue(const Variant& value) {
+    switch (value.vt()) {
+    case platform::com::VT_I1:
+    case platform::com::VT_I2:
+    case platform::com::VT_I4:
+    case platform::com::VT_I8:
+    case platform::com::VT_UI1:
+    case platform::com::VT_UI2:
+    case platform::com::VT_UI4:
+        return value.toInt64();
+    case platform::com::VT_UI8: {
+        std::optional<std::int64_t> whole;
+        platform::com::ignoreErrors([&] { whole = value.toInt64(); });
+        return whole;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+/// A DD identifier: a letter or "_", then letters, digits and "_".
+bool isIdentifier(std::string_view name) {
+    if (name.empty() || (name.front() >= '0' && name.front() <= '9'))
+        return false;
+    for (const char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '_'))
+            return false;
+    return true;
+}
+
+/// The number `key` ends in after `prefix`: "FDTDATA_NAME12" after "FDTDATA_NAME" is 12.
+std::optional<std::int64_t> indexAfter(std::string_view key, std::string_view prefix) {
+    if (!key.starts_with(prefix) || key.size() == prefix.size() || key[prefix.size()] == '0')
+        return std::nullopt;
+    key.remove_prefix(prefix.size());
+    std::int64_t index = 0;
+    const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), index);
+    if (error != std::errc() || end != key.data() + key.size() || index < 1)
+        return std::nullopt;
+    return index;
+}
+
+class ContentCheck {
+public:
+    ContentCheck(const PropertyBag& bag, const std::vector<std::size_t>& lines,
+                 const std::string& origin)
+        : m_bag(bag), m_origin(origin), m_names(bag.names()) {
+        for (std::size_t i = 0; i < m_names.size(); ++i)
+            m_lines.emplace(m_names[i], i < lines.size() ? lines[i] : 0);
+    }
+
+    void run() {
+        std::int64_t version = 0;
+        if (m_bag.contains(kVersionKey)) {
+            const auto stored = wholeValue(value(kVersionKey));
+            if (!stored)
+                fault(kVersionKey, "the layout version is no whole number");
+            version = *stored;
+        }
+        // A newer layout is the DTM's to refuse: it names the version it does not know.
+        if (version > kCountedLayout)
+            return;
+        for (const auto& key : m_names)
+            if (!isKnownKey(key, version == kCountedLayout))
+                fault(key, "'" + key + "' is no key of a saved instance");
+        if (m_bag.contains(kDataSetStateKey)) {
+            const auto state = wholeValue(value(kDataSetStateKey));
+            if (!state || *state < 0 || *state > kLastDataSetState)
+                fault(kDataSetStateKey, "the data-set state " + valueText(kDataSetStateKey) +
+                                            " is none of the DTM's states (0 to " +
+                                            std::to_string(kLastDataSetState) + ")");
+        }
+        if (m_bag.contains("DDCLASS")) {
+            // A class name is a plain identifier; an instance made before it had a DD has none.
+            const auto ddClass = value("DDCLASS");
+            const auto name = ddClass.isText() ? ddClass.toString() : std::string("?");
+            if (!name.empty() && !isIdentifier("_" + name))
+                fault("DDCLASS", "the DD class " + valueText("DDCLASS") + " is no class name");
+        }
+        if (version == kCountedLayout) {
+            checkItems(kOffline, /*offline=*/true);
+            checkItems(kOnline, /*offline=*/false);
+        }
+    }
+
+private:
+    [[noreturn]] void fault(std::string_view key, const std::string& why) const {
+        const auto line = m_lines.find(std::string(key));
+        throw ComError(platform::com::E_FAIL, "fdtframe",
+                       m_origin + ", line " +
+                           std::to_string(line == m_lines.end() ? 0 : line->second) + ": " + why);
+    }
+
+    /// The plain value stored under `key`: Empty for an object, which is never made here (its
+    /// class might be no class of this process).
+    Variant value(std::string_view key) const {
+        return m_bag.objectClass(key) ? Variant() : m_bag.Read(key);
+    }
+
+    /// The stored value of `key` as a message shows it.
+    std::string valueText(std::string_view key) const {
+        if (m_bag.objectClass(key))
+            return "(an object)";
+        std::string text;
+        if (!platform::com::ignoreErrors(
+                [&] { text = value(key).toString(platform::com::Locale::invariant()); }))
+            return "(a value of type " + std::to_string(value(key).vt()) + ")";
+        return shown(text);
+    }
+
+    static bool isKnownKey(std::string_view key, bool counted) {
+        for (const auto plain : kPlainKeys)
+            if (key == plain)
+                return true;
+        for (const auto list : {kOffline, kOnline}) {
+            if (!key.starts_with(list))
+                continue;
+            const auto rest = key.substr(list.size());
+            if (!counted)
+                return indexAfter(key, list).has_value();
+            if (rest == "_COUNT")
+                return true;
+            for (const auto part : kItemParts)
+                if (indexAfter(rest, part))
+                    return true;
+        }
+        return false;
+    }
+
+    static std::string itemKey(std::string_view list, std::string_view part, std::int64_t i) {
+        return std::string(list) + std::string(part) + std::to_string(i);
+    }
+
+    void checkItems(std::string_view list, bool offline) {
+        const std::string countKey = std::string(list) + "_COUNT";
+        std::int64_t count = 0;
+        if (m_bag.contains(countKey)) {
+            const auto stored = wholeValue(value(countKey));
+            if (!stored || *stored < 0 || *stored > kMaxItems)
+                fault(countKey, "the count of items " + valueText(countKey) +
+                                    " is no number from 0 to " + std::to_string(kMaxItems));
+            count = *stored;
+        }
+        for (const auto& key : m_names)
+            for (const auto part : kItemParts)
+                if (const auto index = indexAfter(key, std::string(list) + std::string(part));
+                    index && *index > count)
+                    fault(key, "'" + key + "' lies beyond the count of " + std::to_string(count) +
+                                   " items in '" + countKey + "'");
+        // Stored variable names: value items and attribute items, each key of a pair with the
+        // line of its name.
+        std::map<std::string, std::string> values;
+        std::map<std::string, std::string> attributes;
+        std::set<std::string> names;
+        for (std::int64_t i = 1; i <= count; ++i) {
+            for (const auto part : kItemParts)
+                if (!m_bag.contains(itemKey(list, part, i)))
+                    fault(countKey, "item " + std::to_string(i) + " of the " +
+                                        std::to_string(count) + " counted lacks its key '" +
+                                        itemKey(list, part, i) + "'");
+            const auto nameKey = itemKey(list, "_NAME", i);
+            const auto dataKey = itemKey(list, "_DATA", i);
+            const auto typeKey = itemKey(list, "_TYPE", i);
+            const auto storedName = value(nameKey);
+            if (!storedName.isText())
+                fault(nameKey, "the item name is no text");
+            const std::string name = storedName.toString();
+            if (!names.insert(name).second)
+                fault(nameKey, "the item " + shown(name) + " is stored twice");
+            const auto type = wholeValue(value(typeKey));
+            const auto kind = m_bag.objectClass(dataKey) ? std::int64_t{platform::com::VT_DISPATCH}
+                                                         : std::int64_t{value(dataKey).vt()};
+            if (!type || *type != kind)
+                fault(typeKey, "the type code " + valueText(typeKey) + " of the item " +
+                                   shown(name) + " does not match its data (type " +
+                                   std::to_string(kind) + ")");
+            if (name.starts_with(kItemPrefix) && name != kSynchronizedFlag) {
+                auto variable = name.substr(kItemPrefix.size());
+                const bool isAttributes = variable.ends_with(kAttributesSuffix);
+                if (isAttributes)
+                    variable.resize(variable.size() - kAttributesSuffix.size());
+                if (!isIdentifier(variable))
+                    fault(nameKey,
+                          "the item name " + shown(name) + " is damaged: it names no variable");
+                (isAttributes ? attributes : values).emplace(variable, nameKey);
+            } else if (!offline) {
+                fault(nameKey, "the item name " + shown(name) +
+                                   " is damaged: the online data hold only variables");
+            } else {
+                checkOfflineItem(name, nameKey, dataKey);
+            }
+        }
+        for (const auto& [variable, nameKey] : values)
+            if (!attributes.contains(variable))
+                fault(nameKey, "the value of the variable '" + variable +
+                                   "' is stored without its attributes: the name of one of "
+                                   "the two is damaged");
+        for (const auto& [variable, nameKey] : attributes)
+            if (!values.contains(variable))
+                fault(nameKey, "the attributes of the variable '" + variable +
+                                   "' are stored without its value: the name of one of the two "
+                                   "is damaged");
+    }
+
+    /// The items of the offline data other than variables: the address the DTM connects to and
+    /// the synchronised flag.
+    void checkOfflineItem(const std::string& name, const std::string& nameKey,
+                          const std::string& dataKey) {
+        const auto data = value(dataKey);
+        if (name == "POLLADDRESS") {
+            const auto address = wholeValue(data);
+            if (!address || *address < 0 || *address > kLastPollingAddress)
+                fault(dataKey, "the stored polling address " + valueText(dataKey) +
+                                   " is no address from 0 to " +
+                                   std::to_string(kLastPollingAddress));
+        } else if (name == "TAGNAME") {
+            if (!data.isText())
+                fault(dataKey, "the stored tag is no text");
+            const auto tag = data.toString();
+            std::size_t characters = 0;
+            for (const char c : tag)
+                characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            if (characters > kMaxTagCharacters)
+                fault(dataKey, "the stored tag " + shown(tag) + " is longer than the " +
+                                   std::to_string(kMaxTagCharacters) +
+                                   " characters of a device's tag");
+            for (const char c : tag)
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                    fault(dataKey, "the stored tag " + shown(tag) + " holds a control character");
+        } else if (name == kSynchronizedFlag) {
+            if (!data.isText() || (data.toString() != "0" && data.toString() != "1"))
+                fault(dataKey, "the synchronised flag " + valueText(dataKey) + " is not 0 or 1");
+        } else {
+            fault(nameKey, "the item name " + shown(name) +
+                               " is damaged: it names no item of a "
+                               "saved instance");
+        }
+    }
+
+    const PropertyBag& m_bag;
+    const std::string& m_origin;
+    /// The bag's keys in the order of the file, and the line of each.
+    std::vector<std::string> m_names;
+    std::map<std::string, std::size_t> m_lines;
+};
+
+} // namespace
+
+void checkInstanceContent(const PropertyBag& bag, const std::vector<std::size_t>& lines,
+                          const std::string& origin) {
+    ContentCheck(bag, lines, origin).run();
+}
+
+} // namespace frame
