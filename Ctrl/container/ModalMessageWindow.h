@@ -39,6 +39,12 @@ public:
     /// kAcknowledged (OK, or the countdown ended), kCancelled (another button, a failed build),
     /// kOpen while shown and when the window was closed otherwise (its close button, Unload).
     virtual std::int32_t MsgBoxResult() const = 0;
+    /// What a creator answers for the closed window: kAcknowledged, or kCancelled for every other
+    /// end, the title bar's close and an unload included, so that a DD method reading the answer
+    /// stops as the user meant.
+    std::int32_t answer() const {
+        return MsgBoxResult() == kAcknowledged ? kAcknowledged : kCancelled;
+    }
     /// Whether the window has been unloaded.
     virtual bool Unloaded() const = 0;
     /// When set, the window is kept above all others each time it becomes active.

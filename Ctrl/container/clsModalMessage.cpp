@@ -169,9 +169,7 @@ clsModalMessage::ShowOwnMessageWindow(std::int32_t& DisplayId, std::int32_t Icon
     });
     window->SetTopmost(true);
     window->CreateMsgBox(Icon, Title, Prompt, HelpString, DelayTime, InputVar);
-    return window->MsgBoxResult() == ModalMessageWindow::kAcknowledged
-               ? lib::kMessageAnswerOk
-               : lib::kMessageAnswerCancelled;
+    return window->answer();
 }
 
 void clsModalMessage::HideUserMessage(std::int32_t DisplayId) {

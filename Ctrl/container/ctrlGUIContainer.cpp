@@ -2,6 +2,7 @@
 // the close query, and the helpers the container's other parts share.
 #include "Ctrl/container/ctrlGUIContainer.h"
 
+#include "Ctrl/container/ContainerFunctions.h"
 #include "Ctrl/container/ContainerLayout.h"
 #include "Ctrl/container/ContainerSettings.h"
 #include "Ctrl/container/PlinthCtlCompat.h"
@@ -153,20 +154,8 @@ void ctrlGUIContainer::GetClientAreaInfo(float& width, float& height, float& Tex
 bool ctrlGUIContainer::IsPrintableFunction(std::int32_t functionId) const {
     if (m_DisablePrintButton)
         return false;
-    switch (functionId) {
-    case 1:
-    case 2:
-    case 16:
-    case 32:
-    case 64:
-    case 128:
-    case 256:
-    case 512:
-    case 1024:
-        return true;
-    default:
-        return false;
-    }
+    const ContainerFunction* function = standardFunction(functionId);
+    return function && function->printable;
 }
 
 // ---- window events --------------------------------------------------------------------------

@@ -197,7 +197,7 @@ public:
     /// that is not Null wins; Null when none has one.
     Variant GetObjectValue(const platform::hart::WorkerDBEntry& DDObject) override;
     /// Shows the message in a modal window of its own and waits: 0 acknowledged (or its delay
-    /// ran out), -2 cancelled or closed by HideUserMessage. `DisplayId` and `InputVar` are not
+    /// ran out), -2 cancelled, closed by its title bar or by HideUserMessage. `DisplayId` is not
     /// used.
     std::int32_t
     ShowUserMessage(std::int32_t& DisplayId, std::int32_t Icon, const std::string& Title,
@@ -277,6 +277,13 @@ protected:
 private:
     using ViewSites = platform::com::Collection<platform::ui::Extender*>;
 
+    // The states of a release that found the container busy. The timer retries it; a release
+    // busy for all retries tells the frame that the function closed, once, and keeps trying.
+    static constexpr std::int32_t kNoReleasePending = 0;
+    static constexpr std::int32_t kClosingNoticesSent = 1;
+    static constexpr std::int32_t kFirstReleaseRetry = 2;
+    static constexpr std::int32_t kLastReleaseRetry = 22;
+
     // Shared helpers.
     bool IsComponentModelUsable() const;
     static std::string TranslateText(const std::string& text);
@@ -329,8 +336,9 @@ private:
     void dispatchFunction();
     /// StartMenu of the DD's standard menu `number`: its name stripped (unless `strip` is false),
     /// the view of its brackets or `progId`, the standard text `titleId` as title.
-    void startStandardMenu(std::int32_t number, std::int32_t titleId, lib::enumGuiActions action,
-                           const std::string& progId = {}, bool strip = true);
+    void startStandardMenu(lib::StandardMenuNumbers number, lib::enumDDResourceIDs titleId,
+                           lib::enumGuiActions action, std::string_view progId = {},
+                           bool strip = true);
     void setOnlineFunction(bool value);
     void traceInit();
     bool NotifyFunctionClosed();
@@ -413,7 +421,9 @@ private:
     bool m_PrintAvailable = false;
     /// The business object accepted the function (AXInitialize): it is given back once.
     bool m_FunctionAnnounced = false;
-    std::int32_t m_ReleaseRetryCounter = 0;
+    /// The release-retry counter: kNoReleasePending, kClosingNoticesSent, or a busy release's
+    /// retries counted from kFirstReleaseRetry up to kLastReleaseRetry. Never back to 0.
+    std::int32_t m_ReleaseRetryCounter = kNoReleasePending;
 
     // Status display.
     bool m_Disturbed = false;

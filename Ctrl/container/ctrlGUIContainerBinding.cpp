@@ -131,7 +131,7 @@ void ctrlGUIContainer::SetLanguageID(const std::string& Language) {
         trapped([&] {
             const auto& cell = m_SmallBarObject->StatusCell();
             const auto tools = PlinthCtlCompat::ThreadTools();
-            if (cell->StatusIcon() == 0)
+            if (cell->StatusIcon() == csiOffline)
                 cell->SetText(TranslateText(
                     tools->AccessStandardString(lib::idVarOnlineModeOffline).toString()));
             else
@@ -209,7 +209,7 @@ ctrlGUIContainer::ShowUserMessage(std::int32_t& /*DisplayId*/, std::int32_t Icon
     if (!m_MessageWindow)
         return ModalMessageWindow::kCancelled;
     m_MessageWindow = nullptr;
-    return window->MsgBoxResult();
+    return window->answer();
 }
 
 void ctrlGUIContainer::HideUserMessage(std::int32_t /*DisplayId*/) {

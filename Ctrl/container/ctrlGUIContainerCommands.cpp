@@ -46,6 +46,8 @@ constexpr char kFunctionCallTemplate[] =
     R"(xmlns:ops="x-schema:FDTOperationPhaseSchema.xml">)"
     R"x(<FDTFunctionCall func:functionId="$(FID)"/></FDT>)x";
 constexpr char kBoxTitle[] = "TSYHKV_H__301Ctrl";
+/// The key code the bar reports for Tab.
+constexpr std::int16_t kTabKey = 9;
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -93,10 +95,10 @@ void ctrlGUIContainer::m_SmallBarObject_OnBarButtonClick(enumBarButtons ButtonTy
         setDefaultValues();
         break;
     case buttonReconnect:
-        invokeInternalFunction(-1);
+        invokeInternalFunction(lib::kFunctionReconnect);
         break;
     case buttonRefresh:
-        invokeInternalFunction(-2);
+        invokeInternalFunction(lib::kFunctionRefresh);
         break;
     case buttonHelp:
         openHelp();
@@ -112,7 +114,7 @@ void ctrlGUIContainer::m_SmallBarObject_OnBarButtonClick(enumBarButtons ButtonTy
 
 void ctrlGUIContainer::m_SmallBarObject_OnBarButtonKeyPress(enumBarButtons ButtonType,
                                                             std::int16_t KeyAscii) {
-    if (KeyAscii == 9 && (ButtonType == buttonHelp || ButtonType == buttonPrint))
+    if (KeyAscii == kTabKey && (ButtonType == buttonHelp || ButtonType == buttonPrint))
         FocusContent();
 }
 
@@ -215,7 +217,8 @@ void ctrlGUIContainer::WriteHostLocale(platform::hart::IDDComponents& ComponentS
 void ctrlGUIContainer::setDefaultValues() {
     if (m_ComponentModel) {
         auto& set = *m_ComponentModel;
-        const std::string name = lib::Tools().StripMenuName(set.KernelInformation()->MenuName(1));
+        const std::string name = lib::Tools().StripMenuName(
+            set.KernelInformation()->MenuName(lib::kUpDownloadMenuNumber));
         const auto kernel = set.DDKernelExtension();
         const auto menu =
             kernel->GetMenu(platform::hart::DDObjectRef(name, platform::hart::DDObjectKind::Menu));

@@ -3,6 +3,7 @@
 // tell the frame the user interface has closed.
 #include "Ctrl/container/ctrlGUIContainer.h"
 
+#include "Ctrl/container/ContainerFunctions.h"
 #include "Ctrl/container/ContainerSettings.h"
 #include "Ctrl/container/CtrlStrings.h"
 #include "Ctrl/container/FunctionCallId.h"
@@ -18,6 +19,7 @@
 #include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/dtm/FunctionSources.h"
+#include "Lib/kernel/modFDTDataModel.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/com/ScopeExit.h"
@@ -49,6 +51,8 @@ constexpr lib::HRESULT kInitFailed = static_cast<lib::HRESULT>(0x80041004);
 constexpr char kReleaseTrace[] = "FDT-Call: IDtmActiveXControl_PrepareToRelease";
 constexpr char kEmptyParameters[] = "<?xml version=\"1.0\"?><FDT/>";
 constexpr std::int32_t kModalWarning = 21600;
+/// Where the modal warning names the open function.
+constexpr std::string_view kTitlePlaceholder = "%TITLE%";
 /// How often, and how long each time, a finishing SDK module is waited for.
 constexpr int kFinishingPolls = 5;
 constexpr std::chrono::milliseconds kFinishingPause{10};
@@ -184,66 +188,46 @@ void ctrlGUIContainer::setOnlineFunction(bool value) {
     m_SmallBarObject->SetOnlineRequired(value);
 }
 
-void ctrlGUIContainer::startStandardMenu(std::int32_t number, std::int32_t titleId,
-                                         lib::enumGuiActions action, const std::string& progId,
-                                         bool strip) {
+void ctrlGUIContainer::startStandardMenu(lib::StandardMenuNumbers number,
+                                         lib::enumDDResourceIDs titleId, lib::enumGuiActions action,
+                                         std::string_view progId, bool strip) {
     const auto tools = PlinthCtlCompat::ThreadTools();
     const auto provider = std::dynamic_pointer_cast<lib::IFdtModelProvider>(m_BusinessObject);
     const std::string name = provider->InformationObject()->MenuName(number);
     const std::string menu = strip ? tools->StripMenuName(name) : name;
-    std::string viewProgId = strip ? tools->StripMenuGuiClass(name, progId) : progId;
-    std::string title =
-        tools->AccessStandardString(static_cast<lib::enumDDResourceIDs>(titleId)).toString();
+    std::string viewProgId =
+        strip ? tools->StripMenuGuiClass(name, std::string(progId)) : std::string(progId);
+    std::string title = tools->AccessStandardString(titleId).toString();
     StartMenu(menu, title, action, viewProgId);
 }
 
 void ctrlGUIContainer::dispatchFunction() {
     const auto provider = std::dynamic_pointer_cast<lib::IFdtModelProvider>(m_BusinessObject);
-    struct Row {
-        std::int32_t id;
-        bool online;
-        std::int32_t menu;
-        std::int32_t title;
-        const char* progId;
-        lib::enumGuiActions action;
-    };
-    static constexpr Row kRows[] = {
-        {1, false, 2, 1501, "", lib::gatUDW},
-        {2, true, 6, 1504, "", lib::enumGuiActions{0}},
-        {16, true, 4, 1512, "", lib::enumGuiActions{0}},
-        {32, true, 11, 1502, "", lib::gatUW},
-        {64, true, 3, 1502, "", lib::gatUW},
-        {128, true, 8, 1509, "", lib::gatUW},
-        {256, true, 5, 1513, "TSYHKV_H__301Ctrl.ctrlStdTrend", lib::enumGuiActions{0}},
-        {512, true, 7, 1512, "", lib::enumGuiActions{0}},
-        {1024, true, 10, 1512, "", lib::enumGuiActions{0}},
-        {2049, false, 12, 1500, "", lib::gatUDW},
-    };
-    for (const Row& row : kRows) {
-        if (row.id != m_FunctionId)
-            continue;
-        if (row.id != 1)
-            setOnlineFunction(row.online);
+    if (const ContainerFunction* function = standardFunction(m_FunctionId)) {
+        if (function->setsOnlineFlag)
+            setOnlineFunction(function->online);
         const std::shared_ptr<platform::hart::IDDComponents> set =
-            row.online
+            function->online
                 ? std::shared_ptr<platform::hart::IDDComponents>(provider->OnlineComponentsObject())
                 : provider->OfflineComponentsObject();
         if (const auto tracer = tracerOf(set))
             tracer->TraceText(0, m_InitTrace);
         SetComponentModel(set);
-        if (row.id == 1) {
+        if (function->connectionMenuFirst) {
             if (m_UseConnectionMenu) {
                 std::string title = PlinthCtlCompat::ThreadTools()
                                         ->AccessStandardString(lib::idMenuCommunication)
                                         .toString();
                 lib::enumGuiActions action = lib::gatUDW;
                 std::string progId;
-                StartMenu("__TSY__connection_menu", title, action, progId);
+                StartMenu(std::string(lib::modFDTDataModel::kConnectionMenu), title, action,
+                          progId);
             }
-            if (provider->InformationObject()->MenuName(2).empty())
+            if (provider->InformationObject()->MenuName(function->menu).empty())
                 return;
         }
-        startStandardMenu(row.menu, row.title, row.action, row.progId, row.id != 2049);
+        startStandardMenu(function->menu, function->title, function->actions, function->viewProgId,
+                          function->stripMenuName);
         return;
     }
 
@@ -262,7 +246,7 @@ void ctrlGUIContainer::dispatchFunction() {
         tracer->TraceText(0, m_InitTrace);
     const auto tools = PlinthCtlCompat::ThreadTools();
     std::string title = TranslateText(label);
-    lib::enumGuiActions action{0};
+    lib::enumGuiActions action = lib::gatNone;
     std::string progId = tools->StripMenuGuiClass(startEntry, "");
     StartMenu(tools->StripMenuName(startEntry), title, action, progId);
 }
@@ -395,12 +379,13 @@ bool ctrlGUIContainer::PrepareToRelease() {
         if (active != 0 && active != m_FunctionId) {
             const std::string label = TranslateText(GetModalSdkLabel(active));
             std::string prompt = TranslateText(LoadResString(kModalWarning));
-            for (auto at = prompt.find("%TITLE%"); at != std::string::npos;
-                 at = prompt.find("%TITLE%", at + label.size()))
-                prompt.replace(at, 7, label);
-            std::int32_t displayId = -1;
+            for (auto at = prompt.find(kTitlePlaceholder); at != std::string::npos;
+                 at = prompt.find(kTitlePlaceholder, at + label.size()))
+                prompt.replace(at, kTitlePlaceholder.size(), label);
+            std::int32_t displayId = lib::kMethodDisplayId;
             m_ComponentModel->DDGUI()->ShowUserMessage(displayId, lib::kMessageIconExclamation,
-                                                       "Warning", prompt, "", -1, nullptr);
+                                                       "Warning", prompt, "",
+                                                       lib::kMessageWaitsForUser, nullptr);
             return false;
         }
     }
@@ -414,11 +399,13 @@ bool ctrlGUIContainer::PrepareToRelease() {
         if (!module)
             continue;
         std::int32_t state = module->State();
-        if (state == 1) {
+        if (state == platform::sdk::SDKUIModule::kStateNotReady) {
             ready = false;
             continue;
         }
-        for (int poll = 0; state == 3 && poll < kFinishingPolls; ++poll) {
+        for (int poll = 0;
+             state == platform::sdk::SDKUIModule::kStateFinishing && poll < kFinishingPolls;
+             ++poll) {
             state = module->State();
             platform::async::Dispatcher::current().clock().sleep(kFinishingPause);
         }
@@ -428,14 +415,14 @@ bool ctrlGUIContainer::PrepareToRelease() {
 
     const bool usable = IsComponentModelUsable();
     if (IsContainerBusy() || !usable) {
-        if (m_ReleaseRetryCounter >= 2) {
-            if (m_ReleaseRetryCounter < 22)
+        if (m_ReleaseRetryCounter >= kFirstReleaseRetry) {
+            if (m_ReleaseRetryCounter < kLastReleaseRetry)
                 ++m_ReleaseRetryCounter;
             else if (NotifyFunctionClosed())
-                m_ReleaseRetryCounter = 1;
+                m_ReleaseRetryCounter = kClosingNoticesSent;
         }
-        if (m_ReleaseRetryCounter < 1)
-            m_ReleaseRetryCounter = 2;
+        if (m_ReleaseRetryCounter == kNoReleasePending)
+            m_ReleaseRetryCounter = kFirstReleaseRetry;
         if (usable)
             if (const auto tracer = tracerOf(m_ComponentModel))
                 tracer->TraceText(0, kReleaseTrace);
@@ -458,7 +445,7 @@ bool ctrlGUIContainer::PrepareToRelease() {
 }
 
 bool ctrlGUIContainer::NotifyFunctionClosed() {
-    if (m_ReleaseRetryCounter == 1 || !m_FrameEvents)
+    if (m_ReleaseRetryCounter == kClosingNoticesSent || !m_FrameEvents)
         return false;
     bool sent = false;
     ignoreErrors([&] {
@@ -470,7 +457,7 @@ bool ctrlGUIContainer::NotifyFunctionClosed() {
 }
 
 void ctrlGUIContainer::tmrAsynchronizer_TimerEvent() {
-    if (m_ReleaseRetryCounter != 0)
+    if (m_ReleaseRetryCounter != kNoReleasePending)
         PrepareToRelease();
 }
 

@@ -29,6 +29,8 @@ namespace ctrl {
 namespace {
 
 constexpr char kDisturbedText[] = "Disturbed|de|Gestört|fr|Déréglée";
+/// The bar's indicator shows a disturbed connection in the columns this far to the right.
+constexpr std::int32_t kDisturbedIndicatorOffset = 32;
 
 /// `value` as "0.0# ms" with the decimal separator of the user's locale.
 std::string transferTime(const Variant& value) {
@@ -70,7 +72,7 @@ void ctrlGUIContainer::ShowObject(const platform::hart::WorkerDBEntry& DDObject)
     }
     if (equals("__TSY__LASTCOMMUNICATIONSTATUS")) {
         const std::int32_t status = DDObject.MakeVariable().Value().toInt32();
-        if (status == -4 || status == -3) {
+        if (status == lib::kChannelNoResponse || status == lib::kChannelNoDevice) {
             cell->SetStatusIcon(csiCommunicationError);
         } else if (auto state =
                        m_ComponentModel->DDKernel()->GetVariable(platform::hart::DDObjectRef(
@@ -110,7 +112,8 @@ void ctrlGUIContainer::ShowObject(const platform::hart::WorkerDBEntry& DDObject)
 void ctrlGUIContainer::showOnlineStateText() {
     const auto& cell = m_SmallBarObject->StatusCell();
     const auto tools = PlinthCtlCompat::ThreadTools();
-    if (m_OnlineStateVariable->Value().toInt32() == 0 && !m_OnlineFunction)
+    if (m_OnlineStateVariable->Value().toInt32() == lib::DTMOnlineStateNoConnection &&
+        !m_OnlineFunction)
         cell->SetText(
             TranslateText(tools->AccessStandardString(lib::idVarOnlineModeOffline).toString()));
     else
@@ -136,7 +139,7 @@ void ctrlGUIContainer::LifeSignal(std::int32_t LifeSignalCode, const Variant& Si
             cell->SetStatusIcon(icon);
     };
     if (m_Connected && m_Disturbed) {
-        offset = 32;
+        offset = kDisturbedIndicatorOffset;
         setIcon(csiCommunicationError);
         cell->SetText(TranslateText(kDisturbedText));
     } else if (m_Connected) {
@@ -161,7 +164,8 @@ void ctrlGUIContainer::LifeSignal(std::int32_t LifeSignalCode, const Variant& Si
             interfaceOf<platform::hart::IDDDTMGUI>(*site)->LifeSignal(LifeSignalCode, SignalObject);
         });
 
-    if (LifeSignalCode >= 1 && LifeSignalCode <= 3 && m_BottomBarStyle == lib::bbsSmall)
+    if (LifeSignalCode >= lib::kLifeSignalDatabaseProgress &&
+        LifeSignalCode <= lib::kLifeSignalTransactionFinished && m_BottomBarStyle == lib::bbsSmall)
         m_SmallBarObject->LifeSignal(LifeSignalCode, offset);
     if (m_ProgressTitleShown)
         cell->AutoProgress();
@@ -182,15 +186,10 @@ void ctrlGUIContainer::UpdateTabsAndBarButtons() {
         changed = connected != m_Connected;
         m_Connected = connected;
     });
-    trapped([&] { LifeSignal(1, Variant()); });
+    trapped([&] { LifeSignal(lib::kLifeSignalDatabaseProgress, Variant()); });
 
+    // Download, Upload and Write are never shown (the layout hides them): they get no state.
     SmallBarControl& bar = *m_SmallBarObject;
-    trapped([&] {
-        for (const auto button : {buttonDownload, buttonUpload, buttonWrite}) {
-            bar.SetButtonVisible(button, false);
-            bar.SetButtonEnabled(button, m_Connected);
-        }
-    });
     trapped([&] {
         const auto provider = std::dynamic_pointer_cast<lib::IFdtModelProvider>(m_BusinessObject);
         const bool privateDialogs = provider && provider->PrivateDialogsEnabled();
@@ -222,7 +221,7 @@ void ctrlGUIContainer::UpdateTabsAndBarButtons() {
             show(buttonReconnect, false);
             show(buttonRefresh, true);
             bar.SetButtonVisible(buttonHelp, true);
-        } else if (state >= 1 && state <= 3) {
+        } else if (lib::OffersReconnect(state)) {
             show(buttonReconnect, true);
             show(buttonRefresh, false);
         }
@@ -252,17 +251,7 @@ void ctrlGUIContainer::UpdateTabsAndBarButtons() {
         const std::string key = tabSelection->Key(i);
         const bool isSelected = platform::com::equalsIgnoringCase(key, selected);
         if (platform::ui::Extender* const* site = m_Views.find(key)) {
-            trapped([&] {
-                const auto view = interfaceOf<lib::IGuiCtrl>(**site);
-                view->SetIsOnline(m_Connected);
-                if (!isSelected)
-                    return;
-                const bool online = view->IsOnline() && m_Connected;
-                const auto actions = view->ActionType();
-                bar.SetButtonEnabled(buttonDownload, online && (actions & lib::gatDownload));
-                bar.SetButtonEnabled(buttonUpload, online && (actions & lib::gatUpload));
-                bar.SetButtonEnabled(buttonWrite, online && (actions & lib::gatWriteIncremental));
-            });
+            trapped([&] { interfaceOf<lib::IGuiCtrl>(**site)->SetIsOnline(m_Connected); });
             trapped([&] { (*site)->SetVisible(isSelected && shown); });
         } else if (platform::ui::Extender* const* sdkSite = m_SdkViews.find(key)) {
             trapped([&] { (*sdkSite)->SetVisible(isSelected && shown); });

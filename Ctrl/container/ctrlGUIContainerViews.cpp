@@ -163,8 +163,8 @@ ctrlGUIContainer::StartSDKUI(const std::string& strProgID) {
     if (!information)
         throw ComError(E_POINTER, kSource, "the DTM has no information object");
     // The modules work on the DD's offline parameter menu.
-    const std::string hartName =
-        PlinthCtlCompat::ThreadTools()->StripMenuName(information->MenuName(2));
+    const std::string hartName = PlinthCtlCompat::ThreadTools()->StripMenuName(
+        information->MenuName(lib::kOfflineMenuNumber));
     std::string title = strProgID;
     std::string subCtrlName = strProgID;
     std::int32_t actionType = lib::gatUDW;

@@ -7,6 +7,7 @@
 #include "platform/format/NumberFormatter.h"
 #include "platform/hart/ByteBuffer.h"
 #include "platform/hart/DDVariable.h"
+#include "platform/hart/HartDate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,12 +20,6 @@ namespace {
 using namespace platform::hart;
 using namespace ValueInput;
 using platform::format::NumberFormatter;
-
-constexpr std::int32_t kRangeCheckFailed = 0x20;
-
-// A HART date keeps the year as one byte after 1900.
-constexpr int kFirstDateYear = 1900;
-constexpr int kLastDateYear = 2155;
 
 // Allowed characters of packed ASCII: '@' to '_' and ' ' to '?', the 64 characters it codes.
 constexpr std::string_view kPackedAsciiCharacters = "@-_ !-?";
@@ -62,19 +57,9 @@ double unsigned32(const Variant& value) {
     return static_cast<double>(buffer.Unsigned(0, 4));
 }
 
-// The date serial of a 3-byte HART date (day, month, year - 1900), with the carries of a date
-// serial: day 31 of month 2 is 3 March, day 0 the last day of the month before.
-double hartDateSerial(std::int32_t packed) {
-    ByteBuffer buffer;
-    buffer.Unsigned(0, 3, packed);
-    return platform::com::dateSerial(static_cast<int>(buffer.Unsigned(2, 1)) + kFirstDateYear,
-                                     static_cast<int>(buffer.Unsigned(1, 1)),
-                                     static_cast<int>(buffer.Unsigned(0, 1)));
-}
-
 std::string dateRangeHint() {
-    const auto first = static_cast<long long>(platform::com::dateSerial(kFirstDateYear, 1, 1));
-    const auto last = static_cast<long long>(platform::com::dateSerial(kLastDateYear, 12, 31));
+    const auto first = static_cast<long long>(HartDate{HartDate::kFirstYear, 1, 1}.serial());
+    const auto last = static_cast<long long>(HartDate{HartDate::kLastYear, 12, 31}.serial());
     return std::to_string(first) + ".." + std::to_string(last);
 }
 
@@ -170,15 +155,16 @@ void showDate(DisplayItemPart& item, const Variant& value) {
         item.SetParamValue(Variant());
         return;
     }
-    const std::int32_t packed = value.toInt32();
-    double serial = 0;
-    if (ignoreErrors([&] { serial = hartDateSerial(packed); })) {
-        item.SetParamValue(Variant::date(serial));
+    std::optional<HartDate> date;
+    ignoreErrors([&] { date = HartDate::unpack(value.toInt64()); });
+    if (date) {
+        item.SetParamValue(Variant::date(date->serial()));
         return;
     }
-    // No date rather than a made-up one: the item tells that its value is not right.
+    // No date rather than a day the device does not hold: the item tells that its value is not
+    // right.
     item.SetParamValue(Variant());
-    item.SetParamState(item.ParamState() | kRangeCheckFailed);
+    item.SetParamState(item.ParamState() | DisplayItemPart::kRangeFailed);
 }
 
 void showTimeValue(DisplayItemPart& item, const DDVariable& variable) {
@@ -252,16 +238,10 @@ Taken takeBits(const Variant& edited, const DDVariable& variable) {
 }
 
 Taken takeDate(const Variant& edited) {
-    const double serial = std::floor(edited.toDate());
-    platform::com::DateParts parts;
-    if (!ignoreErrors([&] { parts = platform::com::dateParts(serial); }) ||
-        parts.year < kFirstDateYear || parts.year > kLastDateYear)
+    const auto date = HartDate::fromSerial(edited.toDate());
+    if (!date)
         return refused(kRangeError);
-    ByteBuffer buffer;
-    buffer.Unsigned(0, 1, parts.day);
-    buffer.Unsigned(1, 1, parts.month);
-    buffer.Unsigned(2, 1, parts.year - kFirstDateYear);
-    return {Variant(static_cast<std::int32_t>(buffer.Unsigned(0, 3)))};
+    return {Variant(date->packed())};
 }
 
 Taken takeTimeValue(const Variant& edited, const DDVariableType& type) {

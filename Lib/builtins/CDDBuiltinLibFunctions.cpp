@@ -7,6 +7,7 @@
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/hart/DDMethod.h"
+#include "platform/hart/HartDate.h"
 #include "platform/hart/IDDKernel.h"
 
 #include <cmath>
@@ -104,28 +105,20 @@ double roundToPlaces(double value, std::int16_t places) {
     return std::nearbyint(scaled) / scale;
 }
 
-/// The date of a HART date (day << 16 | month << 8 | year - 1900) at midnight, as a date serial.
+/// The date of a HART date at midnight, as a date serial.
 double hartDateToDate(std::int32_t hartDate) {
-    const int day = (hartDate >> 16) & 0xFF;
-    const int month = (hartDate >> 8) & 0xFF;
-    const int year = (hartDate & 0xFF) + 1900;
-    // The calendar arithmetic carries an impossible day into the next month; a round trip
-    // shows whether the combination exists.
-    if (day == 0 || month == 0 || month > 12)
-        fail(platform::com::kInvalidProcedureCall, "invalid HART date");
-    const double serial = platform::com::dateSerial(year, month, day);
-    const auto parts = platform::com::dateParts(serial);
-    if (parts.day != day || parts.month != month || parts.year != year)
-        fail(platform::com::kInvalidProcedureCall, "invalid HART date");
-    return serial;
+    const auto date = platform::hart::HartDate::unpack(hartDate);
+    if (!date)
+        fail(platform::com::kInvalidProcedureCall, "no calendar date in the HART date");
+    return date->serial();
 }
 
 std::int32_t dateToHartDate(double date) {
-    const auto parts = platform::com::dateParts(date);
     // The year byte holds 1900 to 2155; another year cannot be told apart from one of those.
-    if (parts.year < 1900 || parts.year > 2155)
+    const auto hartDate = platform::hart::HartDate::fromSerial(date);
+    if (!hartDate)
         fail(platform::com::kOverflow, "year outside the range of a HART date");
-    return parts.day * 65536 + parts.month * 256 + (parts.year - 1900);
+    return hartDate->packed();
 }
 
 } // namespace

@@ -53,7 +53,6 @@ constexpr std::int32_t kUnrequestedConnect = 23001;
 constexpr std::int32_t kUnrequestedDisconnect = 23002;
 constexpr std::int32_t kConnectRequestFailed = 23004;
 constexpr std::int32_t kDisconnectRequestFailed = 23005;
-/// Icon of a critical user message.
 /// Error-code bit of a reply variable whose exchange had a communication error.
 constexpr std::int32_t kCommunicationErrorBit = 0x80;
 constexpr std::string_view kLineBreak = "\r\n";

@@ -4,6 +4,7 @@
 #include "platform/format/NumberFormatter.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/DDVariableType.h"
+#include "platform/hart/HartDate.h"
 #include "platform/win/Utf8.h"
 
 #include <cmath>
@@ -69,13 +70,13 @@ std::string timeValueText(const Variant& value, const DDVariableType& type) {
     return NumberFormatter::forThread().FormatNumber(scaled, type.DisplayFormat());
 }
 
+/// The short date of a HART date; empty when the value holds no date, rather than a day the
+/// device does not hold.
 std::string hartDateText(const Variant& value) {
-    const auto bits = static_cast<std::uint32_t>(value.toInt32());
-    const int day = static_cast<int>((bits >> 16) & 0xFF);
-    const int month = static_cast<int>((bits >> 8) & 0xFF);
-    const int year = static_cast<int>(bits & 0xFF) + 1900;
-    return platform::format::formatDatePattern(platform::com::dateSerial(year, month, day),
-                                               "Short Date");
+    const auto date = platform::hart::HartDate::unpack(value.toInt64());
+    if (!date)
+        return {};
+    return platform::format::formatDatePattern(date->serial(), "Short Date");
 }
 
 } // namespace

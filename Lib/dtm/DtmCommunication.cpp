@@ -114,9 +114,6 @@ constexpr std::int32_t kCannotUnlockText = 24007;
 /// `__TSY__ONLINEACTIONSTATE`: an action runs, or none does.
 constexpr std::int32_t kActionInProgress = 0;
 constexpr std::int32_t kActionCompleted = 1;
-/// `__TSY__DATASETSTATE` and `__TSY__STORAGESTATE` after a transfer with the device.
-constexpr std::int32_t kAllDataLoaded = 3;
-constexpr std::int32_t kTransient = 0;
 
 bool isTransfer(std::int32_t kind) {
     return kind == jkUpload || kind == jkDownload;
@@ -443,8 +440,8 @@ void DtmCommunication::EndOnlineAction(const std::string& invokeId, std::int32_t
         unlockDataSet();
         if (success && sets().offline()) {
             if (kind == jkUpload)
-                modFDTDataModel::SetStorageState(sets().offline(), kTransient);
-            modFDTDataModel::SetDataSetState(sets().offline(), kAllDataLoaded);
+                modFDTDataModel::SetStorageState(sets().offline(), modFDTDataModel::ssTransient);
+            modFDTDataModel::SetDataSetState(sets().offline(), modFDTDataModel::dsAllDataLoaded);
         }
         m_OnlineActionRunning = false;
         life().NotifyFunctionsChanged();

@@ -210,7 +210,8 @@ std::shared_ptr<CDDComponents> DtmComponentSets::buildOfflineSet() {
     });
     markSynchronised(*set, false);
     set->HARTComm()->SetEmulate(true);
-    set->SetUpDownloadMenuName(TextBeforeOptions(GetKernelInformation()->MenuName(1)));
+    set->SetUpDownloadMenuName(
+        TextBeforeOptions(GetKernelInformation()->MenuName(kUpDownloadMenuNumber)));
     // Attaching asks for the online set: it is built now.
     attachJobEngine();
     writeInterfaceVersion(*set, m_owner.lifeCycle().privateDialogsEnabled());
@@ -313,7 +314,8 @@ void DtmComponentSets::buildOnlineSet() {
     FDT12Utils::RestoreVariables(m_owner.persistence().onlineItems(), *db);
     markSynchronised(*set, true);
     set->HARTComm()->SetEmulate(true);
-    set->SetUpDownloadMenuName(TextBeforeOptions(GetKernelInformation()->MenuName(1)));
+    set->SetUpDownloadMenuName(
+        TextBeforeOptions(GetKernelInformation()->MenuName(kUpDownloadMenuNumber)));
     const auto onlineDb = std::dynamic_pointer_cast<CDDWorkerDB>(db);
     if (onlineDb) {
         onlineDb->SetDataSetRole(kOnlineDataSet);

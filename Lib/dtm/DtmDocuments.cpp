@@ -103,11 +103,6 @@ constexpr char kTrendPrintType[] = "BMP,640,480";
 constexpr std::int32_t kPrintingText = 22100;
 constexpr std::int32_t kTrendTitleText = 1513;
 
-constexpr std::int32_t kOfflineParameterize = 1;
-/// The standard menu numbers that the offline parameters and the trend document.
-constexpr std::int32_t kOfflineMenu = 2;
-constexpr std::int32_t kTrendMenu = 5;
-
 /// How one standard or DTM function is documented: one standard menu of the DD library, on one of
 /// the two sets, under a string-table title (0: the literal title).
 struct DocumentedFunction {
@@ -691,13 +686,13 @@ std::string DtmDocuments::documentFunction(std::int32_t functionId) {
         return TextBeforeOptions(sets().GetKernelInformation()->MenuName(number));
     };
 
-    if (functionId == kOfflineParameterize) {
+    if (functionId == kFunctionOfflineParameterize) {
         sets().GetOfflineComponents();
         set = sets().offline();
         title = LoadResourceText(1501);
         if (sets().params().PrmUseConnectionMenu())
             addPrintMenu(kConnectionMenu);
-        addOfflineMenuItems(*set, standardMenu(kOfflineMenu), list);
+        addOfflineMenuItems(*set, standardMenu(kOfflineMenuNumber), list);
     } else if (functionId == kFunctionTrend) {
         set = sets().online();
         title = LoadResourceText(kTrendTitleText);
@@ -816,7 +811,7 @@ std::optional<std::filesystem::path> DtmDocuments::printTrend() {
     });
     if (!printer)
         return std::nullopt;
-    auto printId = sets().GetKernelInformation()->MenuName(kTrendMenu);
+    auto printId = sets().GetKernelInformation()->MenuName(kTrendMenuNumber);
     std::string view;
     ignoreErrors([&] { view = OptionsText(printId, ""); });
     if (view.empty())

@@ -47,24 +47,6 @@ constexpr std::string_view kNoGui = "hasGUI=\"0\"";
 constexpr std::string_view kHasGuiBlank = "hasGUI=\"1\" ";
 constexpr std::string_view kNoGuiBlank = "hasGUI=\"0\" ";
 
-/// The device's online states that offer reconnecting; the connected one offers a refresh.
-bool offersReconnect(std::int32_t onlineState) {
-    return onlineState == DTMOnlineStateNotConnected || onlineState == DTMOnlineStateNoDevice ||
-           onlineState == DTMOnlineStateWrongDevice;
-}
-
-/// Standard menu numbers of the DD library that the list asks for.
-enum MenuNumber : std::int32_t {
-    kOfflineMenu = 2,
-    kOnlineMenu = 3,
-    kTrendMenu = 5,
-    kSelfTestMenu = 7,
-    kHotKeyMenu = 8,
-    kAdjustMenu = 10,
-    kSimulationMenu = 11,
-    kConfigurationMenu = 12,
-};
-
 const char* flag(bool value) {
     return value ? "1" : "0";
 }
@@ -86,15 +68,15 @@ struct BuiltInFunction {
 /// The standard and DTM entries before the registered and SDK functions, in list order. Function
 /// 1 is also listed, without an offline menu, when the DD uses a connection menu.
 constexpr std::array<BuiltInFunction, 9> kLeadingFunctions = {{
-    {1, true, kOfflineMenu, "", 1501, "fdtOfflineParameterize", ObserverRule::Disables},
-    {2049, true, kConfigurationMenu, "", 1515, "fdtConfiguration", ObserverRule::Disables},
+    {1, true, kOfflineMenuNumber, "", 1501, "fdtOfflineParameterize", ObserverRule::Disables},
+    {2049, true, kConfigurationMenuNumber, "", 1515, "fdtConfiguration", ObserverRule::Disables},
     {2, true, 0, "", 1509, "fdtDiagnosis", ObserverRule::DiagnosisRule},
     {16, true, 0, "", 1503, "fdtObserve", ObserverRule::NoEffect},
-    {64, true, kOnlineMenu, "", 1502, "fdtOnlineParameterize", ObserverRule::NoEffect},
-    {32, true, kSimulationMenu, "", 1505, "fdtForce", ObserverRule::Disables},
-    {128, false, kHotKeyMenu, "Hotkeys", 1507, "", ObserverRule::Disables},
-    {512, false, kSelfTestMenu, "Selftest", 1510, "", ObserverRule::Disables},
-    {1024, true, kAdjustMenu, "", 1514, "fdtAdjustSetValue", ObserverRule::Disables},
+    {64, true, kOnlineMenuNumber, "", 1502, "fdtOnlineParameterize", ObserverRule::NoEffect},
+    {32, true, kSimulationMenuNumber, "", 1505, "fdtForce", ObserverRule::Disables},
+    {128, false, kHotKeyMenuNumber, "Hotkeys", 1507, "", ObserverRule::Disables},
+    {512, false, kSelfTestMenuNumber, "Selftest", 1510, "", ObserverRule::Disables},
+    {1024, true, kAdjustMenuNumber, "", 1514, "fdtAdjustSetValue", ObserverRule::Disables},
 }};
 
 constexpr std::int32_t kModalWarningText = 22101;
@@ -243,14 +225,14 @@ std::string DtmFunctions::GetFunctions(const std::string& operationState) {
             entries += ReplaceAll(
                 ReplaceAll(dtmEntry(0, "", "", "", "0", true, "1"), kNoSeparator, kSeparator),
                 kHasGui, kNoGui);
-            if (hasMenu(kTrendMenu))
+            if (hasMenu(kTrendMenuNumber))
                 entries +=
                     dtmEntry(kFunctionTrend, languageText(1513), "Trend", "", "0",
                              enabledValue(kFunctionTrend, online, ObserverRule::NoEffect), "1");
             entries += dtmEntry(kFunctionAbout, languageText(21300), "About", "", "0",
                                 enabledValue(kFunctionAbout, true, ObserverRule::NoEffect), "0");
 
-            if (onlineState == DTMOnlineStateConnected || offersReconnect(onlineState)) {
+            if (onlineState == DTMOnlineStateConnected || OffersReconnect(onlineState)) {
                 entries +=
                     ReplaceAll(ReplaceAll(dtmEntry(0, "", "Online Functions", "", "0", false, "1"),
                                           kHasGuiBlank, kNoGuiBlank),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lib/common/PlatformNames.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/dtm/clsDTMFunction.h"
 #include "platform/com/Collection.h"
 
@@ -12,14 +13,6 @@
 #include <vector>
 
 namespace lib {
-
-/// Function ids the business object answers itself; the DD's functions come from its menus.
-enum DtmFunctionIds : std::int32_t {
-    kFunctionRefresh = -2,
-    kFunctionReconnect = -1,
-    kFunctionTrend = 256,
-    kFunctionAbout = 4096,
-};
 
 class DtmCommunication;
 class DtmComponentSets;

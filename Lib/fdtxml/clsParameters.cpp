@@ -20,6 +20,7 @@
 #include "platform/fdt/IFdtContainer.h"
 #include "platform/hart/ByteBuffer.h"
 #include "platform/hart/DDMenu.h"
+#include "platform/hart/HartDate.h"
 #include "platform/hart/IDDCommWrapper.h"
 #include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDKernel.h"
@@ -33,7 +34,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -74,8 +74,8 @@ std::vector<std::string> splitAtDashes(const std::string& text) {
     }
 }
 
-/// A "yyyy-mm-dd" text as the HART date number (day, month and years since 1900 in one byte
-/// each); none when the text is no such date or its year does not fit the byte.
+/// A "yyyy-mm-dd" text as the packed HART date; none when the text is no such date or its year
+/// does not fit the date's year byte.
 std::optional<std::int32_t> hartDate(const std::string& text) {
     int year = 0;
     int month = 0;
@@ -83,12 +83,10 @@ std::optional<std::int32_t> hartDate(const std::string& text) {
     char tail = 0;
     if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) != 3)
         return std::nullopt;
-    const std::chrono::year_month_day date{std::chrono::year(year),
-                                           std::chrono::month(static_cast<unsigned>(month)),
-                                           std::chrono::day(static_cast<unsigned>(day))};
-    if (!date.ok() || year < 1900 || year > 1900 + 255)
+    const auto date = platform::hart::HartDate::of(year, month, day);
+    if (!date)
         return std::nullopt;
-    return day * 65536 + month * 256 + (year - 1900);
+    return date->packed();
 }
 
 /// A whole number that does not fit 16 bits arrives as text: it is taken as the number it

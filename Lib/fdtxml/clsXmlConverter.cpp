@@ -7,6 +7,7 @@
 #include "platform/com/HexDigits.h"
 #include "platform/format/NumberFormatter.h"
 #include "platform/hart/DDVariable.h"
+#include "platform/hart/HartDate.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDKernel.h"
@@ -88,14 +89,6 @@ std::string accessAttributes(const clsXmlConverter& converter, const DDVariable&
     return text;
 }
 
-bool isCalendarDate(int year, int month, int day) {
-    if (month < 1 || month > 12 || day < 1)
-        return false;
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-}
-
 } // namespace
 
 std::uint32_t clsXmlConverter::bitsOf(const Variant& value) {
@@ -149,16 +142,15 @@ std::string clsXmlConverter::xmlConvertTimeData(const Variant& date) const {
 }
 
 std::string clsXmlConverter::xmlConvertHartDate(std::int32_t value) const {
-    const auto bits = static_cast<std::uint32_t>(value);
-    const int day = static_cast<int>((bits >> 16) & 0xFF);
-    const int month = static_cast<int>((bits >> 8) & 0xFF);
-    const int year = 1900 + static_cast<int>(bits & 0xFF);
-    // A date that does not exist is refused, not carried into a neighbouring month.
-    if (!isCalendarDate(year, month, day))
+    const auto date = platform::hart::HartDate::unpack(value);
+    if (!date) {
+        const auto bytes = platform::hart::HartDate::bytesOf(value);
         throw ComError(kTypeMismatch, kSource,
-                       "the date bytes " + std::to_string(day) + "." + std::to_string(month) + "." +
-                           std::to_string(year) + " form no calendar date");
-    return xmlConvertTimeData(Variant::date(platform::com::dateSerial(year, month, day)));
+                       "the date bytes " + std::to_string(bytes.day) + "." +
+                           std::to_string(bytes.month) + "." + std::to_string(bytes.year) +
+                           " form no calendar date");
+    }
+    return xmlConvertTimeData(Variant::date(date->serial()));
 }
 
 std::string clsXmlConverter::xmlConvertBinaryVariable(const std::string& bytes) const {

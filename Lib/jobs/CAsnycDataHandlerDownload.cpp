@@ -45,7 +45,7 @@ namespace {
 
 constexpr std::int32_t kDownloadTitle = 22001;
 constexpr std::int32_t kPreparingDownloadTitle = 22004;
-/// DownloadMethod And this is the item selection method.
+/// The bits of the download method (PrmDownloadMethod) that choose the items to write.
 constexpr std::int32_t kSelectionMask = 31;
 /// The invoke id of a write of the changes (the bottom bar's Write, a frame's write request).
 constexpr std::string_view kWriteChangesInvokeId = "WriteChanges";

@@ -61,9 +61,6 @@ constexpr std::string_view kReleaseUILockFailure =
 constexpr std::string_view kTimerEventFailure = "CDDDTMGUI: refresh timer event failed";
 constexpr std::string_view kSignalEventFailure = "CDDDTMGUI: signal event failed";
 
-// The display id of the message a method shows.
-constexpr std::int32_t kMethodDisplayId = -1;
-
 // String-table ids of the DD error reports.
 constexpr std::uint8_t kDeviceBusyBit = 0x20;
 

@@ -36,8 +36,6 @@ constexpr std::int32_t kBadEditItem = 9;
 constexpr std::int32_t kNotAnEditItem = 10;
 constexpr std::int32_t kNotAllChecked = 11;
 constexpr std::int32_t kVariableNotEditable = 13;
-constexpr std::int32_t kDataSetValidModified = 1;
-constexpr std::int32_t kStorageTransient = 0;
 
 const char* boolText(bool value) {
     return value ? "True" : "False";
@@ -239,8 +237,8 @@ void CHARTKernel::commitMenuVariable(const DDMenu& Menu, WorkerDBEntry& Obj) {
     }
 
     const auto set = components("IDDKernel.ExecuteMenu");
-    modFDTDataModel::SetDataSetState(set, kDataSetValidModified);
-    modFDTDataModel::SetStorageState(set, kStorageTransient);
+    modFDTDataModel::SetDataSetState(set, modFDTDataModel::dsValidModified);
+    modFDTDataModel::SetStorageState(set, modFDTDataModel::ssTransient);
 }
 
 void CHARTKernel::auditVariableChange(const DDMenu& Menu, const DDVariable& edited,

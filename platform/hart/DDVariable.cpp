@@ -1,5 +1,7 @@
 #include "platform/hart/DDVariable.h"
 
+#include "platform/hart/HartDate.h"
+
 #include <cmath>
 #include <exception>
 
@@ -50,14 +52,9 @@ bool withinRanges(const DDVariableType& type, double number) {
     return false;
 }
 
-// A HART date packs day * 65536 + month * 256 + (year - 1900).
 bool isCalendarDate(double number) noexcept {
-    if (number < 0 || number > 0xFFFFFF || number != std::floor(number))
-        return false;
-    const auto packed = static_cast<std::int32_t>(number);
-    const auto day = (packed >> 16) & 0xFF;
-    const auto month = (packed >> 8) & 0xFF;
-    return day >= 1 && day <= 31 && month >= 1 && month <= 12;
+    return number >= 0 && number <= 0xFFFFFF && number == std::floor(number) &&
+           isHartDate(static_cast<std::int64_t>(number));
 }
 
 bool checkNumber(const DDVariableType& type, double number, bool checking) {

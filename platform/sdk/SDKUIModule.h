@@ -10,7 +10,13 @@ namespace platform::sdk {
 /// the DTM's container. The container reads its state before it lets the function go.
 class SDKUIModule : public virtual platform::com::IUnknown {
 public:
-    /// 1 not ready to close, 3 finishing its work, any other value ready.
+    /// The values of State that mean something; any other value means ready to close.
+    enum ModuleStates : std::int32_t {
+        kStateNotReady = 1,  ///< the module refuses to close now
+        kStateFinishing = 3, ///< it finishes its work and is ready soon
+    };
+
+    /// kStateNotReady, kStateFinishing, or any other value when ready.
     virtual std::int32_t State() = 0;
 };
 

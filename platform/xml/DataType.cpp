@@ -2,6 +2,7 @@
 
 #include "platform/com/HexDigits.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -94,21 +95,8 @@ bool isNmToken(std::string_view text) {
 }
 
 template <class Check> bool isList(std::string_view text, Check check) {
-    bool any = false;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isXmlSpace(text[i]))
-            ++i;
-        const auto start = i;
-        while (i < text.size() && !isXmlSpace(text[i]))
-            ++i;
-        if (i > start) {
-            if (!check(text.substr(start, i - start)))
-                return false;
-            any = true;
-        }
-    }
-    return any;
+    const auto tokens = xmlTokens(text);
+    return !tokens.empty() && std::all_of(tokens.begin(), tokens.end(), check);
 }
 
 /// Digits with an optional sign, fraction and exponent; "INF", "-INF" and "NaN" when `special`.
@@ -455,6 +443,21 @@ std::string_view trimXmlSpace(std::string_view text) {
     while (!text.empty() && isXmlSpace(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+std::vector<std::string_view> xmlTokens(std::string_view text) {
+    std::vector<std::string_view> tokens;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isXmlSpace(text[i]))
+            ++i;
+        const auto start = i;
+        while (i < text.size() && !isXmlSpace(text[i]))
+            ++i;
+        if (i > start)
+            tokens.push_back(text.substr(start, i - start));
+    }
+    return tokens;
 }
 
 bool isValidValue(DataType type, std::string_view value,

@@ -70,4 +70,8 @@ com::Variant typedValue(DataType type, std::string_view value);
 /// Blanks (space, tab, CR, LF) stripped from both ends.
 std::string_view trimXmlSpace(std::string_view text);
 
+/// The blank-separated tokens of a list value (enumeration values, id references), in order;
+/// views into `text`.
+std::vector<std::string_view> xmlTokens(std::string_view text);
+
 } // namespace platform::xml

@@ -190,19 +190,8 @@ private:
         }
         if (const auto list = dataTypeAttribute(node, "values")) {
             values.clear();
-            std::size_t i = 0;
-            const std::string_view text = *list;
-            while (i < text.size()) {
-                while (i < text.size() &&
-                       (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
-                    ++i;
-                const auto start = i;
-                while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' &&
-                       text[i] != '\n')
-                    ++i;
-                if (i > start)
-                    values.emplace_back(text.substr(start, i - start));
-            }
+            for (const std::string_view value : xmlTokens(*list))
+                values.emplace_back(value);
         }
     }
 

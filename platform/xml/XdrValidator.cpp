@@ -63,8 +63,7 @@ std::string_view elementNamespace(pugi::xml_node element) {
 }
 
 bool isBlank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+    return trimXmlSpace(text).empty();
 }
 
 bool isText(pugi::xml_node node) {
@@ -418,23 +417,11 @@ std::optional<ParseError> XdrValidator::validateContent(pugi::xml_node element,
 }
 
 std::optional<ParseError> XdrValidator::checkReferences() {
-    for (const auto& reference : m_references) {
-        std::size_t i = 0;
-        const std::string_view text = reference.value;
-        while (i < text.size()) {
-            while (i < text.size() &&
-                   (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
-                ++i;
-            const auto start = i;
-            while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' &&
-                   text[i] != '\n')
-                ++i;
-            if (i > start && !m_ids.contains(std::string(text.substr(start, i - start))))
-                return invalid(reference.element, "The id '" +
-                                                      std::string(text.substr(start, i - start)) +
+    for (const auto& reference : m_references)
+        for (const std::string_view id : xmlTokens(reference.value))
+            if (!m_ids.contains(std::string(id)))
+                return invalid(reference.element, "The id '" + std::string(id) +
                                                       "' is referred to but never declared.");
-        }
-    }
     return std::nullopt;
 }
 

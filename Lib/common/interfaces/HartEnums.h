@@ -34,6 +34,10 @@ enum MessageIcons : std::int32_t {
 /// The delay of a user message that stays until the user answers it.
 inline constexpr std::int32_t kMessageWaitsForUser = -1;
 
+/// The display id of a new message shown for a DD method or a control (IDDDTMGUI::
+/// ShowUserMessage): with private dialogs the GUI bridge shows it in its active control first.
+inline constexpr std::int32_t kMethodDisplayId = -1;
+
 /// The answer of a user message (IDDDTMGUI::ShowUserMessage).
 enum MessageAnswers : std::int32_t {
     kMessageAnswerOk = 0,
@@ -61,8 +65,41 @@ enum LifeSignalCodes : std::int32_t {
     kLifeSignalTransactionFinished = 3, ///< an asynchronous transaction ended (with its definition)
 };
 
-/// The number of the DD's up/download menu in the kernel information's menu names.
-inline constexpr std::int32_t kUpDownloadMenuNumber = 1;
+/// The DTM's function ids (the FDT function call's functionId): the standard functions of its
+/// function list, its own About, and the two that a control asks the business object to run for
+/// it (InvokeFunctionRequest).
+enum DtmFunctionIds : std::int32_t {
+    kFunctionRefresh = -2,   ///< read the device's values again
+    kFunctionReconnect = -1, ///< connect to the device again
+    kFunctionOfflineParameterize = 1,
+    kFunctionDiagnosis = 2,
+    kFunctionObserve = 16,
+    kFunctionForce = 32,
+    kFunctionOnlineParameterize = 64,
+    kFunctionHotKeys = 128,
+    kFunctionTrend = 256,
+    kFunctionSelfTest = 512,
+    kFunctionAdjustSetValue = 1024,
+    kFunctionCompare = 2048,
+    kFunctionConfiguration = 2049,
+    kFunctionAbout = 4096,
+};
+
+/// The numbers of the DD library's standard menus (KernelInformation MenuName): the DD menu that
+/// each standard function shows.
+enum StandardMenuNumbers : std::int32_t {
+    kUpDownloadMenuNumber = 1, ///< its variables are up- and downloaded
+    kOfflineMenuNumber = 2,
+    kOnlineMenuNumber = 3,
+    kObserveMenuNumber = 4,
+    kTrendMenuNumber = 5,
+    kStatusMenuNumber = 6,
+    kSelfTestMenuNumber = 7,
+    kHotKeyMenuNumber = 8,
+    kAdjustMenuNumber = 10,
+    kSimulationMenuNumber = 11,
+    kConfigurationMenuNumber = 12,
+};
 
 /// The value of the host variable `__TSY__DATASETLOCKSTATE`.
 enum DataSetLockStates : std::int16_t {
@@ -80,6 +117,7 @@ enum DataSetRoles : std::int32_t {
 
 /// The actions a view offers: a bit set.
 enum enumGuiActions : std::int32_t {
+    gatNone = 0,             ///< a view that only shows
     gatUpload = 1,           ///< load from device
     gatDownload = 2,         ///< save to device
     gatWriteIncremental = 4, ///< write each change to the device at once

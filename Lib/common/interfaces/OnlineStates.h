@@ -80,6 +80,14 @@ constexpr std::string_view CheckConnectionStateName(std::int32_t state) noexcept
     }
 }
 
+/// Whether the user may ask to connect again in `state`: the DTM has a channel but no device it
+/// can work with (not connected, no device, a wrong device). Connected offers a refresh instead;
+/// the states on the way to or from a connection offer neither.
+constexpr bool OffersReconnect(std::int32_t state) noexcept {
+    return state == DTMOnlineStateNotConnected || state == DTMOnlineStateNoDevice ||
+           state == DTMOnlineStateWrongDevice;
+}
+
 /// The class of an online state, whose change alters the DTM's function list: 0 no channel,
 /// 1 not connected (and every negative value), 2 on the way, 3 connected.
 constexpr std::int16_t OnlineStateClass(std::int32_t state) noexcept {

@@ -18,6 +18,8 @@
 #include "platform/async/Asynchronizer.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
+#include "platform/hart/IDDBuiltinLib.h"
+#include "platform/hart/WorkerDBEntry.h"
 #include "platform/ui/Controls.h"
 #include "tests/Ctrl/container/ContainerTest.h"
 #include "tests/support/BusinessObjectDouble.h"
@@ -64,6 +66,11 @@ public:
                     return;
                 m_done = true;
                 m_timer.Stop();
+                if (!open.back()->messageBox() || !open.back()->messageBox()->page()) {
+                    ADD_FAILURE() << "the message window shows no message box";
+                    open.back()->Unload();
+                    return;
+                }
                 m_action(*open.back());
             },
             nullptr);
@@ -229,6 +236,8 @@ TEST_F(ModalMessageTest, InputMessageRefusesAnOutOfRangeEntryAndTakesAValidOne) 
         testsupport::renderWidget(open, "UserMessage_InputRefused");
         testsupport::pressKey(*editor, Qt::Key_Return);
         refusedOpen = !open.Unloaded() && open.MsgBoxResult() == -6;
+        if (!refusedOpen)
+            return; // the window took the entry and closed: nothing is left to type into
         editor->selectAll();
         testsupport::typeText(*editor, "42");
         EXPECT_TRUE(buttonOf(open, 1).Enabled());
@@ -315,7 +324,7 @@ TEST_F(ContainerTest, ShowsUserMessagesInAWindowOfItsOwnAndHidesThem) {
     }
     {
         const MessageUser user([](frmModalMessage& open) { open.close(); });
-        EXPECT_EQ(show(), -6) << "the close button gives the window's own answer";
+        EXPECT_EQ(show(), -2) << "closed by its title bar: cancelled";
     }
     {
         // A message shown while another waits takes the reference; the outer one then answers
@@ -329,6 +338,19 @@ TEST_F(ContainerTest, ShowsUserMessagesInAWindowOfItsOwnAndHidesThem) {
         EXPECT_EQ(show(), -2);
         EXPECT_EQ(inner, 0);
     }
+}
+
+/// A DD method's question that the user closes by the window's title bar cancels the method, as
+/// its Cancel button does.
+TEST_F(ContainerTest, AMethodsQuestionClosedByTheTitleBarCancelsTheMethod) {
+    bind();
+    bridge()->SetPrivateDialogsEnabled(true);
+    bridge()->SetActiveControl(container);
+    const auto builtin = set->DDBuiltinLib(platform::hart::WorkerDBEntry(), "warn_loop_manual");
+    const MessageUser user([](frmModalMessage& open) { open.close(); });
+    EXPECT_EQ(builtin->Acknowledge("Loop to manual?", Variant()), -2);
+    EXPECT_TRUE(user.acted()) << "the container showed the question";
+    EXPECT_TRUE(builtin->IsAbort()) << "a question closed by the title bar cancels the method";
 }
 
 // ---- the message object -----------------------------------------------------------------------

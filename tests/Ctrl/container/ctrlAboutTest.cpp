@@ -262,7 +262,7 @@ TEST_F(AboutPageTest, VersionCodesAndTheDescriptionShowWhole) {
 TEST_F(AboutPageTest, PrepareToReleaseTellsTheFrameAndLeavesTheBridge) {
     ASSERT_TRUE(init());
     ASSERT_TRUE(page->PrepareToRelease());
-    EXPECT_EQ(frameSide->log().count("OnApplicationClosed"), 1u);
+    ASSERT_EQ(frameSide->log().count("OnApplicationClosed"), 1u);
     EXPECT_EQ(frameSide->log().callsOf("OnApplicationClosed").front().arguments.back(), "UI-9");
     EXPECT_THAT(business->callbacks,
                 ElementsAre("AXInitialize(4096, UI-9)", "AXRelease(4096, UI-9)"));

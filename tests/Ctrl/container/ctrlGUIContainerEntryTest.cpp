@@ -2,8 +2,10 @@
 
 #include "Ctrl/chart/Trend.h"
 #include "Ctrl/container/SmallBarControl.h"
+#include "Ctrl/container/ViewKey.h"
 #include "Ctrl/container/ctrlDTMStatus.h"
 #include "Ctrl/monitor/ctrlStdTrend.h"
+#include "Lib/common/Tools.h"
 #include "Lib/common/xmlTools.h"
 #include "frame/FdtFrame.h"
 #include "frame/FrameDocuments.h"
@@ -27,6 +29,7 @@
 #include "tests/support/ContainerBusinessObject.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/RecordedMessageBoxes.h"
+#include "tests/support/SampleOfflineSet.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UserLocale.h"
 #include "tests/support/qt/QtVirtualTimeTest.h"
@@ -90,8 +93,9 @@ public:
     bool AXRelease(std::int32_t FunctionID, const std::string& InvokeID) override {
         // What the frame had heard by then shows the order of the notices and the release.
         const auto heard = frame.lock();
+        const auto members = heard ? heard->log().members() : std::vector<std::string>();
         callbacks.push_back(callOf("AXRelease", FunctionID, InvokeID) + " after " +
-                            (heard ? heard->log().members().back() : "the frame"));
+                            (members.empty() ? "nothing the frame heard" : members.back()));
         return true;
     }
 };
@@ -197,7 +201,7 @@ TEST_F(EntryTest, OnlineParameterisationFollowsTheOnlineStateAndClosesWithTheNot
     EXPECT_EQ(cell().text(), "Connected");
 
     ASSERT_TRUE(container->PrepareToRelease());
-    EXPECT_THAT(frameSide->log().members(),
+    ASSERT_THAT(frameSide->log().members(),
                 ElementsAre("OnParameterChanged", "OnApplicationClosed"));
     EXPECT_EQ(frameSide->log().callsOf("OnParameterChanged").front().arguments.back(),
               "<?xml version=\"1.0\"?><FDT/>");
@@ -290,6 +294,147 @@ TEST_F(EntryTest, AContainerBusyOnlyBrieflyReleasesOnTheNextTick) {
     EXPECT_THAT(frameSide->log().members(),
                 ElementsAre("OnParameterChanged", "OnApplicationClosed"));
 }
+
+/// The release keeps its order: the frame hears that the parameters changed and that the user
+/// interface closed, and only then does the business object get the function back.
+TEST_F(EntryTest, ReleaseTellsTheFrameBeforeItGivesTheFunctionBack) {
+    ASSERT_TRUE(init(64));
+    ASSERT_TRUE(container->PrepareToRelease());
+    EXPECT_THAT(business->callbacks, ElementsAre("AXInitialize(64, UI-1)",
+                                                 "AXRelease(64, UI-1) after OnApplicationClosed"))
+        << "the function goes back to the business object only after the frame heard that its "
+           "user interface closed";
+}
+
+/// Reconnect and Refresh of an online function follow the device's online state, whatever state
+/// came before: Reconnect while the DTM has a channel but no device it can work with (not
+/// connected, no device, wrong device), Refresh (and Help) once connected; the states on the way
+/// to or from a connection leave both as they were.
+TEST_F(EntryTest, ReconnectAndRefreshFollowEveryOnlineState) {
+    ASSERT_TRUE(init(64));
+    enum class Offers { Reconnect, Refresh, AsBefore };
+    const struct {
+        std::int16_t state;
+        const char* name;
+        Offers offers;
+    } states[] = {
+        {0, "no connection", Offers::AsBefore},       {1, "not connected", Offers::Reconnect},
+        {2, "no device", Offers::Reconnect},          {3, "wrong device", Offers::Reconnect},
+        {10, "prepare disconnect", Offers::AsBefore}, {11, "disconnecting", Offers::AsBefore},
+        {20, "connecting", Offers::AsBefore},         {21, "checking", Offers::AsBefore},
+        {100, "connected", Offers::Refresh},
+    };
+    const auto shown = [&](const char* name) {
+        return button(name)->isVisibleTo(&window()) && button(name)->isEnabled();
+    };
+    const auto hidden = [&](const char* name) {
+        return !button(name)->isVisibleTo(&window()) && !button(name)->isEnabled();
+    };
+    for (const auto before : {Offers::Reconnect, Offers::Refresh}) {
+        for (const auto& c : states) {
+            SCOPED_TRACE(std::string("after ") +
+                         (before == Offers::Reconnect ? "not connected" : "connected") +
+                         ", state " + std::to_string(c.state) + " (" + c.name + ")");
+            const std::int16_t first = before == Offers::Reconnect ? 1 : 100;
+            showItem("__TSY__DTMOnlineState", Variant(first));
+            showItem("__TSY__DTMOnlineState", Variant(c.state));
+            const Offers offers = c.offers == Offers::AsBefore ? before : c.offers;
+            if (offers == Offers::Reconnect) {
+                EXPECT_TRUE(shown("cmdReconnectS"))
+                    << "Reconnect is offered while the DTM has no device it can work with";
+                EXPECT_TRUE(hidden("cmdRefreshS")) << "Refresh needs a connected device";
+            } else {
+                EXPECT_TRUE(shown("cmdRefreshS")) << "Refresh is offered while connected";
+                EXPECT_TRUE(hidden("cmdReconnectS")) << "a connected device is not reconnected";
+                EXPECT_TRUE(button("cmdHelpS")->isVisibleTo(&window()));
+            }
+            EXPECT_TRUE(hidden("cmdSetDefaultS")) << "an online function writes no defaults";
+            for (const char* transfer : {"cmdDownloadS", "cmdUploadS", "cmdWriteS"})
+                EXPECT_FALSE(button(transfer)->isVisibleTo(&window()))
+                    << transfer << ": the bar offers no transfers";
+        }
+    }
+}
+
+/// What each standard function opens, as the frame opens it on a DTM whose online and offline
+/// sets differ: the set, the standard menu in its view, the title and actions, and whether the
+/// function can be printed.
+struct OpenedFunction {
+    std::int32_t id;
+    bool online;
+    std::int32_t menu;
+    const char* title;
+    const char* defaultView;
+    lib::enumGuiActions actions;
+    bool printable;
+};
+
+void PrintTo(const OpenedFunction& function, std::ostream* out) {
+    *out << "function " << function.id;
+}
+
+constexpr const char* kParameterView = "TSYHKV_H__301Ctrl.ctrlStdParam";
+constexpr const char* kTrendView = "TSYHKV_H__301Ctrl.ctrlStdTrend";
+
+const OpenedFunction kOpenedFunctions[] = {
+    {1, false, 2, "Offline Parameters", kParameterView, lib::gatUDW, true},
+    {2, true, 6, "Simulation", kParameterView, lib::gatNone, true},
+    {16, true, 4, "Process Variables", kParameterView, lib::gatNone, true},
+    {32, true, 11, "Online Parameterize", kParameterView, lib::gatUW, true},
+    {64, true, 3, "Online Parameterize", kParameterView, lib::gatUW, true},
+    {128, true, 8, "Diag/Service", kParameterView, lib::gatUW, true},
+    {256, true, 5, "Process Trend", kTrendView, lib::gatNone, true},
+    {512, true, 7, "Process Variables", kParameterView, lib::gatNone, true},
+    {1024, true, 10, "Process Variables", kParameterView, lib::gatNone, true},
+    {2049, false, 12, "Communication", kParameterView, lib::gatUDW, false},
+};
+
+class FunctionTableTest : public EntryTest, public ::testing::WithParamInterface<OpenedFunction> {
+protected:
+    FunctionTableTest() {
+        business->offline = offlineSet;
+        std::dynamic_pointer_cast<lib::CDDDTMGUI>(offlineSet->DDGUI())->SetLanguageID("en");
+    }
+    ~FunctionTableTest() override {
+        container->PrepareToRelease();
+        offlineSet->PrepareTermination();
+    }
+
+    std::shared_ptr<lib::CDDComponents> offlineSet = testsupport::makeSampleOfflineSet();
+    // The views the sample DD's menus name, as stubs: what matters is which one opens.
+    testsupport::StubViewClass trendViews{kTrendView, Kind::Printing, log};
+    testsupport::StubViewClass observeViews{"TSYHKV_H__301Ctrl.ctrlObserve", Kind::Observing, log};
+    testsupport::StubViewClass simulationViews{"TSYHKV_H__301Ctrl.ctrlSimulation", Kind::Updating,
+                                               log};
+};
+
+TEST_P(FunctionTableTest, OpensItsMenuOnItsSetInItsView) {
+    const OpenedFunction& f = GetParam();
+    ASSERT_TRUE(init(f.id));
+    const char* setName = f.online ? "online" : "offline";
+    EXPECT_EQ(container->ComponentModel(), f.online ? set : offlineSet)
+        << "function " << f.id << " opens on the " << setName << " set";
+    EXPECT_EQ(container->OnlineFunction(), f.online)
+        << "function " << f.id << " is " << (f.online ? "an online" : "an offline") << " function";
+
+    const std::string entry = set->KernelInformation()->MenuName(f.menu);
+    const std::string view = lib::Tools().StripMenuGuiClass(entry, f.defaultView);
+    const std::string key = ctrl::MakeViewKey(lib::Tools().StripMenuName(entry), view, true);
+    ASSERT_TRUE(tabs().contains(key))
+        << "function " << f.id << " shows standard menu " << f.menu << " in " << view;
+    EXPECT_EQ(tabs().Caption(key), f.title);
+    EXPECT_THAT(callsOf(key),
+                ::testing::Contains("SetActionType(" + std::to_string(f.actions) + ")"))
+        << "the view offers the function's actions";
+    EXPECT_EQ(button("cmdPrintS")->isVisibleTo(&window()), f.printable)
+        << "function " << f.id << (f.printable ? " can" : " cannot") << " be printed";
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardFunctions, FunctionTableTest,
+                         ::testing::ValuesIn(kOpenedFunctions),
+                         [](const ::testing::TestParamInfo<OpenedFunction>& info) {
+                             return "Function" + std::to_string(info.param.id);
+                         });
 
 class PrintListTest : public EntryTest {
 protected:

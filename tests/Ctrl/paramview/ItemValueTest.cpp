@@ -276,27 +276,6 @@ std::vector<Row> rows() {
          .shown = "2005-12-24",
          .hint = "2..93503",
          .back = taken(Variant(1576041))},
-        // A day beyond its month carries, as the date is shown; what comes back is that date.
-        {.name = "DateMonthCarry",
-         .variable = variable(ddvTDate, Variant(hartDate(31, 2, 101))),
-         .kind = kDate,
-         .shown = "2001-03-03",
-         .hint = "2..93503",
-         .back = taken(Variant(hartDate(3, 3, 101)))},
-        {.name = "DateYearCarry",
-         .variable = variable(ddvTDateAndTime, Variant(hartDate(1, 13, 105))),
-         .kind = kDate,
-         .shown = "2006-01-01",
-         .hint = "2..93503",
-         .back = taken(Variant(hartDate(1, 1, 106)))},
-        {.name = "DateZeroIsBeforeEveryHartDate",
-         .variable = variable(ddvTDate, Variant(0)),
-         .kind = kDate,
-         .shown = "1899-11-30",
-         .hint = "2..93503",
-         .state = 0x20,
-         .tip = std::string("range check failed (") + kDateRule + ")",
-         .back = refused(kRangeError, std::string("range check failed (") + kDateRule + ")")},
         // From 2^31 counts on a time of day is held in signed form.
         {.name = "TimeOfDay",
          .variable = variable(ddvTTimeValue, Variant(static_cast<std::int32_t>(-1990967296)),
@@ -754,12 +733,27 @@ TEST_F(ItemValueTest, ATimeScaleOutsideTheFourStopsTheUpdate) {
                 throwsComError(platform::com::kOverflow));
 }
 
+/// A value that holds no calendar day shows no date, never a neighbouring one, and fails the
+/// range check.
 TEST_F(ItemValueTest, ADateThatCannotBeShownShowsNoneAndFailsTheRangeCheck) {
-    DisplayItemPart& item = addItem("Var^I0001");
-    UpdateControl(item, variable(ddvTTime, Variant(0x1000000)).Entry(), &view, false);
-    EXPECT_EQ(item.ValueText(), "");
-    EXPECT_EQ(item.ParamState(), 0x20);
-    EXPECT_EQ(item.Icon2ToolTip(), std::string("range check failed (") + kDateRule + ")");
+    const struct {
+        const char* name;
+        DDVariableTypeCode code;
+        std::int32_t value;
+    } cases[] = {
+        {"31 February", ddvTDate, hartDate(31, 2, 101)},
+        {"month 13", ddvTDateAndTime, hartDate(1, 13, 105)},
+        {"zero", ddvTDate, 0},
+        {"beyond three bytes", ddvTTime, 0x1000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayItemPart& item = addItem(std::string(c.name) + "^I0001");
+        UpdateControl(item, variable(c.code, Variant(c.value)).Entry(), &view, false);
+        EXPECT_EQ(item.ValueText(), "");
+        EXPECT_EQ(item.ParamState(), 0x20);
+        EXPECT_EQ(item.Icon2ToolTip(), std::string("range check failed (") + kDateRule + ")");
+    }
 }
 
 TEST_F(ItemValueTest, RangeHintsShowEachRangeAsTheTypeShowsItsValues) {

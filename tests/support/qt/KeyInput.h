@@ -2,16 +2,21 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 namespace testsupport {
 
-/// A key pressed and let go in `target`, as the keyboard sends it.
+/// A key pressed and let go in `target`, as the keyboard sends it. A key that closes the window
+/// and with it `target` is let go nowhere.
 inline void pressKey(QWidget& target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                      const QString& text = {}) {
+    const QPointer<QWidget> alive(&target);
     QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(&target, &down);
+    if (!alive)
+        return;
     QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(&target, &up);
 }
