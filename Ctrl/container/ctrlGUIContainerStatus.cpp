@@ -188,8 +188,13 @@ void ctrlGUIContainer::UpdateTabsAndBarButtons() {
     });
     trapped([&] { LifeSignal(lib::kLifeSignalDatabaseProgress, Variant()); });
 
-    // Download, Upload and Write are never shown (the layout hides them): they get no state.
     SmallBarControl& bar = *m_SmallBarObject;
+    trapped([&] {
+        for (const auto button : {buttonDownload, buttonUpload, buttonWrite}) {
+            bar.SetButtonVisible(button, false);
+            bar.SetButtonEnabled(button, m_Connected);
+        }
+    });
     trapped([&] {
         const auto provider = std::dynamic_pointer_cast<lib::IFdtModelProvider>(m_BusinessObject);
         const bool privateDialogs = provider && provider->PrivateDialogsEnabled();
@@ -251,7 +256,17 @@ void ctrlGUIContainer::UpdateTabsAndBarButtons() {
         const std::string key = tabSelection->Key(i);
         const bool isSelected = platform::com::equalsIgnoringCase(key, selected);
         if (platform::ui::Extender* const* site = m_Views.find(key)) {
-            trapped([&] { interfaceOf<lib::IGuiCtrl>(**site)->SetIsOnline(m_Connected); });
+            trapped([&] {
+                const auto view = interfaceOf<lib::IGuiCtrl>(**site);
+                view->SetIsOnline(m_Connected);
+                if (!isSelected)
+                    return;
+                const bool online = view->IsOnline() && m_Connected;
+                const auto actions = view->ActionType();
+                bar.SetButtonEnabled(buttonDownload, online && (actions & lib::gatDownload));
+                bar.SetButtonEnabled(buttonUpload, online && (actions & lib::gatUpload));
+                bar.SetButtonEnabled(buttonWrite, online && (actions & lib::gatWriteIncremental));
+            });
             trapped([&] { (*site)->SetVisible(isSelected && shown); });
         } else if (platform::ui::Extender* const* sdkSite = m_SdkViews.find(key)) {
             trapped([&] { (*sdkSite)->SetVisible(isSelected && shown); });

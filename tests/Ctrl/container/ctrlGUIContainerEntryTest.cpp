@@ -349,10 +349,25 @@ TEST_F(EntryTest, ReconnectAndRefreshFollowEveryOnlineState) {
                 EXPECT_TRUE(button("cmdHelpS")->isVisibleTo(&window()));
             }
             EXPECT_TRUE(hidden("cmdSetDefaultS")) << "an online function writes no defaults";
-            for (const char* transfer : {"cmdDownloadS", "cmdUploadS", "cmdWriteS"})
-                EXPECT_FALSE(button(transfer)->isVisibleTo(&window()))
-                    << transfer << ": the bar offers no transfers";
         }
+    }
+}
+
+/// The Download, Upload and Write buttons follow the actions of the selected view while the
+/// device is connected: each its own bit of the view's action type.
+TEST_F(EntryTest, TransferButtonsFollowTheSelectedViewsActions) {
+    ASSERT_TRUE(init(64));
+    showItem("__TSY__DTMOnlineState", Variant(std::int16_t{100}));
+    for (const auto actions : {lib::gatUpload, lib::gatDownload, lib::gatWriteIncremental,
+                               lib::gatUW, lib::gatUDW, lib::gatNone}) {
+        SCOPED_TRACE("actions " + std::to_string(actions));
+        ASSERT_TRUE(start("menu" + std::to_string(actions), kView, "Title", actions));
+        EXPECT_EQ(button("cmdUploadS")->isEnabled(), (actions & lib::gatUpload) != 0)
+            << "Upload follows the view's upload bit";
+        EXPECT_EQ(button("cmdDownloadS")->isEnabled(), (actions & lib::gatDownload) != 0)
+            << "Download follows the view's download bit";
+        EXPECT_EQ(button("cmdWriteS")->isEnabled(), (actions & lib::gatWriteIncremental) != 0)
+            << "Write follows the view's write bit";
     }
 }
 
