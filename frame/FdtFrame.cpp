@@ -95,6 +95,21 @@ const char* channelMember(HartChannel::Kind kind) {
     return "";
 }
 
+/// The callback that carries an answer of the channel.
+const char* answerMember(HartChannel::Kind kind) {
+    switch (kind) {
+    case HartChannel::Kind::Connect:
+        return "OnConnectResponse";
+    case HartChannel::Kind::Transaction:
+        return "OnTransactionResponse";
+    case HartChannel::Kind::Disconnect:
+        return "OnDisconnectResponse";
+    case HartChannel::Kind::Abort:
+        return "OnAbort";
+    }
+    return "";
+}
+
 } // namespace
 
 /// One call as the frame answers it: it is logged once, with its answer or its failure.
@@ -334,7 +349,19 @@ void FdtFrame::watchChannel(const std::string& systemTag, HartChannel& channel) 
             logged.answer = text(call.accepted);
         }
         self->m_log.add(std::move(logged));
+        // The DTM's request documents are checked like every other document it hands over.
+        if (call.kind != HartChannel::Kind::Abort)
+            self->checkDocument(std::string(channelMember(call.kind)) + " of " + systemTag,
+                                call.document);
     });
+    // And so are the channel's answers: a DTM must be able to read them as the schemas type them.
+    channel.observeAnswers(
+        [frame = weak_from_this(), systemTag](const HartChannel::Response& answer) {
+            const auto self = frame.lock();
+            if (self && answer.kind != HartChannel::Kind::Abort)
+                self->checkDocument(std::string(answerMember(answer.kind)) + " to " + systemTag,
+                                    answer.document);
+        });
 }
 
 FdtFrame::Instance& FdtFrame::instance(const std::string& systemTag) {

@@ -143,6 +143,8 @@ void HartChannel::post(Kind kind, const std::string& invokeId, std::string docum
                        const std::weak_ptr<IFdtCommunicationEvents>& callback,
                        std::chrono::milliseconds delay) {
     auto& dispatcher = platform::async::Dispatcher::current();
+    if (m_answerObserver)
+        m_answerObserver({kind, invokeId, document});
     const auto id = m_outbox->add({kind, invokeId, std::move(document), callback});
     dispatcher.scheduleTimer(m_outbox, dispatcher.clock().now() + delay, id);
 }
@@ -169,6 +171,23 @@ std::optional<HartChannel::ScriptedAnswer> HartChannel::takeScriptedAnswer(Kind 
     auto answer = std::move(answers.front());
     answers.pop_front();
     return answer;
+}
+
+bool HartChannel::answerUnreadable(Kind kind, const std::string& invokeId,
+                                   const std::string& document, const ComError& error) {
+    // The document names no connection, so its answer goes to whoever connected last; with
+    // nobody there the request is refused rather than left unanswered.
+    if (m_lastCallback.expired())
+        return record({kind, invokeId, "", document, false});
+    record({kind, invokeId, "", document, true});
+    if (const auto scripted = takeScriptedAnswer(kind)) {
+        if (scripted->document)
+            post(kind, invokeId, *scripted->document, m_lastCallback, scripted->delay);
+        return true;
+    }
+    post(kind, invokeId, communicationError(kInvalidRequest, error.description()), m_lastCallback,
+         {});
+    return true;
 }
 
 void HartChannel::refuseNext(Kind kind, int count) {
@@ -249,7 +268,8 @@ bool HartChannel::ConnectRequest(const std::shared_ptr<IFdtCommunicationEvents>&
              callback, reply.delay);
         return true;
     }
-    const auto reference = Guid::create().toBracedString();
+    // A uuid as the communication schema types it: without braces.
+    const auto reference = Guid::create().toString();
     m_connections[reference] = {device, callback};
     post(kConnect, invokeId,
          connectResponse(state.tag, reference, state.identity, state.pollingAddress), callback,
@@ -267,17 +287,7 @@ bool HartChannel::TransactionRequest(const std::string& invokeId,
     try {
         request = parseDataExchangeRequest(fieldbusFrame);
     } catch (const ComError& error) {
-        if (m_lastCallback.expired())
-            return record({kTransaction, invokeId, "", fieldbusFrame, false});
-        record({kTransaction, invokeId, "", fieldbusFrame, true});
-        if (const auto scripted = takeScriptedAnswer(kTransaction)) {
-            if (scripted->document)
-                post(kTransaction, invokeId, *scripted->document, m_lastCallback, scripted->delay);
-            return true;
-        }
-        post(kTransaction, invokeId, communicationError(kInvalidRequest, error.description()),
-             m_lastCallback, {});
-        return true;
+        return answerUnreadable(kTransaction, invokeId, fieldbusFrame, error);
     }
     const auto found = m_connections.find(request.communicationReference);
     if (found == m_connections.end())
@@ -314,17 +324,7 @@ bool HartChannel::DisconnectRequest(const std::string& invokeId, const std::stri
     try {
         request = parseDisconnectRequest(fieldbusFrame);
     } catch (const ComError& error) {
-        if (m_lastCallback.expired())
-            return record({kDisconnect, invokeId, "", fieldbusFrame, false});
-        record({kDisconnect, invokeId, "", fieldbusFrame, true});
-        if (const auto scripted = takeScriptedAnswer(kDisconnect)) {
-            if (scripted->document)
-                post(kDisconnect, invokeId, *scripted->document, m_lastCallback, scripted->delay);
-            return true;
-        }
-        post(kDisconnect, invokeId, communicationError(kInvalidRequest, error.description()),
-             m_lastCallback, {});
-        return true;
+        return answerUnreadable(kDisconnect, invokeId, fieldbusFrame, error);
     }
     const auto found = m_connections.find(request.communicationReference);
     if (found == m_connections.end())

@@ -17,6 +17,10 @@ class SimHartDevice;
 class SimHartLoop;
 } // namespace devices::sim
 
+namespace platform::com {
+class ComError;
+}
+
 namespace platform::fdt {
 class IFdtCommunicationEvents;
 }
@@ -107,6 +111,13 @@ public:
         m_observer = std::move(observer);
     }
 
+    /// Hears every answer as the channel sends it on its way, before the requester has it (an
+    /// Abort carries the communication reference); an empty function stops it. The frame checks
+    /// each answer as it checks the requests.
+    void observeAnswers(std::function<void(const Response&)> observer) {
+        m_answerObserver = std::move(observer);
+    }
+
     Options& options() { return m_options; }
     devices::sim::SimHartLoop& loop() { return *m_loop; }
     /// The references of the open connections.
@@ -139,6 +150,11 @@ private:
     bool scriptRefuses(Kind kind, const std::string& invokeId, const std::string& protocolId,
                        const std::string& document);
     std::optional<ScriptedAnswer> takeScriptedAnswer(Kind kind);
+    /// Accepts a transaction or disconnect request that cannot be read and answers it (its
+    /// scripted answer, else a communication error saying why) to the latest requester; refuses
+    /// it when there is none.
+    bool answerUnreadable(Kind kind, const std::string& invokeId, const std::string& document,
+                          const platform::com::ComError& error);
     void post(Kind kind, const std::string& invokeId, std::string document,
               const std::weak_ptr<platform::fdt::IFdtCommunicationEvents>& callback,
               std::chrono::milliseconds delay);
@@ -152,6 +168,7 @@ private:
     std::weak_ptr<platform::fdt::IFdtCommunicationEvents> m_lastCallback;
     std::vector<Call> m_calls;
     std::function<void(const Call&)> m_observer;
+    std::function<void(const Response&)> m_answerObserver;
     std::array<int, 3> m_refusals{};
     std::array<std::deque<ScriptedAnswer>, 3> m_scriptedAnswers;
 };

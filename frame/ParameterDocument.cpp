@@ -162,9 +162,9 @@ double checkedNumber(const DocumentVariable& variable, std::string_view text, bo
         refuse(quoted(text) + " is no whole number for " + quoted(variable.name));
     if (whole && variable.dataType != "int" && *value < 0)
         refuse(quoted(text) + " is no number from 0 on for " + quoted(variable.name));
-    // A DTM gives ranges as it displays them, with the DD's scaling, but values as they are
-    // stored: where the value it gives lies outside its own range the two differ in scale, and
-    // the range is left to the DTM's own check.
+    // A value and its range come in one scale; where the value given lies outside its own range
+    // anyway (a document that wrote a stored count beside a scaled range), the two cannot be
+    // trusted to agree, and the range is left to the DTM's own check.
     const auto outside = [&](double number) {
         return (variable.lower && number < *variable.lower) ||
                (variable.upper && number > *variable.upper);

@@ -3,6 +3,7 @@
 #include "Lib/comm/CCommunicationObject.h"
 #include "Lib/comm/CommandChannel.h"
 #include "Lib/common/DDItemKinds.h"
+#include "Lib/common/FieldText.h"
 #include "Lib/common/STRING_UTIL.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/xmlTools.h"
@@ -64,12 +65,6 @@ constexpr char kDataTooLongText[] = "Response data too long";
 /// A value from outside, safe inside an XML attribute.
 std::string escapeAttribute(std::string_view text) {
     return XmlEscape(Variant(text));
-}
-
-/// A number with one blank before the digits of a value of 0 or more, a minus sign before
-/// those of a negative one, as the frame reads these attributes.
-std::string signedText(std::int64_t value) {
-    return value < 0 ? std::to_string(value) : " " + std::to_string(value);
 }
 
 bool isBlank(char c) noexcept {
@@ -137,8 +132,11 @@ std::optional<std::int32_t> hexCode(const std::string& text) {
 } // namespace
 
 std::string HartDocuments::BuildConnectRequest(std::string_view Tag, std::int32_t PollingAddress) {
-    const auto tag = escapeAttribute(Tag);
-    const auto address = signedText(PollingAddress);
+    // The tag as the device holds it is filled with blanks to its size; the filling is no part
+    // of the tag the frame looks for.
+    const auto tag = escapeAttribute(UnfilledText(Tag));
+    // Numbers are written as the schema's byte type reads them: digits alone.
+    const auto address = std::to_string(PollingAddress);
     return FillTemplate(kConnectRequest, {{"$TAG", tag}, {"$ADDR", address}});
 }
 
@@ -151,7 +149,7 @@ std::string HartDocuments::BuildDataExchangeRequest(CCommunicationObject& comman
                                                     std::string_view CommunicationReference) {
     const auto reference = escapeAttribute(CommunicationReference);
     const auto number =
-        command.number() >= 256 ? std::to_string(kExtendedCommand) : signedText(command.number());
+        std::to_string(command.number() >= 256 ? kExtendedCommand : command.number());
     auto& requestData = command.RequestData();
     requestData.setBytes({});
     command.BuildRequestData(false);

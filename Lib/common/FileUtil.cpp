@@ -1,5 +1,7 @@
 #include "Lib/common/FileUtil.h"
 
+#include "Lib/common/LibraryInfo.h"
+#include "Lib/common/xmlTools.h"
 #include "platform/hart/KernelInformation.h"
 #include "platform/win/Files.h"
 
@@ -38,6 +40,15 @@ std::string GetDDFolder(platform::hart::KernelInformation& information) {
         if (const auto dot = file.find('.', file.size() - 5); dot != std::string::npos)
             file.resize(dot);
     return information.DDFolder() + "\\" + file;
+}
+
+std::string DeviceIconPath(platform::hart::KernelInformation& information) {
+    // The folder, not the DD file's name, decides where the DD's own icon is, whatever dots the
+    // folder's name holds.
+    const auto own = platform::win::toNativeSeparators(GetDDFolder(information) + "\\Device.Ico");
+    if (FileExists(own))
+        return own;
+    return (TemplateFolder().parent_path() / LibraryInfo::name() / "DevIcon.ico").string();
 }
 
 std::optional<std::string> FileDate(const std::filesystem::path& file) {

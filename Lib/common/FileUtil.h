@@ -27,6 +27,11 @@ std::string DirectoryOfPath(std::string_view path);
 /// the supported languages live there. Errors of `information` reach the caller.
 std::string GetDDFolder(platform::hart::KernelInformation& information);
 
+/// The icon file of a DD library's device type, as the device-type documents name it: the DD
+/// folder's own "Device.Ico" when there is one, else the business-object library's "DevIcon.ico"
+/// beside the template folder. Errors of `information` reach the caller.
+std::string DeviceIconPath(platform::hart::KernelInformation& information);
+
 /// The local calendar date of the file's last change as "yyyy-mm-dd"; nullopt when it cannot be
 /// read. Never throws.
 std::optional<std::string> FileDate(const std::filesystem::path& file);

@@ -120,7 +120,7 @@ constexpr StringRow kRows[] = {
     {1357, "Parameter|de|Parameter|ru|Параметр"},
     {1358, "Value|de|Wert|ru|Значение"},
     {1359, "Status|de|Status|ru|Статус"},
-    {1360, "Normal|de|Normal|ru|Нормально"},
+    {1360, "normal|de|normal|ru|нормально"},
     {1361, "Description|de|Beschreibung|ru|Описание"},
     {1362, "OK|de|OK|ru|OK"},
     {1363, "Cancel Method|de|Methode abbrechen|ru|Прервать метод"},

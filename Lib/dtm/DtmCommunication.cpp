@@ -492,8 +492,10 @@ std::string DtmCommunication::StatusEnumeratorEntry(std::int32_t index, const st
     const auto text = [&](const std::string& ddText) {
         return XmlEscape(Variant(SelectLanguageText(ddText, Variant(life().languageCode()))));
     };
+    // A cause the DD says nothing more about has no descriptor rather than an empty one.
     return "<fdt:EnumeratorEntry index=\"" + std::to_string(index) + "\" name=\"" + text(name) +
-           "\" descriptor=\"" + text(descriptor) + "\"/>";
+           "\"" +
+           (descriptor.empty() ? std::string() : " descriptor=\"" + text(descriptor) + "\"") + "/>";
 }
 
 std::optional<DDObjectRef> DtmCommunication::FindCommandByNumber(std::int32_t number) {
@@ -531,6 +533,20 @@ std::string DtmCommunication::GetCurrentDeviceStatus(std::string& statusFlag) {
         });
     }
 
+    // One entry for each set bit, whatever classes it has: its text, described by its help where
+    // the DD gives one. Its classes only decide the severity. Answers the bit's classes.
+    const auto addSetBit = [&](const DDBitEnumItem& bit) {
+        const auto& help = bit.Help();
+        entries += StatusEnumeratorEntry(bit.BitMask(), bit.Description(),
+                                         help.empty() ? bit.Description() : help);
+        const auto& classes = bit.StatusClasses();
+        if (classes && holdsAny(*classes, kErrorClasses))
+            raise(kError);
+        if (classes && holdsAny(*classes, kWarningClasses))
+            raise(kWarning);
+        return classes ? &*classes : nullptr;
+    };
+
     bool wantsMoreStatus = false;
     if (!status) {
         entries = StatusEnumeratorEntry(0, "Error0000", "No Connection");
@@ -545,19 +561,9 @@ std::string DtmCommunication::GetCurrentDeviceStatus(std::string& statusFlag) {
         for (const DDBitEnumItem& bit : *bits) {
             if (!isSet(value, bit.BitMask()))
                 continue;
-            entries += StatusEnumeratorEntry(bit.BitMask(), bit.Description(), bit.Description());
-            // A bit the DD gives no classes is a plain status entry.
-            const auto& classes = bit.StatusClasses();
+            const auto* classes = addSetBit(bit);
             if (!classes)
                 continue;
-            if (holdsAny(*classes, kErrorClasses)) {
-                entries += StatusEnumeratorEntry(bit.BitMask(), bit.Description(), bit.Help());
-                raise(kError);
-            }
-            if (holdsAny(*classes, kWarningClasses)) {
-                entries += StatusEnumeratorEntry(bit.BitMask(), bit.Description(), bit.Help());
-                raise(kWarning);
-            }
             if (classes->Holds(kMoreStatusClass))
                 wantsMoreStatus = true;
             for (const auto& item : classes->Items())
@@ -592,25 +598,9 @@ std::string DtmCommunication::GetCurrentDeviceStatus(std::string& statusFlag) {
                     variable.TypeInfo().TypeCode() != platform::hart::ddvTBitEnumerated || !bits)
                     continue;
                 const auto value = integerOf(variable.Value());
-                for (const DDBitEnumItem& bit : *bits) {
-                    if (!isSet(value, bit.BitMask()))
-                        continue;
-                    entries +=
-                        StatusEnumeratorEntry(bit.BitMask(), bit.Description(), bit.Description());
-                    const auto& classes = bit.StatusClasses();
-                    if (!classes)
-                        continue;
-                    if (holdsAny(*classes, kErrorClasses)) {
-                        entries +=
-                            StatusEnumeratorEntry(bit.BitMask(), bit.Description(), bit.Help());
-                        raise(kError);
-                    }
-                    if (holdsAny(*classes, kWarningClasses)) {
-                        entries +=
-                            StatusEnumeratorEntry(bit.BitMask(), bit.Description(), bit.Help());
-                        raise(kWarning);
-                    }
-                }
+                for (const DDBitEnumItem& bit : *bits)
+                    if (isSet(value, bit.BitMask()))
+                        addSetBit(bit);
             }
         }
     }

@@ -402,12 +402,7 @@ std::string DtmDocuments::deviceTypeEntry(const std::string& subKeyName,
         !identification.empty())
         deviceInfo += ";" + escaped(identification);
 
-    // The DD folder's own icon when it has one; the folder, not the file name, decides where
-    // that is, whatever dots the folder's name holds.
-    const auto ownIcon = platform::win::toNativeSeparators(ddFolder + "\\Device.Ico");
-    const auto icon = FileExists(ownIcon) ? escaped(ownIcon)
-                                          : escaped((TemplateFolder().parent_path()).string()) +
-                                                "/" + LibraryInfo::name() + "/DevIcon.ico";
+    const auto icon = escaped(DeviceIconPath(information));
 
     auto entry =
         FillTemplate(m_DeviceTypeTemplate,

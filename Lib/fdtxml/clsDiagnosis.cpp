@@ -1,5 +1,6 @@
 #include "Lib/fdtxml/clsDiagnosis.h"
 
+#include "Lib/common/FieldText.h"
 #include "Lib/database/CDDComponents.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/hart/DDMenu.h"
@@ -109,7 +110,10 @@ bool clsDiagnosis::CompareDataSets(CDDComponents& setX, const DDMenu& menuX, CDD
             reportFailure("VALIDITY", name);
             return false;
         }
-        if (!platform::com::variantsEqual(variable->Value(), other.Value())) {
+        // A text the device fills to its field's size is the same text unfilled: an instance
+        // that took it from a document holds it without the blanks.
+        if (!platform::com::variantsEqual(variable->Value(), other.Value()) &&
+            !SameFieldText(variable->TypeInfo(), variable->Value(), other.Value())) {
             reportFailure("VALUE", name);
             return false;
         }

@@ -2,6 +2,7 @@
 
 #include "Lib/common/FramewrightError.h"
 #include "Lib/common/RegUtil.h"
+#include "Lib/common/STRING_UTIL.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/common/xmlTools.h"
@@ -185,7 +186,9 @@ std::string clsDocumentation::xmlDocumentVariable(const DDVariable& variable) co
                                              Variant(TranslateText(variable.Help())));
     });
     add([&] {
-        return converter.xmlConvertAttribute("fdt:display", Variant(DocumentDisplayText(variable)));
+        // The text a user reads, without the blanks a display format or a device fills in.
+        return converter.xmlConvertAttribute(
+            "fdt:display", Variant(std::string(trimBlanks(DocumentDisplayText(variable)))));
     });
     add([&] {
         return converter.xmlConvertAttribute("fdt:statusFlag",

@@ -1,10 +1,12 @@
 #include "Lib/fdtxml/clsParameters.h"
 
 #include "Lib/common/FDT12Utils.h"
+#include "Lib/common/FieldText.h"
 #include "Lib/common/FileUtil.h"
 #include "Lib/common/RegUtil.h"
 #include "Lib/common/STRING_UTIL.h"
 #include "Lib/common/ValueRules.h"
+#include "Lib/common/ValueScaling.h"
 #include "Lib/common/clsXml.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/modDDPrintF.h"
@@ -233,9 +235,9 @@ std::string clsParameters::BuildStateAttributes() const {
     return text + "fdt:dataSetState=\"" + stateName + "\"";
 }
 
-std::string clsParameters::DeviceIconElement() const {
-    const auto icon = TemplateFolder() / "DevIcon.ico";
-    return "<fdt:DeviceIcon path=\"" + XmlEscape(Variant(icon.string())) + "\"/>";
+std::string clsParameters::DeviceIconElement(KernelInformation& information) const {
+    // The same file the information document names: one that exists where the DD has one.
+    return "<fdt:DeviceIcon path=\"" + XmlEscape(Variant(DeviceIconPath(information))) + "\"/>";
 }
 
 std::string clsParameters::DDFileDate(KernelInformation& information) const {
@@ -312,7 +314,7 @@ std::string clsParameters::BuildDtmDeviceType() const {
                          {"$(DtmVersion)", escaped(value("Version", information->Version()))},
                          {"$(DtmDate)", escaped(value("Date", DDFileDate(*information)))},
                          {"$(SubDeviceType)", escaped(components().DataModelClass())},
-                         {"$(DeviceIconElement)", DeviceIconElement()}});
+                         {"$(DeviceIconElement)", DeviceIconElement(*information)}});
 }
 
 void clsParameters::BuildDtmDevice(std::string& text) {
@@ -323,8 +325,9 @@ void clsParameters::BuildDtmDevice(std::string& text) {
     if (!channel)
         throw ComError(E_POINTER, kSource, "the component set has no command channel");
     channel->GetAddressInformation(pollingAddress, tag, longAddress);
+    // The tag without the blanks that fill it to its size, as its variable is written.
     text += "<DtmDevice";
-    text += m_XmlConverter.xmlConvertAttribute("fdt:tag", Variant(tag));
+    text += m_XmlConverter.xmlConvertAttribute("fdt:tag", Variant(UnfilledText(tag)));
     text += "><fdt:ChannelReferences><fdt:ChannelReference idref=\"PV_PRIMARY_VARIABLE_ID\"/>"
             "<fdt:ChannelReference idref=\"PV_PRIMARY_VARIABLE_UNIT_ID\"/></fdt:ChannelReferences>"
             "<BusInformation><SlaveAddress slaveAddress=\"";
@@ -494,7 +497,11 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
     const Variant tag = device.getAttribute("fdt:tag");
     if (tag.isNull())
         throw ComError(E_FAIL, kSource, "the device has no tag");
-    import.tag = tag.toString();
+    // The document gives the tag without the blanks that fill it to its size: the same tag so
+    // given is the channel's tag as it stands, filling and all.
+    const bool newTag = UnfilledText(tag.toString()) != UnfilledText(import.tag);
+    if (newTag)
+        import.tag = tag.toString();
 
     import.tagVariable = m_UseLongTag ? "longTag" : "tag";
     const auto tagVariable = kernel->GetVariable(variableRef(import.tagVariable));
@@ -506,6 +513,9 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
     }
     import.tagBefore = tagVariable->Value();
     if (!m_UseLongTag) {
+        // A new tag is kept filled to its size, as the device will hold it.
+        if (newTag)
+            import.tag = FilledToField(tagVariable->TypeInfo(), Variant(import.tag)).toString();
         const auto count = static_cast<std::int32_t>(std::min<std::size_t>(
             static_cast<std::size_t>(std::max(0, tagVariable->TypeInfo().Size())),
             import.tag.size()));
@@ -555,12 +565,25 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
             // The device keeps capitals only: the data set keeps what it will write.
             value = Variant(platform::hart::packedAsciiCapitals(value.toString()));
         }
+        // A number comes in the scale of its unit; the data set holds the device's count. A
+        // count type's number written under its own type name is the count itself, as documents
+        // of earlier versions give it.
+        const auto code = variable.TypeInfo().TypeCode();
+        if ((code != ddvTInteger && code != ddvTUnsigned) || dataType == "double" ||
+            dataType == "float")
+            value = UnscaleValue(variable.TypeInfo(), value);
+        // A text comes without the blanks that fill the device's field: the same text so given
+        // is no change, and a new one is kept filled, as the device will hold it.
+        const Variant given = value;
+        if (SameFieldText(variable.TypeInfo(), value, variable.Value()))
+            continue;
+        value = FilledToField(variable.TypeInfo(), value);
         if (!differs(value, variable.Value()))
             continue;
         // Checked here rather than after the write: a value the variable would refuse, or one
         // it would keep changed, refuses the whole document before the data set is touched.
         if (const auto broken = brokenValueRule(variable, value)) {
-            import.refused = "VARIABLE " + name + ": the value " + valueText(value) + " " + *broken;
+            import.refused = "VARIABLE " + name + ": the value " + valueText(given) + " " + *broken;
             return;
         }
         import.changes.push_back({variable.Definition(), std::move(value)});
@@ -626,11 +649,8 @@ void clsParameters::ApplyImport(const Import& import) {
                 workerDB->LoadDefaultSection(*information, GetBusCategory(set));
 
     // A packed tag is stored filled with blanks; the filling is no change.
-    const auto unfilled = [](std::string text) {
-        text.erase(text.find_last_not_of(' ') + 1);
-        return Variant(text);
-    };
-    if (differs(unfilled(import.tag), unfilled(import.tagBefore.toString())) ||
+    if (differs(Variant(UnfilledText(import.tag)),
+                Variant(UnfilledText(import.tagBefore.toString()))) ||
         import.pollingAddress != currentPollingAddress)
         markModified();
 }

@@ -80,7 +80,7 @@ private:
     void BuildExportedVariables(std::string& text);
     void BuildMenuVariables(std::string& text);
     std::string BuildBusCategoryVariables() const;
-    std::string DeviceIconElement() const;
+    std::string DeviceIconElement(platform::hart::KernelInformation& information) const;
     std::string DDFileDate(platform::hart::KernelInformation& information) const;
 
     void ReadDocument(const std::string& text, Import& import) const;

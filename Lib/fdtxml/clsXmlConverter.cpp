@@ -1,6 +1,9 @@
 #include "Lib/fdtxml/clsXmlConverter.h"
 
+#include "Lib/common/FieldText.h"
 #include "Lib/common/FramewrightError.h"
+#include "Lib/common/STRING_UTIL.h"
+#include "Lib/common/ValueScaling.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
@@ -312,6 +315,10 @@ std::string clsXmlConverter::xmlConvertVariant(const DDVariable& variable) const
             throw ComError(kTypeMismatch, kSource,
                            "the value '" + value.toString() + "' of " +
                                variable.Definition().Name() + " is no number");
+        // A scaled number is written in the scale its unit and its ranges belong to, where a
+        // whole count of the device is no longer whole: a frame must not read 500 ms as 500 s.
+        if (code != ddvTIndex && ScalingFactorOf(type))
+            return numberVariant(code == ddvTFloat ? "float" : "double", ScaleValue(type, value));
         return numberVariant(name.c_str(), value);
     case ddvTEnumerated:
         if (!type.EnumList())
@@ -322,7 +329,13 @@ std::string clsXmlConverter::xmlConvertVariant(const DDVariable& variable) const
             return {};
         return variantElement(name, xmlConvertBitEnumeratorVariable(variable));
     case ddvTAscii:
-    case ddvTPackedAscii:
+    case ddvTPackedAscii: {
+        // The text without the blanks the device fills its field with: the document carries the
+        // value, not the field.
+        return variantElement(
+            name,
+            xmlConvertStringData(value.isEmpty() ? std::string() : UnfilledText(value.toString())));
+    }
     case ddvTPassword:
     case ddvTBitString:
         return variantElement(
@@ -368,12 +381,16 @@ clsXmlConverter::ValueContent clsXmlConverter::valueContent(const DDVariable& va
                [&](const ComError& error) { content.failure = error; });
     if (!content.text.empty())
         return content;
-    trapErrors([&] { content.text = xmlConvertDisplay(VariableDisplayText(variable)); },
-               [&](const ComError& error) {
-                   content.text = xmlConvertDisplay(std::string());
-                   if (!content.failure)
-                       content.failure = error;
-               });
+    trapErrors(
+        [&] {
+            content.text =
+                xmlConvertDisplay(std::string(trimBlanks(VariableDisplayText(variable))));
+        },
+        [&](const ComError& error) {
+            content.text = xmlConvertDisplay(std::string());
+            if (!content.failure)
+                content.failure = error;
+        });
     return content;
 }
 
@@ -447,9 +464,15 @@ std::string clsXmlConverter::xmlConvertUpperRange(const Variant& limit) const {
 
 std::string clsXmlConverter::xmlConvertRange(const DDVariable& variable, const Variant& lower,
                                              const Variant& upper) const {
-    // Limits appear as the user sees them: display format and scaling applied.
-    std::string text = xmlConvertLowerRange(Variant(ValueDisplayText(lower, variable.TypeInfo()))) +
-                       xmlConvertUpperRange(Variant(ValueDisplayText(upper, variable.TypeInfo())));
+    // Limits are numbers in the scale of the value and its unit, written like the value: the
+    // display format's width and fixed decimals are for people, not for a number attribute.
+    // A range needs both its limits: one without the other leaves the ranges out.
+    if (lower.isNull() || upper.isNull())
+        throw ComError(kInvalidUseOfNull, kSource,
+                       "a range of " + variable.Definition().Name() + " has only one limit");
+    const auto& type = variable.TypeInfo();
+    std::string text = xmlConvertLowerRange(ScaleValue(type, lower)) +
+                       xmlConvertUpperRange(ScaleValue(type, upper));
     if (hasUnit(variable))
         text += xmlConvertUnit(variable);
     return "<fdt:Range>" + text + "</fdt:Range>";

@@ -2,6 +2,7 @@
 // executed functions, as the frame's audit trail receives them.
 #include "Lib/fdtxml/clsXmlConverter.h"
 
+#include "Lib/common/STRING_UTIL.h"
 #include "Lib/common/modDDPrintF.h"
 #include "platform/com/CaseFold.h"
 #include "platform/hart/DDVariable.h"
@@ -63,7 +64,8 @@ std::string clsXmlConverter::xmlAUTAuditTrailVariable(const DDVariable& variable
                 else if (isMasked(variable))
                     display = kMaskedDisplay;
                 else
-                    display = TranslateText(ValueDisplayText(value, variable.TypeInfo()));
+                    display = std::string(
+                        trimBlanks(TranslateText(ValueDisplayText(value, variable.TypeInfo()))));
             },
             [&](const ComError& error) { failure = error; });
     }

@@ -332,8 +332,9 @@ std::optional<Clock> toClock(DataType type, std::string_view text) {
     return clock;
 }
 
-bool isUuid(std::string_view text) {
-    if (text.size() == 38 && text.front() == '{' && text.back() == '}')
+/// A GUID's 36 characters; `braced` also takes them between "{" and "}".
+bool isUuid(std::string_view text, bool braced) {
+    if (braced && text.size() == 38 && text.front() == '{' && text.back() == '}')
         text = text.substr(1, 36);
     if (text.size() != 36)
         return false;
@@ -410,6 +411,30 @@ bool isTextType(DataType type) {
     case DataType::None:
     case DataType::String:
     case DataType::Uri:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// The types whose values have one written form, without blanks around it.
+bool hasStrictForm(DataType type) {
+    switch (type) {
+    case DataType::Number:
+    case DataType::Int:
+    case DataType::I1:
+    case DataType::I2:
+    case DataType::I4:
+    case DataType::I8:
+    case DataType::Ui1:
+    case DataType::Ui2:
+    case DataType::Ui4:
+    case DataType::Ui8:
+    case DataType::R4:
+    case DataType::R8:
+    case DataType::Float:
+    case DataType::Fixed14_4:
+    case DataType::Uuid:
         return true;
     default:
         return false;
@@ -506,6 +531,18 @@ bool isValidValue(DataType type, std::string_view value,
     }
 }
 
+bool isValidAttributeValue(DataType type, std::string_view value,
+                           const std::vector<std::string>& enumValues) {
+    // A number or a GUID in an attribute is written as its type reads it: a peer that takes the
+    // type at its word reads " 35" or "{...}" as no number and no GUID. The DOM still reads such
+    // texts (typedValue) for what they mean; only the validator holds the writer to the form.
+    if (hasStrictForm(type) && trimXmlSpace(value).size() != value.size())
+        return false;
+    if (type == DataType::Uuid)
+        return isUuid(value, /*braced=*/false);
+    return isValidValue(type, value, enumValues);
+}
+
 Variant typedValue(DataType type, std::string_view value) {
     if (isTextType(type))
         return Variant(std::string(value));
@@ -585,7 +622,7 @@ Variant typedValue(DataType type, std::string_view value) {
         }
         break;
     case DataType::Uuid:
-        if (isUuid(text))
+        if (isUuid(text, /*braced=*/true))
             return Variant(std::string(value));
         break;
     case DataType::BinHex:

@@ -61,6 +61,12 @@ std::string_view dataTypeName(DataType type);
 bool isValidValue(DataType type, std::string_view value,
                   const std::vector<std::string>& enumValues = {});
 
+/// True when `value` is a valid attribute value of `type`: as isValidValue, but a number or a
+/// uuid stands without blanks around it, and a uuid without braces. Element text keeps the room
+/// for line breaks and indentation that isValidValue gives.
+bool isValidAttributeValue(DataType type, std::string_view value,
+                           const std::vector<std::string>& enumValues = {});
+
 /// The value as the DOM hands it out typed: Boolean for boolean, the integer kinds of their
 /// width, double for r8/float, single for r4, currency for fixed.14.4, a date for the date and
 /// time types, a byte array for bin.hex and bin.base64, and the text itself for every other type.

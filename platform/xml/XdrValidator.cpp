@@ -329,7 +329,7 @@ std::optional<ParseError> XdrValidator::applyAttributeUses(pugi::xml_node elemen
 std::optional<ParseError> XdrValidator::checkValue(pugi::xml_node element,
                                                    const AttributeDecl& decl, std::string_view name,
                                                    std::string_view value) {
-    if (!isValidValue(decl.type, value, decl.values))
+    if (!isValidAttributeValue(decl.type, value, decl.values))
         return invalid(element, "The value '" + std::string(value) + "' of attribute '" +
                                     std::string(name) + "' is no valid " +
                                     std::string(dataTypeName(decl.type)) + ".");

@@ -1,14 +1,20 @@
-// The fdtframe commands that print the DTM's documents: info, channels, status, compare-online.
+// The fdtframe commands that print the DTM's documents: info, channels, status, compare-online,
+// and the documents of every command, in its output and its event log.
 #include "frame/Commands.h"
 
 #include "platform/xml/Document.h"
+#include "tests/support/FdtTestSchemas.h"
 #include "tests/support/FdtframeRun.h"
+#include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
+
+#include <sstream>
 
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 testsupport::FdtframeRun fdtframe(const std::vector<std::string>& arguments) {
     return testsupport::runFdtframe(arguments);
@@ -56,6 +62,81 @@ TEST(DocumentCommands, CompareOnlineAfterAnUploadIsEqual) {
     const auto run = fdtframe({"compare-online", "--upload"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("<CompareResult statusFlag=\"equal\"/>"));
+}
+
+/// The texts quoted in the event log's lines that are whole documents, unescaped; a document the
+/// log shows only in part is left to the frame's own check.
+std::vector<std::string> loggedDocuments(const std::string& log) {
+    std::vector<std::string> documents;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line.front() != '[')
+            continue;
+        for (std::size_t at = line.find('"'); at != std::string::npos;) {
+            std::string text;
+            std::size_t end = at + 1;
+            for (; end < line.size() && line[end] != '"'; ++end) {
+                if (line[end] == '\\' && end + 1 < line.size())
+                    ++end;
+                text += line[end];
+            }
+            const bool cut = line.compare(end - 3, 3, "...") == 0;
+            if (!cut && (text.starts_with("<?xml") || text.starts_with("<FDT")))
+                documents.push_back(text);
+            at = end + 1 < line.size() ? line.find('"', end + 1) : std::string::npos;
+        }
+    }
+    return documents;
+}
+
+TEST(DocumentCommands, EveryDocumentInTheOutputAndTheEventLogIsValid) {
+    testsupport::FdtframeLine line;
+    const auto folder = testsupport::makeTempDir("documents");
+    const auto instance = (folder / "pt.inst").string();
+    const auto upload = line.run({"--events", "--instance", instance, "upload"});
+    ASSERT_EQ(upload.exitCode, 0) << upload.err;
+    const auto parameters = line.run({"--instance", instance, "parameters"});
+    const auto file = testsupport::writeFile(folder / "pt.xml", parameters.out).string();
+
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        bool printsDocument;
+        bool talksToTheDevice;
+    } cases[] = {
+        {{"--instance", instance, "upload"}, 0, false, true},
+        {{"--instance", instance, "parameters"}, 0, true, false},
+        {{"--instance", instance, "set-parameters", file}, 0, false, false},
+        {{"--instance", instance, "compare-online"}, 0, true, true},
+        {{"--instance", instance, "write", "pv_damping=2"}, 0, false, true},
+        {{"--instance", instance, "document", "1"}, 0, true, false},
+        {{"connect"}, 0, false, true},
+        {{"info"}, 0, true, false},
+        {{"channels", "DTM-1/PV_PRIMARY_VARIABLE_ID"}, 0, true, false},
+        {{"functions", "--online"}, 0, true, true},
+        {{"status"}, 0, true, true},
+        {{"status", "--malfunction"}, 1, true, true},
+    };
+    testsupport::FdtTestSchemas schemas;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        auto arguments = c.arguments;
+        arguments.insert(arguments.begin(), "--events");
+        const auto run = line.run(arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        // The frame checks every document that passes it, whole, and fails the run for one its
+        // schemas refuse.
+        EXPECT_THAT(run.err, Not(HasSubstr("refused"))) << run.err;
+        if (c.printsDocument)
+            EXPECT_EQ(schemas.refusal(run.out), "") << run.out;
+        int exchanges = 0;
+        for (const auto& document : loggedDocuments(run.err)) {
+            EXPECT_EQ(schemas.refusal(document), "") << document;
+            exchanges +=
+                document.find("x-schema:FDTHARTCommunicationSchema.xml") != std::string::npos;
+        }
+        EXPECT_EQ(exchanges > 0, c.talksToTheDevice) << run.err;
+    }
 }
 
 TEST(DocumentCommands, UsageErrorsExitWithTwo) {

@@ -7,12 +7,16 @@
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtActiveX.h"
 #include "platform/fdt/IFdtBulkData.h"
+#include "platform/fdt/IFdtCommunicationEvents.h"
 #include "platform/fdt/IFdtContainer.h"
 #include "platform/fdt/IFdtTopology.h"
+#include "platform/fdt/ProtocolIds.h"
 #include "tests/support/BusinessObjectDouble.h"
 #include "tests/support/ComErrorMatchers.h"
 #include "tests/support/ScopedClassRegistration.h"
+#include "tests/support/SimulatedFrameChannel.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VirtualTimeTest.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -36,6 +40,7 @@ using platform::fdt::IFdtTopology;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testsupport::throwsComError;
+using namespace std::chrono_literals;
 
 template <class I> std::shared_ptr<I> as(const std::shared_ptr<IFdtContainer>& container) {
     return std::dynamic_pointer_cast<I>(container);
@@ -416,6 +421,67 @@ TEST_F(FrameInstances, AStartTheDTMRefusesOrATagInUseIsAnError) {
     EXPECT_EQ(frame->dtm("PT-102"), nullptr);
     EXPECT_THAT([&] { frame->createInstance("PT-103", "No.SuchClass"); },
                 throwsComError(platform::com::kCannotCreateObject));
+}
+
+/// Takes the channel's answers and keeps the last connect's reference.
+class ChannelAnswers : public platform::fdt::IFdtCommunicationEvents {
+public:
+    void OnAbort(const std::string&) override {}
+    void OnConnectResponse(const std::string&, const std::string& response) override {
+        const auto at = response.find("communicationReference=\"");
+        if (at != std::string::npos)
+            reference = response.substr(at + 24, response.find('"', at + 24) - at - 24);
+    }
+    void OnDisconnectResponse(const std::string&, const std::string&) override {}
+    void OnTransactionResponse(const std::string&, const std::string&) override {}
+
+    std::string reference;
+};
+
+class FrameChannel : public testsupport::VirtualTimeTest {
+protected:
+    static constexpr const char* kDoubleClass = "FrameTest.ChannelUser";
+    std::shared_ptr<frame::FdtFrame> frame = frame::FdtFrame::create();
+    testsupport::ScopedClassRegistration registration{
+        kDoubleClass, [] {
+            return platform::com::ObjectPtr(std::make_shared<testsupport::BusinessObjectDouble>());
+        }};
+    testsupport::SimulatedFrameChannel link{clock};
+    std::shared_ptr<ChannelAnswers> answers = std::make_shared<ChannelAnswers>();
+};
+
+TEST_F(FrameChannel, DocumentsThroughTheChannelAreReadBothWays) {
+    const std::string head = "<?xml version=\"1.0\"?><FDT "
+                             "xmlns=\"x-schema:FDTHARTCommunicationSchema.xml\" "
+                             "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">";
+    std::ostringstream shown;
+    frame->settings().schemaPath = frame::installedSchemaFolder();
+    frame->settings().messages = &shown;
+    frame->createInstance("PT-101", kDoubleClass);
+    ASSERT_TRUE(frame->setCommunication("PT-101", link.communication()));
+    auto& channel = link.channel();
+    const std::string hart(platform::fdt::kProtocolIdHart);
+    ASSERT_TRUE(channel.ConnectRequest(
+        answers, "c", hart,
+        head + "<ConnectRequest><ShortAddress shortAddress=\"0\"/></ConnectRequest></FDT>"));
+    runFor(0ms);
+    ASSERT_FALSE(answers->reference.empty());
+    EXPECT_TRUE(frame->violations().empty()) << ::testing::PrintToString(frame->violations());
+
+    // A request whose command number is padded, and an answer whose reference is braced.
+    const auto request = [&](const std::string& number) {
+        return head + "<DataExchangeRequest commandNumber=\"" + number +
+               "\" communicationReference=\"" + answers->reference + "\"/></FDT>";
+    };
+    EXPECT_TRUE(channel.TransactionRequest("t1", request(" 0")));
+    channel.answerNextWith(frame::HartChannel::Kind::Transaction,
+                           head + "<DisconnectResponse communicationReference=\"{" +
+                               answers->reference + "}\"/></FDT>");
+    EXPECT_TRUE(channel.TransactionRequest("t2", request("0")));
+    runFor(0ms);
+    EXPECT_THAT(frame->violations(), ElementsAre(HasSubstr("TransactionRequest of PT-101: "),
+                                                 HasSubstr("OnTransactionResponse to PT-101: ")));
+    EXPECT_THAT(shown.str(), HasSubstr("the document is refused"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/com/ComError.h"
 #include "platform/fdt/IFdtCommunicationEvents.h"
 #include "platform/fdt/ProtocolIds.h"
+#include "tests/support/FdtTestSchemas.h"
 #include "tests/support/SimulatedFrameChannel.h"
 #include "tests/support/VirtualTimeTest.h"
 
@@ -10,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,12 +25,12 @@ const std::string kHead = "<?xml version=\"1.0\"?><FDT "
 
 // The request texts exactly as the DTM writes them.
 std::string connectRequest(const std::string& tag, int address) {
-    return kHead + "<ConnectRequest fdt:tag=\"" + tag + "\"><ShortAddress shortAddress=\" " +
+    return kHead + "<ConnectRequest fdt:tag=\"" + tag + "\"><ShortAddress shortAddress=\"" +
            std::to_string(address) + "\"/></ConnectRequest></FDT>";
 }
 
 std::string exchangeRequest(const std::string& reference, int command, const std::string& bytes) {
-    return kHead + "<DataExchangeRequest commandNumber=\" " + std::to_string(command) +
+    return kHead + "<DataExchangeRequest commandNumber=\"" + std::to_string(command) +
            "\" communicationReference=\"" + reference + "\" " +
            (bytes.empty()
                 ? "/>"
@@ -130,6 +132,53 @@ TEST_F(HartChannelTest, DataExchangeRequestGetsTheDeviceBytes) {
                   "30C10001A2B3C050400050060F360F301\"/></DataExchangeResponse></FDT>");
     EXPECT_EQ(attributeAt(events->events[1].document, "//fdt:CommunicationData", "byteArray"),
               "0200444500");
+}
+
+TEST_F(HartChannelTest, EveryDocumentBothWaysIsValid) {
+    testsupport::FdtTestSchemas schemas;
+    std::vector<std::string> requests = {connectRequest("PT-101", 0)};
+    EXPECT_TRUE(channel().ConnectRequest(events, "c1", kHart, requests.back()));
+    runFor(0ms);
+    ASSERT_EQ(events->events.size(), 1u);
+    const auto reference =
+        attributeAt(events->events[0].document, "/FDT/ConnectResponse", "communicationReference");
+    EXPECT_EQ(reference.find_first_of("{}"), std::string::npos) << "a uuid has no braces";
+    frame.device().commError(0x10);
+    for (const auto& [command, bytes] : {std::pair{1, ""}, std::pair{0, ""}, std::pair{6, "05"}}) {
+        requests.push_back(exchangeRequest(reference, command, bytes));
+        EXPECT_TRUE(channel().TransactionRequest("t", requests.back()));
+    }
+    channel().options().answerSilentTransaction = true;
+    frame.device().silent(1);
+    EXPECT_TRUE(channel().TransactionRequest("quiet", exchangeRequest(reference, 1, "")));
+    requests.push_back(disconnectRequest(reference));
+    EXPECT_TRUE(channel().DisconnectRequest("d1", requests.back()));
+    runFor(1s);
+    for (const auto& request : requests)
+        EXPECT_EQ(schemas.refusal(request), "") << request;
+    // The connect's answer, a garbled reply, two with data, a communication error and the
+    // disconnect's answer.
+    ASSERT_EQ(events->events.size(), 6u);
+    for (const auto& answer : events->events)
+        EXPECT_EQ(schemas.refusal(answer.document), "") << answer.document;
+}
+
+TEST_F(HartChannelTest, ANumberWithBlanksAroundIsStillRead) {
+    EXPECT_TRUE(channel().ConnectRequest(
+        events, "c1", kHart,
+        kHead + "<ConnectRequest><ShortAddress shortAddress=\" 0\"/></ConnectRequest></FDT>"));
+    runFor(0ms);
+    ASSERT_EQ(events->events.size(), 1u);
+    const auto reference =
+        attributeAt(events->events[0].document, "/FDT/ConnectResponse", "communicationReference");
+    ASSERT_FALSE(reference.empty()) << events->events[0].document;
+    EXPECT_TRUE(channel().TransactionRequest(
+        "t1", kHead + "<DataExchangeRequest commandNumber=\" 13\" communicationReference=\"" +
+                  reference + "\"/></FDT>"));
+    runFor(0ms);
+    ASSERT_EQ(events->events.size(), 2u);
+    EXPECT_EQ(attributeAt(events->events[1].document, "/FDT/DataExchangeResponse", "commandNumber"),
+              "13");
 }
 
 TEST_F(HartChannelTest, MalformedRequestDocumentsGetACommunicationError) {

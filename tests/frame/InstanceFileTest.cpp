@@ -465,7 +465,7 @@ TEST_F(InstanceFileTest, ARefusedDocumentSourceOrValueChangesAndSavesNothing) {
     const auto shown = run(file, {"parameters"});
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     const auto& document = shown.out;
-    const auto descriptor = "<fdt:StringData string=\"LINE 3 PRESSURE \"/>";
+    const auto descriptor = "<fdt:StringData string=\"LINE 3 PRESSURE\"/>";
     const struct {
         const char* damage;
         std::string from;
@@ -488,7 +488,7 @@ TEST_F(InstanceFileTest, ARefusedDocumentSourceOrValueChangesAndSavesNothing) {
         {"characters packed ASCII lacks", descriptor,
          "<fdt:StringData string=\"\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC\"/>",
          "VARIABLE descriptor: the value '\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC' holds '\xC3\xA4'"},
-        {"a tag of 25 characters", "fdt:tag=\"PT-101  \"", "fdt:tag=\"ABCDEFGHIJKLMNOPQRSTUVWXY\"",
+        {"a tag of 25 characters", "fdt:tag=\"PT-101\"", "fdt:tag=\"ABCDEFGHIJKLMNOPQRSTUVWXY\"",
          "the tag 'ABCDEFGHIJKLMNOPQRSTUVWXY' is longer than its 8 characters"},
         {"elements nested 100,000 deep", "<ExportedVariables>",
          "<ExportedVariables>" + repeated("<x>", 100000) + repeated("</x>", 100000),

@@ -707,7 +707,7 @@ TEST(OpenCommandTest, EveryStandardFunctionOpensAndClosesThroughTheFrame) {
             EXPECT_NE(before, std::string::npos) << run.err;
             EXPECT_LT(before, wrote);
             EXPECT_LT(wrote, after) << "the post-simulation hook runs while the view closes";
-            const auto loopCurrentRead = run.err.find("commandNumber=\\\" 2\\\"");
+            const auto loopCurrentRead = run.err.find("commandNumber=\\\"2\\\"");
             EXPECT_LT(loopCurrentRead, wrote) << "the picture shows the device's loop current";
         } else {
             EXPECT_EQ(run.err.find("cancelled the dialog"), std::string::npos) << id;

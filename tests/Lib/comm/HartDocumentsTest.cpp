@@ -70,13 +70,13 @@ TEST_F(HartDocumentsTest, DataExchangeRequestTexts) {
          3,
          {constant(1), constant(2)},
          "ref-7",
-         prefix + "commandNumber=\" 3\" communicationReference=\"ref-7\" "
+         prefix + "commandNumber=\"3\" communicationReference=\"ref-7\" "
                   "><fdt:CommunicationData byteArray=\"0102\"/></DataExchangeRequest></FDT>"},
         {"no request bytes",
          3,
          {},
          "ref-7",
-         prefix + "commandNumber=\" 3\" communicationReference=\"ref-7\" /></FDT>"},
+         prefix + "commandNumber=\"3\" communicationReference=\"ref-7\" /></FDT>"},
         {"extended command travels as 31",
          300,
          {constant(0xAB)},
@@ -87,12 +87,12 @@ TEST_F(HartDocumentsTest, DataExchangeRequestTexts) {
          0,
          {},
          "r",
-         prefix + "commandNumber=\" 0\" communicationReference=\"r\" /></FDT>"},
+         prefix + "commandNumber=\"0\" communicationReference=\"r\" /></FDT>"},
         {"a reference from the frame is escaped and never filled",
          3,
          {},
          "a\"b<$DATA>&$COM",
-         prefix + "commandNumber=\" 3\" communicationReference=\"a&quot;b&lt;$DATA&gt;&amp;$COM\" "
+         prefix + "commandNumber=\"3\" communicationReference=\"a&quot;b&lt;$DATA&gt;&amp;$COM\" "
                   "/></FDT>"},
     };
     for (const auto& c : cases) {
@@ -106,8 +106,9 @@ TEST_F(HartDocumentsTest, DataExchangeRequestTexts) {
 }
 
 TEST_F(HartDocumentsTest, ConnectAndDisconnectRequestTexts) {
-    EXPECT_EQ(HartDocuments::BuildConnectRequest("PT-100", 0),
-              kEnvelope + "<ConnectRequest fdt:tag=\"PT-100\"><ShortAddress shortAddress=\" 0\"/>"
+    // The tag's filling is left out; numbers are digits alone.
+    EXPECT_EQ(HartDocuments::BuildConnectRequest("PT-100  ", 0),
+              kEnvelope + "<ConnectRequest fdt:tag=\"PT-100\"><ShortAddress shortAddress=\"0\"/>"
                           "</ConnectRequest></FDT>");
     EXPECT_EQ(HartDocuments::BuildConnectRequest("A&B \"$ADDR\"", -3),
               kEnvelope + "<ConnectRequest fdt:tag=\"A&amp;B &quot;$ADDR&quot;\"><ShortAddress "

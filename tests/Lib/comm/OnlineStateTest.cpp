@@ -165,9 +165,9 @@ TEST_F(OnlineStateTest, ConnectPassesConnectingAndCheckToConnected) {
     EXPECT_THAT(stored, ElementsAre(20, 21, 100));
     EXPECT_FALSE(channel->Emulate());
 
-    // The short address goes with a leading blank, the tag as the data set has it.
+    // The short address as digits alone, the tag as the data set has it.
     const auto& request = frame.channel().calls().front();
-    EXPECT_THAT(request.document, testing::HasSubstr("shortAddress=\" 0\""));
+    EXPECT_THAT(request.document, testing::HasSubstr("shortAddress=\"0\""));
     EXPECT_THAT(request.document, testing::HasSubstr(frame.device().state().tag));
     EXPECT_THAT(business->dtmStates, ElementsAre(8, 7));
     // The manager hears every state but the one the identity check reaches.

@@ -62,7 +62,11 @@ TEST_F(TransactionAuditTrail, AChangedWriteIsOneEventWithItsOldAndNewValue) {
     const auto to = document.find("<ChangedTo>");
     ASSERT_NE(from, std::string::npos);
     ASSERT_NE(to, std::string::npos);
-    EXPECT_NE(document.substr(from, to - from).find(before), std::string::npos) << document;
+    // Shown as a user reads it: without the blanks that fill the device's field.
+    const auto shown = before.substr(0, before.find_last_not_of(' ') + 1);
+    EXPECT_NE(document.substr(from, to - from).find("fdt:display=\"" + shown + "\""),
+              std::string::npos)
+        << document;
     EXPECT_NE(document.substr(to).find("FIRST AUDIT"), std::string::npos) << document;
 
     // The device answers with the message filled with blanks: that is the value it holds now.

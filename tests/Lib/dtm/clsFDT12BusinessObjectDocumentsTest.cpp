@@ -165,7 +165,8 @@ TEST_F(BusinessObjectDocumentsTest, StatusAndCompareDocumentsCarryTheirOutcome) 
     ASSERT_TRUE(status);
     const auto deviceStatus = status.selectSingleNode("DtmDeviceStatus");
     EXPECT_EQ(deviceStatus.getAttribute("fdt:statusFlag").toString(), "warning");
-    EXPECT_EQ(deviceStatus.selectNodes("fdt:StatusInformation/fdt:EnumeratorEntry").length(), 2);
+    // The changed configuration, once.
+    EXPECT_EQ(deviceStatus.selectNodes("fdt:StatusInformation/fdt:EnumeratorEntry").length(), 1);
 
     business(dtm)->GetOnlineComponents()->HARTComm()->SetLastResult(-3);
     const auto compare = schemas.document(diagnosis.Compare());

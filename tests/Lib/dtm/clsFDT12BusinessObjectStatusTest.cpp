@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <regex>
+#include <set>
 #include <utility>
 
 namespace dtmtest {
@@ -111,11 +112,10 @@ TEST_F(BusinessObjectStatusTest, StatusBitsOfTheDeviceShowAsTheirEntries) {
     std::string flag;
     auto information = business(dtm)->GetCurrentDeviceStatus(flag);
     EXPECT_EQ(flag, "warning");
+    // One entry for the one cause, however many classes the bit has.
     EXPECT_EQ(information, "<fdt:StatusInformation>"
                            "<fdt:EnumeratorEntry index=\"64\" name=\"Configuration changed\" "
-                           "descriptor=\"Configuration changed\"/>"
-                           "<fdt:EnumeratorEntry index=\"64\" name=\"Configuration changed\" "
-                           "descriptor=\"\"/></fdt:StatusInformation>");
+                           "descriptor=\"Configuration changed\"/></fdt:StatusInformation>");
 
     // A malfunction is an error whose further entries name what to do, and it latches more
     // status, which command 48 brings.
@@ -132,6 +132,15 @@ TEST_F(BusinessObjectStatusTest, StatusBitsOfTheDeviceShowAsTheirEntries) {
     EXPECT_NE(information.find("name=\"More status available\""), std::string::npos);
     EXPECT_GT(link.device().requestCount(48), before);
     EXPECT_TRUE(wellFormed("<r xmlns:fdt=\"x\">" + information + "</r>"));
+    // Each cause once, none with an empty description.
+    std::set<std::string> seen;
+    const std::regex entryPattern("<fdt:EnumeratorEntry [^>]*/>");
+    for (auto it = std::sregex_iterator(information.begin(), information.end(), entryPattern);
+         it != std::sregex_iterator(); ++it) {
+        EXPECT_TRUE(seen.insert(it->str()).second) << "twice: " << it->str();
+        EXPECT_EQ(it->str().find("descriptor=\"\""), std::string::npos) << it->str();
+    }
+    EXPECT_EQ(seen.size(), 6u) << information;
 }
 
 TEST_F(BusinessObjectStatusTest, AStatusReadThatFailsIsOneErrorEntryWithItsCode) {

@@ -78,6 +78,15 @@ TEST_F(clsDiagnosisTest, EqualDataSetsCompareEqual) {
     EXPECT_EQ(messages(), std::vector<std::string>{});
 }
 
+TEST_F(clsDiagnosisTest, ATextFilledToItsFieldIsTheSameText) {
+    change(set1, "tag", [](DDVariable& v) { v.SetValue(Variant("PT-7    ")); });
+    change(set2, "tag", [](DDVariable& v) { v.SetValue(Variant("PT-7")); });
+    init();
+    EXPECT_TRUE(diagnosis.Compare());
+    change(set2, "tag", [](DDVariable& v) { v.SetValue(Variant("  PT-7")); });
+    EXPECT_FALSE(diagnosis.Compare()) << "blanks before the text are part of it";
+}
+
 TEST_F(clsDiagnosisTest, FirstDifferenceIsReportedOnce) {
     struct Case {
         const char* what;

@@ -498,34 +498,33 @@ TEST_F(clsDocumentationOnSampleDD, OnlinePrintMenuDocumentsTheDevicesValues) {
     // The template's header filled from the DD library's registry key, the version information
     // of the DD library, then the print menu and its first sub-menu by their labels.
     EXPECT_THAT(
-        text,
-        ::testing::StartsWith(
-            "<?xml version=\"1.0\"?>\n"
-            "<FDT xmlns=\"x-schema:DTMDocumentationSchema.xml\" "
-            "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">\n"
-            "\t<DtmDocumentation title=\"TPX-700 Pressure Transmitter (HART 7, Dev.Rev. 3)\" "
-            "date=\"2024-03-14\">\n"
-            "\t\t<DeviceType manufacturerId=\"60F3\" deviceTypeId=\"E3A7\" "
-            "classification=\"pressure\" description=\"TPX-700 Pressure Transmitter (HART 7, "
-            "Dev.Rev. 3):Pressure Transmitter TPX-700, HART 7\"/>\n"
-            "<fdt:VersionInformation name=\"TPX-700\" vendor=\"Tarvik Instruments\" "
-            "version=\"1.0.3\" descriptor=\"HART 7 pressure transmitter, device revision 3\" "
-            "date=\"2024-03-14\"/>\r"
-            "<DocumentVariables fdt:name=\"Online\">\r"
-            "<DocumentVariables fdt:name=\"Process variables\">\r"
-            "<DocumentVariable fdt:name=\"Pressure\" fdt:descriptor=\"\" "
-            "fdt:display=\"  250.000\" fdt:statusFlag=\"ok\"><fdt:Unit><fdt:EnumeratorVariable>"
-            "<fdt:Variable><fdt:EnumeratorEntry index=\"12\" name=\"kPa\"/></fdt:Variable>"));
+        text, ::testing::StartsWith(
+                  "<?xml version=\"1.0\"?>\n"
+                  "<FDT xmlns=\"x-schema:DTMDocumentationSchema.xml\" "
+                  "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">\n"
+                  "\t<DtmDocumentation title=\"TPX-700 Pressure Transmitter (HART 7, Dev.Rev. 3)\" "
+                  "date=\"2024-03-14\">\n"
+                  "\t\t<DeviceType manufacturerId=\"60F3\" deviceTypeId=\"E3A7\" "
+                  "classification=\"pressure\" description=\"TPX-700 Pressure Transmitter (HART 7, "
+                  "Dev.Rev. 3):Pressure Transmitter TPX-700, HART 7\"/>\n"
+                  "<fdt:VersionInformation name=\"TPX-700\" vendor=\"Tarvik Instruments\" "
+                  "version=\"1.0.3\" descriptor=\"HART 7 pressure transmitter, device revision 3\" "
+                  "date=\"2024-03-14\"/>\r"
+                  "<DocumentVariables fdt:name=\"Online\">\r"
+                  "<DocumentVariables fdt:name=\"Process variables\">\r"
+                  "<DocumentVariable fdt:name=\"Pressure\" fdt:descriptor=\"\" "
+                  "fdt:display=\"250.000\" fdt:statusFlag=\"ok\"><fdt:Unit><fdt:EnumeratorVariable>"
+                  "<fdt:Variable><fdt:EnumeratorEntry index=\"12\" name=\"kPa\"/></fdt:Variable>"));
     // A value with its unit, written by the user, and its range.
     EXPECT_THAT(
         text,
         HasSubstr("<DocumentVariable fdt:name=\"Damping\" fdt:descriptor=\"PV damping time "
-                  "constant\" fdt:display=\"  0.4\" fdt:statusFlag=\"ok\"><fdt:Unit "
+                  "constant\" fdt:display=\"0.4\" fdt:statusFlag=\"ok\"><fdt:Unit "
                   "writeAccess=\"1\"><fdt:EnumeratorVariable><fdt:Variable><fdt:EnumeratorEntry "
                   "index=\"251\" name=\"s\"/></fdt:Variable></fdt:EnumeratorVariable></fdt:Unit>"
                   "<fdt:Ranges writeAccess=\"1\"><fdt:Range><fdt:LowerRange><fdt:NumberData "
-                  "number=\"0.0\"/></fdt:LowerRange><fdt:UpperRange><fdt:NumberData "
-                  "number=\"32.0\"/></fdt:UpperRange><fdt:Unit writeAccess=\"1\">"
+                  "number=\"0\"/></fdt:LowerRange><fdt:UpperRange><fdt:NumberData "
+                  "number=\"32\"/></fdt:UpperRange><fdt:Unit writeAccess=\"1\">"
                   "<fdt:EnumeratorVariable><fdt:Variable><fdt:EnumeratorEntry index=\"251\" "
                   "name=\"s\"/></fdt:Variable></fdt:EnumeratorVariable></fdt:Unit></fdt:Range>"
                   "</fdt:Ranges></DocumentVariable>"));
@@ -536,7 +535,7 @@ TEST_F(clsDocumentationOnSampleDD, OnlinePrintMenuDocumentsTheDevicesValues) {
     const Read document = read(root);
     EXPECT_THAT(document.groups, ElementsAre("Online", "Process variables", "Signal condition",
                                              "Scaling", "Device information", "Production data"));
-    EXPECT_EQ(attribute(document.variables.at("Percent of range"), "fdt:display"), " 25.00");
+    EXPECT_EQ(attribute(document.variables.at("Percent of range"), "fdt:display"), "25.00");
     EXPECT_EQ(attribute(document.variables.at("Manufacturer"), "fdt:display"),
               "Tarvik Instruments");
     EXPECT_EQ(attribute(document.variables.at("Production date"), "fdt:display"), "2024-09-02");
@@ -563,7 +562,7 @@ TEST_F(clsDocumentationOnSampleDD, OfflinePrintMenuDocumentsItsItemsOneByOne) {
                                              "Signal condition", "Scaling", "HART output"));
     EXPECT_EQ(attribute(document.variables.at("Date"), "fdt:display"), "2024-01-01");
     EXPECT_EQ(attribute(document.variables.at("Loop current mode"), "fdt:display"), "Disabled");
-    EXPECT_EQ(attribute(document.variables.at("Upper range value"), "fdt:display"), " 1000.000");
+    EXPECT_EQ(attribute(document.variables.at("Upper range value"), "fdt:display"), "1000.000");
     expectProgressOver(document.variableCount + 1); // scaled_unit
     EXPECT_TRUE(messages->userMessages.empty());
 }

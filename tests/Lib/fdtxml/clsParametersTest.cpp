@@ -148,7 +148,8 @@ TEST_F(clsParametersOnSampleDD, OfflineSetGivesTheParameterDocument) {
                                 "(HART 7, Dev.Rev. 3):Pressure Transmitter TPX-700, HART 7&#10;"
                                 "DD-Vers.:60F3-E3A7-03-01;HW rev. 2 &#47; FW rev. 12 &#47; DD "
                                 "rev. 1\"/><fdt:DeviceIcon path=\""));
-    EXPECT_THAT(text, HasSubstr("DevIcon.ico\"/><fdt:BusCategories><fdt:BusCategory "
+    // The icon is the DD folder's own.
+    EXPECT_THAT(text, HasSubstr("Device.Ico\"/><fdt:BusCategories><fdt:BusCategory "
                                 "busCategory=\"036D1498-387B-11D4-86E1-00E0987270B9\"/>"
                                 "</fdt:BusCategories>$(SUPPORTED_LANGUAGES)</fdt:DtmDeviceType>"));
     // The device with its address, the exported menu by the DD library's names, then the bus

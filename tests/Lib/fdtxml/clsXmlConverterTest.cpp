@@ -444,8 +444,8 @@ const std::string kDampingUnit = "<fdt:Unit writeAccess=\"1\"><fdt:EnumeratorVar
                                  "<fdt:Variable><fdt:EnumeratorEntry index=\"251\" name=\"s\"/>"
                                  "</fdt:Variable></fdt:EnumeratorVariable></fdt:Unit>";
 const std::string kDampingRanges =
-    "<fdt:Ranges writeAccess=\"1\"><fdt:Range><fdt:LowerRange><fdt:NumberData number=\"0.0\"/>"
-    "</fdt:LowerRange><fdt:UpperRange><fdt:NumberData number=\"32.0\"/></fdt:UpperRange>" +
+    "<fdt:Ranges writeAccess=\"1\"><fdt:Range><fdt:LowerRange><fdt:NumberData number=\"0\"/>"
+    "</fdt:LowerRange><fdt:UpperRange><fdt:NumberData number=\"32\"/></fdt:UpperRange>" +
     kDampingUnit + "</fdt:Range></fdt:Ranges>";
 
 TEST_F(clsXmlConverterTest, TheVariableElementCarriesValueUnitRangesAndStatus) {
@@ -460,7 +460,7 @@ TEST_F(clsXmlConverterTest, TheVariableElementCarriesValueUnitRangesAndStatus) {
         std::string expected;
     };
     const Row rows[] = {
-        {"constant unit and one range, limits as displayed", "pv_damping",
+        {"constant unit and one range, limits as numbers", "pv_damping",
          [](DDVariable& v) { v.SetValue(Variant(2.5f)); }, false, "",
          "<fdt:DtmVariable name=\"pv_damping\" descriptor=\"\" statusFlag=\"ok\">" +
              valueElement("rw", variant("float", "<fdt:NumberData number=\"2.5\"/>")) +
@@ -476,8 +476,8 @@ TEST_F(clsXmlConverterTest, TheVariableElementCarriesValueUnitRangesAndStatus) {
              valueElement("r", variant("float", "<fdt:NumberData number=\"12\"/>")) +
              "<fdt:Unit><fdt:EnumeratorVariable><fdt:Variable><fdt:EnumeratorEntry "
              "index=\"251\" name=\"mA\"/></fdt:Variable></fdt:EnumeratorVariable></fdt:Unit>"
-             "<fdt:Ranges><fdt:Range><fdt:LowerRange><fdt:NumberData number=\"3.500\"/>"
-             "</fdt:LowerRange><fdt:UpperRange><fdt:NumberData number=\"23.000\"/>"
+             "<fdt:Ranges><fdt:Range><fdt:LowerRange><fdt:NumberData number=\"3.5\"/>"
+             "</fdt:LowerRange><fdt:UpperRange><fdt:NumberData number=\"23\"/>"
              "</fdt:UpperRange><fdt:Unit><fdt:EnumeratorVariable><fdt:Variable>"
              "<fdt:EnumeratorEntry index=\"251\" name=\"mA\"/></fdt:Variable>"
              "</fdt:EnumeratorVariable></fdt:Unit></fdt:Range></fdt:Ranges></fdt:DtmVariable>"},
@@ -494,8 +494,8 @@ TEST_F(clsXmlConverterTest, TheVariableElementCarriesValueUnitRangesAndStatus) {
              valueElement("rw", variant("float", "<fdt:NumberData number=\"1000\"/>")) +
              "<fdt:Unit writeAccess=\"1\">" + pressureUnit +
              "</fdt:Unit><fdt:Ranges writeAccess=\"1\"><fdt:Range><fdt:LowerRange>"
-             "<fdt:NumberData number=\"-100.000\"/></fdt:LowerRange><fdt:UpperRange>"
-             "<fdt:NumberData number=\"2000.000\"/></fdt:UpperRange><fdt:Unit "
+             "<fdt:NumberData number=\"-100\"/></fdt:LowerRange><fdt:UpperRange>"
+             "<fdt:NumberData number=\"2000\"/></fdt:UpperRange><fdt:Unit "
              "writeAccess=\"1\">" +
              pressureUnit +
              "</fdt:Unit></fdt:Range></fdt:Ranges><fdt:StatusInformation><fdt:EnumeratorEntry "
@@ -523,6 +523,23 @@ TEST_F(clsXmlConverterTest, TheVariableElementCarriesValueUnitRangesAndStatus) {
              valueElement("rw", variant("float", "<fdt:NumberData number=\"2.5\"/>")) +
              "<fdt:Unit writeAccess=\"1\"><fdt:EnumeratorVariable><fdt:Variable></fdt:Variable>"
              "</fdt:EnumeratorVariable></fdt:Unit></fdt:DtmVariable>"},
+        // The device counts milliseconds, the unit is the second: value and limits alike are
+        // written as seconds, a number the unsigned type no longer names.
+        {"a scaled number, its limits and its unit in one scale", "display_update_interval",
+         [](DDVariable& v) { v.SetValue(Variant(500)); }, false, "",
+         "<fdt:DtmVariable name=\"display_update_interval\" descriptor=\"\" statusFlag=\"ok\">" +
+             valueElement("rw", variant("double", "<fdt:NumberData number=\"0.5\"/>")) +
+             kDampingUnit +
+             "<fdt:Ranges writeAccess=\"1\"><fdt:Range><fdt:LowerRange><fdt:NumberData "
+             "number=\"0.1\"/></fdt:LowerRange><fdt:UpperRange><fdt:NumberData number=\"10\"/>"
+             "</fdt:UpperRange>" +
+             kDampingUnit + "</fdt:Range></fdt:Ranges></fdt:DtmVariable>"},
+        {"a text without the blanks that fill its field", "descriptor",
+         [](DDVariable& v) { v.SetValue(Variant("LINE 3 PRESSURE ")); }, false, "",
+         "<fdt:DtmVariable name=\"descriptor\" descriptor=\"\" statusFlag=\"ok\">" +
+             valueElement("rw",
+                          variant("packedAscii", "<fdt:StringData string=\"LINE 3 PRESSURE\"/>")) +
+             "</fdt:DtmVariable>"},
         // A value that is no number and has no display text still gives the element, flagged.
         {"a value that cannot be converted gets a status entry", "pv_damping",
          [](DDVariable& v) { v.SetValue(Variant("abc")); }, false, "",
@@ -579,8 +596,8 @@ TEST_F(clsXmlConverterTest, RangesWithoutLimitsOrWithOneLimitOnlyAreLeftOut) {
         const std::string ranges = converter.xmlConvertRanges(v);
         if (c.written)
             EXPECT_EQ(ranges, "<fdt:Ranges writeAccess=\"1\"><fdt:Range><fdt:LowerRange>"
-                              "<fdt:NumberData number=\"4.0\"/></fdt:LowerRange><fdt:UpperRange>"
-                              "<fdt:NumberData number=\"20.0\"/></fdt:UpperRange>" +
+                              "<fdt:NumberData number=\"4\"/></fdt:LowerRange><fdt:UpperRange>"
+                              "<fdt:NumberData number=\"20\"/></fdt:UpperRange>" +
                                   kDampingUnit + "</fdt:Range></fdt:Ranges>");
         else
             EXPECT_EQ(ranges, "");
@@ -599,10 +616,10 @@ const std::string kEnvelope =
 const std::string kDampingChange =
     kEnvelope +
     "<AuditTrailEvent><AuditTrailVariableEvent fdt:name=\"Basic setup\\Damping\" "
-    "fdt:descriptor=\"Device\"><ChangedFrom><AuditTrailVariable  fdt:display=\"  0.4\" "
+    "fdt:descriptor=\"Device\"><ChangedFrom><AuditTrailVariable  fdt:display=\"0.4\" "
     "fdt:statusFlag=\"ok\">" +
     kDampingUnit + kDampingRanges +
-    "</AuditTrailVariable></ChangedFrom><ChangedTo><AuditTrailVariable  fdt:display=\"  2.5\" "
+    "</AuditTrailVariable></ChangedFrom><ChangedTo><AuditTrailVariable  fdt:display=\"2.5\" "
     "fdt:statusFlag=\"ok\">" +
     kDampingUnit + kDampingRanges +
     "</AuditTrailVariable></ChangedTo></AuditTrailVariableEvent></AuditTrailEvent></FDT>";
@@ -635,7 +652,7 @@ TEST_F(clsXmlConverterTest, AuditDocumentsOfVariableChangesAndFunctions) {
              "fdt:statusFlag=\"ok\">" +
              kDampingRanges +
              "</AuditTrailVariable></ChangedFrom><ChangedTo><AuditTrailVariable  "
-             "fdt:display=\"  2.5\" fdt:statusFlag=\"ok\">" +
+             "fdt:display=\"2.5\" fdt:statusFlag=\"ok\">" +
              kDampingUnit + kDampingRanges +
              "</AuditTrailVariable></ChangedTo></AuditTrailVariableEvent></AuditTrailEvent>"
              "</FDT>"},

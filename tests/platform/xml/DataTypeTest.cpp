@@ -80,6 +80,28 @@ TEST(DataType, ValidValuesByType) {
     }
 }
 
+TEST(DataType, AnAttributeHoldsANumberOrAGuidAsItsTypeReadsIt) {
+    const struct {
+        DataType type;
+        const char* value;
+        bool valid;
+    } cases[] = {
+        {DataType::Ui1, "35", true},
+        {DataType::Ui1, " 35", false},
+        {DataType::Ui1, "35 ", false},
+        {DataType::Number, " 0.5", false},
+        {DataType::Uuid, "333C7BC4-460F-11D0-BC04-0080C7055A83", true},
+        {DataType::Uuid, "{333C7BC4-460F-11D0-BC04-0080C7055A83}", false},
+        {DataType::Uuid, " 333C7BC4-460F-11D0-BC04-0080C7055A83", false},
+        {DataType::Boolean, " 1", true},
+        {DataType::Ui1, "256", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(platform::xml::dataTypeName(c.type)) + " '" + c.value + "'");
+        EXPECT_EQ(platform::xml::isValidAttributeValue(c.type, c.value), c.valid);
+    }
+}
+
 TEST(DataType, EnumerationAcceptsOnlyItsValues) {
     const std::vector<std::string> values{"transient", "persistent"};
     EXPECT_TRUE(isValidValue(DataType::Enumeration, "persistent", values));
@@ -106,6 +128,10 @@ TEST(DataType, TypedValuesHaveTheKindOfTheirType) {
         {DataType::I2, "300", Variant(static_cast<short>(300))},
         {DataType::Int, "70000", Variant(70000)},
         {DataType::Ui1, "200", Variant(static_cast<unsigned char>(200))},
+        // A reader still takes a padded number or a braced GUID for what it means.
+        {DataType::Ui1, " 35", Variant(static_cast<unsigned char>(35))},
+        {DataType::Uuid, "{333C7BC4-460F-11D0-BC04-0080C7055A83}",
+         Variant("{333C7BC4-460F-11D0-BC04-0080C7055A83}")},
         {DataType::Ui4, "4000000000", Variant(4000000000u)},
         {DataType::I8, "-9000000000", Variant(-9000000000LL)},
         {DataType::R8, "2.5", Variant(2.5)},
