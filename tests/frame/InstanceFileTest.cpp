@@ -534,7 +534,9 @@ TEST_F(InstanceFileTest, ValuesNoDeviceCanHoldAreRefusedInEveryPathWithTheirCaus
         {{"set", "final_assembly_number=1e30"},
          2,
          "'1e30' is out of the range of 'final_assembly_number' (0 to 18446744073709551615)"},
-        {{"set", "display_update_interval=-1e30"}, 2, "'-1e30' is no number from 0 on"},
+        {{"set", "display_update_interval=-1e30"},
+         2,
+         "'-1e30' is out of the range of 'display_update_interval' (0.1 to 10 s)"},
         {{"verify", "--set", "final_assembly_number=1e30"}, 2, "'1e30' is out of the range"},
         {{"download", "display_update_interval=1e30"}, 2, "'1e30' is out of the range"},
         {{"set", "pv_damping=inf"}, 2, "'inf' is no number for 'pv_damping'"},
@@ -597,7 +599,7 @@ TEST_F(InstanceFileTest, PackedAsciiIsStoredInTheCapitalsTheDeviceGetsWhateverTh
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     const auto lower = testsupport::writeFile(
         folder / "lower.xml",
-        replaced(shown.out, "string=\"LINE 3 PRESSURE \"", "string=\"line 4 pressure\""));
+        replaced(shown.out, "string=\"LINE 3 PRESSURE\"", "string=\"line 4 pressure\""));
     const auto written = run(file, {"set-parameters", lower.string()});
     ASSERT_EQ(written.exitCode, 0) << written.err;
     EXPECT_THAT(run(file, {"parameters"}).out, HasSubstr("string=\"LINE 4 PRESSURE"));
