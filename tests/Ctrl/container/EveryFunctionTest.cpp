@@ -12,7 +12,9 @@
 #include "platform/ui/Contrast.h"
 #include "platform/ui/ModalLoop.h"
 #include "platform/ui/QtEventPump.h"
+#include "tests/support/FdtframeRun.h"
 #include "tests/support/FrameDtmTest.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/qt/TestImages.h"
 
 #include <QAbstractButton>
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,6 +178,33 @@ TEST_F(EveryFunctionTest, ADialogWaitingIsInThePictureAtTheScreensPixels) {
               shown.palette().color(QPalette::Window))
         << "the window fills the picture";
     EXPECT_TRUE(window.close());
+}
+
+/// The frame connects for every function the DTM offers only while connected, its own ones
+/// too, and sets a language before it connects, which the DTM takes while it is not connected.
+TEST(OpenCommandTest, OnlineFunctionsConnectAndTakeTheLanguageSetBefore) {
+    const std::filesystem::path folder = testsupport::makeTempDir("fdtframe-open-online");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* picture;
+    } runs[] = {
+        {{"--events", "open", "2304"}, "fdtframe-open-2304"},
+        {{"--events", "open", "2305"}, "fdtframe-open-2305"},
+        {{"--events", "open", "64", "--language", "1031"}, "fdtframe-open-64-de"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.picture);
+        const std::string image = (folder / (std::string(run.picture) + ".png")).string();
+        auto arguments = run.arguments;
+        arguments.insert(arguments.end(), {"--screenshot", image});
+        const auto result = testsupport::runFdtframe(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.err.find("IFdtCommunication.ConnectRequest("), std::string::npos);
+        const QImage rendered(QString::fromStdString(image));
+        ASSERT_FALSE(rendered.isNull());
+        testsupport::keepImage(rendered, run.picture);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
