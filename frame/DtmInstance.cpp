@@ -133,8 +133,11 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
         report(error.description());
         return false;
     }
-    if (!communication)
-        return true;
+    return !communication || setCommunication(communication);
+}
+
+bool DtmInstance::setCommunication(
+    const std::shared_ptr<platform::fdt::IFdtCommunication>& communication) {
     m_channel = std::dynamic_pointer_cast<HartChannel>(communication);
     bool accepted = false;
     try {

@@ -79,6 +79,10 @@ public:
     /// (it is left as it is), or the DTM refuses a step. Waits while another process has the file
     /// open, saying so on `err`.
     bool open(const std::shared_ptr<platform::fdt::IFdtCommunication>& communication = nullptr);
+    /// Hands the open instance `communication` (IDtm::SetCommunication), on which it connects by
+    /// itself; what open() does with a channel. False, with the reason reported, when the DTM
+    /// refuses it.
+    bool setCommunication(const std::shared_ptr<platform::fdt::IFdtCommunication>& communication);
     /// Turns the dispatcher until the DTM is online and offers its online functions (after open()
     /// with a channel), showing each connect attempt as progress. False, with the reason
     /// reported (where the DTM looked for the device and what the channel found there), when it

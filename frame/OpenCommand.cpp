@@ -1,6 +1,7 @@
 #include "frame/Commands.h"
 #include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
+#include "frame/FrameDocuments.h"
 #include "frame/HartChannel.h"
 #include "frame/UnattendedDialogs.h"
 #include "frame/UserInterfaceWindow.h"
@@ -18,10 +19,10 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <optional>
-#include <set>
 
 namespace frame {
 
@@ -34,10 +35,11 @@ const FrameCommand kOpen{
     "usage: fdtframe open FUNCTION-ID [--language LCID] [--seconds N] [--screenshot FILE.png]\n"
     "  starts the DTM for the sample device, asks it for the control of the function\n"
     "  (IDtmActiveXInformation), creates it, initialises it with the function-call document\n"
-    "  and shows it in a window; closing the window releases it. Online functions connect to\n"
-    "  the simulated device first.\n"
-    "  --language LCID     switch the DTM to the language LCID (1031 German, 1033 English)\n"
-    "                      once the window is open, as a frame does when its user changes it\n"
+    "  and shows it in a window; closing the window releases it. A function that the DTM's\n"
+    "  function list offers only while it is connected (disabled offline) connects to the\n"
+    "  simulated device first.\n"
+    "  --language LCID     the DTM's language: LCID (1031 German, 1033 English), set before\n"
+    "                      it connects, as a frame does\n"
     "  --seconds N         close the window after N seconds (0 to 3600)\n"
     "  --screenshot FILE   once the control has refreshed and read its first values from the\n"
     "                      device (or when the seconds, if given, are over), write the window\n"
@@ -51,10 +53,13 @@ const FrameCommand kOpen{
     "            written; 2 usage\n",
     run};
 
-/// The standard functions that work on the device itself.
-bool isOnlineFunction(std::int32_t functionId) {
-    static const std::set<std::int32_t> kOnline = {2, 16, 32, 64, 128, 256, 512, 1024};
-    return kOnline.contains(functionId);
+/// Whether the function works on the device itself: the function list of a DTM that is not
+/// connected offers it, but not enabled.
+bool needsDevice(platform::fdt::IDtm& dtm, std::int32_t functionId) {
+    const auto functions = listedFunctions(dtm.GetFunctions(operationStateDocument("engineering")));
+    return std::any_of(functions.begin(), functions.end(), [&](const ListedFunction& function) {
+        return function.id == functionId && !function.enabled;
+    });
 }
 
 std::optional<std::int32_t> number(const std::string& text, std::int32_t low, std::int32_t high) {
@@ -150,11 +155,24 @@ int run(CommandContext& context) {
     }
     platform::ui::QtEventPump pump(platform::async::Dispatcher::current());
 
-    const bool online = isOnlineFunction(*functionId);
-    const auto channel = online ? std::make_shared<HartChannel>(context.device) : nullptr;
     DtmInstance dtm(context.frame, context.err, "fdtframe open: ", context.instanceFile,
                     DtmInstance::kSystemTag, DtmInstance::FileUse::Existing);
-    if (!dtm.open(channel) || (online && !dtm.connect()))
+    if (!dtm.open())
+        return dtm.finish(1);
+    // The DTM takes another language only while it is not connected: a frame sets it first.
+    if (language && !dtm.dtm()->SetLanguage(*language)) {
+        dtm.report("the DTM refused the language " + std::to_string(*language));
+        return dtm.finish(1);
+    }
+    bool online = false;
+    try {
+        online = needsDevice(*dtm.dtm(), *functionId);
+    } catch (const platform::com::ComError& error) {
+        dtm.report(error.description());
+        return dtm.finish(1);
+    }
+    const auto channel = online ? std::make_shared<HartChannel>(context.device) : nullptr;
+    if (online && (!dtm.setCommunication(channel) || !dtm.connect()))
         return dtm.finish(1);
 
     int code = 0;
@@ -212,11 +230,7 @@ int run(CommandContext& context) {
         else if (!screenshot.empty())
             dialogs.start("nobody answers dialogs in a --screenshot run");
 
-        if (language && !dtm.dtm()->SetLanguage(*language)) {
-            dtm.report("the DTM refused the language " + std::to_string(*language));
-            code = 1;
-        }
-        if (code == 0 && !window.waitForFirstRefresh(std::chrono::seconds(30))) {
+        if (!window.waitForFirstRefresh(std::chrono::seconds(30))) {
             dtm.report("the user interface did not refresh within 30 seconds");
             code = 1;
         }

@@ -71,23 +71,28 @@ QImage UserInterfaceWindow::picture() const {
     // so that the picture says which dialog waits.
     const QFontMetrics metrics(m_window->font());
     const int titleHeight = metrics.height() + 6;
+    // Laid out in the window's own units and drawn at its pixel ratio: each grab holds as many
+    // pixels a unit as the screen shows, and a picture of one pixel a unit would halve them.
+    const qreal ratio = window.devicePixelRatio();
+    const auto unitsOf = [](const QImage& image) { return image.deviceIndependentSize().toSize(); };
     std::vector<QImage> grabs;
-    QSize size = window.size();
+    QSize size = unitsOf(window);
     for (QDialog* dialog : dialogs) {
         grabs.push_back(dialog->grab().toImage());
-        size = size.expandedTo(grabs.back().size() + QSize(2, titleHeight + 2));
+        size = size.expandedTo(unitsOf(grabs.back()) + QSize(2, titleHeight + 2));
     }
-    QImage picture(size, QImage::Format_RGB32);
+    QImage picture(size * ratio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
     const QPalette palette = m_window->palette();
     picture.fill(palette.color(QPalette::Dark));
     QPainter painter(&picture);
     const auto centred = [&](const QSize& part) {
         return QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2);
     };
-    painter.drawImage(centred(window.size()), window);
+    painter.drawImage(centred(unitsOf(window)), window);
     for (std::size_t i = 0; i < grabs.size(); ++i) {
-        const QRect frame(centred(grabs[i].size() + QSize(2, titleHeight + 2)),
-                          grabs[i].size() + QSize(2, titleHeight + 2));
+        const QSize framed = unitsOf(grabs[i]) + QSize(2, titleHeight + 2);
+        const QRect frame(centred(framed), framed);
         painter.fillRect(frame, palette.color(QPalette::Shadow));
         const QRect title(frame.topLeft() + QPoint(1, 1), QSize(frame.width() - 2, titleHeight));
         painter.fillRect(title, palette.color(QPalette::Highlight));

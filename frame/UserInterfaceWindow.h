@@ -54,7 +54,8 @@ public:
     QWidget& window() const;
     /// The window as its user sees it: with the modal dialogs that wait for an answer now
     /// (platform::ui runModal) drawn over it, each centred on it, as a dialog opens over its
-    /// parent. The picture grows where a dialog is larger than the window.
+    /// parent. The picture grows where a dialog is larger than the window. It has the screen's
+    /// pixels: the window's size times the screen's pixel ratio.
     QImage picture() const;
     const std::string& invokeId() const { return m_invokeId; }
     const std::shared_ptr<platform::fdt::IDtmActiveXControl>& control() const { return m_control; }

@@ -24,6 +24,9 @@ namespace ctrl {
 
 namespace {
 
+/// A lone value's dot, in widths of the curve's line.
+constexpr double kLonePointWidth = 4;
+
 QString qText(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -292,10 +295,17 @@ void TrendPainter::curve(const TrendCurve& curve) {
     ColumnThinner thinner(line, m_layout, curve.scale());
     auto drawLine = [&] {
         thinner.flush();
-        if (line.size() == 1)
+        if (line.size() == 1) {
+            // A value without a neighbour (the first one read, say) is a dot big enough to
+            // see, not a single pixel.
+            QPen dot = pen;
+            dot.setWidthF(pen.widthF() * kLonePointWidth);
+            m_painter.setPen(dot);
             m_painter.drawPoint(line.front());
-        else if (line.size() > 1)
+            m_painter.setPen(pen);
+        } else if (line.size() > 1) {
             m_painter.drawPolyline(line);
+        }
         line.clear();
     };
     const auto endIndex = static_cast<std::size_t>(end - points.begin());

@@ -50,6 +50,7 @@ constexpr lib::StringRow kRows[] = {
     {21509, "Plinthware|de|Plinthware"},
     {21510, "Device Code|de|Geräte-Code"},
     {21511, "This DTM was automatically generated with|de|Der DTM wurde generiert mit"},
+    {21512, "DTM builder|de|DTM-Generator"},
     {21600, "Please close the function \"%TITLE%\" first.|de|Bitte zuerst Funktion \"%TITLE%\" "
             "schließen."},
 };

@@ -13,6 +13,7 @@
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
+#include "platform/ui/Contrast.h"
 #include "platform/ui/DrawnPicture.h"
 #include "platform/ui/Twips.h"
 
@@ -38,6 +39,7 @@ constexpr double kPageWidth = 6870;
 constexpr double kPageHeight = 5625;
 constexpr std::int32_t kFirstText = 21504;
 constexpr std::int32_t kGeneratedText = 21511;
+constexpr std::int32_t kBuilderText = 21512;
 
 using platform::ui::TwipsRect;
 
@@ -121,16 +123,18 @@ ctrlAbout::ctrlAbout() {
     band->setObjectName("Shape1");
     band->setFrameShape(QFrame::Box);
     band->setAutoFillBackground(true);
-    QPalette white = band->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    band->setPalette(white);
+    // A white band, or in a dark palette one in the palette's colour for fields.
+    QPalette ground = band->palette();
+    ground.setColor(QPalette::Window,
+                    platform::ui::Contrast::designGround(Qt::white, ground, QPalette::Base));
+    band->setPalette(ground);
     place(*band, 120, 120, 6615, 495);
     QLabel* title = label(page, "lblFDTDTM", "FDT 1.2 DTM", {240, 240, 1575, 255});
     title->setFont(pointFont(page, 9.75, true));
-    // The band stays white in a dark palette too, so its title is drawn in black.
-    QPalette onWhite = title->palette();
-    onWhite.setColor(QPalette::WindowText, Qt::black);
-    title->setPalette(onWhite);
+    QPalette onBand = title->palette();
+    onBand.setColor(QPalette::WindowText,
+                    platform::ui::Contrast::readableOn(ground.color(QPalette::Window), ground));
+    title->setPalette(onBand);
 
     picDevice = picture(page, "picDevice", {120, 720, 480, 480});
     m_textLabels[0] =
@@ -165,13 +169,14 @@ ctrlAbout::ctrlAbout() {
     QLabel* product =
         label(page, "Label1", "Quorbel \u00ae", {1200, 4560, 4575, 255}, Qt::AlignHCenter);
     product->setFont(pointFont(page, 12, true));
-    label(page, "Label2", "DTM builder", {1200, 4920, 1575, 255}, Qt::AlignRight)
-        ->setFont(pointFont(page, 9.75, false));
+    m_builderLabel = label(page, "Label2", "DTM builder", {1200, 4920, 1575, 255}, Qt::AlignRight);
+    m_builderLabel->setFont(pointFont(page, 9.75, false));
     label(page, "Label3", "Quorbel Studio", {2880, 4920, 2295, 255})
         ->setFont(pointFont(page, 9.75, true));
     for (int i = 0; i < 8; ++i)
         m_designFonts[i] = m_textLabels[i]->font();
     m_boxFont = txtVersion->font();
+    m_builderFont = m_builderLabel->font();
 }
 
 bool ctrlAbout::Init(const std::string& invokeId, const std::string& functionCall,
@@ -311,6 +316,8 @@ void ctrlAbout::FillAboutPage() {
         QLabel& label = *m_textLabels[id - kFirstText];
         setCaption(label, caption, m_designFonts[id - kFirstText]);
     }
+    setCaption(*m_builderLabel, tools->LangText(LoadResString(kBuilderText), language),
+               m_builderFont);
 }
 
 void ctrlAbout::onResize() {

@@ -95,9 +95,11 @@ private:
     QLineEdit* txtDevCode = nullptr;
     /// The translated labels of texts 21504 to 21511, in that order.
     QLabel* m_textLabels[8] = {};
+    QLabel* m_builderLabel = nullptr;
     QFont m_designFonts[8];
     /// The text boxes' font, from which a code too long for its box is set smaller.
     QFont m_boxFont;
+    QFont m_builderFont;
 };
 
 } // namespace ctrl

@@ -117,7 +117,7 @@ ctrlDTMStatus::ctrlDTMStatus() {
     // sweep block, so that both cover it from top to bottom.
     m_picBar = new SunkenPanel(cell);
     m_picBar->setObjectName("picBar");
-    // The border's light and dark edges go with the fixed ground, not the user's palette.
+    // The border's light and dark edges go with the bar's ground, not the user's palette.
     m_picBar->setPalette(QPalette(kBarBackground));
     fillWith(*m_picBar, kBarBackground);
     m_barInner = new QWidget(m_picBar);
@@ -259,12 +259,16 @@ void ctrlDTMStatus::updateLook() {
         m_blockHalf = half;
         m_picAutoProgress->setPixmap(CtrlPictures::autoProgressBlock(half, ratio));
     }
-    // The grounds are light whatever the palette: the text takes a colour that reads on them,
-    // in the cell's font made small enough for a line to fit under the bar's top pixel.
+    // The icon box and the bar are light grey in a light palette and take the window's colour
+    // in a dark one; the text takes a colour that reads on its ground, in the cell's font made
+    // small enough for a line to fit under the bar's top pixel.
+    const QColor ground = platform::ui::Contrast::designGround(kBarBackground, cell->palette());
+    fillWith(*m_picIcon, ground);
+    m_picBar->setPalette(QPalette(ground));
+    fillWith(*m_picBar, ground);
     const QFont font = fittedInto(cell->font(), std::max(barInnerHeight() - 1, 1));
-    const std::pair<QLabel*, QColor> texts[] = {{m_lblText1, kBarBackground},
-                                                {m_lblText2, kFillColour},
-                                                {m_lblText3, CtrlPictures::kSweepLight}};
+    const std::pair<QLabel*, QColor> texts[] = {
+        {m_lblText1, ground}, {m_lblText2, kFillColour}, {m_lblText3, CtrlPictures::kSweepLight}};
     for (const auto& [label, ground] : texts) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText,

@@ -17,7 +17,7 @@ DisplayButton& DisplayButtons::Add(std::string_view key, std::string_view captio
     m_buttons.emplace_back(button);
     QObject::connect(button, &QPushButton::clicked, button,
                      [this, button] { m_page.buttonClickedOn(*button); });
-    m_page.watchKeys(*button);
+    m_page.watchButton(*button);
     return *button;
 }
 

@@ -54,6 +54,7 @@ DisplayContainer::DisplayContainer(std::string_view key, std::string_view captio
     column->addWidget(m_buttonBar);
     m_items = std::make_unique<DisplayItems>(*this, *m_area);
     m_buttons = std::make_unique<DisplayButtons>(*this, *m_buttonRow);
+    m_buttonBar->hide();
     m_focusWatch =
         QObject::connect(qApp, &QApplication::focusChanged, this,
                          [this](QWidget* previous, QWidget* now) { focusChanged(previous, now); });
@@ -92,7 +93,15 @@ void DisplayContainer::SetCaption(std::string_view caption) {
 void DisplayContainer::SetVisible(bool visible) {
     m_visible = visible;
     m_scroll->setVisible(visible);
-    m_buttonBar->setVisible(visible);
+    showButtonBar();
+}
+
+void DisplayContainer::showButtonBar() {
+    // A row without a button to show would be an empty band under the items.
+    bool anyButton = false;
+    for (std::int32_t i = 1; i <= m_buttons->Count() && !anyButton; ++i)
+        ignoreErrors([&] { anyButton = !m_buttons->Item(i).isHidden(); });
+    m_buttonBar->setVisible(m_visible && anyButton);
 }
 
 void DisplayContainer::SetTitleStyle(std::int32_t style) {
@@ -355,6 +364,15 @@ void DisplayContainer::buttonClickedOn(DisplayButton& button) {
 void DisplayContainer::watchKeys(QWidget& widget) {
     platform::ui::EventFilter::install(widget, [this](QObject&, QEvent& event) {
         return event.type() == QEvent::KeyPress && keyPressed(static_cast<QKeyEvent&>(event));
+    });
+}
+
+void DisplayContainer::watchButton(QWidget& button) {
+    watchKeys(button);
+    platform::ui::EventFilter::install(button, [this](QObject&, QEvent& event) {
+        if (event.type() == QEvent::ShowToParent || event.type() == QEvent::HideToParent)
+            showButtonBar();
+        return false;
     });
 }
 

@@ -107,11 +107,14 @@ public:
     void itemsChanged();
     /// Passes the key presses of `widget` to the owner as KeyDown.
     void watchKeys(QWidget& widget);
+    /// watchKeys() for a button of the page's row, whose row shows only while a button does.
+    void watchButton(QWidget& button);
     /// The size a parameter row whose widgets are not made yet takes (that of a made one).
     QSize unbuiltRowHint() const { return m_unbuiltRowHint; }
 
 private:
     void arrange();
+    void showButtonBar();
     void scheduleArrange(bool report);
     void reportNewItems();
     void buildShownRows();

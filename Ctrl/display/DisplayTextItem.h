@@ -26,14 +26,26 @@ public:
 
     bool isAction() const override { return true; }
 
+    /// Whether the caption breaks into lines at spaces to fit the item's width, as a message's
+    /// text does; off (one line) for menu entries. Caption() stays the caption as it was set.
+    bool WordWrap() const { return m_wordWrap; }
+    void SetWordWrap(bool wrap);
+    /// The width the caption takes on one line, plus what the item needs beside it.
+    int unwrappedWidth() const;
+
 protected:
     QWidget* focusTarget() const override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void clicked();
+    /// Shows the caption, broken into lines when it wraps.
+    void showCaption();
 
     QLabel* m_icon;
     QPushButton* m_button;
+    QString m_caption;
+    bool m_wordWrap = false;
 };
 
 } // namespace ctrl

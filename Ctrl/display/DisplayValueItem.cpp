@@ -18,6 +18,13 @@ namespace {
 
 using namespace ValueInput;
 
+/// Rows a list of bits shows at most; more scroll.
+constexpr int kLongestBitList = 16;
+/// Pixels between a list of bits and the rows above and below it.
+constexpr int kListGap = 3;
+/// How much darker than the window the style draws a check box's outline (QColor::darker).
+constexpr int kOutlineShade = 140;
+
 QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -337,10 +344,23 @@ void DisplayValueItem::rebuildEditor() {
     } else {
         m_bits = new QListWidget(this);
         m_bits->setSelectionMode(QAbstractItemView::NoSelection);
+        // The style outlines a check box a shade darker than the window; in a dark palette that
+        // shade hardly differs from the list's ground, and the boxes would not show. The list
+        // gets a window colour whose shade stands out from it.
+        if (QPalette palette = m_bits->palette(); platform::ui::Contrast::isDark(palette)) {
+            const QColor outline = platform::ui::Contrast::distinctOn(
+                palette.color(QPalette::Window).darker(kOutlineShade),
+                palette.color(QPalette::Base));
+            palette.setColor(QPalette::Window, outline.lighter(kOutlineShade));
+            m_bits->setPalette(palette);
+        }
         QObject::connect(m_bits, &QListWidget::itemChanged, this, [this] { bitsEdited(); });
         m_editor = m_bits;
     }
     m_editor->setObjectName("value");
+    // A list stands apart from the rows above and below it.
+    const int gap = m_editor == m_bits ? kListGap : 0;
+    layout()->setContentsMargins(0, gap, 0, gap);
     m_editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_editor->setToolTip(plainToolTip(m_helpText));
     m_label->setBuddy(m_editor);
@@ -409,7 +429,10 @@ void DisplayValueItem::showValue() {
             entry->setFlags(flags);
             entry->setCheckState(bitIsOn(m_value, i) ? Qt::Checked : Qt::Unchecked);
         }
-        const int rows = std::clamp(static_cast<int>(m_entries.size()), 1, 6);
+        // Every bit in sight: a list of a status byte's bits is short, and a scroll bar beside
+        // an empty page would hide some of them for nothing. Only a list longer than any byte's
+        // scrolls.
+        const int rows = std::clamp(static_cast<int>(m_entries.size()), 1, kLongestBitList);
         const int rowHeight =
             m_bits->count() > 0 ? m_bits->sizeHintForRow(0) : m_bits->fontMetrics().height() + 2;
         m_bits->setFixedHeight(rows * rowHeight + 2 * m_bits->frameWidth() + 2);

@@ -3,6 +3,9 @@
 #include "Ctrl/container/API32Helpers.h"
 #include "Ctrl/container/PlinthCtlCompat.h"
 #include "Ctrl/display/DisplayButton.h"
+#include "Ctrl/display/DisplayContainer.h"
+#include "Ctrl/display/DisplayItems.h"
+#include "Ctrl/display/DisplayTextItem.h"
 #include "Ctrl/message/clsMsgBox.h"
 #include "Ctrl/paramview/ToolsModule.h"
 #include "Lib/common/_Tools.h"
@@ -10,16 +13,20 @@
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/com/ScopeExit.h"
+#include "platform/ui/Extender.h"
 #include "platform/ui/ModalLoop.h"
 #include "platform/ui/MousePointer.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/WindowHandles.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLocale>
 #include <QScreen>
+#include <QScrollArea>
 
 #include <algorithm>
 
@@ -30,9 +37,11 @@ namespace {
 constexpr std::int32_t kTimerIntervalMs = 100;
 /// A delay below this many seconds (0 and 1) is counted as this many.
 constexpr std::int32_t kShortestDelay = 2;
-/// Client area in twips.
+/// Client area in twips: the least the window takes.
 constexpr double kClientWidth = 5100;
 constexpr double kClientHeight = 3270;
+/// A longer text widens the window up to this many pixels (and half the screen), then wraps.
+constexpr int kWidestWindow = 640;
 
 [[maybe_unused]] const bool kMakerInstalled = [] {
     ModalMessageWindow::installMaker([] { return std::make_unique<frmModalMessage>(); });
@@ -112,9 +121,53 @@ void frmModalMessage::Activate() {
                 return;
             m_MsgBox->CreateMsgBox(m_controls, m_icon, m_title, m_prompt, m_help, m_delay,
                                    m_inputVar, /*Inplace=*/true);
+            fitToMessage();
             m_startTime = now();
         },
         [&](const ComError&) { MsgBox_ButtonClick(clsMsgBox::kCancel); });
+}
+
+void frmModalMessage::fitToMessage() {
+    platform::ui::Extender* site = m_controls.find(clsMsgBox::kDisplayName);
+    DisplayContainer* page = m_MsgBox->page();
+    if (!site || !site->window() || !page)
+        return;
+    QWidget& box = *site->window();
+    auto* message = dynamic_cast<DisplayTextItem*>(
+        &page->Items().Item(std::string_view(clsMsgBox::kMessageKey)));
+    if (!message)
+        return;
+    message->SetWordWrap(true);
+    const QSize least(platform::ui::Twips::toPixelsX(kClientWidth),
+                      platform::ui::Twips::toPixelsY(kClientHeight));
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+    const int widest = std::max(least.width(), std::min(screenArea.width() / 2, kWidestWindow));
+    const int highest = std::max(least.height(), screenArea.height() * 4 / 5);
+
+    // The text on one line decides the width, as far as the widest window allows; beyond it the
+    // text wraps, and the window grows as high as its lines need. It never scrolls sideways.
+    const auto settle = [&](int width, int height) {
+        setFixedSize(width, height);
+        m_MsgBox->SizeToParent();
+        for (int round = 0; round < 3; ++round) {
+            if (QLayout* column = box.layout())
+                column->activate();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+    };
+    settle(least.width(), least.height());
+    const int beside = box.width() - message->width();
+    const int width = std::clamp(message->unwrappedWidth() + beside, least.width(), widest);
+    settle(width, least.height());
+    const auto* items = box.findChild<QScrollArea*>("items");
+    const auto* buttons = box.findChild<QWidget*>("buttons");
+    const auto* title = box.findChild<QWidget*>("title");
+    if (!items || !items->widget() || !buttons)
+        return;
+    const int needed = items->widget()->sizeHint().height() + buttons->sizeHint().height() +
+                       (title && title->isVisible() ? title->sizeHint().height() : 0);
+    if (needed > least.height())
+        settle(width, std::min(needed, highest));
 }
 
 void frmModalMessage::Timer1_Timer() {
@@ -180,11 +233,12 @@ bool frmModalMessage::event(QEvent* event) {
 
 void frmModalMessage::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     // Activation may come late or, on some platforms, not at all: the first one is the showing.
     m_builtOnShow = true;
     Activate();
+    // Centred at the size the message gave the window.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 void frmModalMessage::closeEvent(QCloseEvent* event) {

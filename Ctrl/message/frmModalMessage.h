@@ -51,6 +51,10 @@ protected:
 
 private:
     void Activate();
+    /// Sizes the window to the message box it shows: as wide as the text on one line needs,
+    /// within the design width and the widest a message takes, and as high as the wrapped text,
+    /// the input and the buttons need.
+    void fitToMessage();
     void Timer1_Timer();
     void MsgBox_ButtonClick(std::int32_t ButtonCode);
     void CloseMessage();

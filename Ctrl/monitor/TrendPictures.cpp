@@ -1,5 +1,7 @@
 #include "Ctrl/monitor/TrendPictures.h"
 
+#include "platform/ui/DrawnPicture.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -127,13 +129,11 @@ void draw(QPainter& painter, Picture which) {
 
 } // namespace
 
-QImage picture(Picture which) {
-    QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    draw(painter, which);
-    return image;
+QIcon icon(Picture which) {
+    return platform::ui::DrawnPicture::icon(QSize(kSize, kSize), [which](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter, which);
+    });
 }
 
 } // namespace ctrl::TrendPictures

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QImage>
+#include <QIcon>
 
 /// The 16 x 16 pictures of the trend view's buttons and check box, drawn in code on a
 /// transparent ground.
@@ -20,6 +20,7 @@ enum class Picture {
     Loupe,
 };
 
-QImage picture(Picture which);
+/// The picture, drawn afresh at every size and device pixel ratio it is shown at.
+QIcon icon(Picture which);
 
 } // namespace ctrl::TrendPictures

@@ -121,7 +121,10 @@ ctrlStdTrend::ctrlStdTrend() {
     for (int scale = 1; scale <= Trend::kScales; ++scale)
         m_Trend->setScaleText(scale, "Data " + std::to_string(scale));
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
-        auto* button = new PictureButton(TrendPictures::picture(kButtonSpecs[i].picture), view);
+        // Drawn at the screen's pixel ratio: sharp at a scale factor of 2 too.
+        auto* button = new PictureButton(
+            [icon = TrendPictures::icon(kButtonSpecs[i].picture)](const QColor&) { return icon; },
+            view);
         button->setObjectName(kButtonSpecs[i].name);
         button->resize(platform::ui::Twips::toPixelsX(kButtonTwips),
                        platform::ui::Twips::toPixelsY(kButtonTwips));

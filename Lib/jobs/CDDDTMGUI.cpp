@@ -335,6 +335,22 @@ void CDDDTMGUI::showOrHide(const WorkerDBEntry& DDObject, bool show) {
     }
 }
 
+void CDDDTMGUI::showSettled(const WorkerDBEntry& DDObject) {
+    const auto [last, first] =
+        m_SettledShown.try_emplace(DDObject.ObjectDefinition().Name(), DDObject);
+    if (!first) {
+        if (last->second.Equals(DDObject))
+            return;
+        last->second = DDObject;
+    }
+    const Controls controls = m_RegisteredControls;
+    for (const auto& wrapper : controls) {
+        if (wrapper->IsContainer() && m_FilterDDObjectsForGUI)
+            wrapper->IsNewObject(DDObject); // it is the copy the filter compares with from now on
+        trapped(kShowObjectFailure, [&] { wrapper->GuiControl()->ShowObject(DDObject); });
+    }
+}
+
 Variant CDDDTMGUI::GetObjectValue(const WorkerDBEntry& DDObject) {
     Variant value;
     if (m_ActiveControl)

@@ -7,6 +7,7 @@
 #include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDDTMGUIUpdateControl.h"
 #include "platform/hart/IDDPrint.h"
+#include "platform/hart/WorkerDBEntry.h"
 
 #include <cstdint>
 #include <map>
@@ -200,6 +201,9 @@ private:
     void detach();
     void readRegistrySwitches(const std::string& ddLibraryName);
     void showOrHide(const platform::hart::WorkerDBEntry& DDObject, bool show);
+    /// Shows every control `DDObject` as it is now, also a container that the new-object filter
+    /// would spare an entry it has seen: an entry that reached it while it could not take it.
+    void showSettled(const platform::hart::WorkerDBEntry& DDObject);
     void startRefreshTimer();
     void stopRefreshTimer() noexcept;
     void setContainersLocked(bool locked, std::string_view tracePrefix);
@@ -251,6 +255,8 @@ private:
     bool m_UseErrorHandler = false;
     bool m_ShowDDInformation = true;
     bool m_FilterDDObjectsForGUI = true;
+    // What showSettled() showed last of each variable: the same state is not shown again.
+    std::map<std::string, platform::hart::WorkerDBEntry> m_SettledShown;
     bool m_EnableHostVariableFilter = false;
     bool m_PrivateDialogsEnabled = false;
     std::shared_ptr<CPlinthParams> m_Params;

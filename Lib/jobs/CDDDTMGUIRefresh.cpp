@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace lib {
 
@@ -110,6 +111,7 @@ void CDDDTMGUI::startNextRead() {
     const double now = platform::async::Dispatcher::current().clock().localNow();
     double best = now;
     std::optional<DDObjectRef> chosen;
+    std::vector<platform::hart::WorkerDBEntry> settled;
     std::int32_t position = 1;
     while (position <= m_RefreshSet.Count()) {
         const DDObjectRef ref = m_RefreshSet.Item(position);
@@ -130,9 +132,15 @@ void CDDDTMGUI::startNextRead() {
                 ++position;
                 continue;
             }
+            // Read meanwhile by another exchange (a reply that brought it along): the reply's
+            // own showing may have come while no view could take it, so it is shown as it is.
+            if (variable.Valid() && variable.Available())
+                settled.push_back(*entry);
         }
         m_RefreshSet.Remove(position);
     }
+    for (const auto& entry : settled)
+        showSettled(entry);
     // With nothing chosen the next tick posts the next signal: posting it again at once would
     // spin the thread until a candidate's time stamp lies in the past.
     if (!chosen)

@@ -592,12 +592,13 @@ void addDeviceSpecific(DDBuilder& b) {
                       {3, "Command 3: dynamic variables|de|Befehl 3: dynamische Variablen"},
                       {9, "Command 9: device variables with status|de|Befehl 9: mit Status"},
                       {33, "Command 33: device variables|de|Befehl 33: Gerätevariablen"},
-                      {48, "Command 48: additional status|de|Befehl 48: Zusatzstatus"}});
+                      {48, "Command 48: additional status|de|Befehl 48: Zusatzstatus"}})
+        .defaultValue(1);
     b.variable("burst_mode_control_code", ddvTEnumerated, 1)
         .label("Burst control|de|Burst-Steuerung|fr|Contrôle rafale")
-        .enumeration(
-            {{0, "Off|de|Aus|fr|Désactivé"},
-             {1, "Enable on token-passing data link|de|Ein auf Token-Passing-Verbindung"}});
+        .enumeration({{0, "Off|de|Aus|fr|Désactivé"},
+                      {1, "Enable on token-passing data link|de|Ein auf Token-Passing-Verbindung"}})
+        .defaultValue(0);
     b.variable("rtc_date", ddvTDate, 3)
         .label("Device date|de|Gerätedatum|fr|Date de l'appareil")
         .dynamic()

@@ -59,4 +59,14 @@ QColor Contrast::distinctOn(const QColor& colour, const QColor& ground, double l
     return mixed;
 }
 
+bool Contrast::isDark(const QPalette& palette) {
+    return luminance(palette.color(QPalette::Window)) <
+           luminance(palette.color(QPalette::WindowText));
+}
+
+QColor Contrast::designGround(const QColor& design, const QPalette& palette,
+                              QPalette::ColorRole role) {
+    return isDark(palette) ? palette.color(role) : design;
+}
+
 } // namespace platform::ui

@@ -1,8 +1,7 @@
 #pragma once
 
 #include <QColor>
-
-class QPalette;
+#include <QPalette>
 
 namespace platform::ui {
 
@@ -26,6 +25,14 @@ public:
     /// lighter on a dark ground or darker on a light one, just as far as it takes (black or
     /// white at most). For pictures whose colours carry meaning on a ground the user chooses.
     static QColor distinctOn(const QColor& colour, const QColor& ground, double least = kDistinct);
+
+    /// Whether `palette` is a dark one: its window darker than the text on it.
+    static bool isDark(const QPalette& palette);
+    /// A ground the control's design fixes (a light grey panel, a white frame): `design` in a
+    /// light palette; in a dark one the palette's colour of `role`, so that no light patch
+    /// stands out of the user's dark colours.
+    static QColor designGround(const QColor& design, const QPalette& palette,
+                               QPalette::ColorRole role = QPalette::Window);
 };
 
 } // namespace platform::ui

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # fdtframe open on a real X server in memory (xvfb-run), where windows, focus and modal loops
 # behave as on a desktop rather than as on the offscreen platform of the other tests. Function 64
-# (online parameters) and function 2 (loop test, whose dialogs nobody answers: they are
-# cancelled inside their modal loops) are opened on the xcb platform, and each picture is
-# checked for a sane PNG of the size that fdtframe reports. Exit 77 (the test's skip code) when
+# (online parameters) and function 2 (loop test) are opened on the xcb platform, and each picture
+# is checked for a sane PNG of the size that fdtframe reports. Exit 77 (the test's skip code) when
 # xvfb-run is not installed.
 #
 # usage: open-on-x-server.sh FDTFRAME WORK-FOLDER IMAGE-FOLDER
@@ -71,4 +70,4 @@ check_open() {
 bytes() { od -An -tu1 -j"$1" -N"$2" "$picture" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
 
 check_open 64
-check_open 2 'cancelled the dialog "Before simulation"'
+check_open 2

@@ -4,8 +4,10 @@
 #include "Ctrl/monitor/observe/ViewContainer.h"
 #include "Ctrl/monitor/widgets/ctrlBarGraph.h"
 #include "Ctrl/paramview/ToolsModule.h"
+#include "Lib/common/_Tools.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ScopeExit.h"
+#include "platform/hart/DDVariableType.h"
 
 #include <QWidget>
 
@@ -48,7 +50,13 @@ void ctrlBarHolder::RefreshVariable(const platform::hart::DDVariable& NewVar) {
     }
     m_CurrentVariable = NewVar;
     m_barGraph->SetLabel(translated(NewVar.Label()));
-    // A variable that has never been read holds no value; the bar keeps what it shows.
+    // One number of decimals for every value of the variable: its own display format.
+    const std::string& format = NewVar.TypeInfo().DisplayFormat();
+    m_barGraph->SetValueFormat(format.empty()
+                                   ? std::string()
+                                   : ToolsModule::ThreadTools()->CFormatToDisplayPattern(format));
+    // A variable that has never been read holds no value; the bar keeps what it shows, which
+    // is no value before the first read.
     if (const Variant& value = NewVar.Value(); !value.isEmpty() && !value.isNull())
         m_barGraph->SetValue(value.toDouble());
     m_barGraph->SetUnit(

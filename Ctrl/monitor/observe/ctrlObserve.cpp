@@ -3,6 +3,7 @@
 #include "Ctrl/monitor/observe/ViewContainer.h"
 #include "Ctrl/monitor/observe/ctrlBarHolder.h"
 #include "Ctrl/monitor/observe/frmConfig.h"
+#include "Ctrl/monitor/widgets/ctrlBarGraph.h"
 #include "Ctrl/paramview/ToolsModule.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ScopeExit.h"
@@ -42,6 +43,11 @@ constexpr int kButtonSize = 20;
 /// cyan, blue.
 constexpr std::int32_t kBarColours[6] = {0xFF0000, 0x0000FF, 0x00FF00,
                                          0xFF00FF, 0x00FFFF, 0xFFFF00};
+
+/// To fit the view's height the bars shrink down to their design size; only below it the view
+/// scrolls.
+constexpr double kSmallestBarFactor = 1.0;
+constexpr double kBarFactorStep = 0.05;
 
 /// Numeric and time types: the only kinds a later refresh adds bars for.
 bool isNumericOrTime(platform::hart::DDVariableTypeCode code) {
@@ -279,6 +285,19 @@ void ctrlObserve::layOut() {
     m_btConfig->show();
     m_btConfig->setEnabled(true);
     int W = self->width() - m_btConfig->width() - 1;
+    // The largest size at which every shown bar fits the view's height.
+    const auto heightAt = [&](double factor) {
+        int total = 0;
+        for (const auto& [name, bar] : m_Bars)
+            if (bar->shown())
+                total += bar->barGraph().heightFor(std::max(W, 0), factor) + 1;
+        return total;
+    };
+    double factor = ctrlBarGraph::kLargestViewFactor;
+    while (factor > kSmallestBarFactor && heightAt(factor) > self->height())
+        factor = std::max(kSmallestBarFactor, factor - kBarFactorStep);
+    for (const auto& [name, bar] : m_Bars)
+        bar->barGraph().SetLargestSizeFactor(factor);
     int T = 0;
     int S = 1;
     for (const auto& [name, bar] : m_Bars) {

@@ -7,6 +7,7 @@
 #include "Ctrl/monitor/widgets/ctrlBarGraph.h"
 #include "Ctrl/monitor/widgets/ctrlBarGraphEvents.h"
 #include "Ctrl/paramview/ToolsModule.h"
+#include "Lib/common/_Tools.h"
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ScopeExit.h"
@@ -18,6 +19,7 @@
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/hart/WorkerDBEntry.h"
+#include "platform/ui/Contrast.h"
 #include "platform/ui/WindowHandles.h"
 #include "platform/win/MessageBox.h"
 
@@ -71,7 +73,8 @@ void drawButton(QPainter& painter, const QRect& cell, const QColor& face, const 
 /// Two columns (plain, with focus rectangle) by three rows (off, pressed, on).
 QPixmap switchStrip() {
     QPixmap strip(2 * kSwitchWidth, 3 * kCellHeight);
-    strip.fill(Qt::white);
+    // The frame shows round the buttons, in whatever colour the palette gave it.
+    strip.fill(Qt::transparent);
     QPainter painter(&strip);
     painter.setFont(titleFont());
     for (int column = 0; column < 2; ++column) {
@@ -106,12 +109,15 @@ QPixmap indicatorStrip() {
     return strip;
 }
 
-QWidget* frame(QWidget* parent, const char* name, int width, const QColor& colour) {
+/// A frame in its design colour, or in a dark palette in the palette's colour of `darkRole`.
+QWidget* frame(QWidget* parent, const char* name, int width, const QColor& colour,
+               QPalette::ColorRole darkRole) {
     auto* widget = new QWidget(parent);
     widget->setObjectName(name);
     widget->resize(width, 57);
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Window,
+                     platform::ui::Contrast::designGround(colour, palette, darkRole));
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
     return widget;
@@ -132,10 +138,11 @@ QLabel* title(QWidget* frame, const char* name, int tag) {
     auto* label = new QLabel(frame);
     label->setObjectName(name);
     label->setFont(titleFont());
-    // The frames keep their light colours in a dark palette too, so their titles are black.
-    QPalette onLight = label->palette();
-    onLight.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(onLight);
+    QPalette onFrame = label->palette();
+    onFrame.setColor(QPalette::WindowText,
+                     platform::ui::Contrast::readableOn(frame->palette().color(QPalette::Window),
+                                                        frame->palette()));
+    label->setPalette(onFrame);
     label->setAlignment(Qt::AlignCenter);
     label->setTextFormat(Qt::PlainText);
     label->setGeometry(0, 0, frame->width(), 27);
@@ -204,7 +211,8 @@ ctrlSimulation::ctrlSimulation()
       m_events(std::make_shared<BarGraphEvents>(*this)) {
     QWidget* self = window();
     self->setObjectName("ctrlSimulation");
-    picSimulationFrame = frame(self, "picSimulationFrame", kSimulationFrameWidth, Qt::white);
+    picSimulationFrame =
+        frame(self, "picSimulationFrame", kSimulationFrameWidth, Qt::white, QPalette::Base);
     lblSimulation = title(picSimulationFrame, "lblSimulation", 100);
     lblSimulation->setText("Simulation Switch");
     picSimulation = new SpriteWindow(picSimulationFrame, switchStrip());
@@ -247,8 +255,8 @@ ctrlSimulation::ctrlSimulation()
             break;
         }
     };
-    picFixedCurrentFrame =
-        frame(self, "picFixedCurrentFrame", kFixedCurrentFrameWidth, QColor(224, 224, 224));
+    picFixedCurrentFrame = frame(self, "picFixedCurrentFrame", kFixedCurrentFrameWidth,
+                                 QColor(224, 224, 224), QPalette::Button);
     lblFixedCurrent = title(picFixedCurrentFrame, "lblFixedCurrent", 101);
     lblFixedCurrent->setText("Fixed Current Out Status");
     picFixedCurrent = new SpriteWindow(picFixedCurrentFrame, indicatorStrip());
@@ -275,6 +283,7 @@ ctrlSimulation::ctrlSimulation()
     m_BarGraphHost->ZOrder(0);
     m_BarGraph = std::dynamic_pointer_cast<ctrlBarGraph>(m_BarGraphHost->Object());
     m_BarGraph->setSink(m_events);
+    m_BarGraph->SetLargestSizeFactor(ctrlBarGraph::kLargestViewFactor);
     m_BarGraph->SetSliderVisible(true);
     m_BarGraph->SetSliderEnabled(false);
     m_BarGraph->SetBorderStyle(0);
@@ -427,13 +436,14 @@ void ctrlSimulation::RefreshAllData() {
         if (!variable)
             return;
         m_BarGraph->SetLabel(translated(variable->Label()));
+        if (const std::string& format = variable->TypeInfo().DisplayFormat(); !format.empty())
+            m_BarGraph->SetValueFormat(ToolsModule::ThreadTools()->CFormatToDisplayPattern(format));
         if (!variable->UnitText().empty())
             m_BarGraph->SetUnit(translated(variable->UnitText()));
         else if (!variable->ConstantUnit().empty())
             m_BarGraph->SetUnit(translated(variable->ConstantUnit()));
     });
     ignoreErrors([&] {
-        runHook(*set, kPreHook);
         m_ViewLanguage = set->DDGUI()->LanguageID();
         UpdateTexts();
     });
@@ -460,6 +470,14 @@ void ctrlSimulation::ShowObject(const WorkerDBEntry& DDObject) {
 }
 
 void ctrlSimulation::ToggleSimulation() {
+    // The DD's preparation (typically asking to take the loop out of automatic control) belongs
+    // to the moment the user starts a simulation: opening the view to watch the loop current
+    // asks nothing.
+    if (!m_SimulationOn && !m_preHookRun)
+        if (const auto set = ViewContainer::ComponentSet(window())) {
+            m_preHookRun = true;
+            ignoreErrors([&] { runHook(*set, kPreHook); });
+        }
     m_SimulationOn = !m_SimulationOn;
     if (m_SimulationOn) {
         m_BarGraph->SetSliderEnabled(true);
@@ -558,8 +576,9 @@ bool ctrlSimulation::QueryClose() {
                     platform::win::MB_OK | platform::win::MB_ICONWARNING);
             m_LockUpdate = true;
             const auto set = ViewContainer::ComponentSet(window());
-            if (!set)
+            if (!set || !m_preHookRun)
                 return;
+            m_preHookRun = false;
             runHook(*set, kPostHook);
         },
         [](const ComError& e) { qWarning("simulation close: %s", e.what()); });
@@ -589,8 +608,8 @@ void ctrlSimulation::layOut() {
         return;
     m_layingOut = true;
     const platform::com::ScopeExit done([this] { m_layingOut = false; });
-    const int need =
-        picSimulationFrame->width() + picFixedCurrentFrame->width() + 12 + VScroll->width();
+    const int need = picSimulationFrame->width() + picFixedCurrentFrame->width() + 12 +
+                     2 * m_BarGraph->barInset() + VScroll->width();
     if (need > self->width())
         self->resize(need, self->height());
     const bool hasError = !lblErrorReport->text().isEmpty();
@@ -614,9 +633,11 @@ void ctrlSimulation::layOut() {
         VScroll->hide();
         VScroll->setValue(0);
     }
-    picFixedCurrentFrame->move(right - 4 - picFixedCurrentFrame->width(), offset + 4);
-    picSimulationFrame->move(4, offset + 4);
-    m_BarGraphHost->Move(4, picSimulationFrame->y() + picSimulationFrame->height() + 4, right - 8);
+    m_BarGraphHost->Move(4, offset + 4 + picSimulationFrame->height() + 4, right - 8);
+    // The frames line up with the ends of the bar below them.
+    const int inset = m_BarGraph->barInset();
+    picFixedCurrentFrame->move(right - 4 - inset - picFixedCurrentFrame->width(), offset + 4);
+    picSimulationFrame->move(4 + inset, offset + 4);
     if (hasError) {
         lblErrorReport->setGeometry(
             4, static_cast<int>(m_BarGraphHost->Top() + m_BarGraphHost->Height()) + 4, right - 8,

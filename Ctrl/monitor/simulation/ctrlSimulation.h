@@ -106,7 +106,8 @@ public:
     std::int32_t OnMouseWheel(std::int32_t message, std::int32_t wParam,
                               std::int32_t lParam) override;
 
-    /// The switch: on sends command 40 with the slider's value, off sends 0.
+    /// The switch: on sends command 40 with the slider's value, off sends 0. The first switch
+    /// on runs the DD's pre-simulation hook first.
     void ToggleSimulation();
     void SliderValueChange(double newValue);
     bool SimulationOn() const { return m_SimulationOn; }
@@ -143,6 +144,8 @@ private:
     std::optional<platform::hart::DDCommand> m_FixedCurrentCommand;
     bool m_LockUpdate = false;
     bool m_SimulationOn = false;
+    // The pre-simulation hook has run: the view owes the DD its post-simulation hook.
+    bool m_preHookRun = false;
     bool m_CurrentFixed = false;
     std::string m_ViewLanguage = "en";
     std::intptr_t m_PrevWndProc = 0;

@@ -90,8 +90,7 @@ ctrlBar::ctrlBar() {
     paintBox(*m_picBar, OleColor::kWhite);
     paintText(*m_lblValue, contrastOf(m_backColor));
     paintText(*m_lblValue2, contrastOf(OleColor::kWhite));
-    m_lblValue->setText(QStringLiteral("0"));
-    m_lblValue2->setText(QStringLiteral("0"));
+    m_picBar->hide();
 }
 
 ctrlBar::~ctrlBar() = default;
@@ -111,9 +110,18 @@ void ctrlBar::SetMaxValue(double value) {
 }
 
 void ctrlBar::SetValue(double value) {
-    if (!modRangeCalc::IsNotFinite(value) && value == m_value)
+    if (m_hasValue && !modRangeCalc::IsNotFinite(value) && value == m_value)
         return;
     m_value = value;
+    m_hasValue = true;
+    UpdateValueText();
+    RedrawBar();
+}
+
+void ctrlBar::ClearValue() {
+    if (!m_hasValue)
+        return;
+    m_hasValue = false;
     UpdateValueText();
     RedrawBar();
 }
@@ -189,7 +197,9 @@ void ctrlBar::SetBorderStyle(std::int32_t value) {
 
 void ctrlBar::UpdateValueText() {
     std::string text;
-    if (m_labelStyle == 2) {
+    if (!m_hasValue && m_labelStyle != 2) {
+        text.clear();
+    } else if (m_labelStyle == 2) {
         text = m_caption;
     } else if (m_labelStyle == 1 && modRangeCalc::IsNotFinite(m_value)) {
         m_currentFormat.clear();
@@ -209,7 +219,7 @@ void ctrlBar::RedrawBar() {
     const int H = inner.height();
     const int controlWidth = window() ? window()->width() : W;
     int labelOffset = 0;
-    if (modRangeCalc::IsNotFinite(m_value)) {
+    if (!m_hasValue || modRangeCalc::IsNotFinite(m_value)) {
         m_picBar->hide();
     } else {
         if (W <= 0)

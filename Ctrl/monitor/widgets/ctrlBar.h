@@ -35,8 +35,12 @@ public:
     double MaxValue() const { return m_max; }
     void SetMaxValue(double value);
     /// The number; a change (and every value that is not finite) rebuilds the text and redraws.
+    /// Until the first value, and after ClearValue(), the bar shows no fill and no number: a
+    /// value that was never read is no 0.
     double Value() const { return m_value; }
     void SetValue(double value);
+    bool HasValue() const { return m_hasValue; }
+    void ClearValue();
     /// The fill's colour; white until the first time it is set.
     std::int32_t BarColor() const { return m_barColor; }
     void SetBarColor(std::int32_t value);
@@ -85,6 +89,7 @@ private:
     double m_min = 0;
     double m_max = 100;
     double m_value = 0;
+    bool m_hasValue = false;
     std::int32_t m_labelStyle = 1;
     std::string m_caption;
     std::string m_currentFormat;

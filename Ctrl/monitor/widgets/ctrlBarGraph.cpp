@@ -173,6 +173,26 @@ void ctrlBarGraph::SetValue(double value) {
         AddIndicatorValue(value);
 }
 
+bool ctrlBarGraph::HasValue() const {
+    return m_bar->HasValue();
+}
+
+void ctrlBarGraph::ClearValue() {
+    m_bar->ClearValue();
+}
+
+void ctrlBarGraph::SetValueFormat(const std::string& pattern) {
+    m_bar->SetAutoCalcFormat(pattern.empty());
+    m_bar->SetCurrentFormat(pattern);
+}
+
+void ctrlBarGraph::SetLargestSizeFactor(double factor) {
+    if (!(factor > 0) || factor == m_largestSizeFactor)
+        return;
+    m_largestSizeFactor = factor;
+    layout();
+}
+
 void ctrlBarGraph::SetLabel(const std::string& value) {
     m_label = value;
     UpdateScaleCaption();
@@ -359,6 +379,24 @@ void ctrlBarGraph::onPaint(QPainter& painter) {
                                       window()->palette().color(QPalette::WindowText));
 }
 
+int ctrlBarGraph::markerStrip(double f, double h) const {
+    if (m_indicatorsVisible && f >= kLeastMarkerFactor)
+        return std::max(17 - wholePart(18 * h / 3 + 0.5), 6);
+    return 2;
+}
+
+int ctrlBarGraph::barInset() const {
+    return (m_borderStyle == 0 ? 0 : 1) + static_cast<int>(m_barHost->Left());
+}
+
+int ctrlBarGraph::heightFor(int width, double factor) const {
+    const int border = m_borderStyle == 0 ? 0 : 1;
+    const double f = std::max(width - 2 * border, kLeastWidth) / kDesignWidth;
+    const double h = std::min(f, factor);
+    const int slider = m_sliderVisible ? static_cast<int>(m_sliderHost->Height()) : 0;
+    return evenRound(55 * h + 0.5) + slider + markerStrip(f, h) + 2 * border;
+}
+
 void ctrlBarGraph::layout() {
     QWidget* surface = window();
     if (m_layingOut || !surface)
@@ -376,7 +414,8 @@ void ctrlBarGraph::layout() {
     const int W = surface->width() - 2 * border;
     const double f = W / kDesignWidth;
     m_sizeFactor = f;
-    const int a = evenRound(55 * f + 0.5);
+    // Heights and fonts follow the width up to the largest size factor.
+    const double h = std::min(f, m_largestSizeFactor);
     int s = 0;
     if (m_sliderVisible) {
         // The slider settles at its own height when it handles the resize, which Qt holds
@@ -385,24 +424,22 @@ void ctrlBarGraph::layout() {
         m_sliderHost->Move(0, 0, W, ctrlSlider::kHeight);
         s = static_cast<int>(m_sliderHost->Height());
     }
-    int i = 2;
-    if (m_indicatorsVisible && f >= kLeastMarkerFactor)
-        i = std::max(17 - wholePart(18 * f / 3 + 0.5), 6);
-    const int H = a + s + i;
+    const int H = heightFor(W + 2 * border, m_largestSizeFactor) - 2 * border;
     if (surface->height() - 2 * border != H)
         surface->resize(surface->width(), H + 2 * border);
     m_client->setGeometry(border, border, W, H);
 
-    const int b = wholePart(17 * f + 0.5);
+    const int i = markerStrip(f, h);
+    const int b = wholePart(17 * h + 0.5);
     const int m = m_sliderVisible ? m_slider->GetMargin() : wholePart(20 * f + 0.5);
     m_scale->setGeometry(0, s + i + 2 + b, W, H - (i + 2 + b + s));
     m_barHost->Move(m - 2, s + i, W - 2 * (m - 2), b);
     m_scale->SetMarginLow(m);
     m_scale->SetMarginHeight(m);
     QFont font = m_scale->Font();
-    font.setPointSizeF(8 * f);
+    font.setPointSizeF(8 * h);
     m_scale->SetFont(font);
-    m_scale->SetTicksHeight(wholePart(10 * f + 0.5));
+    m_scale->SetTicksHeight(wholePart(10 * h + 0.5));
     UpdateIndicators();
 }
 

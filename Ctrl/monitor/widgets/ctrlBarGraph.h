@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ class ctrlSlider;
 class ctrlBarGraph final : public platform::ui::Control {
 public:
     static constexpr std::string_view ProgID = "TSYHKV_H__301Ctrl.ctrlBarGraph";
+    /// The largest size factor the views give their bar graphs (one 450 pixels wide): wider
+    /// ones grow only longer, not higher, and keep fonts a reader takes in at a glance.
+    static constexpr double kLargestViewFactor = 1.5;
 
     ctrlBarGraph();
     ~ctrlBarGraph() override;
@@ -45,6 +49,22 @@ public:
     /// The bar's value; a finite value is also recorded for the markers.
     double Value() const;
     void SetValue(double value);
+    /// Whether the bar shows a value: not before the first one, nor after ClearValue().
+    bool HasValue() const;
+    void ClearValue();
+    /// The display pattern of the bar's number ("0.000"); empty (the default): a pattern chosen
+    /// for each value from its magnitude.
+    void SetValueFormat(const std::string& pattern);
+    /// The largest size factor (width / 300) that the heights and fonts follow; the parts' widths
+    /// follow the width whatever it is. Without a limit (the default) a wide bar graph grows
+    /// high, which a view showing several one under the other cannot afford.
+    double LargestSizeFactor() const { return m_largestSizeFactor; }
+    void SetLargestSizeFactor(double factor);
+    /// The height the bar graph takes at `width` with `factor` as its largest size factor.
+    int heightFor(int width, double factor) const;
+    /// How far the bar stands in from either side of the bar graph, so that a neighbour can
+    /// line up with it.
+    int barInset() const;
     /// Label and unit make the scale's caption "label [unit]" (the label alone without unit).
     std::string Label() const { return m_label; }
     void SetLabel(const std::string& value);
@@ -92,6 +112,9 @@ private:
     void AddIndicatorValue(double v);
     void UpdateIndicators();
     void layout();
+    /// The height of the strip above the bar where the markers stand, at width factor `f` and
+    /// height factor `h`.
+    int markerStrip(double f, double h) const;
     void hideIndicators();
     /// Places a pair of markers and the line between them; false when the scale cannot place
     /// both values.
@@ -120,6 +143,7 @@ private:
     bool m_indicatorsVisible = false;
     bool m_started = false;
     double m_sizeFactor = 1;
+    double m_largestSizeFactor = std::numeric_limits<double>::infinity();
     double m_fullMin = 0;
     double m_fullMax = 0;
     double m_windowMin = 0;

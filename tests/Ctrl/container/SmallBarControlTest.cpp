@@ -182,7 +182,9 @@ TEST_F(SmallBarControlTest, LaysTheButtonsOutInTwoGroupsAroundTheStatusCell) {
         EXPECT_EQ(cell.Width(), c.cellWidth);
         EXPECT_FALSE(bar->StatusCell()->DoubleHeight());
         // The cell's icon box begins one pixel into the cell.
-        EXPECT_EQ(image.pixelColor(std::lround(c.cellLeft / 15) + 1, 1), QColor(224, 224, 224));
+        EXPECT_EQ(
+            image.pixelColor(std::lround(c.cellLeft / 15) + 1, 1),
+            platform::ui::Contrast::designGround(QColor(224, 224, 224), QApplication::palette()));
     }
 }
 
@@ -207,7 +209,9 @@ TEST_F(SmallBarControlTest, TheEmbeddedCellShowsFillAndSweepBetweenTheButtons) {
     // Half way: the block's strong end at inner column 248 - 25 + 31, over the whole height.
     EXPECT_TRUE(
         testsupport::filledWith(image, QRect(40 + 254, 3, 1, 16), CtrlPictures::kSweepStrong));
-    EXPECT_TRUE(testsupport::filledWith(image, QRect(40 + 255, 3, 1, 16), QColor(224, 224, 224)));
+    EXPECT_TRUE(testsupport::filledWith(
+        image, QRect(40 + 255, 3, 1, 16),
+        platform::ui::Contrast::designGround(QColor(224, 224, 224), QApplication::palette())));
 }
 
 TEST_F(SmallBarControlTest, PicturesStandOutFromTheButtonFaceInAnyPalette) {

@@ -31,13 +31,18 @@
 #include "tests/support/qt/KeyInput.h"
 #include "tests/support/qt/TestImages.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -304,6 +309,49 @@ TEST_F(ModalMessageTest, IconShowsWholeAndAtTheScreensPixelRatio) {
         testsupport::renderWidget(*host, std::string("UserMessage_Icon_") + icon.name);
     }
     box->RemoveMsgBox(&controls);
+}
+
+/// The window takes the width its text needs on one line, up to the widest a message takes;
+/// a longer text wraps into lines and the window grows higher. Every line stands whole in the
+/// caption, nothing scrolls, sideways or down. The prompts are the longest of the sample DD's
+/// methods, and a short one.
+TEST_F(ModalMessageTest, TheWindowFitsItsTextWrappedAndNeverScrolls) {
+    const char* const prompts[] = {
+        "Prompt",
+        "Loop should be removed from automatic control",
+        "Download cancelled; the device may hold a partial configuration",
+        "The device firmware is too old for this DD; firmware 10 or later is needed",
+    };
+    const QSize least(340, 218);
+    for (const char* prompt : prompts) {
+        SCOPED_TRACE(prompt);
+        bool looked = false;
+        const MessageUser user([&](frmModalMessage& open) {
+            looked = true;
+            QApplication::processEvents();
+            for (const QScrollBar* bar : open.findChildren<QScrollBar*>())
+                EXPECT_FALSE(bar->isVisible()) << "a scroll bar shows";
+            auto& item = pageOf(open).Items().Item(std::string_view(clsMsgBox::kMessageKey));
+            const auto* caption = item.findChild<QPushButton*>("caption");
+            ASSERT_NE(caption, nullptr);
+            const QFontMetrics metrics = caption->fontMetrics();
+            for (const QString& line : caption->text().split('\n'))
+                EXPECT_LE(metrics.horizontalAdvance(line), caption->width()) << line.toStdString();
+            EXPECT_EQ(caption->text().remove('\n').remove(' '), QString(prompt).remove(' '))
+                << "every word shown";
+            EXPECT_GE(open.width(), least.width());
+            EXPECT_LE(open.width(), std::max(least.width(), 640));
+            EXPECT_GE(open.height(), least.height());
+            const QRect shown = item.rect().translated(item.mapTo(&open, QPoint(0, 0)));
+            EXPECT_TRUE(open.rect().contains(shown)) << "the whole text in the window";
+            testsupport::renderWidget(open, std::string("UserMessage_Fits_") +
+                                                std::to_string(std::strlen(prompt)));
+            buttonOf(open, 2).click();
+        });
+        window = ModalMessageWindow::create();
+        window->CreateMsgBox(48, "Before simulation", prompt, "", -1, nullptr);
+        EXPECT_TRUE(looked);
+    }
 }
 
 // ---- the container's messages -----------------------------------------------------------------

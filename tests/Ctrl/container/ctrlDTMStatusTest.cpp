@@ -1,10 +1,12 @@
 #include "Ctrl/container/ctrlDTMStatus.h"
 
 #include "Ctrl/container/CtrlPictures.h"
+#include "platform/ui/Contrast.h"
 #include "platform/ui/Controls.h"
 #include "tests/Ctrl/container/CtrlTest.h"
 #include "tests/support/qt/TestImages.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
@@ -25,7 +27,10 @@ using platform::com::Variant;
 using namespace ctrl::CtrlPictures;
 
 const QColor kFill(0, 255, 255);
-const QColor kBarGrey(224, 224, 224);
+/// The ground of icon box and bar: light grey, or the window's colour in a dark palette.
+QColor barGround() {
+    return platform::ui::Contrast::designGround(QColor(224, 224, 224), QApplication::palette());
+}
 
 /// A status cell 143 pixels wide, so that the bar's inner area is 101 x 16: the bar area starts
 /// at x 38 with a two-pixel border, its inner area at (40, 3).
@@ -87,9 +92,9 @@ TEST_F(ctrlDTMStatusTest, FillGrowsWithTheValueOverTheInnerWidth) {
         EXPECT_EQ(testsupport::runOf(image, kInnerLeft, kInnerTop + 15, kFill), c.width);
         EXPECT_TRUE(testsupport::filledWith(image, inner(0, c.width), kFill));
         EXPECT_TRUE(
-            testsupport::filledWith(image, inner(c.width, kInnerWidth - c.width), kBarGrey));
+            testsupport::filledWith(image, inner(c.width, kInnerWidth - c.width), barGround()));
         // Below the inner area the border begins: no strip of the bar's ground under the fill.
-        EXPECT_NE(image.pixelColor(kInnerLeft, kInnerTop + kInnerHeight), kBarGrey);
+        EXPECT_NE(image.pixelColor(kInnerLeft, kInnerTop + kInnerHeight), barGround());
         if (c.width > 0) {
             EXPECT_EQ(part("picProgress").geometry(), QRect(0, 0, c.width, kInnerHeight));
         }
@@ -106,7 +111,7 @@ TEST_F(ctrlDTMStatusTest, TheTextShowsOverBarFillAndSweepAlike) {
     // The grounds are light in every palette; the text reads on both.
     const testsupport::LogicalImage image = render("text");
     EXPECT_GE(testsupport::contrastWithin(image, inner(1, 38), kFill), 4.5);
-    EXPECT_GE(testsupport::contrastWithin(image, inner(41, 59), kBarGrey), 4.5);
+    EXPECT_GE(testsupport::contrastWithin(image, inner(41, 59), barGround()), 4.5);
     cell->SetIconToolTipText("Connected");
     EXPECT_EQ(part("picIcon").toolTip(), "Connected");
 }
@@ -130,7 +135,7 @@ TEST_F(ctrlDTMStatusTest, TheTextTakesTheCellsFontAsFarAsTheBarHasRoom) {
         EXPECT_LE(QFontMetrics(text.font()).height(), text.height());
         EXPECT_EQ(part<QLabel>("lblText2").font(), text.font());
         const testsupport::LogicalImage image = render("font_" + std::to_string(int(c.points)));
-        EXPECT_GE(testsupport::contrastWithin(image, inner(1, 60), kBarGrey), 4.5);
+        EXPECT_GE(testsupport::contrastWithin(image, inner(1, 60), barGround()), 4.5);
     }
     EXPECT_EQ(extender.window()->height(), 22) << "the cell keeps its height";
 }
@@ -158,7 +163,7 @@ TEST_F(ctrlDTMStatusTest, TheBlockSweepsRightAndBackInTwoHundredSteps) {
             const int x = *c.strongAt;
             const int behind = c.place.y() == 0 ? x + 1 : x - 1;
             EXPECT_TRUE(testsupport::filledWith(image, inner(x, 1), kSweepStrong));
-            EXPECT_TRUE(testsupport::filledWith(image, inner(behind, 1), kBarGrey));
+            EXPECT_TRUE(testsupport::filledWith(image, inner(behind, 1), barGround()));
         }
         // Each column of the block shows one colour from top to bottom: no part of the other,
         // mirrored half below it.
@@ -220,7 +225,7 @@ TEST_F(ctrlDTMStatusTest, LayoutFollowsWidthAndHeightMode) {
     extender.SetWidth(30);
     EXPECT_TRUE(part("picBar").isHidden());
     EXPECT_FALSE(part("picIcon").isHidden());
-    EXPECT_TRUE(testsupport::filledWith(render("narrow"), QRect(20, 1, 10, 20), kBarGrey));
+    EXPECT_TRUE(testsupport::filledWith(render("narrow"), QRect(20, 1, 10, 20), barGround()));
 
     extender.SetWidth(143);
     cell->SetDoubleHeight(true);
@@ -246,13 +251,13 @@ TEST_F(ctrlDTMStatusTest, TheIconBoxShowsTheIconOfTheStatusAndNothingOfItsNeighb
         // ground or the box's.
         EXPECT_TRUE(testsupport::filledWith(image, QRect(2 + 15, 1, 1, kIconHeight),
                                             icon == ctrl::csiCommunicationError ? kIconErrorGround
-                                                                                : kBarGrey));
+                                                                                : barGround()));
         // Beside and below the icon the box shows its own ground only.
-        EXPECT_TRUE(testsupport::filledWith(image, QRect(1, 1, 1, 20), kBarGrey));
-        EXPECT_TRUE(testsupport::filledWith(image, QRect(1, 1 + kIconHeight, 35, 4), kBarGrey));
+        EXPECT_TRUE(testsupport::filledWith(image, QRect(1, 1, 1, 20), barGround()));
+        EXPECT_TRUE(testsupport::filledWith(image, QRect(1, 1 + kIconHeight, 35, 4), barGround()));
     }
     cell->SetStatusIcon(7); // no such icon: an empty box
-    EXPECT_TRUE(testsupport::filledWith(render("icon_7"), QRect(1, 1, 35, 20), kBarGrey));
+    EXPECT_TRUE(testsupport::filledWith(render("icon_7"), QRect(1, 1, 35, 20), barGround()));
 }
 
 } // namespace

@@ -680,10 +680,9 @@ TEST_F(EntryTest, TheTrendTakesItsOnlineStateFromTheDTMs) {
 }
 
 /// fdtframe opens the user interface of each function the DTM offers one for, renders it and
-/// closes it again; the frame hears that it closed. The loop test (function 2) asks the user to
-/// acknowledge that the loop goes to manual before its first refresh and that it may go back to
-/// automatic when it closes: nobody answers in a screenshot run, so both are cancelled, said so,
-/// and the view still shows the device's loop current.
+/// closes it again; the frame hears that it closed. None asks the user anything on its way: the
+/// loop test (function 2) asks about the loop only when a simulation starts, and its picture
+/// shows the device's loop current.
 TEST(OpenCommandTest, EveryStandardFunctionOpensAndClosesThroughTheFrame) {
     const std::filesystem::path folder = testsupport::makeTempDir("fdtframe-open");
     for (const char* id : {"1", "2", "16", "32", "64", "128", "256", "512", "1024", "2049"}) {
@@ -699,18 +698,11 @@ TEST(OpenCommandTest, EveryStandardFunctionOpensAndClosesThroughTheFrame) {
         const QImage rendered(QString::fromStdString(image));
         EXPECT_FALSE(rendered.isNull()) << id;
         testsupport::keepImage(rendered, std::string("fdtframe-open-") + id);
+        EXPECT_EQ(run.err.find("cancelled the dialog"), std::string::npos) << id << run.err;
         if (std::string(id) == "2") {
-            const auto before = run.err.find("cancelled the dialog \"Before simulation\": Loop "
-                                             "should be removed from automatic control");
             const auto wrote = run.err.find("fdtframe open: wrote ");
-            const auto after = run.err.find("cancelled the dialog \"After simulation\"");
-            EXPECT_NE(before, std::string::npos) << run.err;
-            EXPECT_LT(before, wrote);
-            EXPECT_LT(wrote, after) << "the post-simulation hook runs while the view closes";
             const auto loopCurrentRead = run.err.find("commandNumber=\\\"2\\\"");
             EXPECT_LT(loopCurrentRead, wrote) << "the picture shows the device's loop current";
-        } else {
-            EXPECT_EQ(run.err.find("cancelled the dialog"), std::string::npos) << id;
         }
     }
     EXPECT_EQ(testsupport::runFdtframe({"open"}).exitCode, 2);
@@ -724,26 +716,6 @@ TEST(OpenCommandTest, EveryStandardFunctionOpensAndClosesThroughTheFrame) {
     EXPECT_FALSE(rendered.isNull());
     testsupport::keepImage(rendered, "fdtframe-open-4096-de");
     EXPECT_EQ(testsupport::runFdtframe({"open", "4096", "--language", "x"}).exitCode, 2);
-    std::filesystem::remove_all(folder);
-}
-
-/// The end of --seconds comes while the loop test's first dialog still waits for an answer:
-/// the picture shows the dialog over the window, then the dialog is cancelled and the run ends.
-TEST(OpenCommandTest, SecondsEndingInsideADialogTakeItsPictureAndCancelIt) {
-    const std::filesystem::path folder = testsupport::makeTempDir("fdtframe-open-seconds");
-    const std::string image = (folder / "2.png").string();
-    const auto run =
-        testsupport::runFdtframe({"open", "2", "--seconds", "3", "--screenshot", image});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    const auto wrote = run.err.find("fdtframe open: wrote ");
-    const auto cancelled =
-        run.err.find("cancelled the dialog \"Before simulation\": Loop should be removed from "
-                     "automatic control (the --seconds are over)");
-    ASSERT_NE(cancelled, std::string::npos) << run.err;
-    EXPECT_LT(wrote, cancelled) << "the picture is of the dialog, taken before it goes";
-    const QImage rendered(QString::fromStdString(image));
-    ASSERT_FALSE(rendered.isNull());
-    testsupport::keepImage(rendered, "fdtframe-open-2-seconds");
     std::filesystem::remove_all(folder);
 }
 

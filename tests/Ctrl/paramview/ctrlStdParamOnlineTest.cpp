@@ -73,6 +73,17 @@ TEST_F(OnlineParamViewTest, PagesFillFromTheDeviceAndEnterWritesToIt) {
     EXPECT_EQ(stack().PageCount(), 2);
 }
 
+/// A page's process value shows as soon as its first read is back, not only at the read after
+/// its availability time.
+TEST_F(OnlineParamViewTest, ADynamicValueShowsWithItsFirstRead) {
+    ASSERT_TRUE(connect());
+    start(set, "sensor_trim_menu", /*online=*/true);
+    EXPECT_EQ(parameter("pressure_value").ValueText(), "") << "not read yet";
+    refreshFor(1500ms);
+    EXPECT_TRUE(stored("pressure_value").Available());
+    EXPECT_NE(parameter("pressure_value").ValueText(), "");
+}
+
 TEST_F(OnlineParamViewTest, AVariableIsWrittenAfterTheVariablesItRefersTo) {
     ASSERT_TRUE(connect());
     start(set, "signal_condition_menu", /*online=*/true);

@@ -224,8 +224,9 @@ TEST(SampleDDDefaults, TheShippedDefaultFileFillsTheSampleDevicesVariables) {
     EXPECT_EQ(value("pv_damping").DynAvailTime(), 5);
     EXPECT_EQ(value("burst_mode").Value().toInt32(), 0);
     EXPECT_TRUE(value("burst_mode").Available());
-    EXPECT_EQ(value("burst_mode_select").DefaultValue().toInt32(), 252);
-    EXPECT_FALSE(value("burst_mode_select").Available());
+    // The file names the burst command too: a new instance shows the DD's default for it.
+    EXPECT_EQ(value("burst_mode_select").DefaultValue().toInt32(), 1);
+    EXPECT_TRUE(value("burst_mode_select").Available());
 
     const auto information = testsupport::createSampleKernelInformation();
     EXPECT_TRUE(db->LoadDefaultSection(*information, "036D1498-387B-11D4-86E1-00E0987270B9"));

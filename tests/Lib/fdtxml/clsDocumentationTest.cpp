@@ -561,7 +561,7 @@ TEST_F(clsDocumentationOnSampleDD, OfflinePrintMenuDocumentsItsItemsOneByOne) {
     EXPECT_THAT(document.groups, ElementsAre("Parameters", "Device information", "Production data",
                                              "Signal condition", "Scaling", "HART output"));
     EXPECT_EQ(attribute(document.variables.at("Date"), "fdt:display"), "2024-01-01");
-    EXPECT_EQ(attribute(document.variables.at("Loop current mode"), "fdt:display"), "Disabled");
+    EXPECT_EQ(attribute(document.variables.at("Loop current mode"), "fdt:display"), "Enabled");
     EXPECT_EQ(attribute(document.variables.at("Upper range value"), "fdt:display"), "1000.000");
     expectProgressOver(document.variableCount + 1); // scaled_unit
     EXPECT_TRUE(messages->userMessages.empty());

@@ -170,11 +170,14 @@ TEST_F(clsParametersOnSampleDD, OfflineSetGivesTheParameterDocument) {
     EXPECT_THAT(text,
                 ::testing::EndsWith("</fdt:DtmVariables></fdt:DtmVariables></ExportedVariables>"
                                     "</DtmDevice></FDT>"));
-    // Variables without a value in a new data set are left out.
+    // Variables without a value in a new data set are left out; the DD's default file gives
+    // the configuration page's ones theirs.
     EXPECT_THAT(variableNames(root),
-                ::testing::ElementsAre("tag", "date", "polling_address", "pressure_unit",
-                                       "upper_range_value", "lower_range_value", "pv_damping",
-                                       "burst_mode", "__TSY__HostLocale",
+                ::testing::ElementsAre("tag", "date", "polling_address", "loop_current_mode",
+                                       "pressure_unit", "temperature_unit", "upper_range_value",
+                                       "lower_range_value", "pv_damping", "burst_mode_control_code",
+                                       "burst_mode_select", "burst_mode", "country_code",
+                                       "si_units_only", "__TSY__HostLocale",
                                        "TSYsingleStorage_expert_view", "__TSY__BUSCATEGORY"));
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -139,10 +140,17 @@ TEST_F(SampleKernelInformation, DefaultDataIsTypedAndHasTheBusCategorySections) 
             EXPECT_EQ(lines[i + 1].rfind(name + ".Value=", 0), 0u);
         }
     }
-    // Left out on purpose: these keep their "not set" value until the device is read.
+    // A new instance shows a value in every field of its offline configuration page, as its
+    // parameter document does.
     const auto& defaults = sections.at("Default");
-    for (const auto& line : defaults)
-        EXPECT_EQ(line.rfind("burst_mode_select", 0), std::string::npos);
+    for (const char* name :
+         {"tag", "polling_address", "loop_current_mode", "burst_mode_control_code",
+          "burst_mode_select", "country_code", "si_units_only", "temperature_unit"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::any_of(defaults.begin(), defaults.end(), [&](const std::string& line) {
+            return line.rfind(std::string(name) + ".Value=", 0) == 0;
+        }));
+    }
 }
 
 TEST_F(SampleKernelInformation, OptimisationDataNamesArrayCommandsOfTheDD) {

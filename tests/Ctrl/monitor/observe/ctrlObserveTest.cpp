@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -129,6 +130,44 @@ TEST_F(ObserveTest, ShowsOneBarPerMenuVariableInColourOrderAndTheDeviceMovesThem
         y += holder->window()->height() + 1;
     }
     testsupport::renderWidget(*site->window(), "observe-view");
+}
+
+/// In a window of the container's default size every bar of the menu stands whole in the view,
+/// in fonts no larger than one and a half times the design's, without a scroll bar. Until its
+/// first read a bar shows neither number nor fill; then each number has the decimals of its
+/// variable's display format.
+TEST_F(ObserveTest, EveryBarFitsTheDefaultWindowAndShowsNoValueBeforeTheFirstRead) {
+    host->resize(1015, 635);
+    site->Move(0, 0, 1015, 635);
+    ctrlObserve& view = open();
+    settle();
+    const auto number = [](const ctrlBarHolder& holder) {
+        return holder.barGraph().window()->findChild<QLabel*>("lblValue")->text();
+    };
+    for (const auto& [name, holder] : view.Bars()) {
+        SCOPED_TRACE(name);
+        if (!holder->shown())
+            continue;
+        EXPECT_TRUE(view.window()->rect().contains(holder->window()->geometry()));
+        EXPECT_LE(holder->barGraph().LargestSizeFactor(), 1.5);
+        EXPECT_FALSE(holder->barGraph().HasValue()) << "not read yet";
+        EXPECT_EQ(number(*holder), "");
+    }
+    EXPECT_FALSE(view.window()->findChild<QScrollBar*>("VScroll")->isVisible());
+    testsupport::renderWidget(*site->window(), "observe-before-first-read");
+
+    runFor(3s);
+    const struct {
+        const char* name;
+        int decimals;
+    } formats[] = {{"pressure_value", 3}, {"sensor_temperature", 2}, {"loop_current", 3}};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.name);
+        const QString text = number(*bar(format.name));
+        ASSERT_TRUE(text.contains('.')) << text.toStdString();
+        EXPECT_EQ(text.size() - text.indexOf('.') - 1, format.decimals) << text.toStdString();
+    }
+    testsupport::renderWidget(*site->window(), "observe-default-window");
 }
 
 TEST_F(ObserveTest, ConfigurationAppliesRangeVisibilityAndColourWithApplyAndOk) {

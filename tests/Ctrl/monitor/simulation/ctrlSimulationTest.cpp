@@ -44,10 +44,11 @@ TEST_F(SimulationTest, SwitchingOnFixesTheCurrentAndTheDeviceReportsIt) {
     EXPECT_EQ(view->FixedCurrentVariable(), "fixed_current_value");
     EXPECT_EQ(view->LoopCurrentVariable(), "loop_current");
     EXPECT_EQ(view->DeviceStatusVariable(), "device_status");
-    EXPECT_FALSE(messages->userMessages.empty()) << "the pre-simulation hook ran";
+    EXPECT_TRUE(messages->userMessages.empty()) << "opening the view asks nothing";
 
     view->barGraph().LetSliderValue(12);
     view->ToggleSimulation();
+    EXPECT_EQ(messages->userMessages.size(), 1U) << "the pre-simulation hook ran";
     EXPECT_TRUE(view->barGraph().SliderEnabled());
     runFor(3s);
     EXPECT_TRUE(line.device().state().fixedCurrentMode);
@@ -65,6 +66,8 @@ TEST_F(SimulationTest, SwitchingOnFixesTheCurrentAndTheDeviceReportsIt) {
     runFor(3s);
     EXPECT_FALSE(line.device().state().fixedCurrentMode);
     EXPECT_FALSE(view->CurrentFixed());
+    view->ToggleSimulation();
+    EXPECT_EQ(messages->userMessages.size(), 1U) << "the hook prepares the loop once";
 }
 
 TEST_F(SimulationTest, ARefusedCommandShowsItsDescriptionUntilOneSucceeds) {
@@ -114,9 +117,10 @@ TEST_F(SimulationTest, ClosingWhileTheContainerIsLockedTellsTheUserTheLoopMaySta
     EXPECT_TRUE(line.device().state().fixedCurrentMode);
 }
 
-TEST_F(SimulationTest, ClosingWhileOffSendsNothing) {
+TEST_F(SimulationTest, ClosingWithoutASimulationSendsAndAsksNothing) {
     view->QueryClose();
     EXPECT_EQ(std::count(requested().begin(), requested().end(), 40), 0);
+    EXPECT_TRUE(messages->userMessages.empty()) << "no post-simulation hook without the pre one";
 }
 
 TEST_F(SimulationTest, TitlesFitAndTheBarStaysClearOfTheSliderAtEveryWidth) {

@@ -81,9 +81,12 @@ TEST_F(ctrlBarTest, FillsInProportionRoundingHalvesToEven) {
 }
 
 TEST_F(ctrlBarTest, TextsTakeTheContrastOfTheirBoxes) {
-    EXPECT_EQ(text(), "0");
+    EXPECT_EQ(text(), "") << "no value yet: no number";
+    EXPECT_TRUE(fill().isHidden());
     bar->SetValue(0);
-    EXPECT_EQ(text(), "0") << "the same value again changes nothing";
+    EXPECT_EQ(text(), "0.0");
+    bar->SetValue(0);
+    EXPECT_EQ(text(), "0.0") << "the same value again changes nothing";
     EXPECT_EQ(textColor("lblValue"), QColor(255, 255, 255));
     EXPECT_EQ(textColor("lblValue2"), QColor(0, 0, 0));
     bar->SetBackColor(0x00FFFF); // yellow
