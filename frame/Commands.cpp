@@ -9,6 +9,7 @@
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/ScopedDispatcher.h"
+#include "platform/com/ComError.h"
 
 #include <algorithm>
 #include <array>
@@ -127,7 +128,7 @@ std::span<const FrameCommand* const> frameCommands() {
         &verifyCommand(),     &compareCommand(),       &compareOnlineCommand(), &exportCommand(),
         &importCommand(),     &documentCommand(),      &functionsCommand(),     &invokeCommand(),
         &connectCommand(),    &statusCommand(),        &monitorCommand(),       &channelsCommand(),
-        &infoCommand(),       &hartCommand(),          &versionCommand(),       &openCommand(),
+        &infoCommand(),       &hartCommand(),          &versionCommand(),       &openInModule(),
     };
     return commands;
 }
@@ -210,6 +211,14 @@ int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Cloc
     if (!options)
         return kExitUsage;
     const auto* command = options->command;
+    if (command && command->load) {
+        try {
+            command = &command->load();
+        } catch (const platform::com::ComError& error) {
+            err << "fdtframe " << command->name << ": " << error.description() << "\n";
+            return kExitFailed;
+        }
+    }
     if (options->help) {
         out << (command ? std::string(command->usage) : frameUsage());
         return kExitDone;

@@ -67,6 +67,10 @@ struct FrameCommand {
     /// False for a command that runs no stored instance: it refuses `--instance FILE` (a usage
     /// error) rather than run without the file the user named.
     bool usesInstance = true;
+    /// Set for a command whose code is in a shared object loaded only when it runs or its usage
+    /// is asked for: loads it and answers the whole command from there (raises ComError when it
+    /// cannot). Name and summary stand here too, so that listing the commands loads nothing.
+    const FrameCommand& (*load)() = nullptr;
 };
 
 // The commands, one file each.
@@ -93,6 +97,9 @@ const FrameCommand& parametersCommand();
 const FrameCommand& setParametersCommand();
 const FrameCommand& exportCommand();
 const FrameCommand& importCommand();
+/// `open` as the list names it; its code is in the window module (WindowModule).
+const FrameCommand& openInModule();
+/// `open` itself, inside the window module.
 const FrameCommand& openCommand();
 
 /// Every command of fdtframe, in the order the usage lists them.

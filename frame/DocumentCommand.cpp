@@ -4,16 +4,13 @@
 #include "frame/FdtFrame.h"
 #include "frame/FdtXml.h"
 #include "frame/FrameDocuments.h"
-#include "frame/UserInterfaceWindow.h"
 #include "frame/WholeFile.h"
+#include "frame/WindowModule.h"
 
 #include "platform/async/Dispatcher.h"
 #include "platform/com/ComError.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmDocumentation.h"
-#include "platform/ui/QtEventPump.h"
-
-#include <QApplication>
 
 #include <pugixml.hpp>
 
@@ -70,26 +67,6 @@ struct Request {
     std::filesystem::path pictures;
 };
 
-/// The Qt application that the DTM's user interface needs to draw a documentation: always
-/// offscreen, since nobody looks at it; none when the process has one already.
-std::unique_ptr<QApplication> offscreenApplication() {
-    if (QApplication::instance())
-        return nullptr;
-    // The application keeps argc and takes the options it knows out of argv: both are set anew
-    // for each application of the process.
-    static char name[] = "fdtframe";
-    static char option[] = "-platform";
-    static char platform[] = "offscreen";
-    static int argc;
-    static char* argv[4];
-    argc = 3;
-    argv[0] = name;
-    argv[1] = option;
-    argv[2] = platform;
-    argv[3] = nullptr;
-    return std::make_unique<QApplication>(argc, argv);
-}
-
 /// Whether `text` documents nothing: empty, or an FDT element without content.
 bool documentsNothing(const std::string& text) {
     pugi::xml_document parsed;
@@ -101,8 +78,8 @@ bool documentsNothing(const std::string& text) {
 class Documenter {
 public:
     Documenter(CommandContext& context, const Request& request,
-               std::shared_ptr<platform::fdt::IDtm> dtm)
-        : m_context(context), m_request(request), m_dtm(std::move(dtm)) {}
+               std::shared_ptr<platform::fdt::IDtm> dtm, OffscreenWindows& windows)
+        : m_context(context), m_request(request), m_dtm(std::move(dtm)), m_windows(windows) {}
 
     /// The functions of the instance's list that the DTM can document now.
     std::vector<ListedFunction> printableFunctions() {
@@ -140,21 +117,21 @@ private:
     }
 
     std::string documentationWithOpenView(std::int32_t function) {
-        UserInterfaceWindow window(m_context.frame, m_dtm);
         std::string problem;
-        if (!window.open(function, problem)) {
+        const auto window = m_windows.newWindow(m_context.frame, m_dtm, problem);
+        if (!window || !window->open(function, problem)) {
             m_context.err << kPrefix << problem << "\n";
             return {};
         }
         std::string text;
-        if (window.waitForFirstRefresh(kFirstRefresh)) {
+        if (window->waitForFirstRefresh(kFirstRefresh)) {
             const std::chrono::seconds running(m_request.seconds.value_or(kViewSeconds));
             platform::async::Dispatcher::current().runFor(running);
             text = documentation(function);
         } else
             m_context.err << kPrefix << "the user interface of function " << function
                           << " did not refresh within " << kFirstRefresh.count() << " seconds\n";
-        if (!window.close())
+        if (!window->close())
             m_context.err << kPrefix << "the user interface of function " << function
                           << " refused to close\n";
         return text;
@@ -205,13 +182,17 @@ private:
     CommandContext& m_context;
     const Request& m_request;
     std::shared_ptr<platform::fdt::IDtm> m_dtm;
+    /// Where views are opened offscreen (online).
+    OffscreenWindows& m_windows;
     bool m_failed = false;
 };
 
-/// What the command prints for the instance `dtm`, in `text`; answers the exit code.
+/// What the command prints for the instance `dtm`, in `text`; answers the exit code. Views are
+/// opened in `windows`.
 int document(CommandContext& context, const Request& request,
-             const std::shared_ptr<platform::fdt::IDtm>& dtm, std::string& text) {
-    Documenter documenter(context, request, dtm);
+             const std::shared_ptr<platform::fdt::IDtm>& dtm, OffscreenWindows& windows,
+             std::string& text) {
+    Documenter documenter(context, request, dtm, windows);
     if (request.function) {
         text = documenter.of(*request.function);
         if (text.empty()) {
@@ -299,13 +280,13 @@ int run(CommandContext& context) {
                            "--pictures keeps documentation: name an id or --all");
     std::string text;
     int exitCode = kExitFailed;
+    // Outlives the instance, whose user interfaces it draws; starts the window system only for a
+    // documentation that needs it.
+    OffscreenWindows windows;
     const auto work = [&](const std::shared_ptr<platform::fdt::IDtm>& dtm) {
-        return document(context, request, dtm, text);
+        return document(context, request, dtm, windows, text);
     };
     if (request.online) {
-        // The application outlives the instance, whose user interfaces it draws.
-        const auto application = offscreenApplication();
-        platform::ui::QtEventPump pump(platform::async::Dispatcher::current());
         exitCode = withConnectedInstance(context, kDocument.name, {}, work, kExitFailed);
     } else {
         DtmInstance dtm(context.frame, context.err, kPrefix, context.instanceFile,

@@ -1,8 +1,9 @@
 // fdtframe as a user meets it: its usage, the exit codes, and the frame's log on request.
 #include "frame/Commands.h"
 
-#include "platform/com/WholeFile.h"
-#include "platform/registry/Registry.h"
+#include "frame/WindowModule.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/ScopeExit.h"
 #include "platform/xml/Document.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/SampleDD.h"
@@ -50,7 +51,31 @@ TEST(Fdtframe, HelpListsEveryCommandAndEachCommandExplainsItself) {
         EXPECT_EQ(own.exitCode, 0);
         EXPECT_THAT(own.out, StartsWith("usage: fdtframe "));
         EXPECT_THAT(own.out.substr(0, own.out.find('\n')), HasSubstr(" " + name));
+        if (command->load) {
+            // Listed without its module, as the module describes it.
+            const testsupport::SampleDDRegistry registry(testsupport::fdtframeRegistryKeys());
+            EXPECT_EQ(command->load().summary, command->summary);
+        }
     }
+}
+
+TEST(Fdtframe, OpenWithoutItsWindowModuleFailsNamingWhy) {
+    // A module loaded by an earlier test stays: its class is taken out for this one.
+    auto& classes = platform::com::ClassRegistry::instance();
+    const auto loaded = classes.registerClass(frame::WindowModule::kProgId, {});
+    const platform::com::ScopeExit restore([&] {
+        if (loaded)
+            classes.registerClass(frame::WindowModule::kProgId, loaded);
+        else
+            classes.unregisterClass(frame::WindowModule::kProgId);
+    });
+    const testsupport::SampleDDRegistry withoutTheModule;
+    platform::async::VirtualClock clock;
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(frame::runFdtFrame({"open", "64"}, clock, out, err), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_THAT(err.str(), StartsWith("fdtframe open: cannot create 'fdtframe.WindowModule': "));
 }
 
 TEST(Fdtframe, EveryCommandTakesHelpAndVersionAndRefusesAnOptionItDoesNotHave) {
@@ -302,16 +327,11 @@ TEST(Fdtframe, UploadProgressIsOneLineOnATerminalAndFewLinesInAPipe) {
     EXPECT_EQ(quiet.str(), "");
 }
 
-/// The control library's registry keys, without the file's header line: the business object
-/// creates its message object from there, as the installed tool does.
-std::string controlLibraryKeys() {
-    const std::string text = platform::com::readWholeFile(
-        platform::registry::Registry::configuredFolder() / "TSYHKV_H__301Ctrl.reg");
-    return text.substr(std::min(text.size(), text.find('\n') + 1));
-}
-
 TEST(Fdtframe, DialogsAskShowsTheDtmsQuestionAndTakesTheAnswerFromInput) {
-    testsupport::SampleDDRegistry registry(controlLibraryKeys());
+    // The business object creates its message object from the control library, as the installed
+    // tool does.
+    testsupport::SampleDDRegistry registry(
+        testsupport::installedRegistryKeys("TSYHKV_H__301Ctrl.reg"));
     const testsupport::ScopedSampleDDVariant asking("confirm_upload");
     platform::async::VirtualClock clock;
     const struct {

@@ -4,7 +4,6 @@
 
 #include "frame/WholeFile.h"
 #include "platform/com/WholeFile.h"
-#include "platform/registry/Registry.h"
 #include "tests/support/FrameToolTest.h"
 #include "tests/support/TempDir.h"
 
@@ -136,15 +135,11 @@ std::uint32_t bitmapPixel(const std::string& bmp, std::int32_t x, std::int32_t y
            static_cast<unsigned char>(bmp.at(at));
 }
 
-/// The control library's registry file as the build installs it, without its header line: the
-/// classes a frame creates by ProgID to show the DTM's user interface.
+/// The control library's classes, which a frame creates by ProgID to show the DTM's user
+/// interface, and the tool's window module that shows them, as the build installs them.
 std::string controlRegistryKeys() {
-    const auto text = platform::com::readWholeFileIfAny(
-        platform::registry::Registry::configuredFolder() / "TSYHKV_H__301Ctrl.reg");
-    if (!text)
-        return {};
-    const auto header = text->find('\n');
-    return header == std::string::npos ? std::string() : text->substr(header + 1);
+    return testsupport::installedRegistryKeys("TSYHKV_H__301Ctrl.reg") +
+           testsupport::installedRegistryKeys("fdtframe.reg");
 }
 
 TEST_F(DiagnosisCommandsTest, TheTrendIsDocumentedWithThePictureItsOpenViewDraws) {

@@ -20,10 +20,15 @@ struct FdtframeRun {
     std::string err;
 };
 
+/// The registry of fdtframe as the build installs it: the sample DD's and the tool's own keys.
+inline std::string fdtframeRegistryKeys() {
+    return installedRegistryKeys("fdtframe.reg");
+}
+
 /// fdtframe with `arguments` (those after the program name), as a user runs it, on a virtual
 /// clock of its own and the sample DD's registry. Link FrameHost to use it.
 inline FdtframeRun runFdtframe(const std::vector<std::string>& arguments) {
-    SampleDDRegistry registry;
+    SampleDDRegistry registry(fdtframeRegistryKeys());
     platform::async::VirtualClock clock;
     std::ostringstream out;
     std::ostringstream err;
@@ -44,7 +49,7 @@ public:
     devices::sim::SimHartDevice& device() { return m_loop->device(); }
 
 private:
-    SampleDDRegistry m_registry;
+    SampleDDRegistry m_registry{fdtframeRegistryKeys()};
     platform::async::VirtualClock m_clock;
     std::shared_ptr<devices::sim::SimHartLoop> m_loop =
         std::make_shared<devices::sim::SimHartLoop>([this] { return m_clock.now(); });

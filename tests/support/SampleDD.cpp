@@ -5,18 +5,32 @@
 #include "platform/com/WholeFile.h"
 #include "platform/registry/Registry.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
 namespace testsupport {
 
-std::string sampleDDRegistryText() {
-    const auto path = platform::registry::Registry::configuredFolder() / "SamplePT7.reg";
+namespace {
+
+std::string installedRegistryFile(const std::string& name) {
+    const auto path = platform::registry::Registry::configuredFolder() / name;
     auto text = platform::com::readWholeFileIfAny(path);
     if (!text)
         throw platform::com::ComError(platform::com::E_FAIL, "SampleDD",
                                       "cannot read " + path.string());
     return std::move(*text);
+}
+
+} // namespace
+
+std::string sampleDDRegistryText() {
+    return installedRegistryFile("SamplePT7.reg");
+}
+
+std::string installedRegistryKeys(const std::string& name) {
+    const std::string text = installedRegistryFile(name);
+    return text.substr(std::min(text.size(), text.find('\n') + 1));
 }
 
 SampleDDRegistry::SampleDDRegistry(const std::string& extraKeys)

@@ -16,6 +16,11 @@ namespace testsupport {
 /// Raises E_FAIL when the file cannot be read.
 std::string sampleDDRegistryText();
 
+/// The keys of the shipped registry file `name` (in the registry folder the build fills) without
+/// its header line, to be added to a test registry such as SampleDDRegistry. Raises E_FAIL when
+/// the file cannot be read.
+std::string installedRegistryKeys(const std::string& name);
+
 /// Makes a registry with the sample DD's entries the process-wide one for its lifetime, so that
 /// creating "SamplePT7.DDDataModel" or "SamplePT7.KernelInformation" loads the plug-in exactly as
 /// the system loads an outside DD library.
