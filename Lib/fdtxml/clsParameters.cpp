@@ -625,9 +625,16 @@ void clsParameters::ApplyImport(const Import& import) {
         text.erase(text.find_last_not_of(' ') + 1);
         return Variant(text);
     };
-    if (differs(unfilled(import.tag), unfilled(import.tagBefore.toString())) ||
-        import.pollingAddress != currentPollingAddress)
+    const bool tagChanged = differs(unfilled(import.tag), unfilled(import.tagBefore.toString()));
+    const bool addressChanged = import.pollingAddress != currentPollingAddress;
+    if (tagChanged || addressChanged)
         markModified();
+    // The channel takes the values as the device's own and clears their marks; a new tag or
+    // address is the frame's, for the device, like any other value the document changed.
+    if (tagChanged)
+        database->SetVariableToBeWritten(variableRef(import.tagVariable), true);
+    if (addressChanged && pollingVariable)
+        database->SetVariableToBeWritten(variableRef("polling_address"), true);
 }
 
 void clsParameters::ReportUndefined(const std::string& name) const {
