@@ -5,6 +5,7 @@
 #include "platform/com/WholeFile.h"
 #include "platform/registry/Registry.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -22,6 +23,12 @@ std::string sampleDDRegistryText() {
 SampleDDRegistry::SampleDDRegistry(const std::string& extraKeys)
     : m_registry(platform::registry::Registry::loadFromText(
           sampleDDRegistryText() + "\n" + extraKeys, "SamplePT7.reg")) {}
+
+std::string controlLibraryKeys() {
+    const std::string text = platform::com::readWholeFile(
+        platform::registry::Registry::configuredFolder() / "TSYHKV_H__301Ctrl.reg");
+    return text.substr(std::min(text.size(), text.find('\n') + 1));
+}
 
 std::shared_ptr<platform::hart::IDDDataModel> createSampleDataModel(const std::string& ddClass) {
     return platform::com::CreateObjectAs<platform::hart::IDDDataModel>(ddClass + ".DDDataModel");

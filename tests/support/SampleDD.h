@@ -29,6 +29,11 @@ private:
     platform::registry::ScopedRegistry m_registry;
 };
 
+/// The control library's registry keys, without the file's header line, for a
+/// SampleDDRegistry: the business object creates its message object from there, as the
+/// installed tool does.
+std::string controlLibraryKeys();
+
 /// The DD classes of the sample plug-in: the shipped DD and a second one whose DD defines host
 /// items of its own (its own DD sub-key and DD folder).
 inline constexpr const char* kSampleDDClass = "SamplePT7";
