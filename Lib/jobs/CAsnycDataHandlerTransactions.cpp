@@ -116,8 +116,12 @@ void CAsnycDataHandler::checkReply(CJobStatusClass& job, const DDTransactionDef&
         // Busy is repeated by the next step, not failed here.
         if (variable->ErrorCode() == kResponseBusy)
             return;
+        // A download names the value it did not write; an upload the variable it did not read.
         job.JobErrorText =
-            valueText(*variable) + ": not written: " + languageText(variable->ErrorText());
+            job.Kind == jkDownload
+                ? valueText(*variable) + ": not written: " + languageText(variable->ErrorText())
+                : languageText(variable->Label()) + " (" + variable->Definition().Name() +
+                      "): " + languageText(variable->ErrorText());
         job.JobStatus = jsFailed;
         job.JobErrors = true;
         return;
