@@ -30,6 +30,8 @@ struct ToolOptions {
     bool version = false;
     /// The user answers the DTMs' dialogs on stdin (--dialogs=ask).
     bool askDialogs = false;
+    /// Every dialog is cancelled (--dialogs=cancel); without the option each is answered OK.
+    bool cancelDialogs = false;
     std::filesystem::path instanceFile;
     const FrameCommand* command = nullptr;
     std::vector<std::string> rest;
@@ -104,6 +106,7 @@ std::optional<ToolOptions> readOptions(const std::vector<std::string>& arguments
                 return std::nullopt;
             }
             options.askDialogs = *mode == "ask";
+            options.cancelDialogs = *mode == "cancel";
         } else if (options.command) {
             // The command's own option: the command reads it.
             options.rest.push_back(argument);
@@ -158,15 +161,15 @@ std::string frameUsage() {
             "                   set-parameters, import, download, write) create FILE when it\n"
             "                   does not exist; every other command needs it to exist\n"
             "  --dialogs ask|cancel\n"
-            "                   how the DTM's messages and dialogs are answered. ask: the DTM\n"
-            "                   sends them to the frame, which prints each on stderr and reads\n"
-            "                   the answer from stdin (Enter or 'ok': OK, 'cancel': Cancel,\n"
+            "                   how the DTM's messages and dialogs are answered; each goes to\n"
+            "                   the frame, which prints it on stderr with the answer. ask: the\n"
+            "                   answer is read from stdin (Enter or 'ok': OK, 'cancel': Cancel,\n"
             "                   for a dialog that asks for a value: OK with the value typed,\n"
             "                   when its type takes it; anything else is asked again, the end\n"
-            "                   of the input cancels). cancel (the\n"
-            "                   default): nobody is there, so a dialog that reaches the frame\n"
-            "                   is cancelled and a message the DTM shows itself counts as\n"
-            "                   acknowledged\n"
+            "                   of the input cancels). cancel: each is cancelled. Without the\n"
+            "                   option nobody is there to answer, and each is acknowledged\n"
+            "                   with OK, as a message shown on a screen would be (`open` shows\n"
+            "                   them in windows of the DTM instead)\n"
             "  --events         print every call the DTM makes on the frame to stderr\n"
             "  --quiet, -q      show no progress\n"
             "  --help, -h       print this text, or with a command the command's own\n"
@@ -251,8 +254,17 @@ int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Cloc
         }
         settings.privateDialogs = false;
         settings.dialogAnswers = in;
+    } else if (command && command->name != "open") {
+        // Nobody is there to answer: the DTM's messages come to the frame all the same, so that
+        // each one and the answer it got are shown, rather than the DTM acknowledging them
+        // unseen. `open` is the one command that shows the DTM's windows, and its messages in
+        // them.
+        settings.privateDialogs = false;
     }
     const auto frame = FdtFrame::create(std::move(settings));
+    if (!options->askDialogs)
+        frame->setDialogFallback(
+            DialogAnswer{options->cancelDialogs ? "buttonCancel" : "buttonOk", std::nullopt});
     if (options->version)
         return printVersions(*frame, out, messages);
     if (options->events)

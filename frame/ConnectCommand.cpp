@@ -52,8 +52,9 @@ const FrameCommand kConnect{
     "options:\n"
     "  --identity PROFILE  the identity the simulated device presents: default, other,\n"
     "                      foreign-vendor, wrong-revision, hart6, bad-hardware, old-firmware\n"
-    "output: \"connected to polling address N: tag 'TAG', manufacturer 0x.., device type 0x..,\n"
-    "  device id N\"\n"
+    "output: \"connected to polling address N: tag 'TAG', manufacturer 0x...., expanded device\n"
+    "  type 0x...., device id 0x......\", as the device's command-0 reply gives them (as `hart 0`\n"
+    "  shows them)\n"
     "exit codes: 0 connected; 1 not connected (stderr says where the DTM looked for the device\n"
     "  and what it found there: no answer, another tag, another device); 2 usage\n",
     run};

@@ -3,14 +3,18 @@
 #include "frame/FdtXml.h"
 #include "frame/HartChannel.h"
 #include "frame/HartDocuments.h"
+#include "frame/HartReplyText.h"
+
+#include "devices/sim/SimReply.h"
 
 #include "platform/com/ComError.h"
 
 #include <pugixml.hpp>
 
 #include <cctype>
+#include <iomanip>
+#include <optional>
 #include <sstream>
-#include <tuple>
 
 namespace frame {
 
@@ -30,48 +34,82 @@ std::string attribute(pugi::xml_node node, std::string_view name) {
     return {};
 }
 
-std::string hex(unsigned value) {
-    std::ostringstream text;
-    text << "0x" << std::uppercase << std::hex << value;
-    return text.str();
-}
+/// What a connect answer says, whether it refuses the connect, the tag of the device that
+/// took it, and its long address as a fallback for who it is.
+struct ConnectAnswer {
+    std::string said;
+    bool refused = true;
+    std::string tag;
+    std::string longAddress;
+    bool otherTag = false;
+};
 
-/// What a connect answer says, whether it refuses the connect, and the device that took it.
-std::tuple<std::string, bool, std::string> readAnswer(const std::string& document) {
+ConnectAnswer readAnswer(const std::string& document) {
     pugi::xml_document doc;
     if (!doc.load_string(document.c_str()))
-        return {"an answer the frame could not read", true, ""};
+        return {"an answer the frame could not read"};
     const auto root = doc.document_element();
     if (const auto error = element(root, "CommunicationError")) {
         std::string said = attribute(error, "descriptor");
         if (!said.empty())
             said[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(said[0])));
-        return {said.empty() ? attribute(error, "communicationError") : said, true, ""};
+        const auto code = attribute(error, "communicationError");
+        return {said.empty() ? code : said, true, {}, {}, code == "otherDeviceFound"};
     }
     const auto response = element(root, "ConnectResponse");
     if (!response)
-        return {"an answer that is no connect response", true, ""};
+        return {"an answer that is no connect response"};
     auto tag = attribute(response, "tag");
     tag.erase(tag.find_last_not_of(' ') + 1);
-    const auto id = element(response, "LongAddress");
-    const auto number = [&](const char* name) { return id.attribute(name).as_uint(); };
-    std::string device = "tag '" + tag + "'";
-    if (id)
-        device +=
-            ", manufacturer " + hex(number("manufacturerId")) + ", device type " +
-            hex(number("deviceTypeId")) + ", device id " +
-            std::to_string(number("address1") << 16 | number("address2") << 8 | number("address3"));
-    return {"a device answered: " + device + ", which the DTM did not take", false, device};
+    ConnectAnswer answer{{}, false, "tag '" + tag + "'", {}};
+    // The five bytes of the unique address; in HART 7 the first two are the expanded device
+    // type without its top bits, so they do not name the manufacturer.
+    if (const auto id = element(response, "LongAddress")) {
+        std::ostringstream bytes;
+        bytes << std::uppercase << std::hex << std::setfill('0');
+        for (const char* name :
+             {"manufacturerId", "deviceTypeId", "address1", "address2", "address3"})
+            bytes << std::setw(2) << (id.attribute(name).as_uint() & 0xFF);
+        answer.longAddress = "long address 0x" + bytes.str();
+    }
+    return answer;
+}
+
+/// The identity in the latest command-0 reply the channel delivered, if any.
+std::optional<CommandZeroIdentity> latestIdentity(const HartChannel& channel) {
+    std::optional<CommandZeroIdentity> identity;
+    for (const auto& response : channel.responses()) {
+        if (response.kind != HartChannel::Kind::Transaction)
+            continue;
+        pugi::xml_document doc;
+        if (!doc.load_string(response.document.c_str()))
+            continue;
+        const auto exchange = element(doc.document_element(), "DataExchangeResponse");
+        if (!exchange || exchange.attribute("commandNumber").as_int(-1) != 0)
+            continue;
+        platform::com::ignoreErrors([&] {
+            const auto reply = readDataExchangeResponse(response.document);
+            if (reply.kind == devices::sim::ReplyKind::Data)
+                if (const auto read = readCommandZeroIdentity(reply.data))
+                    identity = read;
+        });
+    }
+    return identity;
 }
 
 } // namespace
 
 ConnectFindings connectFindings(const HartChannel& channel) {
     ConnectFindings findings;
+    // Whether the DTM asked to disconnect after its latest connect request.
+    bool disconnected = false;
     for (const auto& call : channel.calls()) {
+        if (call.kind == HartChannel::Kind::Disconnect && call.accepted)
+            disconnected = true;
         if (call.kind != HartChannel::Kind::Connect || !call.accepted)
             continue;
         ++findings.requests;
+        disconnected = false;
         platform::com::ignoreErrors([&] {
             const auto request = parseConnectRequest(call.document);
             findings.address = request.shortAddress;
@@ -79,11 +117,28 @@ ConnectFindings connectFindings(const HartChannel& channel) {
             findings.tag.erase(findings.tag.find_last_not_of(' ') + 1);
         });
     }
+    const auto identity = latestIdentity(channel);
     for (const auto& response : channel.responses()) {
         if (response.kind != HartChannel::Kind::Connect)
             continue;
         ++findings.answers;
-        std::tie(findings.found, findings.refused, findings.device) = readAnswer(response.document);
+        const auto answer = readAnswer(response.document);
+        findings.refused = answer.refused;
+        findings.otherDevice = answer.otherTag;
+        if (answer.refused) {
+            findings.found = answer.said;
+            findings.device.clear();
+            continue;
+        }
+        findings.otherDevice = disconnected;
+        // Who the device is comes from its own command-0 reply, which the DTM asks for to check
+        // it, and only from the long address where it never answered one.
+        findings.device = answer.tag;
+        if (identity)
+            findings.device += ", " + identity->text();
+        else if (!answer.longAddress.empty())
+            findings.device += ", " + answer.longAddress;
+        findings.found = "a device answered: " + findings.device + ", which the DTM did not take";
     }
     return findings;
 }

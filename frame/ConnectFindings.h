@@ -19,12 +19,18 @@ struct ConnectFindings {
     std::string tag;
     /// The latest answer was a refusal: nobody answered, or the device there has another tag.
     bool refused = false;
+    /// The latest connect met another device than the one asked for, which no retry changes:
+    /// the channel found another tag at the address, or the DTM took the connection, checked the
+    /// device and disconnected from it without coming online.
+    bool otherDevice = false;
     /// What the latest answer says: "no device answers at polling address 0", "the device at
     /// polling address 0 has the tag 'PT-101', not 'PT-202'", "a device answered: tag 'PT-101',
-    /// manufacturer 0x26, device type 0xA7, device id 1715004"; empty before the first answer.
+    /// manufacturer 0x60F3, expanded device type 0xE3A7, device id 0x1A2B3C, which the DTM did
+    /// not take"; empty before the first answer.
     std::string found;
-    /// The device of the latest answer that took the connect: "tag 'PT-101', manufacturer 0x26,
-    /// device type 0xA7, device id 1715004"; empty when none did.
+    /// The device of the latest answer that took the connect, as its command-0 reply tells it:
+    /// "tag 'PT-101', manufacturer 0x60F3, expanded device type 0xE3A7, device id 0x1A2B3C" (its
+    /// long address instead when it gave no such reply); empty when none took it.
     std::string device;
 
     /// "the DTM asked for the device at polling address 0 with the tag 'PT-202' (2 attempts);

@@ -10,13 +10,17 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <string_view>
+
 namespace frame {
 
 namespace {
 
 using platform::com::ComError;
 
-int run(CommandContext& context);
+int runDownload(CommandContext& context);
+int runWrite(CommandContext& context);
 
 const FrameCommand kDownload{
     "download", "set parameters and download the whole data set to the device",
@@ -32,21 +36,48 @@ const FrameCommand kDownload{
     "         \",\"), a date as yyyy-mm-dd\n"
     "output: each parameter set, NAME = VALUE UNIT, as the data set holds it after the download\n"
     "  and after the instance was saved\n"
-    "exit codes: 0 downloaded; 1 the download failed (the values that reached the device before\n"
-    "  are named on stderr) or the instance could not be saved; 2 usage, or an edit the DTM\n"
-    "  refuses (an unknown or read-only parameter, a value it cannot take): nothing is sent\n",
-    run};
+    "exit codes: 0 downloaded; 1 the download failed or a check of the DTM or the device refused\n"
+    "  a value (stderr names the values the device took and, in the DTM's message, those not\n"
+    "  written with the reason; with --instance FILE the edits stay in FILE, marked to be\n"
+    "  written), or the instance could not be saved; 2 usage, or an edit the DTM refuses (an\n"
+    "  unknown or read-only parameter, a value it cannot take): nothing is sent\n",
+    runDownload};
 
-int run(CommandContext& context) {
+const FrameCommand kWrite{
+    "write", "set parameters and write only the changed values to the device",
+    "usage: fdtframe write NAME=VALUE...\n"
+    "       fdtframe --instance FILE write [NAME=VALUE...]\n"
+    "  Sets each parameter NAME to VALUE in the DTM's data set (through its parameter\n"
+    "  document) and has the DTM write the changes to the simulated device: only the values\n"
+    "  the data set marks to be written go out (the DTM's write request \"WriteChanges\"), and\n"
+    "  the DTM reads from the device only what their write commands carry besides them. With\n"
+    "  --instance FILE, the changes made before (`set`) go out too.\n"
+    "  VALUE  as for download\n"
+    "output: each parameter set, NAME = VALUE UNIT, as the data set holds it after the write and\n"
+    "  after the instance was saved\n"
+    "exit codes: 0 written; 1 the write failed or a check of the DTM or the device refused a\n"
+    "  value (as for download), or the instance could not be saved; 2 usage, or an edit the DTM\n"
+    "  refuses (an unknown or read-only parameter, a value it cannot take): nothing is sent\n",
+    runWrite};
+
+/// `download` and `write` differ only in what the DTM sends.
+int runChange(const FrameCommand& command, DtmInstance::Transfer kind, CommandContext& context) {
     if (context.arguments.empty() && context.instanceFile.empty())
-        return badArgument(kDownload, context, "name at least one NAME=VALUE");
+        return badArgument(command, context, "name at least one NAME=VALUE");
     std::string bad;
     const auto edits = parseEdits(context.arguments, bad);
     if (!edits)
-        return badArgument(kDownload, context, "'" + bad + "' is not of the form NAME=VALUE");
-    return changeDevice(context.frame, std::make_shared<HartChannel>(context.device), *edits,
-                        DtmInstance::Transfer::Download, context.out, context.err,
-                        context.instanceFile);
+        return badArgument(command, context, "'" + bad + "' is not of the form NAME=VALUE");
+    return changeDevice(context.frame, std::make_shared<HartChannel>(context.device), *edits, kind,
+                        context.out, context.err, context.instanceFile);
+}
+
+int runDownload(CommandContext& context) {
+    return runChange(kDownload, DtmInstance::Transfer::Download, context);
+}
+
+int runWrite(CommandContext& context) {
+    return runChange(kWrite, DtmInstance::Transfer::WriteChanges, context);
 }
 
 /// "LABEL = VALUE UNIT" of each value the DTM told the frame it wrote to the device (its audit
@@ -82,10 +113,26 @@ std::string valuesWritten(const FdtFrame& frame, std::size_t from) {
     return lines;
 }
 
+/// "the new value of pv_damping", "the new values of pv_damping, message".
+std::string editNames(const std::vector<ParameterEdit>& edits) {
+    std::vector<std::string_view> seen;
+    std::string names;
+    for (const auto& edit : edits)
+        if (std::find(seen.begin(), seen.end(), edit.name) == seen.end()) {
+            seen.push_back(edit.name);
+            names += (names.empty() ? "" : ", ") + edit.name;
+        }
+    return (seen.size() == 1 ? "the new value of " : "the new values of ") + names;
+}
+
 } // namespace
 
 const FrameCommand& downloadCommand() {
     return kDownload;
+}
+
+const FrameCommand& writeCommand() {
+    return kWrite;
 }
 
 int changeDevice(const std::shared_ptr<FdtFrame>& frame,
@@ -129,6 +176,10 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
         dtm.report(error.description());
         return dtm.finish(error.number() == platform::com::E_INVALIDARG ? kExitUsage : kExitFailed);
     }
+    // The edits go into the instance file before anything is sent: a transfer that fails, is
+    // cancelled or interrupted leaves them there, still to be written, as the report says.
+    if (!edits.empty() && !dtm.keepEdits(editNames(edits)))
+        return dtm.finish(kExitFailed);
 
     const auto transferStart = frame->log().calls().size();
     if (!dtm.transfer(kind)) {
@@ -136,7 +187,7 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
         if (written.empty())
             dtm.report("no value reached the device");
         else
-            dtm.report("these values reached the device before the transfer failed:\n" +
+            dtm.report("only these values reached the device (the device took them):\n" +
                        written.substr(0, written.size() - 1));
         return dtm.finish(kExitFailed);
     }

@@ -180,6 +180,10 @@ bool DtmInstance::connect(std::chrono::milliseconds wait) {
             }
             const bool settled = findings.answers == findings.requests && findings.answers > 0 &&
                                  (findings.refused || m_frame->onlineState(m_tag) == false);
+            // Another device than the one asked for stays another device: no retry changes
+            // that, so there is nothing to wait for.
+            if (settled && findings.otherDevice)
+                break;
             if (settled && clock.now() - answeredAt >= kRetryPause)
                 break;
         }
@@ -231,6 +235,17 @@ bool DtmInstance::save() {
     }
 }
 
+bool DtmInstance::keepEdits(const std::string& what) {
+    if (m_file.empty() || !m_open || !m_changed)
+        return true;
+    if (!save())
+        return false;
+    m_keptEdits = what;
+    report("saved " + what + " in " + m_file.string() +
+           " before sending anything, marked to be written to the device");
+    return true;
+}
+
 bool DtmInstance::saveRequested() {
     if (m_use == FileUse::ReadOnly)
         return false;
@@ -254,15 +269,20 @@ bool DtmInstance::transfer(Transfer kind) {
         });
         done = runTransfer(kind);
     }
-    if (!m_saveHeld)
-        return done;
-    m_saveHeld = false;
+    const bool saveHeld = std::exchange(m_saveHeld, false);
     if (!done) {
-        if (!m_file.empty() && !m_new)
+        // The held save is dropped: the file keeps what it held before the transfer.
+        if (m_file.empty() || m_new || m_use == FileUse::ReadOnly)
+            return false;
+        if (!m_keptEdits.empty())
+            report("the instance file " + m_file.string() + " holds " + m_keptEdits +
+                   ", still marked to be written; the " + transferName(kind) +
+                   " changed nothing else in it");
+        else
             report("the instance file " + m_file.string() + " is left as it was");
         return false;
     }
-    return save();
+    return !saveHeld || save();
 }
 
 bool DtmInstance::runTransfer(Transfer kind) {

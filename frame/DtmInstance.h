@@ -97,11 +97,17 @@ public:
     bool loaded() const noexcept { return m_loaded; }
     /// The command changed the instance: finish() saves it.
     void markChanged() noexcept { m_changed = true; }
+    /// Saves the instance now, before a transfer that may fail or be interrupted, so that the
+    /// edits `what` the command made are in its file, still marked to be written to the device,
+    /// and says so on `err`. A transfer that then fails leaves the file at that (see transfer()).
+    /// Nothing to do without a file or without a change; false when the save failed.
+    bool keepEdits(const std::string& what);
     /// Asks for the transfer and waits for its end; true when the DTM reports success. A
     /// refused request, a reported failure and a transfer that outlasts kTransferWait (it is
     /// cancelled then) answer false, with the reason reported. A save the DTM asks for meanwhile
     /// is made once the transfer succeeded (false when it fails); after a failed transfer the
-    /// file stays as it was.
+    /// file stays as it was before the transfer, which the report says: as the command found
+    /// it, or with the edits keepEdits() saved.
     bool transfer(Transfer kind);
     /// The instance's parameter document (IDtmParameter::GetParameters), read against the
     /// frame's schemas. Raises ComError when the DTM gives none or one the frame cannot read.
@@ -146,6 +152,8 @@ private:
     bool m_changed = false;
     /// For FileUse::Existing: the loaded instance's text without what only the device renews.
     std::string m_loadedData;
+    /// What keepEdits() saved into the file; empty when it saved nothing.
+    std::string m_keptEdits;
     /// The reason the last save failed, reported once however often the save is tried again.
     std::string m_saveFailure;
 };

@@ -44,6 +44,8 @@ const char* kindName(Kind kind) {
 // Communication error texts of this channel.
 constexpr char kInvalidRequest[] = "invalidRequest";
 constexpr char kNoDevice[] = "noDeviceFound";
+/// A device answers at the address, but with another tag: another device than the one asked for.
+constexpr char kOtherTag[] = "otherDeviceFound";
 constexpr char kNoAnswer[] = "noAnswer";
 constexpr char kGarbled[] = "communicationFailed";
 
@@ -259,12 +261,15 @@ bool HartChannel::ConnectRequest(const std::shared_ptr<IFdtCommunicationEvents>&
         return true;
     }
     const auto& state = device->state();
-    if (!request.tag.empty() && canonicalTag(request.tag) != canonicalTag(state.tag)) {
+    // A blank tag asks for whatever device is at the address, as an empty one does.
+    if (const auto asked = canonicalTag(request.tag);
+        !asked.empty() && asked != canonicalTag(state.tag)) {
         post(kConnect, invokeId,
-             communicationError(kNoDevice, "The device at polling address " +
-                                               std::to_string(request.shortAddress) +
-                                               " has the tag '" + state.tag + "', not '" +
-                                               request.tag + "'"),
+             communicationError(
+                 kOtherTag, "The device at polling address " +
+                                std::to_string(request.shortAddress) + " has the tag '" +
+                                state.tag + "', not '" +
+                                request.tag.substr(0, request.tag.find_last_not_of(' ') + 1) + "'"),
              callback, reply.delay);
         return true;
     }

@@ -142,8 +142,19 @@ struct Layout {
     std::function<void(const ByteReader&, Fields&)> decode;
 };
 
+/// Where command 0 puts the fields that say who the device is.
+constexpr std::size_t kExpandedDeviceTypeAt = 1;
+constexpr std::size_t kDeviceIdAt = 9;
+constexpr std::size_t kManufacturerIdAt = 17;
+
+std::string deviceIdText(std::uint32_t id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06X", static_cast<unsigned>(id));
+    return text;
+}
+
 void decodeIdentity(const ByteReader& in, Fields& f) {
-    f.add("expanded device type", hex16(in.u16(1)));
+    f.add("expanded device type", hex16(in.u16(kExpandedDeviceTypeAt)));
     f.add("request preambles", std::to_string(in.u8(3)));
     f.add("universal revision", std::to_string(in.u8(4)));
     f.add("device revision", std::to_string(in.u8(5)));
@@ -151,14 +162,12 @@ void decodeIdentity(const ByteReader& in, Fields& f) {
     f.add("hardware revision", std::to_string(in.u8(7) >> 3));
     f.add("physical signaling code", std::to_string(in.u8(7) & 0x07));
     f.add("device flags", std::to_string(in.u8(8)));
-    char id[16];
-    std::snprintf(id, sizeof id, "0x%06X", in.u24(9));
-    f.add("device id", id);
+    f.add("device id", deviceIdText(in.u24(kDeviceIdAt)));
     f.add("response preambles", std::to_string(in.u8(12)));
     f.add("max. device variables", std::to_string(in.u8(13)));
     f.add("configuration change count", std::to_string(in.u16(14)));
     f.add("extended device status", std::to_string(in.u8(16)));
-    f.add("manufacturer id", hex16(in.u16(17)));
+    f.add("manufacturer id", hex16(in.u16(kManufacturerIdAt)));
     f.add("private label distributor", hex16(in.u16(19)));
     f.add("device profile", std::to_string(in.u8(21)));
 }
@@ -245,6 +254,21 @@ const Layout kLayouts[] = {
 };
 
 } // namespace
+
+std::string CommandZeroIdentity::text() const {
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "manufacturer 0x%04X, expanded device type 0x%04X",
+                  manufacturerId, expandedDeviceType);
+    return numbers + (", device id " + deviceIdText(deviceId));
+}
+
+std::optional<CommandZeroIdentity> readCommandZeroIdentity(std::span<const std::uint8_t> data) {
+    if (data.size() < kManufacturerIdAt + 2)
+        return std::nullopt;
+    const ByteReader in(data);
+    return CommandZeroIdentity{in.u16(kExpandedDeviceTypeAt), in.u16(kManufacturerIdAt),
+                               in.u24(kDeviceIdAt)};
+}
 
 std::string describeReply(int command, const devices::sim::SimReply& reply) {
     std::ostringstream out;

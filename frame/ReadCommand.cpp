@@ -52,8 +52,13 @@ int run(CommandContext& context) {
         const auto before = dtm.parameters();
         for (const auto& name : names)
             if (!before.find(name)) {
-                dtm.report("the DTM exports no parameter named '" + name + "'" +
-                           didYouMean(name, before.names()));
+                // Without a near name, say where the names are: a process value (the
+                // pressure, say) is no parameter, and `monitor` shows those.
+                auto hint = didYouMean(name, before.names());
+                if (hint.empty())
+                    hint = "; `fdtframe read` lists the parameters, `fdtframe monitor` the "
+                           "process values";
+                dtm.report("the DTM exports no parameter named '" + name + "'" + hint);
                 return dtm.finish(kExitUsage);
             }
     } catch (const platform::com::ComError& error) {

@@ -3,6 +3,7 @@
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
+#include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "platform/com/CaseFold.h"
 #include "platform/com/ClassRegistry.h"
@@ -51,6 +52,11 @@ bool isBlank(const std::string& text) {
 CDDBuiltinLib::~CDDBuiltinLib() {
     // The end of the run: every step goes on when the one before it failed, since a destructor
     // must not raise and each step undoes a separate part of what the run left behind.
+    if (m_IsAbort)
+        ignoreErrors([&] {
+            if (const auto set = std::dynamic_pointer_cast<CDDComponents>(m_ComponentModel))
+                set->NoteAbortedRun(m_CurrentMethodName, m_LastPrompt);
+        });
     if (m_DisplayId != 0)
         ignoreErrors([&] { GuiBridge()->HideUserMessage(m_DisplayId); });
     ignoreErrors([&] { OwnWorkerDB()->RestoreSnapshots(&m_TouchedVariables); });

@@ -274,6 +274,8 @@ protected:
     std::shared_ptr<PromptValueList> m_PromptValues;
     /// Id of the message shown last; 0 when none was shown.
     std::int32_t m_DisplayId = 0;
+    /// The prompt of the message shown last, in the user's language: an aborted run's reason.
+    std::string m_LastPrompt;
     std::int16_t m_CachedCommandNumber = -1;
     std::optional<DDObjectRef> m_CachedCommand;
 

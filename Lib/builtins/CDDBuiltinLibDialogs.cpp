@@ -152,6 +152,7 @@ std::int32_t CDDBuiltinLib::ShowMethodMessage(std::int32_t Icon, const std::stri
                                               const std::shared_ptr<DDVariable>& InputVar) {
     // Each message of a run replaces the one before it.
     HideShownMessage();
+    m_LastPrompt = Prompt;
     return GuiBridge()->ShowUserMessage(m_DisplayId, Icon, Title, Prompt, std::string(), DelayTime,
                                         InputVar);
 }

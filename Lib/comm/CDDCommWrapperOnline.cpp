@@ -777,6 +777,16 @@ void CDDCommWrapper::CopyCommunicationMenu(bool toOnline) {
                 variable = sourceGuard->ReadVariable(reference);
             if (!variable)
                 return;
+            // An address or tag the user changed in the data set is not the device's yet: the
+            // device is still found by what it holds today, and the change keeps its mark for the
+            // download that writes it. Neither copy may overwrite it.
+            if (toOnline && variable->ToBeWritten())
+                return;
+            if (!toOnline)
+                if (const auto pending = targetDb->ReadObject(reference);
+                    pending && pending->ObjectDefinition().Kind() == DDObjectKind::Variable &&
+                    pending->MakeVariable().ToBeWritten())
+                    return;
             variable->SetToBeWritten(false);
             const platform::hart::WorkerDBEntry entry(*variable);
             sourceDb->WriteObject(entry);

@@ -3,10 +3,12 @@
 #include "Lib/common/PlatformNames.h"
 #include "platform/hart/IDDComponents.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace lib {
 
@@ -117,6 +119,27 @@ public:
     /// names and the flag stay. Never raises; a second call does nothing.
     void PrepareTermination() noexcept;
 
+    /// The method runs of one method that ended aborted: how many, and the last message the
+    /// latest of them showed its user (empty when it showed none).
+    struct AbortedRuns {
+        std::uint64_t count = 0;
+        std::string lastMessage;
+    };
+    /// The builtin object of a run of `method` that ended aborted reports it here when the run
+    /// ends, so that the kernel can tell an action that refused from one that went through: the
+    /// DD's method body returns normally either way. Kept by method, since a run may start other
+    /// runs (a method called by name, the abort methods) whose ends come in between.
+    void NoteAbortedRun(const std::string& method, std::string message) {
+        auto& runs = m_abortedRuns[method];
+        ++runs.count;
+        runs.lastMessage = std::move(message);
+    }
+    /// The aborted runs of `method` so far; none for a method that never ended aborted.
+    AbortedRuns AbortedRunsOf(const std::string& method) const {
+        const auto found = m_abortedRuns.find(method);
+        return found == m_abortedRuns.end() ? AbortedRuns{} : found->second;
+    }
+
 private:
     std::shared_ptr<platform::hart::IDDKernel> m_DDKernel;
     std::shared_ptr<platform::hart::IDDKernel> m_DDKernelExtension;
@@ -131,6 +154,7 @@ private:
     std::string m_UpDownloadMenuName;
     bool m_IsSynchronized = false;
     std::string m_DDBuitlinLibName;
+    std::unordered_map<std::string, AbortedRuns> m_abortedRuns;
 };
 
 } // namespace lib

@@ -295,6 +295,7 @@ void SynchronousTransfer::WriteChanges() {
         // end it.
         std::int32_t waitingBefore = 0;
         std::int32_t waitingTwoBefore = 0;
+        bool refused = false;
         for (;;) {
             bool written = false;
             std::int32_t waiting = 0;
@@ -323,6 +324,14 @@ void SynchronousTransfer::WriteChanges() {
                     continue;
                 }
                 m_guard->WriteVariable(variable.Definition(), variable.Value());
+                // A value the DD's own check refused stays marked; writing on would only be
+                // refused again.
+                if (const auto after = m_db->ReadObject(definition);
+                    after && after->ObjectDefinition().Kind() == DDObjectKind::Variable &&
+                    after->MakeVariable().ErrorCode() == kErrorRefusedByDD) {
+                    refused = true;
+                    break;
+                }
                 const std::int32_t result = m_comm->LastResult();
                 if (result != 0 && result != -5 && result != -6)
                     break;
@@ -333,7 +342,7 @@ void SynchronousTransfer::WriteChanges() {
                         ++done;
                 writeProgress((done + 1) * 100.0 / (listCount + 1));
             }
-            if (waiting == waitingBefore && waiting == waitingTwoBefore)
+            if (refused || (waiting == waitingBefore && waiting == waitingTwoBefore))
                 break;
             waitingTwoBefore = waitingBefore;
             waitingBefore = waiting;

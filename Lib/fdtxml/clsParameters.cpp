@@ -649,10 +649,17 @@ void clsParameters::ApplyImport(const Import& import) {
                 workerDB->LoadDefaultSection(*information, GetBusCategory(set));
 
     // A packed tag is stored filled with blanks; the filling is no change.
-    if (differs(Variant(UnfilledText(import.tag)),
-                Variant(UnfilledText(import.tagBefore.toString()))) ||
-        import.pollingAddress != currentPollingAddress)
+    const bool tagChanged = differs(Variant(UnfilledText(import.tag)),
+                                    Variant(UnfilledText(import.tagBefore.toString())));
+    const bool addressChanged = import.pollingAddress != currentPollingAddress;
+    if (tagChanged || addressChanged)
         markModified();
+    // The channel takes the values as the device's own and clears their marks; a new tag or
+    // address is the frame's, for the device, like any other value the document changed.
+    if (tagChanged)
+        database->SetVariableToBeWritten(variableRef(import.tagVariable), true);
+    if (addressChanged && pollingVariable)
+        database->SetVariableToBeWritten(variableRef("polling_address"), true);
 }
 
 void clsParameters::ReportUndefined(const std::string& name) const {

@@ -235,6 +235,14 @@ private:
     bool repeatTransaction(CJobStatusClass& job);
     /// Starts `job.CurrentTransaction` asynchronously through the online kernel guard.
     void startTransaction(CJobStatusClass& job);
+    /// What a start that an action of the DD refused leaves unsent, and why: "LABEL (NAME) =
+    /// VALUE UNIT, ...: not written, the DD refuses it: REASON"; empty when no check refused.
+    std::string refusalText(const CJobStatusClass& job);
+    /// The first value of the job's menu that carries an error of the device: "LABEL (NAME) =
+    /// VALUE UNIT: not written: REASON"; empty when none does.
+    std::string refusedByDevice(const CJobStatusClass& job);
+    /// "LABEL (NAME) = VALUE UNIT" of a variable, as a user reads it.
+    std::string valueText(const platform::hart::DDVariable& variable);
     /// The critical message about a variable whose transaction ended with an error.
     void showVariableMessage(const platform::hart::DDVariable& variable);
     std::int32_t auditTrailMode() const;

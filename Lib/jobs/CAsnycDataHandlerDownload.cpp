@@ -321,8 +321,7 @@ void CAsnycDataHandler::writeNotTaken(CJobStatusClass& job, const DDVariable& va
     });
     const bool continueAfterError = m_Params && m_Params->PrmContinueDownloadAfterError();
     if (job.JobErrorText.empty())
-        job.JobErrorText =
-            languageText(variable.Label()) + " (" + variable.Definition().Name() + "): " + text;
+        job.JobErrorText = valueText(variable) + ": not written: " + text;
     job.JobErrors = true;
     if (!continueAfterError && job.JobStatus == jsRunning)
         job.JobStatus = jsFailed;
@@ -548,6 +547,8 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
         job.JobStatus = jsFailed;
     if (continueAfterError && job.JobErrors)
         job.JobErrorText = BuildNotWrittenReport(job, 1);
+    else if (job.JobErrorText.empty() && (job.JobErrors || job.JobStatus == jsFailed))
+        job.JobErrorText = refusedByDevice(job);
     bool aborted = false;
     if (online)
         if (const auto channel = std::dynamic_pointer_cast<CDDCommWrapper>(online->HARTComm()))

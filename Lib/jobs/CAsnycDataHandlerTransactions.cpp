@@ -6,6 +6,7 @@
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/DDConstants.h"
+#include "Lib/common/DDItemKinds.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/common/modDDPrintF.h"
@@ -16,6 +17,7 @@
 #include "platform/hart/IDDCommWrapper.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDKernel.h"
+#include "platform/hart/IDDWorkerDB.h"
 
 #include <cmath>
 
@@ -23,6 +25,7 @@ namespace lib {
 
 using platform::hart::DDDataItem;
 using platform::hart::DDDataItemKind;
+using platform::hart::DDObjectKind;
 using platform::hart::DDTransactionDef;
 using platform::hart::DDVariable;
 
@@ -113,8 +116,12 @@ void CAsnycDataHandler::checkReply(CJobStatusClass& job, const DDTransactionDef&
         // Busy is repeated by the next step, not failed here.
         if (variable->ErrorCode() == kResponseBusy)
             return;
-        job.JobErrorText = languageText(variable->Label()) + " (" + variable->Definition().Name() +
-                           "): " + languageText(variable->ErrorText());
+        // A download names the value it did not write; an upload the variable it did not read.
+        job.JobErrorText =
+            job.Kind == jkDownload
+                ? valueText(*variable) + ": not written: " + languageText(variable->ErrorText())
+                : languageText(variable->Label()) + " (" + variable->Definition().Name() +
+                      "): " + languageText(variable->ErrorText());
         job.JobStatus = jsFailed;
         job.JobErrors = true;
         return;
@@ -131,6 +138,24 @@ void CAsnycDataHandler::auditWrittenVariables(const CJobStatusClass& job,
     if (!transaction)
         return;
     const auto set = onlineSet();
+    // Only a write the device acknowledged is one: not one it never answered, answered busy or
+    // with an error, whatever the request carried.
+    if (const auto channel = set ? set->HARTComm() : nullptr;
+        !channel || channel->LastResult() == kChannelNoResponse ||
+        channel->LastResult() == kChannelNoDevice)
+        return;
+    const auto& replies = transaction->ReplyItems();
+    if (replies.Count() >= 1) {
+        if (const auto& code = replies.Item(1).Variable(); code && !code->Value().isEmpty()) {
+            const auto first = code->Value().toInt32();
+            if ((first & 0x80) != 0 || first == kResponseBusy)
+                return;
+        }
+    }
+    for (std::int32_t i = 3; i <= replies.Count(); ++i)
+        if (const auto* variable = outcomeVariable(replies.Item(i));
+            variable && variable->ErrorCode() != 0)
+            return;
     const auto bridge = set ? set->DDGUI() : nullptr;
     const Variant language(bridge ? bridge->LanguageID() : std::string());
     for (const auto& item : transaction->ReplyItems()) {
@@ -172,10 +197,71 @@ void CAsnycDataHandler::startTransaction(CJobStatusClass& job) {
         job.JobStatus = jsFailed;
         job.JobErrors = true;
         if (job.JobErrorText.empty())
+            job.JobErrorText = refusalText(job);
+        if (job.JobErrorText.empty())
             job.JobErrorText = "the command " +
                                job.CurrentTransaction->Command().Definition().Name() +
                                " could not be started";
     }
+}
+
+std::string CAsnycDataHandler::refusedByDevice(const CJobStatusClass& job) {
+    const auto set = onlineSet();
+    const auto db = set ? set->DDWorkerDB() : nullptr;
+    if (!job.WorkerObject || !db)
+        return {};
+    for (const auto& item : job.WorkerObject->Items()) {
+        if (item.Reference().Kind() != DDObjectKind::Variable)
+            continue;
+        const auto entry = db->ReadObject(item.Reference());
+        if (!holdsVariable(entry))
+            continue;
+        const auto& variable = entry->MakeVariable();
+        if (variable.ErrorCode() == 0 || variable.ErrorCode() == kResponseBusy)
+            continue;
+        const auto reason = variable.ErrorText().empty()
+                                ? "error " + std::to_string(variable.ErrorCode())
+                                : languageText(variable.ErrorText());
+        return valueText(variable) + ": not written: " + reason;
+    }
+    return {};
+}
+
+std::string CAsnycDataHandler::valueText(const DDVariable& variable) {
+    auto shown = languageText(VariableDisplayText(variable));
+    shown.erase(0, shown.find_first_not_of(' '));
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    if (!variable.UnitText().empty())
+        shown += " " + languageText(variable.UnitText());
+    return languageText(variable.Label()) + " (" + variable.Definition().Name() + ") = " + shown;
+}
+
+std::string CAsnycDataHandler::refusalText(const CJobStatusClass& job) {
+    const auto* transaction = job.CurrentTransaction->Transaction();
+    const auto set = onlineSet();
+    const auto db = set ? set->DDWorkerDB() : nullptr;
+    if (!transaction || !db)
+        return {};
+    // Every value the transaction was to carry stays unsent, not only the one whose check
+    // refused: they go to the device together or not at all.
+    std::string values;
+    std::string reason;
+    for (const auto& item : transaction->RequestItems()) {
+        if (item.Kind() != DDDataItemKind::Reference || item.Info() || !item.Reference())
+            continue;
+        const auto entry = db->ReadObject(*item.Reference());
+        if (!holdsVariable(entry))
+            continue;
+        const auto& variable = entry->MakeVariable();
+        if (variable.ErrorCode() == kErrorRefusedByDD && reason.empty())
+            reason = languageText(variable.ErrorText());
+        if (!variable.ToBeWritten())
+            continue;
+        values += (values.empty() ? "" : ", ") + valueText(variable);
+    }
+    if (reason.empty())
+        return {};
+    return values + ": not written, the DD refuses it: " + reason;
 }
 
 bool CAsnycDataHandler::repeatTransaction(CJobStatusClass& job) {

@@ -3,6 +3,7 @@
 #include "Lib/common/ValueAge.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
+#include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/kernel/CEmptyErrorHandler.h"
 #include "Lib/kernel/CFDTDataModel.h"
@@ -1040,28 +1041,44 @@ void CHARTKernel::ExecuteActions(const DDObjectCollection& Request, const Worker
 }
 
 template <class Context>
-void CHARTKernel::runActions(const DDObjectCollection& Request, const Context& Obj) {
+std::optional<std::string> CHARTKernel::runActions(const DDObjectCollection& Request,
+                                                   const Context& Obj) {
     noteUnrecordable();
     auto scope = openScope("IDDKernel_ExecuteActions");
     scope.Line("> Req: " + listTraceText(Request, scope.InfoLevel()));
     scope.Line("> Obj: ", Obj);
     scope.Break();
 
+    std::optional<std::string> aborted;
     // One context for the whole list: a method that replaces it hands its replacement on to
     // the methods after it. Most lists are empty, and an empty one needs no entry.
     if (Request.Count() > 0) {
+        // A method body returns normally when its run is aborted; the run's builtin object tells
+        // the set so when it ends.
+        const auto set = std::dynamic_pointer_cast<CDDComponents>(m_ComponentModel.lock());
         WorkerDBEntry context(Obj);
         for (const auto& method : Request) {
+            const auto before = set ? set->AbortedRunsOf(method.Name()).count : 0;
             bool inAbort = false;
             ExecuteMethod(method, context, inAbort);
+            if (!set)
+                continue;
+            if (const auto after = set->AbortedRunsOf(method.Name()); after.count != before) {
+                // The methods after an aborted one counted on it: the list ends here.
+                aborted = after.lastMessage.empty()
+                              ? "the DD's method " + method.Name() + " refused it"
+                              : after.lastMessage;
+                break;
+            }
         }
     }
     scope.Exit(1);
+    return aborted;
 }
 
 template <class PickActions>
 void CHARTKernel::executeItemActions(const char* traceName, const DDDataItemList& items,
-                                     PickActions actions) {
+                                     PickActions actions, bool refuseOnAbort) {
     auto scope = openScope(traceName);
     scope.Line("> Req: " + itemsTraceText(items, scope.InfoLevel()));
     scope.Break();
@@ -1074,7 +1091,16 @@ void CHARTKernel::executeItemActions(const char* traceName, const DDDataItemList
                            "no variable is bound to the item of '" +
                                (item.Reference() ? item.Reference()->Name() : std::string()) + "'");
         // The variable itself: an entry of it is made only for a list with methods to run.
-        runActions(actions(*variable), *variable);
+        const auto refused = runActions(actions(*variable), *variable);
+        if (refused && refuseOnAbort) {
+            // The DD's check refused what is about to be sent: nothing of this transaction may
+            // reach the device. The value stays as the user set it, still to be written, and
+            // carries the reason for whoever reports the write.
+            workerDB(traceName + 10)
+                ->SetVariableError(variable->Definition(), kErrorRefusedByDD, *refused);
+            throw ComError(platform::com::E_ABORT, std::string(kSource) + "." + (traceName + 10),
+                           variable->Definition().Name() + ": " + *refused);
+        }
     }
     scope.Exit(1);
 }
@@ -1083,7 +1109,8 @@ void CHARTKernel::ExecutePreWrites(const DDDataItemList& Request) {
     noteUnrecordable();
     executeItemActions(
         "IDDKernel_ExecutePreWrites", Request,
-        [](const DDVariable& v) -> const DDObjectCollection& { return v.PreWriteActions(); });
+        [](const DDVariable& v) -> const DDObjectCollection& { return v.PreWriteActions(); },
+        /*refuseOnAbort=*/true);
 }
 
 void CHARTKernel::ExecutePostWrites(const DDDataItemList& Request) {

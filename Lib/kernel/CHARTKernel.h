@@ -358,12 +358,17 @@ private:
     void RecordStaticObject(const WorkerDBEntry& entry);
     void IndexStaticRelation(const DDObjectRef& source, const DDObjectRef& relation);
     void ApplyMenuReadOnlyRule(platform::hart::DDMenu& menu, WorkerDBEntry& entry);
-    /// ExecuteActions with the context `Obj`, an entry or the DD object it would hold.
-    template <class Context> void runActions(const DDObjectCollection& Request, const Context& Obj);
-    /// Runs the action list that `actions` picks of every variable item that is not INFO.
+    /// ExecuteActions with the context `Obj`, an entry or the DD object it would hold. A method
+    /// whose run ended aborted ends the list: answers the reason (the last message the run
+    /// showed), nullopt when every method ran through.
+    template <class Context>
+    std::optional<std::string> runActions(const DDObjectCollection& Request, const Context& Obj);
+    /// Runs the action list that `actions` picks of every variable item that is not INFO. With
+    /// `refuseOnAbort`, a list that ends aborted marks its variable with kErrorRefusedByDD and
+    /// the reason, and raises E_ABORT: the transaction must not go on.
     template <class PickActions>
     void executeItemActions(const char* traceName, const platform::hart::DDDataItemList& items,
-                            PickActions actions);
+                            PickActions actions, bool refuseOnAbort = false);
     /// Computes a relation's specifier into `relation`; the record of what the computation
     /// saw, none when it cannot be described.
     template <class R>

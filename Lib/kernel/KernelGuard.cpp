@@ -55,6 +55,10 @@ void KernelGuard::ReportKernelError(platform::hart::IDDComponents* model, const 
                        "the component set has no GUI bridge to report to");
     // A handler installed by the interrupted computation would swallow the report.
     gui->SetErrorHandler(nullptr);
+    // A DD method that refused a value has told its user why; the refused variable carries the
+    // reason for whoever reports the write. It is no fault of the system to report.
+    if (error.number() == platform::com::E_ABORT)
+        return;
     gui->EvaluationError(ErrorText(error));
 }
 

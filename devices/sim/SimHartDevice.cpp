@@ -684,7 +684,9 @@ SimHartDevice::Outcome SimHartDevice::cmd35(const Request& r) {
         return {lower > s.upperSensorLimit ? kCode9 : kCode10, {}, false};
     if (upperOut)
         return {upper > s.upperSensorLimit ? kCode11 : kCode12, {}, false};
-    if (nearlyEqual(upper, lower))
+    // The transmitter keeps a rising range only: a lower range value at or above the upper one
+    // is an invalid span, not a reversed output.
+    if (lower > upper || nearlyEqual(upper, lower))
         return {kInvalidSpan, {}, false};
     s.upperRangeValue = upper;
     s.lowerRangeValue = lower;
@@ -705,7 +707,7 @@ SimHartDevice::Outcome SimHartDevice::setRangeToApplied(bool upper, Time) {
     if (applied < s.lowerSensorLimit)
         return {kCode10, {}, false};
     const double other = upper ? s.lowerRangeValue : s.upperRangeValue;
-    if (nearlyEqual(applied, other))
+    if (nearlyEqual(applied, other) || (upper ? applied < other : applied > other))
         return {kInvalidSpan, {}, false};
     (upper ? s.upperRangeValue : s.lowerRangeValue) = applied;
     return {std::abs(applied - other) < s.minimumSpan ? kWarningSpanOrStatus : kSuccess, {}, false};

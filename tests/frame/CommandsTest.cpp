@@ -272,7 +272,8 @@ TEST(Fdtframe, EachMistakeExitsWithItsCodeAndNamesWhatWasWrong) {
          "",
          "upper_range_value = 500 bar"},
         {"a tag changed offline", {"--instance", stored, "set", "tag=PT-202"}, 0, ""},
-        {"an online command after it", {"--instance", stored, "connect"}, 1, "'PT-202'"},
+        // The device still holds its old tag, and is found by it until the new one is written.
+        {"an online command after it", {"--instance", stored, "connect"}, 0, "", "tag 'PT-101'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mistake);
@@ -344,9 +345,10 @@ TEST(Fdtframe, DialogsAskShowsTheDtmsQuestionAndTakesTheAnswerFromInput) {
         {"Enter is OK", {"--dialogs=ask", "upload"}, "\n", 0, "-> buttonOk"},
         {"cancel", {"--dialogs", "ask", "upload"}, "cancel\n", 1, "-> buttonCancel"},
         {"no answer at all", {"--dialogs=ask", "upload"}, "", 1, "(no answer)"},
-        // Without asking, the DTM shows its messages itself; with no window to show them in,
-        // they count as acknowledged.
-        {"default", {"upload"}, "cancel\n", 0, ""},
+        // Without asking, nobody is there: each message is acknowledged, and shown with its
+        // answer; --dialogs=cancel cancels each.
+        {"default", {"upload"}, "cancel\n", 0, "-> buttonOk"},
+        {"cancel them all", {"--dialogs=cancel", "upload"}, "", 1, "-> buttonCancel"},
         {"bad mode", {"--dialogs=maybe", "upload"}, "", 2, "--dialogs takes 'ask' or 'cancel'"},
     };
     for (const auto& c : cases) {
@@ -359,7 +361,7 @@ TEST(Fdtframe, DialogsAskShowsTheDtmsQuestionAndTakesTheAnswerFromInput) {
         EXPECT_THAT(err.str(), HasSubstr(c.says));
         const bool asked =
             err.str().find("Read the configuration from the device now?") != std::string::npos;
-        EXPECT_EQ(asked, c.exitCode != 2 && c.arguments.front() != "upload");
+        EXPECT_EQ(asked, c.exitCode != 2);
     }
     std::ostringstream out;
     std::ostringstream err;

@@ -4,12 +4,15 @@
 
 #include "frame/Commands.h"
 #include "frame/UploadCommand.h"
+#include "frame/WholeFile.h"
 #include "platform/async/VirtualClock.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/FrameDtmTest.h"
+#include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,16 +91,23 @@ TEST_F(DownloadCommandTest, AFailedDownloadSaysSoAndExitsWithOne) {
     EXPECT_FLOAT_EQ(line.device().state().damping, 0.4f);
 }
 
-TEST_F(DownloadCommandTest, AFailedDownloadNamesTheValuesThatReachedTheDevice) {
+TEST_F(DownloadCommandTest, AFailedDownloadNamesOnlyTheValuesTheDeviceTook) {
     // The message is written after the damping; its command fails.
     line.device().forceCode(17, 7);
     EXPECT_EQ(download({{"pv_damping", "2.5"}, {"message", "NEVER WRITTEN"}}), 1);
     EXPECT_FLOAT_EQ(line.device().state().damping, 2.5f);
-    EXPECT_THAT(err.str(), HasSubstr("fdtframe download: these values reached the device before "
-                                     "the transfer failed:\n"));
+    EXPECT_THAT(err.str(), HasSubstr("fdtframe download: only these values reached the device "
+                                     "(the device took them):\n"));
     EXPECT_THAT(err.str(), HasSubstr("\n  Damping = 2.5 s\n"));
-    EXPECT_THAT(err.str(), HasSubstr("\n  Tag = PT-101\n"));
     EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("  Message = ")));
+}
+
+TEST_F(DownloadCommandTest, AWriteTheDeviceNeverAnsweredIsNotNamedAsWritten) {
+    line.device().silent(devices::sim::SimHartDevice::kForever, {18});
+    EXPECT_EQ(download({{"descriptor", "NEWDESC"}}), 1);
+    EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("  Descriptor = NEWDESC")));
+    EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("  Tag = ")));
+    EXPECT_EQ(line.device().state().descriptor.substr(0, 7), "LINE 3 ");
 }
 
 TEST(DownloadTool, TakesOnlyNameValuePairs) {
@@ -125,6 +135,169 @@ TEST(WriteTool, SendsTheChangedValueAndNoUnchangedOne) {
         EXPECT_THAT(run.err,
                     ::testing::Not(HasSubstr(std::string("commandNumber=\\\"") + write + "\\\"")))
             << write;
+}
+
+} // namespace
+
+namespace {
+
+using ::testing::Not;
+
+/// Runs of the tool on instance files of a scratch folder, against one simulated device.
+class InstanceWriteTest : public ::testing::Test {
+protected:
+    testsupport::FdtframeRun run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--instance", file.string()});
+        return line.run(arguments);
+    }
+    /// The instance file's record of the offline variable `name`: its value as stored, and
+    /// whether it is marked to be written.
+    std::pair<std::string, bool> stored(const std::string& name) {
+        const auto text = frame::readWholeFile(file);
+        const auto at = text.find("= BSTR \"TSY\u2020" + name + "\"\n");
+        const auto data = text.find("_DATA", at);
+        const auto attributes = text.find("= BSTR \"TSY\u2020" + name + "\u2020Attrs\u2020\"", at);
+        const auto marks = text.find("TBWr\u2020", attributes);
+        if (at == std::string::npos || attributes == std::string::npos ||
+            marks == std::string::npos)
+            return {"none", false};
+        const auto value = text.substr(data, text.find('\n', data) - data);
+        return {value.substr(value.find("= ") + 2), text.substr(marks + 7, 1) == "1"};
+    }
+    /// The number of device values the instance file keeps.
+    std::string storedOnlineCount() {
+        const auto text = frame::readWholeFile(file);
+        const auto at = text.find("ONLINEDATA_COUNT\" = ");
+        return at == std::string::npos ? "none" : text.substr(at, text.find('\n', at) - at);
+    }
+
+    testsupport::FdtframeLine line;
+    // After the line's own: the DTM's messages go through the control library's message object.
+    testsupport::SampleDDRegistry registry{testsupport::installedRegistryKeys("TSYHKV_H__301Ctrl.reg")};
+    std::filesystem::path file = testsupport::makeTempDir("instances") / "pt.inst";
+};
+
+TEST_F(InstanceWriteTest, AValueTheDdOrTheDeviceRefusesIsNotWrittenAndStaysMarked) {
+    const char* const rangeOrder = "Lower range value must be below upper range value";
+    const struct {
+        const char* name;
+        std::vector<std::string> edit;    // offline, before the command
+        std::vector<std::string> command; // with its own edits
+        bool deviceRefuses;               // the device answers the write "in write protect mode"
+        const char* variable;             // refused, and still marked to be written afterwards
+        const char* label;
+        const char* reason;
+        int commandNumber; // of the refused value's write
+    } cases[] = {
+        {"set + write, the DD's check",
+         {"set", "lower_range_value=900", "upper_range_value=100"},
+         {"write"},
+         false,
+         "lower_range_value",
+         "Lower range value",
+         rangeOrder,
+         35},
+        {"set + download, the DD's check",
+         {"set", "upper_range_value=-5"},
+         {"download"},
+         false,
+         "upper_range_value",
+         "Upper range value",
+         rangeOrder,
+         35},
+        {"download NAME=VALUE, the DD's check",
+         {},
+         {"download", "upper_range_value=-5"},
+         false,
+         "upper_range_value",
+         "Upper range value",
+         rangeOrder,
+         35},
+        {"set + write, the device",
+         {"set", "pv_damping=2.5"},
+         {"write"},
+         true,
+         "pv_damping",
+         "Damping",
+         "In write protect mode",
+         34},
+        {"download NAME=VALUE, the device",
+         {},
+         {"download", "pv_damping=2.5"},
+         true,
+         "pv_damping",
+         "Damping",
+         "In write protect mode",
+         34},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        line.device().clearScript();
+        ASSERT_EQ(run({"upload"}).exitCode, 0);
+        if (!c.edit.empty())
+            ASSERT_EQ(run(c.edit).exitCode, 0);
+        const auto before = line.device().state();
+        if (c.deviceRefuses)
+            line.device().forceCode(c.commandNumber, 7);
+        line.device().clearLog();
+        auto arguments = c.command;
+        arguments.insert(arguments.begin(), "--events");
+        const auto result = run(arguments);
+        EXPECT_EQ(result.exitCode, 1);
+        // The DTM's message names the value it did not write and why.
+        EXPECT_THAT(result.err, HasSubstr(") = "));
+        EXPECT_THAT(result.err, HasSubstr(": not written"));
+        EXPECT_THAT(result.err, HasSubstr(c.reason));
+        // The DD's check keeps its command from the device; the device refuses what it gets.
+        // Either way the frame hears of no write of the value.
+        EXPECT_EQ(line.device().requestCount(c.commandNumber), c.deviceRefuses ? 1 : 0);
+        EXPECT_THAT(result.err,
+                    Not(HasSubstr(std::string("AuditTrailVariableEvent fdt:name=\\\"") + c.label)));
+        EXPECT_EQ(line.device().state().upperRangeValue, before.upperRangeValue);
+        EXPECT_EQ(line.device().state().lowerRangeValue, before.lowerRangeValue);
+        EXPECT_EQ(line.device().state().damping, before.damping);
+        EXPECT_TRUE(stored(c.variable).second) << "still marked to be written";
+    }
+}
+
+TEST_F(InstanceWriteTest, ACancelledDownloadLeavesTheFileAsTheMessageSays) {
+    ASSERT_EQ(run({"upload"}).exitCode, 0);
+    const auto onlineBefore = storedOnlineCount();
+    const auto result = run({"--dialogs", "cancel", "download", "pv_damping=1.5"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, HasSubstr("-> buttonCancel"));
+    EXPECT_THAT(result.err, HasSubstr("the instance file " + file.string() +
+                                      " holds the new value of pv_damping, still marked to be "
+                                      "written; the download changed nothing else in it"));
+    EXPECT_EQ(stored("pv_damping"), std::make_pair(std::string("R8 1.5"), true));
+    EXPECT_EQ(storedOnlineCount(), onlineBefore);
+    EXPECT_NE(line.device().state().damping, 1.5f);
+    // Without edits of its own, a cancelled write leaves the file as it was, and says so.
+    const auto content = frame::readWholeFile(file);
+    const auto write = run({"--dialogs", "cancel", "write"});
+    EXPECT_EQ(write.exitCode, 1);
+    EXPECT_THAT(write.err, HasSubstr("the instance file " + file.string() + " is left as it was"));
+    EXPECT_EQ(frame::readWholeFile(file), content);
+}
+
+TEST_F(InstanceWriteTest, ATagChangedOfflineIsWrittenToTheDevice) {
+    for (const char* command : {"write", "download"}) {
+        SCOPED_TRACE(command);
+        std::filesystem::remove(file);
+        line.device().setTag("PT-101");
+        ASSERT_EQ(run({"upload"}).exitCode, 0);
+        ASSERT_EQ(run({"set", "tag=PT-102"}).exitCode, 0);
+        EXPECT_TRUE(stored("tag").second);
+        const auto result = run({command});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(line.device().state().tag, "PT-102");
+        EXPECT_FALSE(stored("tag").second);
+        // The device is found by its new tag from now on.
+        const auto connect = run({"connect"});
+        EXPECT_EQ(connect.exitCode, 0) << connect.err;
+        EXPECT_THAT(connect.out, HasSubstr("tag 'PT-102'"));
+    }
 }
 
 } // namespace

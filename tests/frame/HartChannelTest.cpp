@@ -265,10 +265,12 @@ TEST_F(HartChannelTest, GarbledAndBusyRepliesKeepTheirStatus) {
 }
 
 TEST_F(HartChannelTest, ConnectFailsWithoutAMatchingDevice) {
+    // Nobody at the address, or somebody else: a DTM waits for the one only in the first case.
     const struct {
         const char* tag;
         int address;
-    } cases[] = {{"", 5}, {"OTHER", 0}};
+        const char* error;
+    } cases[] = {{"", 5, "noDeviceFound"}, {"OTHER", 0, "otherDeviceFound"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
         events->events.clear();
@@ -277,7 +279,7 @@ TEST_F(HartChannelTest, ConnectFailsWithoutAMatchingDevice) {
         ASSERT_EQ(events->events.size(), 1u);
         EXPECT_EQ(attributeAt(events->events[0].document, "/FDT/fdt:CommunicationError",
                               "communicationError"),
-                  "noDeviceFound");
+                  c.error);
     }
     EXPECT_TRUE(channel().connections().empty());
 

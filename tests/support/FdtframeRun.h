@@ -47,6 +47,8 @@ public:
         return {code, out.str(), err.str()};
     }
     devices::sim::SimHartDevice& device() { return m_loop->device(); }
+    /// The virtual time the runs share.
+    platform::async::VirtualClock& clock() { return m_clock; }
 
 private:
     SampleDDRegistry m_registry{fdtframeRegistryKeys()};

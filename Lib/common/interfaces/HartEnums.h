@@ -21,6 +21,10 @@ enum ChannelResults : std::int32_t {
     kChannelConnectAccepted = 1, ///< the frame took the connect request; its answer follows
 };
 
+/// The error code of a variable whose value an action of the DD refused to send (a pre-write
+/// method ended aborted); its error text is the reason. The value stays marked to be written.
+inline constexpr std::int32_t kErrorRefusedByDD = -6;
+
 /// The icon of a user message (IDDDTMGUI::ShowUserMessage): the picture it shows; a critical
 /// message goes to the frame as an error message.
 enum MessageIcons : std::int32_t {

@@ -215,12 +215,21 @@ TEST_F(IdentityCheckTest, ConnectionSettingsTravelBetweenTheDataSets) {
     // The connect asked for the device under the offline set's tag.
     EXPECT_THAT(frame.channel().calls().front().document,
                 HasSubstr("fdt:tag=\"" + deviceTag + "\""));
-    // The disconnect copies the device's values back into the offline set.
+    // The disconnect copies the device's values back into the offline set, over a stale copy
+    // but never over a change the user made there that still waits to be written.
     offline->DDWorkerDB()->WriteValue(tag, platform::com::Variant("STALE"));
+    offline->DDWorkerDB()->SetVariableToBeWritten(tag, false);
     channel()->DisConnect();
     runFor(100ms);
     // (as the device sends it: packed text padded with blanks)
     EXPECT_EQ(tagIn(offline), deviceTag + "  ");
+
+    ASSERT_TRUE(connect());
+    offline->DDWorkerDB()->WriteValue(tag, platform::com::Variant("PT-102"));
+    offline->DDWorkerDB()->SetVariableToBeWritten(tag, true);
+    channel()->DisConnect();
+    runFor(100ms);
+    EXPECT_EQ(tagIn(offline), "PT-102");
     offline->PrepareTermination();
 }
 

@@ -345,7 +345,8 @@ TEST_P(DownloadWithFailingWrite, FailsKeepsTheMarksAndReportsAsConfigured) {
         EXPECT_THAT(errorMessages()[1], StartsWith("Download Failed"));
     } else {
         EXPECT_THAT(errorMessages(),
-                    ElementsAre(AllOf(StartsWith("Download Failed"), HasSubstr("(message): "))));
+                    ElementsAre(AllOf(StartsWith("Download Failed"),
+                                      HasSubstr("(message) = REJECTED: not written: "))));
     }
     // A failed download leaves the device image to be read again.
     EXPECT_FALSE(stored(online(), "pv_damping").Available());

@@ -130,6 +130,8 @@ TEST_F(SimHartDeviceTest, WritesAreCheckedBeforeTheyAreApplied) {
         {35, "0C 45 1C 40 00 00 00 00 00", 11}, // URV 2500 kPa
         {35, "0C C3 48 00 00 00 00 00 00", 12}, // URV -200 kPa
         {35, "0C 42 C8 00 00 42 C8 00 00", 29}, // URV = LRV
+        {35, "0C 42 C8 00 00 44 61 00 00", 29}, // URV 100 below LRV 900 kPa
+        {35, "0C C0 A0 00 00 00 00 00 00", 29}, // URV -5 below LRV 0 kPa
         {35, "0C 44 7A 00 00 00 00 00", 5},     // eight bytes
         {6, "40", 2},                           // address 64
         {6, "05 02", 12},                       // mode 2
