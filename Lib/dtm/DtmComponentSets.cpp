@@ -1,5 +1,6 @@
 #include "Lib/dtm/DtmComponentSets.h"
 
+#include "Lib/dtm/DeferredMessageObject.h"
 #include "Lib/dtm/FunctionSources.h"
 #include "Lib/dtm/IDataModelExtension.h"
 #include "Lib/dtm/clsFDT12BusinessObject.h"
@@ -227,12 +228,12 @@ std::shared_ptr<CDDComponents> DtmComponentSets::buildOfflineSet() {
 void DtmComponentSets::makeMessageObject(const std::shared_ptr<CDDComponents>& set,
                                          const std::shared_ptr<CDDDTMGUI>& gui) {
     // The control library may be absent (a frame without user interface): messages then go the
-    // bridge's own way and no offline watcher is made.
+    // bridge's own way and no offline watcher is made. When it is there, it is loaded only when a
+    // message needs it.
     m_MessageObject.reset();
-    ignoreErrors([&] {
+    if (platform::com::ClassRegistry::instance().isCreatable(kMessageObjectProgID))
         m_MessageObject =
-            platform::com::CreateObjectAs<platform::hart::IDDDTMGUI>(kMessageObjectProgID);
-    });
+            std::make_shared<DeferredMessageObject>(std::string(kMessageObjectProgID));
     std::shared_ptr<clsFdtDialogProvider> provider;
     ignoreErrors([&] {
         provider = std::make_shared<clsFdtDialogProvider>();

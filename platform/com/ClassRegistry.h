@@ -3,6 +3,7 @@
 #include "platform/com/ComError.h"
 #include "platform/com/IUnknown.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,10 @@ public:
     /// Removes a registration; false when there was none.
     bool unregisterClass(std::string_view progId);
     bool isRegistered(std::string_view progId) const;
+    /// Whether createObject(progId) can find the class: registered, or named in the registry with
+    /// a shared object that exists. Loads nothing, so that a caller can put off loading a library
+    /// until its class is needed; the library may still fail to load then.
+    bool isCreatable(std::string_view progId) const;
     /// The registered ProgIDs, sorted without regard to case, spelt as registered.
     std::vector<std::string> registeredProgIds() const;
 
@@ -47,6 +52,9 @@ public:
 private:
     ClassRegistry();
     ObjectFactory findFactory(std::string_view progId) const;
+    /// The shared object the registry names for `progId`; raises kCannotCreateObject with the
+    /// reason when there is none.
+    static std::filesystem::path serverOf(std::string_view progId);
     void loadServerOf(std::string_view progId);
 
     struct State;

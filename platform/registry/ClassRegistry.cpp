@@ -115,16 +115,12 @@ ObjectPtr ClassRegistry::createObject(std::string_view progId) {
     return object;
 }
 
-void ClassRegistry::loadServerOf(std::string_view progId) {
+std::filesystem::path ClassRegistry::serverOf(std::string_view progId) {
     if (progId.empty())
         cannotCreate(progId, "no ProgID given");
     // A ProgID is one key name; a backslash would walk somewhere else in the registry.
     if (progId.find('\\') != std::string_view::npos)
         cannotCreate(progId, "a ProgID cannot contain a backslash");
-
-    std::lock_guard loadLock(m_state->loadMutex);
-    if (findFactory(progId))
-        return; // another thread loaded it meanwhile
 
     const platform::registry::RegistryAccess access;
     const std::string clsidPath = "\\HKEY_CLASSES_ROOT\\" + std::string(progId) + "\\CLSID";
@@ -149,6 +145,25 @@ void ClassRegistry::loadServerOf(std::string_view progId) {
     if (ec || !std::filesystem::is_regular_file(library, ec))
         cannotCreate(progId, "the shared object '" + library.string() + "' named at " + serverPath +
                                  " does not exist");
+    return library;
+}
+
+bool ClassRegistry::isCreatable(std::string_view progId) const {
+    if (isRegistered(progId))
+        return true;
+    try {
+        serverOf(progId);
+        return true;
+    } catch (const ComError&) {
+        return false;
+    }
+}
+
+void ClassRegistry::loadServerOf(std::string_view progId) {
+    std::lock_guard loadLock(m_state->loadMutex);
+    if (findFactory(progId))
+        return; // another thread loaded it meanwhile
+    const auto library = serverOf(progId);
 
     if (!m_state->loadedLibraries.contains(library)) {
         dlerror();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # fdtframe starts without the window system: the program links no Qt library, and a command that
-# shows no window never loads the window module that links it; `open` loads it.
+# shows no window and no message loads neither the window module nor the DTM's control library,
+# which link it; `open` loads them.
 #
 # usage: no-window-system.sh FDTFRAME WORK-FOLDER
 set -u
@@ -28,6 +29,8 @@ loaded() {
 loaded --quiet upload >upload.txt
 grep -q 'libTSYHKV_H__301Lib' upload.txt || fail "the upload did not load the DTM: $(cat upload.txt)"
 grep 'fdtframewindows' upload.txt && fail "the upload loaded the window module"
+grep 'TSYHKV_H__301Ctrl' upload.txt && fail "the upload loaded the control library"
+grep -i 'libQt' upload.txt && fail "the upload loaded the libraries above"
 loaded open --help >open.txt
 grep -q 'fdtframewindows' open.txt || fail "open did not load the window module: $(cat open.txt)"
-echo "fdtframe links no Qt library; upload does not load the window module, open does"
+echo "fdtframe links no Qt library; upload loads none, open loads the window module"
