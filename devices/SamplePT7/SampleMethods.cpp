@@ -328,6 +328,21 @@ void checkRangeOrder(MethodRun& run) {
     run.call(&L::ProcessAbort);
 }
 
+/// The device takes an ISO 3166 country code: two capital letters, nothing else.
+void checkCountryCode(MethodRun& run) {
+    const std::string code = run.currentValue("country_code").toString();
+    const auto capital = [](char c) { return c >= 'A' && c <= 'Z'; };
+    if (code.size() == 2 && capital(code[0]) && capital(code[1]))
+        return;
+    if (!run.call(&L2::Func2, 4000,
+                  Variant("Country code must be two capital letters (ISO 3166)|de|Der Ländercode "
+                          "muss aus zwei Großbuchstaben bestehen (ISO 3166)|fr|Le code pays doit "
+                          "être composé de deux lettres majuscules (ISO 3166)"),
+                  noIds()))
+        return;
+    run.call(&L::ProcessAbort);
+}
+
 void initUnitTable(MethodRun& run) {
     const struct {
         std::int32_t code;
@@ -474,6 +489,7 @@ void addMethods(DDBuilder& b) {
              [](MethodRun& run) { run.call(&L::PutMessage, kLoopAuto, noIds()); });
     b.method("compute_range_span", "Compute span|de|Messspanne berechnen", computeRangeSpan);
     b.method("check_range_order", "Check range order|de|Messbereich prüfen", checkRangeOrder);
+    b.method("check_country_code", "Check country code|de|Ländercode prüfen", checkCountryCode);
     if (b.hasFlag(kOverrideHost))
         // The DD's own part of the data-set refresh; the system's refresh runs after it.
         b.method("__TSY__METHOD_REFRESH_DATASET",

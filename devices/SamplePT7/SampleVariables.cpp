@@ -271,6 +271,7 @@ void addTagsAndAddress(DDBuilder& b) {
         .defaultValue(1);
     b.variable("country_code", ddvTAscii, 2)
         .label("Country code|de|Ländercode|fr|Code pays")
+        .preWriteActions({"check_country_code"})
         .defaultValue(std::string("DE"));
     b.variable("si_units_only", ddvTEnumerated, 1)
         .label("SI units only|de|Nur SI-Einheiten|fr|Unités SI uniquement")
