@@ -314,18 +314,20 @@ void computeRangeSpan(MethodRun& run) {
     run.call(&L::SaveValues);
 }
 
+/// A check's refusal: the user reads why, and the method aborts, which keeps the value from the
+/// device.
+void refuse(MethodRun& run, const char* why) {
+    if (run.call(&L2::Func2, 4000, Variant(why), noIds()))
+        run.call(&L::ProcessAbort);
+}
+
 void checkRangeOrder(MethodRun& run) {
     const auto upper = run.call(&L::FloatValue, "upper_range_value");
     const auto lower = upper ? run.call(&L::FloatValue, "lower_range_value") : std::nullopt;
     if (!lower || *lower < *upper)
         return;
-    if (!run.call(&L2::Func2, 4000,
-                  Variant("Lower range value must be below upper range value|de|Der Messanfang "
-                          "muss unter dem Messende liegen|fr|La valeur basse doit être inférieure "
-                          "à la valeur haute"),
-                  noIds()))
-        return;
-    run.call(&L::ProcessAbort);
+    refuse(run, "Lower range value must be below upper range value|de|Der Messanfang muss unter "
+                "dem Messende liegen|fr|La valeur basse doit être inférieure à la valeur haute");
 }
 
 /// The device takes an ISO 3166 country code: two capital letters, nothing else.
@@ -334,13 +336,9 @@ void checkCountryCode(MethodRun& run) {
     const auto capital = [](char c) { return c >= 'A' && c <= 'Z'; };
     if (code.size() == 2 && capital(code[0]) && capital(code[1]))
         return;
-    if (!run.call(&L2::Func2, 4000,
-                  Variant("Country code must be two capital letters (ISO 3166)|de|Der Ländercode "
-                          "muss aus zwei Großbuchstaben bestehen (ISO 3166)|fr|Le code pays doit "
-                          "être composé de deux lettres majuscules (ISO 3166)"),
-                  noIds()))
-        return;
-    run.call(&L::ProcessAbort);
+    refuse(run, "Country code must be two capital letters (ISO 3166)|de|Der Ländercode muss aus "
+                "zwei Großbuchstaben bestehen (ISO 3166)|fr|Le code pays doit être composé de deux "
+                "lettres majuscules (ISO 3166)");
 }
 
 void initUnitTable(MethodRun& run) {
