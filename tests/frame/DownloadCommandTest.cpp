@@ -173,7 +173,8 @@ protected:
 
     testsupport::FdtframeLine line;
     // After the line's own: the DTM's messages go through the control library's message object.
-    testsupport::SampleDDRegistry registry{testsupport::installedRegistryKeys("TSYHKV_H__301Ctrl.reg")};
+    testsupport::SampleDDRegistry registry{
+        testsupport::installedRegistryKeys("TSYHKV_H__301Ctrl.reg")};
     std::filesystem::path file = testsupport::makeTempDir("instances") / "pt.inst";
 };
 
