@@ -131,7 +131,7 @@ TEST(WriteTool, SendsTheChangedValueAndNoUnchangedOne) {
     EXPECT_FLOAT_EQ(line.device().state().damping, 2.5f);
     // The frame's log shows the write of the damping and of nothing else.
     EXPECT_THAT(run.err, HasSubstr("commandNumber=\\\"34\\\""));
-    for (const char* write : {" 6", " 17", " 18", " 19", " 35", " 44"})
+    for (const char* write : {"6", "17", "18", "19", "35", "44"})
         EXPECT_THAT(run.err,
                     ::testing::Not(HasSubstr(std::string("commandNumber=\\\"") + write + "\\\"")))
             << write;
