@@ -44,10 +44,17 @@ struct ConnectAnswer {
     bool otherTag = false;
 };
 
+/// An answer the frame cannot take as a connect response, for the reason `said`.
+ConnectAnswer unusable(std::string said) {
+    ConnectAnswer answer;
+    answer.said = std::move(said);
+    return answer;
+}
+
 ConnectAnswer readAnswer(const std::string& document) {
     pugi::xml_document doc;
     if (!doc.load_string(document.c_str()))
-        return {"an answer the frame could not read"};
+        return unusable("an answer the frame could not read");
     const auto root = doc.document_element();
     if (const auto error = element(root, "CommunicationError")) {
         std::string said = attribute(error, "descriptor");
@@ -58,10 +65,12 @@ ConnectAnswer readAnswer(const std::string& document) {
     }
     const auto response = element(root, "ConnectResponse");
     if (!response)
-        return {"an answer that is no connect response"};
+        return unusable("an answer that is no connect response");
     auto tag = attribute(response, "tag");
     tag.erase(tag.find_last_not_of(' ') + 1);
-    ConnectAnswer answer{{}, false, "tag '" + tag + "'", {}};
+    ConnectAnswer answer;
+    answer.refused = false;
+    answer.tag = "tag '" + tag + "'";
     // The five bytes of the unique address; in HART 7 the first two are the expanded device
     // type without its top bits, so they do not name the manufacturer.
     if (const auto id = element(response, "LongAddress")) {
