@@ -9,6 +9,7 @@
 // Input: a selector, then the values or the document.
 
 #include "Lib/comm/HartDocuments.h"
+#include "Lib/common/FieldText.h"
 #include "devices/sim/DeviceIdentity.h"
 #include "devices/sim/SimReply.h"
 #include "frame/HartDocuments.h"
@@ -109,7 +110,8 @@ void frameRequests(FuzzedDataProvider& input) {
     check(exchange.commandNumber == command);
     check(exchange.data == data);
     const auto connect = frame::parseConnectRequest(frame::connectRequest(tag, address));
-    check(connect.tag == tag && connect.shortAddress == address);
+    // The blanks that fill a tag to its size are no part of it: the request leaves them out.
+    check(connect.tag == lib::UnfilledText(tag) && connect.shortAddress == address);
     check(
         frame::parseDisconnectRequest(frame::disconnectRequest(reference)).communicationReference ==
         reference);
@@ -158,7 +160,8 @@ void dtmRequests(FuzzedDataProvider& input) {
         return;
     const auto connect =
         frame::parseConnectRequest(lib::HartDocuments::BuildConnectRequest(tag, address));
-    check(connect.tag == tag && connect.shortAddress == address);
+    // The blanks that fill a tag to its size are no part of it: the request leaves them out.
+    check(connect.tag == lib::UnfilledText(tag) && connect.shortAddress == address);
     check(frame::parseDisconnectRequest(lib::HartDocuments::BuildDisconnectRequest(reference))
               .communicationReference == reference);
 }
