@@ -110,8 +110,7 @@ void frameRequests(FuzzedDataProvider& input) {
     check(exchange.commandNumber == command);
     check(exchange.data == data);
     const auto connect = frame::parseConnectRequest(frame::connectRequest(tag, address));
-    // The blanks that fill a tag to its size are no part of it: the request leaves them out.
-    check(connect.tag == lib::UnfilledText(tag) && connect.shortAddress == address);
+    check(connect.tag == tag && connect.shortAddress == address);
     check(
         frame::parseDisconnectRequest(frame::disconnectRequest(reference)).communicationReference ==
         reference);
