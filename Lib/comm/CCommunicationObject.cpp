@@ -9,6 +9,7 @@
 #include "platform/async/TickCount.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Collection.h"
+#include "platform/hart/HartDate.h"
 #include "platform/hart/IDDCommWrapper.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDDTMGUI.h"
@@ -43,8 +44,8 @@ constexpr std::int16_t kCriticalError = 2;
 constexpr char kSingleNotANumber[] = "7F A0 00 00";
 constexpr char kDoubleNotANumber[] = "7F A0 00 00 00 00 00 00";
 
-/// 1 January 1900: what a date reply that its variable rejects is stored as.
-constexpr std::int32_t kFirstDate = 0x010100;
+/// What a date reply that its variable rejects is stored as: the first HART date, 1 January 1900.
+constexpr std::int32_t kFirstDate = platform::hart::HartDate{}.packed();
 
 std::string referenceName(const DDDataItem& item) {
     return item.Reference() ? item.Reference()->Name() : std::string();

@@ -33,7 +33,9 @@ struct HartDate {
     static std::optional<HartDate> fromSerial(double serial) noexcept;
 
     /// The packed number.
-    std::int32_t packed() const noexcept { return day * 65536 + month * 256 + (year - kFirstYear); }
+    constexpr std::int32_t packed() const noexcept {
+        return day * 65536 + month * 256 + (year - kFirstYear);
+    }
     /// The automation date serial of the day at midnight.
     double serial() const;
 };
