@@ -66,8 +66,7 @@ ConnectAnswer readAnswer(const std::string& document) {
     const auto response = element(root, "ConnectResponse");
     if (!response)
         return unusable("an answer that is no connect response");
-    auto tag = attribute(response, "tag");
-    tag.erase(tag.find_last_not_of(' ') + 1);
+    const auto tag = withoutTrailingBlanks(attribute(response, "tag"));
     ConnectAnswer answer;
     answer.refused = false;
     answer.tag = "tag '" + tag + "'";
@@ -122,8 +121,7 @@ ConnectFindings connectFindings(const HartChannel& channel) {
         platform::com::ignoreErrors([&] {
             const auto request = parseConnectRequest(call.document);
             findings.address = request.shortAddress;
-            findings.tag = request.tag;
-            findings.tag.erase(findings.tag.find_last_not_of(' ') + 1);
+            findings.tag = withoutTrailingBlanks(request.tag);
         });
     }
     const auto identity = latestIdentity(channel);

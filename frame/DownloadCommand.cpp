@@ -99,9 +99,7 @@ std::string valuesWritten(const FdtFrame& frame, std::size_t from) {
                 continue;
             const auto to = event.select_node("*[local-name()='ChangedTo']/*").node();
             // The display is padded to the DD's width.
-            std::string display = to.attribute("fdt:display").as_string();
-            display.erase(0, display.find_first_not_of(' '));
-            display.erase(display.find_last_not_of(' ') + 1);
+            const auto display = withoutBlanksAtEnds(to.attribute("fdt:display").as_string());
             std::string line =
                 std::string("  ") + event.attribute("fdt:name").as_string() + " = " + display;
             const auto unit = to.select_node(".//*[local-name()='Variable']/*").node();

@@ -20,4 +20,11 @@ std::string documentText(const pugi::xml_document& doc);
 /// `name` without its namespace prefix ("fdt:Variant" -> "Variant").
 std::string_view localName(std::string_view name);
 
+/// `text` without the blanks after its last other character: a fixed-size text of the device
+/// without what fills its field.
+std::string withoutTrailingBlanks(std::string_view text);
+
+/// `text` without the blanks at both ends: a display text padded to its column's width.
+std::string withoutBlanksAtEnds(std::string_view text);
+
 } // namespace frame

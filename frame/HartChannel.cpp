@@ -1,5 +1,6 @@
 #include "frame/HartChannel.h"
 
+#include "frame/FdtXml.h"
 #include "frame/HartDocuments.h"
 
 #include "devices/sim/SimHartLoop.h"
@@ -53,9 +54,7 @@ std::string canonicalTag(const std::string& tag) {
     std::string text = tag;
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    const auto end = text.find_last_not_of(' ');
-    text.erase(end == std::string::npos ? 0 : end + 1);
-    return text;
+    return withoutTrailingBlanks(text);
 }
 
 /// The thread's dispatcher, or nullptr when none is installed: then no answer could ever come
@@ -265,11 +264,10 @@ bool HartChannel::ConnectRequest(const std::shared_ptr<IFdtCommunicationEvents>&
     if (const auto asked = canonicalTag(request.tag);
         !asked.empty() && asked != canonicalTag(state.tag)) {
         post(kConnect, invokeId,
-             communicationError(
-                 kOtherTag, "The device at polling address " +
-                                std::to_string(request.shortAddress) + " has the tag '" +
-                                state.tag + "', not '" +
-                                request.tag.substr(0, request.tag.find_last_not_of(' ') + 1) + "'"),
+             communicationError(kOtherTag, "The device at polling address " +
+                                               std::to_string(request.shortAddress) +
+                                               " has the tag '" + state.tag + "', not '" +
+                                               withoutTrailingBlanks(request.tag) + "'"),
              callback, reply.delay);
         return true;
     }

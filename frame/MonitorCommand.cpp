@@ -62,8 +62,7 @@ std::vector<ShownValue> documentedValues(const std::string& document) {
             else if (name == "statusFlag")
                 ok = std::string_view(attribute.as_string()) != "error";
         }
-        display.erase(0, display.find_first_not_of(' '));
-        display.erase(display.find_last_not_of(' ') + 1);
+        display = withoutBlanksAtEnds(display);
         if (!ok) {
             values.push_back({label, label + ": not read"});
             continue;

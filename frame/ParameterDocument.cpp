@@ -102,9 +102,7 @@ void readVariant(pugi::xml_node variant, DocumentVariable& variable) {
             variable.value = data.attribute("number").as_string();
         } else if (kind == "StringData") {
             // Fixed-size texts come padded with blanks.
-            std::string text = data.attribute("string").as_string();
-            text.erase(text.find_last_not_of(' ') + 1);
-            variable.value = text;
+            variable.value = withoutTrailingBlanks(data.attribute("string").as_string());
         } else if (kind == "TimeData") {
             variable.value = data.attribute("time").as_string();
         } else if (kind == "BinaryVariable") {

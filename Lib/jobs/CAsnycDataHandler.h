@@ -241,6 +241,8 @@ private:
     /// The first value of the job's menu that carries an error of the device: "LABEL (NAME) =
     /// VALUE UNIT: not written: REASON"; empty when none does.
     std::string refusedByDevice(const CJobStatusClass& job);
+    /// "LABEL (NAME)" of a variable, as a user reads it.
+    std::string nameText(const platform::hart::DDVariable& variable);
     /// "LABEL (NAME) = VALUE UNIT" of a variable, as a user reads it.
     std::string valueText(const platform::hart::DDVariable& variable);
     /// The critical message about a variable whose transaction ended with an error.

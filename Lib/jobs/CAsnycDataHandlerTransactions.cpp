@@ -7,6 +7,7 @@
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/DDConstants.h"
 #include "Lib/common/DDItemKinds.h"
+#include "Lib/common/STRING_UTIL.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/common/modDDPrintF.h"
@@ -120,8 +121,7 @@ void CAsnycDataHandler::checkReply(CJobStatusClass& job, const DDTransactionDef&
         job.JobErrorText =
             job.Kind == jkDownload
                 ? valueText(*variable) + ": not written: " + languageText(variable->ErrorText())
-                : languageText(variable->Label()) + " (" + variable->Definition().Name() +
-                      "): " + languageText(variable->ErrorText());
+                : nameText(*variable) + ": " + languageText(variable->ErrorText());
         job.JobStatus = jsFailed;
         job.JobErrors = true;
         return;
@@ -227,13 +227,15 @@ std::string CAsnycDataHandler::refusedByDevice(const CJobStatusClass& job) {
     return {};
 }
 
+std::string CAsnycDataHandler::nameText(const DDVariable& variable) {
+    return languageText(variable.Label()) + " (" + variable.Definition().Name() + ")";
+}
+
 std::string CAsnycDataHandler::valueText(const DDVariable& variable) {
-    auto shown = languageText(VariableDisplayText(variable));
-    shown.erase(0, shown.find_first_not_of(' '));
-    shown.erase(shown.find_last_not_of(' ') + 1);
+    auto shown = std::string(trimBlanks(languageText(VariableDisplayText(variable))));
     if (!variable.UnitText().empty())
         shown += " " + languageText(variable.UnitText());
-    return languageText(variable.Label()) + " (" + variable.Definition().Name() + ") = " + shown;
+    return nameText(variable) + " = " + shown;
 }
 
 std::string CAsnycDataHandler::refusalText(const CJobStatusClass& job) {
