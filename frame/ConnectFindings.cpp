@@ -187,6 +187,7 @@ ConnectFindings connectFindings(const HartChannel& channel) {
         const auto answer = readAnswer(response.document);
         findings.refused = answer.refused;
         findings.otherDevice = answer.otherTag;
+        findings.checking = false;
         if (answer.refused) {
             findings.found = answer.said;
             findings.device.clear();
@@ -201,13 +202,16 @@ ConnectFindings connectFindings(const HartChannel& channel) {
             // A device that stopped answering is no other device: it is named as it is, and
             // the DTM's next attempt may find it again.
             findings.otherDevice = disconnected && !unanswered;
+            findings.checking = !disconnected;
             findings.found = "a device answered: " + findings.device;
-            if (disconnected && unanswered)
+            if (unanswered)
                 findings.found += "; then it gave no answer to " +
                                   (*unanswered ? "command " + std::to_string(**unanswered)
                                                : std::string("a request of the DTM"));
-            else
+            else if (disconnected)
                 findings.found += ", which the DTM did not take";
+            else
+                findings.found += ", which the DTM had not taken yet";
         }
         for (const auto& [invokeId, place] : placeOf)
             if (invokeId == response.invokeId)

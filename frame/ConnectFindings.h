@@ -34,6 +34,9 @@ struct ConnectFindings {
     /// the channel found another tag at the address, or the DTM took the connection, checked the
     /// device and disconnected from it without coming online.
     bool otherDevice = false;
+    /// The latest connect was taken and the DTM still holds the connection: it is checking the
+    /// device, and its verdict is yet to come.
+    bool checking = false;
     /// What the latest answer says: "no device answers at polling address 0", "the device at
     /// polling address 0 has the tag 'PT-101', not 'PT-202'", "a device answered: tag 'PT-101',
     /// manufacturer 0x60F3, expanded device type 0xE3A7, device id 0x1A2B3C, which the DTM did
