@@ -114,7 +114,7 @@ std::optional<int> requestedCommand(const std::string& document) {
         const auto request = parseDataExchangeRequest(document);
         command = request.commandNumber;
         if (request.commandNumber == 31 && request.data.size() >= 2)
-            command = request.data[0] << 8 | request.data[1];
+            command = (request.data[0] << 8) | request.data[1];
     });
     return command;
 }
@@ -168,15 +168,15 @@ ConnectFindings connectFindings(const HartChannel& channel) {
     const auto identity = latestIdentity(channel);
     // The first exchange since the latest connect that got no answer, with its command.
     std::optional<std::optional<int>> unanswered;
-    for (const auto& [invokeId, command] : exchanges) {
+    for (const auto& exchange : exchanges) {
         const auto& responses = channel.responses();
         const auto response =
             std::find_if(responses.begin(), responses.end(), [&](const auto& response) {
                 return response.kind == HartChannel::Kind::Transaction &&
-                       response.invokeId == invokeId;
+                       response.invokeId == exchange.first;
             });
         if (response == responses.end() || isNoAnswer(response->document)) {
-            unanswered = command;
+            unanswered = exchange.second;
             break;
         }
     }
