@@ -11,6 +11,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <iomanip>
 #include <optional>
@@ -105,26 +106,80 @@ std::optional<CommandZeroIdentity> latestIdentity(const HartChannel& channel) {
     return identity;
 }
 
+/// The command a transaction request asks for, by its full number (an extended command's own
+/// number rather than 31); nullopt when the request cannot be read.
+std::optional<int> requestedCommand(const std::string& document) {
+    std::optional<int> command;
+    platform::com::ignoreErrors([&] {
+        const auto request = parseDataExchangeRequest(document);
+        command = request.commandNumber;
+        if (request.commandNumber == 31 && request.data.size() >= 2)
+            command = (request.data[0] << 8) | request.data[1];
+    });
+    return command;
+}
+
+/// Whether `document` tells that the device gave no answer: a communication error of the kind
+/// the channel reports for a silent device.
+bool isNoAnswer(const std::string& document) {
+    pugi::xml_document doc;
+    if (!doc.load_string(document.c_str()))
+        return false;
+    const auto error = element(doc.document_element(), "CommunicationError");
+    return error && attribute(error, "communicationError") == "noAnswer";
+}
+
 } // namespace
 
 ConnectFindings connectFindings(const HartChannel& channel) {
     ConnectFindings findings;
-    // Whether the DTM asked to disconnect after its latest connect request.
+    // The place each connect request asked at, by its invoke id.
+    std::vector<std::pair<std::string, std::size_t>> placeOf;
+    // Whether the DTM asked to disconnect after its latest connect request, and the exchanges
+    // it asked for since that request: invoke id and command.
     bool disconnected = false;
+    std::vector<std::pair<std::string, std::optional<int>>> exchanges;
     for (const auto& call : channel.calls()) {
-        if (call.kind == HartChannel::Kind::Disconnect && call.accepted)
+        if (!call.accepted)
+            continue;
+        if (call.kind == HartChannel::Kind::Disconnect)
             disconnected = true;
-        if (call.kind != HartChannel::Kind::Connect || !call.accepted)
+        if (call.kind == HartChannel::Kind::Transaction)
+            exchanges.emplace_back(call.invokeId, requestedCommand(call.document));
+        if (call.kind != HartChannel::Kind::Connect)
             continue;
         ++findings.requests;
         disconnected = false;
+        exchanges.clear();
         platform::com::ignoreErrors([&] {
             const auto request = parseConnectRequest(call.document);
             findings.address = request.shortAddress;
             findings.tag = withoutTrailingBlanks(request.tag);
         });
+        auto place = std::find_if(findings.places.begin(), findings.places.end(), [&](auto& at) {
+            return at.address == findings.address && at.tag == findings.tag;
+        });
+        if (place == findings.places.end())
+            place = findings.places.insert(place, {findings.address, findings.tag, 0, {}});
+        ++place->requests;
+        placeOf.emplace_back(call.invokeId,
+                             static_cast<std::size_t>(place - findings.places.begin()));
     }
     const auto identity = latestIdentity(channel);
+    // The first exchange since the latest connect that got no answer, with its command.
+    std::optional<std::optional<int>> unanswered;
+    for (const auto& exchange : exchanges) {
+        const auto& responses = channel.responses();
+        const auto response =
+            std::find_if(responses.begin(), responses.end(), [&](const auto& response) {
+                return response.kind == HartChannel::Kind::Transaction &&
+                       response.invokeId == exchange.first;
+            });
+        if (response == responses.end() || isNoAnswer(response->document)) {
+            unanswered = exchange.second;
+            break;
+        }
+    }
     for (const auto& response : channel.responses()) {
         if (response.kind != HartChannel::Kind::Connect)
             continue;
@@ -132,20 +187,35 @@ ConnectFindings connectFindings(const HartChannel& channel) {
         const auto answer = readAnswer(response.document);
         findings.refused = answer.refused;
         findings.otherDevice = answer.otherTag;
+        findings.checking = false;
         if (answer.refused) {
             findings.found = answer.said;
             findings.device.clear();
-            continue;
+        } else {
+            // Who the device is comes from its own command-0 reply, which the DTM asks for to
+            // check it, and only from the long address where it never answered one.
+            findings.device = answer.tag;
+            if (identity)
+                findings.device += ", " + identity->text();
+            else if (!answer.longAddress.empty())
+                findings.device += ", " + answer.longAddress;
+            // A device that stopped answering is no other device: it is named as it is, and
+            // the DTM's next attempt may find it again.
+            findings.otherDevice = disconnected && !unanswered;
+            findings.checking = !disconnected;
+            findings.found = "a device answered: " + findings.device;
+            if (unanswered)
+                findings.found += "; then it gave no answer to " +
+                                  (*unanswered ? "command " + std::to_string(**unanswered)
+                                               : std::string("a request of the DTM"));
+            else if (disconnected)
+                findings.found += ", which the DTM did not take";
+            else
+                findings.found += ", which the DTM had not taken yet";
         }
-        findings.otherDevice = disconnected;
-        // Who the device is comes from its own command-0 reply, which the DTM asks for to check
-        // it, and only from the long address where it never answered one.
-        findings.device = answer.tag;
-        if (identity)
-            findings.device += ", " + identity->text();
-        else if (!answer.longAddress.empty())
-            findings.device += ", " + answer.longAddress;
-        findings.found = "a device answered: " + findings.device + ", which the DTM did not take";
+        for (const auto& [invokeId, place] : placeOf)
+            if (invokeId == response.invokeId)
+                findings.places[place].found = findings.found;
     }
     return findings;
 }
@@ -153,13 +223,27 @@ ConnectFindings connectFindings(const HartChannel& channel) {
 std::string ConnectFindings::text() const {
     if (requests == 0)
         return "the DTM asked the frame for no connection";
-    std::string text = "the DTM asked for the device at polling address " +
-                       (address ? std::to_string(*address) : std::string("?"));
-    if (!tag.empty())
-        text += " with the tag '" + tag + "'";
-    if (requests > 1)
-        text += " (" + std::to_string(requests) + " attempts)";
-    return text + "; " + (found.empty() ? std::string("no answer came") : found);
+    const auto where = [](const std::optional<int>& at, const std::string& with,
+                          std::size_t count) {
+        std::string text = "at polling address " + (at ? std::to_string(*at) : std::string("?"));
+        if (!with.empty())
+            text += " with the tag '" + with + "'";
+        if (count > 1)
+            text += " (" + std::to_string(count) + " attempts)";
+        return text;
+    };
+    const auto said = [](const std::string& text) {
+        return text.empty() ? std::string("no answer came") : text;
+    };
+    if (places.size() <= 1)
+        return "the DTM asked for the device " + where(address, tag, requests) + "; " + said(found);
+    std::string text = "the DTM asked for the device ";
+    for (const auto& place : places) {
+        if (&place != &places.front())
+            text += "; ";
+        text += where(place.address, place.tag, place.requests) + ": " + said(place.found);
+    }
+    return text;
 }
 
 std::string ConnectFindings::progressTitle() const {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace frame {
 
@@ -17,16 +18,31 @@ struct ConnectFindings {
     /// The polling address and tag of the latest request; nullopt before the first.
     std::optional<int> address;
     std::string tag;
+    /// Each polling address and tag the DTM asked for, in the order it first did, with what
+    /// the latest answer there says (empty before it): a DTM looks for a device that may
+    /// already hold the address or tag still to be written after it found none as it knew it.
+    struct Place {
+        std::optional<int> address;
+        std::string tag;
+        std::size_t requests = 0;
+        std::string found;
+    };
+    std::vector<Place> places;
     /// The latest answer was a refusal: nobody answered, or the device there has another tag.
     bool refused = false;
     /// The latest connect met another device than the one asked for, which no retry changes:
     /// the channel found another tag at the address, or the DTM took the connection, checked the
     /// device and disconnected from it without coming online.
     bool otherDevice = false;
+    /// The latest connect was taken and the DTM still holds the connection: it is checking the
+    /// device, and its verdict is yet to come.
+    bool checking = false;
     /// What the latest answer says: "no device answers at polling address 0", "the device at
     /// polling address 0 has the tag 'PT-101', not 'PT-202'", "a device answered: tag 'PT-101',
     /// manufacturer 0x60F3, expanded device type 0xE3A7, device id 0x1A2B3C, which the DTM did
-    /// not take"; empty before the first answer.
+    /// not take", or, when the DTM gave up on the connection because the device stopped
+    /// answering, "a device answered: tag 'PT-101', ...; then it gave no answer to command 13";
+    /// empty before the first answer.
     std::string found;
     /// The device of the latest answer that took the connect, as its command-0 reply tells it:
     /// "tag 'PT-101', manufacturer 0x60F3, expanded device type 0xE3A7, device id 0x1A2B3C" (its
@@ -34,7 +50,9 @@ struct ConnectFindings {
     std::string device;
 
     /// "the DTM asked for the device at polling address 0 with the tag 'PT-202' (2 attempts);
-    /// FOUND", or that it asked for none.
+    /// FOUND", or that it asked for none. Where it asked at several places, each with its own
+    /// findings: "the DTM asked for the device at polling address 5 with the tag 'PT-101': FOUND;
+    /// at polling address 0 with the tag 'PT-101': FOUND".
     std::string text() const;
     /// The progress title while connects are tried: "Connecting to polling address 0, tag
     /// 'PT-202' (attempt 2)".

@@ -165,26 +165,32 @@ bool DtmInstance::connect(std::chrono::milliseconds wait) {
         if (console)
             console->endProgress();
     });
-    // The findings last seen, and since when: a refusal followed by no new attempt for a while
-    // means that the DTM has given up.
-    std::size_t answers = 0;
-    auto answeredAt = clock.now();
+    // How much the channel has seen, and since when: a refusal followed by no new attempt for a
+    // while means that the DTM has given up, and a device that answers nothing more while the
+    // DTM checks it has stopped answering.
+    std::size_t seen = 0;
+    auto activeAt = clock.now();
     while (!connected()) {
         if (m_channel) {
             const auto findings = connectFindings(*m_channel);
             if (console && findings.requests > 0)
                 console->progress(findings.progressTitle(), -1);
-            if (findings.answers != answers) {
-                answers = findings.answers;
-                answeredAt = clock.now();
+            if (const auto now = m_channel->calls().size() + m_channel->responses().size();
+                now != seen) {
+                seen = now;
+                activeAt = clock.now();
             }
+            const bool quiet = clock.now() - activeAt >= kRetryPause;
+            // A DTM that still holds the connection it was given is checking the device: its
+            // verdict is awaited while the device still answers.
             const bool settled = findings.answers == findings.requests && findings.answers > 0 &&
+                                 !findings.checking &&
                                  (findings.refused || m_frame->onlineState(m_tag) == false);
             // Another device than the one asked for stays another device: no retry changes
             // that, so there is nothing to wait for.
             if (settled && findings.otherDevice)
                 break;
-            if (settled && clock.now() - answeredAt >= kRetryPause)
+            if ((settled || findings.checking) && quiet)
                 break;
         }
         const auto left = deadline - clock.now();

@@ -50,7 +50,8 @@ public:
     /// How long connect() waits for the DTM to come online.
     static constexpr std::chrono::seconds kConnectWait{60};
     /// After a connect the device refused, this long without a new attempt means the DTM has
-    /// given up: it retries every few seconds while it still tries.
+    /// given up: it retries every few seconds while it still tries. While the DTM checks a device
+    /// that took the connect, this long without an answer means the device stopped answering.
     static constexpr std::chrono::seconds kRetryPause{8};
 
     /// The data set read from the device, written to it whole, or written where it changed.

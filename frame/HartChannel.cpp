@@ -63,6 +63,30 @@ bool canAnswer() {
     return platform::com::ignoreErrors([] { platform::async::Dispatcher::current(); });
 }
 
+/// Where the devices of `loop` answer, for a connect that found none at its address (nor
+/// `silent`, a device there that does not answer): "; the simulated loop has a device at polling
+/// address 0". The loop's devices start afresh in each run of the tool, at their factory
+/// address, whatever address an instance wrote to them in an earlier run.
+std::string elsewhere(const devices::sim::SimHartLoop& loop,
+                      const std::shared_ptr<devices::sim::SimHartDevice>& silent) {
+    std::vector<int> addresses;
+    for (const auto& device : loop.devices())
+        if (device != silent)
+            addresses.push_back(device->state().pollingAddress);
+    if (addresses.empty())
+        return {};
+    std::sort(addresses.begin(), addresses.end());
+    std::string text = addresses.size() == 1
+                           ? "; the simulated loop has a device at polling address "
+                           : "; the simulated loop has devices at polling addresses ";
+    for (std::size_t i = 0; i < addresses.size(); ++i)
+        text += (i == 0                      ? ""
+                 : i + 1 == addresses.size() ? " and "
+                                             : ", ") +
+                std::to_string(addresses[i]);
+    return text;
+}
+
 bool isHart(const std::string& protocolId) {
     const auto id = Guid::parse(protocolId);
     return id && id == Guid::parse(platform::fdt::kProtocolIdHart);
@@ -249,13 +273,19 @@ bool HartChannel::ConnectRequest(const std::shared_ptr<IFdtCommunicationEvents>&
         "No device answers at polling address " + std::to_string(request.shortAddress);
     if (reply.kind == devices::sim::ReplyKind::None) {
         if (m_options.answerSilentConnect)
-            post(kConnect, invokeId, communicationError(kNoDevice, noDevice), callback,
+            post(kConnect, invokeId,
+                 communicationError(kNoDevice, noDevice + elsewhere(*m_loop, device)), callback,
                  m_options.noAnswerTimeout);
         return true;
     }
     if (reply.kind == devices::sim::ReplyKind::CommError) {
+        // A device is there, but it took the request for a garbled one.
         post(kConnect, invokeId,
-             communicationError(kGarbled, noDevice + ": communication error", reply.responseCode),
+             communicationError(kGarbled,
+                                "The device at polling address " +
+                                    std::to_string(request.shortAddress) +
+                                    " answered with a communication error",
+                                reply.responseCode),
              callback, reply.delay);
         return true;
     }

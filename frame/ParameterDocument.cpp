@@ -377,8 +377,14 @@ ParameterDocument::changed(const std::vector<std::pair<std::string, std::string>
         const auto& variable = m_variables[index];
         writeValue(elements[index], variable, value);
         // The DTM takes the device's address from the document's own tag and slave address, as
-        // every frame reads them: an edit of the variables behind them changes those too.
-        if ((variable.name == "tag" || variable.name == "longTag") && variable.value == oldTag)
+        // every frame reads them: an edit of the variables behind them changes those too. The
+        // tag is the short one's unless only the long tag carries it.
+        const auto* shortTag = find("tag");
+        const bool carriesTag =
+            variable.value == oldTag &&
+            (variable.name == "tag" ||
+             (variable.name == "longTag" && (!shortTag || shortTag->value != oldTag)));
+        if (carriesTag)
             tag.set_value(child(child(child(elements[index], "Value"), "Variant"), "StringData")
                               .attribute("string")
                               .as_string());

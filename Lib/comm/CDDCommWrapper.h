@@ -307,6 +307,19 @@ private:
     bool DisConnectInternal();
     bool StartConnect();
     bool SendConnectRequest();
+    /// Where a device would answer that already holds the polling address and tag the offline
+    /// data set has marked to be written.
+    struct DeviceLocation {
+        std::int32_t pollingAddress = 0;
+        std::string tag;
+    };
+    /// That location, when a marked value makes it differ from what the channel knows of the
+    /// device; none otherwise.
+    std::optional<DeviceLocation> pendingLocation();
+    /// Asks the frame for a connection to the device at `m_PollingAddress` with `m_Tag`, under
+    /// a new invoke id (`invokeId`); true when the frame took the request.
+    bool sendConnect(const std::shared_ptr<platform::hart::IDDComponents>& set,
+                     std::string& invokeId);
     void AfterConnect();
     void InvalidateOnlineValues(bool available);
     bool PrepareDisconnectRequest();
@@ -346,6 +359,8 @@ private:
     std::int32_t m_PollingAddress = 0;
     std::string m_Tag;
     std::string m_LongAddress;
+    /// The location a refused connect tries once before it fails (pendingLocation()).
+    std::optional<DeviceLocation> m_ConnectFallback;
     platform::com::Collection<RecordPtr> m_CommandsInProgress;
     std::string m_CommunicationReference;
     bool m_InTimeoutSweep = false;

@@ -8,6 +8,7 @@
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/FDT12Utils.h"
+#include "Lib/common/FieldText.h"
 #include "Lib/common/clsEventDispatcher.h"
 #include "Lib/common/interfaces/BusinessObjectLink.h"
 #include "Lib/common/interfaces/DtmStates.h"
@@ -32,6 +33,7 @@
 
 #include <array>
 #include <chrono>
+#include <utility>
 
 namespace lib {
 
@@ -482,7 +484,59 @@ bool CDDCommWrapper::SendConnectRequest() {
         return true;
     }
 
-    const auto invokeId = newInvokeId();
+    m_ConnectFallback = pendingLocation();
+    std::string invokeId;
+    const bool accepted = sendConnect(set, invokeId);
+    if (accepted) {
+        // An answer that came within the request has already decided the result.
+        if (m_CommandsInProgress.find(invokeId))
+            m_LastResult = kChannelConnectAccepted;
+    } else {
+        CommandsInProgressRemove(invokeId);
+        setDtmState(kDtmStateCommunicationSet);
+        RequestOnlineState(DTMOnlineStateNoDevice);
+    }
+    return m_LastResult == kChannelConnectAccepted;
+}
+
+std::optional<CDDCommWrapper::DeviceLocation> CDDCommWrapper::pendingLocation() {
+    std::optional<DeviceLocation> pending;
+    ignoreErrors([&] {
+        const auto provider = m_ModelProvider.lock();
+        const auto offline = provider ? provider->OfflineComponentsObject() : nullptr;
+        const auto db = offline ? offline->DDWorkerDB() : nullptr;
+        if (!db)
+            return;
+        const auto marked = [&](const std::optional<DDObjectRef>& reference) {
+            std::optional<Variant> value;
+            if (!reference)
+                return value;
+            if (const auto entry = db->ReadObject(*reference);
+                entry && entry->ObjectDefinition().Kind() == DDObjectKind::Variable &&
+                entry->MakeVariable().ToBeWritten())
+                value = entry->MakeVariable().Value();
+            return value;
+        };
+        DeviceLocation location{m_PollingAddress, m_Tag};
+        bool differs = false;
+        if (const auto address = marked(m_PollingAddressRef);
+            address && address->toInt32() != m_PollingAddress) {
+            location.pollingAddress = address->toInt32();
+            differs = true;
+        }
+        if (const auto tag = marked(m_TagRef);
+            tag && UnfilledText(tag->toString()) != UnfilledText(m_Tag)) {
+            location.tag = tag->toString();
+            differs = true;
+        }
+        if (differs)
+            pending = std::move(location);
+    });
+    return pending;
+}
+
+bool CDDCommWrapper::sendConnect(const std::shared_ptr<IDDComponents>& set, std::string& invokeId) {
+    invokeId = newInvokeId();
     bool accepted = false;
     ignoreErrors([&] {
         const auto request = HartDocuments::BuildConnectRequest(m_Tag, m_PollingAddress);
@@ -503,16 +557,7 @@ bool CDDCommWrapper::SendConnectRequest() {
                 traceText(-1, "ConnectRequest " + invokeId + ": " + error.description());
             });
     });
-    if (accepted) {
-        // An answer that came within the request has already decided the result.
-        if (m_CommandsInProgress.find(invokeId))
-            m_LastResult = kChannelConnectAccepted;
-    } else {
-        CommandsInProgressRemove(invokeId);
-        setDtmState(kDtmStateCommunicationSet);
-        RequestOnlineState(DTMOnlineStateNoDevice);
-    }
-    return m_LastResult == kChannelConnectAccepted;
+    return accepted;
 }
 
 void CDDCommWrapper::OnConnectResponse(const std::string& invokeId, const std::string& response) {
@@ -540,6 +585,21 @@ void CDDCommWrapper::OnConnectResponse(const std::string& invokeId, const std::s
     else if (read.outcome == HartDocuments::ConnectResponse::Outcome::Refused)
         errorText = kNoConnectionText;
 
+    if (errorText == kNoConnectionText && m_ConnectFallback) {
+        // Nothing answers as the data set last knew the device: it may hold already the address
+        // or tag still to be written to it (set by another tool, or it started afresh with them).
+        // It is looked for there once; its identity is checked as always.
+        const auto next = *std::exchange(m_ConnectFallback, std::nullopt);
+        record->SetFinished(true);
+        CommandsInProgressRemove(invokeId);
+        m_PollingAddress = next.pollingAddress;
+        m_Tag = next.tag;
+        std::string nextId;
+        if (sendConnect(set, nextId))
+            return;
+        CommandsInProgressRemove(nextId);
+        errorText = kConnectRequestFailed;
+    }
     if (errorText != 0) {
         SetEmulate(true);
         bool show = true;

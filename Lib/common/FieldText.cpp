@@ -18,7 +18,7 @@ bool isFieldText(const platform::hart::DDVariableType& type) {
 } // namespace
 
 std::string UnfilledText(std::string_view text) {
-    const auto last = text.find_last_not_of(' ');
+    const auto last = text.find_last_not_of(std::string_view(" \0", 2));
     return std::string(last == std::string_view::npos ? std::string_view()
                                                       : text.substr(0, last + 1));
 }

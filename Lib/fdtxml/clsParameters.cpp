@@ -375,8 +375,10 @@ void clsParameters::BuildMenuVariables(std::string& text) {
                            "the data set holds no variable '" + reference.Name() + "'");
         DDVariable variable = entry->MakeVariable();
         const auto& name = reference.Name();
-        // The address the command channel uses is the one the frame must see.
-        if (name == "tag" || name == "longTag") {
+        // The address the command channel uses is the one the frame must see. Only the tag
+        // variable the channel uses carries its tag: the other one is a value of its own, which
+        // would otherwise show (and, edited, write) the channel's tag.
+        if (name == (m_UseLongTag ? "longTag" : "tag")) {
             variable.SetValue(Variant(tag));
         } else if (name == "polling_address") {
             variable.SetValue(Variant(pollingAddress));
@@ -608,6 +610,7 @@ void clsParameters::ApplyImport(const Import& import) {
         modFDTDataModel::SetStorageState(components, modFDTDataModel::ssTransient);
     };
 
+    const auto pollingBefore = kernel->GetVariable(variableRef("polling_address"));
     bool busCategoryChanged = false;
     for (const Import::Change& change : import.changes) {
         const auto before = database->ReadObject(change.reference);
@@ -637,6 +640,16 @@ void clsParameters::ApplyImport(const Import& import) {
     const auto pollingVariable = kernel->GetVariable(variableRef("polling_address"));
     const std::int32_t currentPollingAddress =
         pollingVariable ? pollingVariable->Value().toInt32() : import.pollingAddress;
+    // The channel takes the address and tag it is handed as the device's own and clears their
+    // marks: a change still to be written, by this document or an earlier one, is marked again
+    // below.
+    const auto pendingMark = [&](const std::string& name) {
+        const auto entry = database->ReadObject(variableRef(name));
+        return entry && entry->ObjectDefinition().Kind() == DDObjectKind::Variable &&
+               entry->MakeVariable().ToBeWritten();
+    };
+    const bool tagPending = pendingMark(import.tagVariable);
+    const bool addressPending = pollingVariable && pendingMark("polling_address");
     runActions(variableRef(import.tagVariable), true);
     runActions(variableRef("polling_address"), true);
     set.HARTComm()->SetAddressInformation(import.pollingAddress, import.tag, import.longAddress);
@@ -654,11 +667,14 @@ void clsParameters::ApplyImport(const Import& import) {
     const bool addressChanged = import.pollingAddress != currentPollingAddress;
     if (tagChanged || addressChanged)
         markModified();
-    // The channel takes the values as the device's own and clears their marks; a new tag or
-    // address is the frame's, for the device, like any other value the document changed.
-    if (tagChanged)
+    // A new tag or address is the frame's, for the device, like any other value the document
+    // changed. The address counts as new against the value before the document's variables were
+    // written, since the document's own "polling_address" has already changed it by now.
+    const bool addressNew =
+        pollingBefore && import.pollingAddress != pollingBefore->Value().toInt32();
+    if (tagChanged || tagPending)
         database->SetVariableToBeWritten(variableRef(import.tagVariable), true);
-    if (addressChanged && pollingVariable)
+    if (pollingVariable && (addressChanged || addressNew || addressPending))
         database->SetVariableToBeWritten(variableRef("polling_address"), true);
 }
 

@@ -239,12 +239,9 @@ void addSystemMenus(DDBuilder& b) {
                     ro("scaled_value")});
     if (b.hasFlag("no_hooks"))
         return;
-    // The DTM exports what an upload reads, but one tag: both tag items carry the tag the
-    // command channel uses, so an exported long tag would show the short one.
-    auto exported = uploadItems();
-    std::erase_if(exported, [](const ItemName& item) { return item.name == "longTag"; });
+    // The DTM exports what an upload reads.
     b.menu("__TSY__ExportedVariables", "Exported variables|de|Exportierte Variablen")
-        .items(std::move(exported));
+        .items(uploadItems());
     b.menu("__TSY__OfflineCompareMenu", "Compare|de|Vergleichen|fr|Comparer")
         .items({"tag", "descriptor", "message", "date", "pressure_unit", "temperature_unit",
                 "upper_range_value", "lower_range_value", "pv_damping", "transfer_function",

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -87,6 +88,35 @@ TEST(ConnectCommand, AnotherDeviceIsRefusedAtOnceWithoutRetries) {
              at = run.err.find("ConnectRequest(", at + 1))
             ++requests;
         EXPECT_EQ(requests, 1u);
+    }
+}
+
+TEST(ConnectCommand, SaysWhatTheDeviceAnsweredAndWhatItDidNotAnswer) {
+    const struct {
+        const char* name;
+        std::function<void(devices::sim::SimHartDevice&)> script;
+        const char* says;
+    } cases[] = {
+        {"silent to command 13",
+         [](auto& device) { device.silent(devices::sim::SimHartDevice::kForever, {13}); },
+         "; a device answered: tag 'PT-101', manufacturer 0x60F3, expanded device type 0xE3A7, "
+         "device id 0x1A2B3C; then it gave no answer to command 13\n"},
+        {"a garbled answer to the connect",
+         [](auto& device) { device.commError(0x10, devices::sim::SimHartDevice::kForever); },
+         "; the device at polling address 0 answered with a communication error\n"},
+        {"no device at the address", [](auto& device) { device.setPollingAddress(9); },
+         "; no device answers at polling address 0; the simulated loop has a device at polling "
+         "address 9\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::FdtframeLine line;
+        c.script(line.device());
+        const auto run = line.run({"connect"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_THAT(run.err, HasSubstr(c.says));
+        EXPECT_THAT(run.err, testing::Not(HasSubstr("which the DTM did not take")));
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -315,6 +316,93 @@ TEST_F(InstanceWriteTest, ATagChangedOfflineIsWrittenToTheDevice) {
         EXPECT_EQ(connect.exitCode, 0) << connect.err;
         EXPECT_THAT(connect.out, HasSubstr("tag 'PT-102'"));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InstanceWriteTest, APollingAddressAndLongTagChangedOfflineAreWrittenToTheDevice) {
+    const std::string longTag = "FEED LINE 7 NORTH";
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::string>> edits; // offline, one run each
+        std::vector<std::string> command;
+    } cases[] = {
+        {"set + write", {{"set", "polling_address=5", "longTag=" + longTag}}, {"write"}},
+        {"set + download", {{"set", "polling_address=5", "longTag=" + longTag}}, {"download"}},
+        {"download NAME=VALUE", {}, {"download", "polling_address=5", "longTag=" + longTag}},
+        // A later offline edit of something else leaves the address and long tag to be written.
+        {"set, set again + write",
+         {{"set", "polling_address=5", "longTag=" + longTag}, {"set", "pv_damping=1.5"}},
+         {"write"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        line.device().setPollingAddress(0);
+        line.device().state().longTag = "PT-101 feed line pressure";
+        ASSERT_EQ(run({"upload"}).exitCode, 0);
+        for (const auto& edit : c.edits)
+            ASSERT_EQ(run(edit).exitCode, 0);
+        if (!c.edits.empty()) {
+            EXPECT_EQ(stored("polling_address"), std::make_pair(std::string("I2 5"), true));
+            EXPECT_TRUE(stored("longTag").second);
+        }
+        const auto result = run(c.command);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        // The DTM found the device where it was and moved it.
+        EXPECT_EQ(line.device().state().pollingAddress, 5);
+        EXPECT_EQ(line.device().state().longTag.substr(0, longTag.size()), longTag);
+        EXPECT_EQ(stored("polling_address"), std::make_pair(std::string("I2 5"), false));
+        EXPECT_FALSE(stored("longTag").second);
+        // From now on the instance finds the device at its new address, and reads back the
+        // long tag it holds.
+        const auto connect = run({"connect"});
+        EXPECT_EQ(connect.exitCode, 0) << connect.err;
+        EXPECT_THAT(connect.out, HasSubstr("connected to polling address 5: tag 'PT-101'"));
+        const auto read = run({"read", "longTag"});
+        EXPECT_EQ(read.exitCode, 0) << read.err;
+        EXPECT_EQ(read.out, "longTag = " + longTag + "\n");
+    }
+}
+
+TEST_F(InstanceWriteTest, AnAddressOrTagTheDeviceHoldsAlreadyIsWhereTheDtmLooksNext) {
+    // A device that started afresh (each run of the tool starts its simulated device with the
+    // factory settings) is no longer where the instance wrote it to be.
+    ASSERT_EQ(run({"upload"}).exitCode, 0);
+    ASSERT_EQ(run({"write", "polling_address=5", "tag=PT-102"}).exitCode, 0);
+    line.device().setPollingAddress(0);
+    line.device().setTag("PT-101");
+    const auto lost = run({"connect"});
+    EXPECT_EQ(lost.exitCode, 1);
+    EXPECT_THAT(lost.err, HasSubstr("no device answers at polling address 5; the simulated loop "
+                                    "has a device at polling address 0"));
+    // Set back to what the device holds, the instance finds it there and writes the values.
+    ASSERT_EQ(run({"set", "polling_address=0", "tag=PT-101"}).exitCode, 0);
+    const auto write = run({"write"});
+    EXPECT_EQ(write.exitCode, 0) << write.err;
+    EXPECT_FALSE(stored("polling_address").second);
+    EXPECT_FALSE(stored("tag").second);
+    const auto connect = run({"connect"});
+    EXPECT_EQ(connect.exitCode, 0) << connect.err;
+    EXPECT_THAT(connect.out, HasSubstr("connected to polling address 0: tag 'PT-101'"));
+
+    // A device that holds neither is another device: refused at once, nothing written.
+    ASSERT_EQ(run({"set", "tag=PT-103"}).exitCode, 0);
+    line.device().setTag("PT-999");
+    line.device().clearLog();
+    const auto start = line.clock().now();
+    const auto other = run({"write"});
+    EXPECT_EQ(other.exitCode, 1);
+    EXPECT_THAT(other.err, HasSubstr("the DTM asked for the device at polling address 0 with the "
+                                     "tag 'PT-101': the device at polling address 0 has the tag "
+                                     "'PT-999', not 'PT-101'; at polling address 0 with the tag "
+                                     "'PT-103': the device at polling address 0 has the tag "
+                                     "'PT-999', not 'PT-103'"));
+    EXPECT_LT(line.clock().now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(line.device().requestCount(18), 0);
+    EXPECT_TRUE(stored("tag").second);
 }
 
 } // namespace

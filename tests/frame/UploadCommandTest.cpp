@@ -113,7 +113,8 @@ TEST_F(UploadCommandTest, SaysWhyNothingWasUploaded) {
     } cases[] = {
         {"no device at the address", true, [](auto& d) { d.setPollingAddress(9); },
          "fdtframe upload: the DTM could not connect to the device: the DTM asked for the device "
-         "at polling address 0 with the tag 'PT-101'; no device answers at polling address 0\n"},
+         "at polling address 0 with the tag 'PT-101'; no device answers at polling address 0; the "
+         "simulated loop has a device at polling address 9\n"},
         {"a builtin library that cannot be created for the DD's hooks",
          false,
          {},

@@ -212,6 +212,23 @@ TEST_F(clsParametersOnSampleDD, DeviceAddressComesFromTheCommandChannelAndIsEsca
     EXPECT_EQ(tag.getAttribute("string").toString(), "A<&\"B");
 }
 
+TEST_F(clsParametersOnSampleDD, OnlyTheTagTheChannelUsesCarriesItsTag) {
+    set->DDWorkerDB()->WriteValue(DDObjectRef("longTag", DDObjectKind::Variable),
+                                  Variant("FEED LINE 7"));
+    set->HARTComm()->SetAddressInformation(0, "PT-7", "");
+    const auto root = schemas.document(document());
+    ASSERT_TRUE(root);
+    const auto text = [&](const char* name) {
+        return root
+            .selectSingleNode(std::string("//fdt:DtmVariable[@name='") + name +
+                              "']//fdt:StringData")
+            .getAttribute("string")
+            .toString();
+    };
+    EXPECT_EQ(text("tag"), "PT-7");
+    EXPECT_EQ(text("longTag"), "FEED LINE 7");
+}
+
 TEST_F(clsParametersOnSampleDD, WithoutExportMenuOnlyTheBusCategoryIsExported) {
     clsParameters parameters;
     parameters.SetDDComponents(set);
@@ -277,6 +294,32 @@ TEST_F(clsParametersImport, TagAndPollingAddressAreAppliedAfterTheVariables) {
     EXPECT_EQ(tag, "PT-202AB");
     EXPECT_EQ(pollingAddress, 7);
     EXPECT_EQ(lib::modFDTDataModel::GetDataSetState(set), lib::modFDTDataModel::dsValidModified);
+}
+
+TEST_F(clsParametersImport, AnAddressOrTagStillToBeWrittenKeepsItsMark) {
+    const auto marked = [&](const char* name) {
+        return set->DDWorkerDB()
+            ->ReadObject(DDObjectRef(name, DDObjectKind::Variable))
+            ->MakeVariable()
+            .ToBeWritten();
+    };
+    // A frame changes the variable and the slave address or tag that name it alike.
+    std::string text = document();
+    const auto polling = text.find("name=\"polling_address\"");
+    ASSERT_NE(polling, std::string::npos);
+    const auto number = text.find("number=\"0\"", polling);
+    ASSERT_NE(number, std::string::npos);
+    text.replace(number, 10, "number=\"5\"");
+    replace(text, "<SlaveAddress slaveAddress=\"0\"/>", "<SlaveAddress slaveAddress=\"5\"/>");
+    replace(text, "<DtmDevice fdt:tag=\"PT-101\">", "<DtmDevice fdt:tag=\"PT-202\">");
+    ASSERT_TRUE(import(text));
+    EXPECT_EQ(value("polling_address"), "5");
+    EXPECT_TRUE(marked("polling_address"));
+    EXPECT_TRUE(marked("tag"));
+    // A later document that leaves them as they are keeps them to be written.
+    ASSERT_TRUE(import(document()));
+    EXPECT_TRUE(marked("polling_address"));
+    EXPECT_TRUE(marked("tag"));
 }
 
 TEST_F(clsParametersImport, BadDocumentChangesNothing) {
