@@ -37,13 +37,15 @@ const platform::com::ClassRegistration kClass(std::string(ctrlAbout::ProgID),
 /// The page's client area in twips: the design size, which grows where a text needs more.
 constexpr double kPageWidth = 6870;
 constexpr double kPageHeight = 5625;
-/// Where the text boxes begin, how wide they are at least, and what lies between a caption and
-/// its box and between the page's edge and what is on it, in twips.
+/// Where the text boxes begin and how wide they are at least, in twips.
 constexpr double kBoxLeft = 2400;
 constexpr double kBoxWidth = 4335;
 /// The widest the boxes grow for a long folder; beyond it a text is shown from its start, with
 /// the whole of it as tooltip.
 constexpr double kWidestBox = 2 * kBoxWidth;
+/// Where the lowest line of the design ends.
+constexpr double kContentBottom = 5175;
+/// What lies between a caption and its box, and between the page's left edge and what is on it.
 constexpr double kCaptionGap = 105;
 constexpr double kPageMargin = 120;
 constexpr std::int32_t kFirstText = 21504;
@@ -363,19 +365,20 @@ void ctrlAbout::fitToTexts() {
         overlap > 0)
         m_toolLabel->move(m_toolLabel->x() + overlap, m_toolLabel->y());
 
-    int right = px(kPageWidth - kPageMargin);
-    int bottom = pxDown(kPageHeight - kPageMargin);
+    // The page grows by what its content needs beyond the design's content; the band and the
+    // separators span it as far as it grew.
+    const int designRight = px(kBoxLeft + kBoxWidth);
+    const int designBottom = pxDown(kContentBottom);
+    int right = designRight;
+    int bottom = designBottom;
     for (const QWidget* child : page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child == m_band || child == m_lines[0] || child == m_lines[1])
-            continue;
         right = std::max(right, child->x() + child->width());
         bottom = std::max(bottom, child->y() + child->height());
     }
-    const int pageWidth = right + px(kPageMargin);
-    m_band->setGeometry(m_band->x(), m_band->y(), right - m_band->x(), m_band->height());
-    for (QFrame* line : m_lines)
-        line->setGeometry(line->x(), line->y(), right - px(15) - line->x(), line->height());
-    m_creationSize = QSize(pageWidth, bottom + pxDown(kPageMargin));
+    for (QFrame* across : {m_band, m_lines[0], m_lines[1]})
+        across->resize(across->width() + right - designRight, across->height());
+    m_creationSize =
+        QSize(px(kPageWidth) + right - designRight, pxDown(kPageHeight) + bottom - designBottom);
     page.resize(m_creationSize);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/Twips.h"
 #include "platform/win/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QGroupBox>
@@ -313,7 +314,7 @@ std::optional<double> frmConfig::numberIn(QLineEdit& field) {
     if (ignoreErrors([&] { value = Variant(field.text().toStdString()).toDouble(); }) &&
         std::isfinite(value))
         return value;
-    QString refusal = QString::fromStdString(text(kNoNumberText)).arg(field.text());
+    const QString refusal = QString::fromStdString(text(kNoNumberText)).arg(field.text());
     platform::win::MessageBox::show(text(kCaptionText), refusal.toStdString(),
                                     platform::win::MB_OK | platform::win::MB_ICONWARNING);
     field.setFocus();
