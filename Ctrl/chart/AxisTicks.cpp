@@ -45,9 +45,12 @@ AxisTicks AxisTicks::at(double low, double high, double step) {
         return ticks;
     if (low > high)
         std::swap(low, high);
-    // A tick that lies on a bound belongs to the axis, whatever the rounding of the division.
-    const double first = std::ceil(low / step - 1e-9);
-    const double last = std::floor(high / step + 1e-9);
+    // A tick that lies on a bound belongs to the axis, whatever the rounding of the division:
+    // a date serial divided by a step of seconds is a number of some 10^8 steps, whose last
+    // bits are rounding, so the slack is a millionth of a step rather than of the quotient.
+    constexpr double kSlack = 1e-6;
+    const double first = std::ceil(low / step - kSlack);
+    const double last = std::floor(high / step + kSlack);
     if (!std::isfinite(first) || !std::isfinite(last) || last - first > kMostTicks)
         return ticks;
     ticks.m_step = step;

@@ -5,6 +5,7 @@
 #include "Ctrl/chart/TrendLayout.h"
 #include "Ctrl/chart/TrendPainter.h"
 #include "Ctrl/chart/TrendSettingsDialog.h"
+#include "Ctrl/chart/TrendTexts.h"
 #include "platform/com/Variant.h"
 #include "platform/ui/ModalLoop.h"
 #include "platform/ui/WindowHandles.h"
@@ -47,10 +48,10 @@ enum StateBit : std::int16_t {
 Trend::Trend(QWidget* parent) : QWidget(parent), m_xMax(kDefaultSpan) {
     for (int curve = 0; curve < kCurves; ++curve)
         m_curves[curve] =
-            TrendCurve("Curve " + std::to_string(curve + 1),
+            TrendCurve(designName(TrendTexts::Curve, curve + 1),
                        OleColor::fromQColor(kCurveColors[curve]), curve < kScales ? curve + 1 : 0);
     for (int scale = 1; scale <= kScales; ++scale) {
-        m_scales[scale - 1].text = "Data " + std::to_string(scale);
+        m_scales[scale - 1].text = designName(TrendTexts::Data, scale);
         m_scales[scale - 1].color = m_curves[scale - 1].color();
     }
     setMouseTracking(false);
@@ -146,7 +147,19 @@ double Trend::XScDataRangeMax() const {
 
 void Trend::SetUserLanguage(std::int32_t value) {
     m_userLanguage = value;
+    // What nobody has named is named in the chart's language.
+    for (int curve = 0; curve < kCurves; ++curve)
+        if (!m_curveNamed[curve])
+            m_curves[curve].setName(designName(TrendTexts::Curve, curve + 1));
+    for (int scale = 1; scale <= kScales; ++scale)
+        if (!m_scales[scale - 1].named)
+            m_scales[scale - 1].text = designName(TrendTexts::Data, scale);
     redraw();
+}
+
+std::string Trend::designName(int text, int number) const {
+    return TrendTexts::text(static_cast<TrendTexts::Id>(text), m_userLanguage) + " " +
+           std::to_string(number);
 }
 
 void Trend::SetBorderStyle(std::int32_t value) {
@@ -262,6 +275,7 @@ std::string Trend::scaleText(int scale) const {
 
 void Trend::setScaleText(int scale, const std::string& value) {
     scaleAt(scale).text = value;
+    scaleAt(scale).named = true;
     redraw();
 }
 
@@ -356,6 +370,7 @@ std::string Trend::curveName(int curve) const {
 
 void Trend::setCurveName(int curve, const std::string& value) {
     curveAt(curve).setName(value);
+    m_curveNamed[static_cast<std::size_t>(curve)] = true;
     redraw();
 }
 

@@ -81,6 +81,7 @@ public:
     /// The newest time of any curve (50); the shown maximum while there is no point.
     double XScDataRangeMax() const;
     /// The language of the chart's own texts (61): 7 German, 12 French, anything else English.
+    /// Curves and scales that nobody has named ("Curve 1", "Data 1") take their names in it.
     std::int32_t UserLanguage() const { return m_userLanguage; }
     void SetUserLanguage(std::int32_t value);
     /// 0 no border, 1 a single line; other values count as 1.
@@ -201,6 +202,7 @@ private:
         double shownMax = 100;
         bool fits = true;
         bool onRight = false; // docked at the right of the plot
+        bool named = false;   // text set by a caller: no longer the chart's own name
     };
 
     TrendCurve& curveAt(int curve);
@@ -209,6 +211,8 @@ private:
     const ScaleSettings& scaleAt(int scale) const;
     bool scaleInUse(int scale) const;
     std::optional<TrendCurve::Extent> scaleExtent(int scale) const;
+    /// The chart's own name of curve or scale `number`: the TrendTexts text `text` and the number.
+    std::string designName(int text, int number) const;
     void follow(double time);
     void drawIn(QPainter& painter, const QRect& area, bool background, int parts,
                 bool onScreen) const;
@@ -217,6 +221,7 @@ private:
 
     std::array<TrendCurve, kCurves> m_curves;
     std::array<ScaleSettings, kScales> m_scales;
+    std::array<bool, kCurves> m_curveNamed{}; // name set by a caller
     bool m_lockUpdate = false;
     bool m_curveButtons = true;
     bool m_followModeButton = true;

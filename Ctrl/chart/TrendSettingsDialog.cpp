@@ -8,6 +8,7 @@
 #include "platform/ui/Contrast.h"
 #include "platform/ui/DrawnPicture.h"
 #include "platform/ui/ModalLoop.h"
+#include "platform/ui/TextRoom.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -66,8 +67,7 @@ TrendSettingsDialog::TrendSettingsDialog(Trend& chart) : QDialog(&chart), m_char
     curveGrid->addWidget(new QLabel(text(TrendTexts::ScaleNumber), curves), 0, 3);
     for (int curve = 0; curve < Trend::kCurves; ++curve) {
         CurveRow& row = m_curves[static_cast<std::size_t>(curve)];
-        row.name = new QLineEdit(QString::fromStdString(chart.curveName(curve)), curves);
-        row.name->setObjectName(indexed("curveName", curve));
+        row.name = textField(indexed("curveName", curve), chart.curveName(curve), curves);
         row.color = colorButton(indexed("curveColor", curve), chart.curveColor(curve), curves);
         row.scale = new QSpinBox(curves);
         row.scale->setObjectName(indexed("curveScale", curve));
@@ -88,8 +88,7 @@ TrendSettingsDialog::TrendSettingsDialog(Trend& chart) : QDialog(&chart), m_char
         scaleGrid->addWidget(new QLabel(text(headings[column]), scales), 0, column + 1);
     for (int scale = 1; scale <= Trend::kScales; ++scale) {
         ScaleRow& row = m_scales[static_cast<std::size_t>(scale - 1)];
-        row.text = new QLineEdit(QString::fromStdString(chart.scaleText(scale)), scales);
-        row.text->setObjectName(indexed("scaleText", scale));
+        row.text = textField(indexed("scaleText", scale), chart.scaleText(scale), scales);
         row.color = colorButton(indexed("scaleColor", scale), chart.scaleColor(scale), scales);
         row.rangeMin =
             numberField(indexed("scaleRangeMin", scale), chart.scaleRangeMin(scale), scales);
@@ -133,11 +132,22 @@ QPushButton* TrendSettingsDialog::colorButton(const QString& name, std::int32_t 
     return button;
 }
 
+QLineEdit* TrendSettingsDialog::textField(const QString& name, const std::string& value,
+                                          QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    // A name is read from its start; the column is as wide as its longest name.
+    platform::ui::TextRoom::showFromStart(*field, QString::fromStdString(value));
+    field->setMinimumWidth(platform::ui::TextRoom::widthFor(*field, field->text()));
+    return field;
+}
+
 QLineEdit* TrendSettingsDialog::numberField(const QString& name, double value, QWidget* parent) {
     auto* field = new QLineEdit(QString::fromStdString(platform::com::formatGeneralNumber(
                                     value, 15, platform::com::Locale::user().decimalSeparator)),
                                 parent);
     field->setObjectName(name);
+    field->setCursorPosition(0);
     connect(field, &QLineEdit::textChanged, this, [this] { checkNumbers(); });
     return field;
 }
@@ -173,7 +183,9 @@ TrendSettingsDialog::Changes TrendSettingsDialog::apply() {
     Changes changes;
     for (int curve = 0; curve < Trend::kCurves; ++curve) {
         const CurveRow& row = m_curves[static_cast<std::size_t>(curve)];
-        m_chart.setCurveName(curve, row.name->text().toStdString());
+        // A name left as it was stays the chart's own, which follows the chart's language.
+        if (row.name->text().toStdString() != m_chart.curveName(curve))
+            m_chart.setCurveName(curve, row.name->text().toStdString());
         m_chart.setCurveScale(curve, row.scale->value());
         const std::int32_t color = OleColor::fromQColor(colorOf(*row.color));
         if (color != m_chart.curveColor(curve)) {
@@ -183,7 +195,8 @@ TrendSettingsDialog::Changes TrendSettingsDialog::apply() {
     }
     for (int scale = 1; scale <= Trend::kScales; ++scale) {
         const ScaleRow& row = m_scales[static_cast<std::size_t>(scale - 1)];
-        m_chart.setScaleText(scale, row.text->text().toStdString());
+        if (row.text->text().toStdString() != m_chart.scaleText(scale))
+            m_chart.setScaleText(scale, row.text->text().toStdString());
         const std::int32_t color = OleColor::fromQColor(colorOf(*row.color));
         if (color != m_chart.scaleColor(scale)) {
             m_chart.setScaleColor(scale, color);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -52,6 +53,7 @@ private:
     };
 
     QPushButton* colorButton(const QString& name, std::int32_t color, QWidget* parent);
+    QLineEdit* textField(const QString& name, const std::string& value, QWidget* parent);
     QLineEdit* numberField(const QString& name, double value, QWidget* parent);
     void chooseColor(QPushButton& button);
     void checkNumbers();

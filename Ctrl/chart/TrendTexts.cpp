@@ -35,6 +35,10 @@ constexpr Row kRows[] = {
     {"no value", "kein Wert", "pas de valeur"},
     {"OK", "OK", "OK"},
     {"Cancel", "Abbrechen", "Annuler"},
+    {"Curve", "Kurve", "Courbe"},
+    {"Data", "Daten",
+     "Donn\xC3\xA9"
+     "es"},
 };
 
 } // namespace

@@ -26,6 +26,8 @@ public:
         NoValue,
         Ok,
         Cancel,
+        Curve, ///< the name of a curve nobody named, before its number
+        Data,  ///< the text of a value scale nobody named, before its number
     };
 
     /// The text in the chart language `language` (7 German, 12 French, else English).

@@ -128,13 +128,19 @@ QIcon barButtonPicture(enumBarButtons button, const QColor& face) {
         });
     }
     if (button == buttonPrint) {
+        // White paper on a light face shows only by its outline, drawn in the body's colour;
+        // lines of print on the sheet that comes out.
         const QColor paper = Qt::white;
         const QColor light = on(QColor(0, 200, 0));
         return DrawnPicture::icon(QSize(16, 16), [=](QPainter& painter) {
-            painter.fillRect(4, 1, 8, 5, paper);
+            painter.fillRect(4, 0, 8, 6, body);
+            painter.fillRect(5, 1, 6, 5, paper);
             painter.fillRect(1, 6, 14, 6, body);
-            painter.fillRect(4, 10, 8, 5, paper);
             painter.fillRect(12, 7, 2, 1, light);
+            painter.fillRect(4, 10, 8, 6, body);
+            painter.fillRect(5, 10, 6, 5, paper);
+            painter.fillRect(6, 11, 4, 1, body);
+            painter.fillRect(6, 13, 4, 1, body);
         });
     }
     const QColor screen(192, 224, 255);

@@ -40,6 +40,8 @@ constexpr lib::StringRow kRows[] = {
     {4007, "Display format|de|Anzeigeformat"},
     {4008, "Cancel|de|Abbrechen"},
     {4009, "Apply|de|Übernehmen"},
+    {4010, "Configure variables|de|Variablen konfigurieren"},
+    {4011, "\"%1\" is not a number.|de|\"%1\" ist keine Zahl."},
     {4100, "Simulation Switch|de|Simulationsschalter"},
     {4101, "Fixed Current Out Status|de|Status fester Ausgangsstrom"},
     {21504, "Device|de|für Gerät"},

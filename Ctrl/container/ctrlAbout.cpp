@@ -15,17 +15,17 @@
 #include "platform/fdt/IFdtContainer.h"
 #include "platform/ui/Contrast.h"
 #include "platform/ui/DrawnPicture.h"
+#include "platform/ui/TextRoom.h"
 #include "platform/ui/Twips.h"
 
-#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace ctrl {
 
@@ -34,9 +34,20 @@ namespace {
 const platform::com::ClassRegistration kClass(std::string(ctrlAbout::ProgID),
                                               platform::com::factoryOf<ctrlAbout>());
 
-/// The page's client area in twips.
+/// The page's client area in twips: the design size, which grows where a text needs more.
 constexpr double kPageWidth = 6870;
 constexpr double kPageHeight = 5625;
+/// Where the text boxes begin and how wide they are at least, in twips.
+constexpr double kBoxLeft = 2400;
+constexpr double kBoxWidth = 4335;
+/// The widest the boxes grow for a long folder; beyond it a text is shown from its start, with
+/// the whole of it as tooltip.
+constexpr double kWidestBox = 2 * kBoxWidth;
+/// Where the lowest line of the design ends.
+constexpr double kContentBottom = 5175;
+/// What lies between a caption and its box, and between the page's left edge and what is on it.
+constexpr double kCaptionGap = 105;
+constexpr double kPageMargin = 120;
 constexpr std::int32_t kFirstText = 21504;
 constexpr std::int32_t kGeneratedText = 21511;
 constexpr std::int32_t kBuilderText = 21512;
@@ -87,12 +98,13 @@ QLabel* picture(QWidget& page, const char* name, TwipsRect at) {
     return image;
 }
 
-void separator(QWidget& page, const char* name, double top) {
+QFrame* separator(QWidget& page, const char* name, double top) {
     auto* line = new QFrame(&page);
     line->setObjectName(name);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     place(*line, 120, top - 15, 6600, 30);
+    return line;
 }
 
 /// The generating tool's logo: a 64 × 64 badge, drawn at `ratio` device pixels each so that it
@@ -117,7 +129,6 @@ ctrlAbout::ctrlAbout() {
     page.setObjectName("ctrlAbout");
     page.resize(platform::ui::Twips::toPixelsX(kPageWidth),
                 platform::ui::Twips::toPixelsY(kPageHeight));
-    m_creationSize = page.size();
 
     auto* band = new QFrame(&page);
     band->setObjectName("Shape1");
@@ -129,6 +140,7 @@ ctrlAbout::ctrlAbout() {
                     platform::ui::Contrast::designGround(Qt::white, ground, QPalette::Base));
     band->setPalette(ground);
     place(*band, 120, 120, 6615, 495);
+    m_band = band;
     QLabel* title = label(page, "lblFDTDTM", "FDT 1.2 DTM", {240, 240, 1575, 255});
     title->setFont(pointFont(page, 9.75, true));
     QPalette onBand = title->palette();
@@ -150,7 +162,7 @@ ctrlAbout::ctrlAbout() {
     m_textLabels[3] = label(page, "lblDDVersion",
                             "Device Description Version:", {120, 2310, 2175, 255}, Qt::AlignRight);
     txtDDVersion = textBox(page, "txtDDVersion", {2400, 2280, 4335, 285});
-    separator(page, "Line2", 2760);
+    m_lines[0] = separator(page, "Line2", 2760);
     m_textLabels[4] =
         label(page, "lblInstallPathHead", "Installation Paths", {120, 2880, 2655, 255});
     m_textLabels[4]->setFont(pointFont(page, 8.25, true));
@@ -160,7 +172,7 @@ ctrlAbout::ctrlAbout() {
     m_textLabels[6] =
         label(page, "lblDevCode", "for Device Code:", {120, 3630, 2175, 255}, Qt::AlignRight);
     txtDevCode = textBox(page, "txtDevCode", {2400, 3600, 4335, 285});
-    separator(page, "Line1", 4080);
+    m_lines[1] = separator(page, "Line1", 4080);
 
     QLabel* logo = picture(page, "Picture2", {120, 4200, 960, 960});
     logo->setPixmap(generatorLogo(logo->devicePixelRatioF()));
@@ -171,12 +183,9 @@ ctrlAbout::ctrlAbout() {
     product->setFont(pointFont(page, 12, true));
     m_builderLabel = label(page, "Label2", "DTM builder", {1200, 4920, 1575, 255}, Qt::AlignRight);
     m_builderLabel->setFont(pointFont(page, 9.75, false));
-    label(page, "Label3", "Quorbel Studio", {2880, 4920, 2295, 255})
-        ->setFont(pointFont(page, 9.75, true));
-    for (int i = 0; i < 8; ++i)
-        m_designFonts[i] = m_textLabels[i]->font();
-    m_boxFont = txtVersion->font();
-    m_builderFont = m_builderLabel->font();
+    m_toolLabel = label(page, "Label3", "Quorbel Studio", {2880, 4920, 2295, 255});
+    m_toolLabel->setFont(pointFont(page, 9.75, true));
+    fitToTexts();
 }
 
 bool ctrlAbout::Init(const std::string& invokeId, const std::string& functionCall,
@@ -240,51 +249,37 @@ namespace {
 
 /// Shows `text` from its start: a long name or folder is read from the left.
 void showText(QLineEdit& box, const std::string& text) {
-    box.setText(QString::fromStdString(text));
-    box.setCursorPosition(0);
+    platform::ui::TextRoom::showFromStart(box, QString::fromStdString(text));
 }
 
-/// The smallest font size a text is set in to make it fit its place.
-constexpr double kSmallestPoints = 6;
-
-/// `designFont`, a little smaller where `text` would be wider than `room` pixels in it, down to
-/// kSmallestPoints: the design font is narrower than the fonts at hand here.
-QFont fittingFont(const QFont& designFont, const QString& text, int room) {
-    QFont font = designFont;
-    while (font.pointSizeF() > kSmallestPoints && QFontMetrics(font).horizontalAdvance(text) > room)
-        font.setPointSizeF(font.pointSizeF() - 0.25);
-    return font;
+int px(double twips) {
+    return platform::ui::Twips::toPixelsX(twips);
 }
 
-/// A caption that would be cut is set a little smaller until it fits its label.
-void setCaption(QLabel& label, const std::string& caption, const QFont& designFont) {
-    const QString text = QString::fromStdString(caption);
-    label.setFont(fittingFont(designFont, text, label.width()));
-    label.setText(text);
+int pxDown(double twips) {
+    return platform::ui::Twips::toPixelsY(twips);
 }
 
-/// The pixels a line edit gives its text: inside its frame, its text margins and the margin
-/// the line edit keeps on either side of the text.
-int textRoom(const QLineEdit& box) {
-    QStyleOptionFrame option;
-    option.initFrom(&box);
-    option.rect = box.rect();
-    option.lineWidth =
-        box.hasFrame() ? box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box) : 0;
-    const QRect contents = box.style()
-                               ->subElementRect(QStyle::SE_LineEditContents, &option, &box)
-                               .marginsRemoved(box.textMargins());
-    constexpr int kLineEditMargin = 2;
-    return contents.width() - 2 * kLineEditMargin;
+/// `label` at least as high as its text, about the middle of its design place.
+void fitHeight(QLabel& label) {
+    const int needed = label.sizeHint().height();
+    if (label.height() < needed)
+        label.setGeometry(label.x(), label.y() - (needed - label.height()) / 2, label.width(),
+                          needed);
 }
 
-/// Shows a code whole: it is read (and quoted to support) as one piece, so a code that would be
-/// cut is set a little smaller until it fits its box, like the captions.
-void showWhole(QLineEdit& box, const std::string& text, const QFont& designFont) {
-    const QString code = QString::fromStdString(text);
-    box.setFont(fittingFont(designFont, code, textRoom(box)));
-    box.setText(code);
-    box.setCursorPosition(0);
+/// `label` at least as wide as its text: a left-aligned one grows to the right, a centred one
+/// about its middle, a right-aligned one to the left (as far as `leftmost`, then to the right).
+void fitWidth(QLabel& label, int leftmost = 0) {
+    const int needed = label.sizeHint().width();
+    if (label.width() >= needed)
+        return;
+    int left = label.x();
+    if (label.alignment() & Qt::AlignRight)
+        left = std::max(leftmost, label.x() + label.width() - needed);
+    else if (label.alignment() & Qt::AlignHCenter)
+        left = std::max(leftmost, label.x() - (needed - label.width()) / 2);
+    label.setGeometry(left, label.y(), needed, label.height());
 }
 
 } // namespace
@@ -305,19 +300,86 @@ void ctrlAbout::FillAboutPage() {
     if (!info.ManufacturerPictureBig.isNull())
         picManufacturer->setPixmap(info.ManufacturerPictureBig);
     showText(*txtManufacturer, info.Manufacturer);
-    showWhole(*txtVersion, info.VersionCode, m_boxFont);
-    showWhole(*txtDDVersion, info.DDVersionText, m_boxFont);
+    showText(*txtVersion, info.VersionCode);
+    showText(*txtDDVersion, info.DDVersionText);
     showText(*txtPlinthware, info.PlinthwarePath);
     showText(*txtDevCode, info.DeviceCodePath);
     for (std::int32_t id = kFirstText; id <= kGeneratedText; ++id) {
         std::string caption = tools->LangText(LoadResString(id), language);
         if (id != kGeneratedText)
             caption += ":";
-        QLabel& label = *m_textLabels[id - kFirstText];
-        setCaption(label, caption, m_designFonts[id - kFirstText]);
+        m_textLabels[id - kFirstText]->setText(QString::fromStdString(caption));
     }
-    setCaption(*m_builderLabel, tools->LangText(LoadResString(kBuilderText), language),
-               m_builderFont);
+    m_builderLabel->setText(
+        QString::fromStdString(tools->LangText(LoadResString(kBuilderText), language)));
+    fitToTexts();
+}
+
+void ctrlAbout::fitToTexts() {
+    QWidget& page = *window();
+    QLabel* const* labels = m_textLabels;
+    QLineEdit* const boxes[] = {txtDevice,    txtManufacturer, txtVersion,
+                                txtDDVersion, txtPlinthware,   txtDevCode};
+    // Each label and box back at its design place first, so that a shorter text in another
+    // language gives the room back.
+    if (m_designPlaces.empty())
+        for (QWidget* child : page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            m_designPlaces.emplace_back(child, platform::ui::placementInTwips(*child));
+    for (const auto& [widget, at] : m_designPlaces)
+        platform::ui::placeInTwips(*widget, at);
+
+    // The right-aligned captions end where the boxes begin, all at one edge: as far right as
+    // the widest caption needs.
+    int captionsRight = px(kBoxLeft - kCaptionGap);
+    for (const int caption : {0, 1, 2, 3, 5, 6})
+        captionsRight =
+            std::max(captionsRight, labels[caption]->x() + labels[caption]->sizeHint().width());
+    for (const int caption : {0, 1, 2, 3, 5, 6}) {
+        QLabel& label = *labels[caption];
+        label.setGeometry(label.x(), label.y(), captionsRight - label.x(), label.height());
+    }
+    const int boxLeft = captionsRight + px(kCaptionGap);
+    int boxWidth = px(kBoxWidth);
+    for (const QLineEdit* box : boxes)
+        boxWidth = std::max(boxWidth, platform::ui::TextRoom::widthFor(*box, box->text()));
+    boxWidth = std::min(boxWidth, px(kWidestBox));
+    for (QLineEdit* box : boxes) {
+        box->setGeometry(boxLeft, box->y(), boxWidth, box->height());
+        // What does not fit even so is there to read in full.
+        box->setToolTip(platform::ui::TextRoom::widthFor(*box, box->text()) > boxWidth ? box->text()
+                                                                                       : QString());
+    }
+    lblDescripition->setGeometry(boxLeft, lblDescripition->y(),
+                                 boxWidth - (px(kBoxWidth) - lblDescripition->width()),
+                                 lblDescripition->height());
+
+    for (QLabel* label : page.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (!label->pixmap().isNull() || label->text().isEmpty())
+            continue;
+        fitWidth(*label, px(kPageMargin));
+        fitHeight(*label);
+    }
+    // The tool's name stays after its attribution, whatever room that took.
+    if (const int overlap =
+            m_builderLabel->x() + m_builderLabel->width() + px(kCaptionGap) - m_toolLabel->x();
+        overlap > 0)
+        m_toolLabel->move(m_toolLabel->x() + overlap, m_toolLabel->y());
+
+    // The page grows by what its content needs beyond the design's content; the band and the
+    // separators span it as far as it grew.
+    const int designRight = px(kBoxLeft + kBoxWidth);
+    const int designBottom = pxDown(kContentBottom);
+    int right = designRight;
+    int bottom = designBottom;
+    for (const QWidget* child : page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        right = std::max(right, child->x() + child->width());
+        bottom = std::max(bottom, child->y() + child->height());
+    }
+    for (QFrame* across : {m_band, m_lines[0], m_lines[1]})
+        across->resize(across->width() + right - designRight, across->height());
+    m_creationSize =
+        QSize(px(kPageWidth) + right - designRight, pxDown(kPageHeight) + bottom - designBottom);
+    page.resize(m_creationSize);
 }
 
 void ctrlAbout::onResize() {

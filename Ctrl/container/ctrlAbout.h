@@ -5,14 +5,17 @@
 #include "Lib/common/interfaces/IGuiContainer.h"
 #include "platform/fdt/IDtmActiveXControl.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/Twips.h"
 
-#include <QFont>
 #include <QSize>
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 
@@ -76,6 +79,10 @@ protected:
 
 private:
     void FillAboutPage();
+    /// Lays the page out for the texts it shows: every caption and text box as wide as its text
+    /// (the captions all ending at one edge, where the boxes begin), and the page as large as
+    /// its content, at least its design size.
+    void fitToTexts();
     /// The offline component set's GUI bridge of the held DTM; raises when there is none.
     std::shared_ptr<IUnknown> offlineBridge() const;
 
@@ -96,10 +103,11 @@ private:
     /// The translated labels of texts 21504 to 21511, in that order.
     QLabel* m_textLabels[8] = {};
     QLabel* m_builderLabel = nullptr;
-    QFont m_designFonts[8];
-    /// The text boxes' font, from which a code too long for its box is set smaller.
-    QFont m_boxFont;
-    QFont m_builderFont;
+    QLabel* m_toolLabel = nullptr;
+    QFrame* m_band = nullptr;
+    QFrame* m_lines[2] = {};
+    /// Where each control of the page stands before its texts ask for more room.
+    std::vector<std::pair<QWidget*, platform::ui::TwipsRect>> m_designPlaces;
 };
 
 } // namespace ctrl

@@ -116,10 +116,6 @@ ctrlStdTrend::ctrlStdTrend() {
     view->setObjectName("ctrlStdTrend");
     m_Trend = new Trend(view);
     m_Trend->setObjectName("Trend");
-    for (int curve = 0; curve < Trend::kCurves; ++curve)
-        m_Trend->setCurveName(curve, "Curve " + std::to_string(curve + 1));
-    for (int scale = 1; scale <= Trend::kScales; ++scale)
-        m_Trend->setScaleText(scale, "Data " + std::to_string(scale));
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         // Drawn at the screen's pixel ratio: sharp at a scale factor of 2 too.
         auto* button = new PictureButton(

@@ -85,8 +85,10 @@ void BuildResetConfigurationChangeFlag(platform::hart::DDCommand& command) {
 }
 
 void SetRefreshDataSetAttrs(platform::hart::DDMethod& method) {
-    method.SetLabel("Refresh Dataset");
-    method.SetHelp("Call refresh of the online dataset");
+    // Shown among the DD's own items, so in the user's language like them.
+    method.SetLabel("Refresh Dataset|de|Datensatz aktualisieren");
+    method.SetHelp(
+        "Call refresh of the online dataset|de|Den Online-Datensatz neu vom Gerät lesen");
 }
 
 void RefreshDataSet(const KernelPtr&, const ComponentsPtr& components, const std::string&,

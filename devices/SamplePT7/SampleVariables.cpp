@@ -366,8 +366,8 @@ void addRangeAndSensor(DDBuilder& b) {
         .preWriteActions({"check_range_order"})
         .postReadActions({"compute_range_span"});
     b.variable("pv_damping", ddvTFloat, 4)
-        .label("Damping|049|Dämpfung|033|Amortissement")
-        .help("PV damping time constant|049|Dämpfungszeitkonstante|033|Constante d'amortissement")
+        .label("Damping|049Dämpfung|033Amortissement")
+        .help("PV damping time constant|049Dämpfungszeitkonstante|033Constante d'amortissement")
         .constantUnit("s")
         .range(0.0f, 32.0f)
         .format("5.1f")

@@ -41,6 +41,7 @@ void RecordingBuiltinLib::record(const std::string& member, const std::vector<st
     for (std::size_t i = 0; i < args.size(); ++i)
         call += (i ? ", " : "") + args[i];
     m_script->calls.push_back(call + ")");
+    m_script->arguments.emplace_back(member, args);
     if (!m_abort && member == m_script->abortAfter && --m_script->abortAfterCount <= 0)
         m_abort = true;
 }

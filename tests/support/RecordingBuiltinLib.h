@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -22,6 +23,8 @@ public:
     /// What the tests share with every object a component-set double hands out.
     struct Script {
         std::vector<std::string> calls;
+        /// The same calls as member and arguments, for a test that reads one argument.
+        std::vector<std::pair<std::string, std::vector<std::string>>> arguments;
         std::map<std::string, std::deque<platform::com::Variant>> answers;
         std::vector<std::uint8_t> status{0, 0, 0};
         /// After this call (member name) and this many of them, IsAbort turns True.

@@ -46,6 +46,7 @@ constexpr std::int32_t kBarColours[6] = {0xFF0000, 0x0000FF, 0x00FF00,
 
 /// To fit the view's height the bars shrink down to their design size; only below it the view
 /// scrolls.
+constexpr int kListTop = 1;
 constexpr double kSmallestBarFactor = 1.0;
 constexpr double kBarFactorStep = 0.05;
 
@@ -298,7 +299,9 @@ void ctrlObserve::layOut() {
         factor = std::max(kSmallestBarFactor, factor - kBarFactorStep);
     for (const auto& [name, bar] : m_Bars)
         bar->barGraph().SetLargestSizeFactor(factor);
-    int T = 0;
+    // The list begins one pixel below the top edge, as each bar does below the one before it,
+    // so that the first bar's markers do not sit on the window's edge.
+    int T = kListTop;
     int S = 1;
     for (const auto& [name, bar] : m_Bars) {
         QWidget* barWindow = bar->window();
@@ -337,9 +340,9 @@ void ctrlObserve::layOut() {
         m_VScroll->hide();
         m_VScroll->setValue(0);
     }
-    int Y = -m_VScroll->value() * S;
-    if (Y < 0 && innerHeight > Y + T)
-        Y = innerHeight - T;
+    int Y = kListTop - m_VScroll->value() * S;
+    if (Y < kListTop && innerHeight > Y - kListTop + T)
+        Y = innerHeight - T + kListTop;
     for (const auto& [name, bar] : m_Bars) {
         QWidget* barWindow = bar->window();
         barWindow->move(0, Y);

@@ -11,6 +11,7 @@
 #include "platform/ui/Twips.h"
 #include "platform/win/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QGroupBox>
@@ -22,11 +23,16 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include <algorithm>
+#include <map>
+
 namespace ctrl {
 
 namespace {
 
-constexpr char kCaption[] = "Configure variables";
+/// The dialog's caption and the refusal of a bound that is no number ("%1": the text).
+constexpr std::int32_t kCaptionText = 4010;
+constexpr std::int32_t kNoNumberText = 4011;
 
 /// The control's text is string id + 4000 of the control library's table.
 constexpr char kTagProperty[] = "tag";
@@ -63,11 +69,13 @@ frmConfig::frmConfig(QWidget* owner)
     : QDialog(owner),
       m_chooseColor([](QWidget* parent) { return QColorDialog::getColor(Qt::white, parent); }) {
     setObjectName("frmConfig");
-    setWindowTitle(kCaption);
     setFixedSize(platform::ui::Twips::toPixelsX(5625), platform::ui::Twips::toPixelsY(3510));
 
     tabVariable = placed(new QTabBar(this), "tabVariable", 0, 60, 5595, 400);
     tabVariable->setExpanding(false);
+    // A caption is shown whole; tabs that do not fit the dialog are reached by scrolling.
+    tabVariable->setElideMode(Qt::ElideNone);
+    tabVariable->setUsesScrollButtons(true);
     Picture1 = placed(new QWidget(this), "Picture1", 60, 420, 5475, 2655);
     chkVisible = placed(new QCheckBox("Visible", Picture1), "chkVisible", 120, 180, 1695, 255);
     chkVisible->setProperty(kTagProperty, 1);
@@ -107,11 +115,17 @@ frmConfig::frmConfig(QWidget* owner)
     btApply = placed(new QPushButton("Apply", this), "btApply", 4440, 3180, 1155, 315);
     btApply->setProperty(kTagProperty, 9);
 
+    for (QWidget* control : findChildren<QWidget*>())
+        if (!control->objectName().isEmpty())
+            m_designPlaces.emplace_back(control, control->geometry());
+    UpdateTexts();
+    fitToTexts();
+
     // An exception must not cross Qt's event loop; every handler reports and goes on.
     const auto handle = [this](auto member) {
         return [this, member] {
             trapErrors([&] { (this->*member)(); },
-                       [](const ComError& e) { qWarning("Configure variables: %s", e.what()); });
+                       [](const ComError& e) { qWarning("frmConfig: %s", e.what()); });
         };
     };
     connect(btOk, &QPushButton::clicked, this, handle(&frmConfig::btOk_Click));
@@ -124,7 +138,7 @@ frmConfig::frmConfig(QWidget* owner)
         if (m_switchingTab)
             return;
         trapErrors([&] { tabVariable_Click(selected); },
-                   [](const ComError& e) { qWarning("Configure variables: %s", e.what()); });
+                   [](const ComError& e) { qWarning("frmConfig: %s", e.what()); });
     });
 }
 
@@ -154,6 +168,7 @@ void frmConfig::Update() {
         tabVariable->setTabData(tab, QString::fromStdString(name));
         m_switchingTab = false;
     }
+    fitToTexts();
     // With no bar to configure there is nothing to edit or apply.
     enableFields(!m_records.empty());
     m_currentTab = 0;
@@ -173,8 +188,14 @@ void frmConfig::enableFields(bool on) {
         txtHelp->clear();
 }
 
+std::string frmConfig::text(std::int32_t id) const {
+    return ToolsModule::GetLangText(LoadResString(id),
+                                    m_Parent ? m_Parent->LanguageID() : std::string());
+}
+
 void frmConfig::UpdateTexts() {
     const std::string language = m_Parent ? m_Parent->LanguageID() : std::string();
+    setWindowTitle(QString::fromStdString(text(kCaptionText)));
     for (QWidget* control : findChildren<QWidget*>()) {
         bool isNumber = false;
         const int tag = control->property(kTagProperty).toInt(&isNumber);
@@ -197,6 +218,87 @@ void frmConfig::UpdateTexts() {
     }
 }
 
+namespace {
+
+/// `widget` at least as large as its content asks for, about the middle of its height.
+void fitToContent(QWidget& widget) {
+    const QSize needed = widget.sizeHint();
+    QRect place = widget.geometry();
+    if (place.width() < needed.width())
+        place.setWidth(needed.width());
+    if (place.height() < needed.height())
+        place = QRect(place.x(), place.y() - (needed.height() - place.height()) / 2, place.width(),
+                      needed.height());
+    widget.setGeometry(place);
+}
+
+} // namespace
+
+void frmConfig::fitToTexts() {
+    // Back to the design first, so that shorter texts in another language give the room back.
+    std::map<const QWidget*, QRect> design;
+    for (const auto& [control, place] : m_designPlaces) {
+        control->setGeometry(place);
+        design[control] = place;
+    }
+    // Controls of a row grow to their texts and keep the design's gap to the one before them;
+    // a container grows by what its widest control needs beyond its design.
+    const auto row = [&](std::initializer_list<QWidget*> controls) {
+        const QWidget* before = nullptr;
+        for (QWidget* control : controls) {
+            // Only a text asks for room; boxes and picture buttons keep their design size.
+            const auto* button = qobject_cast<QAbstractButton*>(control);
+            if (qobject_cast<QLabel*>(control) || (button && !button->text().isEmpty()))
+                fitToContent(*control);
+            if (before) {
+                const int gap = design[control].left() - design[before].right();
+                control->move(std::max(control->x(), before->geometry().right() + gap),
+                              control->y());
+            }
+            before = control;
+        }
+    };
+    const auto holdAll = [&](QWidget& container, std::initializer_list<const QWidget*> inside) {
+        int width = container.width();
+        for (const QWidget* control : inside)
+            width = std::max(width, control->geometry().right() + 1 + design[&container].width() -
+                                        (design[control].right() + 1));
+        container.resize(std::max(width, container.minimumSizeHint().width()), container.height());
+    };
+
+    row({chkVisible, lblColor, btColor});
+    row({lblMinimum, txtMinimum, btInitMin, lblMaximum, txtMaximum, btInitMax});
+    holdAll(*frmRange, {btInitMax});
+    holdAll(*Picture1, {btColor, frmRange});
+    txtHelp->resize(Picture1->width() - (design[Picture1].width() - design[txtHelp].width()),
+                    txtHelp->height());
+
+    const int buttonGap = design[btCancel].left() - (design[btOk].right() + 1);
+    int buttonsWidth = 2 * buttonGap;
+    for (QPushButton* button : {btOk, btCancel, btApply}) {
+        fitToContent(*button);
+        buttonsWidth += button->width();
+    }
+    const int designWidth = platform::ui::Twips::toPixelsX(5625);
+    const int margin = designWidth - (design[btApply].right() + 1);
+    int width = std::max({designWidth, Picture1->geometry().right() + 1 + margin,
+                          design[btOk].left() + buttonsWidth + margin});
+    // Every tab at once, up to twice the design width; more tabs are reached by scrolling.
+    width = std::max(width, std::min(tabVariable->sizeHint().width() + margin, 2 * designWidth));
+    tabVariable->resize(width - margin, tabVariable->height());
+    // The buttons keep to the right edge.
+    int left = width - margin - buttonsWidth;
+    for (QPushButton* button : {btOk, btCancel, btApply}) {
+        button->move(left, button->y());
+        left += button->width() + buttonGap;
+    }
+    const int height =
+        std::max(platform::ui::Twips::toPixelsY(3510), btOk->geometry().bottom() + 1 +
+                                                           platform::ui::Twips::toPixelsY(3510) -
+                                                           (design[btOk].bottom() + 1));
+    setFixedSize(width, height);
+}
+
 void frmConfig::showRecord(int tab) {
     const Record& record = m_records.at(static_cast<std::size_t>(tab));
     txtMinimum->setText(QString::fromStdString(numberText(record.minimum)));
@@ -212,8 +314,8 @@ std::optional<double> frmConfig::numberIn(QLineEdit& field) {
     if (ignoreErrors([&] { value = Variant(field.text().toStdString()).toDouble(); }) &&
         std::isfinite(value))
         return value;
-    platform::win::MessageBox::show(kCaption,
-                                    "\"" + field.text().toStdString() + "\" is not a number.",
+    const QString refusal = QString::fromStdString(text(kNoNumberText)).arg(field.text());
+    platform::win::MessageBox::show(text(kCaptionText), refusal.toStdString(),
                                     platform::win::MB_OK | platform::win::MB_ICONWARNING);
     field.setFocus();
     field.selectAll();

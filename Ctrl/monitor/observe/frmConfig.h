@@ -4,11 +4,13 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QRect>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -72,6 +74,11 @@ private:
     bool tabVariable_Click(int selected);
     void showRecord(int tab);
     void UpdateTexts();
+    /// The control library's text `id` in the view's language.
+    std::string text(std::int32_t id) const;
+    /// Lays the dialog out for the texts it shows: each control of a row as wide as its text,
+    /// later ones moved along, the frames and the dialog as large as what they hold.
+    void fitToTexts();
     std::int32_t buttonColour() const;
     void setButtonColour(std::int32_t colour);
     std::optional<double> numberIn(QLineEdit& field);
@@ -83,6 +90,8 @@ private:
     int m_currentTab = 0; // 0-based into m_records
     bool m_switchingTab = false;
     ColorChooser m_chooseColor;
+    /// Where each control stands in the design, before its text asks for more room.
+    std::vector<std::pair<QWidget*, QRect>> m_designPlaces;
 
     QTabBar* tabVariable;
     QWidget* Picture1;

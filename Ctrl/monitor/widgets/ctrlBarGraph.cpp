@@ -33,7 +33,6 @@ constexpr double kDesignWidth = 300;
 constexpr double kLeastMarkerFactor = 0.8; // below it (240 pixels) there is no room for markers
 constexpr std::int64_t kWindowSeconds = 300;
 constexpr int kMarkerHalf = 6;
-constexpr int kMarkerOverhang = 12;
 
 int evenRound(double value) {
     return static_cast<int>(platform::com::roundHalfEven(value));
@@ -325,8 +324,10 @@ bool ctrlBarGraph::placePair(Marker low, Marker high, QWidget& line, double lowV
     const std::pair<Marker, double> pair[] = {{low, lowX}, {high, highX}};
     for (int k = 0; k < 2; ++k) {
         const auto [marker, position] = pair[k];
-        const int x = std::clamp(evenRound(m_scale->x() + position - kMarkerHalf), -kMarkerOverhang,
-                                 width + kMarkerOverhang);
+        // A marker stays whole inside the control: one for a value beyond the shown range
+        // stands at that edge.
+        const int x = std::clamp(evenRound(m_scale->x() + position - kMarkerHalf), 0,
+                                 std::max(0, width - MarkerPictures::kSize));
         m_markers[marker]->Move(x, top);
         m_markers[marker]->SetVisible(true);
         m_markers[marker]->SetToolTipText(

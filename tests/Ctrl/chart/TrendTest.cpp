@@ -340,6 +340,22 @@ TEST_F(TrendTest, LoupeZoomNarrowsTimeAndScalesToTheRectangle) {
     EXPECT_NEAR(chart->XScActualRangeMin(), earliest, 0.2 * kSecond);
 }
 
+/// Curves and scales nobody named carry the chart's own names in the chart's language; a name
+/// given stays as given.
+TEST_F(TrendTest, OwnNamesFollowTheChartsLanguage) {
+    chart->setCurveName(0, "Pressure");
+    chart->setScaleText(1, "Pressure [kPa]");
+    chart->SetUserLanguage(Trend::kGerman);
+    EXPECT_EQ(chart->curveName(0), "Pressure");
+    EXPECT_EQ(chart->curveName(6), "Kurve 7");
+    EXPECT_EQ(chart->curveName(11), "Kurve 12");
+    EXPECT_EQ(chart->scaleText(1), "Pressure [kPa]");
+    EXPECT_EQ(chart->scaleText(2), "Daten 2");
+    chart->SetUserLanguage(Trend::kEnglish);
+    EXPECT_EQ(chart->curveName(6), "Curve 7");
+    EXPECT_EQ(chart->scaleText(6), "Data 6");
+}
+
 TEST_F(TrendTest, SettingsDialogAppliesOnOkAndReportsChangedColours) {
     std::vector<int> curveEvents;
     std::vector<int> scaleEvents;

@@ -222,7 +222,7 @@ TEST_F(SmallBarControlTest, PicturesStandOutFromTheButtonFaceInAnyPalette) {
     const testsupport::LogicalImage image =
         testsupport::renderWidget(*extender.window(), "SmallBarControl_pictures");
     // Points of each picture, in the picture's own pixels: the computer's case, and what tells
-    // the buttons apart (arrows, the question mark, the printer's body).
+    // the buttons apart (arrows, the question mark, the printer and its paper).
     const struct {
         enumBarButtons type;
         QSize size;
@@ -235,7 +235,8 @@ TEST_F(SmallBarControlTest, PicturesStandOutFromTheButtonFaceInAnyPalette) {
         {buttonReconnect, {40, 16}, {{2, 5}, {18, 5}}},
         {buttonRefresh, {40, 16}, {{2, 5}, {18, 11}}},
         {buttonHelp, {16, 16}, {{7, 12}}},
-        {buttonPrint, {16, 16}, {{2, 7}}},
+        // The printer's body, the outlines of the sheets above and below it, a line of print.
+        {buttonPrint, {16, 16}, {{2, 7}, {4, 3}, {4, 12}, {7, 11}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);

@@ -1,5 +1,6 @@
 #include "Ctrl/container/ctrlAbout.h"
 #include "Ctrl/container/AboutInformation.h"
+#include "Ctrl/container/CtrlStrings.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "frame/FdtFrame.h"
@@ -11,23 +12,27 @@
 #include "tests/support/SampleDD.h"
 #include "tests/support/SampleOfflineSet.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/qt/ShownTexts.h"
 #include "tests/support/qt/TestImages.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyle>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace ctrltest {
 
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 /// The sample DD's information under another DD file name, so that a test's registry decides
@@ -235,28 +240,40 @@ TEST_F(AboutPageTest, InitFillsThePageInTheBridgesLanguageAndEachChangeRefillsIt
     EXPECT_THAT(text("txtVersion"), StartsWith("H/"));
 }
 
-TEST_F(AboutPageTest, VersionCodesAndTheDescriptionShowWhole) {
+/// Every caption, value and label shows whole in either language, each caption and box in the
+/// page's one font, and the German page keeps no English text that has a German one.
+TEST_F(AboutPageTest, EveryTextShowsWholeInOneFontInEitherLanguage) {
     ASSERT_TRUE(init());
+    std::vector<std::string> rows;
+    for (std::int32_t id = 0; id <= 32767; ++id)
+        rows.push_back(ctrl::LoadResString(id));
+    const std::set<QString> english = testsupport::englishWithGerman(rows);
     for (const char* language : {"en", "de"}) {
         SCOPED_TRACE(language);
         bridge()->SetLanguageID(language);
-        for (const char* name : {"txtVersion", "txtDDVersion"}) {
-            SCOPED_TRACE(name);
-            const auto* box = site->window()->findChild<QLineEdit*>(name);
-            ASSERT_NE(box, nullptr);
-            // Inside the frame, and the two pixels a line edit keeps either side of its text.
-            const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-            EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()),
-                      box->width() - 2 * (frame + 2))
-                << box->text().toStdString() << " in " << box->font().pointSizeF() << " pt";
-            EXPECT_GE(box->font().pointSizeF(), 6.0);
+        EXPECT_THAT(testsupport::cutTexts(*site->window()), IsEmpty());
+        for (const char* name :
+             {"lblDevice", "lblManufacturer", "lblVersion", "lblDDVersion", "lblPlinthware",
+              "lblDevCode", "lblGenerated", "txtDevice", "txtManufacturer", "txtVersion",
+              "txtDDVersion", "txtPlinthware", "txtDevCode", "lblDescripition"}) {
+            const auto* widget = site->window()->findChild<QWidget*>(name);
+            ASSERT_NE(widget, nullptr) << name;
+            EXPECT_EQ(widget->font().pointSizeF(), 8.25) << name;
         }
-        const auto* description = site->window()->findChild<QLabel*>("lblDescripition");
-        EXPECT_LE(description->fontMetrics().horizontalAdvance(description->text()),
-                  description->width())
-            << description->text().toStdString();
-        testsupport::renderWidget(*site->window(), std::string("about-version-") + language);
+        // Long folders are read from their start.
+        for (const auto* box : site->window()->findChildren<QLineEdit*>())
+            EXPECT_EQ(box->cursorPosition(), 0) << box->objectName().toStdString();
+        testsupport::renderWidget(*site->window(), std::string("about-whole-") + language);
     }
+    EXPECT_THAT(testsupport::untranslated(*site->window(), english), IsEmpty());
+    EXPECT_EQ(text("lblDevice"), "für Gerät:");
+
+    // A shorter text gives its room back: in English again the page is as it was.
+    bridge()->SetLanguageID("en");
+    const QSize englishSize = site->window()->size();
+    bridge()->SetLanguageID("de");
+    bridge()->SetLanguageID("en");
+    EXPECT_EQ(site->window()->size(), englishSize);
 }
 
 TEST_F(AboutPageTest, PrepareToReleaseTellsTheFrameAndLeavesTheBridge) {

@@ -1,9 +1,12 @@
 #include "Ctrl/monitor/ctrlStdTrend.h"
 #include "Ctrl/chart/Trend.h"
+#include "Ctrl/chart/TrendTexts.h"
+#include "Ctrl/container/CtrlStrings.h"
 #include "Ctrl/container/PlinthCtlCompat.h"
 #include "Ctrl/monitor/EnhancedMetafile.h"
 #include "Ctrl/monitor/frmCurveAssignment.h"
 #include "Lib/common/interfaces/IGuiContainer.h"
+#include "platform/async/Asynchronizer.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/WholeFile.h"
 #include "platform/hart/DDObjectList.h"
@@ -16,12 +19,15 @@
 #include "tests/support/ScopedClassRegistration.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/QtVirtualTimeTest.h"
+#include "tests/support/qt/ShownTexts.h"
 #include "tests/support/qt/TestImages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -30,6 +36,9 @@
 
 #include <cstring>
 #include <regex>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -190,6 +199,52 @@ TEST_F(TrendViewTest, DrawsTheFirstSixValidVariablesOfTheMenuWhileTheDeviceAnswe
         EXPECT_EQ(chart().pointCount(slot), before[static_cast<std::size_t>(slot)] + 1);
         EXPECT_EQ(chart().curveState(slot), Trend::kNoValue);
     }
+}
+
+/// In German the chart names what nobody named in German too, and its settings dialog shows
+/// every text whole, the curves' long names from their start, and none in English.
+TEST_F(TrendViewTest, InGermanTheChartAndItsSettingsShowEveryTextWholeAndGerman) {
+    ctrl::PlinthCtlCompat::SetDefaultLanguage("|de");
+    gui()->SetLanguageID("de");
+    open();
+    EXPECT_EQ(chart().XScText(), "Zeit");
+    EXPECT_EQ(chart().scaleText(2), "Prozent vom Messbereich [%]");
+    for (int curve = 6; curve < Trend::kCurves; ++curve)
+        EXPECT_EQ(chart().curveName(curve), "Kurve " + std::to_string(curve + 1));
+
+    std::vector<std::string> rows;
+    for (std::int32_t id = 0; id <= 32767; ++id)
+        rows.push_back(ctrl::LoadResString(id));
+    for (int id = ctrl::TrendTexts::Follow; id <= ctrl::TrendTexts::Data; ++id) {
+        const auto text = static_cast<ctrl::TrendTexts::Id>(id);
+        rows.push_back(ctrl::TrendTexts::text(text, Trend::kEnglish) + "|de|" +
+                       ctrl::TrendTexts::text(text, Trend::kGerman));
+    }
+    for (int number = 1; number <= Trend::kCurves; ++number)
+        rows.push_back("Curve " + std::to_string(number) + "|de|Kurve " + std::to_string(number));
+    const std::set<QString> english = testsupport::englishWithGerman(rows);
+
+    bool seen = false;
+    platform::async::Asynchronizer later;
+    later.setHandlers(
+        [&] {
+            later.Stop();
+            auto* dialog = chart().findChild<QDialog*>();
+            if (!dialog || !dialog->isVisible())
+                return;
+            seen = true;
+            EXPECT_EQ(dialog->windowTitle(), "Diagrammeinstellungen");
+            EXPECT_THAT(testsupport::cutTexts(*dialog), testing::IsEmpty());
+            EXPECT_THAT(testsupport::untranslated(*dialog, english), testing::IsEmpty());
+            for (const auto* field : dialog->findChildren<QLineEdit*>())
+                EXPECT_EQ(field->cursorPosition(), 0) << field->objectName().toStdString();
+            testsupport::renderWidget(*dialog, "trend-settings-de");
+            dialog->reject();
+        },
+        nullptr);
+    later.Start(100);
+    chart().showSettingsDialog();
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(TrendViewTest, ZoomsAboutTheMiddleAndFitsToTheData) {

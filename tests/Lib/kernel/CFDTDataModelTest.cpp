@@ -96,8 +96,9 @@ TEST_F(HostModelTest, ADDMethodUnderTheRefreshNameGetsTheHostLabelAndRunsBothBod
     EXPECT_FALSE(db->Object("__TSY__METHOD_REFRESH_DATASET").MakeMethod().Valid());
 
     const DDMethod method = *kernel->GetMethod(own.Definition());
-    EXPECT_EQ(method.Label(), "Refresh Dataset");
-    EXPECT_EQ(method.Help(), "Call refresh of the online dataset");
+    EXPECT_EQ(method.Label(), "Refresh Dataset|de|Datensatz aktualisieren");
+    EXPECT_EQ(method.Help(),
+              "Call refresh of the online dataset|de|Den Online-Datensatz neu vom Gerät lesen");
 
     // The kernel runs the DD's body first, then the host's.
     WorkerDBEntry context;

@@ -96,7 +96,7 @@ TEST_F(SampleDDHostModelTest, EveryHostItemTheSampleLacksIsAdded) {
     EXPECT_EQ(command->Number(), 38);
     const auto method =
         set->kernel->GetMethod(DDObjectRef("__TSY__METHOD_REFRESH_DATASET", DDObjectKind::Method));
-    EXPECT_EQ(method->Label(), "Refresh Dataset");
+    EXPECT_EQ(method->Label(), "Refresh Dataset|de|Datensatz aktualisieren");
 }
 
 TEST_F(SampleDDHostModelTest, HostMenusOverTheSampleDD) {

@@ -2,6 +2,7 @@
 // to the simulated device; its bar holders, configuration dialog and wheel hook.
 #include "Ctrl/monitor/observe/ctrlObserve.h"
 
+#include "Ctrl/container/CtrlStrings.h"
 #include "Ctrl/monitor/observe/MouseWheelHook.h"
 #include "Ctrl/monitor/observe/ctrlBarHolder.h"
 #include "Ctrl/monitor/observe/frmConfig.h"
@@ -12,6 +13,7 @@
 #include "tests/Ctrl/monitor/MonitorViewTest.h"
 #include "tests/support/DDVariableBuilder.h"
 #include "tests/support/RecordedMessageBoxes.h"
+#include "tests/support/qt/ShownTexts.h"
 #include "tests/support/qt/TestImages.h"
 
 #include <QApplication>
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,7 @@ using namespace std::chrono_literals;
 using ctrl::ctrlBarHolder;
 using ctrl::ctrlObserve;
 using testing::ElementsAre;
+using testing::IsEmpty;
 
 constexpr char kMenu[] = "process_variables_root_menu";
 const std::vector<std::string> kVariables = {"pressure_value",          "sensor_temperature",
@@ -118,8 +122,9 @@ TEST_F(ObserveTest, ShowsOneBarPerMenuVariableInColourOrderAndTheDeviceMovesThem
     runFor(20s);
     EXPECT_NE(pressure->barGraph().Value(), first) << "the simulated pressure moves";
 
-    // Bars stand one under the other, one pixel apart, as wide as the view less the button.
-    int y = 0;
+    // Bars stand one under the other, one pixel apart and the first one pixel below the top
+    // edge, as wide as the view less the button.
+    int y = 1;
     for (const auto& [name, holder] : view.Bars()) {
         SCOPED_TRACE(name);
         if (name == "scaled_value")
@@ -249,6 +254,53 @@ TEST_F(ObserveTest, ConfigurationRefusesABoundThatIsNoNumber) {
     EXPECT_EQ(afterMax, max);
 }
 
+/// In German the dialog shows every text whole and none in English where a German one exists,
+/// its refusal included.
+TEST_F(ObserveTest, ConfigurationShowsEveryTextWholeInTheViewsLanguage) {
+    bridge()->SetLanguageID("de");
+    open();
+    runFor(1s);
+    std::vector<std::string> rows;
+    for (std::int32_t id = 0; id <= 32767; ++id)
+        rows.push_back(ctrl::LoadResString(id));
+    const std::set<QString> english = testsupport::englishWithGerman(rows);
+    testsupport::RecordedMessageBoxes boxes;
+    whileConfiguring([&](ctrl::frmConfig& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Variablen konfigurieren");
+        EXPECT_EQ(dialog.findChild<QPushButton*>("btApply")->text(), "Übernehmen");
+        EXPECT_THAT(testsupport::cutTexts(dialog), IsEmpty());
+        EXPECT_THAT(testsupport::untranslated(dialog, english), IsEmpty());
+        // Every variable's tab is there to see, none cut short.
+        auto* tabs = dialog.findChild<QTabBar*>("tabVariable");
+        EXPECT_EQ(tabs->elideMode(), Qt::ElideNone);
+        EXPECT_LE(tabs->tabRect(tabs->count() - 1).right(), tabs->width());
+        testsupport::renderWidget(dialog, "observe-configuration-de");
+        dialog.findChild<QLineEdit*>("txtMinimum")->setText("tief");
+        dialog.btOk_Click();
+    });
+    ASSERT_EQ(boxes.boxes.size(), 1U);
+    EXPECT_EQ(boxes.boxes[0].title, "Variablen konfigurieren");
+    EXPECT_EQ(boxes.boxes[0].text, "\"tief\" ist keine Zahl.");
+}
+
+/// The markers of the top bar stand inside the view, not on its edge.
+TEST_F(ObserveTest, TheMarkersStandInsideTheView) {
+    ctrlObserve& view = open();
+    runFor(3s);
+    int shown = 0;
+    for (const auto& [name, holder] : view.Bars())
+        for (const char* marker : {"ImgTempMin", "ImgTempMax", "ImgFullMin", "ImgFullMax"})
+            for (const QWidget* found : holder->window()->findChildren<QWidget*>(marker)) {
+                if (!found->isVisible())
+                    continue;
+                ++shown;
+                const QRect picture(found->mapTo(view.window(), QPoint(0, 0)), QSize(13, 13));
+                EXPECT_TRUE(view.window()->rect().adjusted(0, 1, 0, 0).contains(picture))
+                    << name << " " << marker;
+            }
+    EXPECT_GE(shown, 4);
+}
+
 TEST_F(ObserveTest, AWheelStepScrollsOneBarWhateverTheDistance) {
     ctrlObserve& view = open();
     site->Move(0, 0, 640, 150);
@@ -257,7 +309,7 @@ TEST_F(ObserveTest, AWheelStepScrollsOneBarWhateverTheDistance) {
     auto* scroll = view.window()->findChild<QScrollBar*>("VScroll");
     ASSERT_TRUE(scroll->isVisible());
     const int tallest = bar("pressure_value")->window()->height();
-    int total = 0;
+    int total = 1; // the list begins one pixel below the top edge
     for (const auto& [name, holder] : view.Bars())
         if (holder->window()->height() > 0)
             total += holder->window()->height() + 1;
@@ -323,7 +375,7 @@ TEST_F(ObserveTest, ShowObjectRefreshesOnlyReadyVariablesAndNothingWhileLocked) 
     view.ShowObject(invalid);
     EXPECT_EQ(pressure->window()->size(), QSize(0, 0));
     EXPECT_EQ(observed().front(), "sensor_temperature");
-    EXPECT_EQ(bar("sensor_temperature")->window()->y(), 0) << "the others move up";
+    EXPECT_EQ(bar("sensor_temperature")->window()->y(), 1) << "the others move up";
 }
 
 TEST_F(ObserveTest, ALaterRefreshAddsOnlyNumbersAndDropsWhatLeftTheMenu) {
@@ -335,7 +387,7 @@ TEST_F(ObserveTest, ALaterRefreshAddsOnlyNumbersAndDropsWhatLeftTheMenu) {
     settle();
     EXPECT_EQ(barNames(), (std::vector<std::string>{"loop_current", "fixed_current_value"}));
     EXPECT_EQ(bar("fixed_current_value")->BarColor(), 0x0000FF) << "the seventh bar is red";
-    EXPECT_EQ(bar("loop_current")->window()->y(), 0) << "the remaining bars move up";
+    EXPECT_EQ(bar("loop_current")->window()->y(), 1) << "the remaining bars move up";
     EXPECT_EQ(observed(), (std::vector<std::string>{"loop_current", "fixed_current_value"}));
 }
 

@@ -171,10 +171,10 @@ TEST_F(ctrlBarGraphTest, MarkersFollowTheFullRunAndTheLastFiveMinutes) {
     EXPECT_EQ(testsupport::runOf(image, fillAt.x(), fillAt.y(), QColor(0, 255, 0)),
               std::lround(0.4 * fill().parentWidget()->width()));
 
-    // Far outside the shown range a marker stays 12 pixels beyond the edge; beyond the scale
-    // range the scale cannot place it and the pair goes.
+    // Far outside the shown range a marker stays whole at the edge; beyond the scale range the
+    // scale cannot place it and the pair goes.
     graph->SetValue(40);
-    EXPECT_EQ(marker("ImgFullMax").x(), client().width() + 12);
+    EXPECT_EQ(marker("ImgFullMax").x(), client().width() - 13);
     graph->SetValue(1e9);
     EXPECT_FALSE(marker("ImgFullMax").isVisible());
     EXPECT_FALSE(marker("ImgFullMin").isVisible());
