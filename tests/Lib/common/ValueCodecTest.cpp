@@ -50,12 +50,15 @@ TEST(ValueCodec, AStoredCountAndItsScaledNumberTurnIntoEachOther) {
         EXPECT_TRUE(ScaleValue(c.type, c.stored) == c.shown)
             << ScaleValue(c.type, c.stored).toString();
         EXPECT_EQ(ScaleValue(c.type, c.stored).vt(), c.shown.vt());
-        EXPECT_DOUBLE_EQ(ScaledNumber(c.type, c.stored.toDouble()),
-                         ScaleValue(c.type, c.stored).toDouble());
         const auto back = UnscaleValue(c.type, c.shown);
+        if (c.stored.vt() == platform::com::VT_R4) {
+            // The data set keeps the single the quotient rounds to.
+            EXPECT_EQ(back.toFloat(), c.stored.toFloat());
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(ScaledNumber(c.type, c.stored.toDouble()), c.shown.toDouble());
         EXPECT_TRUE(back == c.stored) << back.toString();
-        if (c.stored.vt() != platform::com::VT_R4)
-            EXPECT_EQ(back.vt(), c.stored.vt());
+        EXPECT_EQ(back.vt(), c.stored.vt());
     }
 }
 

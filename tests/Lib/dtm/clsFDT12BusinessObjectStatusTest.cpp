@@ -130,7 +130,7 @@ TEST_F(BusinessObjectStatusTest, ASetBitIsItsEntryThenOneForEachKindOfClassAndEa
          {plain(64, "Configuration changed"), entry(64, "Configuration changed", "")},
          "warning"},
         {"a bit with an error and a warning class",
-         [](auto& d) { d.state().upperSensorLimit = d.state().lowerSensorLimit; },
+         [](auto& d) { d.state().lowerSensorLimit = 1500; },
          {plain(1, "PV out of limits"), entry(1, "PV out of limits", ""),
           entry(1, "PV out of limits", "")},
          "error"},

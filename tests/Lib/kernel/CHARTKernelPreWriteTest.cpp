@@ -35,11 +35,13 @@ TEST_F(CHARTKernelPreWrite, AnAbortedPreWriteMethodStopsTheWrite) {
     ASSERT_TRUE(connect());
     EXPECT_THAT([&] { writeRange(1500, 1000); }, throwsComError(platform::com::E_ABORT));
     EXPECT_EQ(device().requestCount(35), 0);
-    const auto lower = stored("lower_range_value");
-    EXPECT_EQ(lower.ErrorCode(), lib::kErrorRefusedByDD);
-    EXPECT_THAT(lower.ErrorText(), testing::HasSubstr("Lower range value must be below"));
-    EXPECT_TRUE(lower.ToBeWritten());
-    EXPECT_FLOAT_EQ(lower.Value().toFloat(), 1500);
+    // The upper range value is the first the command sends: its check gives the reason.
+    const auto upper = stored("upper_range_value");
+    EXPECT_EQ(upper.ErrorCode(), lib::kErrorRefusedByDD);
+    EXPECT_THAT(upper.ErrorText(), testing::HasSubstr("Lower range value must be below"));
+    for (const char* name : {"upper_range_value", "lower_range_value"})
+        EXPECT_TRUE(stored(name).ToBeWritten()) << name;
+    EXPECT_FLOAT_EQ(stored("lower_range_value").Value().toFloat(), 1500);
 
     // Values in order pass the same check and are written.
     writeRange(100, 1000);
