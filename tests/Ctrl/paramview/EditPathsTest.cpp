@@ -130,7 +130,9 @@ TEST_F(EditPaths, EveryWayOfAnEditStoresOneValueAndShowsOneText) {
         const DDVariable original = stored(c.variable);
         if (!c.factor.isEmpty())
             giveFactor(c.variable, c.factor);
-        const Variant before = original.Value();
+        // A value to start from, as an upload leaves one.
+        const Variant before = original.DefaultValue();
+        reset(c.variable, before);
         const auto check = [&](const char* way) {
             SCOPED_TRACE(way);
             const DDVariable after = stored(c.variable);
