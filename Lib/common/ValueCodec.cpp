@@ -48,6 +48,9 @@ std::optional<double> factorOf(const DDVariableType& type) {
 /// hundred units in the last place of a double, far below any fraction a person types.
 constexpr double kWholeTolerance = 1e-13;
 
+/// What fills what a text leaves of its field.
+constexpr std::string_view kFilling{" \0", 2};
+
 } // namespace
 
 bool IsScaled(const DDVariableType& type) {
@@ -102,7 +105,8 @@ bool IsFieldText(const DDVariableType& type) {
 }
 
 std::string UnfilledText(std::string_view text) {
-    const auto last = text.find_last_not_of(' ');
+    // Devices fill a field with blanks or, for a text of Latin-1 characters, with NULs.
+    const auto last = text.find_last_not_of(kFilling);
     return std::string(last == std::string_view::npos ? std::string_view()
                                                       : text.substr(0, last + 1));
 }

@@ -48,8 +48,8 @@ std::optional<double> WholeNumberOf(double x);
 
 // ---- text fields -----------------------------------------------------------------------------
 
-/// `text` without the blanks after its last other character: a text of a fixed-size field as it
-/// reads, without what fills the field.
+/// `text` without the blanks and NULs after its last other character: a text of a fixed-size
+/// field as it reads, without what fills the field.
 std::string UnfilledText(std::string_view text);
 
 /// A text of an ASCII or packed-ASCII type filled with blanks to the type's size (counted in

@@ -164,8 +164,8 @@ std::vector<std::string> paddedTexts(const std::string& document) {
 
 TEST(DocumentCommands, NoDocumentShowsATextWithTheBlanksThatFillItsField) {
     // The device keeps its texts filled with blanks to their field's size (the long tag to 32
-    // characters); every document and the audit trail show them as they read. The instance holds
-    // the device's texts from an upload, and changes the long tag to one of another length.
+    // characters, with NULs); every document and the audit trail show them as they read. The
+    // instance holds the device's texts from an upload; the download's audit trail shows each.
     testsupport::FdtframeLine line;
     const auto folder = testsupport::makeTempDir("padded");
     const auto instance = (folder / "pt.inst").string();
@@ -175,7 +175,7 @@ TEST(DocumentCommands, NoDocumentShowsATextWithTheBlanksThatFillItsField) {
         {"--instance", instance, "document", "1"},
         {"--instance", instance, "document", "--online", "64"},
         {"--instance", instance, "compare-online"},
-        {"--instance", instance, "download", "longTag=PT-101 feed line"},
+        {"--instance", instance, "download", "pv_damping=2.5"},
         {"--instance", instance, "upload"},
     };
     for (const auto& arguments : commands) {

@@ -96,6 +96,8 @@ TEST(ValueCodec, ATextIsFilledToItsFieldAndReadWithoutTheFilling) {
 
     EXPECT_EQ(UnfilledText("PT-101 feed line pressure       "), "PT-101 feed line pressure");
     EXPECT_EQ(UnfilledText("  A  "), "  A");
+    EXPECT_EQ(UnfilledText(std::string("PT-101 feed\0\0\0", 14)), "PT-101 feed")
+        << "a Latin-1 field is filled with NULs";
     EXPECT_EQ(UnfilledText("    "), "");
     EXPECT_TRUE(SameFieldText(tag, Variant("PT-101  "), Variant("PT-101")));
     EXPECT_FALSE(SameFieldText(tag, Variant("PT-101"), Variant("PT-102")));
