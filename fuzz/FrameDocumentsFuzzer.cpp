@@ -9,7 +9,7 @@
 // Input: a selector, then the values or the document.
 
 #include "Lib/comm/HartDocuments.h"
-#include "Lib/common/FieldText.h"
+#include "Lib/common/ValueCodec.h"
 #include "devices/sim/DeviceIdentity.h"
 #include "devices/sim/SimReply.h"
 #include "frame/HartDocuments.h"

@@ -24,9 +24,8 @@ using platform::hart::DDVariable;
 using platform::hart::DDVariableTypeCode;
 
 /// `value` (the variable's own value when none is given) as a double, times the scaling factor
-/// of the variable's type; unscaled when the type has no factor (Empty or Null) or it is no
-/// number. Raises the
-/// conversion's ComError when the value is no number.
+/// of the variable's type; unscaled when the type has no factor (Empty or Null), or one of 0 or
+/// that is no number. Raises the conversion's ComError when the value is no number.
 double GetScaledValue(const DDVariable& variable, const std::optional<Variant>& value = {});
 
 /// The first index of the variable's limits: 1 for enumerated (4) and bit-enumerated (5)

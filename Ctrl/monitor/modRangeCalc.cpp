@@ -1,5 +1,7 @@
 #include "Ctrl/monitor/modRangeCalc.h"
 
+#include "Lib/common/ValueCodec.h"
+
 #include "platform/hart/DDVariable.h"
 
 #include <algorithm>
@@ -29,11 +31,7 @@ std::uint8_t GetBit(std::uint8_t b, std::int16_t n) {
 }
 
 double scaledByType(double raw, const platform::hart::DDVariableType& type) {
-    const Variant& factor = type.ScalingFactor();
-    double scaled = raw;
-    if (!factor.isEmpty())
-        ignoreErrors([&] { scaled = raw * factor.toDouble(); });
-    return scaled;
+    return lib::ScaledNumber(type, raw);
 }
 
 double ScaledValue(const DDVariable* variable, const std::optional<Variant>& value) {

@@ -35,12 +35,12 @@ void CalcDefaultRange(const DDVariable& variable, double& defaultMinimum, double
 
 /// `value` (the variable's own value when none is given; 0 when that cannot be read as a
 /// number) times the scaling factor of the variable's type. Not-finite values, a missing
-/// variable and a type without a numeric factor leave the value unscaled. Raises the
+/// variable and a type that is not scaled leave the value unscaled. Raises the
 /// conversion's ComError only when a given `value` is no number.
 double ScaledValue(const DDVariable* variable, const std::optional<Variant>& value = {});
 
-/// `raw` times the scaling factor of `type`; `raw` itself when the type has no factor (Empty
-/// or Null) or the factor is no number.
+/// `raw` in the scale of its unit (lib::ScaledNumber): times the scaling factor of `type`; `raw`
+/// itself when the type is not scaled (no factor, or one of 0 or that is no number).
 double scaledByType(double raw, const platform::hart::DDVariableType& type);
 
 /// True for both infinities and for not-a-number values.

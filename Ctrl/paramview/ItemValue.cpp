@@ -3,6 +3,7 @@
 #include "Ctrl/display/DisplayItemPart.h"
 #include "Ctrl/display/DisplayValueItem.h"
 #include "Ctrl/paramview/ToolsModule.h"
+#include "Lib/common/ValueCodec.h"
 #include "Lib/common/_Tools.h"
 #include "platform/format/NumberFormatter.h"
 #include "platform/hart/ByteBuffer.h"
@@ -35,17 +36,11 @@ bool hasNoValue(const Variant& value) {
            (value.isText() && isBlank(std::get<std::string>(value.storage())));
 }
 
-double factorOf(const DDVariableType& type) {
-    const Variant& factor = type.ScalingFactor();
-    return factor.isNull() || factor.isEmpty() ? 1.0 : factor.toDouble();
-}
-
-// The value times the factor; the value itself without scaling, so that a single shows its own
-// digits and an integer stays one.
-Variant scaled(const Variant& value, double factor) {
-    if (factor == 1.0 || hasNoValue(value))
+// The value in the scale of its unit; nothing stays nothing.
+Variant scaled(const DDVariableType& type, const Variant& value) {
+    if (hasNoValue(value))
         return value;
-    return Variant(value.toDouble() * factor);
+    return lib::ScaleValue(type, value);
 }
 
 // The unsigned 32-bit count a value encodes. The database may hold the count in its signed
@@ -155,10 +150,8 @@ void showDate(DisplayItemPart& item, const Variant& value) {
         item.SetParamValue(Variant());
         return;
     }
-    std::optional<HartDate> date;
-    ignoreErrors([&] { date = HartDate::unpack(value.toInt64()); });
-    if (date) {
-        item.SetParamValue(Variant::date(date->serial()));
+    if (const auto serial = lib::SerialOfPackedDate(value)) {
+        item.SetParamValue(Variant::date(*serial));
         return;
     }
     // No date rather than a day the device does not hold: the item tells that its value is not
@@ -202,20 +195,19 @@ Variant integerVariant(double whole) {
 }
 
 // The integer of `size` bytes (signed or not; sizes outside 1 to 4 count as 4) that `x` stands
-// for. Products and quotients of typed decimals land a few units in the last place beside the
-// whole number they mean (2.9999999999999996 for 0.3 / 0.1): that much is rounded away, a real
-// fraction is a type error, a number outside the integer's span a range error.
+// for, by the one rule of whole numbers: a real fraction is a type error, a number outside the
+// integer's span a range error.
 Taken integerOf(double x, bool isSigned, std::int32_t size) {
-    const double whole = std::round(x);
-    if (!std::isfinite(x) || std::abs(x - whole) > std::max(std::abs(x), 1.0) * 1e-13)
+    const auto whole = lib::WholeNumberOf(x);
+    if (!whole)
         return refused(std::isfinite(x) ? kTypeError : kRangeError);
     const int bits = 8 * (size >= 1 && size <= 4 ? size : 4);
     const double span = std::ldexp(1.0, bits);
     const double low = isSigned ? -span / 2 : 0;
     const double high = isSigned ? span / 2 - 1 : span - 1;
-    if (whole < low || whole > high)
+    if (*whole < low || *whole > high)
         return refused(kRangeError);
-    return {integerVariant(whole)};
+    return {integerVariant(*whole)};
 }
 
 // Only the bits of the entries the user switched change: bits no entry shows, and those of an
@@ -238,10 +230,10 @@ Taken takeBits(const Variant& edited, const DDVariable& variable) {
 }
 
 Taken takeDate(const Variant& edited) {
-    const auto date = HartDate::fromSerial(edited.toDate());
+    const auto date = lib::PackedDateOfSerial(edited.toDate());
     if (!date)
         return refused(kRangeError);
-    return {Variant(date->packed())};
+    return {Variant(*date)};
 }
 
 Taken takeTimeValue(const Variant& edited, const DDVariableType& type) {
@@ -272,26 +264,23 @@ void show(DisplayItemPart& item, const DDVariable& variable, const DDVariable* p
         control.SetValueKind(kNumber);
         ToolsModule::SetRangeHint(control, variable);
         ToolsModule::SetDisplayFormat(control, variable);
-        if (!ignoreErrors([&] { item.SetParamValue(scaled(value, factorOf(type))); }))
+        if (!ignoreErrors([&] { item.SetParamValue(scaled(type, value)); }))
             item.SetParamValue(value);
         return;
-    case ddvTInteger: {
-        const double factor = factorOf(type);
-        control.SetValueKind(factor == 1.0 ? kInteger : kNumber);
+    case ddvTInteger:
+        control.SetValueKind(lib::IsScaled(type) ? kNumber : kInteger);
         ToolsModule::SetRangeHint(control, variable);
         ToolsModule::SetDisplayFormat(control, variable);
-        item.SetParamValue(scaled(value, factor));
+        item.SetParamValue(scaled(type, value));
         return;
-    }
     case ddvTUnsigned: {
-        const double factor = factorOf(type);
         const bool wide = type.Size() > 3;
-        control.SetValueKind(factor == 1.0 && !wide ? kInteger : kNumber);
+        control.SetValueKind(!lib::IsScaled(type) && !wide ? kInteger : kNumber);
         ToolsModule::SetRangeHint(control, variable);
         if (control.ValueKind() == kInteger || hasNoValue(value))
-            item.SetParamValue(scaled(value, factor));
+            item.SetParamValue(value);
         else
-            item.SetParamValue(Variant((wide ? unsigned32(value) : value.toDouble()) * factor));
+            item.SetParamValue(scaled(type, Variant(wide ? unsigned32(value) : value.toDouble())));
         ToolsModule::SetDisplayFormat(control, variable);
         return;
     }
@@ -307,13 +296,14 @@ void show(DisplayItemPart& item, const DDVariable& variable, const DDVariable* p
         control.SetValueKind(kList);
         item.SetParamValue(Variant(showIndex(control, type, value)));
         return;
+    // A text shows as it reads, without the blanks that fill the device's field.
     case ddvTAscii:
         setTextRules(control, "", type.Size(), false, false);
-        item.SetParamValue(Variant(filtered(value)));
+        item.SetParamValue(Variant(lib::UnfilledText(filtered(value))));
         return;
     case ddvTPackedAscii:
         setTextRules(control, kPackedAsciiCharacters, type.Size(), /*upperCase=*/true, false);
-        item.SetParamValue(value);
+        item.SetParamValue(value.isText() ? Variant(lib::UnfilledText(value.toString())) : value);
         return;
     case ddvTPassword:
         setTextRules(control, "", type.Size(), false, /*password=*/true);
@@ -342,28 +332,26 @@ Taken take(const DisplayItemPart& item, const DDVariable& variable) {
     const DDVariableType& type = variable.TypeInfo();
     switch (type.TypeCode()) {
     case ddvTFloat:
-    case ddvTDouble:
-    case ddvTInteger: {
-        const double factor = factorOf(type);
-        if (factor == 1.0)
+    case ddvTDouble: {
+        if (!lib::IsScaled(type))
             return {edited};
-        double x = 0;
-        if (factor == 0 || !ignoreErrors([&] { x = edited.toDouble() / factor; }) || std::isinf(x))
-            return {edited}; // a factor that cannot be undone leaves the entry as it is
-        if (type.TypeCode() == ddvTInteger)
-            return integerOf(x, /*isSigned=*/true, type.Size());
-        return {Variant(x)};
+        Variant stored;
+        if (!ignoreErrors([&] { stored = lib::UnscaleValue(type, Variant(edited.toDouble())); }) ||
+            !std::isfinite(stored.toDouble()))
+            return {edited}; // a number the factor cannot take back is left as it was typed
+        return {stored};
     }
+    case ddvTInteger:
     case ddvTUnsigned: {
-        const double factor = factorOf(type);
-        const bool wide = type.Size() > 3;
-        if (factor == 1.0 && !wide)
+        const bool isSigned = type.TypeCode() == ddvTInteger;
+        const bool wide = !isSigned && type.Size() > 3;
+        if (!lib::IsScaled(type) && !wide)
             return {edited};
-        const double number = edited.toDouble();
-        const double x = number / factor;
-        if (factor == 0 || std::isinf(x))
-            return wide ? integerOf(number, false, 4) : refused(kTypeError);
-        return integerOf(x, /*isSigned=*/false, type.Size());
+        double number = 0;
+        if (!ignoreErrors([&] { number = edited.toDouble(); }))
+            return refused(kTypeError);
+        return integerOf(lib::UnscaleValue(type, Variant(number)).toDouble(), isSigned,
+                         type.Size());
     }
     case ddvTEnumerated:
     case ddvTIndex:
@@ -372,6 +360,8 @@ Taken take(const DisplayItemPart& item, const DDVariable& variable) {
         return takeBits(edited, variable);
     case ddvTAscii:
     case ddvTPackedAscii:
+        // Kept as the device will hold it, filled to its field.
+        return {lib::FilledToField(type, edited)};
     case ddvTPassword:
         return {edited};
     case ddvTBitString: {

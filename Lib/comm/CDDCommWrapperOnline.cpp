@@ -8,7 +8,7 @@
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/FDT12Utils.h"
-#include "Lib/common/FieldText.h"
+#include "Lib/common/ValueCodec.h"
 #include "Lib/common/clsEventDispatcher.h"
 #include "Lib/common/interfaces/BusinessObjectLink.h"
 #include "Lib/common/interfaces/DtmStates.h"

@@ -93,8 +93,9 @@ std::string ConvertCFormat(std::string_view conversionText);
 
 /// The display text of `value` by its type information: enumeration descriptions (as stored, all
 /// languages), bit digits, dates in the user's short date form, scaled and formatted numbers,
-/// time values, masked passwords. An unknown type code gives an empty text. Conversion errors of
-/// the value (and of a number formatter that refuses it) reach the caller.
+/// time values, masked passwords, texts without the blanks that fill their field. An unknown type
+/// code gives an empty text. Conversion errors of the value (and of a number formatter that refuses
+/// it) reach the caller.
 std::string ValueDisplayText(const Variant& value, const platform::hart::DDVariableType& typeInfo);
 
 /// ValueDisplayText of the variable's value and type information.

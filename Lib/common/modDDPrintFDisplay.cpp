@@ -1,10 +1,11 @@
 #include "Lib/common/modDDPrintF.h"
 
+#include "Lib/common/ValueCodec.h"
+
 #include "platform/format/DisplayPattern.h"
 #include "platform/format/NumberFormatter.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/DDVariableType.h"
-#include "platform/hart/HartDate.h"
 #include "platform/win/Utf8.h"
 
 #include <cmath>
@@ -38,17 +39,17 @@ std::string numericText(const Variant& value, const DDVariableType& type) {
     if (const auto special = SpecialFloatText(number))
         return std::string(*special);
 
-    const Variant& factor = type.ScalingFactor();
-    const bool unscaled = factor.isNull() || factor.isEmpty();
-    const double scaled = unscaled ? number : factor.toDouble() * number;
+    // A single stays one when it is scaled, and shows the digits it has, not the noise of its
+    // widening.
+    const bool single = value.vt() == platform::com::VT_R4;
+    const Variant shown = ScaleValue(type, single ? value : Variant(number));
+    const double scaled = shown.toDouble();
     const std::string& format = type.DisplayFormat();
     if (!format.empty()) {
         if (type.TypeCode() == ddvTFloat || type.TypeCode() == ddvTDouble)
             return NumberFormatter::forThread().FormatNumber(scaled, format);
         return platform::format::formatPattern(scaled, ConvertCFormat(format));
     }
-    // A single-precision value shows the digits it has, not the noise of its widening.
-    const bool single = value.vt() == platform::com::VT_R4 && (unscaled || factor.toDouble() == 1);
     return platform::com::formatGeneralNumber(scaled, single ? 7 : 15,
                                               Locale::user().decimalSeparator);
 }
@@ -73,10 +74,10 @@ std::string timeValueText(const Variant& value, const DDVariableType& type) {
 /// The short date of a HART date; empty when the value holds no date, rather than a day the
 /// device does not hold.
 std::string hartDateText(const Variant& value) {
-    const auto date = platform::hart::HartDate::unpack(value.toInt64());
-    if (!date)
+    const auto serial = SerialOfPackedDate(Variant(value.toInt64()));
+    if (!serial)
         return {};
-    return platform::format::formatDatePattern(date->serial(), "Short Date");
+    return platform::format::formatDatePattern(*serial, "Short Date");
 }
 
 } // namespace
@@ -119,6 +120,8 @@ std::string ValueDisplayText(const Variant& value, const DDVariableType& typeInf
     }
     case ddvTAscii:
     case ddvTPackedAscii:
+        // The text as it reads, not the field the device keeps it in.
+        return UnfilledText(value.toString());
     case ddvTBitString:
         return value.toString();
     case ddvTPassword:

@@ -56,6 +56,7 @@ using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 using namespace std::chrono_literals;
 using platform::hart::DDBitEnumItem;
+using platform::hart::DDStatusClassSet;
 using platform::hart::DDVariable;
 
 constexpr char kRoleTooLow[] = "User role too low to perform this operation.";
@@ -492,10 +493,10 @@ std::string DtmCommunication::StatusEnumeratorEntry(std::int32_t index, const st
     const auto text = [&](const std::string& ddText) {
         return XmlEscape(Variant(SelectLanguageText(ddText, Variant(life().languageCode()))));
     };
-    // A cause the DD says nothing more about has no descriptor rather than an empty one.
+    // Frames read the entries by their form: the descriptor is always there, empty where the DD
+    // gives a class entry no help.
     return "<fdt:EnumeratorEntry index=\"" + std::to_string(index) + "\" name=\"" + text(name) +
-           "\"" +
-           (descriptor.empty() ? std::string() : " descriptor=\"" + text(descriptor) + "\"") + "/>";
+           "\" descriptor=\"" + text(descriptor) + "\"/>";
 }
 
 std::optional<DDObjectRef> DtmCommunication::FindCommandByNumber(std::int32_t number) {
@@ -533,18 +534,23 @@ std::string DtmCommunication::GetCurrentDeviceStatus(std::string& statusFlag) {
         });
     }
 
-    // One entry for each set bit, whatever classes it has: its text, described by its help where
-    // the DD gives one. Its classes only decide the severity. Answers the bit's classes.
-    const auto addSetBit = [&](const DDBitEnumItem& bit) {
-        const auto& help = bit.Help();
-        entries += StatusEnumeratorEntry(bit.BitMask(), bit.Description(),
-                                         help.empty() ? bit.Description() : help);
+    // A set bit is its own entry, then one entry for its error classes, one for its warning
+    // classes, each with the bit's help, and these raise the severity. Answers the bit's classes.
+    const auto addSetBit = [&](const DDBitEnumItem& bit) -> const DDStatusClassSet* {
+        entries += StatusEnumeratorEntry(bit.BitMask(), bit.Description(), bit.Description());
+        // A bit the DD gives no status classes is a plain status entry.
         const auto& classes = bit.StatusClasses();
-        if (classes && holdsAny(*classes, kErrorClasses))
+        if (!classes)
+            return nullptr;
+        if (holdsAny(*classes, kErrorClasses)) {
+            entries += StatusEnumeratorEntry(bit.BitMask(), bit.Description(), bit.Help());
             raise(kError);
-        if (classes && holdsAny(*classes, kWarningClasses))
+        }
+        if (holdsAny(*classes, kWarningClasses)) {
+            entries += StatusEnumeratorEntry(bit.BitMask(), bit.Description(), bit.Help());
             raise(kWarning);
-        return classes ? &*classes : nullptr;
+        }
+        return &*classes;
     };
 
     bool wantsMoreStatus = false;
@@ -566,6 +572,7 @@ std::string DtmCommunication::GetCurrentDeviceStatus(std::string& statusFlag) {
                 continue;
             if (classes->Holds(kMoreStatusClass))
                 wantsMoreStatus = true;
+            // Each item of the set names one more thing the bit means.
             for (const auto& item : classes->Items())
                 entries += StatusEnumeratorEntry(item.Mask(), item.Description(), item.Help());
         }

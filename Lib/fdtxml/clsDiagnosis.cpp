@@ -1,6 +1,6 @@
 #include "Lib/fdtxml/clsDiagnosis.h"
 
-#include "Lib/common/FieldText.h"
+#include "Lib/common/ValueCodec.h"
 #include "Lib/database/CDDComponents.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/hart/DDMenu.h"

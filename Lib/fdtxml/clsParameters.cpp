@@ -1,12 +1,11 @@
 #include "Lib/fdtxml/clsParameters.h"
 
 #include "Lib/common/FDT12Utils.h"
-#include "Lib/common/FieldText.h"
 #include "Lib/common/FileUtil.h"
 #include "Lib/common/RegUtil.h"
 #include "Lib/common/STRING_UTIL.h"
+#include "Lib/common/ValueCodec.h"
 #include "Lib/common/ValueRules.h"
-#include "Lib/common/ValueScaling.h"
 #include "Lib/common/clsXml.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/modDDPrintF.h"
@@ -22,7 +21,6 @@
 #include "platform/fdt/IFdtContainer.h"
 #include "platform/hart/ByteBuffer.h"
 #include "platform/hart/DDMenu.h"
-#include "platform/hart/HartDate.h"
 #include "platform/hart/IDDCommWrapper.h"
 #include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDKernel.h"
@@ -38,7 +36,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
@@ -74,21 +71,6 @@ std::vector<std::string> splitAtDashes(const std::string& text) {
             return pieces;
         start = dash + 1;
     }
-}
-
-/// A "yyyy-mm-dd" text as the packed HART date; none when the text is no such date or its year
-/// does not fit the date's year byte.
-std::optional<std::int32_t> hartDate(const std::string& text) {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) != 3)
-        return std::nullopt;
-    const auto date = platform::hart::HartDate::of(year, month, day);
-    if (!date)
-        return std::nullopt;
-    return date->packed();
 }
 
 /// A whole number that does not fit 16 bits arrives as text: it is taken as the number it
@@ -557,7 +539,7 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
             return;
         }
         if (dataType == "date" && value.isText()) {
-            if (const auto number = hartDate(value.toString()))
+            if (const auto number = PackedDateOfText(value.toString()))
                 value = Variant(*number);
         } else if (dataType == "int" || dataType == "unsigned" || dataType == "index" ||
                    dataType == "enumerator") {

@@ -1,9 +1,8 @@
 #include "Lib/fdtxml/clsXmlConverter.h"
 
-#include "Lib/common/FieldText.h"
 #include "Lib/common/FramewrightError.h"
 #include "Lib/common/STRING_UTIL.h"
-#include "Lib/common/ValueScaling.h"
+#include "Lib/common/ValueCodec.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
@@ -145,15 +144,15 @@ std::string clsXmlConverter::xmlConvertTimeData(const Variant& date) const {
 }
 
 std::string clsXmlConverter::xmlConvertHartDate(std::int32_t value) const {
-    const auto date = platform::hart::HartDate::unpack(value);
-    if (!date) {
+    const auto serial = SerialOfPackedDate(Variant(value));
+    if (!serial) {
         const auto bytes = platform::hart::HartDate::bytesOf(value);
         throw ComError(kTypeMismatch, kSource,
                        "the date bytes " + std::to_string(bytes.day) + "." +
                            std::to_string(bytes.month) + "." + std::to_string(bytes.year) +
                            " form no calendar date");
     }
-    return xmlConvertTimeData(Variant::date(date->serial()));
+    return xmlConvertTimeData(Variant::date(*serial));
 }
 
 std::string clsXmlConverter::xmlConvertBinaryVariable(const std::string& bytes) const {
@@ -317,7 +316,7 @@ std::string clsXmlConverter::xmlConvertVariant(const DDVariable& variable) const
                                variable.Definition().Name() + " is no number");
         // A scaled number is written in the scale its unit and its ranges belong to, where a
         // whole count of the device is no longer whole: a frame must not read 500 ms as 500 s.
-        if (code != ddvTIndex && ScalingFactorOf(type))
+        if (IsScaled(type))
             return numberVariant(code == ddvTFloat ? "float" : "double", ScaleValue(type, value));
         return numberVariant(name.c_str(), value);
     case ddvTEnumerated:

@@ -8,8 +8,10 @@
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
+#include <pugixml.hpp>
 
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -136,6 +138,58 @@ TEST(DocumentCommands, EveryDocumentInTheOutputAndTheEventLogIsValid) {
                 document.find("x-schema:FDTHARTCommunicationSchema.xml") != std::string::npos;
         }
         EXPECT_EQ(exchanges > 0, c.talksToTheDevice) << run.err;
+    }
+}
+
+/// The attribute values and texts of `document` that end in a blank: a text of the device shown
+/// with the blanks that fill its field. Each as "ELEMENT@ATTRIBUTE='VALUE'".
+std::vector<std::string> paddedTexts(const std::string& document) {
+    std::vector<std::string> found;
+    pugi::xml_document parsed;
+    if (!parsed.load_string(document.c_str()))
+        return {"<unparsable>"};
+    const auto padded = [](std::string_view text) { return !text.empty() && text.back() == ' '; };
+    for (const auto& node : parsed.select_nodes("//*")) {
+        const auto element = node.node();
+        for (const auto attribute : element.attributes())
+            if (padded(attribute.value()))
+                found.push_back(std::string(element.name()) + "@" + attribute.name() + "='" +
+                                attribute.value() + "'");
+        for (const auto child : element.children())
+            if (child.type() == pugi::node_pcdata && padded(child.value()))
+                found.push_back(std::string(element.name()) + "='" + child.value() + "'");
+    }
+    return found;
+}
+
+TEST(DocumentCommands, NoDocumentShowsATextWithTheBlanksThatFillItsField) {
+    // The device keeps its texts filled with blanks to their field's size (the long tag to 32
+    // characters, with NULs); every document and the audit trail show them as they read. The
+    // instance holds the device's texts from an upload; the download's audit trail shows each.
+    testsupport::FdtframeLine line;
+    const auto folder = testsupport::makeTempDir("padded");
+    const auto instance = (folder / "pt.inst").string();
+    ASSERT_EQ(line.run({"--instance", instance, "upload"}).exitCode, 0);
+    const std::vector<std::string> commands[] = {
+        {"--instance", instance, "parameters"},
+        {"--instance", instance, "document", "1"},
+        {"--instance", instance, "document", "--online", "64"},
+        {"--instance", instance, "compare-online"},
+        {"--instance", instance, "download", "pv_damping=2.5"},
+        {"--instance", instance, "upload"},
+    };
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        auto withEvents = arguments;
+        withEvents.insert(withEvents.begin(), "--events");
+        const auto run = line.run(withEvents);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        auto documents = loggedDocuments(run.err);
+        if (run.out.starts_with("<?xml") || run.out.starts_with("<FDT"))
+            documents.push_back(run.out);
+        EXPECT_FALSE(documents.empty());
+        for (const auto& document : documents)
+            EXPECT_THAT(paddedTexts(document), ::testing::IsEmpty()) << document;
     }
 }
 

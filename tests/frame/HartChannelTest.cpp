@@ -1,5 +1,7 @@
 #include "frame/HartChannel.h"
 
+#include "frame/FdtXml.h"
+
 #include "platform/com/ComError.h"
 #include "platform/fdt/IFdtCommunicationEvents.h"
 #include "platform/fdt/ProtocolIds.h"
@@ -163,6 +165,48 @@ TEST_F(HartChannelTest, EveryDocumentBothWaysIsValid) {
         EXPECT_EQ(schemas.refusal(answer.document), "") << answer.document;
 }
 
+TEST(HartCommunicationSchema, TakesTheVersionConnectionTimingAndBurstAttributes) {
+    // What another DTM or channel may write besides what ours write: each attribute with its
+    // type, so that a value of another type is refused.
+    testsupport::FdtTestSchemas schemas;
+    const std::string head = "<?xml version=\"1.0\"?><FDT schemaVersion=\"1.21\" "
+                             "xmlns=\"x-schema:FDTHARTCommunicationSchema.xml\" "
+                             "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">";
+    const std::string reference = "9E7E2A61-1C43-4F7B-9B0A-5B6C2D3E4F50";
+    const std::string documents[] = {
+        head + "<ConnectRequest fdt:tag=\"PT-101\" longFrameRequired=\"1\" primaryMaster=\"0\" "
+               "preambleCount=\"20\"><ShortAddress shortAddress=\"0\"/></ConnectRequest></FDT>",
+        head + "<ConnectResponse communicationReference=\"" + reference +
+            "\" longFrameRequired=\"0\" primaryMaster=\"1\" preambleCount=\"5\" "
+            "burstModeDetected=\"1\"/></FDT>",
+        head + "<DataExchangeRequest commandNumber=\"1\" communicationReference=\"" + reference +
+            "\" delayTime=\"0\" sequenceTime=\"4294967295\"/></FDT>",
+        head + "<DataExchangeResponse commandNumber=\"1\" communicationReference=\"" + reference +
+            "\" burstFrame=\"1\"><Status deviceStatus=\"0\"><CommunicationStatus "
+            "fdt:nodeId=\"status-1\" value=\"16\"/></Status></DataExchangeResponse></FDT>",
+    };
+    for (const auto& document : documents)
+        EXPECT_EQ(schemas.refusal(document), "") << document;
+
+    const std::pair<std::string, std::string> wrongTypes[] = {
+        {"schemaVersion=\"1.21\"", "schemaVersion=\"new\""},
+        {"preambleCount=\"20\"", "preambleCount=\"256\""},
+        {"primaryMaster=\"1\"", "primaryMaster=\"yes\""},
+        {"burstFrame=\"1\"", "burstFrame=\"2\""},
+        {"sequenceTime=\"4294967295\"", "sequenceTime=\"-1\""},
+    };
+    for (const auto& [good, bad] : wrongTypes) {
+        SCOPED_TRACE(bad);
+        bool tried = false;
+        for (auto document : documents)
+            if (const auto at = document.find(good); at != std::string::npos) {
+                tried = true;
+                EXPECT_NE(schemas.refusal(document.replace(at, good.size(), bad)), "");
+            }
+        EXPECT_TRUE(tried);
+    }
+}
+
 TEST_F(HartChannelTest, ANumberWithBlanksAroundIsStillRead) {
     EXPECT_TRUE(channel().ConnectRequest(
         events, "c1", kHart,
@@ -289,6 +333,36 @@ TEST_F(HartChannelTest, ConnectFailsWithoutAMatchingDevice) {
     runFor(0ms);
     EXPECT_EQ(attributeAt(events->events.at(0).document, "/FDT/ConnectResponse", "fdt:tag"),
               "SECOND");
+}
+
+TEST(FrameTrailingBlankTrim, CutsTheBlanksAfterTheLastOtherCharacterOnly) {
+    // A device fills a fixed-size text with blanks; the frame's inputs read it without them,
+    // and keep every other character, blanks inside and before it included.
+    const std::pair<const char*, const char*> trailing[] = {
+        {"PT-101 feed line pressure       ", "PT-101 feed line pressure"},
+        {"PT-101", "PT-101"},
+        {"  A B  ", "  A B"},
+        {"A\t", "A\t"},
+        {"        ", ""},
+        {"", ""},
+    };
+    for (const auto& [text, trimmed] : trailing)
+        EXPECT_EQ(frame::withoutTrailingBlanks(text), trimmed) << "'" << text << "'";
+    const std::pair<const char*, const char*> bothEnds[] = {
+        {"   1.500 ", "1.500"}, {"kPa", "kPa"}, {"   ", ""}};
+    for (const auto& [text, trimmed] : bothEnds)
+        EXPECT_EQ(frame::withoutBlanksAtEnds(text), trimmed) << "'" << text << "'";
+}
+
+TEST_F(HartChannelTest, FrameTrailingBlankTrimLetsAFilledTagNameItsDevice) {
+    // The tag of a connect request as a DTM keeps it, filled to its field: it names the device
+    // whose tag it is, however many blanks fill it.
+    EXPECT_TRUE(channel().ConnectRequest(events, "c", kHart,
+                                         connectRequest("PT-101" + std::string(26, ' '), 0)));
+    runFor(0ms);
+    ASSERT_EQ(events->events.size(), 1u);
+    EXPECT_EQ(attributeAt(events->events[0].document, "/FDT/ConnectResponse", "fdt:tag"), "PT-101")
+        << events->events[0].document;
 }
 
 TEST_F(HartChannelTest, LostConnectionIsReportedAsAbort) {

@@ -160,6 +160,7 @@ TEST(CurveScale, ScaledValueIsUnscaledWhenTheFactorIsNoNumber) {
     } cases[] = {{"2.5", 2.5, 10},
                  {"Null", Variant::null(), 4},
                  {"text", Variant("x"), 4},
+                 {"0, which could not be undone", Variant(0.0), 4},
                  {"Empty", {}, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

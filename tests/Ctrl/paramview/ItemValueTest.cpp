@@ -253,12 +253,13 @@ std::vector<Row> rows() {
          .variable = variable(ddvTAscii, Variant("TEXT")),
          .kind = kText,
          .shown = "TEXT",
-         .back = taken(Variant("TEXT"))},
+         // Kept filled to its field, as the device holds it.
+         .back = taken(Variant("TEXT" + std::string(28, ' ')))},
         {.name = "PackedAscii",
          .variable = variable(ddvTPackedAscii, Variant("TAG1")),
          .kind = kText,
          .shown = "TAG1",
-         .back = taken(Variant("TAG1"))},
+         .back = taken(Variant("TAG1    "))},
         {.name = "Password",
          .variable = variable(ddvTPassword, Variant("secret")),
          .kind = kText,
@@ -379,7 +380,7 @@ std::vector<Row> rows() {
          .shown = "R&D",
          .label = "R&&D",
          .help = std::string(47, 'h') + "\xC3\xA4xy ...",
-         .back = taken(Variant("R&D"))},
+         .back = taken(Variant("R&D" + std::string(29, ' ')))},
         {.name = "UnknownTypeCode",
          .variable = variable(ddvTAscii, Variant(3),
                               [](DDVariable& v) {
@@ -549,10 +550,11 @@ TEST_F(ItemValueTest, ConversionsBackFollowTheirTypes) {
         {"hours",
          variable(ddvTTimeValue, Variant(0), [](DDVariable& v) { v.TypeInfo().SetTimeScale(3); }),
          "20", Variant(2304000000LL)},
+        // A factor of 0 scales nothing: the integer is taken as typed.
         {"integer by zero",
          variable(ddvTInteger, Variant(std::int16_t{0}),
                   [](DDVariable& v) { v.TypeInfo().SetScalingFactor(Variant(0.0)); }),
-         "5", Variant(5.0)},
+         "5", Variant(5)},
         {"bits", variable(ddvTBitEnumerated, Variant(0x2), bits), nullptr, Variant(0x5)},
     };
     for (const auto& c : cases) {

@@ -165,8 +165,9 @@ TEST_F(BusinessObjectDocumentsTest, StatusAndCompareDocumentsCarryTheirOutcome) 
     ASSERT_TRUE(status);
     const auto deviceStatus = status.selectSingleNode("DtmDeviceStatus");
     EXPECT_EQ(deviceStatus.getAttribute("fdt:statusFlag").toString(), "warning");
-    // The changed configuration, once.
-    EXPECT_EQ(deviceStatus.selectNodes("fdt:StatusInformation/fdt:EnumeratorEntry").length(), 1);
+    // The changed configuration, and its warning class; the schema takes the empty descriptor of
+    // a class the DD gives no help.
+    EXPECT_EQ(deviceStatus.selectNodes("fdt:StatusInformation/fdt:EnumeratorEntry").length(), 2);
 
     business(dtm)->GetOnlineComponents()->HARTComm()->SetLastResult(-3);
     const auto compare = schemas.document(diagnosis.Compare());

@@ -13,9 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <regex>
-#include <set>
 #include <utility>
+#include <vector>
 
 namespace dtmtest {
 namespace {
@@ -105,42 +106,66 @@ TEST_F(BusinessObjectStatusTest, QuietDeviceIsOkWithoutStatusInformation) {
         << document;
 }
 
-TEST_F(BusinessObjectStatusTest, StatusBitsOfTheDeviceShowAsTheirEntries) {
+TEST_F(BusinessObjectStatusTest, ASetBitIsItsEntryThenOneForEachKindOfClassAndEachItem) {
+    // A frame reads the entries by their form and order: the bit (its description twice), one
+    // entry with its help for an error class and one for a warning class, one for each item of
+    // its status-class set. The sample DD gives its bits no help, so those descriptors are empty.
+    const auto entry = [](int index, const std::string& name, const std::string& descriptor) {
+        return "<fdt:EnumeratorEntry index=\"" + std::to_string(index) + "\" name=\"" + name +
+               "\" descriptor=\"" + descriptor + "\"/>";
+    };
+    const auto plain = [&](int index, const std::string& name) { return entry(index, name, name); };
+    const struct {
+        const char* what;
+        std::function<void(devices::sim::SimHartDevice&)> cause;
+        std::vector<std::string> entries;
+        const char* flag;
+    } cases[] = {
+        {"a bit without classes",
+         [](auto& d) { d.state().coldStart = true; },
+         {plain(32, "Cold start")},
+         "ok"},
+        {"a bit with a warning class",
+         [](auto& d) { d.state().configChanged = true; },
+         {plain(64, "Configuration changed"), entry(64, "Configuration changed", "")},
+         "warning"},
+        {"a bit with an error and a warning class",
+         [](auto& d) { d.state().lowerSensorLimit = 1500; },
+         {plain(1, "PV out of limits"), entry(1, "PV out of limits", ""),
+          entry(1, "PV out of limits", "")},
+         "error"},
+        // Command 48 brings the more status: there a bit of a set with an error class adds its
+        // error entry, one without a set only itself.
+        {"a bit with an error class and two items, and more status",
+         [](auto& d) { d.setMalfunction(true); },
+         {plain(16, "More status available"), plain(128, "Device malfunction"),
+          entry(128, "Device malfunction", ""), entry(128, "Check sensor connection", ""),
+          entry(128, "Contact service", ""), plain(1, "Sensor failure"),
+          entry(1, "Sensor failure", "")},
+         "error"},
+        {"more status whose bit has no status-class set",
+         [](auto& d) { d.setStatusBits(0, 0x20); },
+         {plain(16, "More status available"), plain(32, "Zero trim out of tolerance")},
+         "ok"},
+    };
     ASSERT_TRUE(connect());
-    quietDevice();
-    link.device().state().configChanged = true; // a warning class
-    std::string flag;
-    auto information = business(dtm)->GetCurrentDeviceStatus(flag);
-    EXPECT_EQ(flag, "warning");
-    // One entry for the one cause, however many classes the bit has.
-    EXPECT_EQ(information, "<fdt:StatusInformation>"
-                           "<fdt:EnumeratorEntry index=\"64\" name=\"Configuration changed\" "
-                           "descriptor=\"Configuration changed\"/></fdt:StatusInformation>");
-
-    // A malfunction is an error whose further entries name what to do, and it latches more
-    // status, which command 48 brings.
-    link.device().setMalfunction(true);
-    const auto before = link.device().requestCount(48);
-    information = business(dtm)->GetCurrentDeviceStatus(flag);
-    EXPECT_EQ(flag, "error");
-    EXPECT_NE(information.find("<fdt:EnumeratorEntry index=\"128\" name=\"Device malfunction\" "
-                               "descriptor=\"Device malfunction\"/>"),
-              std::string::npos)
-        << information;
-    EXPECT_NE(information.find("name=\"Check sensor connection\""), std::string::npos);
-    EXPECT_NE(information.find("name=\"Contact service\""), std::string::npos);
-    EXPECT_NE(information.find("name=\"More status available\""), std::string::npos);
-    EXPECT_GT(link.device().requestCount(48), before);
-    EXPECT_TRUE(wellFormed("<r xmlns:fdt=\"x\">" + information + "</r>"));
-    // Each cause once, none with an empty description.
-    std::set<std::string> seen;
-    const std::regex entryPattern("<fdt:EnumeratorEntry [^>]*/>");
-    for (auto it = std::sregex_iterator(information.begin(), information.end(), entryPattern);
-         it != std::sregex_iterator(); ++it) {
-        EXPECT_TRUE(seen.insert(it->str()).second) << "twice: " << it->str();
-        EXPECT_EQ(it->str().find("descriptor=\"\""), std::string::npos) << it->str();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quietDevice();
+        const auto quiet = link.device().state();
+        c.cause(link.device());
+        const auto before = link.device().requestCount(48);
+        std::string flag;
+        const auto information = business(dtm)->GetCurrentDeviceStatus(flag);
+        std::string expected;
+        for (const auto& each : c.entries)
+            expected += each;
+        EXPECT_EQ(information, "<fdt:StatusInformation>" + expected + "</fdt:StatusInformation>");
+        EXPECT_EQ(flag, c.flag);
+        const bool moreStatus = c.entries.front().find("More status") != std::string::npos;
+        EXPECT_EQ(link.device().requestCount(48) > before, moreStatus);
+        link.device().state() = quiet;
     }
-    EXPECT_EQ(seen.size(), 6u) << information;
 }
 
 TEST_F(BusinessObjectStatusTest, AStatusReadThatFailsIsOneErrorEntryWithItsCode) {

@@ -95,4 +95,69 @@ TEST_F(CHARTKernelEvaluateResponse, ForcedRepliesGiveTheirResultCodeAndText) {
     }
 }
 
+TEST_F(CHARTKernelEvaluateResponse, ResponseCodeTypesUpToTwoSucceedAndFromThreeOnFail) {
+    // The rule of the response-code evaluation: a code of type 0 (success), 1 (warning) or 2
+    // (data-entry warning) leaves the transaction's values without error; types 3 (data-entry
+    // error), 4 (mode error), 5 (process error) and 6 (other error) mark them with the DD's error
+    // and leave the code's text as the last communication error. A write the device answers with
+    // "Lower range value too high" did not happen.
+    constexpr std::int32_t kDDError = 0x100000;
+    const struct {
+        const char* what;
+        const char* command;
+        std::int32_t code;    ///< the response code the device answers with; 0: no forced code
+        std::int32_t type;    ///< the type the command defines for it
+        const char* variable; ///< a variable of the reply; empty when the reply carries none
+        const char* text;     ///< the English description of the code
+    } cases[] = {
+        {"success", "write_pv_damping_value", 0, 0, "pv_damping", ""},
+        {"a warning", "read_pv", 8, 1, "pressure_value", "Warning: update failure"},
+        {"a data-entry warning", "write_pv_damping_value", 8, 2, "pv_damping",
+         "Warning: set to nearest possible value"},
+        {"a data-entry error", "write_pv_range_values", 9, 3, "lower_range_value",
+         "Lower range value too high"},
+        {"a mode error", "write_pv_damping_value", 7, 4, "pv_damping", "In write protect mode"},
+        {"a process error", "set_pv_upper_range_value", 9, 5, "", "Applied process too high"},
+        {"another error", "write_pv_damping_value", 6, 6, "pv_damping",
+         "Device-specific command error"},
+    };
+    ASSERT_TRUE(connect());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto command = kernel()->GetCommand(DDObjectRef(c.command, DDObjectKind::Command));
+        ASSERT_TRUE(command);
+        // The row's code is the one the command defines, with the type the row names.
+        if (c.code != 0) {
+            const auto* defined =
+                command->Transactions().Item(1).ResponseCodes().ItemByCode(c.code);
+            if (!defined)
+                defined = command->ResponseCodes().ItemByCode(c.code);
+            ASSERT_TRUE(defined);
+            EXPECT_EQ(defined->Type(), c.type);
+            const auto number = command->Number();
+            device().forceCode(number, static_cast<std::uint8_t>(c.code), 1,
+                               /*dataOnError=*/c.type <= 2);
+        }
+        if (*c.variable != 0)
+            workerDB()->SetVariableError(variableRef(c.variable), 0, "");
+        kernel()->ExecuteCommand(*command, 0);
+
+        const bool fails = c.type >= 3;
+        if (*c.variable != 0) {
+            const auto value = stored(c.variable);
+            EXPECT_EQ(value.ErrorCode(), fails ? kDDError : 0);
+            if (fails) {
+                EXPECT_THAT(value.ErrorText(), StartsWith(c.text));
+            }
+        }
+        const auto lastError = stored("__TSY__LastCommunicationError").Value().toString();
+        if (fails) {
+            EXPECT_THAT(lastError, StartsWith(c.text));
+        } else {
+            EXPECT_EQ(lastError, "");
+        }
+        device().clearScript();
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -51,6 +52,44 @@ TEST(HartDate, HoldsOnlyDaysTheCalendarHas) {
         const auto back = HartDate::fromSerial(date->serial() + 0.75);
         ASSERT_TRUE(back.has_value()) << "the time of day is dropped";
         EXPECT_EQ(back->packed(), number);
+    }
+}
+
+TEST(HartDateCalendar, NoMonthHasADayPastItsLastInAnyKindOfYear) {
+    // The calendar's rule for every month of every kind of year: its last day is a date, the day
+    // after it is none (30 February of a leap year, 29 February of a century that is no leap
+    // year, 31 April, 32 January...). Day 0 is none either.
+    const struct {
+        const char* kind;
+        int year;
+        bool leap;
+    } years[] = {
+        {"a common year", 2023, false},
+        {"a leap year", 2024, true},
+        {"a century that is no leap year", 1900, false},
+        {"another such century", 2100, false},
+        {"a leap century", 2000, true},
+        {"the last year a date holds, common", 2155, false},
+    };
+    constexpr int kCommonLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (const auto& y : years) {
+        for (int month = 1; month <= 12; ++month) {
+            const int last = kCommonLengths[month - 1] + (month == 2 && y.leap ? 1 : 0);
+            SCOPED_TRACE(std::string(y.kind) + ", month " + std::to_string(month));
+            const int yearByte = y.year - 1900;
+            EXPECT_TRUE(HartDate::of(y.year, month, last).has_value());
+            EXPECT_TRUE(isHartDate(packed(last, month, yearByte)));
+            EXPECT_FALSE(HartDate::of(y.year, month, last + 1).has_value());
+            EXPECT_FALSE(isHartDate(packed(last + 1, month, yearByte)));
+            EXPECT_FALSE(isHartDate(packed(0, month, yearByte)));
+            // The day after the last is the first of the next month, never the same month's.
+            const auto next = HartDate::fromSerial(HartDate{y.year, month, last}.serial() + 1);
+            if (y.year < HartDate::kLastYear || month < 12) {
+                ASSERT_TRUE(next.has_value());
+                EXPECT_EQ(next->day, 1);
+                EXPECT_EQ(next->month, month % 12 + 1);
+            }
+        }
     }
 }
 

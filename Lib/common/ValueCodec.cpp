@@ -1,0 +1,158 @@
+#include "Lib/common/ValueCodec.h"
+
+#include "platform/hart/DDEnums.h"
+#include "platform/hart/DDVariableType.h"
+#include "platform/hart/HartDate.h"
+#include "platform/win/Utf8.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace lib {
+
+namespace {
+
+using platform::hart::DDVariableType;
+
+/// The types whose values a scaling applies to.
+bool isNumberType(const DDVariableType& type) {
+    switch (type.TypeCode()) {
+    case platform::hart::ddvTFloat:
+    case platform::hart::ddvTDouble:
+    case platform::hart::ddvTInteger:
+    case platform::hart::ddvTUnsigned:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// The factor that scales values of `type`; nullopt when nothing is scaled. The only reader of
+/// the DD's scaling factor.
+std::optional<double> factorOf(const DDVariableType& type) {
+    if (!isNumberType(type))
+        return std::nullopt;
+    const Variant& factor = type.ScalingFactor();
+    if (factor.isNull() || factor.isEmpty() || !factor.isNumeric())
+        return std::nullopt;
+    double number = 1;
+    if (!trapErrors([&] { number = factor.toDouble(); }, [](const ComError&) {}) ||
+        !std::isfinite(number) || number == 0 || number == 1)
+        return std::nullopt;
+    return number;
+}
+
+/// How far a quotient may lie beside the whole number it means, relative to its size: a few
+/// hundred units in the last place of a double, far below any fraction a person types.
+constexpr double kWholeTolerance = 1e-13;
+
+/// What fills what a text leaves of its field.
+constexpr std::string_view kFilling{" \0", 2};
+
+} // namespace
+
+bool IsScaled(const DDVariableType& type) {
+    return factorOf(type).has_value();
+}
+
+double ScaledNumber(const DDVariableType& type, double number) {
+    const auto factor = factorOf(type);
+    return factor ? number * *factor : number;
+}
+
+Variant ScaleValue(const DDVariableType& type, const Variant& value) {
+    const auto factor = factorOf(type);
+    if (!factor || value.isEmpty() || value.isNull() || !value.isNumeric())
+        return value;
+    const double scaled = value.toDouble() * *factor;
+    // A single keeps its own precision, not the noise of its widening.
+    if (value.vt() == platform::com::VT_R4)
+        return Variant(static_cast<float>(scaled));
+    return Variant(scaled);
+}
+
+Variant UnscaleValue(const DDVariableType& type, const Variant& value) {
+    const auto factor = factorOf(type);
+    if (!factor || !value.isNumberType())
+        return value;
+    const double stored = value.toDouble() / *factor;
+    if (type.TypeCode() == platform::hart::ddvTInteger ||
+        type.TypeCode() == platform::hart::ddvTUnsigned) {
+        const auto whole = WholeNumberOf(stored);
+        if (!whole)
+            return Variant(stored);
+        return *whole >= INT32_MIN && *whole <= INT32_MAX
+                   ? Variant(static_cast<std::int32_t>(*whole))
+                   : Variant(*whole);
+    }
+    return Variant(stored);
+}
+
+std::optional<double> WholeNumberOf(double x) {
+    if (!std::isfinite(x))
+        return std::nullopt;
+    const double whole = std::round(x);
+    if (std::fabs(x - whole) > std::max(std::fabs(x), 1.0) * kWholeTolerance)
+        return std::nullopt;
+    return whole;
+}
+
+bool IsFieldText(const DDVariableType& type) {
+    return type.TypeCode() == platform::hart::ddvTAscii ||
+           type.TypeCode() == platform::hart::ddvTPackedAscii;
+}
+
+std::string UnfilledText(std::string_view text) {
+    // Devices fill a field with blanks or, for a text of Latin-1 characters, with NULs.
+    const auto last = text.find_last_not_of(kFilling);
+    return std::string(last == std::string_view::npos ? std::string_view()
+                                                      : text.substr(0, last + 1));
+}
+
+Variant FilledToField(const DDVariableType& type, const Variant& value) {
+    if (!value.isText() || !IsFieldText(type))
+        return value;
+    const auto size = static_cast<std::size_t>(std::max(0, type.Size()));
+    std::string text = value.toString();
+    const auto characters = platform::win::codePointCount(text);
+    if (characters < size)
+        text.append(size - characters, ' ');
+    return Variant(text);
+}
+
+bool SameFieldText(const DDVariableType& type, const Variant& a, const Variant& b) {
+    return IsFieldText(type) && a.isText() && b.isText() &&
+           UnfilledText(a.toString()) == UnfilledText(b.toString());
+}
+
+std::optional<std::int32_t> PackedDateOfSerial(double serial) {
+    const auto date = platform::hart::HartDate::fromSerial(serial);
+    if (!date)
+        return std::nullopt;
+    return date->packed();
+}
+
+std::optional<std::int32_t> PackedDateOfText(const std::string& text) {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) != 3)
+        return std::nullopt;
+    const auto date = platform::hart::HartDate::of(year, month, day);
+    if (!date)
+        return std::nullopt;
+    return date->packed();
+}
+
+std::optional<double> SerialOfPackedDate(const Variant& value) {
+    std::optional<platform::hart::HartDate> date;
+    ignoreErrors([&] { date = platform::hart::HartDate::unpack(value.toInt64()); });
+    if (!date)
+        return std::nullopt;
+    return date->serial();
+}
+
+} // namespace lib
