@@ -129,8 +129,9 @@ TEST(DocumentCommands, EveryDocumentInTheOutputAndTheEventLogIsValid) {
         // The frame checks every document that passes it, whole, and fails the run for one its
         // schemas refuse.
         EXPECT_THAT(run.err, Not(HasSubstr("refused"))) << run.err;
-        if (c.printsDocument)
+        if (c.printsDocument) {
             EXPECT_EQ(schemas.refusal(run.out), "") << run.out;
+        }
         int exchanges = 0;
         for (const auto& document : loggedDocuments(run.err)) {
             EXPECT_EQ(schemas.refusal(document), "") << document;

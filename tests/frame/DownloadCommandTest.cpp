@@ -253,8 +253,9 @@ TEST_F(InstanceWriteTest, AValueTheDdOrTheDeviceRefusesIsNotWrittenAndStaysMarke
         std::filesystem::remove(file);
         line.device().clearScript();
         ASSERT_EQ(run({"upload"}).exitCode, 0);
-        if (!c.edit.empty())
+        if (!c.edit.empty()) {
             ASSERT_EQ(run(c.edit).exitCode, 0);
+        }
         const auto before = line.device().state();
         if (c.deviceRefuses)
             line.device().forceCode(c.commandNumber, 7);
