@@ -32,7 +32,7 @@ platform::hart::IDDDTMGUI& DeferredMessageObject::object() {
 
 platform::hart::IDDDTMGUI* DeferredMessageObject::objectIfLoaded() {
     if (!m_object && platform::com::ClassRegistry::instance().isRegistered(m_progId))
-        object();
+        return objectIfAvailable();
     return m_object.get();
 }
 
