@@ -186,9 +186,10 @@ bool DtmInstance::connect(std::chrono::milliseconds wait) {
             const bool settled = findings.answers == findings.requests && findings.answers > 0 &&
                                  !findings.checking &&
                                  (findings.refused || m_frame->onlineState(m_tag) == false);
-            // Another device than the one asked for stays another device: no retry changes
-            // that, so there is nothing to wait for.
-            if (settled && findings.otherDevice)
+            // Another device than the one asked for stays another device, and a document the
+            // frame refused is refused again: no retry changes that, so there is nothing to
+            // wait for.
+            if (settled && (findings.otherDevice || !m_channel->refusals().empty()))
                 break;
             if ((settled || findings.checking) && quiet)
                 break;
@@ -202,6 +203,12 @@ bool DtmInstance::connect(std::chrono::milliseconds wait) {
         return true;
     report("the DTM did not connect to the device: " + connectReport());
     return false;
+}
+
+const HartChannel::Refusal* DtmInstance::firstRefusal() const {
+    if (!m_channel || m_channel->refusals().empty())
+        return nullptr;
+    return &m_channel->refusals().front();
 }
 
 std::string DtmInstance::connectReport() const {
@@ -315,7 +322,13 @@ bool DtmInstance::runTransfer(Transfer kind) {
         return false;
     }
     if (!*m_frame->finished(invokeId)) {
-        if (m_frame->onlineState(m_tag) != true)
+        if (const auto* refused = firstRefusal())
+            report("the frame ended the communication with the device: it refuses " +
+                   (refused->answer
+                        ? "the " + refused->documentName() + " it made of the device's answer"
+                        : "the DTM's " + refused->documentName()) +
+                   " (" + refused->reason + ")");
+        else if (m_frame->onlineState(m_tag) != true)
             report("the DTM could not connect to the device: " + connectReport());
         report(std::string("the DTM reports that the ") + transferName(kind) + " failed");
         return false;

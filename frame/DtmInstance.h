@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/HartChannel.h"
 #include "frame/InstanceFile.h"
 #include "frame/ParameterDocument.h"
 
@@ -18,7 +19,6 @@ class IFdtCommunication;
 namespace frame {
 
 class FdtFrame;
-class HartChannel;
 
 /// One DTM instance as the frame runs it for a command of the tool, reached through its FDT
 /// interfaces only: open() creates it by ProgID and starts it (Environment, InitNew, Config with
@@ -134,6 +134,9 @@ private:
     bool runTransfer(Transfer kind);
     /// Where the DTM looked for its device and what the frame's channel found there.
     std::string connectReport() const;
+    /// The first document the frame's check refused on the frame's own channel, which ended the
+    /// communication; nullptr when none was.
+    const HartChannel::Refusal* firstRefusal() const;
 
     std::shared_ptr<FdtFrame> m_frame;
     std::ostream& m_err;

@@ -349,19 +349,19 @@ void FdtFrame::watchChannel(const std::string& systemTag, HartChannel& channel) 
             logged.answer = text(call.accepted);
         }
         self->m_log.add(std::move(logged));
-        // The DTM's request documents are checked like every other document it hands over.
-        if (call.kind != HartChannel::Kind::Abort)
-            self->checkDocument(std::string(channelMember(call.kind)) + " of " + systemTag,
-                                call.document);
     });
-    // And so are the channel's answers: a DTM must be able to read them as the schemas type them.
-    channel.observeAnswers(
-        [frame = weak_from_this(), systemTag](const HartChannel::Response& answer) {
-            const auto self = frame.lock();
-            if (self && answer.kind != HartChannel::Kind::Abort)
-                self->checkDocument(std::string(answerMember(answer.kind)) + " to " + systemTag,
-                                    answer.document);
-        });
+    // The DTM's requests are checked like every other document it hands over, and the channel's
+    // answers as the DTM must be able to read them. A document the schemas refuse ends what it
+    // belongs to: the channel neither hands it on nor acts on it.
+    channel.judgeDocuments([frame = weak_from_this(), systemTag](
+                               HartChannel::Kind kind, bool answer, const std::string& document) {
+        const auto self = frame.lock();
+        if (!self)
+            return std::optional<std::string>();
+        return self->documentRefusal(answer ? std::string(answerMember(kind)) + " to " + systemTag
+                                            : std::string(channelMember(kind)) + " of " + systemTag,
+                                     document);
+    });
 }
 
 FdtFrame::Instance& FdtFrame::instance(const std::string& systemTag) {
@@ -442,16 +442,21 @@ std::optional<bool> FdtFrame::finished(const std::string& invokeId) const {
 }
 
 bool FdtFrame::checkDocument(std::string_view what, std::string_view document) {
+    return !documentRefusal(what, document);
+}
+
+std::optional<std::string> FdtFrame::documentRefusal(std::string_view what,
+                                                     std::string_view document) {
     if (m_settings.schemaPath.empty() || document.empty())
-        return true;
-    const auto refusal = m_documentCheck.refusal(m_settings.schemaPath, document);
+        return std::nullopt;
+    auto refusal = m_documentCheck.refusal(m_settings.schemaPath, document);
     if (!refusal)
-        return true;
+        return std::nullopt;
     m_violations.push_back(std::string(what) + ": " + *refusal);
     if (m_settings.messages)
         *m_settings.messages << "fdtframe: " << what << ": the document is refused: " << *refusal
                              << "\n";
-    return false;
+    return refusal;
 }
 
 bool FdtFrame::waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

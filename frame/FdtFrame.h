@@ -144,7 +144,7 @@ public:
     /// (with container()). Raises like createInstance for a used tag or an object that is no DTM.
     void addInstance(const std::string& systemTag, const platform::com::ObjectPtr& dtm);
     /// Hands the instance its communication channel (IDtm::SetCommunication); the DTM's answer.
-    /// A HartChannel given here is watched: its calls go into the log. Raises E_INVALIDARG for an
+    /// A HartChannel given here is watched (watchChannel()). Raises E_INVALIDARG for an
     /// unknown tag.
     bool setCommunication(const std::string& systemTag,
                           const std::shared_ptr<platform::fdt::IFdtCommunication>& communication);
@@ -167,7 +167,9 @@ public:
     /// The container of `systemTag`, made on first request with the interfaces offered then.
     /// Parts of a DTM that the frame host runs without a whole DTM use it too.
     std::shared_ptr<platform::fdt::IFdtContainer> container(const std::string& systemTag);
-    /// Puts the calls of `channel` into the log under `systemTag`.
+    /// Puts the calls of `channel` into the log under `systemTag`, and has the channel's documents
+    /// checked (checkDocument()) in both directions: one the schemas refuse does not pass (see
+    /// HartChannel::judgeDocuments()).
     void watchChannel(const std::string& systemTag, HartChannel& channel);
 
     // ---- behaviour ----------------------------------------------------------------------------
@@ -198,6 +200,9 @@ public:
     /// True when the schemas accept it; also true, unchecked, when the frame has no schema path
     /// or the document is empty (no document at all is the caller's to judge).
     bool checkDocument(std::string_view what, std::string_view document);
+    /// checkDocument(), answering the reason a refused document is refused; nullopt when it is
+    /// not.
+    std::optional<std::string> documentRefusal(std::string_view what, std::string_view document);
     /// Every violation so far, as "WHAT: REASON".
     const std::vector<std::string>& violations() const noexcept { return m_violations; }
 

@@ -49,6 +49,8 @@ constexpr char kNoDevice[] = "noDeviceFound";
 constexpr char kOtherTag[] = "otherDeviceFound";
 constexpr char kNoAnswer[] = "noAnswer";
 constexpr char kGarbled[] = "communicationFailed";
+/// The frame's check refused the request, or the answer it would have given.
+constexpr char kRefusedDocument[] = "documentRefused";
 
 std::string canonicalTag(const std::string& tag) {
     std::string text = tag;
@@ -164,12 +166,61 @@ bool HartChannel::record(Call call) {
     return accepted;
 }
 
+std::string HartChannel::Refusal::documentName() const {
+    switch (kind) {
+    case Kind::Connect:
+        return answer ? "ConnectResponse" : "ConnectRequest";
+    case Kind::Transaction:
+        return answer ? "DataExchangeResponse" : "DataExchangeRequest";
+    case Kind::Disconnect:
+        return answer ? "DisconnectResponse" : "DisconnectRequest";
+    case Kind::Abort:
+        break;
+    }
+    return "Abort";
+}
+
+std::optional<std::string> HartChannel::judged(Kind kind, bool answer,
+                                               const std::string& document) {
+    if (!m_judge || kind == kAbort)
+        return std::nullopt;
+    auto reason = m_judge(kind, answer, document);
+    if (reason)
+        m_judgedRefusals.push_back({kind, answer, *reason});
+    return reason;
+}
+
+void HartChannel::endConnection(const std::string& reference,
+                                const std::weak_ptr<IFdtCommunicationEvents>& callback,
+                                std::chrono::milliseconds delay) {
+    m_connections.erase(reference);
+    post(kAbort, "", reference, callback, delay);
+}
+
+void HartChannel::answer(Kind kind, const std::string& invokeId, std::string document,
+                         const std::string& reference,
+                         const std::weak_ptr<IFdtCommunicationEvents>& callback,
+                         std::chrono::milliseconds delay) {
+    const auto reason = judged(kind, true, document);
+    if (!reason) {
+        post(kind, invokeId, std::move(document), callback, delay);
+    } else if (kind == kConnect) {
+        // The connection the answer would have opened is not made: the requester learns why.
+        if (!reference.empty())
+            m_connections.erase(reference);
+        post(kind, invokeId,
+             communicationError(kRefusedDocument,
+                                "The frame refuses its ConnectResponse: " + *reason),
+             callback, delay);
+    } else {
+        endConnection(reference, callback, delay);
+    }
+}
+
 void HartChannel::post(Kind kind, const std::string& invokeId, std::string document,
                        const std::weak_ptr<IFdtCommunicationEvents>& callback,
                        std::chrono::milliseconds delay) {
     auto& dispatcher = platform::async::Dispatcher::current();
-    if (m_answerObserver)
-        m_answerObserver({kind, invokeId, document});
     const auto id = m_outbox->add({kind, invokeId, std::move(document), callback});
     dispatcher.scheduleTimer(m_outbox, dispatcher.clock().now() + delay, id);
 }
@@ -205,14 +256,35 @@ bool HartChannel::answerUnreadable(Kind kind, const std::string& invokeId,
     if (m_lastCallback.expired())
         return record({kind, invokeId, "", document, false});
     record({kind, invokeId, "", document, true});
+    if (judged(kind, false, document)) {
+        // Which connection it was meant for cannot be told: the requester's connections end,
+        // each one heard as OnAbort, which settles the request as well.
+        std::vector<std::string> ended;
+        for (const auto& [reference, connection] : m_connections)
+            if (!connection.callback.owner_before(m_lastCallback) &&
+                !m_lastCallback.owner_before(connection.callback))
+                ended.push_back(reference);
+        for (const auto& reference : ended)
+            endConnection(reference, m_lastCallback, {});
+        if (!ended.empty())
+            return true;
+    }
     if (const auto scripted = takeScriptedAnswer(kind)) {
         if (scripted->document)
-            post(kind, invokeId, *scripted->document, m_lastCallback, scripted->delay);
+            postScripted(kind, invokeId, *scripted->document, m_lastCallback, scripted->delay);
         return true;
     }
     post(kind, invokeId, communicationError(kInvalidRequest, error.description()), m_lastCallback,
          {});
     return true;
+}
+
+void HartChannel::postScripted(Kind kind, const std::string& invokeId, std::string document,
+                               const std::weak_ptr<IFdtCommunicationEvents>& callback,
+                               std::chrono::milliseconds delay) {
+    if (m_judge && kind != kAbort)
+        m_judge(kind, true, document);
+    post(kind, invokeId, std::move(document), callback, delay);
 }
 
 void HartChannel::refuseNext(Kind kind, int count) {
@@ -229,7 +301,7 @@ void HartChannel::answerNextWith(Kind kind, std::optional<std::string> document,
 void HartChannel::inject(Kind kind, const std::string& invokeId, const std::string& document,
                          std::chrono::milliseconds delay) {
     // A test that injects without a dispatcher has made a mistake: let it hear about it.
-    post(kind, invokeId, document, m_lastCallback, delay);
+    postScripted(kind, invokeId, document, m_lastCallback, delay);
 }
 
 bool HartChannel::ConnectRequest(const std::shared_ptr<IFdtCommunicationEvents>& callback,
@@ -241,6 +313,15 @@ bool HartChannel::ConnectRequest(const std::shared_ptr<IFdtCommunicationEvents>&
         return false;
     m_lastCallback = callback;
     record({kConnect, invokeId, protocolId, fieldbusFrame, true});
+    if (const auto reason = judged(kConnect, false, fieldbusFrame)) {
+        // The device is not asked: a request the frame cannot read as its schemas type it might
+        // mean anything.
+        post(kConnect, invokeId,
+             communicationError(kRefusedDocument,
+                                "The frame refuses the ConnectRequest: " + *reason),
+             callback, {});
+        return true;
+    }
 
     if (const auto scripted = takeScriptedAnswer(kConnect)) {
         if (scripted->document) {
@@ -251,7 +332,7 @@ bool HartChannel::ConnectRequest(const std::shared_ptr<IFdtCommunicationEvents>&
                 if (auto device = m_loop->deviceAt(parseConnectRequest(fieldbusFrame).shortAddress))
                     m_connections[reference] = {std::move(device), callback};
             });
-            post(kConnect, invokeId, *scripted->document, callback, scripted->delay);
+            postScripted(kConnect, invokeId, *scripted->document, callback, scripted->delay);
         }
         return true;
     }
@@ -260,8 +341,8 @@ bool HartChannel::ConnectRequest(const std::shared_ptr<IFdtCommunicationEvents>&
     try {
         request = parseConnectRequest(fieldbusFrame);
     } catch (const ComError& error) {
-        post(kConnect, invokeId, communicationError(kInvalidRequest, error.description()), callback,
-             {});
+        answer(kConnect, invokeId, communicationError(kInvalidRequest, error.description()), {},
+               callback, {});
         return true;
     }
 
@@ -273,40 +354,40 @@ bool HartChannel::ConnectRequest(const std::shared_ptr<IFdtCommunicationEvents>&
         "No device answers at polling address " + std::to_string(request.shortAddress);
     if (reply.kind == devices::sim::ReplyKind::None) {
         if (m_options.answerSilentConnect)
-            post(kConnect, invokeId,
-                 communicationError(kNoDevice, noDevice + elsewhere(*m_loop, device)), callback,
-                 m_options.noAnswerTimeout);
+            answer(kConnect, invokeId,
+                   communicationError(kNoDevice, noDevice + elsewhere(*m_loop, device)), {},
+                   callback, m_options.noAnswerTimeout);
         return true;
     }
     if (reply.kind == devices::sim::ReplyKind::CommError) {
         // A device is there, but it took the request for a garbled one.
-        post(kConnect, invokeId,
-             communicationError(kGarbled,
-                                "The device at polling address " +
-                                    std::to_string(request.shortAddress) +
-                                    " answered with a communication error",
-                                reply.responseCode),
-             callback, reply.delay);
+        answer(kConnect, invokeId,
+               communicationError(kGarbled,
+                                  "The device at polling address " +
+                                      std::to_string(request.shortAddress) +
+                                      " answered with a communication error",
+                                  reply.responseCode),
+               {}, callback, reply.delay);
         return true;
     }
     const auto& state = device->state();
     // A blank tag asks for whatever device is at the address, as an empty one does.
     if (const auto asked = canonicalTag(request.tag);
         !asked.empty() && asked != canonicalTag(state.tag)) {
-        post(kConnect, invokeId,
-             communicationError(kOtherTag, "The device at polling address " +
-                                               std::to_string(request.shortAddress) +
-                                               " has the tag '" + state.tag + "', not '" +
-                                               withoutTrailingBlanks(request.tag) + "'"),
-             callback, reply.delay);
+        answer(kConnect, invokeId,
+               communicationError(kOtherTag, "The device at polling address " +
+                                                 std::to_string(request.shortAddress) +
+                                                 " has the tag '" + state.tag + "', not '" +
+                                                 withoutTrailingBlanks(request.tag) + "'"),
+               {}, callback, reply.delay);
         return true;
     }
     // A uuid as the communication schema types it: without braces.
     const auto reference = Guid::create().toString();
     m_connections[reference] = {device, callback};
-    post(kConnect, invokeId,
-         connectResponse(state.tag, reference, state.identity, state.pollingAddress), callback,
-         reply.delay);
+    answer(kConnect, invokeId,
+           connectResponse(state.tag, reference, state.identity, state.pollingAddress), reference,
+           callback, reply.delay);
     return true;
 }
 
@@ -327,24 +408,30 @@ bool HartChannel::TransactionRequest(const std::string& invokeId,
         return record({kTransaction, invokeId, "", fieldbusFrame, false});
     record({kTransaction, invokeId, "", fieldbusFrame, true});
 
-    const auto& connection = found->second;
+    // A copy: ending the connection drops the map's entry.
+    const auto connection = found->second;
+    const auto& reference = request.communicationReference;
+    if (judged(kTransaction, false, fieldbusFrame)) {
+        endConnection(reference, connection.callback, {});
+        return true;
+    }
     if (const auto scripted = takeScriptedAnswer(kTransaction)) {
         if (scripted->document)
-            post(kTransaction, invokeId, *scripted->document, connection.callback, scripted->delay);
+            postScripted(kTransaction, invokeId, *scripted->document, connection.callback,
+                         scripted->delay);
         return true;
     }
     const auto reply = connection.device->answer(request.commandNumber, request.data);
     if (reply.kind == devices::sim::ReplyKind::None) {
         if (m_options.answerSilentTransaction)
-            post(kTransaction, invokeId,
-                 communicationError(kNoAnswer, "The device did not answer command " +
-                                                   std::to_string(request.commandNumber)),
-                 connection.callback, m_options.noAnswerTimeout);
+            answer(kTransaction, invokeId,
+                   communicationError(kNoAnswer, "The device did not answer command " +
+                                                     std::to_string(request.commandNumber)),
+                   reference, connection.callback, m_options.noAnswerTimeout);
         return true;
     }
-    post(kTransaction, invokeId,
-         dataExchangeResponse(request.communicationReference, request.commandNumber, reply),
-         connection.callback, reply.delay);
+    answer(kTransaction, invokeId, dataExchangeResponse(reference, request.commandNumber, reply),
+           reference, connection.callback, reply.delay);
     return true;
 }
 
@@ -364,13 +451,18 @@ bool HartChannel::DisconnectRequest(const std::string& invokeId, const std::stri
         return record({kDisconnect, invokeId, "", fieldbusFrame, false});
     record({kDisconnect, invokeId, "", fieldbusFrame, true});
     const auto callback = found->second.callback;
+    const auto& reference = request.communicationReference;
+    if (judged(kDisconnect, false, fieldbusFrame)) {
+        endConnection(reference, callback, {});
+        return true;
+    }
     m_connections.erase(found);
     if (const auto scripted = takeScriptedAnswer(kDisconnect)) {
         if (scripted->document)
-            post(kDisconnect, invokeId, *scripted->document, callback, scripted->delay);
+            postScripted(kDisconnect, invokeId, *scripted->document, callback, scripted->delay);
         return true;
     }
-    post(kDisconnect, invokeId, disconnectResponse(request.communicationReference), callback, {});
+    answer(kDisconnect, invokeId, disconnectResponse(reference), reference, callback, {});
     return true;
 }
 

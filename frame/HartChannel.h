@@ -40,6 +40,12 @@ namespace frame {
 /// dispatcher to bring the answer back. A request document that cannot be read is
 /// accepted and answered with a communication error, so that the requester is never left
 /// waiting. Callbacks are held weakly: the requester usually holds the channel.
+///
+/// A judge (the frame's schema check) may refuse documents in either direction. A refused
+/// request never reaches the device, and no answer the judge refuses reaches the requester: a
+/// connect is answered with a communication error that names the refused document and why, and
+/// a transaction or disconnect ends its connection, which the requester hears as OnAbort, so that
+/// nothing more of its goes to the device.
 class HartChannel : public platform::fdt::IFdtCommunication {
 public:
     struct Options {
@@ -111,12 +117,27 @@ public:
         m_observer = std::move(observer);
     }
 
-    /// Hears every answer as the channel sends it on its way, before the requester has it (an
-    /// Abort carries the communication reference); an empty function stops it. The frame checks
-    /// each answer as it checks the requests.
-    void observeAnswers(std::function<void(const Response&)> observer) {
-        m_answerObserver = std::move(observer);
-    }
+    /// Why a document must not pass (the request `kind` from the requester, or the answer to it
+    /// when `answer`), or nullopt when it may.
+    using Judge =
+        std::function<std::optional<std::string>(Kind kind, bool answer, const std::string&)>;
+    /// Has `judge` look at every request document before the channel acts on it and at every
+    /// answer document before the requester has it; an empty function stops it. A scripted or
+    /// injected answer is shown to it too, but goes out as scripted, since it stands for a frame
+    /// that sends it anyway.
+    void judgeDocuments(Judge judge) { m_judge = std::move(judge); }
+
+    /// One document the judge refused, which ended what it belonged to.
+    struct Refusal {
+        Kind kind;
+        bool answer;
+        std::string reason;
+        /// The document's name in the HART communication schema: "DataExchangeRequest",
+        /// "ConnectResponse", ...
+        std::string documentName() const;
+    };
+    /// The refusals so far, in order.
+    const std::vector<Refusal>& refusals() const { return m_judgedRefusals; }
 
     Options& options() { return m_options; }
     devices::sim::SimHartLoop& loop() { return *m_loop; }
@@ -155,9 +176,27 @@ private:
     /// it when there is none.
     bool answerUnreadable(Kind kind, const std::string& invokeId, const std::string& document,
                           const platform::com::ComError& error);
+    /// What the judge says of `document`, kept among the refusals when it refuses it.
+    std::optional<std::string> judged(Kind kind, bool answer, const std::string& document);
+    /// Ends the connection `reference` at a refused document: it is dropped and its callback
+    /// hears OnAbort after `delay`.
+    void endConnection(const std::string& reference,
+                       const std::weak_ptr<platform::fdt::IFdtCommunicationEvents>& callback,
+                       std::chrono::milliseconds delay);
+    /// Sends the channel's own answer to a request of the connection `reference` (empty for a
+    /// connect that opened none), once the judge takes it; see the class comment for one it
+    /// refuses.
+    void answer(Kind kind, const std::string& invokeId, std::string document,
+                const std::string& reference,
+                const std::weak_ptr<platform::fdt::IFdtCommunicationEvents>& callback,
+                std::chrono::milliseconds delay);
     void post(Kind kind, const std::string& invokeId, std::string document,
               const std::weak_ptr<platform::fdt::IFdtCommunicationEvents>& callback,
               std::chrono::milliseconds delay);
+    /// Posts a scripted or injected answer, which the judge sees but cannot stop.
+    void postScripted(Kind kind, const std::string& invokeId, std::string document,
+                      const std::weak_ptr<platform::fdt::IFdtCommunicationEvents>& callback,
+                      std::chrono::milliseconds delay);
 
     std::shared_ptr<devices::sim::SimHartLoop> m_loop;
     std::shared_ptr<Outbox> m_outbox;
@@ -168,7 +207,8 @@ private:
     std::weak_ptr<platform::fdt::IFdtCommunicationEvents> m_lastCallback;
     std::vector<Call> m_calls;
     std::function<void(const Call&)> m_observer;
-    std::function<void(const Response&)> m_answerObserver;
+    Judge m_judge;
+    std::vector<Refusal> m_judgedRefusals;
     std::array<int, 3> m_refusals{};
     std::array<std::deque<ScriptedAnswer>, 3> m_scriptedAnswers;
 };

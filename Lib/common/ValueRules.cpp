@@ -5,6 +5,8 @@
 #include "platform/hart/DDVariable.h"
 #include "platform/win/Utf8.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -47,16 +49,22 @@ std::string rangesText(const DDVariableType& type) {
     return text;
 }
 
-/// A character as a message shows it: itself when printable, else its code.
+/// A character as a message shows it: itself when printable, else its code. The noncharacters
+/// (U+FFFE, say) stand for nothing a reader could see.
 std::string characterText(char32_t c) {
-    if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
+    const bool noncharacter = (c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF);
+    if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && !noncharacter) {
         std::string text = "'";
         platform::win::appendCodePoint(text, c);
         return text + "'";
     }
     char code[16];
     const auto end = std::to_chars(code, code + sizeof code, static_cast<std::uint32_t>(c), 16);
-    return "the character U+" + std::string(code, end.ptr);
+    std::string digits(code, end.ptr);
+    for (auto& digit : digits)
+        digit = static_cast<char>(std::toupper(static_cast<unsigned char>(digit)));
+    return "the character U+" + std::string(4 - std::min<std::size_t>(4, digits.size()), '0') +
+           digits;
 }
 
 std::optional<std::string> textRule(const DDVariableType& type, const std::string& text) {

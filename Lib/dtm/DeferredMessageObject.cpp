@@ -1,8 +1,16 @@
 #include "Lib/dtm/DeferredMessageObject.h"
 
+#include "Lib/common/PlatformNames.h"
+#include "Lib/common/interfaces/HartEnums.h"
+#include "Lib/common/interfaces/IFdtModelProvider.h"
+#include "Lib/kernel/clsFdtDialogProvider.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Variant.h"
+#include "platform/fdt/IDtmEvents.h"
+#include "platform/fdt/IFdtContainer.h"
 #include "platform/hart/IDDComponents.h"
+
+#include <utility>
 
 namespace lib {
 
@@ -24,8 +32,50 @@ platform::hart::IDDDTMGUI& DeferredMessageObject::object() {
 
 platform::hart::IDDDTMGUI* DeferredMessageObject::objectIfLoaded() {
     if (!m_object && platform::com::ClassRegistry::instance().isRegistered(m_progId))
-        object();
+        return objectIfAvailable();
     return m_object.get();
+}
+
+platform::hart::IDDDTMGUI* DeferredMessageObject::objectIfAvailable() {
+    if (m_object || m_loadFailure)
+        return m_object.get();
+    // A library the registry does not lead to is not installed: a frame without user interface.
+    // One that is there and still fails is damaged, which the frame is told.
+    const bool installed = platform::com::ClassRegistry::instance().isCreatable(m_progId);
+    trapErrors([&] { object(); },
+               [&](const ComError& error) {
+                   m_loadFailure = error.description();
+                   m_tellLoadFailure = installed;
+               });
+    return m_object.get();
+}
+
+std::int32_t DeferredMessageObject::showThroughFrame(
+    std::int32_t& DisplayId, std::int32_t Icon, const std::string& Title, const std::string& Prompt,
+    const std::string& HelpString, std::int32_t DelayTime,
+    const std::shared_ptr<platform::hart::DDVariable>& InputVar) {
+    const auto provider = std::dynamic_pointer_cast<clsFdtDialogProvider>(m_fdtDialog);
+    if (!provider)
+        return kMessageAnswerNoProvider;
+    std::shared_ptr<platform::fdt::IDtmEvents> events;
+    std::string systemTag;
+    ignoreErrors([&] {
+        if (const auto model = provider->ModelProvider()) {
+            systemTag = model->systemTag();
+            events = std::dynamic_pointer_cast<platform::fdt::IDtmEvents>(model->ParentContainer());
+        }
+    });
+    if (std::exchange(m_tellLoadFailure, false) && events)
+        events->OnErrorMessage(systemTag,
+                               "The DTM's message windows cannot be shown: " + *m_loadFailure +
+                                   ". Its messages are put to the frame.");
+    if (Icon == kMessageIconCritical) {
+        if (events)
+            events->OnErrorMessage(systemTag, Prompt);
+        return kMessageAnswerCancelled;
+    }
+    return provider->ShowUserMessage(DisplayId, Icon, Title, Prompt, HelpString, DelayTime,
+                                     InputVar);
 }
 
 void DeferredMessageObject::SetFdtDialog(std::shared_ptr<platform::hart::IDDDTMGUI> provider) {
@@ -50,6 +100,9 @@ void DeferredMessageObject::SetComponentModel(
     m_modelSet = true;
     if (const auto loaded = objectIfLoaded())
         loaded->SetComponentModel(Model);
+    else if (m_fdtDialog)
+        // As the message object does: the provider shows messages for the same set.
+        m_fdtDialog->SetComponentModel(Model);
 }
 
 std::shared_ptr<platform::hart::IDDComponents> DeferredMessageObject::ComponentModel() {
@@ -101,8 +154,10 @@ std::int32_t DeferredMessageObject::ShowUserMessage(
     std::int32_t& DisplayId, std::int32_t Icon, const std::string& Title, const std::string& Prompt,
     const std::string& HelpString, std::int32_t DelayTime,
     const std::shared_ptr<platform::hart::DDVariable>& InputVar) {
-    return object().ShowUserMessage(DisplayId, Icon, Title, Prompt, HelpString, DelayTime,
-                                    InputVar);
+    if (const auto available = objectIfAvailable())
+        return available->ShowUserMessage(DisplayId, Icon, Title, Prompt, HelpString, DelayTime,
+                                          InputVar);
+    return showThroughFrame(DisplayId, Icon, Title, Prompt, HelpString, DelayTime, InputVar);
 }
 
 void DeferredMessageObject::HideUserMessage(std::int32_t DisplayId) {

@@ -15,6 +15,12 @@ namespace lib {
 /// kept and handed to the message object when it is created: at the first message, or at the first
 /// call after someone else loaded the library (a user interface being opened), so that the
 /// library's default language is the DTM's by the time its controls read it.
+///
+/// Where the control library is not installed, or cannot be loaded (it or the toolkit it links is
+/// damaged or missing), its messages still reach the user: they go the way the message object
+/// sends them when the DTM may not open dialogs, to the frame through the dialog provider (a
+/// critical one as the frame's error message). A library that is there but fails to load is named
+/// to the frame with the reason, once.
 class DeferredMessageObject : public platform::hart::IDDDTMGUI, public IMessageObject {
 public:
     explicit DeferredMessageObject(std::string progId);
@@ -62,6 +68,15 @@ private:
     platform::hart::IDDDTMGUI& object();
     /// The message object when it exists or its library is loaded already; nullptr otherwise.
     platform::hart::IDDDTMGUI* objectIfLoaded();
+    /// The message object, created now if need be; nullptr when the control library cannot give
+    /// one, which is then not tried again.
+    platform::hart::IDDDTMGUI* objectIfAvailable();
+    /// Shows a message through the frame, as the message object does when the DTM may not open
+    /// dialogs of its own.
+    std::int32_t showThroughFrame(std::int32_t& DisplayId, std::int32_t Icon,
+                                  const std::string& Title, const std::string& Prompt,
+                                  const std::string& HelpString, std::int32_t DelayTime,
+                                  const std::shared_ptr<platform::hart::DDVariable>& InputVar);
 
     std::string m_progId;
     std::shared_ptr<platform::hart::IDDDTMGUI> m_object;
@@ -69,6 +84,10 @@ private:
     std::weak_ptr<platform::hart::IDDComponents> m_model;
     bool m_modelSet = false;
     std::optional<std::string> m_language;
+    /// Why the control library gave no message object; nullopt while it was not asked or gave one.
+    std::optional<std::string> m_loadFailure;
+    /// The control library was there but did not load: the frame hears why at the first message.
+    bool m_tellLoadFailure = false;
 };
 
 } // namespace lib

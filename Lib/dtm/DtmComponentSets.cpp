@@ -227,13 +227,10 @@ std::shared_ptr<CDDComponents> DtmComponentSets::buildOfflineSet() {
 
 void DtmComponentSets::makeMessageObject(const std::shared_ptr<CDDComponents>& set,
                                          const std::shared_ptr<CDDDTMGUI>& gui) {
-    // The control library may be absent (a frame without user interface): messages then go the
-    // bridge's own way and no offline watcher is made. When it is there, it is loaded only when a
-    // message needs it.
-    m_MessageObject.reset();
-    if (platform::com::ClassRegistry::instance().isCreatable(kMessageObjectProgID))
-        m_MessageObject =
-            std::make_shared<DeferredMessageObject>(std::string(kMessageObjectProgID));
+    // The control library is loaded only when a message needs it. It may be absent (a frame
+    // without user interface) or fail to load: the stand-in then sends the messages to the frame,
+    // so that none is answered without the user.
+    m_MessageObject = std::make_shared<DeferredMessageObject>(std::string(kMessageObjectProgID));
     std::shared_ptr<clsFdtDialogProvider> provider;
     ignoreErrors([&] {
         provider = std::make_shared<clsFdtDialogProvider>();

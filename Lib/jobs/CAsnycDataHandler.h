@@ -318,6 +318,16 @@ private:
     /// as a reply error would, and what the write sent stays to be written.
     void writeNotTaken(CJobStatusClass& job, const platform::hart::DDVariable& variable,
                        std::int32_t code, const std::string& text);
+    /// The download menu as the data set `offline` knows it; nullopt when it has none.
+    std::optional<platform::hart::DDObjectRef>
+    dataSetDownloadMenu(platform::hart::IDDComponents& offline);
+    /// The first value of the data set's download menu `menu` that the job would send although
+    /// its variable cannot take it (one edited into a stored instance by hand, say), named with
+    /// the rule it breaks; nullopt when every value may go. Only what the job sends is looked
+    /// at: the values marked to be written and, for a whole download, the known ones.
+    std::optional<std::string> unsendableValue(platform::hart::IDDComponents& offline,
+                                               const platform::hart::DDObjectRef& menu,
+                                               bool changesOnly, bool writeAll, double now);
     /// The carrying back of the worker menu into the data set (path of a download that ran).
     void carryBackDownload(CJobStatusClass& job, platform::hart::DDMenu& menu);
 

@@ -8,6 +8,8 @@
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/DDItemKinds.h"
+#include "Lib/common/STRING_UTIL.h"
+#include "Lib/common/ValueRules.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
@@ -27,6 +29,7 @@
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 
+#include <cmath>
 #include <functional>
 
 namespace lib {
@@ -66,16 +69,36 @@ double dateSerialNow() {
     return platform::async::Dispatcher::current().clock().localNow();
 }
 
-/// Which variables of the download menu are to be written: a variable the data set holds
-/// marked stays marked; another one is marked when its value is known (`known`: its
+/// Whether the variable of a download-menu item is to be written: a variable the data set
+/// holds marked stays marked; another one is marked when its value is known (`known`: its
 /// availability tells), or when the configuration says to write all; what cannot or must not be
 /// written never is.
+bool marked(const DDVariable& variable, const DDMenuItem& item, bool writeAll, double now,
+            bool known) {
+    if (isLocal(variable) || !mayWrite(variable) || item.IsReadOnly() || !variable.Valid())
+        return false;
+    return variable.ToBeWritten() || (known && variable.IsAvailableNow(now)) || writeAll;
+}
+
 void applyMarkRule(DDVariable& variable, const DDMenuItem& item, bool writeAll, double now,
                    bool known = true) {
-    if (isLocal(variable) || !mayWrite(variable) || item.IsReadOnly() || !variable.Valid())
-        variable.SetToBeWritten(false);
-    else if (!variable.ToBeWritten())
-        variable.SetToBeWritten((known && variable.IsAvailableNow(now)) || writeAll);
+    variable.SetToBeWritten(marked(variable, item, writeAll, now, known));
+}
+
+/// The value of `variable` as a user would have typed it, for the checks of typed values: what a
+/// device gives besides, and takes back as it gave it, is left out. A HART text comes filled with
+/// NULs to its size; a float that is "not a number" (the device has no value to give) is no typed
+/// value at all: nullopt.
+std::optional<Variant> asTyped(const DDVariable& variable) {
+    const auto& value = variable.Value();
+    if (value.isText()) {
+        std::string text = value.toString();
+        text.erase(text.find_last_not_of('\0') + 1);
+        return Variant(std::move(text));
+    }
+    if (value.isNumberType() && std::isnan(value.toDouble(Locale::invariant())))
+        return std::nullopt;
+    return value;
 }
 
 /// Whether the item takes part in the download under the selection method.
@@ -116,6 +139,24 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
         job.JobStatus = jsFailed;
         return;
     }
+    // A write of the changes sends what the data set marks to be written and nothing else: the
+    // other values are neither copied into the device image nor read, so that the kernel asks
+    // the device only for what a write command carries besides the changed values.
+    const bool changesOnly = job.InvokeID == kWriteChangesInvokeId;
+    const bool writeAll = !changesOnly && HasDownloadMethodFlag(kWriteAll);
+    // The download menu, as the data set knows it.
+    const std::optional<DDObjectRef> menuReference =
+        offline ? dataSetDownloadMenu(*offline) : std::nullopt;
+    // A value its variable cannot take would reach the device changed or be refused there after
+    // others were written: such a value stops the job before anything is sent.
+    if (offline && menuReference)
+        if (auto refused =
+                unsendableValue(*offline, *menuReference, changesOnly, writeAll, dateSerialNow())) {
+            job.JobErrorText = std::move(*refused);
+            job.JobErrors = true;
+            job.JobStatus = jsFailed;
+            return;
+        }
     const auto online = onlineParts("Download Job");
     const auto& db = online.db;
     const auto& guard = online.guard;
@@ -134,30 +175,8 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
         job.JobStatus = jsFailed;
         return;
     }
-    // A write of the changes sends what the data set marks to be written and nothing else: the
-    // other values are neither copied into the device image nor read, so that the kernel asks
-    // the device only for what a write command carries besides the changed values.
-    const bool changesOnly = job.InvokeID == kWriteChangesInvokeId;
-    const bool writeAll = !changesOnly && HasDownloadMethodFlag(kWriteAll);
     const double now = dateSerialNow();
-
-    // The download menu, as the data set knows it.
-    const auto offlineDB = offline ? offline->DDWorkerDB() : nullptr;
     const auto offlineGuard = offline ? offline->DDKernelExtension() : nullptr;
-    std::optional<DDObjectRef> menuReference;
-    if (offlineDB) {
-        const DDObjectRef downloadMenu("download_variables", DDObjectKind::Menu);
-        if (m_Params && m_Params->PrmAllowDownloadMenu())
-            if (const auto entry = offlineDB->ReadObject(downloadMenu);
-                entry && entry->ObjectDefinition().Kind() == DDObjectKind::Menu)
-                menuReference = downloadMenu;
-        if (!menuReference)
-            ignoreErrors([&] {
-                const auto upDownload = UpDownloadMenu(*offline);
-                if (offlineDB->ReadObject(upDownload))
-                    menuReference = upDownload;
-            });
-    }
     // The data set's values and marks go into the device image.
     if (menuReference && offlineGuard)
         if (const auto menu = offlineGuard->GetMenu(*menuReference)) {
@@ -239,6 +258,56 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
     }
     TraceAsync(online.set, "Download Job: Started");
     signalNextStep();
+}
+
+std::optional<DDObjectRef>
+CAsnycDataHandler::dataSetDownloadMenu(platform::hart::IDDComponents& offline) {
+    const auto offlineDB = offline.DDWorkerDB();
+    if (!offlineDB)
+        return std::nullopt;
+    const DDObjectRef downloadMenu("download_variables", DDObjectKind::Menu);
+    if (m_Params && m_Params->PrmAllowDownloadMenu())
+        if (const auto entry = offlineDB->ReadObject(downloadMenu);
+            entry && entry->ObjectDefinition().Kind() == DDObjectKind::Menu)
+            return downloadMenu;
+    std::optional<DDObjectRef> found;
+    ignoreErrors([&] {
+        const auto upDownload = UpDownloadMenu(offline);
+        if (offlineDB->ReadObject(upDownload))
+            found = upDownload;
+    });
+    return found;
+}
+
+std::optional<std::string>
+CAsnycDataHandler::unsendableValue(platform::hart::IDDComponents& offline,
+                                   const DDObjectRef& menuReference, bool changesOnly,
+                                   bool writeAll, double now) {
+    const auto guard = offline.DDKernelExtension();
+    if (!guard)
+        return std::nullopt;
+    const auto menu = guard->GetMenu(menuReference);
+    if (!menu)
+        return std::nullopt;
+    for (const auto& item : menu->Items()) {
+        if (!isVariableItem(item))
+            continue;
+        const auto variable = guard->ReadVariable(item.Reference());
+        // A value not known yet is the device's to give: none is sent for it.
+        if (!variable || variable->Value().isEmpty() || variable->Value().isNull() ||
+            !marked(*variable, item, writeAll, now, /*known=*/!changesOnly))
+            continue;
+        const auto typed = asTyped(*variable);
+        if (!typed)
+            continue;
+        if (const auto broken = brokenValueRule(*variable, *typed)) {
+            std::string shown = "?";
+            ignoreErrors([&] { shown = variable->Value().toString(Locale::invariant()); });
+            return nameText(*variable) + ": not written: the value '" +
+                   std::string(trimBlanks(shown)) + "' " + *broken;
+        }
+    }
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------------------------

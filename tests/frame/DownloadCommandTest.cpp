@@ -2,16 +2,23 @@
 // DTM's FDT interfaces.
 #include "frame/DownloadCommand.h"
 
+#include "Lib/common/interfaces/IMessageObject.h"
 #include "frame/Commands.h"
+#include "frame/FdtFrame.h"
+#include "frame/HartChannel.h"
+#include "frame/InstanceFile.h"
 #include "frame/UploadCommand.h"
 #include "frame/WholeFile.h"
 #include "platform/async/VirtualClock.h"
+#include "platform/com/PropertyBag.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/FrameDtmTest.h"
+#include "tests/support/ScopedClassRegistration.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -23,6 +30,11 @@ using ::testing::HasSubstr;
 
 class DownloadCommandTest : public testsupport::FrameDtmTest {
 protected:
+    // As the tool does, the frame acknowledges the DD's questions before and after a download.
+    DownloadCommandTest() {
+        frameSide->setDialogFallback(frame::DialogAnswer{"buttonOk", std::nullopt});
+    }
+
     int download(const std::vector<frame::ParameterEdit>& edits) {
         return frame::changeDevice(frameSide, line.communication(), edits,
                                    frame::DtmInstance::Transfer::Download, out, err);
@@ -111,6 +123,43 @@ TEST_F(DownloadCommandTest, AWriteTheDeviceNeverAnsweredIsNotNamedAsWritten) {
     EXPECT_EQ(line.device().state().descriptor.substr(0, 7), "LINE 3 ");
 }
 
+TEST_F(DownloadCommandTest, ARequestTheFramesSchemasRefuseEndsTheDownloadBeforeAnyFurtherCommand) {
+    // A frame whose schemas take no command 34, the write of the damping.
+    const auto schemas = testsupport::makeTempDir("schemas without command 34");
+    for (const auto& file : std::filesystem::directory_iterator(frame::installedSchemaFolder()))
+        std::filesystem::copy_file(file.path(), schemas / file.path().filename());
+    const auto hart = schemas / "FDTHARTCommunicationSchema.xml";
+    auto text = frame::readWholeFile(hart);
+    const auto at = text.find("<AttributeType name=\"commandNumber\"");
+    ASSERT_NE(at, std::string::npos);
+    std::string numbers;
+    for (int number = 0; number < 256; ++number)
+        if (number != 34)
+            numbers += (numbers.empty() ? "" : " ") + std::to_string(number);
+    text.replace(at, text.find("/>", at) + 2 - at,
+                 "<AttributeType name=\"commandNumber\" dt:type=\"enumeration\" dt:values=\"" +
+                     numbers + "\"/>");
+    testsupport::writeFile(hart, text);
+    frameSide->settings().schemaPath = schemas.string();
+
+    EXPECT_EQ(download({{"pv_damping", "2.5"}}), 1);
+    EXPECT_EQ(line.device().requestCount(34), 0);
+    EXPECT_FLOAT_EQ(line.device().state().damping, 0.4f);
+    const auto& calls = line.channel().calls();
+    const auto refused = std::find_if(calls.begin(), calls.end(), [](const auto& call) {
+        return call.document.find("commandNumber=\"34\"") != std::string::npos;
+    });
+    ASSERT_NE(refused, calls.end()) << err.str();
+    EXPECT_TRUE(std::none_of(refused + 1, calls.end(), [](const auto& call) {
+        return call.kind == frame::HartChannel::Kind::Transaction;
+    })) << "no request after the refused one";
+    EXPECT_THAT(err.str(), HasSubstr("fdtframe: TransactionRequest of DTM-1: the document is "
+                                     "refused: "));
+    EXPECT_THAT(err.str(), HasSubstr("fdtframe download: the frame ended the communication with "
+                                     "the device: it refuses the DTM's DataExchangeRequest ("));
+    EXPECT_THAT(err.str(), HasSubstr("the DTM reports that the download failed"));
+}
+
 TEST(DownloadTool, TakesOnlyNameValuePairs) {
     testsupport::SampleDDRegistry registry;
     platform::async::VirtualClock clock;
@@ -171,6 +220,28 @@ protected:
         const auto at = text.find("ONLINEDATA_COUNT\" = ");
         return at == std::string::npos ? "none" : text.substr(at, text.find('\n', at) - at);
     }
+
+    /// Replaces each `stored` of the instance file by `edited`, as a tool that made the checksum
+    /// anew would.
+    void handEdit(const std::string& stored, const std::string& edited) {
+        auto text = frame::readWholeFile(file);
+        text.erase(0, text.find('\n') + 1); // the checksum line
+        std::size_t found = 0;
+        for (auto at = text.find(stored); at != std::string::npos;
+             at = text.find(stored, at + edited.size())) {
+            text.replace(at, stored.size(), edited);
+            ++found;
+        }
+        ASSERT_GT(found, 0u) << stored;
+        testsupport::writeFile(file, frame::InstanceFile::textOf(
+                                         platform::com::PropertyBag::fromText(text, "edited")));
+    }
+
+    /// The write commands of the sample DD.
+    static constexpr int kWrites[] = {6, 17, 18, 19, 34, 35, 44};
+    /// Where the registry names the library of the control library's message object.
+    static constexpr const char* kMessageObjectServerKey =
+        "HKEY_CLASSES_ROOT\\CLSID\\{5E0C7A3D-2B8F-4C61-9A4E-7D13F6B2C845}\\InprocServer32";
 
     testsupport::FdtframeLine line;
     // After the line's own: the DTM's messages go through the control library's message object.
@@ -298,6 +369,109 @@ TEST_F(InstanceWriteTest, ACancelledDownloadLeavesTheFileAsTheMessageSays) {
     EXPECT_EQ(write.exitCode, 1);
     EXPECT_THAT(write.err, HasSubstr("the instance file " + file.string() + " is left as it was"));
     EXPECT_EQ(frame::readWholeFile(file), content);
+}
+
+TEST_F(InstanceWriteTest, AStoredValueItsVariableCannotTakeIsRefusedBeforeAnythingIsWritten) {
+    // A value set offline, then changed by hand in the file (with the checksum made anew), so
+    // that a write sends it as well as a download.
+    const struct {
+        const char* variable;
+        const char* set;
+        std::string stored; // as the file holds the value set
+        std::string edited;
+        const char* says;
+    } cases[] = {
+        {"tag", "tag=NEWTAG", "NEWTAG", "NEWT\xEF\xBF\xBE",
+         "holds the character U+FFFE, which HART packed ASCII cannot carry"},
+        {"descriptor", "descriptor=LOWER", "LOWER", "LOW\xC3\xA4R",
+         "which HART packed ASCII cannot carry"},
+        {"pv_damping", "pv_damping=3.5", "R8 3.5", "R8 99", "is outside the range 0 to 32"},
+        // 30 March 2024, then 30 February, as HART keeps a date: day, month, year since 1900.
+        {"date", "date=2024-03-30", "I4 " + std::to_string((30 << 16) | (3 << 8) | 124),
+         "I4 " + std::to_string((30 << 16) | (2 << 8) | 124), "is no calendar date"},
+    };
+    for (const auto& c : cases)
+        for (const char* command : {"download", "write"}) {
+            SCOPED_TRACE(std::string(c.variable) + " " + command);
+            std::filesystem::remove(file);
+            ASSERT_EQ(run({"upload"}).exitCode, 0);
+            ASSERT_EQ(run({"set", c.set}).exitCode, 0);
+            handEdit(c.stored, c.edited);
+            const auto content = frame::readWholeFile(file);
+            const auto device = line.device().state();
+            const auto sent = line.device().requestLog().size();
+            const auto result = run({command});
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_THAT(result.err,
+                        HasSubstr("(" + std::string(c.variable) + "): not written: the value '"));
+            EXPECT_THAT(result.err, HasSubstr(c.says));
+            for (auto request =
+                     line.device().requestLog().begin() + static_cast<std::ptrdiff_t>(sent);
+                 request != line.device().requestLog().end(); ++request)
+                EXPECT_THAT(kWrites, Not(::testing::Contains(request->command)))
+                    << "command " << request->command << " was sent";
+            EXPECT_EQ(line.device().state().tag, device.tag);
+            EXPECT_EQ(line.device().state().descriptor, device.descriptor);
+            EXPECT_EQ(line.device().state().damping, device.damping);
+            EXPECT_EQ(frame::readWholeFile(file), content);
+        }
+}
+
+TEST_F(InstanceWriteTest, AConnectRequestTheFrameRefusesConnectsNothing) {
+    // A tag no XML document carries, saved by a version that let it through, and the device
+    // that took it as far as packed ASCII goes.
+    ASSERT_EQ(run({"upload"}).exitCode, 0);
+    line.device().setTag("NEWT?");
+    handEdit("\"PT-101  \"", "\"NEWT\xEF\xBF\xBE  \"");
+    const auto sent = line.device().requestLog().size();
+    const auto result = run({"connect"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "") << result.err;
+    EXPECT_THAT(result.err,
+                HasSubstr("fdtframe: ConnectRequest of DTM-1: the document is refused: "));
+    EXPECT_THAT(result.err, HasSubstr("; the frame refuses the ConnectRequest: "));
+    EXPECT_EQ(line.device().requestLog().size(), sent) << "the device was not asked";
+}
+
+TEST_F(InstanceWriteTest, EveryDialogReachesTheFrameWhateverBecomesOfTheControlLibrary) {
+    ASSERT_EQ(run({"upload"}).exitCode, 0);
+    const auto folder = file.parent_path();
+    const auto damaged = testsupport::writeFile(folder / "libdamaged.so", "");
+    const std::string question =
+        "dialog: Before download: Loop should be removed from automatic control -> ";
+    const struct {
+        const char* library;
+        std::filesystem::path server;
+        std::vector<std::string> command;
+        int exitCode;
+        const char* answer;
+        float damping;
+    } cases[] = {
+        {"missing",
+         folder / "libmissing.so",
+         {"--dialogs", "cancel", "download", "pv_damping=2.5"},
+         1,
+         "buttonCancel",
+         0.4f},
+        {"damaged", damaged, {"download", "pv_damping=2.5"}, 0, "buttonOk", 2.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        // The message object's class comes from the library the registry names, however much
+        // of the library this process has loaded already.
+        const testsupport::ScopedClassRemoval unloaded{std::string(lib::kMessageObjectProgID)};
+        const testsupport::SampleDDRegistry elsewhere{
+            testsupport::installedRegistryKeys("TSYHKV_H__301Ctrl.reg") + "\r\n[" +
+            kMessageObjectServerKey + "]\r\n@=\"" + c.server.string() + "\"\r\n"};
+        const auto result = run(c.command);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_THAT(result.err, HasSubstr(question + c.answer));
+        EXPECT_FLOAT_EQ(line.device().state().damping, c.damping);
+        if (c.server == damaged) {
+            EXPECT_THAT(result.err, HasSubstr("cannot load '" + damaged.string() + "'"));
+            EXPECT_THAT(result.err, Not(HasSubstr("Cancelled by user")));
+        }
+    }
 }
 
 TEST_F(InstanceWriteTest, ATagChangedOfflineIsWrittenToTheDevice) {

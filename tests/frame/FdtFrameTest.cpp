@@ -426,21 +426,53 @@ TEST_F(FrameInstances, AStartTheDTMRefusesOrATagInUseIsAnError) {
 /// Takes the channel's answers and keeps the last connect's reference.
 class ChannelAnswers : public platform::fdt::IFdtCommunicationEvents {
 public:
-    void OnAbort(const std::string&) override {}
+    void OnAbort(const std::string& reference) override { aborted.push_back(reference); }
     void OnConnectResponse(const std::string&, const std::string& response) override {
+        connectAnswer = response;
+        reference.clear();
         const auto at = response.find("communicationReference=\"");
         if (at != std::string::npos)
             reference = response.substr(at + 24, response.find('"', at + 24) - at - 24);
     }
     void OnDisconnectResponse(const std::string&, const std::string&) override {}
-    void OnTransactionResponse(const std::string&, const std::string&) override {}
+    void OnTransactionResponse(const std::string&, const std::string& response) override {
+        transactionAnswers.push_back(response);
+    }
 
     std::string reference;
+    std::string connectAnswer;
+    std::vector<std::string> transactionAnswers;
+    std::vector<std::string> aborted;
 };
 
 class FrameChannel : public testsupport::VirtualTimeTest {
 protected:
+    FrameChannel() {
+        frame->settings().schemaPath = frame::installedSchemaFolder();
+        frame->settings().messages = &shown;
+        frame->createInstance("PT-101", kDoubleClass);
+        EXPECT_TRUE(frame->setCommunication("PT-101", link.communication()));
+    }
+
+    /// Connects without a tag; the reference of the connection, empty when none was made.
+    std::string connect() {
+        EXPECT_TRUE(link.channel().ConnectRequest(
+            answers, "c", hart,
+            head + "<ConnectRequest><ShortAddress shortAddress=\"0\"/></ConnectRequest></FDT>"));
+        runFor(0ms);
+        return answers->reference;
+    }
+    std::string exchange(const std::string& number, const std::string& reference) const {
+        return head + "<DataExchangeRequest commandNumber=\"" + number +
+               "\" communicationReference=\"" + reference + "\"/></FDT>";
+    }
+
     static constexpr const char* kDoubleClass = "FrameTest.ChannelUser";
+    const std::string head = "<?xml version=\"1.0\"?><FDT "
+                             "xmlns=\"x-schema:FDTHARTCommunicationSchema.xml\" "
+                             "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">";
+    const std::string hart = std::string(platform::fdt::kProtocolIdHart);
+    std::ostringstream shown;
     std::shared_ptr<frame::FdtFrame> frame = frame::FdtFrame::create();
     testsupport::ScopedClassRegistration registration{
         kDoubleClass, [] {
@@ -450,38 +482,62 @@ protected:
     std::shared_ptr<ChannelAnswers> answers = std::make_shared<ChannelAnswers>();
 };
 
-TEST_F(FrameChannel, DocumentsThroughTheChannelAreReadBothWays) {
-    const std::string head = "<?xml version=\"1.0\"?><FDT "
-                             "xmlns=\"x-schema:FDTHARTCommunicationSchema.xml\" "
-                             "xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">";
-    std::ostringstream shown;
-    frame->settings().schemaPath = frame::installedSchemaFolder();
-    frame->settings().messages = &shown;
-    frame->createInstance("PT-101", kDoubleClass);
-    ASSERT_TRUE(frame->setCommunication("PT-101", link.communication()));
+TEST_F(FrameChannel, ARequestTheSchemasRefuseNeverReachesTheDeviceAndEndsItsConnection) {
     auto& channel = link.channel();
-    const std::string hart(platform::fdt::kProtocolIdHart);
-    ASSERT_TRUE(channel.ConnectRequest(
-        answers, "c", hart,
-        head + "<ConnectRequest><ShortAddress shortAddress=\"0\"/></ConnectRequest></FDT>"));
+    // A connect the schemas refuse is answered with the reason; the device is not asked.
+    EXPECT_TRUE(channel.ConnectRequest(
+        answers, "c0", hart,
+        head + "<ConnectRequest bogus=\"1\"><ShortAddress shortAddress=\"0\"/></ConnectRequest>"
+               "</FDT>"));
     runFor(0ms);
-    ASSERT_FALSE(answers->reference.empty());
-    EXPECT_TRUE(frame->violations().empty()) << ::testing::PrintToString(frame->violations());
+    EXPECT_THAT(answers->connectAnswer, HasSubstr("communicationError=\"documentRefused\""));
+    EXPECT_THAT(answers->connectAnswer, HasSubstr("The frame refuses the ConnectRequest: "));
+    EXPECT_EQ(link.device().requestCount(0), 0);
+    EXPECT_TRUE(channel.connections().empty());
 
-    // A request whose command number is padded, and an answer whose reference is braced.
-    const auto request = [&](const std::string& number) {
-        return head + "<DataExchangeRequest commandNumber=\"" + number +
-               "\" communicationReference=\"" + answers->reference + "\"/></FDT>";
-    };
-    EXPECT_TRUE(channel.TransactionRequest("t1", request(" 0")));
-    channel.answerNextWith(frame::HartChannel::Kind::Transaction,
-                           head + "<DisconnectResponse communicationReference=\"{" +
-                               answers->reference + "}\"/></FDT>");
-    EXPECT_TRUE(channel.TransactionRequest("t2", request("0")));
+    const auto reference = connect();
+    ASSERT_FALSE(reference.empty());
+    const auto asked = link.device().requestLog().size();
+    // A padded command number is no number of one byte: the request ends its connection.
+    EXPECT_TRUE(channel.TransactionRequest("t1", exchange(" 0", reference)));
     runFor(0ms);
-    EXPECT_THAT(frame->violations(), ElementsAre(HasSubstr("TransactionRequest of PT-101: "),
-                                                 HasSubstr("OnTransactionResponse to PT-101: ")));
-    EXPECT_THAT(shown.str(), HasSubstr("the document is refused"));
+    EXPECT_EQ(link.device().requestLog().size(), asked) << "nothing reached the device";
+    EXPECT_TRUE(answers->transactionAnswers.empty());
+    EXPECT_THAT(answers->aborted, ElementsAre(reference));
+    EXPECT_TRUE(channel.connections().empty());
+    EXPECT_FALSE(channel.TransactionRequest("t2", exchange("0", reference)))
+        << "the connection is gone";
+    ASSERT_EQ(channel.refusals().size(), 2u);
+    EXPECT_EQ(channel.refusals()[0].documentName(), "ConnectRequest");
+    EXPECT_EQ(channel.refusals()[1].documentName(), "DataExchangeRequest");
+    EXPECT_THAT(frame->violations(), ElementsAre(HasSubstr("ConnectRequest of PT-101: "),
+                                                 HasSubstr("TransactionRequest of PT-101: ")));
+    EXPECT_THAT(shown.str(), HasSubstr("fdtframe: TransactionRequest of PT-101: the document is "
+                                       "refused: "));
+}
+
+TEST_F(FrameChannel, AnAnswerTheSchemasRefuseNeverReachesTheRequester) {
+    // The device's tag holds a character no XML document carries: the frame's ConnectResponse
+    // with it would be unreadable, so the connect fails with the reason instead.
+    link.device().setTag("PT\x01");
+    EXPECT_EQ(connect(), "");
+    EXPECT_THAT(answers->connectAnswer, HasSubstr("The frame refuses its ConnectResponse: "));
+    EXPECT_TRUE(link.channel().connections().empty());
+    ASSERT_EQ(link.channel().refusals().size(), 1u);
+    EXPECT_EQ(link.channel().refusals()[0].documentName(), "ConnectResponse");
+    EXPECT_THAT(frame->violations(), ElementsAre(HasSubstr("OnConnectResponse to PT-101: ")));
+
+    // An answer a test scripts stands for a frame that sends it anyway: it is noted, and sent.
+    link.device().setTag("PT-101");
+    const auto reference = connect();
+    ASSERT_FALSE(reference.empty());
+    link.channel().answerNextWith(frame::HartChannel::Kind::Transaction,
+                                  head + "<DisconnectResponse communicationReference=\"{" +
+                                      reference + "}\"/></FDT>");
+    EXPECT_TRUE(link.channel().TransactionRequest("t", exchange("0", reference)));
+    runFor(0ms);
+    EXPECT_EQ(answers->transactionAnswers.size(), 1u);
+    EXPECT_THAT(frame->violations().back(), HasSubstr("OnTransactionResponse to PT-101: "));
 }
 
 } // namespace

@@ -31,4 +31,28 @@ private:
     platform::com::ObjectFactory m_previous;
 };
 
+/// Takes a ProgID's class out of the process for the lifetime of the object and then restores
+/// what was registered, so that creating it goes to the registry again, as before its library
+/// was loaded (a library, once loaded, stays).
+class ScopedClassRemoval {
+public:
+    explicit ScopedClassRemoval(std::string progId) : m_progId(std::move(progId)) {
+        auto& registry = platform::com::ClassRegistry::instance();
+        if (registry.isRegistered(m_progId)) {
+            m_previous = registry.registerClass(m_progId, nullptr);
+            registry.unregisterClass(m_progId);
+        }
+    }
+    ~ScopedClassRemoval() {
+        if (m_previous)
+            platform::com::ClassRegistry::instance().registerClass(m_progId, std::move(m_previous));
+    }
+    ScopedClassRemoval(const ScopedClassRemoval&) = delete;
+    ScopedClassRemoval& operator=(const ScopedClassRemoval&) = delete;
+
+private:
+    std::string m_progId;
+    platform::com::ObjectFactory m_previous;
+};
+
 } // namespace testsupport

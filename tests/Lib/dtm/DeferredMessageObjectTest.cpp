@@ -1,12 +1,21 @@
 #include "Lib/dtm/DeferredMessageObject.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IMessageObject.h"
+#include "Lib/kernel/clsFdtDialogProvider.h"
+#include "frame/FdtFrame.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/xml/SchemaCache.h"
+#include "tests/support/BusinessObjectDouble.h"
+#include "tests/support/FdtTestSchemas.h"
 #include "tests/support/RecordingGuiBridge.h"
+#include "tests/support/ScopedClassRegistration.h"
+#include "tests/support/StubComponents.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -75,12 +84,62 @@ TEST(DeferredMessageObject, ALibraryLoadedByOthersMakesTheObjectAtTheNextSetting
     EXPECT_EQ(deferred.created(), library.made.front());
 }
 
-TEST(DeferredMessageObject, AClassThatCannotBeCreatedReachesTheCaller) {
-    lib::DeferredMessageObject deferred("DeferredMessageTest.Missing");
-    std::int32_t displayId = 0;
-    EXPECT_THROW(deferred.ShowUserMessage(displayId, 48, "Title", "Prompt", "", 0, nullptr),
-                 platform::com::ComError);
-    EXPECT_EQ(deferred.created(), nullptr);
+/// A component set whose GUI bridge gives the language.
+class LanguageSet : public testsupport::StubComponents {
+public:
+    std::shared_ptr<platform::hart::IDDDTMGUI> DDGUI() override { return gui; }
+    std::shared_ptr<testsupport::RecordingGuiBridge> gui =
+        std::make_shared<testsupport::RecordingGuiBridge>();
+};
+
+TEST(DeferredMessageObject, WithoutItsLibraryEveryMessageIsPutToTheFrame) {
+    constexpr char kDamaged[] = "DeferredMessageTest.Damaged";
+    // A library the registry names that fails to load, as a damaged one does.
+    const testsupport::ScopedClassRegistration damaged(kDamaged, []() -> platform::com::ObjectPtr {
+        throw platform::com::ComError(platform::com::kCannotCreateObject, "ClassRegistry",
+                                      "cannot load 'libdamaged.so': file too short");
+    });
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "damaged" : "not installed");
+        platform::xml::SchemaCache::resetForThread();
+        const auto frame = frame::FdtFrame::create();
+        const auto business = std::make_shared<testsupport::BusinessObjectDouble>();
+        business->schemaPath = testsupport::fdtTestSchemaFolder();
+        business->Environment("T1", frame->container("T1"));
+        const auto provider = std::make_shared<lib::clsFdtDialogProvider>();
+        provider->Initialize(business);
+        const auto set = std::make_shared<LanguageSet>();
+        set->gui->SetLanguageID("en");
+
+        lib::DeferredMessageObject deferred(installed ? kDamaged : "DeferredMessageTest.Missing");
+        deferred.SetFdtDialog(provider);
+        deferred.SetComponentModel(set);
+        std::int32_t displayId = 0;
+        frame->scriptDialog({"buttonOk", std::nullopt});
+        EXPECT_EQ(deferred.ShowUserMessage(displayId, 32, "Title", "Go on?", "", -1, nullptr),
+                  lib::kMessageAnswerOk);
+        // Nobody answers the second: the frame's answer, cancel, is the one it gets.
+        EXPECT_EQ(deferred.ShowUserMessage(displayId, 48, "Title", "Sure?", "", -1, nullptr),
+                  lib::kMessageAnswerCancelled);
+        EXPECT_EQ(deferred.ShowUserMessage(displayId, 16, "Title", "Broken", "", -1, nullptr),
+                  lib::kMessageAnswerCancelled);
+        EXPECT_EQ(deferred.created(), nullptr);
+        EXPECT_EQ(frame->log().callsOf("UserDialog").size(), 2u);
+        std::vector<std::string> errors;
+        for (const auto& call : frame->log().callsOf("OnErrorMessage"))
+            errors.push_back(call.arguments.at(1));
+        // A library that is there and does not load is named once; one not installed is no
+        // fault of its own.
+        if (installed)
+            EXPECT_EQ(errors, (std::vector<std::string>{
+                                  "The DTM's message windows cannot be shown: cannot load "
+                                  "'libdamaged.so': file too short. Its messages are put to the "
+                                  "frame.",
+                                  "Broken"}));
+        else
+            EXPECT_EQ(errors, std::vector<std::string>{"Broken"});
+    }
+    platform::xml::SchemaCache::resetForThread();
 }
 
 } // namespace

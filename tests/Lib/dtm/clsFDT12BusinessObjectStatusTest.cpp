@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <regex>
@@ -263,9 +264,15 @@ TEST_F(BusinessObjectStatusTest, DeviceLostDuringTheCompareEndsItAtOnce) {
     frame->log().clear();
     const auto document = diagnosis("PT-102").Compare();
     EXPECT_NE(document.find("<fdt:CommunicationError "), std::string::npos) << document;
+    // The command channel reports the transactions the device left unanswered; the compare
+    // says once that it failed, and last.
     const auto messages = errorMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].starts_with("COMPARE FAILED (")) << messages[0];
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages.back().starts_with("COMPARE FAILED (")) << messages.back();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& text) { return text.starts_with("COMPARE"); }),
+              1)
+        << ::testing::PrintToString(messages);
     EXPECT_EQ(progress().first, std::vector<int>{0}) << "no closing report";
 }
 
