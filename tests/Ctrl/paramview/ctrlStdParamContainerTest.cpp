@@ -396,4 +396,59 @@ TEST_F(ParamViewInContainerTest, ANewInstanceShowsTheDDsDefaultsOnEveryPageAndIn
     EXPECT_THAT(missing, testing::IsEmpty());
 }
 
+/// A value the DD's check refuses is refused once for the edit that entered it: the message does
+/// not come back when the user leaves the item or closes the window.
+TEST_F(ParamViewInContainerTest, ARefusedEntryIsRefusedOnce) {
+    frameSide->settings().user.level = "maintenance";
+    std::vector<std::string> messages;
+    const auto before = platform::ui::observeModals([&](QDialog& dialog) {
+        QTimer::singleShot(0, &dialog, [&dialog, &messages] {
+            auto* message = dynamic_cast<ctrl::frmModalMessage*>(&dialog);
+            if (!message || !message->messageBox() || !message->messageBox()->page()) {
+                dialog.reject();
+                return;
+            }
+            ctrl::DisplayContainer& page = *message->messageBox()->page();
+            messages.push_back(page.Items().Item(1).Caption());
+            page.Buttons().Item(1).click();
+        });
+    });
+    const platform::com::ScopeExit restore([&] { platform::ui::observeModals(before); });
+    open(64, /*online=*/true);
+    ctrl::ctrlStdParam& param = view("root_menu");
+    click(param, "detailed_setup_menu");
+    click(param, "hart_output_menu");
+    settle(5s);
+    line.device().clearLog();
+
+    enter(param, "country_code", "de");
+    settle(5s);
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_THAT(messages[0], testing::HasSubstr("Country code must be two capital letters"));
+    EXPECT_EQ(line.device().requestCount(513), 0);
+
+    // Leaving the item brings no second refusal.
+    param.StopCurrentEditing();
+    settle();
+    EXPECT_EQ(messages.size(), 1U) << testing::PrintToString(messages);
+    EXPECT_EQ(line.device().requestCount(513), 0);
+
+    // A new value the user types is sent as the item is left, and closing sends nothing more.
+    QApplication::setActiveWindow(&window->window());
+    auto& code = dynamic_cast<ctrl::DisplayItemPart&>(item(param, "country_code"));
+    code.SetFocus();
+    settle();
+    QWidget& editor = *code.ValueItem().editor();
+    testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
+    testsupport::typeText(editor, "AT");
+    param.StopCurrentEditing();
+    settle(5s);
+    EXPECT_EQ(line.device().requestCount(513), 1);
+    EXPECT_EQ(line.device().state().countryCode, "AT");
+    window->close();
+    settle();
+    EXPECT_EQ(messages.size(), 1U) << testing::PrintToString(messages);
+    EXPECT_EQ(line.device().requestCount(513), 1);
+}
+
 } // namespace
