@@ -229,7 +229,9 @@ void WriteEditedVariable(platform::hart::IDDComponents& set, const WorkerDBEntry
 void ClosePage(platform::hart::IDDComponents& set, TSYDisplayStack& stack,
                QPointer<DisplayItemPart>& current, std::int32_t page, bool& cancel,
                lib::IGuiCtrl* view) {
-    EndItemEdit(set, current, stack, view, view && view->SynchronousMode());
+    // As on leaving an item, only what the user changed in the edit is written.
+    EndItemEdit(set, current, stack, view,
+                view && view->SynchronousMode() && current && current->ValueChanged());
     if (page <= 1 || page > stack.PageCount())
         return;
     const DisplayContainer& closed = stack.Page(page);

@@ -300,8 +300,14 @@ void ctrlStdParam::StopCurrentEditing() {
         return;
     }
     setActiveCtrl(nullptr);
-    ToolsModule::EndItemEdit(*held, m_CurrentItem, *m_StackObj, this,
-                             m_SynchronousMode && m_IsOnline);
+    ToolsModule::EndItemEdit(*held, m_CurrentItem, *m_StackObj, this, writesOnLeaving());
+}
+
+bool ctrlStdParam::writesOnLeaving() const {
+    // Leaving an item sends what the user changed in it, and only that: a value the device or
+    // the DD refused at Enter stays marked to be written, but is not offered again (and refused
+    // again) each time the user moves on.
+    return m_SynchronousMode && m_IsOnline && m_CurrentItem && m_CurrentItem->ValueChanged();
 }
 
 void ctrlStdParam::ReleaseUILock(std::int32_t) {}
@@ -393,7 +399,7 @@ void ctrlStdParam::onItemGotFocus(std::int32_t page, std::int32_t item) {
     setActiveCtrl(&m_StackObj->Page(page).Items().Item(item));
     if (held) {
         ToolsModule::StartItemEdit(*held, m_CurrentItem, *m_StackObj, page, item, this,
-                                   m_SynchronousMode && m_IsOnline);
+                                   writesOnLeaving());
         // Entering an item of a menu page the kernel did not show last starts that menu again.
         const auto shown = PageObject::of(m_StackObj->Page(page));
         if (shown && shown->Definition().Kind() == DDObjectKind::Menu &&

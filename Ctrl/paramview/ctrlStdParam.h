@@ -183,6 +183,9 @@ private:
     /// Ends the edits of every view of the component set through its GUI bridge, this view's
     /// included. The caller must hold no guard.
     void StopAllEditing() const;
+    /// Whether ending the current edit by leaving its item writes it: in a synchronous online
+    /// view, when the user changed the item's value in this edit.
+    bool writesOnLeaving() const;
     /// Tells the GUI bridge that what the view observes changed; failures are ignored.
     void signalObservedDataChange() const;
     /// Names `item` (nullptr: none) to the container as the control that has the user's

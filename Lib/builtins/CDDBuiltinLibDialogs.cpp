@@ -221,6 +221,11 @@ std::int32_t CDDBuiltinLib::SelectFromList(const std::string& Prompt, const Vari
     type.SetEnumList(std::move(entries));
     type.SetAvailable(true);
     choice->SetTypeInfo(std::move(type));
+    // The first option is the one chosen unless the user picks another: the message shows it
+    // selected, and OK answers what it shows.
+    const Variant first(std::int32_t{0});
+    choice->SetDefaultValue(first);
+    choice->SetValue(first);
     choice->SetAvailable(true);
 
     const auto prompt = FormatPrompt(Prompt, GlobalVarIds);

@@ -8,6 +8,7 @@
 #include "Ctrl/monitor/widgets/ctrlBarGraphEvents.h"
 #include "Ctrl/paramview/ToolsModule.h"
 #include "Lib/common/_Tools.h"
+#include "Lib/database/CDDComponents.h"
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ScopeExit.h"
@@ -389,7 +390,7 @@ std::string referenceName(const platform::hart::DDDataItem* item) {
 
 } // namespace
 
-void ctrlSimulation::runHook(IDDComponents& set, const std::string& method) {
+bool ctrlSimulation::runHook(IDDComponents& set, const std::string& method) {
     const DDObjectRef reference(method, DDObjectKind::Method);
     std::optional<WorkerDBEntry> entry;
     ignoreErrors([&] {
@@ -398,12 +399,21 @@ void ctrlSimulation::runHook(IDDComponents& set, const std::string& method) {
             entry->MakeMethod();
     });
     if (!entry || entry->ObjectDefinition().Name() != method)
-        return;
+        return true;
     const auto kernel = set.DDKernelExtension();
     if (!kernel->GetMethod(reference))
-        return;
+        return true;
+    // The method's body returns normally when the user cancels one of its questions; the run
+    // tells its component set so when it ends.
+    std::shared_ptr<lib::CDDComponents> components;
+    ignoreErrors([&] {
+        components =
+            std::dynamic_pointer_cast<lib::CDDComponents>(set.DDKernel()->ComponentModel());
+    });
+    const auto abortedBefore = components ? components->AbortedRunsOf(method).count : 0;
     bool inAbort = false;
     kernel->ExecuteMethod(reference, *entry, inAbort);
+    return !components || components->AbortedRunsOf(method).count == abortedBefore;
 }
 
 void ctrlSimulation::RefreshAllData() {
@@ -472,26 +482,38 @@ void ctrlSimulation::ShowObject(const WorkerDBEntry& DDObject) {
 void ctrlSimulation::ToggleSimulation() {
     // The DD's preparation (typically asking to take the loop out of automatic control) belongs
     // to the moment the user starts a simulation: opening the view to watch the loop current
-    // asks nothing.
+    // asks nothing. A cancel there ends the start: the switch stays off and nothing is sent.
     if (!m_SimulationOn && !m_preHookRun)
         if (const auto set = ViewContainer::ComponentSet(window())) {
+            bool wentThrough = true;
+            ignoreErrors([&] { wentThrough = runHook(*set, kPreHook); });
+            if (!wentThrough) {
+                ShowSwitchState(false);
+                return;
+            }
             m_preHookRun = true;
-            ignoreErrors([&] { runHook(*set, kPreHook); });
         }
     m_SimulationOn = !m_SimulationOn;
     if (m_SimulationOn) {
         m_BarGraph->SetSliderEnabled(true);
-        SendFixedCurrent(m_BarGraph->SliderValue(), /*asynchronous=*/true);
+        // The slider's position counts only once the user has set it: its starting value is
+        // no current anybody asked for.
+        if (m_userCurrent)
+            m_currentFixedByView = SendFixedCurrent(*m_userCurrent, /*asynchronous=*/true);
     } else {
         m_BarGraph->SetSliderEnabled(false);
-        SendFixedCurrent(0, /*asynchronous=*/true);
+        if (m_currentFixedByView)
+            SendFixedCurrent(0, /*asynchronous=*/true);
+        m_currentFixedByView = false;
     }
     // The switch shows what the user chose, whichever way it was switched.
     ShowSwitchState(false);
 }
 
 void ctrlSimulation::SliderValueChange(double newValue) {
-    SendFixedCurrent(newValue, /*asynchronous=*/true);
+    m_userCurrent = newValue;
+    if (m_SimulationOn && SendFixedCurrent(newValue, /*asynchronous=*/true))
+        m_currentFixedByView = true;
 }
 
 bool ctrlSimulation::SendFixedCurrent(double value, bool asynchronous) {
@@ -567,7 +589,7 @@ bool ctrlSimulation::QueryClose() {
         [&] {
             // A device left in fixed-current mode no longer shows the process on its loop:
             // the user must hear when it could not be ended.
-            if (m_SimulationOn && m_FixedCurrentCommand &&
+            if (m_SimulationOn && m_currentFixedByView && m_FixedCurrentCommand &&
                 !SendFixedCurrent(0, /*asynchronous=*/false))
                 platform::win::MessageBox::show(
                     "TSYHKV_H__301Ctrl",

@@ -129,7 +129,9 @@ private:
     bool SendFixedCurrent(double value, bool asynchronous);
     std::optional<platform::hart::DDCommand> FindCommandByNumber(platform::hart::IDDComponents& set,
                                                                  std::int16_t number) const;
-    void runHook(platform::hart::IDDComponents& set, const std::string& method);
+    /// Runs the DD's hook `method` when the DD has it. False when its run ended aborted, as when
+    /// the user cancels one of its questions; true when it went through or the DD has none.
+    bool runHook(platform::hart::IDDComponents& set, const std::string& method);
     void UpdateTexts();
     void ShowSwitchState(bool pressed);
     void ShowFixedCurrentState();
@@ -146,6 +148,10 @@ private:
     bool m_SimulationOn = false;
     // The pre-simulation hook has run: the view owes the DD its post-simulation hook.
     bool m_preHookRun = false;
+    // The current the user last set with the slider; none until the user set one.
+    std::optional<double> m_userCurrent;
+    // A current was sent in this simulation: switching off or closing leaves fixed-current mode.
+    bool m_currentFixedByView = false;
     bool m_CurrentFixed = false;
     std::string m_ViewLanguage = "en";
     std::intptr_t m_PrevWndProc = 0;

@@ -401,6 +401,44 @@ TEST_F(ContainerTest, AMethodsQuestionClosedByTheTitleBarCancelsTheMethod) {
     EXPECT_TRUE(builtin->IsAbort()) << "a question closed by the title bar cancels the method";
 }
 
+/// A DD method's choice shows its options, the first one selected; OK answers the option shown,
+/// the first one as it came or the one the user picked.
+TEST_F(ContainerTest, AMethodsChoiceShowsItsOptionsAndOkTakesTheOneShown) {
+    bind();
+    bridge()->SetPrivateDialogsEnabled(true);
+    bridge()->SetActiveControl(container);
+    const struct {
+        int downs; // times the user presses the down key in the list
+        std::int32_t answer;
+        std::string shown;
+    } cases[] = {{0, 0, "4 mA"}, {2, 2, "Other"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.downs);
+        const auto builtin = set->DDBuiltinLib(platform::hart::WorkerDBEntry(), "loop_test");
+        std::vector<std::string> options;
+        std::string selected;
+        const MessageUser user([&](frmModalMessage& open) {
+            auto& input = dynamic_cast<ctrl::DisplayItemPart&>(
+                pageOf(open).Items().Item(std::string_view("SelectFromList")));
+            EXPECT_TRUE(input.isVisibleTo(&open));
+            for (std::int32_t i = 0; i < input.ValueItem().ListCount(); ++i)
+                options.push_back(input.ValueItem().ListText(i));
+            QWidget& list = *input.ValueItem().editor();
+            for (int i = 0; i < c.downs; ++i)
+                testsupport::pressKey(list, Qt::Key_Down);
+            selected = input.ValueText();
+            testsupport::renderWidget(open, "UserMessage_Choice_" + std::to_string(c.downs));
+            pressOk(open);
+        });
+        EXPECT_EQ(builtin->SelectFromList("Choose the analog output level", Variant(),
+                                          "4 mA;20 mA;Other;End|de|4 mA;20 mA;Anderer;Ende"),
+                  c.answer);
+        EXPECT_THAT(options, testing::ElementsAre("4 mA", "20 mA", "Other", "End"));
+        EXPECT_EQ(selected, c.shown);
+        EXPECT_FALSE(builtin->IsAbort());
+    }
+}
+
 // ---- the message object -----------------------------------------------------------------------
 
 /// The business object's message object for the instance "T1" of a frame stand-in, with the

@@ -6,29 +6,43 @@
 #include "Ctrl/ActiveCtrlHolder.h"
 #include "Ctrl/container/PlinthCtlCompat.h"
 #include "Ctrl/container/ctrlGUIContainer.h"
+#include "Ctrl/display/DisplayButton.h"
+#include "Ctrl/display/DisplayButtons.h"
 #include "Ctrl/display/DisplayContainer.h"
 #include "Ctrl/display/DisplayItemPart.h"
 #include "Ctrl/display/DisplayItems.h"
 #include "Ctrl/display/DisplayValueItem.h"
 #include "Ctrl/display/TSYDisplayStack.h"
+#include "Ctrl/message/clsMsgBox.h"
+#include "Ctrl/message/frmModalMessage.h"
+#include "Ctrl/paramview/EntryTag.h"
 #include "frame/DtmInstance.h"
+#include "frame/ParameterDocument.h"
 #include "frame/UserInterfaceWindow.h"
+#include "platform/com/ScopeExit.h"
+#include "platform/hart/DDMenu.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDComponents.h"
+#include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/ModalLoop.h"
 #include "platform/ui/QtEventPump.h"
 #include "tests/support/FrameDtmTest.h"
 #include "tests/support/qt/KeyInput.h"
 #include "tests/support/qt/TestImages.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +50,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using platform::com::Variant;
 using testing::ElementsAre;
 using testing::IsSupersetOf;
 
@@ -145,11 +160,42 @@ protected:
         return shown;
     }
 
+    /// Walks every page the user reaches from the top page of `view` (sub-menus and edit
+    /// displays, not methods) and calls `visit` with each page's name and each of its shown
+    /// parameter items; the stack is left as it was.
+    void walk(ctrl::ctrlStdParam& view,
+              const std::function<void(const std::string&, const ctrl::DisplayItemPart&)>& visit) {
+        const std::int32_t depth = view.stack().PageCount();
+        ctrl::DisplayContainer& page = top(view);
+        std::vector<std::string> actions;
+        for (const ctrl::DisplayItem* each : page.Items().items()) {
+            if (!each->isVisibleTo(&page))
+                continue;
+            if (const auto* part = dynamic_cast<const ctrl::DisplayItemPart*>(each)) {
+                visit(page.Name(), *part);
+                continue;
+            }
+            const auto entry = ctrl::EntryTag::copyOf(each->Tag());
+            const auto kind =
+                entry ? entry->ObjectDefinition().Kind() : platform::hart::DDObjectKind::Unset;
+            if (kind == platform::hart::DDObjectKind::Menu ||
+                kind == platform::hart::DDObjectKind::EditDisplay)
+                actions.push_back(entry->ObjectDefinition().Name());
+        }
+        for (const std::string& action : actions) {
+            click(view, action);
+            if (view.stack().PageCount() > depth)
+                walk(view, visit);
+            view.stack().Cut(depth);
+            settle();
+        }
+    }
+
     std::optional<frame::UserInterfaceWindow> window;
+    frame::DtmInstance dtm{frameSide, err, "open: "};
 
 private:
     platform::ui::QtEventPump m_pump{dispatcher};
-    frame::DtmInstance dtm{frameSide, err, "open: "};
 };
 
 TEST_F(ParamViewInContainerTest, OnlineParameterisationShowsTheDevicesValues) {
@@ -265,6 +311,144 @@ TEST_F(ParamViewInContainerTest, OfflineEnterStoresTheEditedValueWithoutAWrite) 
     EXPECT_TRUE(stored("pv_damping").ToBeWritten()) << "kept for a download";
     EXPECT_EQ(line.device().requestCount(34), 0);
     EXPECT_FLOAT_EQ(line.device().state().damping, 0.4f);
+}
+
+/// A new instance holds the DD's default of every variable that has one: every page of the
+/// offline parameters shows it, and the instance's parameter document gives it.
+TEST_F(ParamViewInContainerTest, ANewInstanceShowsTheDDsDefaultsOnEveryPageAndInItsDocument) {
+    open(1, /*online=*/false);
+    // The expert page is there in the expert view only. The data set is let go of at once: the
+    // container refuses its views while a caller holds it.
+    container().GetComponentModel(false)->DDWorkerDB()->WriteValue(
+        platform::hart::DDObjectRef("TSYsingleStorage_expert_view",
+                                    platform::hart::DDObjectKind::Variable),
+        Variant(std::int32_t{1}));
+    // The DD's questions on the way (an edit display may ask before it opens) are answered OK.
+    const auto before = platform::ui::observeModals([](QDialog& dialog) {
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            auto* message = dynamic_cast<ctrl::frmModalMessage*>(&dialog);
+            if (message && message->messageBox() && message->messageBox()->page())
+                message->messageBox()->page()->Buttons().Item(1).click();
+            else
+                dialog.reject();
+        });
+    });
+    const platform::com::ScopeExit restore([&] { platform::ui::observeModals(before); });
+    const auto hasDefault = [](const platform::hart::DDVariable& variable) {
+        const auto type = variable.TypeInfo().TypeCode();
+        // A write-only password has no value to show; a time or a duration is shown as a date,
+        // which has no form for the 0 the DD gives them.
+        return !variable.DefaultValue().isEmpty() && type != platform::hart::ddvTPassword &&
+               type != platform::hart::ddvTTime && type != platform::hart::ddvTDuration;
+    };
+    // An empty text, and a bit enumeration without a bit set, show as an empty field.
+    const auto showsEmpty = [](const platform::hart::DDVariable& variable) {
+        const Variant& value = variable.DefaultValue();
+        return (value.isText() && value.toString().empty()) ||
+               (variable.TypeInfo().TypeCode() == platform::hart::ddvTBitEnumerated &&
+                value.toInt32() == 0);
+    };
+
+    std::map<std::string, std::vector<std::string>> withoutValue;    // page: variables
+    std::map<std::string, std::map<std::string, std::string>> shown; // page: label: value
+    ctrl::ctrlStdParam& param = view("offline_root_menu");
+    walk(param, [&](const std::string& page, const ctrl::DisplayItemPart& item) {
+        const std::string name = item.Name().substr(0, item.Name().find("^I"));
+        shown[page][item.Caption()] = item.ValueText();
+        const platform::hart::DDVariable variable = stored(name);
+        if (!hasDefault(variable))
+            return;
+        if (!variable.Available() || (item.ValueText().empty() && !showsEmpty(variable)))
+            withoutValue[page].push_back(name);
+    });
+    EXPECT_THAT(withoutValue, testing::IsEmpty());
+    for (const char* page :
+         {"basic_setup_menu", "sensor_menu", "signal_condition_menu", "output_menu", "display_menu",
+          "hart_output_menu", "device_info_menu", "expert_menu", "review_menu"})
+        EXPECT_TRUE(shown.contains(page)) << page << " was not reached";
+    EXPECT_THAT(
+        shown["sensor_menu"],
+        IsSupersetOf({std::pair<const std::string, std::string>{"Upper sensor limit", "2000.000"},
+                      {"Lower sensor limit", "-100.000"},
+                      {"Minimum span", "20.000"}}));
+    EXPECT_THAT(
+        shown["review_menu"],
+        IsSupersetOf({std::pair<const std::string, std::string>{"Transfer function", "Linear"},
+                      {"Device ID", "0"}}));
+
+    // The parameter document gives every exported variable that has a default.
+    const frame::ParameterDocument document = dtm.parameters();
+    const auto set = container().GetComponentModel(false);
+    ASSERT_TRUE(set);
+    const auto kernel = set->DDKernelExtension();
+    const auto exported = kernel->GetMenu(platform::hart::DDObjectRef(
+        "__TSY__ExportedVariables", platform::hart::DDObjectKind::Menu));
+    ASSERT_TRUE(exported);
+    std::vector<std::string> missing;
+    for (const auto& menuItem : exported->Items()) {
+        if (menuItem.Reference().Kind() != platform::hart::DDObjectKind::Variable)
+            continue;
+        const auto variable = kernel->GetVariable(menuItem.Reference());
+        if (variable && variable->Valid() && hasDefault(*variable) &&
+            !document.find(menuItem.Reference().Name()))
+            missing.push_back(menuItem.Reference().Name());
+    }
+    EXPECT_THAT(missing, testing::IsEmpty());
+}
+
+/// A value the DD's check refuses is refused once for the edit that entered it: the message does
+/// not come back when the user leaves the item or closes the window.
+TEST_F(ParamViewInContainerTest, ARefusedEntryIsRefusedOnce) {
+    frameSide->settings().user.level = "maintenance";
+    std::vector<std::string> messages;
+    const auto before = platform::ui::observeModals([&](QDialog& dialog) {
+        QTimer::singleShot(0, &dialog, [&dialog, &messages] {
+            auto* message = dynamic_cast<ctrl::frmModalMessage*>(&dialog);
+            if (!message || !message->messageBox() || !message->messageBox()->page()) {
+                dialog.reject();
+                return;
+            }
+            ctrl::DisplayContainer& page = *message->messageBox()->page();
+            messages.push_back(page.Items().Item(1).Caption());
+            page.Buttons().Item(1).click();
+        });
+    });
+    const platform::com::ScopeExit restore([&] { platform::ui::observeModals(before); });
+    open(64, /*online=*/true);
+    ctrl::ctrlStdParam& param = view("root_menu");
+    click(param, "detailed_setup_menu");
+    click(param, "hart_output_menu");
+    settle(5s);
+    line.device().clearLog();
+
+    enter(param, "country_code", "de");
+    settle(5s);
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_THAT(messages[0], testing::HasSubstr("Country code must be two capital letters"));
+    EXPECT_EQ(line.device().requestCount(513), 0);
+
+    // Leaving the item brings no second refusal.
+    param.StopCurrentEditing();
+    settle();
+    EXPECT_EQ(messages.size(), 1U) << testing::PrintToString(messages);
+    EXPECT_EQ(line.device().requestCount(513), 0);
+
+    // A new value the user types is sent as the item is left, and closing sends nothing more.
+    QApplication::setActiveWindow(&window->window());
+    auto& code = dynamic_cast<ctrl::DisplayItemPart&>(item(param, "country_code"));
+    code.SetFocus();
+    settle();
+    QWidget& editor = *code.ValueItem().editor();
+    testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
+    testsupport::typeText(editor, "AT");
+    param.StopCurrentEditing();
+    settle(5s);
+    EXPECT_EQ(line.device().requestCount(513), 1);
+    EXPECT_EQ(line.device().state().countryCode, "AT");
+    window->close();
+    settle();
+    EXPECT_EQ(messages.size(), 1U) << testing::PrintToString(messages);
+    EXPECT_EQ(line.device().requestCount(513), 1);
 }
 
 } // namespace

@@ -164,21 +164,30 @@ TEST_F(clsParametersOnSampleDD, OfflineSetGivesTheParameterDocument) {
                                 "descriptor=\"\" statusFlag=\"ok\"><fdt:Value readAccess=\"1\" "
                                 "writeAccess=\"1\"><fdt:Variant dataType=\"packedAscii\">"
                                 "<fdt:StringData string=\"PT-101\"/></fdt:Variant></fdt:Value>"
-                                "</fdt:DtmVariable><fdt:DtmVariable name=\"date\""));
+                                "</fdt:DtmVariable><fdt:DtmVariable name=\"descriptor\""));
     EXPECT_THAT(text, HasSubstr("</fdt:DtmVariables><fdt:DtmVariables name=\"Bus Category\">"
                                 "<fdt:DtmVariable name=\"__TSY__BUSCATEGORY\""));
     EXPECT_THAT(text,
                 ::testing::EndsWith("</fdt:DtmVariables></fdt:DtmVariables></ExportedVariables>"
                                     "</DtmDevice></FDT>"));
     // Variables without a value in a new data set are left out; the DD's default file gives
-    // the configuration page's ones theirs.
+    // those with a default in the DD theirs.
     EXPECT_THAT(variableNames(root),
-                ::testing::ElementsAre("tag", "date", "polling_address", "loop_current_mode",
-                                       "pressure_unit", "temperature_unit", "upper_range_value",
-                                       "lower_range_value", "pv_damping", "burst_mode_control_code",
-                                       "burst_mode_select", "burst_mode", "country_code",
-                                       "si_units_only", "__TSY__HostLocale",
-                                       "TSYsingleStorage_expert_view", "__TSY__BUSCATEGORY"));
+                ::testing::ElementsAre(
+                    "tag", "descriptor", "message", "date", "final_assembly_number",
+                    "polling_address", "loop_current_mode", "pressure_unit", "temperature_unit",
+                    "upper_range_value", "lower_range_value", "pv_damping", "transfer_function",
+                    "alarm_selection", "write_protect", "analog_channel_flags",
+                    "upper_sensor_limit", "lower_sensor_limit", "minimum_span", "manufacturer_id",
+                    "device_type", "transmitter_revision", "universal_revision",
+                    "software_revision", "hardware_revision", "physical_signaling_code",
+                    "device_flags", "device_id", "request_preambles", "response_preambles",
+                    "max_num_device_variables", "private_label_distributor", "device_profile",
+                    "scaling_mode", "display_mode", "display_decimals", "display_contrast",
+                    "display_update_interval", "display_line1_var", "display_line2_var",
+                    "burst_mode_control_code", "burst_mode_select", "burst_mode", "country_code",
+                    "si_units_only", "__TSY__HostLocale", "TSYsingleStorage_expert_view",
+                    "__TSY__BUSCATEGORY"));
 }
 
 TEST_F(clsParametersOnSampleDD, RootCarriesTheDataSetStates) {
@@ -425,18 +434,16 @@ TEST_F(clsParametersImport, AValueTheDataSetCannotTakeAsItStandsRefusesTheDocume
         std::string to;
         std::string message;
     };
+    // The variable's element up to the end of its value, so that the change is made there and
+    // nowhere else.
     const auto variable = [&](const std::string& name, const std::string& variant,
                               const std::string& rule) {
-        return Case{variantOf(original, name), variant, "PT-101: VARIABLE " + name + ": " + rule};
-    };
-    // The descriptor has no value in a new data set, so the document gains one.
-    const auto descriptor = [&](const std::string& variant, const std::string& rule) {
-        const std::string end = "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus";
-        return Case{end,
-                    "<fdt:DtmVariable name=\"descriptor\" statusFlag=\"ok\"><fdt:Value "
-                    "readAccess=\"1\" writeAccess=\"1\">" +
-                        variant + "</fdt:Value></fdt:DtmVariable>" + end,
-                    "PT-101: VARIABLE descriptor: " + rule};
+        const std::string value = variantOf(original, name);
+        const auto element = original.find("<fdt:DtmVariable name=\"" + name + "\"");
+        const auto end = original.find(value, element) + value.size();
+        const std::string from = original.substr(element, end - element);
+        return Case{from, from.substr(0, from.size() - value.size()) + variant,
+                    "PT-101: VARIABLE " + name + ": " + rule};
     };
     for (const Case& c : {
              // The damping's range ends at 32 s.
@@ -446,12 +453,12 @@ TEST_F(clsParametersImport, AValueTheDataSetCannotTakeAsItStandsRefusesTheDocume
                       "the value '1e400' is no number"),
              variable("polling_address", numberVariant("unsigned", "1.5"),
                       "the value '1.5' is no whole number"),
-             descriptor(numberVariant("float", "2.5"), "the value '2.5' is no text"),
-             descriptor(packedVariant("\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC"),
-                        "the value '\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC' holds "
-                        "'\xC3\xA4', which HART packed ASCII cannot carry"),
-             descriptor(packedVariant("SEVENTEEN LETTERS"),
-                        "the value 'SEVENTEEN LETTERS' is longer than its 16 characters"),
+             variable("descriptor", numberVariant("float", "2.5"), "the value '2.5' is no text"),
+             variable("descriptor", packedVariant("\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC"),
+                      "the value '\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC' holds "
+                      "'\xC3\xA4', which HART packed ASCII cannot carry"),
+             variable("descriptor", packedVariant("SEVENTEEN LETTERS"),
+                      "the value 'SEVENTEEN LETTERS' is longer than its 16 characters"),
              Case{"<fdt:EnumeratorEntry index=\"12\"", "<fdt:EnumeratorEntry index=\"999\"",
                   "PT-101: VARIABLE pressure_unit: the value '999' is no entry of its "
                   "enumeration"},

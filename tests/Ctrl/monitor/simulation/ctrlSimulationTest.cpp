@@ -3,6 +3,7 @@
 #include "Ctrl/monitor/simulation/ctrlSimulation.h"
 
 #include "Ctrl/monitor/widgets/ctrlBarGraph.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "tests/Ctrl/monitor/MonitorViewTest.h"
 #include "tests/support/RecordedMessageBoxes.h"
 #include "tests/support/qt/TestImages.h"
@@ -36,20 +37,29 @@ protected:
             commands.push_back(request.command);
         return commands;
     }
+    int count(int command) {
+        const auto commands = requested();
+        return static_cast<int>(std::count(commands.begin(), commands.end(), command));
+    }
 
     std::shared_ptr<ctrlSimulation> view;
 };
 
-TEST_F(SimulationTest, SwitchingOnFixesTheCurrentAndTheDeviceReportsIt) {
+TEST_F(SimulationTest, SwitchingOnFixesTheCurrentTheUserSetsAndTheDeviceReportsIt) {
     EXPECT_EQ(view->FixedCurrentVariable(), "fixed_current_value");
     EXPECT_EQ(view->LoopCurrentVariable(), "loop_current");
     EXPECT_EQ(view->DeviceStatusVariable(), "device_status");
     EXPECT_TRUE(messages->userMessages.empty()) << "opening the view asks nothing";
 
-    view->barGraph().LetSliderValue(12);
     view->ToggleSimulation();
     EXPECT_EQ(messages->userMessages.size(), 1U) << "the pre-simulation hook ran";
+    EXPECT_TRUE(view->SimulationOn());
     EXPECT_TRUE(view->barGraph().SliderEnabled());
+    runFor(3s);
+    EXPECT_EQ(count(40), 0) << "the slider's starting value is no current the user asked for";
+    EXPECT_FALSE(line.device().state().fixedCurrentMode);
+
+    view->SliderValueChange(12);
     runFor(3s);
     EXPECT_TRUE(line.device().state().fixedCurrentMode);
     EXPECT_FLOAT_EQ(line.device().state().fixedCurrent, 12.0F);
@@ -66,14 +76,45 @@ TEST_F(SimulationTest, SwitchingOnFixesTheCurrentAndTheDeviceReportsIt) {
     runFor(3s);
     EXPECT_FALSE(line.device().state().fixedCurrentMode);
     EXPECT_FALSE(view->CurrentFixed());
+    // Switched on again, the view fixes the current the user set last.
     view->ToggleSimulation();
     EXPECT_EQ(messages->userMessages.size(), 1U) << "the hook prepares the loop once";
+    runFor(3s);
+    EXPECT_TRUE(line.device().state().fixedCurrentMode);
+    EXPECT_FLOAT_EQ(line.device().state().fixedCurrent, 8.0F);
+}
+
+/// Cancel (or Escape) at the DD's question before the simulation ends the start: the switch
+/// stays off, nothing is written to the device, and no question after the simulation follows.
+TEST_F(SimulationTest, CancelAtTheQuestionBeforeTheSimulationLeavesItOffAndSendsNothing) {
+    messages->userMessageAnswer = lib::kMessageAnswerCancelled;
+    view->ToggleSimulation();
+    ASSERT_EQ(messages->userMessages.size(), 1U);
+    EXPECT_EQ(messages->userMessages[0].title, "Before simulation");
+    EXPECT_FALSE(view->SimulationOn());
+    EXPECT_FALSE(view->barGraph().SliderEnabled());
+    view->SliderValueChange(12);
+    runFor(3s);
+    for (const int command : requested())
+        EXPECT_THAT(command, testing::AnyOf(0, 1, 2, 3, 48)) << "only reads reach the device";
+    EXPECT_FALSE(line.device().state().fixedCurrentMode);
+
+    view->QueryClose();
+    EXPECT_EQ(count(40), 0);
+    EXPECT_EQ(messages->userMessages.size(), 1U) << "no question after a simulation never begun";
+
+    // The next switch asks again; answered, the simulation starts.
+    messages->userMessageAnswer = 0;
+    view->ToggleSimulation();
+    EXPECT_EQ(messages->userMessages.size(), 2U);
+    EXPECT_TRUE(view->SimulationOn());
+    EXPECT_TRUE(view->barGraph().SliderEnabled());
 }
 
 TEST_F(SimulationTest, ARefusedCommandShowsItsDescriptionUntilOneSucceeds) {
     line.device().forceCode(40, 3);
-    view->barGraph().LetSliderValue(12);
     view->ToggleSimulation();
+    view->SliderValueChange(12);
     runFor(3s);
     EXPECT_FALSE(line.device().state().fixedCurrentMode);
     EXPECT_NE(view->errorReport(), "");
@@ -90,8 +131,8 @@ TEST_F(SimulationTest, ARefusedCommandShowsItsDescriptionUntilOneSucceeds) {
 }
 
 TEST_F(SimulationTest, ClosingWhileSimulatingFreesTheLoopBeforeThePostHook) {
-    view->barGraph().LetSliderValue(12);
     view->ToggleSimulation();
+    view->SliderValueChange(12);
     runFor(3s);
     ASSERT_TRUE(line.device().state().fixedCurrentMode);
     line.device().clearLog();
@@ -105,8 +146,8 @@ TEST_F(SimulationTest, ClosingWhileSimulatingFreesTheLoopBeforeThePostHook) {
 }
 
 TEST_F(SimulationTest, ClosingWhileTheContainerIsLockedTellsTheUserTheLoopMayStayFixed) {
-    view->barGraph().LetSliderValue(12);
     view->ToggleSimulation();
+    view->SliderValueChange(12);
     runFor(3s);
     testsupport::RecordedMessageBoxes boxes;
     container->SetSyncProcessLock(true);
@@ -119,7 +160,7 @@ TEST_F(SimulationTest, ClosingWhileTheContainerIsLockedTellsTheUserTheLoopMaySta
 
 TEST_F(SimulationTest, ClosingWithoutASimulationSendsAndAsksNothing) {
     view->QueryClose();
-    EXPECT_EQ(std::count(requested().begin(), requested().end(), 40), 0);
+    EXPECT_EQ(count(40), 0);
     EXPECT_TRUE(messages->userMessages.empty()) << "no post-simulation hook without the pre one";
 }
 
