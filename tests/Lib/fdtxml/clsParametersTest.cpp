@@ -164,7 +164,7 @@ TEST_F(clsParametersOnSampleDD, OfflineSetGivesTheParameterDocument) {
                                 "descriptor=\"\" statusFlag=\"ok\"><fdt:Value readAccess=\"1\" "
                                 "writeAccess=\"1\"><fdt:Variant dataType=\"packedAscii\">"
                                 "<fdt:StringData string=\"PT-101\"/></fdt:Variant></fdt:Value>"
-                                "</fdt:DtmVariable><fdt:DtmVariable name=\"descriptor\""));
+                                "</fdt:DtmVariable><fdt:DtmVariable name=\"longTag\""));
     EXPECT_THAT(text, HasSubstr("</fdt:DtmVariables><fdt:DtmVariables name=\"Bus Category\">"
                                 "<fdt:DtmVariable name=\"__TSY__BUSCATEGORY\""));
     EXPECT_THAT(text,
@@ -174,7 +174,7 @@ TEST_F(clsParametersOnSampleDD, OfflineSetGivesTheParameterDocument) {
     // those with a default in the DD theirs.
     EXPECT_THAT(variableNames(root),
                 ::testing::ElementsAre(
-                    "tag", "descriptor", "message", "date", "final_assembly_number",
+                    "tag", "longTag", "descriptor", "message", "date", "final_assembly_number",
                     "polling_address", "loop_current_mode", "pressure_unit", "temperature_unit",
                     "upper_range_value", "lower_range_value", "pv_damping", "transfer_function",
                     "alarm_selection", "write_protect", "analog_channel_flags",
