@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace platform::fdt {
 class IDtm;
@@ -125,6 +126,11 @@ public:
     int finish(int exitCode, int failed = 1);
     /// Reports `problem` on `err` after the prefix, as the instance reports its own failures.
     void report(const std::string& problem) const;
+    /// Checks that the open instance holds every value `stored` (read from `origin`, each
+    /// entry's line in `lines`) gave it, as it was stored (checkInstanceHeld()). False, with the
+    /// value it does not hold and its line reported, when it passed over one.
+    bool holdsWhole(const platform::com::PropertyBag& stored, const std::vector<std::size_t>& lines,
+                    const std::string& origin);
 
 private:
     /// The DTM asks the frame to save the instance (SaveRequest).
@@ -133,6 +139,8 @@ private:
     bool runTransfer(Transfer kind);
     /// Where the DTM looked for its device and what the frame's channel found there.
     std::string connectReport() const;
+    /// What the DTM would save of the instance now, without changing what it marks as changed.
+    platform::com::PropertyBag held();
 
     std::shared_ptr<FdtFrame> m_frame;
     std::ostream& m_err;
@@ -156,6 +164,11 @@ private:
     std::string m_keptEdits;
     /// The reason the last save failed, reported once however often the save is tried again.
     std::string m_saveFailure;
+    /// The command wrote the file, or said what it left in it.
+    bool m_wroteFile = false;
+    bool m_toldFile = false;
+    /// The next save is reported by its caller.
+    bool m_quietSave = false;
 };
 
 } // namespace frame
