@@ -3,6 +3,7 @@
 #include "frame/InstanceFile.h"
 
 #include "platform/com/ComError.h"
+#include "platform/com/PropertyBag.h"
 
 #include <benchmark/benchmark.h>
 
