@@ -258,10 +258,12 @@ bool DtmInstance::save() {
         // data set itself is the user's.
         if (m_use != FileUse::Existing || withoutDeviceCopy(bag) != m_loadedData) {
             m_store.save(bag);
-            if (!std::exchange(m_quietSave, false))
-                report(m_new && !m_wroteFile ? "created the instance file " + m_file.string()
-                                             : "saved the instance in " + m_file.string());
+            // Said once, when the command is done with the file (tellSaved()): a command may
+            // save several times, as the DTM asks.
+            if (!m_wroteFile)
+                m_createdFile = m_new;
             m_wroteFile = true;
+            m_unsaidSave = true;
         }
         m_changed = false;
         m_new = false;
@@ -273,7 +275,6 @@ bool DtmInstance::save() {
             report(failure);
         // Still to be saved: the end of the command tries again and fails when it cannot.
         m_changed = true;
-        m_quietSave = false;
         return false;
     }
 }
@@ -281,10 +282,10 @@ bool DtmInstance::save() {
 bool DtmInstance::keepEdits(const std::string& what) {
     if (m_file.empty() || !m_open || !m_changed)
         return true;
-    m_quietSave = true;
     if (!save())
         return false;
     m_keptEdits = what;
+    m_unsaidSave = false;
     report("saved " + what + " in " + m_file.string() +
            " before sending anything, marked to be written to the device");
     return true;
@@ -391,7 +392,15 @@ bool DtmInstance::setParameters(const std::string& document, std::string* refusa
     return taken;
 }
 
+void DtmInstance::tellSaved() {
+    if (!std::exchange(m_unsaidSave, false))
+        return;
+    report(m_createdFile ? "created the instance file " + m_file.string()
+                         : "saved the instance in " + m_file.string());
+}
+
 bool DtmInstance::close() {
+    tellSaved();
     if (!m_open)
         return true;
     m_open = false;

@@ -141,6 +141,8 @@ private:
     std::string connectReport() const;
     /// What the DTM would save of the instance now, without changing what it marks as changed.
     platform::com::PropertyBag held();
+    /// Says that the command created or saved the file, once, when it did.
+    void tellSaved();
 
     std::shared_ptr<FdtFrame> m_frame;
     std::ostream& m_err;
@@ -167,8 +169,10 @@ private:
     /// The command wrote the file, or said what it left in it.
     bool m_wroteFile = false;
     bool m_toldFile = false;
-    /// The next save is reported by its caller.
-    bool m_quietSave = false;
+    /// The first save created the file.
+    bool m_createdFile = false;
+    /// A save the command has not told of yet.
+    bool m_unsaidSave = false;
 };
 
 } // namespace frame
