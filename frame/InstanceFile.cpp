@@ -69,7 +69,7 @@ std::string hex8(std::uint32_t value) {
                                   origin + ", line " + std::to_string(line) + ": " + what);
 }
 
-[[noreturn]] void fileError(const std::filesystem::path& path, const std::string& problem) {
+[[noreturn]] void unreadable(const std::filesystem::path& path, const std::string& problem) {
     throw platform::com::ComError(platform::com::E_FAIL, "fdtframe",
                                   "the file " + path.string() + " " + problem);
 }
@@ -98,15 +98,15 @@ public:
         : m_descriptor(descriptor), m_path(path) {
         struct stat status {};
         if (::fstat(descriptor, &status) != 0)
-            fileError(path, "cannot be read: " + std::string(std::strerror(errno)));
+            unreadable(path, "cannot be read: " + std::string(std::strerror(errno)));
         if (S_ISDIR(status.st_mode))
-            fileError(path, "is a directory");
+            unreadable(path, "is a directory");
         if (!S_ISREG(status.st_mode))
-            fileError(path, "is no regular file (a device, a pipe or a socket)");
+            unreadable(path, "is no regular file (a device, a pipe or a socket)");
         if (static_cast<std::uintmax_t>(status.st_size) > platform::com::kMaxWholeFileSize)
-            fileError(path, "is larger than the " +
-                                std::to_string(platform::com::kMaxWholeFileSize) +
-                                " bytes a file may have here");
+            unreadable(path, "is larger than the " +
+                                 std::to_string(platform::com::kMaxWholeFileSize) +
+                                 " bytes a file may have here");
         m_size = static_cast<std::uint64_t>(status.st_size);
     }
     explicit TextSource(std::string_view text) : m_text(text), m_size(text.size()) {}
@@ -139,7 +139,7 @@ public:
             if (read < 0 && errno == EINTR)
                 continue;
             if (read < 0)
-                fileError(m_path, "cannot be read: " + std::string(std::strerror(errno)));
+                unreadable(m_path, "cannot be read: " + std::string(std::strerror(errno)));
             if (read == 0)
                 break;
             got += static_cast<std::size_t>(read);
@@ -423,18 +423,18 @@ platform::com::PropertyBag InstanceFile::readExported(const std::filesystem::pat
     // Not blocking, so that a FIFO given as the file fails instead of waiting for a writer.
     const FileHandle handle(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!handle)
-        fileError(path, "cannot be opened: " + std::string(std::strerror(errno)));
+        unreadable(path, "cannot be opened: " + std::string(std::strerror(errno)));
     const TextSource file(handle.get(), path);
     unsigned char length[4] = {};
     const auto got = file.read(0, reinterpret_cast<char*>(length), sizeof length);
     const std::uint64_t counted = std::uint64_t{length[0]} | std::uint64_t{length[1]} << 8 |
                                   std::uint64_t{length[2]} << 16 | std::uint64_t{length[3]} << 24;
     if (got < sizeof length || counted != file.size() - sizeof length)
-        fileError(path, "holds no data that `export` writes: " +
-                            (got < sizeof length
-                                 ? std::string("it ends before the length they start with")
-                                 : "they count " + std::to_string(counted) + " bytes where " +
-                                       std::to_string(file.size() - sizeof length) + " follow"));
+        unreadable(path, "holds no data that `export` writes: " +
+                             (got < sizeof length
+                                  ? std::string("it ends before the length they start with")
+                                  : "they count " + std::to_string(counted) + " bytes where " +
+                                        std::to_string(file.size() - sizeof length) + " follow"));
     return readInstance(file.from(sizeof length), path.string(), lines);
 }
 
