@@ -36,11 +36,15 @@ class HartChannel;
 /// instance is saved into the file whenever the DTM asks the frame to (SaveRequest) and by
 /// finish() when the command changed it or it is new. The file is an InstanceFile: checked when
 /// it is read, replaced whole when it is saved, and locked from open() to close() against other
-/// processes. While a transfer runs, the DTM's save requests are kept until its end: the instance
-/// is saved after a transfer that succeeded, and a failed one leaves the file as it was.
+/// processes. A loaded instance is used only once the DTM shows that it holds every variable the
+/// file stores (holdsWhole()). While a transfer runs, the DTM's save requests are kept until its
+/// end: the instance is saved after a transfer that succeeded, and a failed one leaves the file
+/// as it was.
 ///
 /// Failures are reported on `err` as the prefix followed by what went wrong; the DTM's own
-/// messages reach `err` through the frame. Destroying an open instance closes it.
+/// messages reach `err` through the frame. An instance that may write its file says there, once,
+/// what it did to it: that it created the file, saved the instance in it, or left it as it was.
+/// Destroying an open instance closes it.
 class DtmInstance {
 public:
     /// The system tag the tool gives its instance.
