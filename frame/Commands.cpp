@@ -4,12 +4,15 @@
 #include "frame/FdtFrame.h"
 #include "frame/NearestNames.h"
 #include "frame/VersionCommand.h"
+#include "frame/WholeFile.h"
 
 #include "devices/sim/SimHartLoop.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/ScopedDispatcher.h"
 #include "platform/com/ComError.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -209,7 +212,7 @@ int badArgument(const FrameCommand& command, CommandContext& context, const std:
 int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Clock& clock,
                 std::ostream& out, std::ostream& err,
                 std::shared_ptr<devices::sim::SimHartLoop> device, bool errIsTerminal,
-                std::istream* in) {
+                std::istream* in, bool standardStreams) {
     const auto options = readOptions(arguments, err);
     if (!options)
         return kExitUsage;
@@ -235,6 +238,18 @@ int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Cloc
             << options->instanceFile.string() << " is not used here\n"
             << command->usage;
         return kExitUsage;
+    }
+
+    // No output goes over the instance, whatever the shell made of stdout and stderr.
+    if (standardStreams && command && !options->instanceFile.empty()) {
+        if (sameFile(STDERR_FILENO, options->instanceFile))
+            return kExitUsage;
+        if (sameFile(STDOUT_FILENO, options->instanceFile)) {
+            err << "fdtframe " << command->name << ": stdout goes into the instance file "
+                << options->instanceFile.string()
+                << " itself; nothing is run (a shell's '>' may have emptied it already)\n";
+            return kExitUsage;
+        }
     }
 
     Console console(err, options->quiet  ? Console::Mode::Quiet

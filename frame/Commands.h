@@ -116,11 +116,14 @@ int badArgument(const FrameCommand& command, CommandContext& context, const std:
 /// with a dispatcher and a frame of its own, against `device` (a fresh simulated device on `clock`
 /// when null: the tool starts one each run). Progress goes to `err` as one line redrawn in place
 /// when `errIsTerminal`, else as a line per phase and tenth. Answers the exit code (see kExitDone);
-/// --help and --version print on `out`.
+/// --help and --version print on `out`. With `standardStreams`, `out` and `err` are the
+/// process's stdout and stderr, and a run whose stdout or stderr goes into its own instance file
+/// is refused (exit 2, said on stderr unless stderr is that file) before anything is written.
 int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Clock& clock,
                 std::ostream& out, std::ostream& err,
                 std::shared_ptr<devices::sim::SimHartLoop> device = nullptr,
-                bool errIsTerminal = false, std::istream* in = nullptr);
+                bool errIsTerminal = false, std::istream* in = nullptr,
+                bool standardStreams = false);
 
 /// The problem of `arguments[i]`, which the command could not take: for one of the command's
 /// `valueOptions` ("--mode", ...) that it is the last argument and lacks its value, or that it

@@ -19,6 +19,7 @@
 #include <charconv>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace frame {
 
@@ -55,7 +56,8 @@ const FrameCommand kDocument{
     "output: \"ID NAME\" lines; or one documentation document; or the <fdtframe-documents>\n"
     "  document\n"
     "exit codes: 0 printed; 1 the DTM documents no such function now, or none, or a picture\n"
-    "  could not be copied; 2 usage\n",
+    "  could not be copied; 2 usage, also a copy of a picture that would replace the\n"
+    "  instance file\n",
     run};
 
 /// What the user asked for.
@@ -66,6 +68,41 @@ struct Request {
     std::optional<std::int32_t> seconds;
     std::filesystem::path pictures;
 };
+
+/// True for a name the copy of a picture gets: "function" and the function's id, "-" and a
+/// number for the second picture on, and the picture's extension.
+bool isPictureName(std::string_view name) {
+    if (!name.starts_with("function"))
+        return false;
+    name.remove_prefix(8);
+    const auto digits = [&name] {
+        std::size_t count = 0;
+        while (count < name.size() && std::isdigit(static_cast<unsigned char>(name[count])))
+            ++count;
+        name.remove_prefix(count);
+        return count > 0;
+    };
+    if (!digits())
+        return false;
+    if (name.starts_with("-")) {
+        name.remove_prefix(1);
+        if (!digits())
+            return false;
+    }
+    return name.empty() || (name.starts_with(".") && name.find('.', 1) == std::string_view::npos);
+}
+
+/// The entry of the folder `pictures` that a copy of a picture may replace and that is the
+/// instance file `instance` or a link to it; empty when there is none.
+std::filesystem::path instanceAmongPictures(const std::filesystem::path& pictures,
+                                            const std::filesystem::path& instance) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(pictures, error), end; !error && entry != end;
+         entry.increment(error))
+        if (isPictureName(entry->path().filename().string()) && sameFile(entry->path(), instance))
+            return entry->path();
+    return {};
+}
 
 /// Whether `text` documents nothing: empty, or an FDT element without content.
 bool documentsNothing(const std::string& text) {
@@ -106,6 +143,8 @@ public:
     }
 
     bool failed() const { return m_failed; }
+    /// A picture's copy would have replaced the instance file.
+    bool refused() const { return m_refused; }
 
 private:
     std::string documentation(std::int32_t function) {
@@ -162,6 +201,14 @@ private:
             const std::string suffix = ++kept > 1 ? "-" + std::to_string(kept) : "";
             const auto copy = std::filesystem::absolute(
                 m_request.pictures / ("function" + std::to_string(function) + suffix + extension));
+            if (!m_context.instanceFile.empty() && sameFile(copy, m_context.instanceFile)) {
+                m_context.err << kPrefix << "--pictures: the copy " << copy.string()
+                              << " would replace the instance file "
+                              << m_context.instanceFile.string() << "; nothing is copied\n";
+                m_failed = true;
+                m_refused = true;
+                return false;
+            }
             // The folder is the user's choice, maybe one that others write to: the copy never
             // goes through a link planted under its name.
             try {
@@ -185,6 +232,7 @@ private:
     /// Where views are opened offscreen (online).
     OffscreenWindows& m_windows;
     bool m_failed = false;
+    bool m_refused = false;
 };
 
 /// What the command prints for the instance `dtm`, in `text`; answers the exit code. Views are
@@ -195,6 +243,8 @@ int document(CommandContext& context, const Request& request,
     Documenter documenter(context, request, dtm, windows);
     if (request.function) {
         text = documenter.of(*request.function);
+        if (documenter.refused())
+            return kExitUsage;
         if (text.empty()) {
             if (!documenter.failed())
                 context.err << kPrefix << "the DTM documents no function " << *request.function
@@ -218,6 +268,8 @@ int document(CommandContext& context, const Request& request,
     auto root = wrapper.append_child("fdtframe-documents");
     for (const auto& listed : functions) {
         const auto one = documenter.of(listed.id);
+        if (documenter.refused())
+            return kExitUsage;
         if (documenter.failed())
             return kExitFailed;
         pugi::xml_document parsed;
@@ -278,6 +330,13 @@ int run(CommandContext& context) {
     if (!request.pictures.empty() && !request.all && !request.function)
         return badArgument(kDocument, context,
                            "--pictures keeps documentation: name an id or --all");
+    if (!request.pictures.empty() && !context.instanceFile.empty())
+        if (const auto clash = instanceAmongPictures(request.pictures, context.instanceFile);
+            !clash.empty())
+            return badArgument(kDocument, context,
+                               "--pictures: " + clash.string() +
+                                   " is the instance file, which a copy of a picture would "
+                                   "replace");
     std::string text;
     int exitCode = kExitFailed;
     // Outlives the instance, whose user interfaces it draws; starts the window system only for a

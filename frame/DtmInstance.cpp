@@ -5,13 +5,17 @@
 #include "frame/FdtFrame.h"
 #include "frame/FrameDocuments.h"
 #include "frame/HartChannel.h"
+#include "frame/InstanceContent.h"
 
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/com/ComError.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/com/ScopeExit.h"
+#include "platform/com/Stream.h"
+#include "platform/com/StreamAdapter.h"
 #include "platform/fdt/IDtm.h"
+#include "platform/fdt/IDtmImportExport.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/fdt/IDtmParameter.h"
 
@@ -72,12 +76,13 @@ DtmInstance::~DtmInstance() {
 bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& communication) {
     m_new = true;
     platform::com::PropertyBag stored;
+    std::vector<std::size_t> storedLines;
     if (!m_file.empty()) {
         try {
             m_new = !m_store.open(m_use == FileUse::ReadOnly ? InstanceFile::Access::ReadOnly
                                                              : InstanceFile::Access::ReadWrite);
             if (!m_new && m_use != FileUse::Create)
-                stored = m_store.load();
+                stored = m_store.load(storedLines);
         } catch (const ComError& error) {
             report("cannot read the instance file: " + error.description());
             m_store.close();
@@ -133,7 +138,39 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
         report(error.description());
         return false;
     }
+    // Before anything reaches the device or the file: the DTM holds every stored value, or the
+    // file is refused.
+    if (m_loaded && !holdsWhole(stored, storedLines, m_file.string()))
+        return false;
     return !communication || setCommunication(communication);
+}
+
+bool DtmInstance::holdsWhole(const platform::com::PropertyBag& stored,
+                             const std::vector<std::size_t>& lines, const std::string& origin) {
+    try {
+        checkInstanceHeld(stored, lines, held(), origin);
+        return true;
+    } catch (const ComError& error) {
+        report("cannot load the instance from " + origin + ": " + error.description());
+        return false;
+    }
+}
+
+platform::com::PropertyBag DtmInstance::held() {
+    // An export leaves the data set marked changed or not, as it was; a DTM that does not export
+    // for the frame's user is asked as for a save.
+    const auto data = std::dynamic_pointer_cast<platform::fdt::IDtmImportExport>(dtm());
+    const auto stream = std::make_shared<platform::com::Stream>();
+    bool exported = false;
+    platform::com::ignoreErrors([&] { exported = data && data->Export(stream); });
+    if (!exported)
+        return m_frame->saveInstance(m_tag);
+    stream->Seek(0);
+    platform::com::Variant block;
+    platform::com::StreamAdapter().LoadFromStream(stream, block);
+    platform::com::PropertyBag bag;
+    bag.setContents(block);
+    return bag;
 }
 
 bool DtmInstance::setCommunication(
@@ -232,8 +269,15 @@ bool DtmInstance::save() {
         const auto bag = m_frame->saveInstance(m_tag);
         // The DTM asks for a save whenever its data set is marked changed; only a change of the
         // data set itself is the user's.
-        if (m_use != FileUse::Existing || withoutDeviceCopy(bag) != m_loadedData)
+        if (m_use != FileUse::Existing || withoutDeviceCopy(bag) != m_loadedData) {
             m_store.save(bag);
+            // Said once, when the command is done with the file (tellSaved()): a command may
+            // save several times, as the DTM asks.
+            if (!m_wroteFile)
+                m_createdFile = m_new;
+            m_wroteFile = true;
+            m_unsaidSave = true;
+        }
         m_changed = false;
         m_new = false;
         return true;
@@ -254,6 +298,7 @@ bool DtmInstance::keepEdits(const std::string& what) {
     if (!save())
         return false;
     m_keptEdits = what;
+    m_unsaidSave = false;
     report("saved " + what + " in " + m_file.string() +
            " before sending anything, marked to be written to the device");
     return true;
@@ -293,6 +338,7 @@ bool DtmInstance::transfer(Transfer kind) {
                    " changed nothing else in it");
         else
             report("the instance file " + m_file.string() + " is left as it was");
+        m_toldFile = true;
         return false;
     }
     return !saveHeld || save();
@@ -365,7 +411,15 @@ bool DtmInstance::setParameters(const std::string& document, std::string* refusa
     return taken;
 }
 
+void DtmInstance::tellSaved() {
+    if (!std::exchange(m_unsaidSave, false))
+        return;
+    report(m_createdFile ? "created the instance file " + m_file.string()
+                         : "saved the instance in " + m_file.string());
+}
+
 bool DtmInstance::close() {
+    tellSaved();
     if (!m_open)
         return true;
     m_open = false;
@@ -382,6 +436,9 @@ int DtmInstance::finish(int exitCode, int failed) {
     // A new instance goes into its file once a command has done its job with it.
     const bool wanted = m_use != FileUse::ReadOnly && (m_changed || (m_new && exitCode == 0));
     const bool saved = !wanted || save();
+    // A command that may write the file says what it did to it; one that only reads it, nothing.
+    if (m_loaded && !m_wroteFile && !m_toldFile && m_use != FileUse::ReadOnly && !m_file.empty())
+        report("the instance file " + m_file.string() + " is left as it was");
     const bool closed = close();
     return saved && closed ? exitCode : failed;
 }

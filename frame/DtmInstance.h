@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace platform::fdt {
 class IDtm;
@@ -35,11 +36,15 @@ class FdtFrame;
 /// instance is saved into the file whenever the DTM asks the frame to (SaveRequest) and by
 /// finish() when the command changed it or it is new. The file is an InstanceFile: checked when
 /// it is read, replaced whole when it is saved, and locked from open() to close() against other
-/// processes. While a transfer runs, the DTM's save requests are kept until its end: the instance
-/// is saved after a transfer that succeeded, and a failed one leaves the file as it was.
+/// processes. A loaded instance is used only once the DTM shows that it holds every variable the
+/// file stores (holdsWhole()). While a transfer runs, the DTM's save requests are kept until its
+/// end: the instance is saved after a transfer that succeeded, and a failed one leaves the file
+/// as it was.
 ///
 /// Failures are reported on `err` as the prefix followed by what went wrong; the DTM's own
-/// messages reach `err` through the frame. Destroying an open instance closes it.
+/// messages reach `err` through the frame. An instance that may write its file says there, once,
+/// what it did to it: that it created the file, saved the instance in it, or left it as it was.
+/// Destroying an open instance closes it.
 class DtmInstance {
 public:
     /// The system tag the tool gives its instance.
@@ -126,6 +131,11 @@ public:
     int finish(int exitCode, int failed = 1);
     /// Reports `problem` on `err` after the prefix, as the instance reports its own failures.
     void report(const std::string& problem) const;
+    /// Checks that the open instance holds every value `stored` (read from `origin`, each
+    /// entry's line in `lines`) gave it, as it was stored (checkInstanceHeld()). False, with the
+    /// value it does not hold and its line reported, when it passed over one.
+    bool holdsWhole(const platform::com::PropertyBag& stored, const std::vector<std::size_t>& lines,
+                    const std::string& origin);
 
 private:
     /// The DTM asks the frame to save the instance (SaveRequest).
@@ -137,6 +147,10 @@ private:
     /// The first document the frame's check refused on the frame's own channel, which ended the
     /// communication; nullptr when none was.
     const HartChannel::Refusal* firstRefusal() const;
+    /// What the DTM would save of the instance now, without changing what it marks as changed.
+    platform::com::PropertyBag held();
+    /// Says that the command created or saved the file, once, when it did.
+    void tellSaved();
 
     std::shared_ptr<FdtFrame> m_frame;
     std::ostream& m_err;
@@ -160,6 +174,13 @@ private:
     std::string m_keptEdits;
     /// The reason the last save failed, reported once however often the save is tried again.
     std::string m_saveFailure;
+    /// The command wrote the file, or said what it left in it.
+    bool m_wroteFile = false;
+    bool m_toldFile = false;
+    /// The first save created the file.
+    bool m_createdFile = false;
+    /// A save the command has not told of yet.
+    bool m_unsaidSave = false;
 };
 
 } // namespace frame

@@ -1,9 +1,11 @@
 #include "frame/Commands.h"
 #include "frame/DtmInstance.h"
-#include "frame/WholeFile.h"
+#include "frame/InstanceFile.h"
 
 #include "platform/com/ComError.h"
+#include "platform/com/PropertyBag.h"
 #include "platform/com/Stream.h"
+#include "platform/com/StreamAdapter.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmImportExport.h"
 
@@ -31,18 +33,21 @@ int run(CommandContext& context) {
         return badArgument(kImport, context, "name one SOURCE file");
     if (context.arguments[0].starts_with("-"))
         return badArgument(kImport, context, notAFile(context.arguments[0]));
-    std::string data;
-    try {
-        data = readWholeFile(context.arguments[0]);
-    } catch (const platform::com::ComError& error) {
-        context.err << "fdtframe import: " << error.description() << "\n";
-        return kExitFailed;
-    }
     DtmInstance dtm(context.frame, context.err, "fdtframe import: ", context.instanceFile);
     if (!dtm.open())
         return dtm.finish(kExitFailed);
-    const auto stream = std::make_shared<platform::com::Stream>(
-        std::vector<std::uint8_t>(data.begin(), data.end()));
+    // Read and checked as an instance file is: the DTM gets only data that it saves itself.
+    platform::com::PropertyBag data;
+    std::vector<std::size_t> lines;
+    try {
+        data = InstanceFile::readExported(context.arguments[0], lines);
+    } catch (const platform::com::ComError& error) {
+        dtm.report(error.description());
+        return dtm.finish(kExitFailed);
+    }
+    const auto stream = std::make_shared<platform::com::Stream>();
+    platform::com::StreamAdapter().SaveToStream(stream, data.contents());
+    stream->Seek(0);
     bool imported = false;
     try {
         if (const auto target =
@@ -56,6 +61,9 @@ int run(CommandContext& context) {
         dtm.report("the DTM did not take the data in " + context.arguments[0]);
         return dtm.finish(kExitFailed);
     }
+    // A value the DTM passed over is not saved as if it had been imported.
+    if (!dtm.holdsWhole(data, lines, context.arguments[0]))
+        return dtm.finish(kExitFailed);
     dtm.markChanged();
     return dtm.finish(kExitDone);
 }

@@ -1,5 +1,7 @@
 #include "frame/InstanceContent.h"
 
+#include "frame/ParameterDocument.h"
+
 #include "platform/com/ComError.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/com/Variant.h"
@@ -10,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 namespace frame {
 
@@ -29,7 +32,7 @@ constexpr std::string_view kPlainKeys[] = {kVersionKey, kDataSetStateKey, "DDCLA
 constexpr std::string_view kOffline = "FDTDATA";
 constexpr std::string_view kOnline = "FDTONLINEDATA";
 constexpr std::string_view kItemParts[] = {"_NAME", "_TYPE", "_DATA"};
-constexpr std::int64_t kMaxItems = 32767;
+constexpr std::int64_t kMaxItems = kMaxInstanceItems;
 /// A stored variable is two items: its value under the prefix and its name, its attributes
 /// under the same name and the suffix.
 constexpr std::string_view kItemPrefix = "TSY\u2020";
@@ -103,11 +106,110 @@ std::optional<std::int64_t> indexAfter(std::string_view key, std::string_view pr
     return index;
 }
 
+bool isKnownKey(std::string_view key, bool counted) {
+    for (const auto plain : kPlainKeys)
+        if (key == plain)
+            return true;
+    for (const auto list : {kOffline, kOnline}) {
+        if (!key.starts_with(list))
+            continue;
+        const auto rest = key.substr(list.size());
+        if (!counted)
+            return indexAfter(key, list).has_value();
+        if (rest == "_COUNT")
+            return true;
+        for (const auto part : kItemParts)
+            if (indexAfter(rest, part))
+                return true;
+    }
+    return false;
+}
+
+std::string itemKey(std::string_view list, std::string_view part, std::int64_t i) {
+    return std::string(list) + std::string(part) + std::to_string(i);
+}
+
+/// An item of a list as a file stores it: its name (without the blanks the DTM takes off an
+/// offline name), its data as the text form writes it, and the keys that name their lines.
+struct StoredItem {
+    std::string name;
+    std::string data;
+    std::string nameKey;
+    std::string dataKey;
+};
+
+/// How the text form writes `value` ("I4 3", "BSTR \"x\""); an object by its class.
+std::string typedText(const PropertyBag& bag, std::string_view key) {
+    if (const auto progId = bag.objectClass(key))
+        return "an object of the class '" + *progId + "'";
+    PropertyBag one;
+    one.Write("v", bag.Read(key));
+    const auto text = one.toText();
+    const auto start = text.find(" = ") + 3;
+    return text.substr(start, text.size() - 1 - start);
+}
+
+std::string withoutBlanks(std::string text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+/// The items of the list `list` of `bag`, in either of the DTM's layouts.
+std::vector<StoredItem> storedItems(const PropertyBag& bag, std::string_view list) {
+    std::vector<StoredItem> items;
+    const auto name = [](const PropertyBag& holder, std::string_view key) {
+        const auto value = holder.objectClass(key) ? Variant() : holder.Read(key, Variant());
+        return value.isText() ? withoutBlanks(value.toString()) : std::string();
+    };
+    const auto countKey = std::string(list) + "_COUNT";
+    if (bag.contains(countKey)) {
+        const auto count = storedItemCount(bag, countKey).value_or(0);
+        for (std::int64_t i = 1; i <= count; ++i) {
+            const auto nameKey = itemKey(list, "_NAME", i);
+            const auto dataKey = itemKey(list, "_DATA", i);
+            if (bag.contains(nameKey) && bag.contains(dataKey))
+                items.push_back({name(bag, nameKey), typedText(bag, dataKey), nameKey, dataKey});
+        }
+        return items;
+    }
+    for (std::int64_t i = 1; i <= kMaxItems; ++i) {
+        const auto key = std::string(list) + std::to_string(i);
+        const auto* object = bag.objectProperties(key);
+        if (!object)
+            break;
+        if (object->contains("DATA"))
+            items.push_back({name(*object, "NAME"), typedText(*object, "DATA"), key, key});
+    }
+    return items;
+}
+
+/// What a value's text form holds after its type: "3" of "I4 3".
+std::string payloadOf(const std::string& typed) {
+    const auto blank = typed.find(' ');
+    return blank == std::string::npos ? std::string() : typed.substr(blank + 1);
+}
+
+/// A stored value as a message shows it: cut when long.
+std::string shownValue(const std::string& typed) {
+    if (typed == "BSTR \"\\0Empty\"")
+        return "no value";
+    constexpr std::size_t kShown = 80;
+    if (typed.size() <= kShown)
+        return typed;
+    std::size_t end = kShown;
+    while (end > 0 && (static_cast<unsigned char>(typed[end]) & 0xC0) == 0x80)
+        --end;
+    return typed.substr(0, end) + "... (" + std::to_string(typed.size()) + " bytes)";
+}
+
 class ContentCheck {
 public:
     ContentCheck(const PropertyBag& bag, const std::vector<std::size_t>& lines,
                  const std::string& origin)
         : m_bag(bag), m_origin(origin), m_names(bag.names()) {
+        m_lines.reserve(m_names.size());
         for (std::size_t i = 0; i < m_names.size(); ++i)
             m_lines.emplace(m_names[i], i < lines.size() ? lines[i] : 0);
     }
@@ -148,7 +250,7 @@ public:
 
 private:
     [[noreturn]] void fault(std::string_view key, const std::string& why) const {
-        const auto line = m_lines.find(std::string(key));
+        const auto line = m_lines.find(key);
         throw ComError(platform::com::E_FAIL, "fdtframe",
                        m_origin + ", line " +
                            std::to_string(line == m_lines.end() ? 0 : line->second) + ": " + why);
@@ -169,29 +271,6 @@ private:
                 [&] { text = value(key).toString(platform::com::Locale::invariant()); }))
             return "(a value of type " + std::to_string(value(key).vt()) + ")";
         return shown(text);
-    }
-
-    static bool isKnownKey(std::string_view key, bool counted) {
-        for (const auto plain : kPlainKeys)
-            if (key == plain)
-                return true;
-        for (const auto list : {kOffline, kOnline}) {
-            if (!key.starts_with(list))
-                continue;
-            const auto rest = key.substr(list.size());
-            if (!counted)
-                return indexAfter(key, list).has_value();
-            if (rest == "_COUNT")
-                return true;
-            for (const auto part : kItemParts)
-                if (indexAfter(rest, part))
-                    return true;
-        }
-        return false;
-    }
-
-    static std::string itemKey(std::string_view list, std::string_view part, std::int64_t i) {
-        return std::string(list) + std::string(part) + std::to_string(i);
     }
 
     void checkItems(std::string_view list, bool offline) {
@@ -304,7 +383,8 @@ private:
     const std::string& m_origin;
     /// The bag's keys in the order of the file, and the line of each.
     std::vector<std::string> m_names;
-    std::map<std::string, std::size_t> m_lines;
+    /// Views of m_names.
+    std::unordered_map<std::string_view, std::size_t> m_lines;
 };
 
 } // namespace
@@ -312,6 +392,89 @@ private:
 void checkInstanceContent(const PropertyBag& bag, const std::vector<std::size_t>& lines,
                           const std::string& origin) {
     ContentCheck(bag, lines, origin).run();
+}
+
+void checkInstanceHeld(const PropertyBag& stored, const std::vector<std::size_t>& lines,
+                       const PropertyBag& held, const std::string& origin) {
+    std::unordered_map<std::string, std::string> taken;
+    for (auto& item : storedItems(held, kOffline))
+        taken.emplace(std::move(item.name), std::move(item.data));
+    // The DTM connects with the address its address items hold, and sets the variables of the
+    // tag and the polling address from them: a value they give is no value passed over.
+    std::set<std::string> addressValues;
+    for (const auto& item : storedItems(stored, kOffline))
+        if (item.name == "POLLADDRESS" || item.name == "TAGNAME")
+            addressValues.insert(payloadOf(item.data));
+    const auto names = stored.names();
+    const auto fault = [&](const std::string& key, const std::string& why) {
+        std::size_t line = 0;
+        for (std::size_t i = 0; i < names.size() && i < lines.size(); ++i)
+            if (names[i] == key)
+                line = lines[i];
+        throw ComError(platform::com::E_FAIL, "fdtframe",
+                       origin + ", line " + std::to_string(line) + ": " + why);
+    };
+    for (const auto& item : storedItems(stored, kOffline)) {
+        // The address the DTM connects to is checked for its bounds (checkInstanceContent())
+        // and is the DTM's to take or refuse; the synchronised flag is written anew with every
+        // save and never read back.
+        if (!item.name.starts_with(kItemPrefix) || item.name == kSynchronizedFlag)
+            continue;
+        std::string variable = item.name.substr(kItemPrefix.size());
+        const bool isAttributes = variable.ends_with(kAttributesSuffix);
+        if (isAttributes)
+            variable.resize(variable.size() - kAttributesSuffix.size());
+        // The DTM's own items: it sets some of them anew whenever it loads (the host's locale,
+        // the refresh times the registry gives).
+        if (isHostItem(variable))
+            continue;
+        const auto found = taken.find(item.name);
+        if (found == taken.end())
+            fault(item.nameKey,
+                  "'" + variable + "' is no variable the DTM keeps of the device: the stored " +
+                      (isAttributes ? "attributes" : "value") + " would be lost at the next save");
+        if (found->second == item.data ||
+            (!isAttributes && addressValues.contains(payloadOf(found->second))))
+            continue;
+        if (isAttributes)
+            fault(item.dataKey, "the DTM does not take the stored attributes of the variable '" +
+                                    variable + "' (" + shownValue(item.data) + "): it holds " +
+                                    shownValue(found->second) + " instead");
+        fault(item.dataKey, "the stored value " + shownValue(item.data) +
+                                " is none the variable '" + variable + "' takes: the DTM holds " +
+                                shownValue(found->second) + " instead, and would save that");
+    }
+}
+
+bool isInstanceKey(std::string_view key) {
+    return isKnownKey(key, true) || isKnownKey(key, false);
+}
+
+std::optional<InstanceItemKey> instanceItemKey(std::string_view key) {
+    for (const auto list : {kOffline, kOnline}) {
+        if (!key.starts_with(list))
+            continue;
+        if (const auto index = indexAfter(key, list))
+            return InstanceItemKey{std::string(), *index};
+        const auto rest = key.substr(list.size());
+        for (const auto part : kItemParts)
+            if (const auto index = indexAfter(rest, part))
+                return InstanceItemKey{std::string(list) + "_COUNT", *index};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> storedItemCount(const PropertyBag& bag, std::string_view countKey) {
+    if (!bag.contains(countKey) || bag.objectClass(countKey))
+        return std::nullopt;
+    const auto count = wholeValue(bag.Read(countKey));
+    if (!count || *count < 0 || *count > kMaxItems)
+        return std::nullopt;
+    return count;
+}
+
+std::string quotedForMessage(std::string_view text) {
+    return shown(text);
 }
 
 } // namespace frame

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::com {
@@ -9,6 +12,9 @@ class PropertyBag;
 }
 
 namespace frame {
+
+/// The most items a list of a saved instance holds: the DTM reads no larger count.
+inline constexpr std::int64_t kMaxInstanceItems = 32767;
 
 /// Checks that `bag`, read from an instance file, holds only what the DTM saves of an instance,
 /// whole: its known keys, every counted item with its name, type and data, each stored variable
@@ -23,5 +29,39 @@ namespace frame {
 /// "ORIGIN, line N: REASON" for the first fault found.
 void checkInstanceContent(const platform::com::PropertyBag& bag,
                           const std::vector<std::size_t>& lines, const std::string& origin);
+
+/// Checks that the DTM took every variable `stored` holds, as it was stored: `held` is what the
+/// DTM saves right after it was loaded from `stored`. A variable its DD does not have, or whose
+/// stored value its type does not take, the DTM passes over when it loads and drops at its next
+/// save: the file is refused instead, naming the line of the item. Checks the offline data, the
+/// user's own; the online data are the DTM's copy of the device's values, which it renews from
+/// the device and drops once they are too old. `lines` and `origin` as checkInstanceContent()
+/// takes them; raises ComError E_FAIL "ORIGIN, line N: REASON".
+void checkInstanceHeld(const platform::com::PropertyBag& stored,
+                       const std::vector<std::size_t>& lines,
+                       const platform::com::PropertyBag& held, const std::string& origin);
+
+/// True for a key of the bag itself that a saved instance may hold, in either of the DTM's
+/// layouts.
+bool isInstanceKey(std::string_view key);
+
+/// Where an item of a counted list stands: the key of its list's count and its index.
+struct InstanceItemKey {
+    std::string countKey;
+    std::int64_t index;
+};
+
+/// For the key of an item of a list ("FDTDATA_NAME12", "FDTONLINEDATA3"): where it stands;
+/// nullopt for any other key.
+std::optional<InstanceItemKey> instanceItemKey(std::string_view key);
+
+/// The count of items stored under `countKey` in `bag`, when it is one a list may have (0 to
+/// kMaxInstanceItems); nullopt otherwise.
+std::optional<std::int64_t> storedItemCount(const platform::com::PropertyBag& bag,
+                                            std::string_view countKey);
+
+/// `text` as a message quotes it: in single quotes, control characters as "?", a long text cut,
+/// with its length.
+std::string quotedForMessage(std::string_view text);
 
 } // namespace frame

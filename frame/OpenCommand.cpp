@@ -146,6 +146,11 @@ int run(CommandContext& context) {
     }
     if (!functionId)
         return badArgument(kOpen, context, "no function id");
+    if (!screenshot.empty() && !context.instanceFile.empty() &&
+        sameFile(screenshot, context.instanceFile))
+        return badArgument(kOpen, context,
+                           "--screenshot '" + screenshot +
+                               "' is the instance file itself; the picture would replace it");
 
     std::string problem;
     const auto application = makeApplication(!screenshot.empty(), problem);

@@ -59,16 +59,40 @@ void checkReplaceable(const struct stat& status, const std::filesystem::path& pa
         fileError(path, "cannot be written: " + systemReason(errno));
 }
 
-/// True for a name replaceWholeFile() gives its temporary file beside the file `stem` stands
-/// for: the stem (".NAME.") and six letters or digits.
+/// What the name of a temporary file of replaceWholeFile() holds after the target's: a word no
+/// user gives a file of theirs, and six letters or digits that make it unique.
+constexpr std::string_view kTemporaryMark = "fdtframe-save.";
+constexpr std::size_t kTemporaryUnique = 6;
+
+/// The stem of the temporary files beside `target`: ".NAME.fdtframe-save.".
+std::string temporaryStem(const std::filesystem::path& target) {
+    return "." + target.filename().string() + "." + std::string(kTemporaryMark);
+}
+
+/// True for a name replaceWholeFile() gives its temporary file, after the stem.
 bool isTemporaryName(std::string_view name, std::string_view stem) {
-    constexpr std::size_t kUnique = 6;
-    if (name.size() != stem.size() + kUnique || !name.starts_with(stem))
+    if (name.size() != stem.size() + kTemporaryUnique || !name.starts_with(stem))
         return false;
     for (const char c : name.substr(stem.size()))
         if (!std::isalnum(static_cast<unsigned char>(c)))
             return false;
     return true;
+}
+
+/// True when the file open as `descriptor` starts with `mark`.
+bool startsWith(int descriptor, std::string_view mark) {
+    std::string start(mark.size(), '\0');
+    std::size_t got = 0;
+    while (got < start.size()) {
+        const auto read =
+            ::pread(descriptor, start.data() + got, start.size() - got, static_cast<off_t>(got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return false;
+        got += static_cast<std::size_t>(read);
+    }
+    return start == mark;
 }
 
 void writeAll(int descriptor, std::string_view content) {
@@ -113,7 +137,7 @@ FileHandle replaceTarget(const std::filesystem::path& target, bool followed,
         checkReplaceable(old, target);
 
     // mkostemp creates with O_EXCL: a name that exists, a planted link included, is never opened.
-    std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string name = (folder / (temporaryStem(target) + "XXXXXX")).string();
     FileHandle handle(::mkostemp(name.data(), O_CLOEXEC));
     if (!handle)
         fileError(target, "cannot be written: no temporary file in " + folder.string() + ": " +
@@ -198,12 +222,33 @@ std::filesystem::path linkTarget(const std::filesystem::path& path) {
 }
 
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    // Each is taken where its links lead, also a link to a file that is not there yet.
+    std::filesystem::path left;
+    std::filesystem::path right;
+    if (!platform::com::ignoreErrors([&] {
+            left = linkTarget(a);
+            right = linkTarget(b);
+        }))
+        return false;
+    struct stat leftStatus {};
+    struct stat rightStatus {};
+    if (::stat(left.c_str(), &leftStatus) == 0 && ::stat(right.c_str(), &rightStatus) == 0)
+        return leftStatus.st_dev == rightStatus.st_dev && leftStatus.st_ino == rightStatus.st_ino;
     std::error_code ec;
-    if (std::filesystem::equivalent(a, b, ec))
-        return true;
-    const auto left = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
-    const auto right = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
-    return !ec && left == right;
+    const auto leftPath =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(left, ec), ec);
+    if (ec)
+        return false;
+    const auto rightPath =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(right, ec), ec);
+    return !ec && leftPath == rightPath;
+}
+
+bool sameFile(int descriptor, const std::filesystem::path& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(descriptor, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 FileHandle replaceWholeFile(const std::filesystem::path& path, std::string_view content,
@@ -227,26 +272,29 @@ void checkReplaceable(const std::filesystem::path& path) {
     checkReplaceable(status, target);
 }
 
-std::size_t removeStaleTemporaries(const std::filesystem::path& path) {
+std::size_t removeStaleTemporaries(const std::filesystem::path& path, std::string_view ownMark) {
     std::size_t removed = 0;
     std::filesystem::path target;
-    if (!platform::com::ignoreErrors([&] { target = linkTarget(path); }))
+    if (ownMark.empty() || !platform::com::ignoreErrors([&] { target = linkTarget(path); }))
         return removed;
     const auto folder = target.has_parent_path() ? target.parent_path() : ".";
-    const std::string stem = "." + target.filename().string() + ".";
+    const std::string stem = temporaryStem(target);
     std::error_code ec;
     for (std::filesystem::directory_iterator entry(folder, ec), end; !ec && entry != end;
          entry.increment(ec)) {
         const auto& candidate = entry->path();
         if (!isTemporaryName(candidate.filename().string(), stem))
             continue;
-        // Never through a link, never another user's file, never one a save still writes.
+        // Never through a link, never another user's file, never one with a name elsewhere (a
+        // copy the user linked), never one a save still writes, never one that does not start as
+        // the files of the program's saves do.
         const FileHandle handle(
             ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
         struct stat held {};
         struct stat named {};
         if (!handle || ::fstat(handle.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
-            held.st_uid != ::geteuid() || ::flock(handle.get(), LOCK_EX | LOCK_NB) != 0)
+            held.st_uid != ::geteuid() || held.st_nlink != 1 ||
+            ::flock(handle.get(), LOCK_EX | LOCK_NB) != 0 || !startsWith(handle.get(), ownMark))
             continue;
         // The name must still stand for the file that was found unlocked.
         if (::lstat(candidate.c_str(), &named) == 0 && named.st_dev == held.st_dev &&

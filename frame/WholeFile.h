@@ -45,9 +45,13 @@ inline std::string readWholeFile(const FileHandle& descriptor, const std::filesy
 /// Raises ComError E_FAIL for a chain of links that does not end.
 std::filesystem::path linkTarget(const std::filesystem::path& path);
 
-/// True when `a` and `b` name the same file once links are followed; false when either does
-/// not exist yet and their paths differ.
+/// True when `a` and `b` name the same file: the same device and inode once their links are
+/// followed (hard links to one file included), or, where either is not there yet, the same path
+/// once links are followed, even a link to a file that does not exist yet.
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+/// True when the file open as `descriptor` is the file `path` names once its links are followed.
+bool sameFile(int descriptor, const std::filesystem::path& path);
 
 /// How replaceWholeFile() treats a file that is already there.
 enum class Replace {
@@ -69,8 +73,9 @@ enum class Replace {
 /// user may write it (see checkReplaceable()).
 ///
 /// Answers the new file, open for reading; with `lock` it holds an exclusive advisory lock
-/// (flock) on it, taken before it replaced the old one. The temporary file is locked from its
-/// creation on, so that removeStaleTemporaries() leaves it alone. Raises ComError E_FAIL naming
+/// (flock) on it, taken before it replaced the old one. The temporary file ("." NAME
+/// ".fdtframe-save." and six letters or digits) is locked from its creation on, so that
+/// removeStaleTemporaries() leaves it alone. Raises ComError E_FAIL naming
 /// the file and the reason when it cannot be written; no temporary file is left behind then.
 FileHandle replaceWholeFile(const std::filesystem::path& path, std::string_view content,
                             Replace mode = Replace::Always, bool lock = false);
@@ -86,9 +91,12 @@ void replaceFolderEntry(const std::filesystem::path& path, std::string_view cont
 void checkReplaceable(const std::filesystem::path& path);
 
 /// Removes the temporary files replaceWholeFile() left beside the file `path` names when its
-/// process ended before it was done (killed, say): the user's own regular files of its naming
-/// that no process holds locked. Answers how many it removed; what it cannot examine or remove
-/// it leaves alone.
-std::size_t removeStaleTemporaries(const std::filesystem::path& path);
+/// process ended before it was done (killed, say). The temporary files bear a name no user
+/// gives (".NAME.fdtframe-save." and six letters or digits); one is removed only when it is
+/// besides that a regular file of the user's own, under no other name, that no process holds
+/// locked, and that starts with `ownMark`, the start of every file the caller saves: anything
+/// else of that name is the user's and stays. Answers how many it removed; what it cannot
+/// examine or remove it leaves alone.
+std::size_t removeStaleTemporaries(const std::filesystem::path& path, std::string_view ownMark);
 
 } // namespace frame

@@ -638,121 +638,111 @@ struct PropertyBag::StoredObject {
     bool operator==(const StoredObject& other) const = default;
 };
 
-// Reads the text form line by line; an object's entries follow on the lines after its own.
-class PropertyBag::TextReader {
-public:
-    TextReader(std::string_view text, std::string_view origin, std::vector<std::size_t>* entryLines)
-        : m_text(text), m_origin(origin), m_entryLines(entryLines) {}
+// An object whose entries are still being read: its own entries follow on the lines after its
+// line, up to a line "}".
+struct PropertyBag::LineParser::OpenObject {
+    std::string name;
+    std::shared_ptr<StoredObject> object;
+    std::size_t line;
+};
 
-    PropertyBag read() {
-        PropertyBag bag;
-        bool headerSeen = false;
-        while (nextLine()) {
-            if (!headerSeen) {
-                if (m_line != kHeader)
-                    lineReader().fail("the first line must be \"" + std::string(kHeader) + "\"");
-                headerSeen = true;
-                continue;
-            }
-            if (isClosingLine())
-                lineReader().fail("'}' without an object to close");
-            if (m_entryLines)
-                m_entryLines->push_back(m_lineNumber);
-            readEntry(bag, 0);
-        }
-        if (!headerSeen)
-            throw ComError(E_FAIL, std::string(kSource),
-                           std::string(m_origin) + ": empty, the line \"" + std::string(kHeader) +
-                               "\" is missing");
-        return bag;
+PropertyBag::LineParser::LineParser(std::string_view origin) : m_origin(origin) {}
+
+PropertyBag::LineParser::~LineParser() = default;
+
+std::size_t PropertyBag::LineParser::openObjects() const noexcept {
+    return m_open.size();
+}
+
+void PropertyBag::LineParser::line(std::string_view text) {
+    ++m_lineNumber;
+    if (m_lineNumber == 1 && text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    if (text.ends_with('\r'))
+        text.remove_suffix(1);
+    if (isBlankOrComment(text))
+        return;
+    LineReader reader(text, m_lineNumber, m_origin);
+    if (!m_headerSeen) {
+        if (text != kHeader)
+            reader.fail("the first line must be \"" + std::string(kHeader) + "\"");
+        m_headerSeen = true;
+        return;
     }
-
-private:
-    // Moves to the next line that is neither blank nor a comment; false at the end.
-    bool nextLine() {
-        while (!m_text.empty()) {
-            const std::size_t newline = m_text.find('\n');
-            m_line = m_text.substr(0, newline);
-            m_text.remove_prefix(newline == std::string_view::npos ? m_text.size() : newline + 1);
-            ++m_lineNumber;
-            if (m_line.ends_with('\r'))
-                m_line.remove_suffix(1);
-            if (!isBlankOrComment(m_line))
-                return true;
-        }
-        return false;
-    }
-
-    LineReader lineReader() const { return LineReader(m_line, m_lineNumber, m_origin); }
-
-    bool isClosingLine() const {
-        LineReader reader = lineReader();
-        reader.skipSpaces();
-        if (reader.peek() != '}')
-            return false;
+    reader.skipSpaces();
+    if (reader.peek() == '}') {
         reader.expect("}");
         reader.skipSpaces();
         if (!reader.atEnd())
             reader.fail("unexpected text after '}'");
-        return true;
+        if (m_open.empty())
+            reader.fail("'}' without an object to close");
+        OpenObject closed = std::move(m_open.back());
+        m_open.pop_back();
+        PropertyBag& parent = m_open.empty() ? m_bag : m_open.back().object->properties;
+        parent.put(closed.name, Variant(), std::move(closed.object));
+        return;
     }
+    if (m_open.empty()) {
+        m_entryLines.push_back(m_lineNumber);
+        entry(m_bag, text);
+    } else {
+        entry(m_open.back().object->properties, text);
+    }
+}
 
-    // The entry on the current line (and, for an object, the lines of its entries) into `bag`.
-    void readEntry(PropertyBag& bag, int depth) {
-        LineReader reader = lineReader();
-        reader.skipSpaces();
-        std::string name = reader.quoted();
-        reader.skipSpaces();
-        reader.expect("=");
-        reader.skipSpaces();
-        if (bag.contains(name))
-            reader.fail("the name \"" + name + "\" appears twice");
-        if (!reader.nextWordIs(kObjectType)) {
-            Variant value = reader.typedValue(0);
-            reader.skipSpaces();
-            if (!reader.atEnd())
-                reader.fail("unexpected text after the value");
-            bag.put(name, std::move(value), nullptr);
-            return;
-        }
-        reader.skipSpaces();
-        if (reader.nextWordIs(kNothing)) {
-            reader.skipSpaces();
-            if (!reader.atEnd())
-                reader.fail("unexpected text after the value");
-            bag.put(name, Variant(nullptr), nullptr);
-            return;
-        }
-        auto object = std::make_shared<StoredObject>();
-        object->progId = reader.quoted();
-        if (object->progId.empty())
-            reader.fail("an object needs the ProgID of its class");
-        reader.skipSpaces();
-        reader.expect("{");
+// The entry on the line `text` into `bag`; an object opens, to take the entries that follow.
+void PropertyBag::LineParser::entry(PropertyBag& bag, std::string_view text) {
+    LineReader reader(text, m_lineNumber, m_origin);
+    reader.skipSpaces();
+    std::string name = reader.quoted();
+    reader.skipSpaces();
+    reader.expect("=");
+    reader.skipSpaces();
+    if (bag.contains(name))
+        reader.fail("the name \"" + name + "\" appears twice");
+    if (!reader.nextWordIs(kObjectType)) {
+        Variant value = reader.typedValue(0);
         reader.skipSpaces();
         if (!reader.atEnd())
-            reader.fail("the entries of an object start on the next line");
-        if (depth + 1 >= kMaxNesting)
-            reader.fail("objects are nested too deeply");
-        const std::size_t opened = reader.lineNumber();
-        while (true) {
-            if (!nextLine())
-                throw ComError(E_FAIL, std::string(kSource),
-                               std::string(m_origin) + ", line " + std::to_string(opened) +
-                                   ": the object \"" + name + "\" is not closed with '}'");
-            if (isClosingLine())
-                break;
-            readEntry(object->properties, depth + 1);
-        }
-        bag.put(name, Variant(), std::move(object));
+            reader.fail("unexpected text after the value");
+        bag.put(name, std::move(value), nullptr);
+        return;
     }
+    reader.skipSpaces();
+    if (reader.nextWordIs(kNothing)) {
+        reader.skipSpaces();
+        if (!reader.atEnd())
+            reader.fail("unexpected text after the value");
+        bag.put(name, Variant(nullptr), nullptr);
+        return;
+    }
+    auto object = std::make_shared<StoredObject>();
+    object->progId = reader.quoted();
+    if (object->progId.empty())
+        reader.fail("an object needs the ProgID of its class");
+    reader.skipSpaces();
+    reader.expect("{");
+    reader.skipSpaces();
+    if (!reader.atEnd())
+        reader.fail("the entries of an object start on the next line");
+    if (m_open.size() + 1 >= static_cast<std::size_t>(kMaxNesting))
+        reader.fail("objects are nested too deeply");
+    m_open.push_back({std::move(name), std::move(object), m_lineNumber});
+}
 
-    std::string_view m_text;
-    std::string_view m_origin;
-    std::string_view m_line;
-    std::size_t m_lineNumber = 0;
-    std::vector<std::size_t>* m_entryLines;
-};
+PropertyBag PropertyBag::LineParser::finish(std::vector<std::size_t>* entryLines) {
+    if (!m_headerSeen)
+        throw ComError(E_FAIL, std::string(kSource),
+                       m_origin + ": empty, the line \"" + std::string(kHeader) + "\" is missing");
+    if (!m_open.empty())
+        throw ComError(E_FAIL, std::string(kSource),
+                       m_origin + ", line " + std::to_string(m_open.back().line) +
+                           ": the object \"" + m_open.back().name + "\" is not closed with '}'");
+    if (entryLines)
+        *entryLines = std::move(m_entryLines);
+    return std::move(m_bag);
+}
 
 Variant PropertyBag::Read(std::string_view name, const Variant& defaultValue) const {
     const auto it = m_index.find(name);
@@ -784,6 +774,13 @@ std::optional<std::string> PropertyBag::objectClass(std::string_view name) const
     if (it == m_index.end() || !m_entries[it->second].object)
         return std::nullopt;
     return m_entries[it->second].object->progId;
+}
+
+const PropertyBag* PropertyBag::objectProperties(std::string_view name) const {
+    const auto it = m_index.find(name);
+    if (it == m_index.end() || !m_entries[it->second].object)
+        return nullptr;
+    return &m_entries[it->second].object->properties;
 }
 
 void PropertyBag::Write(std::string_view name, const Variant& value) {
@@ -902,13 +899,13 @@ std::string PropertyBag::toText() const {
 
 PropertyBag PropertyBag::fromText(std::string_view text, std::string_view origin,
                                   std::vector<std::size_t>* entryLines) {
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
-    std::vector<std::size_t> lines;
-    auto bag = TextReader(text, origin, entryLines ? &lines : nullptr).read();
-    if (entryLines)
-        *entryLines = std::move(lines);
-    return bag;
+    LineParser parser(origin);
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        parser.line(text.substr(0, newline));
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+    }
+    return parser.finish(entryLines);
 }
 
 void PropertyBag::saveToFile(const std::filesystem::path& path) const {

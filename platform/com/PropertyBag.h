@@ -72,6 +72,9 @@ public:
     /// The ProgID of the object stored under `name`, without making the object; nullopt when
     /// the entry is missing or holds no object. Lets a reader refuse a class before it is made.
     std::optional<std::string> objectClass(std::string_view name) const;
+    /// The properties the object stored under `name` saved of itself, without making the
+    /// object; nullptr when the entry is missing or holds no object.
+    const PropertyBag* objectProperties(std::string_view name) const;
     std::size_t count() const noexcept { return m_entries.size(); }
     /// The names in the order they were first written.
     std::vector<std::string> names() const;
@@ -91,6 +94,9 @@ public:
     static PropertyBag fromText(std::string_view text, std::string_view origin = "property bag",
                                 std::vector<std::size_t>* entryLines = nullptr);
 
+    /// Reads a text form as its lines come (see below).
+    class LineParser;
+
     /// Writes the text form to `path` through a temporary file, so that a failed write never
     /// leaves a half-written bag behind. Raises E_FAIL when the file cannot be written.
     void saveToFile(const std::filesystem::path& path) const;
@@ -108,7 +114,6 @@ private:
         Variant value; ///< for a stored object: Nothing, with the object in `object`
         std::shared_ptr<const StoredObject> object;
     };
-    class TextReader;
 
     void put(std::string_view name, Variant value, std::shared_ptr<const StoredObject> object);
     void appendEntries(std::string& out, int depth) const;
@@ -123,6 +128,41 @@ private:
     std::vector<Entry> m_entries;
     // name -> position in m_entries; transparent, so lookups by string_view build no string
     std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> m_index;
+};
+
+/// Reads a text form as its lines come, for a reader that holds one line of a large file at
+/// a time besides the bag: line() takes each line in order, without its line end, and
+/// finish() the end of the text. Reads as fromText() does, with the same errors, each raised
+/// by the line that shows it.
+class PropertyBag::LineParser {
+public:
+    explicit LineParser(std::string_view origin = "property bag");
+    ~LineParser();
+    LineParser(const LineParser&) = delete;
+    LineParser& operator=(const LineParser&) = delete;
+
+    /// The next line of the text.
+    void line(std::string_view text);
+    /// The entries of the bag itself read so far: an object enters it once it is closed.
+    const PropertyBag& bag() const noexcept { return m_bag; }
+    /// The number of the last line given.
+    std::size_t lineNumber() const noexcept { return m_lineNumber; }
+    /// How many objects are open after the last line: 0 between the bag's own entries.
+    std::size_t openObjects() const noexcept;
+    /// The bag read; `entryLines` as fromText() fills it. Raises ComError E_FAIL for a text
+    /// without its first line or with an object not closed.
+    PropertyBag finish(std::vector<std::size_t>* entryLines = nullptr);
+
+private:
+    struct OpenObject;
+    void entry(PropertyBag& bag, std::string_view text);
+
+    std::string m_origin;
+    PropertyBag m_bag;
+    std::vector<std::size_t> m_entryLines;
+    std::vector<OpenObject> m_open;
+    std::size_t m_lineNumber = 0;
+    bool m_headerSeen = false;
 };
 
 } // namespace platform::com

@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +26,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +75,21 @@ std::string repeated(const std::string& text, int count) {
 /// `text` without its first line.
 std::string withoutFirstLine(const std::string& text) {
     return text.substr(text.find('\n') + 1);
+}
+
+/// The number of the line of `text` that holds `needle`.
+std::size_t lineOf(const std::string& text, const std::string& needle) {
+    const auto at = text.find(needle);
+    EXPECT_NE(at, std::string::npos) << needle;
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n'));
+}
+
+/// The index of the first item of `text` whose name is `name` ("12" of "FDTDATA_NAME12").
+std::string itemIndex(const std::string& text, const std::string& name) {
+    const auto at = text.find("\" = BSTR \"" + name + "\"\n");
+    EXPECT_NE(at, std::string::npos) << name;
+    const auto start = text.rfind("_NAME", at) + 5;
+    return text.substr(start, at - start);
 }
 
 /// `reason` with the line it starts with ("line N: ...") one line further down.
@@ -273,7 +291,7 @@ TEST_F(InstanceFileTest, AMissingSourceFileFailsWithoutTouchingTheInstance) {
     const auto notData = testsupport::writeFile(folder / "not-data", "no exported data");
     const auto result = run(a, {"import", notData.string()});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(result.err, HasSubstr("did not take the data"));
+    EXPECT_THAT(result.err, HasSubstr(notData.string() + " holds no data that `export` writes"));
     EXPECT_EQ(frame::readWholeFile(a), before);
 }
 
@@ -328,14 +346,52 @@ TEST_F(InstanceFileTest, ADamagedFileIsRefusedWithItsLineAndReasonAndNeverSavedO
          [](auto& text) { return withLineEnd(text, "\"FDTDATA_DATA1\" = I4 ", "99"); },
          "the file was changed or has more appended",
          ": the stored polling address '99' is no address from 0 to 63"},
+        {"a tag of a kilobyte",
+         [](auto& text) {
+             return withLineEnd(text, "\"FDTDATA_DATA2\" = BSTR ",
+                                "\"" + std::string(1 << 10, 'T') + "\"");
+         },
+         "the file was changed or has more appended",
+         ": the stored tag 'TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT...' "
+         "(1024 bytes) is longer than the 32 characters of a device's tag"},
+        // No value of a saved instance comes near that: it is refused before it is read whole.
         {"a tag of a megabyte",
          [](auto& text) {
              return withLineEnd(text, "\"FDTDATA_DATA2\" = BSTR ",
                                 "\"" + std::string(1 << 20, 'T') + "\"");
          },
          "the file was changed or has more appended",
-         ": the stored tag 'TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT...' "
-         "(1048576 bytes) is longer than the 32 characters of a device's tag"},
+         "line " + std::to_string(lineOf(old, "\"FDTDATA_DATA2\"")) +
+             ": the value of 'FDTDATA_DATA2' is longer than any value of a saved instance (more "
+             "than 65536 bytes)"},
+        // The DTM's DD has no variable of that name: the DTM would drop the value and the
+        // attributes at its next save.
+        {"a variable renamed with its attributes",
+         [](auto& text) {
+             return replaced(
+                 replaced(text, "TSY\xE2\x80\xA0pv_damping\"", "TSY\xE2\x80\xA0pv_dampinx\""),
+                 "TSY\xE2\x80\xA0pv_damping\xE2\x80\xA0", "TSY\xE2\x80\xA0pv_dampinx\xE2\x80\xA0");
+         },
+         "line 1: the checksum does not match the content",
+         "line " + std::to_string(lineOf(old, "TSY\xE2\x80\xA0pv_damping\"")) +
+             ": 'pv_dampinx' is no variable the DTM keeps of the device: the stored value would "
+             "be lost at the next save"},
+        // Its type takes no text: the DTM would keep the variable's default instead.
+        {"a text stored for a 4-byte integer",
+         [](auto& text) {
+             const auto index = itemIndex(text, "TSY\xE2\x80\xA0"
+                                                "final_assembly_number");
+             return withLineEnd(withLineEnd(text, "\"FDTDATA_TYPE" + index + "\" = ", "I4 8"),
+                                "\"FDTDATA_DATA" + index + "\" = ", "BSTR \"abc\"");
+         },
+         "the file was changed or has more appended",
+         "line " +
+             std::to_string(lineOf(old, "\"FDTDATA_DATA" +
+                                            itemIndex(old, "TSY\xE2\x80\xA0"
+                                                           "final_assembly_number") +
+                                            "\"")) +
+             ": the stored value BSTR \"abc\" is none the variable 'final_assembly_number' "
+             "takes"},
         {"one bit of the checksum line's mark",
          [](auto& text) {
              return text.starts_with("# fdtframe instance")
@@ -411,26 +467,91 @@ TEST_F(InstanceFileTest, AFileTheUserMayNotReplaceIsLeftAsItWasWithTheReason) {
     }
 }
 
-TEST_F(InstanceFileTest, WhatAKilledSaveLeftBesideTheFileIsRemovedUnlessASaveStillHoldsIt) {
-    const auto file = folder / "pt.dtm";
-    ASSERT_EQ(run(file, {"set", "pv_damping=2.5"}).exitCode, 0);
-    const auto stale = testsupport::writeFile(folder / ".pt.dtm.a1B2c3", "half an instance");
-    const auto held = testsupport::writeFile(folder / ".pt.dtm.Z9y8X7", "a save in progress");
-    const frame::FileHandle holding(::open(held.c_str(), O_RDONLY | O_CLOEXEC));
-    ASSERT_EQ(::flock(holding.get(), LOCK_EX), 0);
-    const auto victim = testsupport::writeFile(folder / "victim", "kept");
-    std::filesystem::create_symlink(victim, folder / ".pt.dtm.L1nk00");
-    const auto other = testsupport::writeFile(folder / ".pt.dtm.tmp", "not of a save");
+/// Every writing command, refused ones included, removes beside its instance file only what a
+/// save of the program's own left when it was killed, and no file of the user's, however like
+/// such a file it looks.
+TEST_F(InstanceFileTest, OnlyWhatAKilledSaveLeftIsRemovedNeverAFileOfTheUsers) {
+    const auto source = uploadedInstance("source.dtm");
+    const auto saved = frame::readWholeFile(source);
+    const auto document = run(source, {"parameters"});
+    ASSERT_EQ(document.exitCode, 0) << document.err;
+    const auto documentFile = testsupport::writeFile(folder / "source.xml", document.out);
+    const auto exported = folder / "source.export";
+    ASSERT_EQ(run(source, {"export", exported.string()}).exitCode, 0);
 
-    ASSERT_EQ(run(file, {"set", "pv_damping=3.5"}).exitCode, 0);
-    EXPECT_FALSE(std::filesystem::exists(stale));
-    EXPECT_TRUE(std::filesystem::exists(held));
-    EXPECT_TRUE(std::filesystem::is_symlink(folder / ".pt.dtm.L1nk00"));
-    EXPECT_EQ(frame::readWholeFile(victim), "kept");
-    EXPECT_TRUE(std::filesystem::exists(other));
+    const struct {
+        const char* what;
+        bool exists;
+        bool readOnly;
+        std::vector<std::string> command;
+        int exitCode;
+    } commands[] = {
+        {"new on a missing file", false, false, {"new"}, 0},
+        {"set", true, false, {"set", "pv_damping=2.5"}, 0},
+        {"upload", true, false, {"upload"}, 0},
+        {"set-parameters", true, false, {"set-parameters", documentFile.string()}, 0},
+        {"import", true, false, {"import", exported.string()}, 0},
+        {"download", true, false, {"download", "pv_damping=3"}, 0},
+        {"write", true, false, {"write"}, 0},
+        {"set, refused on a read-only file", true, true, {"set", "pv_damping=2.5"}, 1},
+        {"upload, refused on a read-only file", true, true, {"upload"}, 1},
+    };
+    // What a user may keep beside an instance: backups, notes, editor files, and files named as
+    // the program's temporary files are, which are not the program's all the same.
+    const std::vector<std::pair<std::string, std::string>> usersFiles = {
+        {".pt.dtm.backup", saved},
+        {".pt.dtm.before", "notes\n"},
+        {".pt.dtm.a1B2c3", saved},
+        {"pt.dtm~", saved},
+        {".pt.dtm.swp", "swap"},
+        {"#pt.dtm#", "autosave"},
+        {".pt.dtm.fdtframe-save.N0tes1", "my notes\n"},
+        {".pt.dtm.fdtframe-save.Empty0", ""},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        const auto place = folder / "place";
+        std::filesystem::remove_all(place);
+        std::filesystem::create_directory(place);
+        const auto file = place / "pt.dtm";
+        if (c.exists)
+            std::filesystem::copy_file(source, file);
+        if (c.readOnly) {
+            ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+        }
+        for (const auto& [name, content] : usersFiles)
+            testsupport::writeFile(place / name, content);
+        // One of the program's name and start, but also the user's under another name.
+        const auto kept = testsupport::writeFile(place / "kept.dtm", saved);
+        std::filesystem::create_hard_link(kept, place / ".pt.dtm.fdtframe-save.L1nked");
+        const auto victim = testsupport::writeFile(place / "victim", saved);
+        std::filesystem::create_symlink(victim, place / ".pt.dtm.fdtframe-save.Sym000");
+        // A save in progress holds its file.
+        const auto held = testsupport::writeFile(place / ".pt.dtm.fdtframe-save.H0ld3r", saved);
+        const frame::FileHandle holding(::open(held.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(::flock(holding.get(), LOCK_EX), 0);
+        // What a killed save left: the program's name, a start of an instance, no holder.
+        const auto stale =
+            testsupport::writeFile(place / ".pt.dtm.fdtframe-save.St4le1", saved.substr(0, 100));
+
+        const auto result = run(file, c.command);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+
+        EXPECT_FALSE(std::filesystem::exists(stale));
+        for (const auto& [name, content] : usersFiles)
+            EXPECT_EQ(frame::readWholeFile(place / name), content) << name;
+        EXPECT_EQ(frame::readWholeFile(place / ".pt.dtm.fdtframe-save.L1nked"), saved);
+        EXPECT_TRUE(std::filesystem::is_symlink(place / ".pt.dtm.fdtframe-save.Sym000"));
+        EXPECT_EQ(frame::readWholeFile(victim), saved);
+        EXPECT_EQ(frame::readWholeFile(held), saved);
+        if (c.readOnly) {
+            EXPECT_EQ(frame::readWholeFile(file), saved);
+        }
+    }
     // A command that only reads the file leaves everything beside it alone.
-    const auto again = testsupport::writeFile(folder / ".pt.dtm.d4E5f6", "half an instance");
-    ASSERT_EQ(run(file, {"parameters"}).exitCode, 0);
+    const auto again =
+        testsupport::writeFile(folder / ".source.dtm.fdtframe-save.d4E5f6", saved.substr(0, 100));
+    ASSERT_EQ(run(source, {"parameters"}).exitCode, 0);
     EXPECT_TRUE(std::filesystem::exists(again));
 }
 
@@ -726,6 +847,279 @@ TEST(InstanceFileLock, TwoProcessesSavingOneFileNeverLoseAnAcknowledgedEdit) {
         EXPECT_THAT(stored, HasSubstr(bravo));
     }
     EXPECT_EQ(testsupport::fileNames(folder), std::vector<std::string>{"shared.dtm"});
+}
+
+/// No command writes its output over its own instance file, under whatever name it is given:
+/// each is refused as a usage error, and the file stays as it was.
+TEST_F(InstanceFileTest, NoOutputOfACommandGoesOverItsInstanceFile) {
+    const auto file = uploadedInstance("own.dtm");
+    const auto content = frame::readWholeFile(file);
+    const auto link = folder / "link.png";
+    std::filesystem::create_symlink(file, link);
+    const auto linkedFolder = folder / "linked folder";
+    std::filesystem::create_directory_symlink(folder, linkedFolder);
+    const auto hardLink = folder / "hard.png";
+    std::filesystem::create_hard_link(file, hardLink);
+    const auto pictures = folder / "pictures";
+    std::filesystem::create_directory(pictures);
+    std::filesystem::create_symlink(file, pictures / "function1.bmp");
+    for (const auto& target : {file, link, linkedFolder / "own.dtm", hardLink}) {
+        for (const auto& command : std::vector<std::vector<std::string>>{
+                 {"open", "4096", "--screenshot", target.string()},
+                 {"export", target.string()},
+             }) {
+            SCOPED_TRACE(::testing::PrintToString(command));
+            const auto result = run(file, command);
+            EXPECT_EQ(result.exitCode, 2);
+            EXPECT_THAT(result.err, HasSubstr("is the instance file itself"));
+            EXPECT_EQ(frame::readWholeFile(file), content);
+        }
+    }
+    const auto document = run(file, {"document", "1", "--pictures", pictures.string()});
+    EXPECT_EQ(document.exitCode, 2);
+    EXPECT_THAT(document.err, HasSubstr("function1.bmp is the instance file"));
+    EXPECT_EQ(frame::readWholeFile(file), content);
+
+    // A file not there yet, and a link that leads to where it will be.
+    const auto missing = folder / "missing.dtm";
+    const auto dangling = folder / "dangling.png";
+    std::filesystem::create_symlink(missing, dangling);
+    const auto refused = run(missing, {"open", "4096", "--screenshot", dangling.string()});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+
+    // stdout or stderr into the instance file, as a shell's ">>" makes them.
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        SCOPED_TRACE(stream);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int appended = ::open(file.c_str(), O_WRONLY | O_APPEND);
+            ::dup2(appended, stream);
+            testsupport::SampleDDRegistry registry(testsupport::fdtframeRegistryKeys());
+            platform::async::VirtualClock clock;
+            std::ostringstream out;
+            std::ostringstream err;
+            std::_Exit(frame::runFdtFrame({"--instance", file.string(), "parameters"}, clock, out,
+                                          err, nullptr, false, nullptr,
+                                          /*standardStreams=*/true));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(frame::readWholeFile(file), content);
+    }
+}
+
+/// Each command that may write the instance file says on stderr what it did to it; one that
+/// only reads it says nothing of it.
+TEST_F(InstanceFileTest, EachCommandThatMayWriteTheFileSaysWhatItDidToIt) {
+    const auto source = uploadedInstance("source.dtm");
+    const auto document =
+        testsupport::writeFile(folder / "source.xml", run(source, {"parameters"}).out);
+    const auto exported = folder / "source.export";
+    ASSERT_EQ(run(source, {"export", exported.string()}).exitCode, 0);
+    const auto file = folder / "pt.dtm";
+    const struct {
+        std::vector<std::string> command;
+        std::string says;
+    } cases[] = {
+        {{"new"}, "fdtframe new: created the instance file " + file.string() + "\n"},
+        {{"set", "pv_damping=2.5"}, "fdtframe set: saved the instance in " + file.string() + "\n"},
+        {{"upload"}, "fdtframe upload: saved the instance in " + file.string() + "\n"},
+        {{"set-parameters", document.string()},
+         "fdtframe set-parameters: saved the instance in " + file.string() + "\n"},
+        {{"import", exported.string()},
+         "fdtframe import: saved the instance in " + file.string() + "\n"},
+        {{"download", "pv_damping=3"},
+         "fdtframe download: saved the new value of pv_damping in " + file.string() +
+             " before sending anything"},
+        {{"download"}, "fdtframe download: saved the instance in " + file.string() + "\n"},
+        {{"write"}, "fdtframe write: saved the instance in " + file.string() + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.command));
+        const auto result = run(file, c.command);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_THAT(result.err, HasSubstr(c.says));
+    }
+    for (const auto& command : std::vector<std::vector<std::string>>{{"parameters"}, {"verify"}}) {
+        SCOPED_TRACE(::testing::PrintToString(command));
+        const auto result = run(file, command);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_THAT(result.err, Not(HasSubstr(file.string())));
+    }
+    line.device().busy(devices::sim::SimHartDevice::kForever);
+    const auto failed = run(file, {"upload"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_THAT(failed.err, HasSubstr("the instance file " + file.string() + " is left as it was"));
+}
+
+/// A run that writes an instance file holds it exclusively, one that reads it holds it shared:
+/// a writer waits for a reader and a reader for a writer, and readers do not wait for each other.
+/// The test holds the file as a run of either kind would, and sees on the run's stderr whether it
+/// waits.
+TEST(InstanceFileLock, AWriterWaitsForReadersAndAReaderForAWriterOnly) {
+    const auto folder = testsupport::makeTempDir("locked");
+    const auto file = folder / "shared.dtm";
+    ASSERT_EQ(testsupport::runFdtframe({"-q", "--instance", file.string(), "new"}).exitCode, 0);
+    const struct {
+        const char* what;
+        int held;
+        std::vector<std::string> command;
+        bool waits;
+    } cases[] = {
+        {"a writer while a reader reads", LOCK_SH, {"set", "pv_damping=2.5"}, true},
+        {"a reader while a writer writes", LOCK_EX, {"parameters"}, true},
+        {"a reader while a reader reads", LOCK_SH, {"parameters"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame::FileHandle holding(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(::flock(holding.get(), c.held), 0);
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // The lock stays the test's alone.
+            holding.reset();
+            ::close(pipe[0]);
+            ::dup2(pipe[1], STDERR_FILENO);
+            std::vector<std::string> arguments{"-q", "--instance", file.string()};
+            arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+            std::ostringstream out;
+            std::_Exit(testsupport::runFdtframe(arguments, out, std::cerr));
+        }
+        ::close(pipe[1]);
+        // Until the run says it waits, or ends.
+        std::string err;
+        char piece[256];
+        for (ssize_t got; err.find("waiting for") == std::string::npos &&
+                          (got = ::read(pipe[0], piece, sizeof piece)) > 0;)
+            err.append(piece, static_cast<std::size_t>(got));
+        EXPECT_EQ(err.find("waiting for " + file.string()) != std::string::npos, c.waits) << err;
+        holding.reset();
+        for (ssize_t got; (got = ::read(pipe[0], piece, sizeof piece)) > 0;)
+            err.append(piece, static_cast<std::size_t>(got));
+        ::close(pipe[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+    }
+    EXPECT_THAT(frame::readWholeFile(file), HasSubstr(" 2.5\n"));
+}
+
+/// What a run of fdtframe in a process of its own wrote on stderr, and how it ended.
+struct ChildRun {
+    int exitCode = -1;
+    std::string err;
+    /// The most memory the process held at once, in KiB.
+    long peakKiB = 0;
+};
+
+/// The fdtframe program the build made, run with `arguments` in a process of its own.
+ChildRun runProgram(const std::vector<std::string>& arguments, const std::filesystem::path& err) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        const int log = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(log, STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>(TSY_FDTFRAME_PATH)};
+        for (const auto& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TSY_FDTFRAME_PATH, argv.data());
+        std::_Exit(127);
+    }
+    ChildRun result;
+    int status = 0;
+    struct rusage usage {};
+    EXPECT_EQ(::wait4(child, &status, 0, &usage), child);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.peakKiB = usage.ru_maxrss;
+    result.err = frame::readWholeFile(err);
+    return result;
+}
+
+/// The resident memory this process holds now, in KiB.
+long residentKiB() {
+    const auto status = frame::readWholeFile("/proc/self/status");
+    const auto at = status.find("VmRSS:");
+    return at == std::string::npos ? 0 : std::stol(status.substr(at + 6));
+}
+
+/// Files of some 60 MB that a checksum made anew lets through: each is refused with its line,
+/// before the process holds more memory than a data set of a DTM takes.
+TEST_F(InstanceFileTest, AHostileFileOfManyMegabytesIsRefusedWithItsLineInLittleMemory) {
+    // The program's peak counts the memory this process held when it started the program: this
+    // process makes no instance and holds no big file itself.
+    const auto pt = folder / "pt.dtm";
+    ASSERT_EQ(runProgram({"--instance", pt.string(), "upload"}, folder / "err").exitCode, 0);
+    const auto body = withoutFirstLine(frame::readWholeFile(pt));
+    const auto lines = static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n'));
+    const std::string onlineCount = "\"FDTONLINEDATA_COUNT\" = I4 ";
+    const auto countAt = body.find(onlineCount) + onlineCount.size();
+    const int counted = std::stoi(body.substr(countAt, body.find('\n', countAt) - countAt));
+    constexpr std::size_t kSize = 60u << 20;
+    const struct {
+        const char* what;
+        std::function<std::string()> text;
+        std::string reason;
+    } cases[] = {
+        {"an unknown key holding 31 million numbers",
+         [&] {
+             std::string text = body + "\"big\" = Array R8 0 [1";
+             text.reserve(kSize + 16);
+             while (text.size() < kSize)
+                 text += ",1";
+             return text + "]\n";
+         },
+         "line " + std::to_string(lines + 2) + ": 'big' is no key of a saved instance"},
+        {"a value of 60 MB",
+         [&] {
+             return body + "\"SDKManagerPersistent\" = BSTR \"" + std::string(kSize, 'x') + "\"\n";
+         },
+         "line " + std::to_string(lines + 2) +
+             ": the value of 'SDKManagerPersistent' is longer than any value of a saved instance"},
+        {"items each within bounds, as many as a list counts",
+         [&] {
+             auto text = withLineEnd(body, onlineCount, "32767");
+             text.reserve(kSize + 4096);
+             const std::string value(1800, 'x');
+             for (int i = counted + 1; i <= 32767; ++i) {
+                 const auto index = std::to_string(i);
+                 text += "\"FDTONLINEDATA_NAME" + index + "\" = BSTR \"TSY\xE2\x80\xA0v" + index +
+                         "\"\n\"FDTONLINEDATA_TYPE" + index + "\" = I4 8\n\"FDTONLINEDATA_DATA" +
+                         index + "\" = BSTR \"" + value + "\"\n";
+             }
+             return text;
+         },
+         ": the file holds more than the data set of a DTM: more than 16 MiB once read"},
+    };
+    const auto file = folder / "hostile.dtm";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Written by a process of its own, which alone holds the text.
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            const auto text = c.text();
+            testsupport::writeFile(file, frame::InstanceFile::checksumLine(text) + text);
+            std::_Exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        ASSERT_GT(std::filesystem::file_size(file), 55u << 20);
+        if (residentKiB() > 32 * 1024)
+            GTEST_SKIP() << "this process holds " << residentKiB()
+                         << " KiB, which a program it starts counts as its own: run the test "
+                            "alone";
+        const auto result = runProgram({"--instance", file.string(), "parameters"}, folder / "err");
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_THAT(result.err, HasSubstr(file.string() + ", line "));
+        EXPECT_THAT(result.err, HasSubstr(c.reason));
+        EXPECT_LT(result.peakKiB, 64 * 1024) << "KiB at the most";
+    }
 }
 
 class InstanceSaveRequestTest : public testsupport::FrameDtmTest {

@@ -36,6 +36,15 @@ inline FdtframeRun runFdtframe(const std::vector<std::string>& arguments) {
     return {code, out.str(), err.str()};
 }
 
+/// fdtframe with `arguments` as runFdtframe() runs it, writing to `out` and `err` as it goes
+/// rather than once it is done; answers its exit code.
+inline int runFdtframe(const std::vector<std::string>& arguments, std::ostream& out,
+                       std::ostream& err) {
+    SampleDDRegistry registry(fdtframeRegistryKeys());
+    platform::async::VirtualClock clock;
+    return frame::runFdtFrame(arguments, clock, out, err);
+}
+
 /// Runs of the tool, one after the other, against one simulated device that keeps its state
 /// between them, as a device on the line does: what one run downloads, the next one reads.
 class FdtframeLine {
