@@ -191,6 +191,11 @@ std::string payloadOf(const std::string& typed) {
     return blank == std::string::npos ? std::string() : typed.substr(blank + 1);
 }
 
+/// The variables the DTM's channel sets from the address it connects with.
+bool isAddressVariable(std::string_view variable) {
+    return variable == "polling_address" || variable == "tag" || variable == "longTag";
+}
+
 /// A stored value as a message shows it: cut when long.
 std::string shownValue(const std::string& typed) {
     if (typed == "BSTR \"\\0Empty\"")
@@ -400,7 +405,9 @@ void checkInstanceHeld(const PropertyBag& stored, const std::vector<std::size_t>
     for (auto& item : storedItems(held, kOffline))
         taken.emplace(std::move(item.name), std::move(item.data));
     // The DTM connects with the address its address items hold, and sets the variables of the
-    // tag and the polling address from them: a value they give is no value passed over.
+    // tag and the polling address (by their HART names, as it finds them) from them: a value
+    // they give is no value passed over. Any other variable that happens to hold the same
+    // value is checked like the rest.
     std::set<std::string> addressValues;
     for (const auto& item : storedItems(stored, kOffline))
         if (item.name == "POLLADDRESS" || item.name == "TAGNAME")
@@ -433,8 +440,8 @@ void checkInstanceHeld(const PropertyBag& stored, const std::vector<std::size_t>
             fault(item.nameKey,
                   "'" + variable + "' is no variable the DTM keeps of the device: the stored " +
                       (isAttributes ? "attributes" : "value") + " would be lost at the next save");
-        if (found->second == item.data ||
-            (!isAttributes && addressValues.contains(payloadOf(found->second))))
+        if (found->second == item.data || (!isAttributes && isAddressVariable(variable) &&
+                                           addressValues.contains(payloadOf(found->second))))
             continue;
         if (isAttributes)
             fault(item.dataKey, "the DTM does not take the stored attributes of the variable '" +
