@@ -71,7 +71,8 @@ void applyEdits(DtmInstance& dtm, const std::vector<ParameterEdit>& edits) {
         return;
     const auto document = editedDocument(dtm.parameters(), edits);
     std::string refusal;
-    if (dtm.setParameters(document, &refusal))
+    bool cancelled = false;
+    if (dtm.setParameters(document, &refusal, &cancelled))
         return;
     // Its first message says why; the ones after it that it failed. A stored value it quotes
     // may be of any length: the message shows its start.
@@ -84,6 +85,12 @@ void applyEdits(DtmInstance& dtm, const std::vector<ParameterEdit>& edits) {
             reason.pop_back();
         reason += "...";
     }
+    // The user's own answer: no fault of the edits, and nothing is changed.
+    if (cancelled)
+        throw platform::com::ComError(
+            platform::com::E_ABORT, "fdtframe",
+            "the edits were cancelled at a dialog of the DTM; nothing was changed" +
+                (reason.empty() ? std::string() : ": " + reason));
     if (aboutAnEdit(reason, edits))
         throw platform::com::ComError(platform::com::E_INVALIDARG, "fdtframe",
                                       "the DTM refused the edits: " + reason);

@@ -31,8 +31,9 @@ std::string editedDocument(const ParameterDocument& document,
 /// DTM's document is read, every edit checked against it before anything changes, and the
 /// document with the new values handed back (IDtmParameter::SetParameters), which marks each
 /// value to be written to the device. Raises ComError E_INVALIDARG naming the variable and the
-/// reason for an edit the document or the DTM refuses (nothing is changed then), another
-/// ComError when the DTM cannot be asked.
+/// reason for an edit the document or the DTM refuses (nothing is changed then), E_ABORT when
+/// the user cancelled a dialog the DTM showed for the edits (nor is anything changed then),
+/// another ComError when the DTM cannot be asked.
 void applyEdits(DtmInstance& dtm, const std::vector<ParameterEdit>& edits);
 
 /// Each edited variable as the instance's parameter document gives it now, once, in the order of

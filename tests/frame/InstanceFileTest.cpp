@@ -533,11 +533,14 @@ TEST_F(InstanceFileTest, ValuesNoDeviceCanHoldAreRefusedInEveryPathWithTheirCaus
     } cases[] = {
         {{"set", "final_assembly_number=1e30"},
          2,
-         "'1e30' is out of the range of 'final_assembly_number' (0 to 18446744073709551615)"},
+         "VARIABLE final_assembly_number: the value '1e30' does not fit its 3 bytes "
+         "(0 to 16777215)"},
+        {{"set", "final_assembly_number=16777216"}, 2, "does not fit its 3 bytes (0 to 16777215)"},
+        {{"set", "display_contrast=9"}, 2, "is out of the range of 'display_contrast' (-5 to 5)"},
         {{"set", "display_update_interval=-1e30"},
          2,
          "'-1e30' is out of the range of 'display_update_interval' (0.1 to 10 s)"},
-        {{"verify", "--set", "final_assembly_number=1e30"}, 2, "'1e30' is out of the range"},
+        {{"verify", "--set", "final_assembly_number=1e30"}, 2, "(0 to 16777215)"},
         {{"download", "display_update_interval=1e30"}, 2, "'1e30' is out of the range"},
         {{"set", "pv_damping=inf"}, 2, "'inf' is no number for 'pv_damping'"},
         {{"set", "date=1899-12-31"},
