@@ -145,15 +145,6 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
     DtmInstance dtm(frame, err, prefix, instanceFile);
     if (!dtm.open(communication))
         return dtm.finish(kExitFailed);
-    const auto check = [&] {
-        try {
-            editedDocument(dtm.parameters(), edits);
-            return kExitDone;
-        } catch (const ComError& error) {
-            dtm.report(error.description());
-            return error.number() == platform::com::E_INVALIDARG ? kExitUsage : kExitFailed;
-        }
-    };
     // A new instance's data set holds the DD's defaults, and a download writes every value the
     // data set knows: read the device first, so that what goes back is the device's own
     // configuration with the user's edits. The edits are checked against the document the
@@ -164,8 +155,6 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
             return dtm.finish(kExitFailed);
     }
     // Every edit is checked before anything is written to the device.
-    if (const int refused = check(); refused != kExitDone)
-        return dtm.finish(refused);
     try {
         applyEdits(dtm, edits);
         if (!edits.empty())

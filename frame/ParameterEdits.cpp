@@ -67,8 +67,15 @@ std::string editedDocument(const ParameterDocument& document,
 }
 
 void applyEdits(DtmInstance& dtm, const std::vector<ParameterEdit>& edits) {
-    if (edits.empty())
-        return;
+    // One at a time, in the order given, each against the document the ones before it left: a
+    // value given after a new unit is in that unit, and the DD converts one given before it
+    // with the other values it relates to the unit.
+    for (const auto& edit : edits)
+        applyEdit(dtm, edit);
+}
+
+void applyEdit(DtmInstance& dtm, const ParameterEdit& edit) {
+    const std::vector<ParameterEdit> edits{edit};
     const auto document = editedDocument(dtm.parameters(), edits);
     std::string refusal;
     bool cancelled = false;

@@ -135,8 +135,36 @@ TEST_F(UnitChangeTest, ANewPressureUnitKeepsRangeAndLimitsTrueInTheInstanceAndOn
     }
 }
 
+TEST_F(UnitChangeTest, EditsAreMadeInTheirOrderAValueAfterANewUnitIsInThatUnit) {
+    const struct {
+        std::vector<std::string> edits;
+        const char* shows;
+    } cases[] = {
+        {{"pressure_unit=bar", "upper_range_value=5"}, "upper_range_value = 5 bar\n"},
+        {{"upper_range_value=500", "pressure_unit=bar"}, "upper_range_value = 5 bar\n"},
+        {{"pressure_unit=Pa", "upper_range_value=500000"}, "upper_range_value = 500000 Pa\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edits.front());
+        testsupport::FdtframeLine line;
+        std::filesystem::remove(file);
+        ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+        auto arguments = c.edits;
+        arguments.insert(arguments.begin(), "set");
+        const auto set = run(line, arguments);
+        EXPECT_EQ(set.exitCode, 0) << set.err;
+        EXPECT_THAT(set.out, HasSubstr(c.shows));
+        const auto download = run(line, {"download"});
+        EXPECT_EQ(download.exitCode, 0) << download.err;
+        EXPECT_TRUE(nearly(line.device().state().upperRangeValue, 500.0));
+    }
+}
+
 TEST_F(UnitChangeTest, ACancelledPromptOfAnEditCancelsTheEditAndLeavesTheFileAsItWas) {
     testsupport::FdtframeLine line;
+    // After the line's own: the DD's prompts reach the frame through the control library.
+    testsupport::SampleDDRegistry registry{
+        testsupport::installedRegistryKeys("TSYHKV_H__301Ctrl.reg")};
     ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
     const auto content = frame::readWholeFile(file);
     for (const char* command : {"set", "write", "download"}) {
