@@ -1092,15 +1092,15 @@ void CDDWorkerDB::applyDefaults(const platform::com::Collection<Variant>& table,
         if (variable.UnitVariable() && variable.UnitText().empty())
             withoutUnit.push_back(variable.Definition());
     });
+    // The unit variables as the start-up unit conversion computed them: nothing is computed or
+    // read here.
     for (const auto& dependent : withoutUnit)
         ignoreErrors([&] {
-            const DDVariable* stored = findVariable(dependent);
-            const auto unit = stored ? kernelGuard("CDDWorkerDB.applyDefaults")
-                                           ->GetVariable(*stored->UnitVariable())
-                                     : std::nullopt;
-            if (unit && !unit->Value().isEmpty() && !unit->Value().isNull())
-                if (DDVariable* variable = findVariable(dependent))
-                    variable->SetUnitText(unitTextOf(*unit));
+            DDVariable* variable = findVariable(dependent);
+            const DDVariable* unit = variable ? findVariable(*variable->UnitVariable()) : nullptr;
+            if (unit && unit->TypeInfo().TypeCode() != ddvTNotComputed &&
+                !unit->Value().isEmpty() && !unit->Value().isNull())
+                variable->SetUnitText(unitTextOf(*unit));
         });
 }
 
