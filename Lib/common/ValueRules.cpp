@@ -56,8 +56,8 @@ std::string sizeLimitsText(const DDVariableType& type) {
     if (code == ddvTUnsigned)
         return "0 to " + std::to_string(bits == 64 ? std::numeric_limits<std::uint64_t>::max()
                                                    : (std::uint64_t{1} << bits) - 1);
-    const auto high = bits == 64 ? std::numeric_limits<std::int64_t>::max()
-                                 : (std::int64_t{1} << (bits - 1)) - 1;
+    const auto high =
+        bits == 64 ? std::numeric_limits<std::int64_t>::max() : (std::int64_t{1} << (bits - 1)) - 1;
     return std::to_string(-high - 1) + " to " + std::to_string(high);
 }
 

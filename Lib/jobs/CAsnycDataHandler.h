@@ -326,7 +326,8 @@ private:
     void addRefreshFollowUps(CJobStatusClass& job, platform::hart::DDMenu& worker,
                              const OnlineParts& online);
     /// Whether `reference` is one of the job's follow-ups.
-    static bool isFollowUp(const CJobStatusClass& job, const platform::hart::DDObjectRef& reference);
+    static bool isFollowUp(const CJobStatusClass& job,
+                           const platform::hart::DDObjectRef& reference);
 
     // Download results and data-set helpers (CAsnycDataHandlerResults.cpp).
     void DownloadFinished(CJobStatusClass& job, bool success);

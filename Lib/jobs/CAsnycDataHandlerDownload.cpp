@@ -696,7 +696,8 @@ void CAsnycDataHandler::addRefreshFollowUps(CJobStatusClass& job, DDMenu& worker
             // once its type is known, without computing (and reading) anything for it.
             std::optional<DDVariable> variable;
             ignoreErrors([&] {
-                if (auto stored = db.ReadObject(updated); holdsVariable(stored) &&
+                if (auto stored = db.ReadObject(updated);
+                    holdsVariable(stored) &&
                     stored->MakeVariable().TypeInfo().TypeCode() != platform::hart::ddvTNotComputed)
                     variable = std::move(stored->MakeVariable());
                 else

@@ -24,7 +24,7 @@ const struct {
     const char* name;
     double factoryKPa;
 } kPressureValues[] = {
-    {"upper_range_value", 1000.0}, {"lower_range_value", 0.0},  {"upper_sensor_limit", 2000.0},
+    {"upper_range_value", 1000.0},  {"lower_range_value", 0.0}, {"upper_sensor_limit", 2000.0},
     {"lower_sensor_limit", -100.0}, {"minimum_span", 20.0},
 };
 
@@ -54,8 +54,7 @@ protected:
         const auto data = text.find("= ", text.find("_DATA", at)) + 2;
         const auto attributes = text.find("= BSTR \"TSY\u2020" + name + "\u2020Attrs\u2020\"", at);
         const auto unit = text.find("Unit\u2020", attributes);
-        if (at == std::string::npos || attributes == std::string::npos ||
-            unit == std::string::npos)
+        if (at == std::string::npos || attributes == std::string::npos || unit == std::string::npos)
             return {NAN, "none"};
         const auto number = text.substr(data, text.find('\n', data) - data);
         const auto start = unit + std::string("Unit\u2020").size();
@@ -95,7 +94,8 @@ TEST_F(UnitChangeTest, ANewPressureUnitKeepsRangeAndLimitsTrueInTheInstanceAndOn
             if (offline) {
                 const auto set = run(line, {"set", edit});
                 ASSERT_EQ(set.exitCode, 0) << set.err;
-                // Offline the values are converted at once: each holds what it held, in the new unit.
+                // Offline the values are converted at once: each holds what it held, in the new
+                // unit.
                 for (const auto& value : kPressureValues) {
                     SCOPED_TRACE(value.name);
                     const auto [number, text] = stored(value.name);
