@@ -675,6 +675,17 @@ void CAsnycDataHandler::addRefreshFollowUps(CJobStatusClass& job, DDMenu& worker
             marked.push_back(item.Reference());
     if (marked.empty())
         return;
+    // Only what the data set keeps of the device, the variables of its up/download menu: a
+    // variable it does not keep would be read for nothing.
+    std::vector<DDObjectRef> kept;
+    ignoreErrors([&] {
+        const auto offline = offlineSet();
+        const auto guard = offline ? offline->DDKernelExtension() : nullptr;
+        if (const auto menu = guard ? guard->GetMenu(UpDownloadMenu(*offline)) : std::nullopt)
+            for (const auto& item : menu->Items())
+                if (isVariableItem(item))
+                    kept.push_back(item.Reference());
+    });
     auto& db = *online.db;
     for (auto position = db.FindNextObject(1, DDObjectKind::RefreshRelation); position > 0;
          position = db.FindNextObject(position + 1, DDObjectKind::RefreshRelation)) {
@@ -690,7 +701,9 @@ void CAsnycDataHandler::addRefreshFollowUps(CJobStatusClass& job, DDMenu& worker
             }))
             continue;
         for (const auto& updated : relation.UpdatedItems()) {
-            if (updated.Kind() != DDObjectKind::Variable || isFollowUp(job, updated))
+            if (updated.Kind() != DDObjectKind::Variable || isFollowUp(job, updated) ||
+                std::none_of(kept.begin(), kept.end(),
+                             [&](const DDObjectRef& name) { return name.Compare(updated); }))
                 continue;
             // What is asked of it does not depend on other values: the stored variable tells,
             // once its type is known, without computing (and reading) anything for it.
