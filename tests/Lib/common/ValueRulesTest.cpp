@@ -11,8 +11,8 @@
 namespace {
 
 using platform::com::Variant;
-using testsupport::DDVariableBuilder;
 using ::testing::HasSubstr;
+using testsupport::DDVariableBuilder;
 
 TEST(ValueRules, ARefusedNumberNamesTheLimitsThatRefuseIt) {
     using namespace platform::hart;
@@ -22,10 +22,10 @@ TEST(ValueRules, ARefusedNumberNamesTheLimitsThatRefuseIt) {
         Variant value;
         const char* says;
     } cases[] = {
-        {"1-byte unsigned", DDVariableBuilder("u1", ddvTUnsigned).size(1).build(),
-         Variant(256.0), "does not fit its 1 bytes (0 to 255)"},
-        {"3-byte unsigned", DDVariableBuilder("u3", ddvTUnsigned).size(3).build(),
-         Variant(1e30), "does not fit its 3 bytes (0 to 16777215)"},
+        {"1-byte unsigned", DDVariableBuilder("u1", ddvTUnsigned).size(1).build(), Variant(256.0),
+         "does not fit its 1 bytes (0 to 255)"},
+        {"3-byte unsigned", DDVariableBuilder("u3", ddvTUnsigned).size(3).build(), Variant(1e30),
+         "does not fit its 3 bytes (0 to 16777215)"},
         {"3-byte unsigned, below", DDVariableBuilder("u3", ddvTUnsigned).size(3).build(),
          Variant(-1.0), "(0 to 16777215)"},
         {"4-byte unsigned", DDVariableBuilder("u4", ddvTUnsigned).size(4).build(),
