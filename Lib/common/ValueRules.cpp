@@ -1,5 +1,7 @@
 #include "Lib/common/ValueRules.h"
 
+#include "Lib/common/modDDPrintF.h"
+
 #include "platform/com/Locale.h"
 #include "platform/hart/DDBitEnumList.h"
 #include "platform/hart/DDVariable.h"
@@ -125,8 +127,11 @@ std::optional<std::string> numberRule(const DDVariable& variable, const Variant&
     case ddvTDate:
         return std::string("is no calendar date");
     default:
-        if (type.RangeCount() > 0)
-            return "is outside the range " + rangesText(type);
+        if (type.RangeCount() > 0) {
+            // The range is given in the unit the variable's value is in.
+            const auto unit = SelectLanguageText(variable.UnitText(), Variant(std::string("en")));
+            return "is outside the range " + rangesText(type) + (unit.empty() ? "" : " " + unit);
+        }
         if (const auto limits = sizeLimitsText(type); !limits.empty())
             return "does not fit its " + std::to_string(type.Size()) + " bytes (" + limits + ")";
         return "does not fit its " + std::to_string(type.Size()) + " bytes";

@@ -473,7 +473,7 @@ TEST_F(InstanceFileTest, ARefusedDocumentSourceOrValueChangesAndSavesNothing) {
         std::string reason;
     } documents[] = {
         {"damping beyond its range", "number=\"0.4\"", "number=\"500\"",
-         "VARIABLE pv_damping: the value '500' is outside the range 0 to 32"},
+         "VARIABLE pv_damping: the value '500' is outside the range 0 to 32 s"},
         {"damping beyond any number", "number=\"0.4\"", "number=\"1e400\"",
          "VARIABLE pv_damping: the value '1e400' is no number"},
         {"polling address beyond 63", "slaveAddress=\"0\"", "slaveAddress=\"99\"",

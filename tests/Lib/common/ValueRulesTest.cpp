@@ -36,6 +36,9 @@ TEST(ValueRules, ARefusedNumberNamesTheLimitsThatRefuseIt) {
          "(-8388608 to 8388607)"},
         {"the DD's range", DDVariableBuilder("r", ddvTUnsigned).size(1).range(0, 63).build(),
          Variant(64.0), "is outside the range 0 to 63"},
+        {"the DD's range, in its unit",
+         DDVariableBuilder("f").range(-14.5, 290.0).unit("psi|de|psi").build(), Variant(300.0),
+         "is outside the range -14.5 to 290 psi"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
