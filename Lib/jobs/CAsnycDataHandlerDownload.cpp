@@ -611,12 +611,6 @@ void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
         else
             sendProgressBar(title, ScaleProgress(k, items.Count(), 85, 100), true);
         ++k;
-        if (variable.Valid() && mayWrite(variable) && !isLocal(variable) && !item.IsReadOnly() &&
-            isError(variable.ErrorCode())) {
-            if (!continueAfterError)
-                showVariableMessage(variable);
-            job.JobErrors = true;
-        }
         const auto before = offlineDB->ReadObject(item.Reference());
         if (isFollowUp(job, item.Reference()) && holdsVariable(before) &&
             !before->MakeVariable().ToBeWritten()) {
@@ -630,6 +624,12 @@ void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
                 if (const auto shown = offlineDB->ReadObject(item.Reference()))
                     offlineBridge->ShowObject(*shown);
             continue;
+        }
+        if (variable.Valid() && mayWrite(variable) && !isLocal(variable) && !item.IsReadOnly() &&
+            isError(variable.ErrorCode())) {
+            if (!continueAfterError)
+                showVariableMessage(variable);
+            job.JobErrors = true;
         }
         // A variable the device did not take keeps its mark in the data set, so that the next
         // download writes it again.
