@@ -33,14 +33,16 @@ const FrameCommand kDownload{
     "  data set it holds. `write` sends only the changed values.\n"
     "  VALUE  a number (\".\" as decimal point), a text, an entry of an enumeration by its name\n"
     "         or its number, the bits of a bit enumeration (a number or names separated by\n"
-    "         \",\"), a date as yyyy-mm-dd\n"
+    "         \",\"), a date as yyyy-mm-dd. The edits are made in the order given: a value\n"
+    "         after a new unit is in that unit\n"
     "output: each parameter set, NAME = VALUE UNIT, as the data set holds it after the download\n"
     "  and after the instance was saved\n"
     "exit codes: 0 downloaded; 1 the download failed or a check of the DTM or the device refused\n"
     "  a value (stderr names the values the device took and, in the DTM's message, those not\n"
     "  written with the reason; with --instance FILE the edits stay in FILE, marked to be\n"
-    "  written), or the instance could not be saved; 2 usage, or an edit the DTM refuses (an\n"
-    "  unknown or read-only parameter, a value it cannot take): nothing is sent\n",
+    "  written), a dialog the DTM showed for an edit was cancelled (nothing is sent), or the\n"
+    "  instance could not be saved; 2 usage, or an edit the DTM refuses (an unknown or\n"
+    "  read-only parameter, a value it cannot take): nothing is sent\n",
     runDownload};
 
 const FrameCommand kWrite{
@@ -50,14 +52,16 @@ const FrameCommand kWrite{
     "  Sets each parameter NAME to VALUE in the DTM's data set (through its parameter\n"
     "  document) and has the DTM write the changes to the simulated device: only the values\n"
     "  the data set marks to be written go out (the DTM's write request \"WriteChanges\"), and\n"
-    "  the DTM reads from the device only what their write commands carry besides them. With\n"
-    "  --instance FILE, the changes made before (`set`) go out too.\n"
+    "  the DTM reads from the device only what their write commands carry besides them and,\n"
+    "  once they are written, what the DD says the device changed with them (the range after a\n"
+    "  new unit). With --instance FILE, the changes made before (`set`) go out too.\n"
     "  VALUE  as for download\n"
     "output: each parameter set, NAME = VALUE UNIT, as the data set holds it after the write and\n"
     "  after the instance was saved\n"
     "exit codes: 0 written; 1 the write failed or a check of the DTM or the device refused a\n"
-    "  value (as for download), or the instance could not be saved; 2 usage, or an edit the DTM\n"
-    "  refuses (an unknown or read-only parameter, a value it cannot take): nothing is sent\n",
+    "  value, or a dialog for an edit was cancelled (as for download), or the instance could not\n"
+    "  be saved; 2 usage, or an edit the DTM refuses (an unknown or read-only parameter, a value\n"
+    "  it cannot take): nothing is sent\n",
     runWrite};
 
 /// `download` and `write` differ only in what the DTM sends.
@@ -145,15 +149,6 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
     DtmInstance dtm(frame, err, prefix, instanceFile);
     if (!dtm.open(communication))
         return dtm.finish(kExitFailed);
-    const auto check = [&] {
-        try {
-            editedDocument(dtm.parameters(), edits);
-            return kExitDone;
-        } catch (const ComError& error) {
-            dtm.report(error.description());
-            return error.number() == platform::com::E_INVALIDARG ? kExitUsage : kExitFailed;
-        }
-    };
     // A new instance's data set holds the DD's defaults, and a download writes every value the
     // data set knows: read the device first, so that what goes back is the device's own
     // configuration with the user's edits. The edits are checked against the document the
@@ -164,8 +159,6 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
             return dtm.finish(kExitFailed);
     }
     // Every edit is checked before anything is written to the device.
-    if (const int refused = check(); refused != kExitDone)
-        return dtm.finish(refused);
     try {
         applyEdits(dtm, edits);
         if (!edits.empty())

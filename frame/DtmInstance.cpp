@@ -393,7 +393,8 @@ ParameterDocument DtmInstance::parameters() {
     return ParameterDocument(document);
 }
 
-bool DtmInstance::setParameters(const std::string& document, std::string* refusal) {
+bool DtmInstance::setParameters(const std::string& document, std::string* refusal,
+                                bool* cancelled) {
     const auto parameters = m_frame->dtmAs<platform::fdt::IDtmParameter>(m_tag);
     if (!parameters) {
         report("the DTM takes no parameters");
@@ -401,12 +402,14 @@ bool DtmInstance::setParameters(const std::string& document, std::string* refusa
     }
     const auto before = m_frame->log().calls().size();
     const bool taken = parameters->SetParameters(kParameterPath, document);
-    if (refusal && !taken) {
-        const auto& calls = m_frame->log().calls();
-        for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(before); call != calls.end();
-             ++call)
-            if (call->member == "OnErrorMessage" && call->arguments.size() == 2)
-                *refusal += (refusal->empty() ? "" : "\n") + call->arguments[1];
+    const auto& calls = m_frame->log().calls();
+    for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(before); call != calls.end();
+         ++call) {
+        if (refusal && !taken && call->member == "OnErrorMessage" && call->arguments.size() == 2)
+            *refusal += (refusal->empty() ? "" : "\n") + call->arguments[1];
+        if (cancelled && call->member == "UserDialog" && !call->raised &&
+            call->answer.find("resultMessage=\"buttonCancel\"") != std::string::npos)
+            *cancelled = true;
     }
     return taken;
 }

@@ -120,8 +120,10 @@ public:
     ParameterDocument parameters();
     /// Hands the parameter document `document` to the instance (IDtmParameter::SetParameters).
     /// True when the DTM took it. The frame shows the DTM's reasons for a refusal; they also go
-    /// into `refusal` when it is given, one a line.
-    bool setParameters(const std::string& document, std::string* refusal = nullptr);
+    /// into `refusal` when it is given, one a line. `cancelled`, when given, tells whether the
+    /// frame's user cancelled a dialog the DTM showed meanwhile.
+    bool setParameters(const std::string& document, std::string* refusal = nullptr,
+                       bool* cancelled = nullptr);
     /// Releases the communication and the instance, waiting for the DTM's confirmations. True
     /// when the DTM confirmed each step; a second call does nothing and answers true.
     bool close();

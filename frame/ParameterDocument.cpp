@@ -183,20 +183,20 @@ double checkedNumber(const DocumentVariable& variable, std::string_view text, bo
 constexpr double kTwoTo63 = 9223372036854775808.0;
 constexpr double kTwoTo64 = 18446744073709551616.0;
 
-/// The whole number `value` (typed as `text`) of `variable` in decimal digits, once it is known
-/// to fit the integer its data type stands for: a signed or an unsigned 64-bit one. Converting a
-/// number outside that range is undefined, and so would give any text at all.
+/// The whole number `value` (typed as `text`) of `variable` in decimal digits. A number no
+/// 64-bit integer holds (converting it would be undefined) goes as it was typed: no variable
+/// holds it, and the DTM refuses it naming what the variable's own size or range holds, which
+/// the document does not tell.
 std::string wholeNumberText(const DocumentVariable& variable, std::string_view text, double value) {
-    if (variable.dataType == "int") {
-        if (!(value >= -kTwoTo63 && value < kTwoTo63))
-            refuse(quoted(text) + " is out of the range of " + quoted(variable.name) +
-                   " (-9223372036854775808 to 9223372036854775807)");
-        return std::to_string(static_cast<std::int64_t>(value));
-    }
-    if (!(value >= 0 && value < kTwoTo64))
-        refuse(quoted(text) + " is out of the range of " + quoted(variable.name) +
-               " (0 to 18446744073709551615)");
-    return std::to_string(static_cast<std::uint64_t>(value));
+    auto typed = std::string(trimmed(text));
+    if (!typed.empty() && typed.front() == '+')
+        typed.erase(0, 1);
+    if (variable.dataType == "int")
+        return value >= -kTwoTo63 && value < kTwoTo63
+                   ? std::to_string(static_cast<std::int64_t>(value))
+                   : typed;
+    return value >= 0 && value < kTwoTo64 ? std::to_string(static_cast<std::uint64_t>(value))
+                                          : typed;
 }
 
 const std::pair<std::int64_t, std::string>& entryFor(const DocumentVariable& variable,

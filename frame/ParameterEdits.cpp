@@ -67,11 +67,19 @@ std::string editedDocument(const ParameterDocument& document,
 }
 
 void applyEdits(DtmInstance& dtm, const std::vector<ParameterEdit>& edits) {
-    if (edits.empty())
-        return;
+    // One at a time, in the order given, each against the document the ones before it left: a
+    // value given after a new unit is in that unit, and the DD converts one given before it
+    // with the other values it relates to the unit.
+    for (const auto& edit : edits)
+        applyEdit(dtm, edit);
+}
+
+void applyEdit(DtmInstance& dtm, const ParameterEdit& edit) {
+    const std::vector<ParameterEdit> edits{edit};
     const auto document = editedDocument(dtm.parameters(), edits);
     std::string refusal;
-    if (dtm.setParameters(document, &refusal))
+    bool cancelled = false;
+    if (dtm.setParameters(document, &refusal, &cancelled))
         return;
     // Its first message says why; the ones after it that it failed. A stored value it quotes
     // may be of any length: the message shows its start.
@@ -84,6 +92,12 @@ void applyEdits(DtmInstance& dtm, const std::vector<ParameterEdit>& edits) {
             reason.pop_back();
         reason += "...";
     }
+    // The user's own answer: no fault of the edits, and nothing is changed.
+    if (cancelled)
+        throw platform::com::ComError(
+            platform::com::E_ABORT, "fdtframe",
+            "the edits were cancelled at a dialog of the DTM; nothing was changed" +
+                (reason.empty() ? std::string() : ": " + reason));
     if (aboutAnEdit(reason, edits))
         throw platform::com::ComError(platform::com::E_INVALIDARG, "fdtframe",
                                       "the DTM refused the edits: " + reason);

@@ -27,13 +27,19 @@ std::optional<std::vector<ParameterEdit>> parseEdits(const std::vector<std::stri
 std::string editedDocument(const ParameterDocument& document,
                            const std::vector<ParameterEdit>& edits);
 
-/// Makes `edits` in the data set of the open instance `dtm` through its parameter document: the
-/// DTM's document is read, every edit checked against it before anything changes, and the
-/// document with the new values handed back (IDtmParameter::SetParameters), which marks each
-/// value to be written to the device. Raises ComError E_INVALIDARG naming the variable and the
-/// reason for an edit the document or the DTM refuses (nothing is changed then), another
-/// ComError when the DTM cannot be asked.
+/// Makes `edits` in the data set of the open instance `dtm` through its parameter document, one
+/// after the other in the order given (see applyEdit()): a value given after a new unit is in
+/// that unit. An edit that is refused raises as applyEdit() does; the edits before it are made
+/// in the DTM, which a command that fails does not save.
 void applyEdits(DtmInstance& dtm, const std::vector<ParameterEdit>& edits);
+
+/// Makes `edit` in the data set of `dtm` through its parameter document: the DTM's document is
+/// read, the edit checked against it, and the document with the new value handed back
+/// (IDtmParameter::SetParameters), which marks the value to be written to the device. Raises
+/// ComError E_INVALIDARG naming the variable and the reason for an edit the document or the DTM
+/// refuses (nothing is changed then), E_ABORT when the user cancelled a dialog the DTM showed
+/// for the edit (nor is anything changed then), another ComError when the DTM cannot be asked.
+void applyEdit(DtmInstance& dtm, const ParameterEdit& edit);
 
 /// Each edited variable as the instance's parameter document gives it now, once, in the order of
 /// the edits: "NAME = VALUE UNIT" lines, in the units the values have after all edits.

@@ -20,8 +20,9 @@ const FrameCommand kSet{
     "  VALUE  as for download\n"
     "output: each parameter set, NAME = VALUE UNIT, in the units the values have after all the\n"
     "  edits, printed once the instance is saved\n"
-    "exit codes: 0 set and saved; 1 the instance could not be read or saved; 2 usage, or an edit\n"
-    "  the DTM refuses (an unknown or read-only parameter, a value it cannot take): nothing is\n"
+    "exit codes: 0 set and saved; 1 the instance could not be read or saved, or a dialog the\n"
+    "  DTM showed for an edit was cancelled (nothing is changed then); 2 usage, or an edit the\n"
+    "  DTM refuses (an unknown or read-only parameter, a value it cannot take): nothing is\n"
     "  changed then\n",
     run};
 

@@ -86,18 +86,22 @@ void editValue(FuzzedDataProvider& input) {
     check(written != nullptr);
     const std::string_view type = variable.type;
     if (type == "int" || type == "unsigned" || type == "index") {
-        // Digits of an integer of the type's size, never the text of an undefined conversion.
+        // Digits of an integer of the type's size, never the text of an undefined conversion; a
+        // number no such integer holds goes as typed, for the DTM to refuse.
         const auto& text = written->value;
-        if (type == "int") {
-            std::int64_t number = 0;
+        const auto whole = [&](auto number) {
+            const auto [end, failed] =
+                std::from_chars(text.data(), text.data() + text.size(), number);
+            return failed == std::errc() && end == text.data() + text.size();
+        };
+        if (!(type == "int" ? whole(std::int64_t{0}) : whole(std::uint64_t{0}))) {
+            double number = 0;
             const auto [end, failed] =
                 std::from_chars(text.data(), text.data() + text.size(), number);
             check(failed == std::errc() && end == text.data() + text.size());
-        } else {
-            std::uint64_t number = 0;
-            const auto [end, failed] =
-                std::from_chars(text.data(), text.data() + text.size(), number);
-            check(failed == std::errc() && end == text.data() + text.size());
+            check(type == "int"
+                      ? !(number >= -9223372036854775808.0 && number < 9223372036854775808.0)
+                      : !(number >= 0 && number < 18446744073709551616.0));
         }
     }
 }

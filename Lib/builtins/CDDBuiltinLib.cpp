@@ -55,7 +55,7 @@ CDDBuiltinLib::~CDDBuiltinLib() {
     if (m_IsAbort)
         ignoreErrors([&] {
             if (const auto set = std::dynamic_pointer_cast<CDDComponents>(m_ComponentModel))
-                set->NoteAbortedRun(m_CurrentMethodName, m_LastPrompt);
+                set->NoteAbortedRun(m_CurrentMethodName, m_LastPrompt, m_LastPromptCancelled);
         });
     if (m_DisplayId != 0)
         ignoreErrors([&] { GuiBridge()->HideUserMessage(m_DisplayId); });

@@ -276,6 +276,8 @@ protected:
     std::int32_t m_DisplayId = 0;
     /// The prompt of the message shown last, in the user's language: an aborted run's reason.
     std::string m_LastPrompt;
+    /// The user cancelled the message shown last: an aborted run ended by the user's choice.
+    bool m_LastPromptCancelled = false;
     std::int16_t m_CachedCommandNumber = -1;
     std::optional<DDObjectRef> m_CachedCommand;
 

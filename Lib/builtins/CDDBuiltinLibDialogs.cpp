@@ -153,8 +153,11 @@ std::int32_t CDDBuiltinLib::ShowMethodMessage(std::int32_t Icon, const std::stri
     // Each message of a run replaces the one before it.
     HideShownMessage();
     m_LastPrompt = Prompt;
-    return GuiBridge()->ShowUserMessage(m_DisplayId, Icon, Title, Prompt, std::string(), DelayTime,
-                                        InputVar);
+    m_LastPromptCancelled = false;
+    const auto answer = GuiBridge()->ShowUserMessage(m_DisplayId, Icon, Title, Prompt,
+                                                     std::string(), DelayTime, InputVar);
+    m_LastPromptCancelled = answer == kMessageAnswerCancelled;
+    return answer;
 }
 
 std::int32_t CDDBuiltinLib::Acknowledge(const std::string& Prompt, const Variant& GlobalVarIds) {

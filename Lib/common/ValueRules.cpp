@@ -1,5 +1,7 @@
 #include "Lib/common/ValueRules.h"
 
+#include "Lib/common/modDDPrintF.h"
+
 #include "platform/com/Locale.h"
 #include "platform/hart/DDBitEnumList.h"
 #include "platform/hart/DDVariable.h"
@@ -47,6 +49,20 @@ std::string rangesText(const DDVariableType& type) {
             text += "up to " + high;
     }
     return text;
+}
+
+/// What a whole number of `type`'s size holds, as "0 to 16777215"; empty for other types.
+std::string sizeLimitsText(const DDVariableType& type) {
+    const auto code = type.TypeCode();
+    if (code != ddvTInteger && code != ddvTUnsigned)
+        return {};
+    const int bits = type.Size() > 0 && type.Size() < 8 ? type.Size() * 8 : 64;
+    if (code == ddvTUnsigned)
+        return "0 to " + std::to_string(bits == 64 ? std::numeric_limits<std::uint64_t>::max()
+                                                   : (std::uint64_t{1} << bits) - 1);
+    const auto high =
+        bits == 64 ? std::numeric_limits<std::int64_t>::max() : (std::int64_t{1} << (bits - 1)) - 1;
+    return std::to_string(-high - 1) + " to " + std::to_string(high);
 }
 
 /// A character as a message shows it: itself when printable, else its code. The noncharacters
@@ -119,8 +135,13 @@ std::optional<std::string> numberRule(const DDVariable& variable, const Variant&
     case ddvTDate:
         return std::string("is no calendar date");
     default:
-        if (type.RangeCount() > 0)
-            return "is outside the range " + rangesText(type);
+        if (type.RangeCount() > 0) {
+            // The range is given in the unit the variable's value is in.
+            const auto unit = SelectLanguageText(variable.UnitText(), Variant(std::string("en")));
+            return "is outside the range " + rangesText(type) + (unit.empty() ? "" : " " + unit);
+        }
+        if (const auto limits = sizeLimitsText(type); !limits.empty())
+            return "does not fit its " + std::to_string(type.Size()) + " bytes (" + limits + ")";
         return "does not fit its " + std::to_string(type.Size()) + " bytes";
     }
 }

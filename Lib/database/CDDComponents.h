@@ -124,15 +124,19 @@ public:
     struct AbortedRuns {
         std::uint64_t count = 0;
         std::string lastMessage;
+        /// The latest of them ended because its user cancelled that message.
+        bool cancelledByUser = false;
     };
     /// The builtin object of a run of `method` that ended aborted reports it here when the run
     /// ends, so that the kernel can tell an action that refused from one that went through: the
     /// DD's method body returns normally either way. Kept by method, since a run may start other
     /// runs (a method called by name, the abort methods) whose ends come in between.
-    void NoteAbortedRun(const std::string& method, std::string message) {
+    void NoteAbortedRun(const std::string& method, std::string message,
+                        bool cancelledByUser = false) {
         auto& runs = m_abortedRuns[method];
         ++runs.count;
         runs.lastMessage = std::move(message);
+        runs.cancelledByUser = cancelledByUser;
     }
     /// The aborted runs of `method` so far; none for a method that never ended aborted.
     AbortedRuns AbortedRunsOf(const std::string& method) const {

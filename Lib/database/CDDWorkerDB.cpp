@@ -943,9 +943,15 @@ void CDDWorkerDB::SetUnit(const DDObjectRef& RightVarDef, const DDObjectRef& Lef
     const auto storedWithType = [&](const DDObjectRef& ref) -> WorkerDBEntry& {
         WorkerDBEntry& entry = entryOrThrow(ref, kSource);
         if (entry.MakeVariable().TypeInfo().TypeCode() == ddvTNotComputed) {
-            // The guard computes the type and stores the variable back: look it up afresh.
+            // The guard computes the type and stores the variable back: look it up afresh. The
+            // computation names the unit the unit variable holds now; the value is still in the
+            // unit it was given in, which the conversion below starts from.
+            const std::string unitText = entry.MakeVariable().UnitText();
             kernelGuard(kSource)->GetVariable(ref);
-            return entryOrThrow(ref, kSource);
+            WorkerDBEntry& computed = entryOrThrow(ref, kSource);
+            if (computed.MakeVariable().UnitVariable())
+                computed.MakeVariable().SetUnitText(unitText);
+            return computed;
         }
         return entry;
     };
@@ -971,11 +977,18 @@ void CDDWorkerDB::SetUnit(const DDObjectRef& RightVarDef, const DDObjectRef& Lef
         if (dependent.UnitText() == newUnitText)
             return;
         dependent.SetAvailable(false);
-        if (!m_unitRecalculationOff) {
+        // A variable that holds no value yet has none to convert: it stays without one rather
+        // than turning into a zero in the new unit.
+        const bool holdsValue = !valueBefore.isEmpty() && !valueBefore.isNull();
+        if (!m_unitRecalculationOff && holdsValue) {
             if (!m_units)
                 dependent.ChangeUnit(newUnitText);
+            else if (const double converted = ConvertUnitValue(dependent, newUnitText);
+                     valueBefore.vt() == platform::com::VT_R4)
+                // A 4-byte float stays one: the data set keeps what the device's field holds.
+                dependent.SetValue(Variant(static_cast<float>(converted)));
             else
-                dependent.SetValue(Variant(ConvertUnitValue(dependent, newUnitText)));
+                dependent.SetValue(Variant(converted));
             if (valuesDiffer(dependent.Value(), valueBefore))
                 IncrementChangeCounter();
         }
@@ -983,7 +996,24 @@ void CDDWorkerDB::SetUnit(const DDObjectRef& RightVarDef, const DDObjectRef& Lef
     if (&dependentEntry != &unitEntry && !dependent.Dependencies().Contains(LeftVarDef))
         dependent.Dependencies().Add(LeftVarDef);
     dependent.SetUnitText(newUnitText);
-    kernelGuard(kSource)->GetVariable(RightVarDef);
+    if (m_unitConversionDepth > 0)
+        m_unitRecomputes.push_back(RightVarDef);
+    else
+        kernelGuard(kSource)->GetVariable(RightVarDef);
+}
+
+void CDDWorkerDB::EndUnitConversion(bool recompute) {
+    if (m_unitConversionDepth > 0)
+        --m_unitConversionDepth;
+    if (m_unitConversionDepth > 0)
+        return;
+    const auto waiting = std::move(m_unitRecomputes);
+    m_unitRecomputes.clear();
+    if (!recompute)
+        return;
+    const auto guard = kernelGuard("CDDStdWorkerDB.SetUnit");
+    for (const auto& dependent : waiting)
+        guard->GetVariable(dependent);
 }
 
 double CDDWorkerDB::ConvertUnitValue(const DDVariable& variable, const std::string& newUnitText) {
@@ -1054,6 +1084,24 @@ void CDDWorkerDB::applyDefaults(const platform::com::Collection<Variant>& table,
             variable.SetAvailable(true);
         });
     });
+    // The default values come in the units the unit variables' defaults name, which the unit
+    // relations could not record before those had values: recorded now, so that a change of a
+    // unit converts them.
+    std::vector<DDObjectRef> withoutUnit;
+    forEachVariable([&](WorkerDBEntry&, DDVariable& variable) {
+        if (variable.UnitVariable() && variable.UnitText().empty())
+            withoutUnit.push_back(variable.Definition());
+    });
+    // The unit variables as the start-up unit conversion computed them: nothing is computed or
+    // read here.
+    for (const auto& dependent : withoutUnit)
+        ignoreErrors([&] {
+            DDVariable* variable = findVariable(dependent);
+            const DDVariable* unit = variable ? findVariable(*variable->UnitVariable()) : nullptr;
+            if (unit && unit->TypeInfo().TypeCode() != ddvTNotComputed &&
+                !unit->Value().isEmpty() && !unit->Value().isNull())
+                variable->SetUnitText(unitTextOf(*unit));
+        });
 }
 
 bool CDDWorkerDB::InitDefaultData(const std::string& KernelClassName) {

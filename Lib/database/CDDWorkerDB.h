@@ -201,6 +201,13 @@ public:
     void AddUnit(const CHartUnit& unit);
     /// Runs the DD method "__TSY__init_unit_table" when the DD has a valid one.
     void InitUnitTable();
+    /// While a unit relation converts its dependents (from Begin to the End that matches it),
+    /// SetUnit computes their attributes again only at the End, once all of them are converted:
+    /// a computation that reads another dependent (a range taken from the sensor limits) must not
+    /// meet one that still holds its number in the old unit, nor give it the new unit's name
+    /// before it is converted. End without `recompute` (the conversion failed) only forgets them.
+    void BeginUnitConversion() noexcept { ++m_unitConversionDepth; }
+    void EndUnitConversion(bool recompute);
     /// The variable's value converted from its current unit into `newUnitText` with the unit
     /// table; the value unchanged when a unit is not in the table.
     double ConvertUnitValue(const DDVariable& variable, const std::string& newUnitText);
@@ -308,6 +315,9 @@ private:
     bool m_unitRecalculationOff = false;
     std::unique_ptr<UnitTable> m_units;
     platform::com::Collection<DDVariable> m_snapshots;
+    /// Unit conversions under way, and the dependents whose attributes wait for their end.
+    std::int32_t m_unitConversionDepth = 0;
+    std::vector<DDObjectRef> m_unitRecomputes;
 };
 
 } // namespace lib

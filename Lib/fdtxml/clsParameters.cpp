@@ -13,6 +13,7 @@
 #include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/fdtxml/DeviceClassification.h"
+#include "Lib/kernel/CHARTKernel.h"
 #include "Lib/kernel/modFDTDataModel.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
@@ -371,6 +372,12 @@ void clsParameters::BuildMenuVariables(std::string& text) {
                 if (!computed)
                     throw ComError(E_FAIL, kSource, "the variable '" + name + "' cannot be read");
                 variable = std::move(*computed);
+            } else if (!entry->AttributesAvailable()) {
+                // Its ranges and unit follow other values, which changed since they were last
+                // computed (a new unit, a loaded data set): the document shows them as they are.
+                if (const auto guard = set.DDKernelExtension())
+                    if (auto computed = guard->GetVariable(reference))
+                        variable = std::move(*computed);
             }
             if (variable.Value().isNull() || variable.Value().isEmpty()) {
                 m_ErrorsDetected = m_ErrorsDetected || variable.ErrorCode() != 0;
@@ -523,7 +530,13 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         }
         if (element.getElementsByTagName("fdt:Display").length() > 0)
             continue;
-        const DDVariable& variable = entry->MakeVariable();
+        // Checked against its attributes as they are now: its ranges may follow other values
+        // that changed since they were last computed.
+        std::optional<DDVariable> current;
+        if (!entry->AttributesAvailable() &&
+            entry->MakeVariable().TypeInfo().TypeCode() != ddvTNotComputed)
+            ignoreErrors([&] { current = kernel->GetVariable(variableRef(name)); });
+        const DDVariable& variable = current ? *current : entry->MakeVariable();
         if (!variable.HasHandling(DDHandling::Write))
             continue;
         const auto variants = element.getElementsByTagName("fdt:Variant");
@@ -579,13 +592,29 @@ void clsParameters::ApplyImport(const Import& import) {
     const auto components = m_ComponentModel;
     const auto database = set.DDWorkerDB();
     const auto kernel = set.DDKernel();
-    const auto runActions = [&](const DDObjectRef& reference, bool pre) {
+    const auto editKernel = std::dynamic_pointer_cast<CHARTKernel>(kernel);
+    // Runs the variable's pre- or post-edit actions; why they cancelled the edit, when they did.
+    const auto runActions = [&](const DDObjectRef& reference,
+                                bool pre) -> std::optional<CHARTKernel::ActionRefusal> {
         const auto entry = database->ReadObject(reference);
         if (!entry)
-            return;
+            return std::nullopt;
         const DDVariable& variable = entry->MakeVariable();
-        kernel->ExecuteActions(pre ? variable.PreEditActions() : variable.PostEditActions(),
-                               *entry);
+        const auto& actions = pre ? variable.PreEditActions() : variable.PostEditActions();
+        if (editKernel)
+            return editKernel->ExecuteEditActions(actions, *entry);
+        kernel->ExecuteActions(actions, *entry);
+        return std::nullopt;
+    };
+    // An action that ends aborted (its user cancelled its prompt, or the DD refused) cancels
+    // the edit: the value is not taken, and the import stops there.
+    const auto cancelEdit = [&](const DDObjectRef& reference,
+                                const CHARTKernel::ActionRefusal& refusal) {
+        throw ComError(platform::com::E_ABORT, kSource,
+                       "VARIABLE " + reference.Name() +
+                           (refusal.cancelledByUser
+                                ? ": the edit was cancelled at the prompt '" + refusal.reason + "'"
+                                : ": the edit was refused: " + refusal.reason));
     };
     const auto markModified = [&] {
         modFDTDataModel::SetDataSetState(components, modFDTDataModel::dsValidModified);
@@ -601,19 +630,27 @@ void clsParameters::ApplyImport(const Import& import) {
         const Variant oldValue = before->MakeVariable().Value();
         if (change.reference.Name() == kBusCategoryName)
             busCategoryChanged = differs(change.value, oldValue);
-        runActions(change.reference, true);
+        if (const auto refusal = runActions(change.reference, true))
+            cancelEdit(change.reference, *refusal);
         database->WriteValue(change.reference, change.value);
         if (const auto after = database->ReadObject(change.reference)) {
             const DDVariable& written = after->MakeVariable();
             if (!written.CheckValue(written.Value(), true))
                 database->WriteValue(change.reference, oldValue);
             // The DD's reaction to an edit runs for every written value, kept or put back.
-            runActions(change.reference, false);
+            if (const auto refusal = runActions(change.reference, false)) {
+                database->WriteObject(*before);
+                cancelEdit(change.reference, *refusal);
+            }
             // An action that sets the value again (a rounding) leaves it unmarked, as a value
             // the device gave; an imported one that stays changed is the frame's, for the device.
             if (const auto kept = database->ReadObject(change.reference);
-                kept && differs(kept->MakeVariable().Value(), oldValue))
+                kept && differs(kept->MakeVariable().Value(), oldValue)) {
                 database->SetVariableToBeWritten(change.reference, true);
+                // The values that follow it as the DD relates them follow now, as after an
+                // edit in a view: a new unit converts the values given in it.
+                kernel->ExecuteRelations(change.reference);
+            }
             markModified();
         }
     }

@@ -330,6 +330,14 @@ private:
                                                bool changesOnly, bool writeAll, double now);
     /// The carrying back of the worker menu into the data set (path of a download that ran).
     void carryBackDownload(CJobStatusClass& job, platform::hart::DDMenu& menu);
+    /// Fills the job's follow-ups from the refresh relations that watch a variable of `worker`
+    /// marked to be written, and appends those the menu lacks to it, read-only, so that the
+    /// transfer reads them after the writes.
+    void addRefreshFollowUps(CJobStatusClass& job, platform::hart::DDMenu& worker,
+                             const OnlineParts& online);
+    /// Whether `reference` is one of the job's follow-ups.
+    static bool isFollowUp(const CJobStatusClass& job,
+                           const platform::hart::DDObjectRef& reference);
 
     // Download results and data-set helpers (CAsnycDataHandlerResults.cpp).
     void DownloadFinished(CJobStatusClass& job, bool success);

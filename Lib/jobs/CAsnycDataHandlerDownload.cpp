@@ -22,6 +22,7 @@
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
 #include "platform/hart/DDEnums.h"
+#include "platform/hart/DDRefreshRelation.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDCommWrapper.h"
 #include "platform/hart/IDDComponents.h"
@@ -29,6 +30,7 @@
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -239,6 +241,9 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
             worker->Items().Add(std::move(taking));
         }
     }
+    job.FollowUps.clear();
+    if (worker && !menuOrder)
+        addRefreshFollowUps(job, *worker, online);
     // The DD's own download commands write values of their own choosing: no change of the user's.
     if (!changesOnly)
         LoadSpecialCommands(job, "__TSY__DownloadCommands");
@@ -347,7 +352,9 @@ bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
                               languageText(LoadResourceText(kNoDeviceText)));
             finished = finishedVariable(job, *db);
         }
-        if (finished && !continueAfterError && isError(finished->MakeVariable().ErrorCode()))
+        // A follow-up that could not be read again only leaves the data set as it was.
+        if (finished && !continueAfterError && isError(finished->MakeVariable().ErrorCode()) &&
+            !isFollowUp(job, finished->ObjectDefinition()))
             showVariableMessage(finished->MakeVariable());
         if (deviceLost(job, finished, "Download Job")) {
             // What was not sent stays marked in the data set.
@@ -434,6 +441,9 @@ std::shared_ptr<DDTransactionDef> CAsnycDataHandler::nextInDependencyOrder(CJobS
             std::shared_ptr<DDTransactionDef> chosen;
             [&] {
                 const bool availableNow = variable->IsAvailableNow(now);
+                if (isError(variable->ErrorCode()) && availableNow &&
+                    isFollowUp(job, item.Reference()))
+                    return;
                 if (job.JobErrors || (isError(variable->ErrorCode()) && availableNow)) {
                     if (continueAfterError || variable->ErrorCode() == 0)
                         return;
@@ -670,13 +680,26 @@ void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
         else
             sendProgressBar(title, ScaleProgress(k, items.Count(), 85, 100), true);
         ++k;
+        const auto before = offlineDB->ReadObject(item.Reference());
+        if (isFollowUp(job, item.Reference()) && holdsVariable(before) &&
+            !before->MakeVariable().ToBeWritten()) {
+            // The device may have changed it when it took a written value: the data set takes
+            // what the device holds now, as an upload would. One not read keeps its own.
+            if (variable.Available() && variable.ErrorCode() == 0 && !variable.ToBeWritten()) {
+                offlineDB->WriteObject(cached);
+                offlineDB->SetVariableToBeWritten(item.Reference(), false);
+            }
+            if (offlineBridge)
+                if (const auto shown = offlineDB->ReadObject(item.Reference()))
+                    offlineBridge->ShowObject(*shown);
+            continue;
+        }
         if (variable.Valid() && mayWrite(variable) && !isLocal(variable) && !item.IsReadOnly() &&
             isError(variable.ErrorCode())) {
             if (!continueAfterError)
                 showVariableMessage(variable);
             job.JobErrors = true;
         }
-        const auto before = offlineDB->ReadObject(item.Reference());
         // A variable the device did not take keeps its mark in the data set, so that the next
         // download writes it again.
         const bool keepMark =
@@ -703,6 +726,81 @@ void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
             if (offlineBridge)
                 if (const auto shown = offlineDB->ReadObject(item.Reference()))
                     offlineBridge->ShowObject(*shown);
+        }
+    }
+}
+
+bool CAsnycDataHandler::isFollowUp(const CJobStatusClass& job, const DDObjectRef& reference) {
+    return std::any_of(job.FollowUps.begin(), job.FollowUps.end(),
+                       [&](const DDObjectRef& followUp) { return followUp.Compare(reference); });
+}
+
+void CAsnycDataHandler::addRefreshFollowUps(CJobStatusClass& job, DDMenu& worker,
+                                            const OnlineParts& online) {
+    std::vector<DDObjectRef> marked;
+    for (const auto& item : worker.Items())
+        if (isVariableItem(item) && holdsVariable(item.Entry()) &&
+            item.Entry()->MakeVariable().ToBeWritten())
+            marked.push_back(item.Reference());
+    if (marked.empty())
+        return;
+    // Only what the data set keeps of the device, the variables of its up/download menu: a
+    // variable it does not keep would be read for nothing.
+    std::vector<DDObjectRef> kept;
+    ignoreErrors([&] {
+        const auto offline = offlineSet();
+        const auto guard = offline ? offline->DDKernelExtension() : nullptr;
+        if (const auto menu = guard ? guard->GetMenu(UpDownloadMenu(*offline)) : std::nullopt)
+            for (const auto& item : menu->Items())
+                if (isVariableItem(item))
+                    kept.push_back(item.Reference());
+    });
+    auto& db = *online.db;
+    for (auto position = db.FindNextObject(1, DDObjectKind::RefreshRelation); position > 0;
+         position = db.FindNextObject(position + 1, DDObjectKind::RefreshRelation)) {
+        std::optional<WorkerDBEntry> entry;
+        ignoreErrors([&] { entry = db.Object(position); });
+        if (!entry || entry->ObjectDefinition().Kind() != DDObjectKind::RefreshRelation)
+            continue;
+        // The relation as the DD declares it: every variable it may update, whatever a
+        // condition of the moment would select.
+        const auto& relation = entry->MakeRefreshRelation();
+        if (std::none_of(marked.begin(), marked.end(), [&](const DDObjectRef& written) {
+                return relation.WatchedItems().Contains(written);
+            }))
+            continue;
+        for (const auto& updated : relation.UpdatedItems()) {
+            if (updated.Kind() != DDObjectKind::Variable || isFollowUp(job, updated) ||
+                std::none_of(kept.begin(), kept.end(),
+                             [&](const DDObjectRef& name) { return name.Compare(updated); }))
+                continue;
+            // What is asked of it does not depend on other values: the stored variable tells,
+            // once its type is known, without computing (and reading) anything for it.
+            std::optional<DDVariable> variable;
+            ignoreErrors([&] {
+                if (auto stored = db.ReadObject(updated);
+                    holdsVariable(stored) &&
+                    stored->MakeVariable().TypeInfo().TypeCode() != platform::hart::ddvTNotComputed)
+                    variable = std::move(stored->MakeVariable());
+                else
+                    variable = online.guard->GetVariable(updated);
+            });
+            // Only what the data set keeps of the device: no local or process value, nothing
+            // that is itself written.
+            if (!variable || variable->ToBeWritten() || isLocal(*variable) ||
+                variable->IsClass(DDVariableClass::Dynamic) ||
+                !variable->HasHandling(DDHandling::Read))
+                continue;
+            job.FollowUps.push_back(updated);
+            const auto& items = worker.Items();
+            if (std::any_of(items.begin(), items.end(), [&](const DDMenuItem& item) {
+                    return item.Reference().Compare(updated);
+                }))
+                continue;
+            DDMenuItem item(updated);
+            item.SetQualifier(platform::hart::kMenuItemReadOnly);
+            item.SetEntry(variable->Entry());
+            worker.Items().Add(std::move(item));
         }
     }
 }

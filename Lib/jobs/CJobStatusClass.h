@@ -66,6 +66,10 @@ struct CJobStatusClass {
     /// releases its lock.
     std::unique_ptr<CLockObject> OnlineLockObject;
     std::unique_ptr<CLockObject> OfflineLockObject;
+    /// What a download reads again once its writes are done: the variables the DD's refresh
+    /// relations update when a variable it writes changes, as the device may change them by
+    /// itself (a new unit converts the range). The data set takes what the device then holds.
+    std::vector<platform::hart::DDObjectRef> FollowUps;
     bool JobErrors = false;
     std::string JobErrorText;
     /// Set once the end step has run: it never runs a second time, also when a job is ended from

@@ -1040,16 +1040,21 @@ void CHARTKernel::ExecuteActions(const DDObjectCollection& Request, const Worker
     runActions(Request, Obj);
 }
 
+std::optional<CHARTKernel::ActionRefusal>
+CHARTKernel::ExecuteEditActions(const DDObjectCollection& Request, const WorkerDBEntry& Obj) {
+    return runActions(Request, Obj);
+}
+
 template <class Context>
-std::optional<std::string> CHARTKernel::runActions(const DDObjectCollection& Request,
-                                                   const Context& Obj) {
+std::optional<CHARTKernel::ActionRefusal> CHARTKernel::runActions(const DDObjectCollection& Request,
+                                                                  const Context& Obj) {
     noteUnrecordable();
     auto scope = openScope("IDDKernel_ExecuteActions");
     scope.Line("> Req: " + listTraceText(Request, scope.InfoLevel()));
     scope.Line("> Obj: ", Obj);
     scope.Break();
 
-    std::optional<std::string> aborted;
+    std::optional<ActionRefusal> aborted;
     // One context for the whole list: a method that replaces it hands its replacement on to
     // the methods after it. Most lists are empty, and an empty one needs no entry.
     if (Request.Count() > 0) {
@@ -1065,9 +1070,10 @@ std::optional<std::string> CHARTKernel::runActions(const DDObjectCollection& Req
                 continue;
             if (const auto after = set->AbortedRunsOf(method.Name()); after.count != before) {
                 // The methods after an aborted one counted on it: the list ends here.
-                aborted = after.lastMessage.empty()
-                              ? "the DD's method " + method.Name() + " refused it"
-                              : after.lastMessage;
+                aborted = ActionRefusal{after.lastMessage.empty()
+                                            ? "the DD's method " + method.Name() + " refused it"
+                                            : after.lastMessage,
+                                        after.cancelledByUser};
                 break;
             }
         }
@@ -1097,9 +1103,9 @@ void CHARTKernel::executeItemActions(const char* traceName, const DDDataItemList
             // reach the device. The value stays as the user set it, still to be written, and
             // carries the reason for whoever reports the write.
             workerDB(traceName + 10)
-                ->SetVariableError(variable->Definition(), kErrorRefusedByDD, *refused);
+                ->SetVariableError(variable->Definition(), kErrorRefusedByDD, refused->reason);
             throw ComError(platform::com::E_ABORT, std::string(kSource) + "." + (traceName + 10),
-                           variable->Definition().Name() + ": " + *refused);
+                           variable->Definition().Name() + ": " + refused->reason);
         }
     }
     scope.Exit(1);
@@ -1308,8 +1314,19 @@ void CHARTKernel::ExecuteUnit(const DDObjectRef& Relation,
     const DDObjectRef newUnit = relation.UnitVariable();
 
     const auto convertTo = [&](const DDObjectRef& unit) {
+        // Every dependent is converted before any of them is computed again.
+        if (concrete)
+            concrete->BeginUnitConversion();
+        bool converted = false;
+        ScopeExit end([&] {
+            if (concrete && !converted)
+                concrete->EndUnitConversion(false);
+        });
         for (const auto& dependent : relation.DependentItems())
             db->SetUnit(dependent, unit);
+        converted = true;
+        if (concrete)
+            concrete->EndUnitConversion(true);
     };
     if (!ObjectDef) {
         convertTo(newUnit);

@@ -251,6 +251,18 @@ public:
     /// AsyncReadVariable that answers the transaction it started (nullptr when it started
     /// none), so that the caller can wait for that transaction's end.
     std::shared_ptr<platform::hart::DDTransactionDef> AsyncReadVariableEx(const DDObjectRef& Def);
+    /// Why an action list ended early: a method's run ended aborted.
+    struct ActionRefusal {
+        /// The last message the run showed; else a text naming the method.
+        std::string reason;
+        /// The run's user cancelled that message (rather than the DD refusing by itself).
+        bool cancelledByUser = false;
+    };
+    /// ExecuteActions that tells how the list ended: the refusal when a method's run ended
+    /// aborted, which ends the list there; nullopt when every method ran through. For an edit
+    /// that such a refusal cancels.
+    std::optional<ActionRefusal> ExecuteEditActions(const DDObjectCollection& Request,
+                                                    const WorkerDBEntry& Obj);
 
     /// The instance's audit-trail manager; nullptr (the default) means audit mode 0.
     void SetAuditTrail(std::shared_ptr<IKernelAuditTrail> auditTrail) {
@@ -359,10 +371,10 @@ private:
     void IndexStaticRelation(const DDObjectRef& source, const DDObjectRef& relation);
     void ApplyMenuReadOnlyRule(platform::hart::DDMenu& menu, WorkerDBEntry& entry);
     /// ExecuteActions with the context `Obj`, an entry or the DD object it would hold. A method
-    /// whose run ended aborted ends the list: answers the reason (the last message the run
-    /// showed), nullopt when every method ran through.
+    /// whose run ended aborted ends the list: answers why (the last message the run showed),
+    /// nullopt when every method ran through.
     template <class Context>
-    std::optional<std::string> runActions(const DDObjectCollection& Request, const Context& Obj);
+    std::optional<ActionRefusal> runActions(const DDObjectCollection& Request, const Context& Obj);
     /// Runs the action list that `actions` picks of every variable item that is not INFO. With
     /// `refuseOnAbort`, a list that ends aborted marks its variable with kErrorRefusedByDD and
     /// the reason, and raises E_ABORT: the transaction must not go on.

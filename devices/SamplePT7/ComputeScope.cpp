@@ -34,6 +34,15 @@ Variant ComputeScope::value(const std::string& name) {
     return def ? def->object.DefaultValue() : Variant();
 }
 
+std::optional<Variant> ComputeScope::heldValue(const std::string& name) {
+    if (!m_kernel)
+        return std::nullopt;
+    const auto variable = m_kernel->ReadVariable(DDObjectRef(name, DDObjectKind::Variable));
+    if (variable && holdsValue(variable->Value()))
+        return variable->Value();
+    return std::nullopt;
+}
+
 std::int32_t ComputeScope::intValue(const std::string& name) {
     return toNumber(value(name));
 }

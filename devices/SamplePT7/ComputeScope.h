@@ -30,6 +30,10 @@ public:
     /// may). While the variable has no value, its default value: a condition on a variable not
     /// yet read, as in a new offline data set, then follows the DD's default.
     platform::com::Variant value(const std::string& name);
+    /// The value the variable holds, read through the kernel as `value` does, also while it is
+    /// not known to be the device's (a value converted into a new unit before the device was
+    /// asked); none while it holds no value at all.
+    std::optional<platform::com::Variant> heldValue(const std::string& name);
     /// `value(name)` as a number; 0 for a value that is no number.
     std::int32_t intValue(const std::string& name);
     double doubleValue(const std::string& name);

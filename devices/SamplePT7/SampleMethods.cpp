@@ -3,6 +3,7 @@
 #include "devices/SamplePT7/ComputeScope.h"
 #include "devices/SamplePT7/DDBuilder.h"
 #include "devices/SamplePT7/MethodRun.h"
+#include "devices/SamplePT7/SampleUnits.h"
 
 #include <cmath>
 
@@ -342,24 +343,7 @@ void checkCountryCode(MethodRun& run) {
 }
 
 void initUnitTable(MethodRun& run) {
-    const struct {
-        std::int32_t code;
-        double factor;
-        double offset;
-        const char* name;
-    } units[] = {
-        {12, 1, 0, "kPa"},
-        {11, 1000, 0, "Pa"},
-        {237, 0.001, 0, "MPa"},
-        {7, 0.01, 0, "bar"},
-        {8, 10, 0, "mbar"},
-        {6, 0.14503774, 0, "psi"},
-        {1, 4.018598, 0, "inH2O (68 °F)|de|inH2O (20 °C)"},
-        {32, 1, 0, "°C"},
-        {35, 1, 273.15, "K"},
-        {33, 1.8, 17.777778, "°F"},
-    };
-    for (const auto& unit : units)
+    for (const auto& unit : sampleUnits())
         if (!run.call(&L2::AddUnit, unit.code, unit.factor, unit.offset, unit.name, ""))
             return;
 }

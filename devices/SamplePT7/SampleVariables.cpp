@@ -2,6 +2,7 @@
 
 #include "devices/SamplePT7/ComputeScope.h"
 #include "devices/SamplePT7/DDBuilder.h"
+#include "devices/SamplePT7/SampleUnits.h"
 
 namespace samplept7 {
 
@@ -335,13 +336,22 @@ void addRangeAndSensor(DDBuilder& b) {
         .label("Temperature unit|de|Temperatureinheit|fr|Unité de température")
         .enumeration(temperatureUnits())
         .defaultValue(32);
-    // The range values must lie within the sensor limits, which the device reports in the same
-    // unit; while the limits are unread (a new offline data set) their defaults hold.
-    const auto withinSensorLimits = [](ComputeScope& s, DDVariable& v) {
+    // The range values must lie within the sensor limits, which follow the same unit. While a
+    // limit holds no value (a new offline data set) its default holds: the factory figure in
+    // kPa, taken into the unit the range values are in now.
+    const auto sensorLimit = [](ComputeScope& s, const char* name) {
+        double limit = 0;
+        if (const auto held = s.heldValue(name))
+            platform::com::ignoreErrors([&] { limit = held->toDouble(); });
+        else
+            limit = inSampleUnit(s.doubleValue(name), s.intValue("pressure_unit"));
+        return limit;
+    };
+    const auto withinSensorLimits = [sensorLimit](ComputeScope& s, DDVariable& v) {
         // One read after the other: reading a limit may fetch both from the device, so the order
         // must not be left to the compiler.
-        const auto lower = static_cast<float>(s.doubleValue("lower_sensor_limit"));
-        const auto upper = static_cast<float>(s.doubleValue("upper_sensor_limit"));
+        const auto lower = static_cast<float>(sensorLimit(s, "lower_sensor_limit"));
+        const auto upper = static_cast<float>(sensorLimit(s, "upper_sensor_limit"));
         v.TypeInfo().ClearRanges();
         v.TypeInfo().AddRange(lower, upper);
     };

@@ -270,7 +270,7 @@ TEST(Fdtframe, EachMistakeExitsWithItsCodeAndNamesWhatWasWrong) {
          {"--instance", stored, "set", "upper_range_value=500", "pressure_unit=bar"},
          0,
          "",
-         "upper_range_value = 500 bar"},
+         "upper_range_value = 5 bar"},
         {"a tag changed offline", {"--instance", stored, "set", "tag=PT-202"}, 0, ""},
         // The device still holds its old tag, and is found by it until the new one is written.
         {"an online command after it", {"--instance", stored, "connect"}, 0, "", "tag 'PT-101'"},

@@ -594,7 +594,7 @@ TEST_F(InstanceFileTest, ARefusedDocumentSourceOrValueChangesAndSavesNothing) {
         std::string reason;
     } documents[] = {
         {"damping beyond its range", "number=\"0.4\"", "number=\"500\"",
-         "VARIABLE pv_damping: the value '500' is outside the range 0 to 32"},
+         "VARIABLE pv_damping: the value '500' is outside the range 0 to 32 s"},
         {"damping beyond any number", "number=\"0.4\"", "number=\"1e400\"",
          "VARIABLE pv_damping: the value '1e400' is no number"},
         {"polling address beyond 63", "slaveAddress=\"0\"", "slaveAddress=\"99\"",
@@ -654,11 +654,14 @@ TEST_F(InstanceFileTest, ValuesNoDeviceCanHoldAreRefusedInEveryPathWithTheirCaus
     } cases[] = {
         {{"set", "final_assembly_number=1e30"},
          2,
-         "'1e30' is out of the range of 'final_assembly_number' (0 to 18446744073709551615)"},
+         "VARIABLE final_assembly_number: the value '1e30' does not fit its 3 bytes "
+         "(0 to 16777215)"},
+        {{"set", "final_assembly_number=16777216"}, 2, "does not fit its 3 bytes (0 to 16777215)"},
+        {{"set", "display_contrast=9"}, 2, "is out of the range of 'display_contrast' (-5 to 5)"},
         {{"set", "display_update_interval=-1e30"},
          2,
          "'-1e30' is out of the range of 'display_update_interval' (0.1 to 10 s)"},
-        {{"verify", "--set", "final_assembly_number=1e30"}, 2, "'1e30' is out of the range"},
+        {{"verify", "--set", "final_assembly_number=1e30"}, 2, "(0 to 16777215)"},
         {{"download", "display_update_interval=1e30"}, 2, "'1e30' is out of the range"},
         {{"set", "pv_damping=inf"}, 2, "'inf' is no number for 'pv_damping'"},
         {{"set", "date=1899-12-31"},

@@ -53,11 +53,6 @@ TEST(ParameterDocument, NumbersBeyondWhatTheTypeHoldsAreRefusedWithValueAndRange
         const char* value;
         const char* says;
     } cases[] = {
-        {"signed", "1e30", "(-9223372036854775808 to 9223372036854775807)"},
-        {"signed", "-1e30", "(-9223372036854775808 to 9223372036854775807)"},
-        {"signed", "9223372036854775808", "(-9223372036854775808 to 9223372036854775807)"},
-        {"whole", "1e30", "(0 to 18446744073709551615)"},
-        {"slot", "18446744073709551616", "(0 to 18446744073709551615)"},
         {"whole", "-1e30", "is no number from 0 on"},
         {"alarms", "1e30", "sets bits that 'alarms' does not have"},
         {"alarms", "-1e30", "sets bits that 'alarms' does not have"},
@@ -91,6 +86,15 @@ TEST(ParameterDocument, NumbersAtTheEdgesOfTheTypesAreWrittenExactly) {
     EXPECT_EQ(edited("slot", "2"), "2");
     EXPECT_EQ(edited("alarms", "3"), "low, high");
     EXPECT_EQ(edited("made", "2155-12-31"), "2155-12-31");
+}
+
+TEST(ParameterDocument, WholeNumbersNoIntegerHoldsGoAsTypedForTheDtmToNameTheLimits) {
+    // The document does not tell a variable's size: the DTM refuses these naming its own.
+    EXPECT_EQ(edited("signed", "1e30"), "1e30");
+    EXPECT_EQ(edited("signed", " -1e30"), "-1e30");
+    EXPECT_EQ(edited("signed", "9223372036854775808"), "9223372036854775808");
+    EXPECT_EQ(edited("whole", "+1e30"), "1e30");
+    EXPECT_EQ(edited("slot", "18446744073709551616"), "18446744073709551616");
 }
 
 TEST(ParameterDocument, PackedAsciiIsWrittenInTheCapitalsTheDeviceKeeps) {

@@ -98,6 +98,58 @@ TEST_F(UnitRelationTest, UnitSwitchConvertsWithTheUnitTable) {
     }
 }
 
+TEST_F(UnitRelationTest, AFloatStaysAFloatAndAVariableWithoutValueStaysWithoutOne) {
+    const struct {
+        const char* name;
+        Variant value;
+        Variant expected;
+    } cases[] = {
+        {"a 4-byte float", Variant(2.5f), Variant(250.0f)},
+        {"a double", Variant(2.5), Variant(250.0)},
+        {"no value", Variant(), Variant()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db = std::make_shared<lib::CDDWorkerDB>();
+        set->db = db;
+        set->kernel->db = db;
+        db->SetComponentModel(set);
+        addUnits();
+        add(DDVariableBuilder("u", ddvTAscii).value(Variant("A")));
+        add(DDVariableBuilder("d").value(c.value).unitVariable("u").unit("A"));
+        switchTo("B");
+        const auto value = stored("d").Value();
+        EXPECT_EQ(value.vt(), c.expected.vt());
+        EXPECT_EQ(value, c.expected);
+        EXPECT_EQ(stored("d").UnitText(), "B");
+    }
+}
+
+TEST_F(UnitRelationTest, DependentsAreComputedAgainOnlyOnceAllOfThemAreConverted) {
+    addUnits();
+    linked(2.5, "A");
+    add(DDVariableBuilder("e").value(Variant(1.0)).unitVariable("u").unit("A"));
+    db->WriteValue(var("u"), Variant("B"));
+    set->kernel->computed.clear();
+    db->BeginUnitConversion();
+    db->SetUnit(var("d"), var("u"));
+    db->SetUnit(var("e"), var("u"));
+    EXPECT_TRUE(set->kernel->computed.empty());
+    EXPECT_DOUBLE_EQ(stored("e").Value().toDouble(), 100.0);
+    db->EndUnitConversion(true);
+    EXPECT_THAT(set->kernel->computed, ElementsAre("d", "e"));
+
+    // A conversion that failed half-way computes nothing at its end.
+    db->WriteValue(var("u"), Variant("A"));
+    set->kernel->computed.clear();
+    db->BeginUnitConversion();
+    db->SetUnit(var("d"), var("u"));
+    db->EndUnitConversion(false);
+    EXPECT_TRUE(set->kernel->computed.empty());
+    db->SetUnit(var("e"), var("u"));
+    EXPECT_THAT(set->kernel->computed, ElementsAre("e"));
+}
+
 TEST_F(UnitRelationTest, UnitSwitchWithoutConversion) {
     const struct {
         const char* name;

@@ -448,7 +448,7 @@ TEST_F(clsParametersImport, AValueTheDataSetCannotTakeAsItStandsRefusesTheDocume
     for (const Case& c : {
              // The damping's range ends at 32 s.
              variable("pv_damping", numberVariant("float", "99"),
-                      "the value '99' is outside the range 0 to 32"),
+                      "the value '99' is outside the range 0 to 32 s"),
              variable("pv_damping", numberVariant("float", "1e400"),
                       "the value '1e400' is no number"),
              variable("polling_address", numberVariant("unsigned", "1.5"),

@@ -1,0 +1,56 @@
+// The rules a value must follow to go into a variable of its type: a refusal names the limits
+// that refused it, the variable's own size or the DD's range.
+#include "Lib/common/ValueRules.h"
+
+#include "tests/support/DDVariableBuilder.h"
+
+#include <gmock/gmock.h>
+
+#include <string>
+
+namespace {
+
+using platform::com::Variant;
+using ::testing::HasSubstr;
+using testsupport::DDVariableBuilder;
+
+TEST(ValueRules, ARefusedNumberNamesTheLimitsThatRefuseIt) {
+    using namespace platform::hart;
+    const struct {
+        const char* name;
+        DDVariable variable;
+        Variant value;
+        const char* says;
+    } cases[] = {
+        {"1-byte unsigned", DDVariableBuilder("u1", ddvTUnsigned).size(1).build(), Variant(256.0),
+         "does not fit its 1 bytes (0 to 255)"},
+        {"3-byte unsigned", DDVariableBuilder("u3", ddvTUnsigned).size(3).build(), Variant(1e30),
+         "does not fit its 3 bytes (0 to 16777215)"},
+        {"3-byte unsigned, below", DDVariableBuilder("u3", ddvTUnsigned).size(3).build(),
+         Variant(-1.0), "(0 to 16777215)"},
+        {"4-byte unsigned", DDVariableBuilder("u4", ddvTUnsigned).size(4).build(),
+         Variant(4294967296.0), "(0 to 4294967295)"},
+        {"2-byte signed", DDVariableBuilder("i2", ddvTInteger).size(2).build(), Variant(-32769.0),
+         "does not fit its 2 bytes (-32768 to 32767)"},
+        {"3-byte signed", DDVariableBuilder("i3", ddvTInteger).size(3).build(), Variant(8388608.0),
+         "(-8388608 to 8388607)"},
+        {"the DD's range", DDVariableBuilder("r", ddvTUnsigned).size(1).range(0, 63).build(),
+         Variant(64.0), "is outside the range 0 to 63"},
+        {"the DD's range, in its unit",
+         DDVariableBuilder("f").range(-14.5, 290.0).unit("psi|de|psi").build(), Variant(300.0),
+         "is outside the range -14.5 to 290 psi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto broken = lib::brokenValueRule(c.variable, c.value);
+        ASSERT_TRUE(broken);
+        EXPECT_THAT(*broken, HasSubstr(c.says));
+    }
+    // At the limits themselves nothing is refused.
+    EXPECT_FALSE(lib::brokenValueRule(DDVariableBuilder("u3", ddvTUnsigned).size(3).build(),
+                                      Variant(16777215.0)));
+    EXPECT_FALSE(lib::brokenValueRule(DDVariableBuilder("i3", ddvTInteger).size(3).build(),
+                                      Variant(-8388608.0)));
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+// Edits that the DD relates to other values: a new pressure unit carries the range values and
+// the sensor limits along, in the instance file and on the device, and a prompt of the DD that
+// the user cancels cancels the edit.
+#include "frame/WholeFile.h"
+#include "tests/support/FdtframeRun.h"
+#include "tests/support/TempDir.h"
+
+#include <gmock/gmock.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+/// The values the DD gives in the pressure unit, with the device's factory settings in kPa.
+const struct {
+    const char* name;
+    double factoryKPa;
+} kPressureValues[] = {
+    {"upper_range_value", 1000.0},  {"lower_range_value", 0.0}, {"upper_sensor_limit", 2000.0},
+    {"lower_sensor_limit", -100.0}, {"minimum_span", 20.0},
+};
+
+/// The float at `offset` of a reply's data, as HART sends it (big-endian IEEE 754).
+double replyFloat(const std::vector<std::uint8_t>& data, std::size_t offset) {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        bits = bits << 8 | data.at(offset + i);
+    return std::bit_cast<float>(bits);
+}
+
+bool nearly(double a, double b) {
+    return std::abs(a - b) <= 1e-5 * std::max({1.0, std::abs(a), std::abs(b)});
+}
+
+class UnitChangeTest : public ::testing::Test {
+protected:
+    testsupport::FdtframeRun run(testsupport::FdtframeLine& line,
+                                 std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"-q", "--instance", file.string()});
+        return line.run(arguments);
+    }
+    /// The number the instance file keeps of the variable `name`, and the unit it keeps it in.
+    std::pair<double, std::string> stored(const std::string& name) const {
+        const auto text = frame::readWholeFile(file);
+        const auto at = text.find("= BSTR \"TSY\u2020" + name + "\"\n");
+        const auto data = text.find("= ", text.find("_DATA", at)) + 2;
+        const auto attributes = text.find("= BSTR \"TSY\u2020" + name + "\u2020Attrs\u2020\"", at);
+        const auto unit = text.find("Unit\u2020", attributes);
+        if (at == std::string::npos || attributes == std::string::npos || unit == std::string::npos)
+            return {NAN, "none"};
+        const auto number = text.substr(data, text.find('\n', data) - data);
+        const auto start = unit + std::string("Unit\u2020").size();
+        return {std::stod(number.substr(number.find(' ') + 1)),
+                text.substr(start, text.find("\\0", start) - start)};
+    }
+    /// What the device reports of `name` now: the range values from command 15, the sensor
+    /// limits and the minimum span from command 14, with the unit code each command gives.
+    static std::pair<double, int> reported(devices::sim::SimHartDevice& device,
+                                           const std::string& name) {
+        const bool range = name.ends_with("range_value");
+        const auto reply = device.answer(range ? 15 : 14, {});
+        const std::size_t offset = name == "upper_range_value"    ? 3
+                                   : name == "lower_range_value"  ? 7
+                                   : name == "upper_sensor_limit" ? 4
+                                   : name == "lower_sensor_limit" ? 8
+                                                                  : 12;
+        return {replyFloat(reply.data, offset), reply.data.at(range ? 2 : 3)};
+    }
+
+    std::filesystem::path file = testsupport::makeTempDir("units") / "pt.inst";
+};
+
+TEST_F(UnitChangeTest, ANewPressureUnitKeepsRangeAndLimitsTrueInTheInstanceAndOnTheDevice) {
+    const struct {
+        const char* unit;
+        int code;
+        double perKPa;
+    } units[] = {{"bar", 7, 0.01}, {"psi", 6, 0.14503774}, {"MPa", 237, 0.001}};
+    for (const auto& unit : units) {
+        for (const bool offline : {false, true}) {
+            SCOPED_TRACE(std::string(unit.unit) + (offline ? ", set + download" : ", write"));
+            testsupport::FdtframeLine line;
+            std::filesystem::remove(file);
+            ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+            const std::string edit = std::string("pressure_unit=") + unit.unit;
+            if (offline) {
+                const auto set = run(line, {"set", edit});
+                ASSERT_EQ(set.exitCode, 0) << set.err;
+                // Offline the values are converted at once: each holds what it held, in the new
+                // unit.
+                for (const auto& value : kPressureValues) {
+                    SCOPED_TRACE(value.name);
+                    const auto [number, text] = stored(value.name);
+                    EXPECT_TRUE(nearly(number, value.factoryKPa * unit.perKPa)) << number;
+                    EXPECT_EQ(text, unit.unit);
+                }
+                const auto download = run(line, {"download"});
+                ASSERT_EQ(download.exitCode, 0) << download.err;
+            } else {
+                const auto write = run(line, {"write", edit});
+                ASSERT_EQ(write.exitCode, 0) << write.err;
+            }
+            // The device converted its range when it took the unit; the instance holds what the
+            // device reports, in the unit it reports it in.
+            for (const auto& value : kPressureValues) {
+                SCOPED_TRACE(value.name);
+                const auto [onDevice, code] = reported(line.device(), value.name);
+                EXPECT_EQ(code, unit.code);
+                EXPECT_TRUE(nearly(onDevice, value.factoryKPa * unit.perKPa)) << onDevice;
+                const auto [number, text] = stored(value.name);
+                EXPECT_TRUE(nearly(number, onDevice)) << number << " against " << onDevice;
+                EXPECT_EQ(text, unit.unit);
+            }
+            // The limits of an edit are the sensor limits in the new unit, named in it.
+            const auto above = std::to_string(2500.0 * unit.perKPa);
+            const auto refused = run(line, {"set", "upper_range_value=" + above});
+            EXPECT_EQ(refused.exitCode, 2);
+            EXPECT_THAT(refused.err, HasSubstr("is out of the range of 'upper_range_value'"));
+            EXPECT_THAT(refused.err, HasSubstr(std::string(" ") + unit.unit + ")"));
+            // Verified and downloaded again as it stands, the instance goes to the device whole.
+            EXPECT_EQ(run(line, {"verify"}).exitCode, 0);
+            const auto again = run(line, {"download"});
+            EXPECT_EQ(again.exitCode, 0) << again.err;
+            EXPECT_TRUE(nearly(line.device().state().upperRangeValue, 1000.0));
+            EXPECT_TRUE(nearly(line.device().state().lowerRangeValue, 0.0));
+        }
+    }
+}
+
+TEST_F(UnitChangeTest, EditsAreMadeInTheirOrderAValueAfterANewUnitIsInThatUnit) {
+    const struct {
+        std::vector<std::string> edits;
+        const char* shows;
+    } cases[] = {
+        {{"pressure_unit=bar", "upper_range_value=5"}, "upper_range_value = 5 bar\n"},
+        {{"upper_range_value=500", "pressure_unit=bar"}, "upper_range_value = 5 bar\n"},
+        {{"pressure_unit=Pa", "upper_range_value=500000"}, "upper_range_value = 500000 Pa\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edits.front());
+        testsupport::FdtframeLine line;
+        std::filesystem::remove(file);
+        ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+        auto arguments = c.edits;
+        arguments.insert(arguments.begin(), "set");
+        const auto set = run(line, arguments);
+        EXPECT_EQ(set.exitCode, 0) << set.err;
+        EXPECT_THAT(set.out, HasSubstr(c.shows));
+        const auto download = run(line, {"download"});
+        EXPECT_EQ(download.exitCode, 0) << download.err;
+        EXPECT_TRUE(nearly(line.device().state().upperRangeValue, 500.0));
+    }
+}
+
+TEST_F(UnitChangeTest, ACancelledPromptOfAnEditCancelsTheEditAndLeavesTheFileAsItWas) {
+    testsupport::FdtframeLine line;
+    // After the line's own: the DD's prompts reach the frame through the control library.
+    testsupport::SampleDDRegistry registry{
+        testsupport::installedRegistryKeys("TSYHKV_H__301Ctrl.reg")};
+    ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+    const auto content = frame::readWholeFile(file);
+    for (const char* command : {"set", "write", "download"}) {
+        SCOPED_TRACE(command);
+        line.device().clearLog();
+        const auto result =
+            run(line, {"--dialogs", "cancel", command, "upper_range_value=800", "pv_damping=2"});
+        EXPECT_EQ(result.exitCode, 1);
+        // The DD's prompt before a range edit, cancelled: the edit is not made.
+        EXPECT_THAT(result.err, HasSubstr("Loop should be removed from automatic control"));
+        EXPECT_THAT(result.err, HasSubstr("-> buttonCancel"));
+        EXPECT_THAT(result.err, HasSubstr("the edits were cancelled at a dialog of the DTM; "
+                                          "nothing was changed"));
+        EXPECT_THAT(result.out, Not(HasSubstr("upper_range_value")));
+        EXPECT_EQ(frame::readWholeFile(file), content);
+        EXPECT_EQ(line.device().requestCount(35), 0);
+        EXPECT_EQ(line.device().requestCount(34), 0);
+    }
+    // Answered OK, the same edit is made.
+    const auto set = run(line, {"set", "upper_range_value=800"});
+    EXPECT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_EQ(stored("upper_range_value").first, 800.0);
+}
+
+} // namespace
