@@ -304,6 +304,16 @@ bool DtmInstance::keepEdits(const std::string& what) {
     return true;
 }
 
+void DtmInstance::withSavesHeld(const std::function<void()>& edits) {
+    const bool held = std::exchange(m_holdSaves, true);
+    const bool requested = std::exchange(m_saveHeld, false);
+    const platform::com::ScopeExit restore([&] {
+        m_holdSaves = held;
+        m_saveHeld = requested;
+    });
+    edits();
+}
+
 bool DtmInstance::saveRequested() {
     if (m_use == FileUse::ReadOnly)
         return false;

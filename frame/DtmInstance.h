@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -103,6 +104,10 @@ public:
     bool loaded() const noexcept { return m_loaded; }
     /// The command changed the instance: finish() saves it.
     void markChanged() noexcept { m_changed = true; }
+    /// Runs `edits` with the saves the DTM asks for held back, so that edits made one at a time
+    /// reach the file all together or not at all: the file takes them only when the command
+    /// marks the instance changed afterwards (markChanged()). An error of `edits` passes on.
+    void withSavesHeld(const std::function<void()>& edits);
     /// Saves the instance now, before a transfer that may fail or be interrupted, so that the
     /// edits `what` the command made are in its file, still marked to be written to the device,
     /// and says so on `err`. A transfer that then fails leaves the file at that (see transfer()).

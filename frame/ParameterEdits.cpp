@@ -70,8 +70,11 @@ void applyEdits(DtmInstance& dtm, const std::vector<ParameterEdit>& edits) {
     // One at a time, in the order given, each against the document the ones before it left: a
     // value given after a new unit is in that unit, and the DD converts one given before it
     // with the other values it relates to the unit.
-    for (const auto& edit : edits)
-        applyEdit(dtm, edit);
+    // The DTM asks for a save after each of them: the file takes them only all together.
+    dtm.withSavesHeld([&] {
+        for (const auto& edit : edits)
+            applyEdit(dtm, edit);
+    });
 }
 
 void applyEdit(DtmInstance& dtm, const ParameterEdit& edit) {

@@ -189,4 +189,35 @@ TEST_F(UnitChangeTest, ACancelledPromptOfAnEditCancelsTheEditAndLeavesTheFileAsI
     EXPECT_EQ(stored("upper_range_value").first, 800.0);
 }
 
+TEST_F(UnitChangeTest, AnEditRefusedOrCancelledAfterOthersLeavesTheFileAsItWas) {
+    testsupport::FdtframeLine line;
+    testsupport::SampleDDRegistry registry{
+        testsupport::installedRegistryKeys("TSYHKV_H__301Ctrl.reg")};
+    ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+    const auto content = frame::readWholeFile(file);
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+    } cases[] = {
+        // The new unit is made first; the range value is then refused in it.
+        {{"pressure_unit=psi", "upper_range_value=1500"}, 2},
+        // The damping is made first; the range value's prompt is then cancelled.
+        {{"--dialogs", "cancel", "pv_damping=2", "upper_range_value=800"}, 1},
+    };
+    for (const char* command : {"set", "write", "download"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(command) + " " + c.arguments.back());
+            line.device().clearLog();
+            auto arguments = c.arguments;
+            arguments.insert(arguments.end() - 2, command);
+            const auto result = run(line, arguments);
+            EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+            EXPECT_THAT(result.err, HasSubstr("is left as it was"));
+            EXPECT_EQ(frame::readWholeFile(file), content);
+            EXPECT_EQ(line.device().requestCount(44), 0);
+            EXPECT_EQ(line.device().requestCount(34), 0);
+        }
+    }
+}
+
 } // namespace
