@@ -143,10 +143,17 @@ std::int32_t showIndex(DisplayValueItem& control, const DDVariableType& type,
     return selected;
 }
 
-void showDate(DisplayItemPart& item, const Variant& value) {
+// Times and durations are shown in the date form of a date. Their 0 is no day but what the
+// DD gives them by default: no point in time set, no length of time. It shows as an empty
+// field, as a value never read does, and is no fault; a date of 0 is bytes no device holds.
+bool isNoTimeSet(DDVariableTypeCode code, const Variant& value) {
+    return code != ddvTDate && value.isNumberType() && value.toDouble() == 0;
+}
+
+void showDate(DisplayItemPart& item, DDVariableTypeCode code, const Variant& value) {
     item.ValueItem().SetValueKind(kDate);
     item.ValueItem().SetRangeHint(dateRangeHint());
-    if (hasNoValue(value)) {
+    if (hasNoValue(value) || isNoTimeSet(code, value)) {
         item.SetParamValue(Variant());
         return;
     }
@@ -317,7 +324,7 @@ void show(DisplayItemPart& item, const DDVariable& variable, const DDVariable* p
     case ddvTTime:
     case ddvTDateAndTime:
     case ddvTDuration:
-        showDate(item, value);
+        showDate(item, type.TypeCode(), value);
         return;
     case ddvTTimeValue:
         showTimeValue(item, variable);

@@ -7,6 +7,7 @@
 #include "frame/FdtFrame.h"
 #include "frame/HartChannel.h"
 #include "frame/InstanceFile.h"
+#include "frame/ParameterDocument.h"
 #include "frame/UploadCommand.h"
 #include "frame/WholeFile.h"
 #include "platform/async/VirtualClock.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -491,6 +493,68 @@ TEST_F(InstanceWriteTest, ATagChangedOfflineIsWrittenToTheDevice) {
         EXPECT_EQ(connect.exitCode, 0) << connect.err;
         EXPECT_THAT(connect.out, HasSubstr("tag 'PT-102'"));
     }
+}
+
+/// A new instance holds the DD's defaults: its download sends them whole, the scaling
+/// configuration included, and the device holds afterwards what the instance holds.
+TEST_F(InstanceWriteTest, ANewInstanceDownloadsAndTheDeviceHoldsItsValues) {
+    // The device holds other values before, so that each one read back is the download's.
+    auto& device = line.device().state();
+    device.scalingMode = 1;
+    device.scaledUnit = 45; // m
+    device.scaledUpper = 5.0f;
+    device.scaledLower = 1.0f;
+    device.damping = 3.0f;
+    device.upperRangeValue = 500.0;
+    device.lowerRangeValue = 10.0;
+    device.descriptor = "OTHER TEXT";
+    device.finalAssemblyNumber = 42;
+    device.displayDecimals = 4;
+    device.displayContrast = 3;
+    device.displayLines = {1, 2};
+    device.burstCommand = 3;
+    // What the DD lets a download write; the transfer function, say, is the device's own.
+    const std::vector<std::string> names = {
+        "scaling_mode",      "scaled_unit",      "scaled_upper",
+        "scaled_lower",      "pv_damping",       "upper_range_value",
+        "lower_range_value", "descriptor",       "final_assembly_number",
+        "display_decimals",  "display_contrast", "display_line1_var",
+        "display_line2_var", "burst_mode_select"};
+    const auto deviceLines = [&] {
+        std::vector<std::string> read = {"read"};
+        read.insert(read.end(), names.begin(), names.end());
+        const auto result = run(read);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        std::vector<std::string> lines;
+        std::istringstream text(result.out);
+        for (std::string each; std::getline(text, each);)
+            lines.push_back(each);
+        return lines;
+    };
+
+    ASSERT_EQ(run({"new"}).exitCode, 0);
+    const auto parameters = run({"parameters"});
+    ASSERT_EQ(parameters.exitCode, 0) << parameters.err;
+    const frame::ParameterDocument instance(parameters.out);
+    std::vector<std::string> instanceLines;
+    for (const auto& name : names) {
+        const auto* variable = instance.find(name);
+        ASSERT_NE(variable, nullptr) << name << " has no value in a new instance";
+        instanceLines.push_back(variable->line());
+    }
+    const auto before = deviceLines();
+    ASSERT_EQ(before.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_NE(before[i], instanceLines[i]) << "the device holds " << names[i] << " already";
+
+    const auto download = run({"download"});
+    EXPECT_EQ(download.exitCode, 0) << download.err;
+    EXPECT_THAT(download.err, Not(HasSubstr("not written")));
+    EXPECT_EQ(deviceLines(), instanceLines);
+    // Scaling is off, and the unit the device took with its range is the first the DD lists.
+    EXPECT_EQ(device.scaledUnit, 57);
+    EXPECT_FLOAT_EQ(device.scaledUpper, 100.0f);
+    EXPECT_FLOAT_EQ(device.scaledLower, 0.0f);
 }
 
 } // namespace

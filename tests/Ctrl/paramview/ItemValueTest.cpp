@@ -758,6 +758,26 @@ TEST_F(ItemValueTest, ADateThatCannotBeShownShowsNoneAndFailsTheRangeCheck) {
     }
 }
 
+/// A time, a date with time or a duration of 0 is none set, the default a DD gives them: an
+/// empty date field that passes the range check. Another value is shown as a date still.
+TEST_F(ItemValueTest, ATimeOrDurationOfZeroShowsAnEmptyFieldWithoutFault) {
+    int items = 0;
+    for (const DDVariableTypeCode code : {ddvTTime, ddvTDateAndTime, ddvTDuration}) {
+        SCOPED_TRACE(static_cast<int>(code));
+        for (const Variant& zero : {Variant(0), Variant(std::int16_t{0}), Variant(0.0)}) {
+            DisplayItemPart& item = addItem("Zero" + std::to_string(++items) + "^I0001");
+            UpdateControl(item, variable(code, zero).Entry(), &view, false);
+            EXPECT_EQ(item.ValueItem().ValueKind(), kDate);
+            EXPECT_EQ(item.ValueText(), "");
+            EXPECT_EQ(item.ParamState(), 0);
+        }
+        DisplayItemPart& item = addItem("Day" + std::to_string(++items) + "^I0001");
+        UpdateControl(item, variable(code, Variant(hartDate(24, 12, 105))).Entry(), &view, false);
+        EXPECT_EQ(item.ValueText(), "2005-12-24");
+        EXPECT_EQ(item.ParamState(), 0);
+    }
+}
+
 TEST_F(ItemValueTest, RangeHintsShowEachRangeAsTheTypeShowsItsValues) {
     const struct {
         DDVariableTypeCode code;

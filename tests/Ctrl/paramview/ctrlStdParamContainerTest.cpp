@@ -334,22 +334,24 @@ TEST_F(ParamViewInContainerTest, ANewInstanceShowsTheDDsDefaultsOnEveryPageAndIn
         });
     });
     const platform::com::ScopeExit restore([&] { platform::ui::observeModals(before); });
+    // A write-only password has no value to show.
     const auto hasDefault = [](const platform::hart::DDVariable& variable) {
-        const auto type = variable.TypeInfo().TypeCode();
-        // A write-only password has no value to show; a time or a duration is shown as a date,
-        // which has no form for the 0 the DD gives them.
-        return !variable.DefaultValue().isEmpty() && type != platform::hart::ddvTPassword &&
-               type != platform::hart::ddvTTime && type != platform::hart::ddvTDuration;
+        return !variable.DefaultValue().isEmpty() &&
+               variable.TypeInfo().TypeCode() != platform::hart::ddvTPassword;
     };
-    // An empty text, and a bit enumeration without a bit set, show as an empty field.
+    // An empty text, a bit enumeration without a bit set, and a time or a duration of 0 (none
+    // set) show as an empty field.
     const auto showsEmpty = [](const platform::hart::DDVariable& variable) {
         const Variant& value = variable.DefaultValue();
+        const auto type = variable.TypeInfo().TypeCode();
         return (value.isText() && value.toString().empty()) ||
-               (variable.TypeInfo().TypeCode() == platform::hart::ddvTBitEnumerated &&
+               ((type == platform::hart::ddvTBitEnumerated || type == platform::hart::ddvTTime ||
+                 type == platform::hart::ddvTDuration) &&
                 value.toInt32() == 0);
     };
 
     std::map<std::string, std::vector<std::string>> withoutValue;    // page: variables
+    std::map<std::string, std::vector<std::string>> flagged;         // page: variables
     std::map<std::string, std::map<std::string, std::string>> shown; // page: label: value
     ctrl::ctrlStdParam& param = view("offline_root_menu");
     walk(param, [&](const std::string& page, const ctrl::DisplayItemPart& item) {
@@ -360,8 +362,12 @@ TEST_F(ParamViewInContainerTest, ANewInstanceShowsTheDDsDefaultsOnEveryPageAndIn
             return;
         if (!variable.Available() || (item.ValueText().empty() && !showsEmpty(variable)))
             withoutValue[page].push_back(name);
+        // The DD's own default is no value out of range.
+        if (item.ParamState() & ctrl::DisplayItemPart::kRangeFailed)
+            flagged[page].push_back(name);
     });
     EXPECT_THAT(withoutValue, testing::IsEmpty());
+    EXPECT_THAT(flagged, testing::IsEmpty());
     for (const char* page :
          {"basic_setup_menu", "sensor_menu", "signal_condition_menu", "output_menu", "display_menu",
           "hart_output_menu", "device_info_menu", "expert_menu", "review_menu"})
@@ -376,8 +382,17 @@ TEST_F(ParamViewInContainerTest, ANewInstanceShowsTheDDsDefaultsOnEveryPageAndIn
         IsSupersetOf({std::pair<const std::string, std::string>{"Transfer function", "Linear"},
                       {"Device ID", "0"}}));
 
-    // The parameter document gives every exported variable that has a default.
+    // The parameter document gives every exported variable that has a default, those the DD
+    // marks invalid while scaling is off included. Writing it reads the data set and changes
+    // nothing in it: the next document is the same.
     const frame::ParameterDocument document = dtm.parameters();
+    const auto lines = [](const frame::ParameterDocument& written) {
+        std::vector<std::string> all;
+        for (const auto& variable : written.variables())
+            all.push_back(variable.line());
+        return all;
+    };
+    EXPECT_EQ(lines(dtm.parameters()), lines(document));
     const auto set = container().GetComponentModel(false);
     ASSERT_TRUE(set);
     const auto kernel = set->DDKernelExtension();
@@ -389,8 +404,7 @@ TEST_F(ParamViewInContainerTest, ANewInstanceShowsTheDDsDefaultsOnEveryPageAndIn
         if (menuItem.Reference().Kind() != platform::hart::DDObjectKind::Variable)
             continue;
         const auto variable = kernel->GetVariable(menuItem.Reference());
-        if (variable && variable->Valid() && hasDefault(*variable) &&
-            !document.find(menuItem.Reference().Name()))
+        if (variable && hasDefault(*variable) && !document.find(menuItem.Reference().Name()))
             missing.push_back(menuItem.Reference().Name());
     }
     EXPECT_THAT(missing, testing::IsEmpty());

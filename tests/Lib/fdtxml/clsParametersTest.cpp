@@ -183,11 +183,11 @@ TEST_F(clsParametersOnSampleDD, OfflineSetGivesTheParameterDocument) {
                     "software_revision", "hardware_revision", "physical_signaling_code",
                     "device_flags", "device_id", "request_preambles", "response_preambles",
                     "max_num_device_variables", "private_label_distributor", "device_profile",
-                    "scaling_mode", "display_mode", "display_decimals", "display_contrast",
-                    "display_update_interval", "display_line1_var", "display_line2_var",
-                    "burst_mode_control_code", "burst_mode_select", "burst_mode", "country_code",
-                    "si_units_only", "__TSY__HostLocale", "TSYsingleStorage_expert_view",
-                    "__TSY__BUSCATEGORY"));
+                    "scaling_mode", "scaled_unit", "scaled_upper", "scaled_lower", "display_mode",
+                    "display_decimals", "display_contrast", "display_update_interval",
+                    "display_line1_var", "display_line2_var", "burst_mode_control_code",
+                    "burst_mode_select", "burst_mode", "country_code", "si_units_only",
+                    "__TSY__HostLocale", "TSYsingleStorage_expert_view", "__TSY__BUSCATEGORY"));
 }
 
 TEST_F(clsParametersOnSampleDD, RootCarriesTheDataSetStates) {
