@@ -30,9 +30,9 @@ using platform::hart::DDObjectRef;
 using platform::hart::DDVariable;
 
 /// The sample DD's offline data set, with the parameter documents of the business object.
-class OfflineSet : public testsupport::VirtualTimeTest {
+class DocumentedOfflineSet : public testsupport::VirtualTimeTest {
 protected:
-    ~OfflineSet() override { set->PrepareTermination(); }
+    ~DocumentedOfflineSet() override { set->PrepareTermination(); }
 
     static DDObjectRef variableRef(const std::string& name) {
         return {name, DDObjectKind::Variable};
@@ -93,7 +93,7 @@ protected:
         testsupport::addBusinessObjectDouble(*frameSide, "PT-101");
 };
 
-class EditPaths : public paramviewtest::ParamViewFixture<OfflineSet> {};
+class EditPaths : public paramviewtest::ParamViewFixture<DocumentedOfflineSet> {};
 
 TEST_F(EditPaths, EveryWayOfAnEditStoresOneValueAndShowsOneText) {
     const struct {
