@@ -1,4 +1,4 @@
-# add_unit_tests(<name> SOURCES <files...> [LIBS <targets...>] [QT])
+# add_unit_tests(<name> SOURCES <files...> [LIBS <targets...>] [QT] [SHARDS <n>])
 # One test executable per folder; links the shared fixtures and GoogleTest and registers every
 # test with CTest at test time (so a new suite is one call here). With TSY_TEST_PER_PROGRAM
 # (the asan preset) each program is one CTest test instead: a process per test costs more than
@@ -13,8 +13,11 @@
 # palette at a device pixel ratio of 2 (tests "<name>_scaled_dark", or "<test>.scaled_dark"), so
 # that every widget test also tries a HiDPI screen and the user's colours. The look goes as
 # arguments, which the suite's main turns into its environment.
+# SHARDS: with TSY_TEST_PER_PROGRAM, the program is registered as <n> CTest tests
+# ("<name>_shard<i>"), each running its share of the tests (GoogleTest's own sharding), so that
+# a program whose tests take long runs on every core that `ctest -j` gives.
 function(add_unit_tests name)
-    cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "QT" "SHARDS" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_QT)
         # Qt asks for position-independent code, so widget suites share a header of their own.
@@ -37,7 +40,15 @@ function(add_unit_tests name)
     endforeach()
     set(environment "TSY_REGISTRY_DIR=${CMAKE_BINARY_DIR}/lib/registry")
     set(look --palette=dark --scale-factor=2)
-    if(TSY_TEST_PER_PROGRAM)
+    if(TSY_TEST_PER_PROGRAM AND ARG_SHARDS)
+        math(EXPR last "${ARG_SHARDS} - 1")
+        foreach(shard RANGE ${last})
+            add_test(NAME ${name}_shard${shard} COMMAND ${name})
+            set_tests_properties(${name}_shard${shard} PROPERTIES
+                ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}"
+                TIMEOUT 1200)
+        endforeach()
+    elseif(TSY_TEST_PER_PROGRAM)
         add_test(NAME ${name} COMMAND ${name})
         # A suite that hangs fails after 20 minutes instead of holding the whole run.
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1200)
