@@ -1045,6 +1045,14 @@ ChildRun runProgram(const std::vector<std::string>& arguments, const std::filesy
     return result;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 /// The resident memory this process holds now, in KiB.
 long residentKiB() {
     const auto status = frame::readWholeFile("/proc/self/status");
@@ -1055,6 +1063,9 @@ long residentKiB() {
 /// Files of some 60 MB that a checksum made anew lets through: each is refused with its line,
 /// before the process holds more memory than a data set of a DTM takes.
 TEST_F(InstanceFileTest, AHostileFileOfManyMegabytesIsRefusedWithItsLineInLittleMemory) {
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "a program built with AddressSanitizer holds its shadow memory besides "
+                        "its own (some 180 MiB for any command): the plain build measures this";
     // The program's peak counts the memory this process held when it started the program: this
     // process makes no instance and holds no big file itself.
     const auto pt = folder / "pt.dtm";
