@@ -309,6 +309,14 @@ platform::com::PropertyBag readInstance(const TextSource& source, const std::str
     return reader.finish(lines);
 }
 
+/// `path` names the file open as `fd`.
+bool namesFile(const std::filesystem::path& path, int fd) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 } // namespace
 
 InstanceFile::InstanceFile(std::filesystem::path path,
@@ -317,6 +325,7 @@ InstanceFile::InstanceFile(std::filesystem::path path,
 
 bool InstanceFile::open(Access access) {
     m_access = access;
+    m_savedText.clear();
     // A run that writes the file excludes every other; runs that only read it exclude only one
     // that writes.
     const int lockMode = access == Access::ReadWrite ? LOCK_EX : LOCK_SH;
@@ -353,10 +362,7 @@ bool InstanceFile::open(Access access) {
         }
         // The holder may have replaced the file while this process waited: the lock is only
         // good on the file the path names now.
-        struct stat held {};
-        struct stat named {};
-        if (::fstat(handle.get(), &held) == 0 && ::stat(m_path.c_str(), &named) == 0 &&
-            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        if (namesFile(m_path, handle.get())) {
             m_file = std::move(handle);
             // Whoever saves this file holds its lock: what a save left beside it now is of a
             // run that ended before it was done.
@@ -381,7 +387,11 @@ void InstanceFile::save(const platform::com::PropertyBag& bag) {
     if (m_access == Access::ReadOnly)
         throw platform::com::ComError(platform::com::E_FAIL, "fdtframe",
                                       "the file " + m_path.string() + " is opened read-only");
-    const auto text = textOf(bag);
+    auto text = textOf(bag);
+    // The DTM asks for a save whenever its data set is marked changed, also when nothing it
+    // holds changed since the last: the file holding that already, it is not written again.
+    if (m_file && text == m_savedText && namesFile(m_path, m_file.get()))
+        return;
     // A file the next run would refuse is not written: the old one stays, and loads.
     try {
         bagOf(text, "the instance to be saved");
@@ -395,6 +405,7 @@ void InstanceFile::save(const platform::com::PropertyBag& bag) {
     // only create the file, never replace one that another process made meanwhile.
     m_file = replaceWholeFile(m_path, text, m_file ? Replace::Always : Replace::OnlyNew,
                               /*lock=*/true);
+    m_savedText = std::move(text);
 }
 
 void InstanceFile::checkSavable() const {
@@ -406,6 +417,7 @@ void InstanceFile::checkSavable() const {
 
 void InstanceFile::close() noexcept {
     m_file.reset();
+    m_savedText.clear();
 }
 
 std::string InstanceFile::textOf(const platform::com::PropertyBag& bag) {

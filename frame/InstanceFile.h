@@ -98,6 +98,8 @@ private:
     std::function<void(const std::string&)> m_waiting;
     FileHandle m_file;
     Access m_access = Access::ReadOnly;
+    /// What the last save() wrote into the file it holds open; empty before that.
+    std::string m_savedText;
 };
 
 } // namespace frame
