@@ -44,9 +44,11 @@ function(add_unit_tests name)
         math(EXPR last "${ARG_SHARDS} - 1")
         foreach(shard RANGE ${last})
             add_test(NAME ${name}_shard${shard} COMMAND ${name})
+            # Started first (a high cost), so that the short suites fill the cores beside them
+            # instead of leaving the long shards to run last, one core idle.
             set_tests_properties(${name}_shard${shard} PROPERTIES
                 ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}"
-                TIMEOUT 1200)
+                COST 1000 TIMEOUT 1200)
         endforeach()
     elseif(TSY_TEST_PER_PROGRAM)
         add_test(NAME ${name} COMMAND ${name})
