@@ -1,5 +1,6 @@
 #include "frame/InstanceContent.h"
 
+#include "frame/FdtXml.h"
 #include "frame/ParameterDocument.h"
 
 #include "platform/com/ComError.h"
@@ -149,19 +150,12 @@ std::string typedText(const PropertyBag& bag, std::string_view key) {
     return text.substr(start, text.size() - 1 - start);
 }
 
-std::string withoutBlanks(std::string text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 /// The items of the list `list` of `bag`, in either of the DTM's layouts.
 std::vector<StoredItem> storedItems(const PropertyBag& bag, std::string_view list) {
     std::vector<StoredItem> items;
     const auto name = [](const PropertyBag& holder, std::string_view key) {
         const auto value = holder.objectClass(key) ? Variant() : holder.Read(key, Variant());
-        return value.isText() ? withoutBlanks(value.toString()) : std::string();
+        return value.isText() ? withoutBlanksAtEnds(value.toString()) : std::string();
     };
     const auto countKey = std::string(list) + "_COUNT";
     if (bag.contains(countKey)) {
@@ -408,8 +402,9 @@ void checkInstanceHeld(const PropertyBag& stored, const std::vector<std::size_t>
     // tag and the polling address (by their HART names, as it finds them) from them: a value
     // they give is no value passed over. Any other variable that happens to hold the same
     // value is checked like the rest.
+    const auto items = storedItems(stored, kOffline);
     std::set<std::string> addressValues;
-    for (const auto& item : storedItems(stored, kOffline))
+    for (const auto& item : items)
         if (item.name == "POLLADDRESS" || item.name == "TAGNAME")
             addressValues.insert(payloadOf(item.data));
     const auto names = stored.names();
@@ -421,7 +416,7 @@ void checkInstanceHeld(const PropertyBag& stored, const std::vector<std::size_t>
         throw ComError(platform::com::E_FAIL, "fdtframe",
                        origin + ", line " + std::to_string(line) + ": " + why);
     };
-    for (const auto& item : storedItems(stored, kOffline)) {
+    for (const auto& item : items) {
         // The address the DTM connects to is checked for its bounds (checkInstanceContent())
         // and is the DTM's to take or refuse; the synchronised flag is written anew with every
         // save and never read back.

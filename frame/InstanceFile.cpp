@@ -309,14 +309,6 @@ platform::com::PropertyBag readInstance(const TextSource& source, const std::str
     return reader.finish(lines);
 }
 
-/// `path` names the file open as `fd`.
-bool namesFile(const std::filesystem::path& path, int fd) {
-    struct stat held {};
-    struct stat named {};
-    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
-
 } // namespace
 
 InstanceFile::InstanceFile(std::filesystem::path path,
@@ -362,7 +354,7 @@ bool InstanceFile::open(Access access) {
         }
         // The holder may have replaced the file while this process waited: the lock is only
         // good on the file the path names now.
-        if (namesFile(m_path, handle.get())) {
+        if (sameFile(handle.get(), m_path)) {
             m_file = std::move(handle);
             // Whoever saves this file holds its lock: what a save left beside it now is of a
             // run that ended before it was done.
@@ -390,7 +382,7 @@ void InstanceFile::save(const platform::com::PropertyBag& bag) {
     auto text = textOf(bag);
     // The DTM asks for a save whenever its data set is marked changed, also when nothing it
     // holds changed since the last: the file holding that already, it is not written again.
-    if (m_file && text == m_savedText && namesFile(m_path, m_file.get()))
+    if (m_file && text == m_savedText && sameFile(m_file.get(), m_path))
         return;
     // A file the next run would refuse is not written: the old one stays, and loads.
     try {

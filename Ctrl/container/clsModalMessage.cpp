@@ -138,7 +138,11 @@ clsModalMessage::ShowUserMessage(std::int32_t& DisplayId, std::int32_t Icon,
         return lib::kMessageAnswerCancelled;
     }
 
-    if (!dialog->PrivateDialogsEnabled())
+    // A process without widgets (a frame's command line) has nowhere to show it: the frame asks
+    // its user instead, as it does for a DTM that may not open dialogs, so that no message is
+    // answered unseen.
+    if (!dialog->PrivateDialogsEnabled() ||
+        !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return dialog->ShowUserMessage(DisplayId, Icon, Title, Prompt, HelpString, DelayTime,
                                        InputVar);
     if (gui) {
@@ -156,15 +160,6 @@ clsModalMessage::ShowOwnMessageWindow(std::int32_t& DisplayId, std::int32_t Icon
                                       const std::string& Title, const std::string& Prompt,
                                       const std::string& HelpString, std::int32_t DelayTime,
                                       const std::shared_ptr<platform::hart::DDVariable>& InputVar) {
-    // A process without widgets (a frame's command line) has nowhere to show it: the frame asks
-    // its user instead, as it does for a DTM that may not open dialogs, so that no message is
-    // answered unseen.
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (const auto dialog = std::dynamic_pointer_cast<lib::clsFdtDialogProvider>(m_fdtDialog))
-            return dialog->ShowUserMessage(DisplayId, Icon, Title, Prompt, HelpString, DelayTime,
-                                           InputVar);
-        return lib::kMessageAnswerNoProvider;
-    }
     const auto window = ModalMessageWindow::create();
     DisplayId = window->hWnd();
     m_openWindows.push_back({"H" + std::to_string(DisplayId), window.get()});

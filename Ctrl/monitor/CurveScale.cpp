@@ -2,6 +2,7 @@
 
 #include "Ctrl/chart/Trend.h"
 #include "Ctrl/monitor/modRangeCalc.h"
+#include "Lib/common/ValueCodec.h"
 #include "platform/hart/DDVariable.h"
 
 #include <cmath>
@@ -38,8 +39,7 @@ std::optional<double> powerOfTenAbove(double x) {
 } // namespace
 
 double GetScaledValue(const DDVariable& variable, const std::optional<Variant>& value) {
-    return modRangeCalc::scaledByType((value ? *value : variable.Value()).toDouble(),
-                                      variable.TypeInfo());
+    return lib::ScaledNumber(variable.TypeInfo(), (value ? *value : variable.Value()).toDouble());
 }
 
 std::int32_t RangeFirstIndex(DDVariableTypeCode code) {

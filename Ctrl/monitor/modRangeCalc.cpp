@@ -30,10 +30,6 @@ std::uint8_t GetBit(std::uint8_t b, std::int16_t n) {
     return static_cast<std::uint8_t>((b >> n) & 1);
 }
 
-double scaledByType(double raw, const platform::hart::DDVariableType& type) {
-    return lib::ScaledNumber(type, raw);
-}
-
 double ScaledValue(const DDVariable* variable, const std::optional<Variant>& value) {
     double raw = 0;
     if (value)
@@ -42,7 +38,7 @@ double ScaledValue(const DDVariable* variable, const std::optional<Variant>& val
         ignoreErrors([&] { raw = variable->Value().toDouble(); });
     if (IsNotFinite(raw) || !variable)
         return raw;
-    return scaledByType(raw, variable->TypeInfo());
+    return lib::ScaledNumber(variable->TypeInfo(), raw);
 }
 
 bool IsNotFinite(double d) {

@@ -39,10 +39,6 @@ void CalcDefaultRange(const DDVariable& variable, double& defaultMinimum, double
 /// conversion's ComError only when a given `value` is no number.
 double ScaledValue(const DDVariable* variable, const std::optional<Variant>& value = {});
 
-/// `raw` in the scale of its unit (lib::ScaledNumber): times the scaling factor of `type`; `raw`
-/// itself when the type is not scaled (no factor, or one of 0 or that is no number).
-double scaledByType(double raw, const platform::hart::DDVariableType& type);
-
 /// True for both infinities and for not-a-number values.
 bool IsNotFinite(double d);
 

@@ -361,6 +361,9 @@ private:
     std::string m_LongAddress;
     /// The location a refused connect tries once before it fails (pendingLocation()).
     std::optional<DeviceLocation> m_ConnectFallback;
+    /// The invoke id of the connect request sent last (sendConnect()): the one still pending
+    /// once a refusal within the first request led to the fallback's.
+    std::string m_ConnectInvokeId;
     platform::com::Collection<RecordPtr> m_CommandsInProgress;
     std::string m_CommunicationReference;
     bool m_InTimeoutSweep = false;

@@ -488,8 +488,9 @@ bool CDDCommWrapper::SendConnectRequest() {
     std::string invokeId;
     const bool accepted = sendConnect(set, invokeId);
     if (accepted) {
-        // An answer that came within the request has already decided the result.
-        if (m_CommandsInProgress.find(invokeId))
+        // An answer that came within the request has already decided the result, unless it
+        // led to the fallback's request, which is still to be answered.
+        if (m_CommandsInProgress.find(m_ConnectInvokeId))
             m_LastResult = kChannelConnectAccepted;
     } else {
         CommandsInProgressRemove(invokeId);
@@ -537,6 +538,7 @@ std::optional<CDDCommWrapper::DeviceLocation> CDDCommWrapper::pendingLocation() 
 
 bool CDDCommWrapper::sendConnect(const std::shared_ptr<IDDComponents>& set, std::string& invokeId) {
     invokeId = newInvokeId();
+    m_ConnectInvokeId = invokeId;
     bool accepted = false;
     ignoreErrors([&] {
         const auto request = HartDocuments::BuildConnectRequest(m_Tag, m_PollingAddress);

@@ -26,23 +26,21 @@ inline std::string fdtframeRegistryKeys() {
 }
 
 /// fdtframe with `arguments` (those after the program name), as a user runs it, on a virtual
-/// clock of its own and the sample DD's registry. Link FrameHost to use it.
-inline FdtframeRun runFdtframe(const std::vector<std::string>& arguments) {
-    SampleDDRegistry registry(fdtframeRegistryKeys());
-    platform::async::VirtualClock clock;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = frame::runFdtFrame(arguments, clock, out, err);
-    return {code, out.str(), err.str()};
-}
-
-/// fdtframe with `arguments` as runFdtframe() runs it, writing to `out` and `err` as it goes
-/// rather than once it is done; answers its exit code.
+/// clock of its own and the sample DD's registry, writing to `out` and `err` as it goes; answers
+/// its exit code. Link FrameHost to use it.
 inline int runFdtframe(const std::vector<std::string>& arguments, std::ostream& out,
                        std::ostream& err) {
     SampleDDRegistry registry(fdtframeRegistryKeys());
     platform::async::VirtualClock clock;
     return frame::runFdtFrame(arguments, clock, out, err);
+}
+
+/// The same run, with what it wrote once it is done.
+inline FdtframeRun runFdtframe(const std::vector<std::string>& arguments) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = runFdtframe(arguments, out, err);
+    return {code, out.str(), err.str()};
 }
 
 /// Runs of the tool, one after the other, against one simulated device that keeps its state
