@@ -251,7 +251,19 @@ const HartChannel::Refusal* DtmInstance::firstRefusal() const {
 std::string DtmInstance::connectReport() const {
     if (!m_channel)
         return "it did not come online";
+    // An exchange the frame refused ended the connection: the device never saw it, so it is no
+    // request the device left unanswered.
+    if (const auto* refused = firstRefusal();
+        refused && refused->kind != HartChannel::Kind::Connect)
+        return refusalReport(*refused);
     return connectFindings(*m_channel).text();
+}
+
+std::string DtmInstance::refusalReport(const HartChannel::Refusal& refused) {
+    return "the frame ended the communication with the device: it refuses " +
+           (refused.answer ? "the " + refused.documentName() + " it made of the device's answer"
+                           : "the DTM's " + refused.documentName()) +
+           " (" + refused.reason + ")";
 }
 
 std::shared_ptr<platform::fdt::IDtm> DtmInstance::dtm() const {
@@ -379,11 +391,7 @@ bool DtmInstance::runTransfer(Transfer kind) {
     }
     if (!*m_frame->finished(invokeId)) {
         if (const auto* refused = firstRefusal())
-            report("the frame ended the communication with the device: it refuses " +
-                   (refused->answer
-                        ? "the " + refused->documentName() + " it made of the device's answer"
-                        : "the DTM's " + refused->documentName()) +
-                   " (" + refused->reason + ")");
+            report(refusalReport(*refused));
         else if (m_frame->onlineState(m_tag) != true)
             report("the DTM could not connect to the device: " + connectReport());
         report(std::string("the DTM reports that the ") + transferName(kind) + " failed");

@@ -154,6 +154,8 @@ private:
     /// The first document the frame's check refused on the frame's own channel, which ended the
     /// communication; nullptr when none was.
     const HartChannel::Refusal* firstRefusal() const;
+    /// How `refused` ended the communication, for the user.
+    static std::string refusalReport(const HartChannel::Refusal& refused);
     /// What the DTM would save of the instance now, without changing what it marks as changed.
     platform::com::PropertyBag held();
     /// Says that the command created or saved the file, once, when it did.
