@@ -62,10 +62,20 @@ bool isDateType(DDVariableTypeCode code) {
            code == platform::hart::ddvTDateAndTime || code == platform::hart::ddvTDuration;
 }
 
+bool isTextType(DDVariableTypeCode code) {
+    return code == platform::hart::ddvTAscii || code == platform::hart::ddvTPackedAscii ||
+           code == platform::hart::ddvTPassword || code == platform::hart::ddvTBitString;
+}
+
 // Whether a stored value has the form the variable's type needs. A type not computed yet, and
-// Empty and Null (a variable without value), suit every variable.
+// Empty and Null (a variable without value), suit every variable. A text variable takes only a
+// text: the object model would keep a number as it is, and the next save would store the number.
 bool suitsType(const DDVariable& variable, const Variant& value) {
-    if (value.isEmpty() || value.isNull() || variable.CheckValue(value, /*checking=*/false))
+    if (value.isEmpty() || value.isNull())
+        return true;
+    if (isTextType(variable.TypeInfo().TypeCode()) && !value.isText())
+        return false;
+    if (variable.CheckValue(value, /*checking=*/false))
         return true;
     return isDateType(variable.TypeInfo().TypeCode()) && value.isDate();
 }

@@ -11,6 +11,7 @@
 #include "Lib/common/PlinthLibCompat.h"
 #include "Lib/common/RegUtil.h"
 #include "Lib/common/STRING_UTIL.h"
+#include "Lib/common/ValueRules.h"
 #include "Lib/common/clsFDT12SimpleChannel.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/xmlTools.h"
@@ -49,7 +50,6 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <cmath>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -85,9 +85,13 @@ bool skippedByNarrowVerify(const platform::hart::DDVariable& variable) {
            variable.IsClass(platform::hart::DDVariableClass::Dynamic);
 }
 
-/// A number that is infinite or "not a number".
-bool isNotFinite(const Variant& value) {
-    return value.isNumberType() && !std::isfinite(value.toDouble());
+/// The value of `variable` as an edit would have given it: a HART text comes filled with NULs
+/// to its size, which no edit types.
+Variant typedValue(const platform::hart::DDVariable& variable) {
+    if (!variable.Value().isText())
+        return variable.Value();
+    auto text = variable.Value().toString();
+    return Variant(text.substr(0, text.find_last_not_of('\0') + 1));
 }
 
 using platform::hart::DDList;
@@ -625,11 +629,13 @@ bool DtmDocuments::verifyDataSet() {
             continue;
         if (mode == kVerifyWritable && skippedByNarrowVerify(*variable))
             continue;
-        // A variable that never got a value (Empty) has none to be wrong. The variable's own
-        // check lets a float hold infinity or "not a number", as a device reports a value it
-        // cannot measure; no device takes either as a setting.
-        if (!variable->Valid() || !variable->Available() || variable->Value().isEmpty() ||
-            (variable->CheckValue(variable->Value()) && !isNotFinite(variable->Value())))
+        // A variable that never got a value (Empty) has none to be wrong. Each value is checked
+        // as an edit of it is (a float that is infinite or "not a number", as a device reports
+        // a value it cannot measure, is no setting any device takes). That of a variable the DD
+        // holds invalid now is checked too: a download sends it with the command it shares with
+        // others.
+        if (!variable->Available() || variable->Value().isEmpty() ||
+            !brokenValueRule(*variable, typedValue(*variable)))
             continue;
         valid = false;
         if (!sets().params().PrmShowInVerifyInvalidVariables())

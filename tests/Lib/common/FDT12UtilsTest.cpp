@@ -221,6 +221,7 @@ TEST_F(FDT12UtilsTest, AnUnsuitableOrMalformedItemIsRefusedAndTracedAndNothingEl
         {"write_protect", Variant::array(platform::com::VT_I2, {1, 2}), Variant(), "an array"},
         {"transfer_function", Variant::missing(), Variant(), "an error value"},
         {"upper_range_value", Variant("twelve"), Variant(), "'twelve' does not suit"},
+        {"tag", Variant(1.5), Variant(), "'1.5' does not suit the type of the variable 'tag'"},
         {"pv_damping", Variant(2.0f), Variant(17), "are no text"},
         {"fixed_current_value", Variant(4.0f),
          Variant(attributes({"Unit\u2020mA", "ErrC\u2020x1", "TBWr\u20201"})),

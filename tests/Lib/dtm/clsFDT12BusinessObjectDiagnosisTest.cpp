@@ -183,6 +183,21 @@ TEST_F(VerifyTest, ModeTwoLooksAtNothing) {
     EXPECT_TRUE(errorMessages().empty());
 }
 
+/// A value is checked as an edit of it is: a character its text type lacks, and a value that a
+/// download sends with its command although the DD holds the variable invalid now (the scaled
+/// unit while scaling is off).
+TEST_F(VerifyTest, EveryValueIsCheckedAsAnEditOfItIs) {
+    const platform::registry::ScopedRegistry settings(withSettings(
+        "\"VerifyMode\"=dword:00000001\r\n\"ShowInvalidVariables\"=dword:00000001\r\n"));
+    frame->createInstance(kTag);
+    write(kTag, "descriptor", Variant("LINE~3"));
+    write(kTag, "scaled_unit", Variant(std::int32_t{999}));
+    frame->log().clear();
+    EXPECT_FALSE(diagnosis(kTag).Verify());
+    EXPECT_THAT(errorMessages(),
+                testing::ElementsAre(invalid("descriptor"), invalid("scaled_unit")));
+}
+
 TEST_F(DiagnosisTest, ANewDataSetVerifiesAndUnavailableValuesAreNeverInvalid) {
     const platform::registry::ScopedRegistry settings(
         withSettings("\"ShowInvalidVariables\"=dword:00000001\r\n"));
