@@ -5,6 +5,7 @@
 #include "frame/FdtFrame.h"
 #include "frame/FdtXml.h"
 #include "frame/HartChannel.h"
+#include "frame/VerifyCommand.h"
 
 #include "platform/com/ComError.h"
 
@@ -40,9 +41,11 @@ const FrameCommand kDownload{
     "exit codes: 0 downloaded; 1 the download failed or a check of the DTM or the device refused\n"
     "  a value (stderr names the values the device took and, in the DTM's message, those not\n"
     "  written with the reason; with --instance FILE the edits stay in FILE, marked to be\n"
-    "  written), a dialog the DTM showed for an edit was cancelled (nothing is sent), or the\n"
-    "  instance could not be saved; 2 usage, or an edit the DTM refuses (an unknown or\n"
-    "  read-only parameter, a value it cannot take): nothing is sent\n",
+    "  written), the data set holds a value its variable cannot take (the DTM's verification\n"
+    "  names it; nothing is sent), a dialog the DTM showed for an edit was cancelled (nothing is\n"
+    "  sent), or the instance could not be saved; 2 usage, or an edit the DTM refuses (an\n"
+    "  unknown or read-only parameter, a value it cannot take): nothing is sent. Without edits a\n"
+    "  FILE the user may not replace is downloaded and left as it was\n",
     runDownload};
 
 const FrameCommand kWrite{
@@ -59,9 +62,9 @@ const FrameCommand kWrite{
     "output: each parameter set, NAME = VALUE UNIT, as the data set holds it after the write and\n"
     "  after the instance was saved\n"
     "exit codes: 0 written; 1 the write failed or a check of the DTM or the device refused a\n"
-    "  value, or a dialog for an edit was cancelled (as for download), or the instance could not\n"
-    "  be saved; 2 usage, or an edit the DTM refuses (an unknown or read-only parameter, a value\n"
-    "  it cannot take): nothing is sent\n",
+    "  value, the data set holds a value its variable cannot take, or a dialog for an edit was\n"
+    "  cancelled (as for download), or the instance could not be saved; 2 usage, or an edit the\n"
+    "  DTM refuses (an unknown or read-only parameter, a value it cannot take): nothing is sent\n",
     runWrite};
 
 /// `download` and `write` differ only in what the DTM sends.
@@ -144,10 +147,19 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
     const std::string prefix =
         kind == DtmInstance::Transfer::WriteChanges ? "fdtframe write: " : "fdtframe download: ";
     // The DTM tells the frame each value it writes to the device, so that a transfer that fails
-    // part-way can name what reached the device.
-    const DtmSettings auditTrail("\"AuditTrailMode\"=dword:00000001\r\n");
-    DtmInstance dtm(frame, err, prefix, instanceFile);
-    if (!dtm.open(communication))
+    // part-way can name what reached the device. Its verification looks at what the device
+    // takes: the writable configuration, each variable it finds invalid named.
+    const DtmSettings settings("\"AuditTrailMode\"=dword:00000001\r\n"
+                               "\"VerifyMode\"=dword:00000001\r\n"
+                               "\"ShowInvalidVariables\"=dword:00000001\r\n");
+    // Without edits the command brings nothing of its own to save: a reference instance the
+    // user keeps read-only is downloaded all the same.
+    DtmInstance dtm(frame, err, prefix, instanceFile, DtmInstance::kSystemTag,
+                    edits.empty() ? DtmInstance::FileUse::IfWritable
+                                  : DtmInstance::FileUse::LoadAndSave);
+    // A stored instance gets the channel, on which the DTM connects by itself, only once its
+    // data set has passed every check: a data set refused reaches no device.
+    if (!dtm.open() || (!dtm.loaded() && !dtm.setCommunication(communication)))
         return dtm.finish(kExitFailed);
     // A new instance's data set holds the DD's defaults, and a download writes every value the
     // data set knows: read the device first, so that what goes back is the device's own
@@ -167,7 +179,26 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
         dtm.report(error.description());
         return dtm.finish(error.number() == platform::com::E_INVALIDARG ? kExitUsage : kExitFailed);
     }
-    // The edits go into the instance file before anything is sent: a transfer that fails, is
+    // A value its variable cannot take (stored so by a hand or another tool) would reach the
+    // device changed, or be refused there after others were written: nothing is sent then, and
+    // the file stays loadable, so that `set` can mend the value.
+    try {
+        std::string findings;
+        if (!verifyDataSet(dtm, *frame, findings)) {
+            if (!findings.empty())
+                findings.pop_back();
+            dtm.report("the data set holds values their variables cannot take, and nothing was "
+                       "sent (`set` mends them)" +
+                       (findings.empty() ? std::string() : ":\n" + findings));
+            return dtm.finish(kExitFailed);
+        }
+    } catch (const ComError& error) {
+        dtm.report(error.description());
+        return dtm.finish(kExitFailed);
+    }
+    if (dtm.loaded() && !dtm.setCommunication(communication))
+        return dtm.finish(kExitFailed);
+    // The edits go into the instance file before anything is written: a transfer that fails, is
     // cancelled or interrupted leaves them there, still to be written, as the report says.
     if (!edits.empty() && !dtm.keepEdits(editNames(edits)))
         return dtm.finish(kExitFailed);

@@ -32,11 +32,15 @@ const FrameCommand& downloadCommand();
 /// The DTM reports each value it writes to the frame (its audit trail), with its progress and
 /// messages on `err`. Once the instance is saved and released, prints each edited variable as the
 /// parameter document gives it on `out` (editedLines()).
+/// Before anything is sent the DTM verifies the data set's writable configuration: a value its
+/// variable cannot take (stored so by a hand or another tool) stops the command, and a stored
+/// instance gets `communication` only after that check.
 /// Answers 0 when the transfer is done; 2 when an edit names no variable of the document, one the
 /// DTM does not let the frame change, or a value the variable cannot take (nothing is sent then);
-/// 1 when the DTM could not be started, no device answered, the transfer failed (the values that
-/// reached the device before are named on `err`), or the instance could not be saved or
-/// released. The reason goes to `err`.
+/// 1 when the DTM could not be started, the data set holds a value its variable cannot take, no
+/// device answered, the transfer failed (the values that reached the device before are named on
+/// `err`), or the instance could not be saved or released. The reason goes to `err`. Without
+/// edits, a stored file the user may not replace is used and left as it was.
 int changeDevice(const std::shared_ptr<FdtFrame>& frame,
                  std::shared_ptr<platform::fdt::IFdtCommunication> communication,
                  const std::vector<ParameterEdit>& edits, DtmInstance::Transfer kind,

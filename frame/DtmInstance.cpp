@@ -46,6 +46,24 @@ const char* transferName(DtmInstance::Transfer kind) {
     return "";
 }
 
+/// What the DTM under `tag` in `frame` would save now. An export leaves the data set marked
+/// changed or not, as it was; a DTM that does not export for the frame's user is asked as for
+/// a save.
+platform::com::PropertyBag savedBy(FdtFrame& frame, const std::string& tag) {
+    const auto data = std::dynamic_pointer_cast<platform::fdt::IDtmImportExport>(frame.dtm(tag));
+    const auto stream = std::make_shared<platform::com::Stream>();
+    bool exported = false;
+    platform::com::ignoreErrors([&] { exported = data && data->Export(stream); });
+    if (!exported)
+        return frame.saveInstance(tag);
+    stream->Seek(0);
+    platform::com::Variant block;
+    platform::com::StreamAdapter().LoadFromStream(stream, block);
+    platform::com::PropertyBag bag;
+    bag.setContents(block);
+    return bag;
+}
+
 /// The text of `bag` without the DTM's copy of the device's values (its online items), which
 /// every look at the device renews.
 std::string withoutDeviceCopy(const platform::com::PropertyBag& bag) {
@@ -127,6 +145,7 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
     }
     m_open = true;
     m_loaded = !m_new;
+    m_violationsAtOpen = m_frame->violations().size();
     if (!m_file.empty())
         m_frame->onSaveRequest(m_tag, [this] { return saveRequested(); });
     // A frame reads the function list of an instance it opens, to offer its functions; the DTM
@@ -146,9 +165,13 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
 }
 
 bool DtmInstance::holdsWhole(const platform::com::PropertyBag& stored,
-                             const std::vector<std::size_t>& lines, const std::string& origin) {
+                             const std::vector<std::size_t>& lines, const std::string& origin,
+                             bool deviceValues) {
     try {
-        checkInstanceHeld(stored, lines, held(), origin);
+        const auto bag = held();
+        checkInstanceHeld(stored, lines, bag, origin);
+        if (deviceValues && !checkDeviceValuesHeld(stored, lines, bag, origin).empty())
+            checkDeviceValuesTaken(stored, lines, heldBy(withDeviceValuesCurrent(stored)), origin);
         return true;
     } catch (const ComError& error) {
         report("cannot load the instance from " + origin + ": " + error.description());
@@ -157,20 +180,26 @@ bool DtmInstance::holdsWhole(const platform::com::PropertyBag& stored,
 }
 
 platform::com::PropertyBag DtmInstance::held() {
-    // An export leaves the data set marked changed or not, as it was; a DTM that does not export
-    // for the frame's user is asked as for a save.
-    const auto data = std::dynamic_pointer_cast<platform::fdt::IDtmImportExport>(dtm());
-    const auto stream = std::make_shared<platform::com::Stream>();
-    bool exported = false;
-    platform::com::ignoreErrors([&] { exported = data && data->Export(stream); });
-    if (!exported)
-        return m_frame->saveInstance(m_tag);
-    stream->Seek(0);
-    platform::com::Variant block;
-    platform::com::StreamAdapter().LoadFromStream(stream, block);
-    platform::com::PropertyBag bag;
-    bag.setContents(block);
-    return bag;
+    return savedBy(*m_frame, m_tag);
+}
+
+platform::com::PropertyBag DtmInstance::heldBy(const platform::com::PropertyBag& stored) const {
+    // The user's instance keeps the time stamps it was loaded with: the other one is of no
+    // concern to the user, who sees nothing of it.
+    auto settings = m_frame->settings();
+    settings.messages = nullptr;
+    settings.console = nullptr;
+    settings.dialogAnswers = nullptr;
+    settings.privateDialogs = false;
+    settings.bulkDataFolder.clear();
+    const auto other = FdtFrame::create(std::move(settings));
+    other->setDialogFallback(DialogAnswer{"buttonCancel", std::nullopt});
+    other->loadInstance(m_tag, stored);
+    const platform::com::ScopeExit release(
+        [&] { platform::com::ignoreErrors([&] { other->releaseInstance(m_tag); }); });
+    // The DTM builds its copy of the device's values when the frame first reads its functions.
+    other->dtm(m_tag)->GetFunctions(operationStateDocument("engineering"));
+    return savedBy(*other, m_tag);
 }
 
 bool DtmInstance::setCommunication(
@@ -277,6 +306,18 @@ bool DtmInstance::save() {
         report("the instance from " + m_file.string() + " is not saved: it is opened read-only");
         return false;
     }
+    // A command with no change of its own has nothing to lose by leaving the file alone.
+    if (m_use == FileUse::IfWritable && !m_new) {
+        try {
+            m_store.checkSavable();
+        } catch (const ComError& error) {
+            if (!std::exchange(m_toldFile, true))
+                report("the instance file " + m_file.string() + " is left as it was (" +
+                       error.description() + ")");
+            m_changed = false;
+            return true;
+        }
+    }
     try {
         const auto bag = m_frame->saveInstance(m_tag);
         // The DTM asks for a save whenever its data set is marked changed; only a change of the
@@ -329,11 +370,15 @@ void DtmInstance::withSavesHeld(const std::function<void()>& edits) {
 bool DtmInstance::saveRequested() {
     if (m_use == FileUse::ReadOnly)
         return false;
-    if (!m_holdSaves)
-        return save();
     // The frame takes the request and decides at the end of the transfer, when it knows whether
     // the data set holds what the device gave.
-    m_saveHeld = true;
+    if (m_holdSaves)
+        m_saveHeld = true;
+    // A user interface saves as its user asks; a command once it has done its job.
+    else if (m_use == FileUse::Existing)
+        return save();
+    else
+        m_saveWanted = true;
     return true;
 }
 
@@ -363,7 +408,10 @@ bool DtmInstance::transfer(Transfer kind) {
         m_toldFile = true;
         return false;
     }
-    return !saveHeld || save();
+    if (saveHeld && m_use == FileUse::Existing)
+        return save();
+    m_saveWanted = m_saveWanted || saveHeld;
+    return true;
 }
 
 bool DtmInstance::runTransfer(Transfer kind) {
@@ -454,8 +502,11 @@ bool DtmInstance::close() {
 }
 
 int DtmInstance::finish(int exitCode, int failed) {
-    // A new instance goes into its file once a command has done its job with it.
-    const bool wanted = m_use != FileUse::ReadOnly && (m_changed || (m_new && exitCode == 0));
+    // A document the frame refused fails the command, whatever it made of it: nothing of it is
+    // saved. A new instance goes into its file once a command has done its job with it.
+    const bool succeeded = exitCode == 0 && m_frame->violations().size() == m_violationsAtOpen;
+    const bool wanted =
+        succeeded && m_use != FileUse::ReadOnly && (m_changed || m_saveWanted || m_new);
     const bool saved = !wanted || save();
     // A command that may write the file says what it did to it; one that only reads it, nothing.
     if (m_loaded && !m_wroteFile && !m_toldFile && m_use != FileUse::ReadOnly && !m_file.empty())

@@ -34,8 +34,10 @@ class FdtFrame;
 /// An instance kept in a file (`fdtframe --instance FILE`) is loaded from it when the file
 /// exists. What happens when it does not depends on the command's FileUse: a command that writes
 /// the instance starts a new one, which the file gets; any other fails, naming the file. The
-/// instance is saved into the file whenever the DTM asks the frame to (SaveRequest) and by
-/// finish() when the command changed it or it is new. The file is an InstanceFile: checked when
+/// instance is saved into the file by finish(), when the command succeeded and changed it, the
+/// DTM asked the frame to save it (SaveRequest) or it is new: a command that fails leaves the
+/// file as it was. (An Existing file, which a user interface edits, is saved whenever the DTM
+/// asks.) The file is an InstanceFile: checked when
 /// it is read, replaced whole when it is saved, and locked from open() to close() against other
 /// processes. A loaded instance is used only once the DTM shows that it holds every variable the
 /// file stores (holdsWhole()). While a transfer runs, the DTM's save requests are kept until its
@@ -68,8 +70,11 @@ public:
     /// must exist and is never written (the DTM's SaveRequest is refused). Create: the file must
     /// not exist yet; the new instance goes into it. Existing: the file must exist, and is
     /// written only when the DTM asks for a save and its data set differs from the one loaded
-    /// (the user changed it): a look at the device alone leaves the file as it was.
-    enum class FileUse { LoadAndSave, ReadOnly, Create, Existing };
+    /// (the user changed it): a look at the device alone leaves the file as it was. IfWritable:
+    /// as LoadAndSave for a command that brings no change of its own (a download of the data set
+    /// as it is): a loaded file the user may not replace is used all the same, and left as it
+    /// was, which the command says.
+    enum class FileUse { LoadAndSave, ReadOnly, Create, Existing, IfWritable };
 
     /// An instance of `frame` under `systemTag`, kept in `file` unless that is empty; failures
     /// go to `err` after `prefix`.
@@ -133,16 +138,21 @@ public:
     /// when the DTM confirmed each step; a second call does nothing and answers true.
     bool close();
     /// close() at the end of a command that comes to `exitCode`, after saving the instance into
-    /// its file when the command changed it or it is new; answers `exitCode`, or `failed` when
-    /// the save failed or the DTM did not confirm its release.
+    /// its file when the command succeeded (exit code 0, and no document of the DTM refused by
+    /// the frame meanwhile) and changed it, the DTM asked for a save, or it is new: a command
+    /// that fails leaves the file as it was, or as keepEdits() said. Answers `exitCode`, or
+    /// `failed` when the save failed or the DTM did not confirm its release.
     int finish(int exitCode, int failed = 1);
     /// Reports `problem` on `err` after the prefix, as the instance reports its own failures.
     void report(const std::string& problem) const;
     /// Checks that the open instance holds every value `stored` (read from `origin`, each
-    /// entry's line in `lines`) gave it, as it was stored (checkInstanceHeld()). False, with the
-    /// value it does not hold and its line reported, when it passed over one.
+    /// entry's line in `lines`) gave it, as it was stored (checkInstanceHeld()), and, with
+    /// `deviceValues`, every value of its copy of the device's values that is not too old to be
+    /// kept (checkDeviceValuesHeld()); those it holds no more are tried on another instance of
+    /// the DTM, loaded with them current (checkDeviceValuesTaken()). False, with the value it
+    /// does not hold and its line reported, when it passed over one.
     bool holdsWhole(const platform::com::PropertyBag& stored, const std::vector<std::size_t>& lines,
-                    const std::string& origin);
+                    const std::string& origin, bool deviceValues = true);
 
 private:
     /// The DTM asks the frame to save the instance (SaveRequest).
@@ -158,6 +168,9 @@ private:
     static std::string refusalReport(const HartChannel::Refusal& refused);
     /// What the DTM would save of the instance now, without changing what it marks as changed.
     platform::com::PropertyBag held();
+    /// What another instance of the DTM, loaded from `stored` in a frame of its own that shows
+    /// nothing, would save right after it was loaded.
+    platform::com::PropertyBag heldBy(const platform::com::PropertyBag& stored) const;
     /// Says that the command created or saved the file, once, when it did.
     void tellSaved();
 
@@ -175,6 +188,11 @@ private:
     /// A transfer runs: save requests are answered but kept for its end.
     bool m_holdSaves = false;
     bool m_saveHeld = false;
+    /// The DTM asked for a save that finish() makes when the command succeeds.
+    bool m_saveWanted = false;
+    /// The documents the frame had refused when the instance was opened: one refused since
+    /// fails the command.
+    std::size_t m_violationsAtOpen = 0;
     bool m_loaded = false;
     bool m_changed = false;
     /// For FileUse::Existing: the loaded instance's text without what only the device renews.

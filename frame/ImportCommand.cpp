@@ -61,8 +61,9 @@ int run(CommandContext& context) {
         dtm.report("the DTM did not take the data in " + context.arguments[0]);
         return dtm.finish(kExitFailed);
     }
-    // A value the DTM passed over is not saved as if it had been imported.
-    if (!dtm.holdsWhole(data, lines, context.arguments[0]))
+    // A value the DTM passed over is not saved as if it had been imported. The DTM takes no
+    // device values from imported data: its own copy stays as it was.
+    if (!dtm.holdsWhole(data, lines, context.arguments[0], /*deviceValues=*/false))
         return dtm.finish(kExitFailed);
     dtm.markChanged();
     return dtm.finish(kExitDone);

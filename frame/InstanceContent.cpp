@@ -7,7 +7,9 @@
 #include "platform/com/PropertyBag.h"
 #include "platform/com/Variant.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -39,6 +41,15 @@ constexpr std::int64_t kMaxItems = kMaxInstanceItems;
 constexpr std::string_view kItemPrefix = "TSY\u2020";
 constexpr std::string_view kAttributesSuffix = "\u2020Attrs\u2020";
 constexpr std::string_view kSynchronizedFlag = "TSY\u2020DB\u2020SynchronizedFlag";
+/// The fields of a variable's attributes, each a tag and its value after it.
+constexpr std::string_view kAvailableField = "Avai\u2020";
+constexpr std::string_view kToBeWrittenField = "TBWr\u2020";
+constexpr std::string_view kUnitField = "Unit\u2020";
+constexpr std::string_view kErrorCodeField = "ErrC\u2020";
+constexpr std::string_view kErrorTextField = "ErrT\u2020";
+constexpr std::string_view kTimeStampField = "DATE\u2020";
+/// The date number of 31 December 9999: a time stamp no value grows too old under.
+constexpr std::string_view kTimeStampNever = "2958465";
 /// The data-set states of the DTM: default, valid modified, invalid modified, all data loaded,
 /// zombie.
 constexpr std::int64_t kLastDataSetState = 4;
@@ -61,6 +72,38 @@ std::string shown(std::string_view text) {
         quoted += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
     quoted += end < text.size() ? "...' (" + std::to_string(text.size()) + " bytes)" : "'";
     return quoted;
+}
+
+constexpr std::string_view kAttributeFields[] = {kAvailableField, kToBeWrittenField,
+                                                 kUnitField,      kErrorCodeField,
+                                                 kErrorTextField, kTimeStampField};
+
+/// True when `text` is the whole decimal text of a number of `value`'s type.
+template <class T> bool readsWhole(std::string_view text, T& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+/// The date number of a stored time stamp: "." as the DTM writes it, or "," as older versions
+/// wrote it under a "," locale.
+std::optional<double> dateNumber(std::string_view text) {
+    std::string number(text);
+    std::replace(number.begin(), number.end(), ',', '.');
+    double value = 0;
+    if (!readsWhole(std::string_view(number), value) || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+/// The fields of an attributes text, each without its closing NUL.
+std::vector<std::string_view> attributeFields(std::string_view text) {
+    std::vector<std::string_view> fields;
+    for (std::size_t start = text.starts_with('\0') ? 1 : 0; start < text.size();) {
+        const auto end = std::min(text.find('\0', start), text.size());
+        fields.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return fields;
 }
 
 /// The whole number `value` holds as an integer type; nullopt for any other value.
@@ -137,6 +180,8 @@ struct StoredItem {
     std::string data;
     std::string nameKey;
     std::string dataKey;
+    /// The data itself; Empty for an object.
+    Variant value;
 };
 
 /// How the text form writes `value` ("I4 3", "BSTR \"x\""); an object by its class.
@@ -148,6 +193,12 @@ std::string typedText(const PropertyBag& bag, std::string_view key) {
     const auto text = one.toText();
     const auto start = text.find(" = ") + 3;
     return text.substr(start, text.size() - 1 - start);
+}
+
+/// The plain value stored under `key`: Empty for an object, which is never made here (its class
+/// might be no class of this process).
+Variant plainValue(const PropertyBag& bag, std::string_view key) {
+    return bag.objectClass(key) ? Variant() : bag.Read(key);
 }
 
 /// The items of the list `list` of `bag`, in either of the DTM's layouts.
@@ -164,7 +215,8 @@ std::vector<StoredItem> storedItems(const PropertyBag& bag, std::string_view lis
             const auto nameKey = itemKey(list, "_NAME", i);
             const auto dataKey = itemKey(list, "_DATA", i);
             if (bag.contains(nameKey) && bag.contains(dataKey))
-                items.push_back({name(bag, nameKey), typedText(bag, dataKey), nameKey, dataKey});
+                items.push_back({name(bag, nameKey), typedText(bag, dataKey), nameKey, dataKey,
+                                 plainValue(bag, dataKey)});
         }
         return items;
     }
@@ -174,7 +226,8 @@ std::vector<StoredItem> storedItems(const PropertyBag& bag, std::string_view lis
         if (!object)
             break;
         if (object->contains("DATA"))
-            items.push_back({name(*object, "NAME"), typedText(*object, "DATA"), key, key});
+            items.push_back({name(*object, "NAME"), typedText(*object, "DATA"), key, key,
+                             plainValue(*object, "DATA")});
     }
     return items;
 }
@@ -323,6 +376,8 @@ private:
                 if (!isIdentifier(variable))
                     fault(nameKey,
                           "the item name " + shown(name) + " is damaged: it names no variable");
+                if (isAttributes)
+                    checkAttributes(variable, dataKey);
                 (isAttributes ? attributes : values).emplace(variable, nameKey);
             } else if (!offline) {
                 fault(nameKey, "the item name " + shown(name) +
@@ -341,6 +396,45 @@ private:
                 fault(nameKey, "the attributes of the variable '" + variable +
                                    "' are stored without its value: the name of one of the two "
                                    "is damaged");
+    }
+
+    /// The attributes of `variable` as the DTM writes them: a NUL, then fields of a tag, a value
+    /// and a NUL. The DTM passes over a field it does not know, and a variable whose availability
+    /// it does not read is one it drops at its next save.
+    void checkAttributes(const std::string& variable, const std::string& dataKey) const {
+        const auto data = value(dataKey);
+        const std::string text = data.isText() ? data.toString() : std::string();
+        if (!data.isText() || !text.starts_with('\0') || !text.ends_with('\0'))
+            damagedAttributes(variable, dataKey, "they are no text of fields each closed by a NUL");
+        std::set<std::string_view> seen;
+        for (const auto field : attributeFields(text)) {
+            const auto tag =
+                std::find_if(std::begin(kAttributeFields), std::end(kAttributeFields),
+                             [&](std::string_view known) { return field.starts_with(known); });
+            if (tag == std::end(kAttributeFields))
+                damagedAttributes(variable, dataKey,
+                                  shown(field) + " is no field of a saved variable");
+            if (!seen.insert(*tag).second)
+                damagedAttributes(variable, dataKey,
+                                  "the field " + shown(*tag) + " is stored twice");
+            const auto content = field.substr(tag->size());
+            if ((*tag == kAvailableField || *tag == kToBeWrittenField) && content != "0" &&
+                content != "1")
+                damagedAttributes(variable, dataKey,
+                                  "the field " + shown(field) + " is not 0 or 1");
+            std::int32_t code = 0;
+            if (*tag == kErrorCodeField && !readsWhole(content, code))
+                damagedAttributes(variable, dataKey,
+                                  "the error code " + shown(content) + " is no whole number");
+            if (*tag == kTimeStampField && !dateNumber(content))
+                damagedAttributes(variable, dataKey,
+                                  "the time stamp " + shown(content) + " is no date number");
+        }
+    }
+
+    [[noreturn]] void damagedAttributes(const std::string& variable, const std::string& dataKey,
+                                        const std::string& why) const {
+        fault(dataKey, "the attributes of the variable '" + variable + "' are damaged: " + why);
     }
 
     /// The items of the offline data other than variables: the address the DTM connects to and
@@ -386,6 +480,156 @@ private:
     std::unordered_map<std::string_view, std::size_t> m_lines;
 };
 
+/// A stored variable: its name, and whether the item holds its attributes or its value.
+struct ItemVariable {
+    std::string name;
+    bool attributes = false;
+};
+
+/// The variable an item of a list stores (its value or its attributes); nullopt for an item
+/// of another kind (the address, the synchronised flag).
+std::optional<ItemVariable> variableOfItem(const std::string& item) {
+    if (!item.starts_with(kItemPrefix) || item == kSynchronizedFlag)
+        return std::nullopt;
+    ItemVariable variable{item.substr(kItemPrefix.size())};
+    variable.attributes = variable.name.ends_with(kAttributesSuffix);
+    if (variable.attributes)
+        variable.name.resize(variable.name.size() - kAttributesSuffix.size());
+    return variable;
+}
+
+/// The attributes `value` holds as a message shows them, without the time stamp: the time the
+/// device gave a value, which says nothing of the value itself.
+std::string attributesShown(const Variant& value) {
+    if (!value.isText())
+        return "(no text)";
+    const auto stored = value.toString();
+    std::string text;
+    for (const auto field : attributeFields(stored))
+        if (!field.starts_with(kTimeStampField))
+            text.append(text.empty() ? "" : ", ").append(field);
+    return "'" + text + "'";
+}
+
+/// Compares what a DTM holds after it was loaded with what it was loaded from.
+class HeldCheck {
+public:
+    HeldCheck(const PropertyBag& stored, const std::vector<std::size_t>& lines,
+              const std::string& origin)
+        : m_stored(stored), m_lines(lines), m_names(stored.names()), m_origin(origin) {}
+
+    /// The offline data: every variable, as stored (see checkInstanceHeld()).
+    void offline(const PropertyBag& held) {
+        std::unordered_map<std::string, std::string> taken;
+        for (auto& item : storedItems(held, kOffline))
+            taken.emplace(std::move(item.name), std::move(item.data));
+        // The DTM connects with the address its address items hold, and sets the variables of
+        // the tag and the polling address (by their HART names, as it finds them) from them: a
+        // value they give is no value passed over. Any other variable that happens to hold the
+        // same value is checked like the rest.
+        const auto items = storedItems(m_stored, kOffline);
+        std::set<std::string> addressValues;
+        for (const auto& item : items)
+            if (item.name == "POLLADDRESS" || item.name == "TAGNAME")
+                addressValues.insert(payloadOf(item.data));
+        for (const auto& item : items) {
+            // The address the DTM connects to is checked for its bounds (checkInstanceContent())
+            // and is the DTM's to take or refuse; the synchronised flag is written anew with
+            // every save and never read back.
+            const auto variable = variableOfItem(item.name);
+            // The DTM's own items: it sets some of them anew whenever it loads (the host's
+            // locale, the refresh times the registry gives).
+            if (!variable || isHostItem(variable->name))
+                continue;
+            const auto found = taken.find(item.name);
+            if (found == taken.end())
+                fault(item.nameKey,
+                      "'" + variable->name +
+                          "' is no variable the DTM keeps of the device: the stored " +
+                          (variable->attributes ? "attributes" : "value") +
+                          " would be lost at the next save");
+            if (found->second == item.data ||
+                (!variable->attributes && isAddressVariable(variable->name) &&
+                 addressValues.contains(payloadOf(found->second))))
+                continue;
+            if (variable->attributes)
+                fault(item.dataKey,
+                      "the DTM does not take the stored attributes of the variable '" +
+                          variable->name + "' (" + shownValue(item.data) + "): it holds " +
+                          shownValue(found->second) + " instead");
+            fault(item.dataKey, "the stored value " + shownValue(item.data) +
+                                    " is none the variable '" + variable->name +
+                                    "' takes: the DTM holds " + shownValue(found->second) +
+                                    " instead, and would save that");
+        }
+    }
+
+    /// The DTM's copy of the device's values, each variable as stored but for the time stamp of
+    /// its value. Answers the variables `held` lacks; with `allHeld` each of them is a fault.
+    std::vector<std::string> online(const PropertyBag& held, bool allHeld) {
+        std::unordered_map<std::string, StoredItem> taken;
+        for (auto& item : storedItems(held, kOnline))
+            taken.emplace(item.name, std::move(item));
+        // The variables the DTM's DD has, as far as what it saves shows them.
+        std::set<std::string> known;
+        for (const auto& item : storedItems(held, kOffline))
+            if (const auto variable = variableOfItem(item.name))
+                known.insert(variable->name);
+        for (const auto& [name, item] : taken)
+            if (const auto variable = variableOfItem(name))
+                known.insert(variable->name);
+        std::vector<std::string> missing;
+        for (const auto& item : storedItems(m_stored, kOnline)) {
+            const auto variable = variableOfItem(item.name);
+            if (!variable || isHostItem(variable->name))
+                continue;
+            const auto found = taken.find(item.name);
+            if (found == taken.end()) {
+                if (!allHeld) {
+                    if (!variable->attributes)
+                        missing.push_back(variable->name);
+                    continue;
+                }
+                if (known.contains(variable->name))
+                    fault(item.dataKey, "the stored device value " + shownValue(item.data) +
+                                            " is none the variable '" + variable->name +
+                                            "' takes: the DTM would lose it at the next save");
+                fault(item.nameKey, "the DTM takes no device value '" + variable->name + "' (" +
+                                        shownValue(item.data) +
+                                        "): its DD has no variable of that name, or none that "
+                                        "takes such a value; it would be lost at the next save");
+            }
+            if (!variable->attributes && found->second.data != item.data)
+                fault(item.dataKey, "the stored device value " + shownValue(item.data) +
+                                        " is none the variable '" + variable->name +
+                                        "' takes: the DTM holds " + shownValue(found->second.data) +
+                                        " instead");
+            if (variable->attributes &&
+                attributesShown(found->second.value) != attributesShown(item.value))
+                fault(item.dataKey,
+                      "the DTM does not take the stored attributes of the device's variable '" +
+                          variable->name + "' (" + attributesShown(item.value) + "): it holds " +
+                          attributesShown(found->second.value) + " instead");
+        }
+        return missing;
+    }
+
+private:
+    [[noreturn]] void fault(const std::string& key, const std::string& why) const {
+        std::size_t line = 0;
+        for (std::size_t i = 0; i < m_names.size() && i < m_lines.size(); ++i)
+            if (m_names[i] == key)
+                line = m_lines[i];
+        throw ComError(platform::com::E_FAIL, "fdtframe",
+                       m_origin + ", line " + std::to_string(line) + ": " + why);
+    }
+
+    const PropertyBag& m_stored;
+    const std::vector<std::size_t>& m_lines;
+    std::vector<std::string> m_names;
+    const std::string& m_origin;
+};
+
 } // namespace
 
 void checkInstanceContent(const PropertyBag& bag, const std::vector<std::size_t>& lines,
@@ -395,57 +639,37 @@ void checkInstanceContent(const PropertyBag& bag, const std::vector<std::size_t>
 
 void checkInstanceHeld(const PropertyBag& stored, const std::vector<std::size_t>& lines,
                        const PropertyBag& held, const std::string& origin) {
-    std::unordered_map<std::string, std::string> taken;
-    for (auto& item : storedItems(held, kOffline))
-        taken.emplace(std::move(item.name), std::move(item.data));
-    // The DTM connects with the address its address items hold, and sets the variables of the
-    // tag and the polling address (by their HART names, as it finds them) from them: a value
-    // they give is no value passed over. Any other variable that happens to hold the same
-    // value is checked like the rest.
-    const auto items = storedItems(stored, kOffline);
-    std::set<std::string> addressValues;
-    for (const auto& item : items)
-        if (item.name == "POLLADDRESS" || item.name == "TAGNAME")
-            addressValues.insert(payloadOf(item.data));
-    const auto names = stored.names();
-    const auto fault = [&](const std::string& key, const std::string& why) {
-        std::size_t line = 0;
-        for (std::size_t i = 0; i < names.size() && i < lines.size(); ++i)
-            if (names[i] == key)
-                line = lines[i];
-        throw ComError(platform::com::E_FAIL, "fdtframe",
-                       origin + ", line " + std::to_string(line) + ": " + why);
-    };
-    for (const auto& item : items) {
-        // The address the DTM connects to is checked for its bounds (checkInstanceContent())
-        // and is the DTM's to take or refuse; the synchronised flag is written anew with every
-        // save and never read back.
-        if (!item.name.starts_with(kItemPrefix) || item.name == kSynchronizedFlag)
+    HeldCheck(stored, lines, origin).offline(held);
+}
+
+std::vector<std::string> checkDeviceValuesHeld(const PropertyBag& stored,
+                                               const std::vector<std::size_t>& lines,
+                                               const PropertyBag& held, const std::string& origin) {
+    return HeldCheck(stored, lines, origin).online(held, /*allHeld=*/false);
+}
+
+void checkDeviceValuesTaken(const PropertyBag& stored, const std::vector<std::size_t>& lines,
+                            const PropertyBag& held, const std::string& origin) {
+    HeldCheck(stored, lines, origin).online(held, /*allHeld=*/true);
+}
+
+PropertyBag withDeviceValuesCurrent(const PropertyBag& stored) {
+    PropertyBag current = stored;
+    for (const auto& item : storedItems(stored, kOnline)) {
+        const auto variable = variableOfItem(item.name);
+        if (!variable || !variable->attributes || !item.value.isText() ||
+            item.nameKey == item.dataKey)
             continue;
-        std::string variable = item.name.substr(kItemPrefix.size());
-        const bool isAttributes = variable.ends_with(kAttributesSuffix);
-        if (isAttributes)
-            variable.resize(variable.size() - kAttributesSuffix.size());
-        // The DTM's own items: it sets some of them anew whenever it loads (the host's locale,
-        // the refresh times the registry gives).
-        if (isHostItem(variable))
-            continue;
-        const auto found = taken.find(item.name);
-        if (found == taken.end())
-            fault(item.nameKey,
-                  "'" + variable + "' is no variable the DTM keeps of the device: the stored " +
-                      (isAttributes ? "attributes" : "value") + " would be lost at the next save");
-        if (found->second == item.data || (!isAttributes && isAddressVariable(variable) &&
-                                           addressValues.contains(payloadOf(found->second))))
-            continue;
-        if (isAttributes)
-            fault(item.dataKey, "the DTM does not take the stored attributes of the variable '" +
-                                    variable + "' (" + shownValue(item.data) + "): it holds " +
-                                    shownValue(found->second) + " instead");
-        fault(item.dataKey, "the stored value " + shownValue(item.data) +
-                                " is none the variable '" + variable + "' takes: the DTM holds " +
-                                shownValue(found->second) + " instead, and would save that");
+        const auto attributes = item.value.toString();
+        std::string text(1, '\0');
+        for (const auto field : attributeFields(attributes))
+            text.append(field.starts_with(kTimeStampField)
+                            ? std::string(kTimeStampField) + std::string(kTimeStampNever)
+                            : std::string(field))
+                .append(1, '\0');
+        current.Write(item.dataKey, Variant(text));
     }
+    return current;
 }
 
 bool isInstanceKey(std::string_view key) {

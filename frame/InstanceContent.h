@@ -41,6 +41,27 @@ void checkInstanceHeld(const platform::com::PropertyBag& stored,
                        const std::vector<std::size_t>& lines,
                        const platform::com::PropertyBag& held, const std::string& origin);
 
+/// Checks the DTM's copy of the device's values in `stored` against what the DTM saves right
+/// after it was loaded from it (`held`), as checkInstanceHeld() checks the offline data: each
+/// value and its attributes as stored, but for the time stamp. The DTM saves only the values
+/// still current, which those of the file may no longer be: answers the variables `held` lacks,
+/// for checkDeviceValuesTaken(). Raises ComError E_FAIL "ORIGIN, line N: REASON".
+std::vector<std::string> checkDeviceValuesHeld(const platform::com::PropertyBag& stored,
+                                               const std::vector<std::size_t>& lines,
+                                               const platform::com::PropertyBag& held,
+                                               const std::string& origin);
+
+/// As checkDeviceValuesHeld(), with `held` saved by a DTM loaded from withDeviceValuesCurrent()
+/// of `stored`: a device value it lacks is one its DD has no variable for, or one of a type its
+/// variable does not take, which the DTM passes over and drops at its next save.
+void checkDeviceValuesTaken(const platform::com::PropertyBag& stored,
+                            const std::vector<std::size_t>& lines,
+                            const platform::com::PropertyBag& held, const std::string& origin);
+
+/// `stored` with the time stamps of the device's values set in the far future, so that a DTM
+/// loaded from it holds every one it takes as current, however old the file is.
+platform::com::PropertyBag withDeviceValuesCurrent(const platform::com::PropertyBag& stored);
+
 /// True for a key of the bag itself that a saved instance may hold, in either of the DTM's
 /// layouts.
 bool isInstanceKey(std::string_view key);

@@ -1,3 +1,5 @@
+#include "frame/VerifyCommand.h"
+
 #include "frame/Commands.h"
 #include "frame/DtmInstance.h"
 #include "frame/DtmSettings.h"
@@ -78,24 +80,8 @@ int run(CommandContext& context) {
     std::string lines;
     int exitCode = kExitNotAnswered;
     try {
-        const auto diagnosis = std::dynamic_pointer_cast<platform::fdt::IDtmDiagnosis>(dtm.dtm());
-        if (!diagnosis)
-            throw platform::com::ComError(platform::com::E_FAIL, "fdtframe",
-                                          "the DTM offers no verification");
-        const auto from = frame.log().calls().size();
-        bool valid = false;
-        {
-            // What the DTM reports is the result, printed on stdout alone.
-            auto* messages = std::exchange(frame.settings().messages, nullptr);
-            const platform::com::ScopeExit restore(
-                [&frame, messages] { frame.settings().messages = messages; });
-            valid = diagnosis->Verify();
-        }
-        const auto& calls = frame.log().calls();
-        for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(from); call != calls.end();
-             ++call)
-            if (call->member == "OnErrorMessage" && call->arguments.size() == 2)
-                lines += call->arguments[1] + "\n";
+        // What the DTM reports is the result, printed on stdout alone.
+        const bool valid = verifyDataSet(dtm, frame, lines);
         lines += valid ? "valid\n" : "invalid\n";
         exitCode = valid ? kExitDone : kExitFailed;
     } catch (const platform::com::ComError& error) {
@@ -111,6 +97,26 @@ int run(CommandContext& context) {
 
 const FrameCommand& verifyCommand() {
     return kVerify;
+}
+
+bool verifyDataSet(DtmInstance& dtm, FdtFrame& frame, std::string& findings) {
+    const auto diagnosis = std::dynamic_pointer_cast<platform::fdt::IDtmDiagnosis>(dtm.dtm());
+    if (!diagnosis)
+        throw platform::com::ComError(platform::com::E_FAIL, "fdtframe",
+                                      "the DTM offers no verification");
+    const auto from = frame.log().calls().size();
+    bool valid = false;
+    {
+        auto* messages = std::exchange(frame.settings().messages, nullptr);
+        const platform::com::ScopeExit restore(
+            [&frame, messages] { frame.settings().messages = messages; });
+        valid = diagnosis->Verify();
+    }
+    const auto& calls = frame.log().calls();
+    for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(from); call != calls.end(); ++call)
+        if (call->member == "OnErrorMessage" && call->arguments.size() == 2)
+            findings += call->arguments[1] + "\n";
+    return valid;
 }
 
 } // namespace frame

@@ -375,22 +375,26 @@ TEST_F(InstanceWriteTest, ACancelledDownloadLeavesTheFileAsTheMessageSays) {
 
 TEST_F(InstanceWriteTest, AStoredValueItsVariableCannotTakeIsRefusedBeforeAnythingIsWritten) {
     // A value set offline, then changed by hand in the file (with the checksum made anew), so
-    // that a write sends it as well as a download.
+    // that a write sends it as well as a download. The DTM's verification of the writable
+    // configuration names it before the device is asked anything; a date, which it leaves out,
+    // the DTM's check of what it is to send.
+    const std::string invalid = " - HAS INVALID VALUE";
     const struct {
         const char* variable;
         const char* set;
         std::string stored; // as the file holds the value set
         std::string edited;
-        const char* says;
+        std::string says;
     } cases[] = {
-        {"tag", "tag=NEWTAG", "NEWTAG", "NEWT\xEF\xBF\xBE",
-         "holds the character U+FFFE, which HART packed ASCII cannot carry"},
+        {"tag", "tag=NEWTAG", "NEWTAG", "NEWT\xEF\xBF\xBE", "Variable : tag" + invalid},
         {"descriptor", "descriptor=LOWER", "LOWER", "LOW\xC3\xA4R",
-         "which HART packed ASCII cannot carry"},
-        {"pv_damping", "pv_damping=3.5", "R8 3.5", "R8 99", "is outside the range 0 to 32"},
+         "Variable : descriptor" + invalid},
+        {"pv_damping", "pv_damping=3.5", "R8 3.5", "R8 99", "Variable : pv_damping" + invalid},
         // 30 March 2024, then 30 February, as HART keeps a date: day, month, year since 1900.
         {"date", "date=2024-03-30", "I4 " + std::to_string((30 << 16) | (3 << 8) | 124),
-         "I4 " + std::to_string((30 << 16) | (2 << 8) | 124), "is no calendar date"},
+         "I4 " + std::to_string((30 << 16) | (2 << 8) | 124),
+         "(date): not written: the value '" + std::to_string((30 << 16) | (2 << 8) | 124) +
+             "' is no calendar date"},
     };
     for (const auto& c : cases)
         for (const char* command : {"download", "write"}) {
@@ -404,8 +408,6 @@ TEST_F(InstanceWriteTest, AStoredValueItsVariableCannotTakeIsRefusedBeforeAnythi
             const auto sent = line.device().requestLog().size();
             const auto result = run({command});
             EXPECT_EQ(result.exitCode, 1);
-            EXPECT_THAT(result.err,
-                        HasSubstr("(" + std::string(c.variable) + "): not written: the value '"));
             EXPECT_THAT(result.err, HasSubstr(c.says));
             for (auto request =
                      line.device().requestLog().begin() + static_cast<std::ptrdiff_t>(sent);

@@ -101,6 +101,37 @@ std::string lineFurtherDown(const std::string& reason) {
            reason.substr(colon);
 }
 
+/// The index of the item called `name` in the list `list` ("FDTDATA", "FDTONLINEDATA") of
+/// `text`: "41" of "FDTONLINEDATA_NAME41".
+std::string indexIn(const std::string& text, const std::string& list, const std::string& name) {
+    const auto marker = "\"" + list + "_NAME";
+    const auto tail = "\" = BSTR \"" + name + "\"\n";
+    for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+        const auto from = at + marker.size();
+        const auto end = text.find('"', from);
+        if (text.compare(end, tail.size(), tail) == 0)
+            return text.substr(from, end - from);
+    }
+    ADD_FAILURE() << list << " holds no item " << name;
+    return "0";
+}
+
+/// The file `saved` with `edit` made to the text below its checksum line and the checksum made
+/// anew, as a hand or another tool may leave it.
+std::string resealed(const std::string& saved,
+                     const std::function<std::string(const std::string&)>& edit) {
+    const auto body = edit(withoutFirstLine(saved));
+    return frame::InstanceFile::checksumLine(body) + body;
+}
+
+/// The name of a stored variable's value item, and of its attributes item.
+std::string valueItem(const std::string& variable) {
+    return "TSY\xE2\x80\xA0" + variable;
+}
+std::string attributesItem(const std::string& variable) {
+    return valueItem(variable) + "\xE2\x80\xA0" + "Attrs\xE2\x80\xA0";
+}
+
 class InstanceFileTest : public ::testing::Test {
 protected:
     testsupport::FdtframeRun run(const std::filesystem::path& instance,
@@ -695,6 +726,175 @@ TEST_F(InstanceFileTest, ValuesNoDeviceCanHoldAreRefusedInEveryPathWithTheirCaus
     EXPECT_EQ(run(tagged, {"set", "tag=NEWTAG"}).exitCode, 0);
 }
 
+/// Every stored value, of the offline data and of the DTM's copy of the device's values alike,
+/// is checked as its variable's type demands: a name no variable has, or a value of a kind its
+/// variable does not hold, is refused when the file is loaded (the DTM would drop it at the next
+/// save); a value the variable's type refuses loads, so that `set` can mend it, and is named by
+/// `verify` and refused by `download` before any request reaches the device.
+TEST_F(InstanceFileTest, EveryStoredValueIsCheckedAsItsVariablesTypeDemands) {
+    const auto file = uploadedInstance("pt.dtm");
+    const auto saved = frame::readWholeFile(file);
+    using Edit = std::function<std::string(const std::string&)>;
+    // A variable's value item made a number, with the type code to match.
+    const auto number = [&](const std::string& list, const std::string& variable) -> Edit {
+        return [=](const std::string& text) {
+            const auto index = indexIn(text, list, valueItem(variable));
+            return withLineEnd(withLineEnd(text, "\"" + list + "_TYPE" + index + "\" = ", "I4 5"),
+                               "\"" + list + "_DATA" + index + "\" = ", "R8 1.5");
+        };
+    };
+    const auto key = [&](const std::string& list, const std::string& part,
+                         const std::string& item) {
+        return "\"" + list + "_" + part + indexIn(saved, list, item) + "\"";
+    };
+    const struct {
+        const char* edit;
+        Edit apply;
+        std::string key;
+        std::string reason;
+    } refused[] = {
+        {"a text stored as a number, with its type code", number("FDTDATA", "descriptor"),
+         key("FDTDATA", "DATA", valueItem("descriptor")),
+         "the stored value R8 1.5 is none the variable 'descriptor' takes"},
+        {"the same in the device's values", number("FDTONLINEDATA", "descriptor"),
+         key("FDTONLINEDATA", "DATA", valueItem("descriptor")),
+         "the stored device value R8 1.5 is none the variable 'descriptor' takes"},
+        {"a device value renamed with its attributes",
+         [](const std::string& text) {
+             const auto at = text.find("\"FDTONLINEDATA_COUNT\"");
+             return text.substr(0, at) +
+                    replaced(replaced(text.substr(at), valueItem("descriptor") + "\"",
+                                      valueItem("descriptoz") + "\""),
+                             attributesItem("descriptor"), attributesItem("descriptoz"));
+         },
+         key("FDTONLINEDATA", "NAME", valueItem("descriptor")),
+         "the DTM takes no device value 'descriptoz' (BSTR \"LINE 3 PRESSURE \")"},
+        {"a damaged attribute name in the device's values",
+         [&](const std::string& text) {
+             const auto data = key("FDTONLINEDATA", "DATA", attributesItem("message"));
+             return replaced(text, data + " = BSTR \"\\0Avai", data + " = BSTR \"\\0Avaj");
+         },
+         key("FDTONLINEDATA", "DATA", attributesItem("message")),
+         "the attributes of the variable 'message' are damaged: 'Avaj"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.edit);
+        const auto content = resealed(saved, c.apply);
+        const auto damaged = testsupport::writeFile(folder / "damaged.dtm", content);
+        expectRefused(damaged, {{"parameters"}},
+                      damaged.string() + ", line " + std::to_string(lineOf(content, c.key)) + ": " +
+                          c.reason);
+        std::filesystem::remove(damaged);
+    }
+
+    const struct {
+        const char* edit;
+        std::string variable;
+        std::string stored;
+        /// An edit that gives the variable a value it takes.
+        std::string mend;
+    } invalid[] = {
+        {"a character packed ASCII lacks", "descriptor", "BSTR \"LINE~3 PRESSURE \"",
+         "descriptor=LINE 3"},
+        {"an enumeration value outside its list", "scaled_unit", "I4 999", "scaled_unit=%"},
+    };
+    for (const auto& c : invalid) {
+        SCOPED_TRACE(c.edit);
+        const auto content = resealed(saved, [&](const std::string& text) {
+            return withLineEnd(text, key("FDTDATA", "DATA", valueItem(c.variable)) + " = ",
+                               c.stored);
+        });
+        const auto stored = testsupport::writeFile(folder / "invalid.dtm", content);
+        const auto verified = run(stored, {"verify"});
+        EXPECT_EQ(verified.exitCode, 1) << verified.err;
+        const auto named = "Variable : " + c.variable + " - HAS INVALID VALUE";
+        EXPECT_THAT(verified.out, HasSubstr(named));
+        line.device().clearLog();
+        const auto download = run(stored, {"download"});
+        EXPECT_EQ(download.exitCode, 1);
+        EXPECT_THAT(download.err, HasSubstr("cannot take, and nothing was sent"));
+        EXPECT_THAT(download.err, HasSubstr(named));
+        EXPECT_TRUE(line.device().requestLog().empty()) << "no request before the refusal";
+        EXPECT_EQ(frame::readWholeFile(stored), content);
+        const auto mended = run(stored, {"set", c.mend});
+        ASSERT_EQ(mended.exitCode, 0) << mended.err;
+        const auto downloaded = run(stored, {"download"});
+        EXPECT_EQ(downloaded.exitCode, 0) << downloaded.err;
+        std::filesystem::remove(stored);
+    }
+}
+
+/// A command that exits with a failure leaves the instance file as it was: here the DTM takes
+/// data whose descriptor holds U+FFFE, a character no document can carry, and the frame refuses
+/// the documents the DTM makes of it.
+TEST_F(InstanceFileTest, ACommandThatFailsLeavesTheFileAsItWas) {
+    const auto file = uploadedInstance("pt.dtm");
+    const auto exported = folder / "pt.export";
+    ASSERT_EQ(run(file, {"export", exported.string()}).exitCode, 0);
+    const std::string nonCharacter = "\xEF\xBF\xBE";
+    // Exported data: their length in four bytes, then the bag's text.
+    auto text = frame::readWholeFile(exported).substr(4);
+    text = replaced(text, "LINE 3 PRESSURE", "LINE 3 PRES" + nonCharacter + "URE");
+    std::string length(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        length[i] = static_cast<char>((text.size() >> (8 * i)) & 0xFF);
+    const auto data = testsupport::writeFile(folder / "bad.export", length + text);
+    const auto content = frame::readWholeFile(file);
+    const auto imported = run(file, {"import", data.string()});
+    EXPECT_EQ(imported.exitCode, 1);
+    EXPECT_THAT(imported.err,
+                HasSubstr("the instance file " + file.string() + " is left as it was"));
+    EXPECT_EQ(frame::readWholeFile(file), content);
+
+    // A file that holds such a value already (its checksum made anew): a later command that
+    // fails on it saves nothing either.
+    const auto holding = resealed(content, [&](const std::string& body) {
+        return replaced(body, "LINE 3 PRESSURE", "LINE 3 PRES" + nonCharacter + "URE");
+    });
+    testsupport::writeFile(file, holding);
+    const auto set = run(file, {"set", "pv_damping=3"});
+    EXPECT_EQ(set.exitCode, 1);
+    EXPECT_THAT(set.err, Not(HasSubstr("saved the instance")));
+    EXPECT_EQ(frame::readWholeFile(file), holding);
+}
+
+/// A reference instance the user keeps read-only is downloaded: the download brings nothing of
+/// its own to save. Edits of its own are saved before anything is sent, which the file refuses.
+TEST_F(InstanceFileTest, AReadOnlyInstanceIsDownloadedWhenTheCommandHasNothingToSave) {
+    const auto file = uploadedInstance("reference.dtm");
+    ASSERT_EQ(run(file, {"set", "pv_damping=2.5"}).exitCode, 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    const auto content = frame::readWholeFile(file);
+    const auto download = run(file, {"download"});
+    EXPECT_EQ(download.exitCode, 0) << download.err;
+    EXPECT_THAT(download.err,
+                HasSubstr("the instance file " + file.string() + " is left as it was"));
+    EXPECT_FLOAT_EQ(line.device().state().damping, 2.5f);
+    EXPECT_EQ(frame::readWholeFile(file), content);
+
+    const auto edited = run(file, {"download", "pv_damping=3"});
+    EXPECT_EQ(edited.exitCode, 1);
+    EXPECT_THAT(edited.err, HasSubstr("is read-only (mode 0444)"));
+    EXPECT_FLOAT_EQ(line.device().state().damping, 2.5f);
+    EXPECT_EQ(frame::readWholeFile(file), content);
+}
+
+/// A value changed after the file was saved, to another of the same length, is refused by the
+/// checksum alone: every other check lets it through.
+TEST_F(InstanceFileTest, AChangedValueUnderAChecksumThatNoLongerMatchesIsRefused) {
+    const auto saved = frame::readWholeFile(uploadedInstance("saved.dtm"));
+    const auto index = indexIn(saved, "FDTDATA", valueItem("pv_damping"));
+    const auto changed = withLineEnd(saved, "\"FDTDATA_DATA" + index + "\" = ", "R4 0.5");
+    ASSERT_NE(changed, saved);
+    ASSERT_EQ(changed.size(), saved.size());
+    const auto file = testsupport::writeFile(folder / "changed.dtm", changed);
+    expectRefused(file, {{"parameters"}, {"set", "display_decimals=3"}},
+                  "line 1: the checksum does not match the content");
+    const auto verified = run(file, {"verify"});
+    EXPECT_EQ(verified.exitCode, frame::kExitNotAnswered);
+    EXPECT_EQ(verified.out, "");
+}
+
 TEST_F(InstanceFileTest, VerifyFindsAStoredValueNoDeviceTakes) {
     const auto file = uploadedInstance("pt.dtm");
     const auto content = frame::readWholeFile(file);
@@ -1155,12 +1355,20 @@ TEST_F(InstanceSaveRequestTest, TheFrameSavesTheInstanceWhenTheDtmAsksAndKeepsTh
     EXPECT_FALSE(saveRequest());
     EXPECT_FALSE(std::filesystem::exists(file)) << "a refused request saves nothing";
 
+    // A command saves what the DTM asks for once it has done its job, and not when it fails.
     frameSide->setAnswer("SaveRequest", frame::FrameAnswer::Normal);
     EXPECT_TRUE(saveRequest());
+    EXPECT_FALSE(std::filesystem::exists(file)) << "saved by the end of the command";
+    EXPECT_EQ(dtm.finish(0), 0) << err.str();
     const auto saved = frame::readWholeFile(file);
     EXPECT_THAT(saved, HasSubstr("\"DDCLASS\""));
 
-    // The file cannot be replaced: the request fails and what was there stays.
+    // A user interface saves when the DTM asks. The file cannot be replaced: the request fails
+    // and what was there stays.
+    frame::DtmInstance shown(frameSide, err, "test: ", file, frame::DtmInstance::kSystemTag,
+                             frame::DtmInstance::FileUse::Existing);
+    ASSERT_TRUE(shown.open()) << err.str();
+    frame::applyEdits(shown, {{"pv_damping", "2.5"}});
     std::filesystem::remove(file);
     std::filesystem::create_directory(file);
     testsupport::writeFile(file / "kept", "kept");
@@ -1170,7 +1378,15 @@ TEST_F(InstanceSaveRequestTest, TheFrameSavesTheInstanceWhenTheDtmAsksAndKeepsTh
     auto leftover = file;
     leftover += ".tmp";
     EXPECT_FALSE(std::filesystem::exists(leftover));
-    EXPECT_EQ(dtm.finish(0), 1) << "the command fails when the instance cannot be saved";
+    EXPECT_EQ(shown.finish(0), 1) << "the command fails when the instance cannot be saved";
+
+    // A command that fails saves nothing of what the DTM asked for.
+    std::filesystem::remove_all(file);
+    frame::DtmInstance failing(frameSide, err, "test: ", file);
+    ASSERT_TRUE(failing.open()) << err.str();
+    EXPECT_TRUE(saveRequest());
+    EXPECT_EQ(failing.finish(1), 1);
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(InstanceSaveRequestTest, AnExistingFileTakesASaveOnlyWhenTheDataSetWasChanged) {
