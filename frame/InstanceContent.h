@@ -18,8 +18,9 @@ inline constexpr std::int64_t kMaxInstanceItems = 32767;
 
 /// Checks that `bag`, read from an instance file, holds only what the DTM saves of an instance,
 /// whole: its known keys, every counted item with its name, type and data, each stored variable
-/// with both its value and its attributes, and the few values the frame knows the bounds of (the
-/// data-set state, the polling address, the tag). The DTM itself passes over a stored variable
+/// with both its value and its attributes (each field of them one the DTM writes, with a value
+/// it reads), and the few values the frame knows the bounds of (the data-set state, the polling
+/// address, the tag). The DTM itself passes over a stored variable
 /// its DD does not have and drops it at the next save, so a name damaged in the file would lose
 /// the value without a word; the frame refuses such a file before the DTM sees it.
 ///
@@ -34,8 +35,8 @@ void checkInstanceContent(const platform::com::PropertyBag& bag,
 /// DTM saves right after it was loaded from `stored`. A variable its DD does not have, or whose
 /// stored value its type does not take, the DTM passes over when it loads and drops at its next
 /// save: the file is refused instead, naming the line of the item. Checks the offline data, the
-/// user's own; the online data are the DTM's copy of the device's values, which it renews from
-/// the device and drops once they are too old. `lines` and `origin` as checkInstanceContent()
+/// user's own; the online data are the DTM's copy of the device's values, which it drops once
+/// they are too old (checkDeviceValuesHeld()). `lines` and `origin` as checkInstanceContent()
 /// takes them; raises ComError E_FAIL "ORIGIN, line N: REASON".
 void checkInstanceHeld(const platform::com::PropertyBag& stored,
                        const std::vector<std::size_t>& lines,
