@@ -194,11 +194,11 @@ platform::com::PropertyBag DtmInstance::heldBy(const platform::com::PropertyBag&
     settings.bulkDataFolder.clear();
     const auto other = FdtFrame::create(std::move(settings));
     other->setDialogFallback(DialogAnswer{"buttonCancel", std::nullopt});
-    other->loadInstance(m_tag, stored);
+    const auto loaded = other->loadInstance(m_tag, stored);
     const platform::com::ScopeExit release(
         [&] { platform::com::ignoreErrors([&] { other->releaseInstance(m_tag); }); });
     // The DTM builds its copy of the device's values when the frame first reads its functions.
-    other->dtm(m_tag)->GetFunctions(operationStateDocument("engineering"));
+    loaded->GetFunctions(operationStateDocument("engineering"));
     return savedBy(*other, m_tag);
 }
 

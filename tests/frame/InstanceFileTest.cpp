@@ -734,6 +734,10 @@ TEST_F(InstanceFileTest, ValuesNoDeviceCanHoldAreRefusedInEveryPathWithTheirCaus
 TEST_F(InstanceFileTest, EveryStoredValueIsCheckedAsItsVariablesTypeDemands) {
     const auto file = uploadedInstance("pt.dtm");
     const auto saved = frame::readWholeFile(file);
+    // The device's values in the file are too old for the DTM to keep any: each is checked all
+    // the same, and the file as saved loads.
+    line.clock().advance(std::chrono::hours(1));
+    ASSERT_EQ(run(file, {"parameters"}).exitCode, 0);
     using Edit = std::function<std::string(const std::string&)>;
     // A variable's value item made a number, with the type code to match.
     const auto number = [&](const std::string& list, const std::string& variable) -> Edit {
