@@ -2,6 +2,7 @@
 
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/RegUtil.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
 #include "tests/support/ComErrorMatchers.h"
@@ -148,6 +149,51 @@ TEST_F(UnitRelationTest, DependentsAreComputedAgainOnlyOnceAllOfThemAreConverted
     EXPECT_TRUE(set->kernel->computed.empty());
     db->SetUnit(var("e"), var("u"));
     EXPECT_THAT(set->kernel->computed, ElementsAre("e"));
+}
+
+TEST_F(UnitRelationTest, TheDataSetKeepsAConvertedValueToBeWrittenTheDeviceImageReadsItAgain) {
+    const struct {
+        const char* name;
+        std::int32_t role;
+        DDVariableBuilder dependent;
+        bool available;
+        bool toBeWritten;
+    } cases[] = {
+        {"data set", lib::kOfflineDataSet, DDVariableBuilder("d"), true, true},
+        {"data set, read only", lib::kOfflineDataSet, DDVariableBuilder("d").handling(true, false),
+         true, false},
+        {"data set, local", lib::kOfflineDataSet, DDVariableBuilder("d").local(), true, false},
+        // Not known before, not known after: the conversion makes up nothing.
+        {"data set, not available", lib::kOfflineDataSet, DDVariableBuilder("d").available(false),
+         false, false},
+        {"device image", lib::kOnlineDataSet, DDVariableBuilder("d"), false, false},
+    };
+    for (const auto& c : cases) {
+        // The unit variable's change runs both of its relations, in the order the DD lists them:
+        // a refresh of the values given in its unit and their conversion.
+        for (const bool refreshFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (refreshFirst ? ", refresh first" : ""));
+            db = std::make_shared<lib::CDDWorkerDB>();
+            set->db = db;
+            set->kernel->db = db;
+            db->SetComponentModel(set);
+            db->SetDataSetRole(c.role);
+            addUnits();
+            add(DDVariableBuilder("u", ddvTAscii).value(Variant("A")));
+            add(DDVariableBuilder(c.dependent).value(Variant(2.5)).unitVariable("u").unit("A"));
+            db->WriteValue(var("u"), Variant("B"));
+            if (refreshFirst)
+                db->SetRefresh(var("d"), var("u"));
+            db->SetUnit(var("d"), var("u"));
+            if (!refreshFirst)
+                db->SetRefresh(var("d"), var("u"));
+            const auto dependent = stored("d");
+            EXPECT_DOUBLE_EQ(dependent.Value().toDouble(), 250.0);
+            EXPECT_EQ(dependent.UnitText(), "B");
+            EXPECT_EQ(dependent.Available(), c.available);
+            EXPECT_EQ(dependent.ToBeWritten(), c.toBeWritten);
+        }
+    }
 }
 
 TEST_F(UnitRelationTest, UnitSwitchWithoutConversion) {
