@@ -33,6 +33,13 @@ protected:
         add(DDVariableBuilder("u", ddvTAscii).value(Variant(fromUnit)));
         add(DDVariableBuilder("d").value(Variant(value)).unitVariable("u").unit(fromUnit));
     }
+    /// A new empty database in the set, for the next case of a table.
+    void freshDatabase() {
+        db = std::make_shared<lib::CDDWorkerDB>();
+        set->db = db;
+        set->kernel->db = db;
+        db->SetComponentModel(set);
+    }
     /// Switches the unit variable to `toUnit` and runs the relation.
     void switchTo(const std::string& toUnit) {
         db->WriteValue(var("u"), Variant(toUnit));
@@ -80,10 +87,7 @@ TEST_F(UnitRelationTest, UnitSwitchConvertsWithTheUnitTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
-        db = std::make_shared<lib::CDDWorkerDB>();
-        set->db = db;
-        set->kernel->db = db;
-        db->SetComponentModel(set);
+        freshDatabase();
         addUnits();
         linked(c.value, c.from);
         const auto counter = db->ChangeCounter();
@@ -111,10 +115,7 @@ TEST_F(UnitRelationTest, AFloatStaysAFloatAndAVariableWithoutValueStaysWithoutOn
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        db = std::make_shared<lib::CDDWorkerDB>();
-        set->db = db;
-        set->kernel->db = db;
-        db->SetComponentModel(set);
+        freshDatabase();
         addUnits();
         add(DDVariableBuilder("u", ddvTAscii).value(Variant("A")));
         add(DDVariableBuilder("d").value(c.value).unitVariable("u").unit("A"));
@@ -173,10 +174,7 @@ TEST_F(UnitRelationTest, TheDataSetKeepsAConvertedValueToBeWrittenTheDeviceImage
         // a refresh of the values given in its unit and their conversion.
         for (const bool refreshFirst : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (refreshFirst ? ", refresh first" : ""));
-            db = std::make_shared<lib::CDDWorkerDB>();
-            set->db = db;
-            set->kernel->db = db;
-            db->SetComponentModel(set);
+            freshDatabase();
             db->SetDataSetRole(c.role);
             addUnits();
             add(DDVariableBuilder("u", ddvTAscii).value(Variant("A")));
