@@ -891,8 +891,14 @@ void CDDWorkerDB::SetRefresh(const DDObjectRef& RightVarDef, const DDObjectRef& 
         return;
 
     std::vector<WorkerDBEntry*> toShow;
+    // A value the data set holds in the unit the watched variable gives is no stale copy of the
+    // device's: the unit relation converts it, and the device takes it when it is written.
+    const auto& unitVariable = updated.MakeVariable().UnitVariable();
+    const bool converted =
+        m_DataSetRole == kOfflineDataSet && unitVariable && unitVariable->Compare(LeftVarDef);
     if (updated.MakeVariable().Available()) {
-        updated.MakeVariable().SetAvailable(false);
+        if (!converted)
+            updated.MakeVariable().SetAvailable(false);
         if (m_relationTracking && m_reverseDependencies) {
             const auto list = m_reverseDependencies->find(updated.ObjectDefinition().Name());
             if (list != m_reverseDependencies->end())
@@ -901,13 +907,14 @@ void CDDWorkerDB::SetRefresh(const DDObjectRef& RightVarDef, const DDObjectRef& 
         }
         // Values given in the unit the updated variable holds are no longer known to be right.
         const DDObjectRef& updatedDefinition = updated.MakeVariable().Definition();
-        forEachVariable([&](WorkerDBEntry& entry, DDVariable& variable) {
-            const auto& unitVariable = variable.UnitVariable();
-            if (unitVariable && unitVariable->Compare(updatedDefinition) && variable.Available()) {
-                variable.SetAvailable(false);
-                toShow.push_back(&entry);
-            }
-        });
+        if (!converted)
+            forEachVariable([&](WorkerDBEntry& entry, DDVariable& variable) {
+                const auto& unit = variable.UnitVariable();
+                if (unit && unit->Compare(updatedDefinition) && variable.Available()) {
+                    variable.SetAvailable(false);
+                    toShow.push_back(&entry);
+                }
+            });
     }
     updated.SetAttributesStamp(m_changeCounter);
     if (&updated != &watched) {
@@ -976,6 +983,7 @@ void CDDWorkerDB::SetUnit(const DDObjectRef& RightVarDef, const DDObjectRef& Lef
     if (unitEntry.MakeVariable().Available()) {
         if (dependent.UnitText() == newUnitText)
             return;
+        const bool wasAvailable = dependent.Available();
         dependent.SetAvailable(false);
         // A variable that holds no value yet has none to convert: it stays without one rather
         // than turning into a zero in the new unit.
@@ -983,12 +991,24 @@ void CDDWorkerDB::SetUnit(const DDObjectRef& RightVarDef, const DDObjectRef& Lef
         if (!m_unitRecalculationOff && holdsValue) {
             if (!m_units)
                 dependent.ChangeUnit(newUnitText);
-            else if (const double converted = ConvertUnitValue(dependent, newUnitText);
-                     valueBefore.vt() == platform::com::VT_R4)
-                // A 4-byte float stays one: the data set keeps what the device's field holds.
-                dependent.SetValue(Variant(static_cast<float>(converted)));
-            else
-                dependent.SetValue(Variant(converted));
+            else {
+                if (const double converted = ConvertUnitValue(dependent, newUnitText);
+                    valueBefore.vt() == platform::com::VT_R4)
+                    // A 4-byte float stays one: the data set keeps what the device's field
+                    // holds.
+                    dependent.SetValue(Variant(static_cast<float>(converted)));
+                else
+                    dependent.SetValue(Variant(converted));
+                // The data set's own value, converted, is as good as it was: the device still
+                // holds it in the old unit, so it is to be written once the device takes the
+                // new one. The device's image (the online set) reads its values back instead.
+                if (m_DataSetRole == kOfflineDataSet && wasAvailable) {
+                    dependent.SetAvailable(true);
+                    if (dependent.HasHandling(DDHandling::Write) &&
+                        !dependent.IsClass(DDVariableClass::Local))
+                        dependent.SetToBeWritten(true);
+                }
+            }
             if (valuesDiffer(dependent.Value(), valueBefore))
                 IncrementChangeCounter();
         }
@@ -1017,21 +1037,26 @@ void CDDWorkerDB::EndUnitConversion(bool recompute) {
 }
 
 double CDDWorkerDB::ConvertUnitValue(const DDVariable& variable, const std::string& newUnitText) {
-    const CHartUnit* source = nullptr;
+    const CHartUnit* source = UnitOf(variable);
     const CHartUnit* target = nullptr;
-    ignoreErrors([&] {
-        if (!m_units)
-            return;
-        const Variant language(languageId());
-        source = m_units->findByName(SelectLanguageText(variable.UnitText(), language));
-        if (!source)
-            return;
-        target = m_units->findByName(SelectLanguageText(newUnitText, language));
-        // An unknown target converts into the unit it already has: the value stays.
-        if (!target)
-            target = source;
-    });
+    if (source)
+        ignoreErrors([&] {
+            target = m_units->findByName(SelectLanguageText(newUnitText, Variant(languageId())));
+        });
+    // An unknown target converts into the unit it already has: the value stays.
+    if (!target)
+        target = source;
     return UnitTable::convert(variable.Value().toDouble(), source, target);
+}
+
+const CHartUnit* CDDWorkerDB::UnitOf(const DDVariable& variable) {
+    const CHartUnit* unit = nullptr;
+    ignoreErrors([&] {
+        if (m_units)
+            unit =
+                m_units->findByName(SelectLanguageText(variable.UnitText(), Variant(languageId())));
+    });
+    return unit;
 }
 
 void CDDWorkerDB::AddUnit(const CHartUnit& unit) {

@@ -211,6 +211,9 @@ public:
     /// The variable's value converted from its current unit into `newUnitText` with the unit
     /// table; the value unchanged when a unit is not in the table.
     double ConvertUnitValue(const DDVariable& variable, const std::string& newUnitText);
+    /// The unit of the unit table that `variable` holds its value in now (by its unit text, in
+    /// the user interface's language); nullptr when the table does not know it.
+    const CHartUnit* UnitOf(const DDVariable& variable);
     /// Nullptr until the first unit is added.
     const UnitTable* Units() const noexcept { return m_units.get(); }
 

@@ -138,6 +138,37 @@ std::optional<std::string> numberTextRule(const platform::xml::Node& variant,
     return std::nullopt;
 }
 
+/// The unit of the unit table that the document gives the number `value` of the variable
+/// element `element` in: the entry of the element's own unit, not one of its ranges'. Nullptr
+/// when the variable does not follow a unit variable, or the document or the table gives no
+/// unit for it or for the variable's own.
+const CHartUnit* givenUnit(const platform::xml::Node& element, CDDWorkerDB* database,
+                           const DDVariable& variable, const Variant& value) {
+    if (!database || !database->Units() || !variable.UnitVariable() || !value.isNumberType() ||
+        !database->UnitOf(variable))
+        return nullptr;
+    for (const platform::xml::Node child : element.childNodes()) {
+        if (child.nodeType() != platform::xml::NodeType::Element || child.nodeName() != "fdt:Unit")
+            continue;
+        const auto entries = child.getElementsByTagName("fdt:Variable");
+        const auto entry =
+            entries.length() > 0 ? entries.item(0).firstChild().asElement() : platform::xml::Node();
+        std::optional<std::int32_t> code;
+        if (entry)
+            trapErrors([&] { code = entry.getAttribute("index").toInt32(); },
+                       [](const ComError&) {});
+        return code ? database->Units()->findByCode(*code) : nullptr;
+    }
+    return nullptr;
+}
+
+/// `value`, given in `unit`, in the unit `variable` holds its value in now (unchanged when the
+/// unit table does not know that one).
+double inUnitOf(CDDWorkerDB& database, const DDVariable& variable, const Variant& value,
+                const CHartUnit& unit) {
+    return UnitTable::convert(value.toDouble(), &unit, database.UnitOf(variable));
+}
+
 } // namespace
 
 clsParameters::clsParameters() = default;
@@ -418,6 +449,12 @@ struct clsParameters::Import {
     struct Change {
         DDObjectRef reference;
         Variant value;
+        /// The code of the unit the document gives a number in, when the unit table converts it:
+        /// `value` is then the number in the unit the variable had when the document was read,
+        /// and `given` the number as the document gives it, converted again when it is written,
+        /// into the unit the values written before it left the variable in.
+        std::optional<std::int32_t> unitCode;
+        Variant given;
     };
 
     std::int32_t pollingAddress = 0;
@@ -463,6 +500,7 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
     const auto channel = set.HARTComm();
     if (!database || !kernel || !channel)
         throw ComError(E_POINTER, kSource, "the component set is not complete");
+    const auto workerDB = std::dynamic_pointer_cast<CDDWorkerDB>(database);
 
     clsXml document;
     document.SetSchemaPath(m_SchemaPath);
@@ -569,21 +607,33 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         if ((code != ddvTInteger && code != ddvTUnsigned) || dataType == "double" ||
             dataType == "float")
             value = UnscaleValue(variable.TypeInfo(), value);
+        // A number is taken in the unit the document gives it in, as an edit after a new unit
+        // is taken in that unit: checked here in the unit the variable has now.
+        const Variant given = value;
+        const auto documentUnit = givenUnit(element, workerDB.get(), variable, value);
+        if (documentUnit)
+            value = Variant(inUnitOf(*workerDB, variable, value, *documentUnit));
         // A text comes without the blanks that fill the device's field: the same text so given
         // is no change, and a new one is kept filled, as the device will hold it.
-        const Variant given = value;
         if (SameFieldText(variable.TypeInfo(), value, variable.Value()))
             continue;
         value = FilledToField(variable.TypeInfo(), value);
-        if (!differs(value, variable.Value()))
+        // A number given in another unit is decided on when it is written, in the unit the
+        // variable has then: the document may change the unit first.
+        const bool otherUnit = documentUnit && workerDB->UnitOf(variable) != documentUnit;
+        if (!otherUnit && !differs(value, variable.Value()))
             continue;
         // Checked here rather than after the write: a value the variable would refuse, or one
         // it would keep changed, refuses the whole document before the data set is touched.
         if (const auto broken = brokenValueRule(variable, value)) {
-            import.refused = "VARIABLE " + name + ": the value " + valueText(given) + " " + *broken;
+            import.refused = "VARIABLE " + name + ": the value " + valueText(given) +
+                             (documentUnit ? " " + TranslateText(documentUnit->Name()) : "") + " " +
+                             *broken;
             return;
         }
-        import.changes.push_back({variable.Definition(), std::move(value)});
+        import.changes.push_back({variable.Definition(), std::move(value),
+                                  documentUnit ? std::optional(documentUnit->code()) : std::nullopt,
+                                  given});
     }
 }
 
@@ -623,16 +673,26 @@ void clsParameters::ApplyImport(const Import& import) {
 
     const auto pollingBefore = kernel->GetVariable(variableRef("polling_address"));
     bool busCategoryChanged = false;
+    const auto workerDB = std::dynamic_pointer_cast<CDDWorkerDB>(database);
     for (const Import::Change& change : import.changes) {
         const auto before = database->ReadObject(change.reference);
         if (!before)
             continue;
         const Variant oldValue = before->MakeVariable().Value();
+        Variant value = change.value;
+        if (const auto* unit = change.unitCode && workerDB && workerDB->Units()
+                                   ? workerDB->Units()->findByCode(*change.unitCode)
+                                   : nullptr) {
+            // In the unit the values written before it left the variable in.
+            value = Variant(inUnitOf(*workerDB, before->MakeVariable(), change.given, *unit));
+            if (!differs(value, oldValue))
+                continue;
+        }
         if (change.reference.Name() == kBusCategoryName)
             busCategoryChanged = differs(change.value, oldValue);
         if (const auto refusal = runActions(change.reference, true))
             cancelEdit(change.reference, *refusal);
-        database->WriteValue(change.reference, change.value);
+        database->WriteValue(change.reference, value);
         if (const auto after = database->ReadObject(change.reference)) {
             const DDVariable& written = after->MakeVariable();
             if (!written.CheckValue(written.Value(), true))

@@ -64,7 +64,10 @@ public:
     /// cannot take as it stands (see brokenValueRule(): out of its type, range, enumeration or
     /// character set, too long, or a number that would be rounded), a tag the tag variable
     /// cannot hold and a slave address outside the polling address's range: the frame hears
-    /// which value and why. The path plays no part.
+    /// which value and why. Values are written in document order, each number in the unit the
+    /// document gives it in: converted with the unit table into the unit its variable holds it
+    /// in when it is written, so that a value after a new unit is taken in that unit and one
+    /// given in another unit keeps its meaning. The path plays no part.
     bool SetParameters(const std::string& parameterPath, const std::string& FdtXmlDocument);
 
 private:

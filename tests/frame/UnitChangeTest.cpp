@@ -44,12 +44,21 @@ class UnitChangeTest : public ::testing::Test {
 protected:
     testsupport::FdtframeRun run(testsupport::FdtframeLine& line,
                                  std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), {"-q", "--instance", file.string()});
+        return run(line, file, std::move(arguments));
+    }
+    static testsupport::FdtframeRun run(testsupport::FdtframeLine& line,
+                                        const std::filesystem::path& instance,
+                                        std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"-q", "--instance", instance.string()});
         return line.run(arguments);
     }
-    /// The number the instance file keeps of the variable `name`, and the unit it keeps it in.
     std::pair<double, std::string> stored(const std::string& name) const {
-        const auto text = frame::readWholeFile(file);
+        return stored(file, name);
+    }
+    /// The number the instance file keeps of the variable `name`, and the unit it keeps it in.
+    static std::pair<double, std::string> stored(const std::filesystem::path& instance,
+                                                 const std::string& name) {
+        const auto text = frame::readWholeFile(instance);
         const auto at = text.find("= BSTR \"TSY\u2020" + name + "\"\n");
         const auto data = text.find("= ", text.find("_DATA", at)) + 2;
         const auto attributes = text.find("= BSTR \"TSY\u2020" + name + "\u2020Attrs\u2020\"", at);
@@ -131,6 +140,53 @@ TEST_F(UnitChangeTest, ANewPressureUnitKeepsRangeAndLimitsTrueInTheInstanceAndOn
             EXPECT_EQ(again.exitCode, 0) << again.err;
             EXPECT_TRUE(nearly(line.device().state().upperRangeValue, 1000.0));
             EXPECT_TRUE(nearly(line.device().state().lowerRangeValue, 0.0));
+        }
+    }
+}
+
+TEST_F(UnitChangeTest, ARangeConvertedOfflineIsTheInstancesOwnForTheDeviceAndTheCompare) {
+    const struct {
+        const char* unit;
+        int code;
+        double perKPa;
+    } units[] = {{"psi", 6, 0.14503774}, {"bar", 7, 0.01}};
+    for (const auto& unit : units) {
+        SCOPED_TRACE(unit.unit);
+        const auto folder = testsupport::makeTempDir(std::string("offline-") + unit.unit);
+        const auto factory = folder / "factory.inst";
+        const auto replacement = folder / "replacement.inst";
+        const auto data = folder / "pt.data";
+        const std::string edit = std::string("pressure_unit=") + unit.unit;
+        {
+            testsupport::FdtframeLine line;
+            ASSERT_EQ(run(line, factory, {"upload"}).exitCode, 0);
+            ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+            // Written at once: the instance holds the range the device took, nothing to write.
+            ASSERT_EQ(run(line, {"write", "upper_range_value=500"}).exitCode, 0);
+            const auto set = run(line, {"set", edit});
+            ASSERT_EQ(set.exitCode, 0) << set.err;
+            // Two ranges converted alike are still two ranges.
+            const auto compared = run(line, {"compare", factory.string(), "--set", edit});
+            EXPECT_EQ(compared.exitCode, 1) << compared.err;
+            EXPECT_EQ(compared.out,
+                      "different\nCOMPARE FAILED (VALUE): VARIABLE upper_range_value\n");
+            ASSERT_EQ(run(line, {"export", data.string()}).exitCode, 0);
+            ASSERT_EQ(run(line, replacement, {"import", data.string()}).exitCode, 0);
+        }
+        // Each downloaded to a device with the factory's range: the device takes the
+        // instance's range, in the new unit, and the instance holds what it took.
+        for (const auto& instance : {file, replacement}) {
+            SCOPED_TRACE(instance.filename().string());
+            testsupport::FdtframeLine line;
+            const auto download = run(line, instance, {"download"});
+            ASSERT_EQ(download.exitCode, 0) << download.err;
+            const auto [onDevice, code] = reported(line.device(), "upper_range_value");
+            EXPECT_EQ(code, unit.code);
+            EXPECT_TRUE(nearly(onDevice, 500.0 * unit.perKPa)) << onDevice;
+            EXPECT_TRUE(nearly(line.device().state().upperRangeValue, 500.0));
+            const auto [number, text] = stored(instance, "upper_range_value");
+            EXPECT_TRUE(nearly(number, onDevice)) << number << " against " << onDevice;
+            EXPECT_EQ(text, unit.unit);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/RegUtil.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ScopedRegistry.h"
 #include "tests/support/ComErrorMatchers.h"
@@ -31,6 +32,13 @@ protected:
     void linked(double value, const std::string& fromUnit) {
         add(DDVariableBuilder("u", ddvTAscii).value(Variant(fromUnit)));
         add(DDVariableBuilder("d").value(Variant(value)).unitVariable("u").unit(fromUnit));
+    }
+    /// A new empty database in the set, for the next case of a table.
+    void freshDatabase() {
+        db = std::make_shared<lib::CDDWorkerDB>();
+        set->db = db;
+        set->kernel->db = db;
+        db->SetComponentModel(set);
     }
     /// Switches the unit variable to `toUnit` and runs the relation.
     void switchTo(const std::string& toUnit) {
@@ -79,10 +87,7 @@ TEST_F(UnitRelationTest, UnitSwitchConvertsWithTheUnitTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
-        db = std::make_shared<lib::CDDWorkerDB>();
-        set->db = db;
-        set->kernel->db = db;
-        db->SetComponentModel(set);
+        freshDatabase();
         addUnits();
         linked(c.value, c.from);
         const auto counter = db->ChangeCounter();
@@ -110,10 +115,7 @@ TEST_F(UnitRelationTest, AFloatStaysAFloatAndAVariableWithoutValueStaysWithoutOn
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        db = std::make_shared<lib::CDDWorkerDB>();
-        set->db = db;
-        set->kernel->db = db;
-        db->SetComponentModel(set);
+        freshDatabase();
         addUnits();
         add(DDVariableBuilder("u", ddvTAscii).value(Variant("A")));
         add(DDVariableBuilder("d").value(c.value).unitVariable("u").unit("A"));
@@ -148,6 +150,48 @@ TEST_F(UnitRelationTest, DependentsAreComputedAgainOnlyOnceAllOfThemAreConverted
     EXPECT_TRUE(set->kernel->computed.empty());
     db->SetUnit(var("e"), var("u"));
     EXPECT_THAT(set->kernel->computed, ElementsAre("e"));
+}
+
+TEST_F(UnitRelationTest, TheDataSetKeepsAConvertedValueToBeWrittenTheDeviceImageReadsItAgain) {
+    const struct {
+        const char* name;
+        std::int32_t role;
+        DDVariableBuilder dependent;
+        bool available;
+        bool toBeWritten;
+    } cases[] = {
+        {"data set", lib::kOfflineDataSet, DDVariableBuilder("d"), true, true},
+        {"data set, read only", lib::kOfflineDataSet, DDVariableBuilder("d").handling(true, false),
+         true, false},
+        {"data set, local", lib::kOfflineDataSet, DDVariableBuilder("d").local(), true, false},
+        // Not known before, not known after: the conversion makes up nothing.
+        {"data set, not available", lib::kOfflineDataSet, DDVariableBuilder("d").available(false),
+         false, false},
+        {"device image", lib::kOnlineDataSet, DDVariableBuilder("d"), false, false},
+    };
+    for (const auto& c : cases) {
+        // The unit variable's change runs both of its relations, in the order the DD lists them:
+        // a refresh of the values given in its unit and their conversion.
+        for (const bool refreshFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (refreshFirst ? ", refresh first" : ""));
+            freshDatabase();
+            db->SetDataSetRole(c.role);
+            addUnits();
+            add(DDVariableBuilder("u", ddvTAscii).value(Variant("A")));
+            add(DDVariableBuilder(c.dependent).value(Variant(2.5)).unitVariable("u").unit("A"));
+            db->WriteValue(var("u"), Variant("B"));
+            if (refreshFirst)
+                db->SetRefresh(var("d"), var("u"));
+            db->SetUnit(var("d"), var("u"));
+            if (!refreshFirst)
+                db->SetRefresh(var("d"), var("u"));
+            const auto dependent = stored("d");
+            EXPECT_DOUBLE_EQ(dependent.Value().toDouble(), 250.0);
+            EXPECT_EQ(dependent.UnitText(), "B");
+            EXPECT_EQ(dependent.Available(), c.available);
+            EXPECT_EQ(dependent.ToBeWritten(), c.toBeWritten);
+        }
+    }
 }
 
 TEST_F(UnitRelationTest, UnitSwitchWithoutConversion) {

@@ -1,6 +1,8 @@
 #include "Lib/fdtxml/clsParameters.h"
 
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/database/CDDComponents.h"
+#include "Lib/database/CDDWorkerDB.h"
 #include "Lib/kernel/modFDTDataModel.h"
 #include "frame/FdtFrame.h"
 #include "platform/hart/DDMenu.h"
@@ -480,6 +482,75 @@ TEST_F(clsParametersImport, AValueTheDataSetCannotTakeAsItStandsRefusesTheDocume
         EXPECT_EQ(values(), before);
         EXPECT_EQ(errorMessages(), std::vector<std::string>{c.message});
     }
+}
+
+TEST_F(clsParametersImport, EachNumberIsTakenInTheUnitTheDocumentGivesIt) {
+    // The data set converts the values a new unit relates to, as the business object's does.
+    const auto db = std::dynamic_pointer_cast<lib::CDDWorkerDB>(set->DDWorkerDB());
+    ASSERT_TRUE(db);
+    db->SetDataSetRole(lib::kOfflineDataSet);
+    db->InitUnitTable();
+    // Text from the first `from` after the element of `name` up to the next `end`, replaced.
+    const auto within = [](std::string& text, const std::string& name, const std::string& from,
+                           const std::string& to) {
+        const auto element = text.find("<fdt:DtmVariable name=\"" + name + "\"");
+        ASSERT_NE(element, std::string::npos) << name;
+        const auto start = text.find(from, element) + from.size();
+        text.replace(start, text.find('"', start) - start, to);
+    };
+    const auto switchUnit = [&](const std::string& code) {
+        std::string text = document();
+        within(text, "pressure_unit", "<fdt:EnumeratorEntry index=\"", code);
+        ASSERT_TRUE(import(text));
+    };
+    const auto number = [&](const std::string& name) { return std::stod(value(name)); };
+    const struct {
+        const char* name;
+        const char* documentUnit;
+        const char* documentUpper;
+        const char* instanceUnit;
+        // The document names the instance's unit as the pressure unit, but gives its values in
+        // its own.
+        bool keepsInstanceUnit;
+        const char* unitAfter;
+        double upperAfter;
+    } cases[] = {
+        {"kPa into psi", "12", "700", "6", false, "12", 700.0},
+        {"bar into kPa", "7", "7", "12", false, "7", 7.0},
+        {"kPa values into psi, psi kept", "12", "700", "6", true, "6", 700 * 0.14503774},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        switchUnit(c.documentUnit);
+        std::string text = document();
+        within(text, "upper_range_value", "number=\"", c.documentUpper);
+        if (c.keepsInstanceUnit)
+            within(text, "pressure_unit", "<fdt:EnumeratorEntry index=\"", c.instanceUnit);
+        switchUnit(c.instanceUnit);
+        ASSERT_EQ(value("pressure_unit"), c.instanceUnit);
+        frameSide->log().clear();
+        EXPECT_TRUE(import(text));
+        EXPECT_EQ(errorMessages(), std::vector<std::string>{});
+        EXPECT_EQ(value("pressure_unit"), c.unitAfter);
+        EXPECT_NEAR(number("upper_range_value"), c.upperAfter, 1e-5 * c.upperAfter);
+        EXPECT_NEAR(number("lower_range_value"), 0.0, 1e-9);
+        EXPECT_TRUE(set->DDWorkerDB()
+                        ->ReadObject(DDObjectRef("upper_range_value", DDObjectKind::Variable))
+                        ->MakeVariable()
+                        .ToBeWritten());
+    }
+    // A value out of range is refused as the document gives it, in its unit, against the range
+    // in the data set's.
+    switchUnit("12");
+    std::string text = document();
+    within(text, "upper_range_value", "number=\"", "2500");
+    switchUnit("6");
+    frameSide->log().clear();
+    EXPECT_FALSE(import(text));
+    EXPECT_THAT(errorMessages(),
+                ::testing::ElementsAre(HasSubstr(
+                    "VARIABLE upper_range_value: the value '2500' kPa is outside the range ")));
+    EXPECT_EQ(value("pressure_unit"), "6");
 }
 
 } // namespace
