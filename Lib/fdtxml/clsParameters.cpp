@@ -566,9 +566,20 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         // count type's number written under its own type name is the count itself, as documents
         // of earlier versions give it.
         const auto code = variable.TypeInfo().TypeCode();
-        if ((code != ddvTInteger && code != ddvTUnsigned) || dataType == "double" ||
-            dataType == "float")
+        if (code == platform::hart::ddvTTimeValue) {
+            // A time value comes as the time of day or the seconds, minutes or hours it makes;
+            // the data set holds its count.
+            const auto count = TimeValueOfGiven(variable.TypeInfo(), value);
+            if (!count) {
+                import.refused = "VARIABLE " + name + ": the value " + valueText(value) +
+                                 " is no time this variable holds";
+                return;
+            }
+            value = *count;
+        } else if ((code != ddvTInteger && code != ddvTUnsigned) || dataType == "double" ||
+                   dataType == "float") {
             value = UnscaleValue(variable.TypeInfo(), value);
+        }
         // A text comes without the blanks that fill the device's field: the same text so given
         // is no change, and a new one is kept filled, as the device will hold it.
         const Variant given = value;
