@@ -567,9 +567,11 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         // of earlier versions give it.
         const auto code = variable.TypeInfo().TypeCode();
         if (code == platform::hart::ddvTTimeValue) {
-            // A time value comes as the time of day or the seconds, minutes or hours it makes;
-            // the data set holds its count.
-            const auto count = TimeValueOfGiven(variable.TypeInfo(), value);
+            // A time value comes as the time of day or the seconds, minutes or hours it makes,
+            // or under a count type's name as the count itself; the data set holds its count.
+            const bool countGiven = dataType == "int" || dataType == "unsigned";
+            const auto count = countGiven ? TimeValueOfCount(value.toDouble())
+                                          : TimeValueOfGiven(variable.TypeInfo(), value);
             if (!count) {
                 import.refused = "VARIABLE " + name + ": the value " + valueText(value) +
                                  " is no time this variable holds";
