@@ -30,10 +30,10 @@ tsy_layer(platform/registry DEPS platform/com platform/win)
 tsy_layer(platform/async DEPS platform/com)
 # The XML DOM, its schema cache and validator; it reads schema files through platform/win.
 tsy_layer(platform/xml DEPS platform/com platform/win)
-# Number and time-value formatting.
-tsy_layer(platform/format DEPS platform/com)
 # The HART byte buffer, the DD object model and the engine interfaces.
 tsy_layer(platform/hart DEPS platform/com)
+# Number and time-value formatting; what a HART time value counts is platform/hart's.
+tsy_layer(platform/format DEPS platform/com platform/hart)
 # The FDT interfaces between frame and DTM.
 tsy_layer(platform/fdt DEPS platform/com)
 # The device emulation engine; its replies come back through the asynchronizer.

@@ -5,7 +5,6 @@
 #include "Ctrl/paramview/ToolsModule.h"
 #include "Lib/common/ValueCodec.h"
 #include "Lib/common/_Tools.h"
-#include "platform/format/NumberFormatter.h"
 #include "platform/hart/ByteBuffer.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/HartDate.h"
@@ -20,7 +19,6 @@ namespace {
 
 using namespace platform::hart;
 using namespace ValueInput;
-using platform::format::NumberFormatter;
 
 // Allowed characters of packed ASCII: '@' to '_' and ' ' to '?', the 64 characters it codes.
 constexpr std::string_view kPackedAsciiCharacters = "@-_ !-?";
@@ -175,17 +173,16 @@ void showTimeValue(DisplayItemPart& item, const DDVariable& variable) {
     if (qualifier == 0) {
         control.SetValueKind(kTimeText);
         ToolsModule::SetDisplayFormat(control, variable);
-        // Times of day from 2^31 counts (about 18:38) on are held in signed form: the count
-        // is taken as unsigned, as the device sends it.
         item.SetParamValue(hasNoValue(value) ? Variant()
-                                             : Variant(NumberFormatter::forThread().FormatTime(
-                                                   unsigned32(value), type.TimeFormat())));
+                                             : Variant(lib::TimeOfDayText(
+                                                   lib::TimeValueCount(value), type.TimeFormat())));
         return;
     }
-    const double factor = ToolsModule::TimeScaleFactor(qualifier);
     control.SetValueKind(kNumber);
     ToolsModule::SetDisplayFormat(control, variable);
-    item.SetParamValue(hasNoValue(value) ? Variant() : Variant(unsigned32(value) * factor));
+    item.SetParamValue(hasNoValue(value)
+                           ? Variant()
+                           : Variant(lib::TimeInUnit(lib::TimeValueCount(value), qualifier)));
 }
 
 // Results of take().
@@ -246,13 +243,9 @@ Taken takeDate(const Variant& edited) {
 Taken takeTimeValue(const Variant& edited, const DDVariableType& type) {
     const std::int32_t qualifier = type.TimeScale();
     if (qualifier == 0)
-        return integerOf(
-            NumberFormatter::forThread().ParseTime(type.TimeFormat(), edited.toString()),
-            /*isSigned=*/false, 4);
-    double counts = edited.toDouble();
-    if (qualifier >= 1 && qualifier <= 3)
-        counts /= ToolsModule::TimeScaleFactor(qualifier);
-    return integerOf(counts, /*isSigned=*/false, 4);
+        return integerOf(lib::TimeCountOfText(type.TimeFormat(), edited.toString()),
+                         /*isSigned=*/false, 4);
+    return integerOf(lib::TimeCountOfNumber(edited.toDouble(), qualifier), /*isSigned=*/false, 4);
 }
 
 } // namespace

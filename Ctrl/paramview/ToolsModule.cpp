@@ -9,6 +9,7 @@
 #include "Ctrl/paramview/EntryTag.h"
 #include "Ctrl/paramview/ItemValue.h"
 #include "Lib/common/Tools.h"
+#include "Lib/common/ValueCodec.h"
 #include "Lib/common/interfaces/IGuiCtrl.h"
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "platform/com/ClassRegistry.h"
@@ -327,8 +328,7 @@ std::string TimeScaleUnit(std::int32_t qualifier) {
 
 double TimeScaleFactor(std::int32_t qualifier) {
     checkQualifier(qualifier);
-    static const double counts[] = {1.0, 32000.0, 1920000.0, 115200000.0};
-    return 1.0 / counts[qualifier];
+    return lib::HasTimeUnit(qualifier) ? lib::TimeInUnit(1, qualifier) : 1.0;
 }
 
 std::optional<platform::hart::DDMenu>

@@ -61,8 +61,8 @@ std::string MakeDisplayItemKey(std::string_view name, std::int32_t number);
 /// The unit of a time value of time-scale qualifier `qualifier`: "" (0, none), "s", "min", "h".
 /// Any other qualifier raises ComError -2 "Undefined enumTimeScaleQualificationType".
 std::string TimeScaleUnit(std::int32_t qualifier);
-/// The factor that turns a count of 1/32 ms into the qualifier's unit: 1, 1/32000, 1/1920000,
-/// 1/115200000; other qualifiers raise as TimeScaleUnit does.
+/// The factor that turns a count of 1/32 ms into the qualifier's unit (seconds, minutes, hours);
+/// 1 for qualifier 0. Other qualifiers raise as TimeScaleUnit does.
 double TimeScaleFactor(std::int32_t qualifier);
 
 /// Starts the DD menu `reference` with `kernel` (the component set's guarded kernel) and

@@ -3,6 +3,7 @@
 #include "Lib/comm/CommandChannel.h"
 #include "Lib/comm/ResponseMonitor.h"
 #include "Lib/common/DDItemKinds.h"
+#include "Lib/common/ValueCodec.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
@@ -172,7 +173,7 @@ void writeField(ByteBuffer& buffer, std::int32_t offset, const DDVariable& varia
         buffer.Signed(offset, 3, value.toInt64());
         break;
     case hart::ddvTTimeValue:
-        buffer.Unsigned(offset, 4, value.toInt64());
+        buffer.Unsigned(offset, 4, TimeValueCount(value));
         break;
     default:
         break;
@@ -205,7 +206,7 @@ Variant readField(const ByteBuffer& buffer, std::int32_t offset, const DDVariabl
         return variable.CheckValue(date) ? date : Variant(kFirstDate);
     }
     case hart::ddvTTimeValue:
-        return Variant(buffer.Signed(offset, 4));
+        return StoredTimeValue(buffer.Unsigned(offset, 4));
     default:
         throw ComError(platform::com::kTypeMismatch, kSource,
                        "variable '" + variable.Definition().Name() + "' has type code " +

@@ -1,6 +1,7 @@
 #include "Lib/common/FDT12Utils.h"
 
 #include "Lib/common/SetTrace.h"
+#include "Lib/common/ValueCodec.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
@@ -245,6 +246,10 @@ void RestoreVariable(const PersistItems& items, DDVariable& variable) {
             throw ComError(kTypeMismatch, kSource,
                            "the stored value '" + value.toString(Locale::invariant()) +
                                "' does not suit the type of the variable '" + name + "'");
+        // Earlier versions stored the times of day from 18:38:28.48 on in signed form: they are
+        // taken as the counts they stand for, so that they compare and write as the same time.
+        if (variable.TypeInfo().TypeCode() == platform::hart::ddvTTimeValue)
+            value = CurrentTimeValueForm(value);
         variable.SetValue(std::move(value));
     }
 

@@ -1,8 +1,10 @@
 #include "Lib/common/ValueCodec.h"
 
+#include "platform/format/NumberFormatter.h"
 #include "platform/hart/DDEnums.h"
 #include "platform/hart/DDVariableType.h"
 #include "platform/hart/HartDate.h"
+#include "platform/hart/HartTimeValue.h"
 #include "platform/win/Utf8.h"
 
 #include <algorithm>
@@ -15,6 +17,9 @@ namespace lib {
 namespace {
 
 using platform::hart::DDVariableType;
+using platform::hart::HartTimeValue;
+
+constexpr const char* kSource = "ValueCodec";
 
 /// The types whose values a scaling applies to.
 bool isNumberType(const DDVariableType& type) {
@@ -153,6 +158,73 @@ std::optional<double> SerialOfPackedDate(const Variant& value) {
     if (!date)
         return std::nullopt;
     return date->serial();
+}
+
+std::uint32_t TimeValueCount(const Variant& value) {
+    const double number = value.toDouble();
+    std::optional<std::uint32_t> count;
+    // Rounded as the field takes a number when the value goes to the device.
+    if (std::isfinite(number) && std::fabs(number) < 1e12)
+        count =
+            HartTimeValue::countOf(static_cast<std::int64_t>(platform::com::roundHalfEven(number)));
+    if (!count)
+        throw ComError(platform::com::kOverflow, kSource,
+                       value.toString(platform::com::Locale::invariant()) +
+                           " is no count of a time value (0 to 4294967295)");
+    return *count;
+}
+
+Variant StoredTimeValue(std::uint32_t count) {
+    if (count <= static_cast<std::uint32_t>(INT32_MAX))
+        return Variant(static_cast<std::int32_t>(count));
+    return Variant(static_cast<long long>(count));
+}
+
+Variant CurrentTimeValueForm(const Variant& value) {
+    if (!value.isNumberType())
+        return value;
+    Variant current = value;
+    ignoreErrors([&] { current = StoredTimeValue(TimeValueCount(value)); });
+    return current;
+}
+
+bool HasTimeUnit(std::int32_t scale) {
+    return HartTimeValue::countsPerUnit(scale).has_value();
+}
+
+double TimeInUnit(std::uint32_t count, std::int32_t scale) {
+    const auto perUnit = HartTimeValue::countsPerUnit(scale);
+    return perUnit ? count / static_cast<double>(*perUnit) : 0.0;
+}
+
+double TimeCountOfNumber(double number, std::int32_t scale) {
+    const auto perUnit = HartTimeValue::countsPerUnit(scale);
+    return perUnit ? number * static_cast<double>(*perUnit) : number;
+}
+
+std::string TimeOfDayText(std::uint32_t count, std::string_view timeFormat) {
+    return platform::format::NumberFormatter::forThread().FormatTime(count, timeFormat);
+}
+
+double TimeCountOfText(std::string_view timeFormat, std::string_view text) {
+    return platform::format::NumberFormatter::forThread().ParseTime(timeFormat, text);
+}
+
+std::optional<Variant> TimeValueOfCount(double count) {
+    const auto whole = WholeNumberOf(count);
+    if (!whole || *whole < 0 || *whole > static_cast<double>(HartTimeValue::kLargestCount))
+        return std::nullopt;
+    return StoredTimeValue(static_cast<std::uint32_t>(*whole));
+}
+
+std::optional<Variant> TimeValueOfGiven(const DDVariableType& type, const Variant& given) {
+    std::optional<double> count;
+    ignoreErrors([&] {
+        count = given.isText() && !HasTimeUnit(type.TimeScale())
+                    ? TimeCountOfText(type.TimeFormat(), given.toString())
+                    : TimeCountOfNumber(given.toDouble(), type.TimeScale());
+    });
+    return count ? TimeValueOfCount(*count) : std::nullopt;
 }
 
 } // namespace lib

@@ -15,9 +15,9 @@ namespace lib {
 
 // The one place where a value of a DD variable changes form between what the device holds and
 // what people and peers read: the scaling of numbers, the whole counts of integers, the blanks
-// that fill a text field and the bytes of a date. The display, the parameter view, the ranges of
-// the monitor, the documents, import and export all go through it, so that one value is stored
-// alike wherever it was typed.
+// that fill a text field, the bytes of a date and the 1/32 ms counts of a time value. The
+// display, the parameter view, the ranges of the monitor, the documents, import and export all
+// go through it, so that one value is stored alike wherever it was typed.
 
 // ---- scaling ---------------------------------------------------------------------------------
 
@@ -75,5 +75,54 @@ std::optional<std::int32_t> PackedDateOfText(const std::string& text);
 /// The automation date serial of the day a packed HART date holds; nullopt when `value` holds no
 /// number, or none that is a calendar day.
 std::optional<double> SerialOfPackedDate(const Variant& value);
+
+// ---- time values -----------------------------------------------------------------------------
+// A time value counts 1/32 ms, unsigned in four bytes. Scale 0 shows it as a time of day by the
+// type's time format; scales 1, 2 and 3 as a number of seconds, minutes and hours.
+
+/// The count of 1/32 ms that `value` holds, as the device sends it: its number rounded to a whole
+/// count, from 0 to 4294967295. A negative number from -2^31 on is the signed form in which
+/// earlier versions stored the counts from 2^31 on (every time of day from 18:38:28.48), and
+/// gives that count. Raises the conversion error of a value that is no number, and kOverflow
+/// for a number that is no count.
+std::uint32_t TimeValueCount(const Variant& value);
+
+/// A count as the data set holds it: a 32-bit integer while it fits, else a 64-bit one, as every
+/// unsigned four-byte value.
+Variant StoredTimeValue(std::uint32_t count);
+
+/// `value` of a time value in the form the data set holds: the count of a number (the signed
+/// form of earlier versions too); anything that holds no count (Empty, Null, a text), as it is.
+Variant CurrentTimeValueForm(const Variant& value);
+
+/// True for the scales that give a time value a unit: 1 seconds, 2 minutes, 3 hours.
+bool HasTimeUnit(std::int32_t scale);
+
+/// The time `count` makes in the unit of `scale` (see HasTimeUnit); 0 for a scale without unit.
+double TimeInUnit(std::uint32_t count, std::int32_t scale);
+
+/// The count that `number`, given in the unit of `scale`, stands for; the number itself for a
+/// scale without unit. A fraction of a count, or a number beyond the four bytes, is the caller's
+/// to refuse (see TimeValueOfCount).
+double TimeCountOfNumber(double number, std::int32_t scale);
+
+/// The time of day that `count` falls on, written by the DD time format `timeFormat` (empty:
+/// "%H:%M:%S").
+std::string TimeOfDayText(std::uint32_t count, std::string_view timeFormat);
+
+/// The count of the time of day that `text` writes by `timeFormat`; raises kTypeMismatch when
+/// the text does not fit the format.
+double TimeCountOfText(std::string_view timeFormat, std::string_view text);
+
+/// The stored form of `count` when it is a whole count the four bytes hold; nullopt for a fraction
+/// of a count and for what lies beyond them.
+std::optional<Variant> TimeValueOfCount(double count);
+
+/// The stored time value that `given` stands for under `type`: a text read as a time of day by
+/// the type's time format, a number as a time in the unit of the type's scale (the count itself
+/// under a scale without unit). Nullopt when it stands for no count the four bytes hold: a text
+/// that does not fit the format, a fraction of a count, a number beyond the four bytes.
+std::optional<Variant> TimeValueOfGiven(const platform::hart::DDVariableType& type,
+                                        const Variant& given);
 
 } // namespace lib

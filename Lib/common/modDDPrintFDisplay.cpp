@@ -18,11 +18,6 @@ namespace {
 using namespace platform::hart;
 using platform::format::NumberFormatter;
 
-// Time values count 1/32 ms; these turn counts into seconds, minutes and hours.
-constexpr double kCountsPerSecond = 32000.0;
-constexpr double kCountsPerMinute = 1920000.0;
-constexpr double kCountsPerHour = 115200000.0;
-
 // The value as a whole number for a comparison with an enumeration value or array index;
 // nullopt when it is no number or not whole (it then matches no entry).
 std::optional<double> numberForLookup(const Variant& value) {
@@ -55,17 +50,12 @@ std::string numericText(const Variant& value, const DDVariableType& type) {
 }
 
 std::string timeValueText(const Variant& value, const DDVariableType& type) {
-    const double counts = value.toDouble();
+    const std::uint32_t count = TimeValueCount(value);
     const std::int32_t scale = type.TimeScale();
     if (scale == 0)
-        return NumberFormatter::forThread().FormatTime(counts, type.TimeFormat());
-    double scaled = 0; // an unknown scale shows 0 rather than a number in a wrong unit
-    if (scale == 1)
-        scaled = counts / kCountsPerSecond;
-    else if (scale == 2)
-        scaled = counts / kCountsPerMinute;
-    else if (scale == 3)
-        scaled = counts / kCountsPerHour;
+        return TimeOfDayText(count, type.TimeFormat());
+    // An unknown scale shows 0 rather than a number in a wrong unit.
+    const double scaled = TimeInUnit(count, scale);
     if (type.DisplayFormat().empty())
         return GeneralNumberText(scaled);
     return NumberFormatter::forThread().FormatNumber(scaled, type.DisplayFormat());

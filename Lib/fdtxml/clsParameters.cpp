@@ -604,9 +604,22 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         // count type's number written under its own type name is the count itself, as documents
         // of earlier versions give it.
         const auto code = variable.TypeInfo().TypeCode();
-        if ((code != ddvTInteger && code != ddvTUnsigned) || dataType == "double" ||
-            dataType == "float")
+        if (code == platform::hart::ddvTTimeValue) {
+            // A time value comes as the time of day or the seconds, minutes or hours it makes,
+            // or under a count type's name as the count itself; the data set holds its count.
+            const bool countGiven = dataType == "int" || dataType == "unsigned";
+            const auto count = countGiven ? TimeValueOfCount(value.toDouble())
+                                          : TimeValueOfGiven(variable.TypeInfo(), value);
+            if (!count) {
+                import.refused = "VARIABLE " + name + ": the value " + valueText(value) +
+                                 " is no time this variable holds";
+                return;
+            }
+            value = *count;
+        } else if ((code != ddvTInteger && code != ddvTUnsigned) || dataType == "double" ||
+                   dataType == "float") {
             value = UnscaleValue(variable.TypeInfo(), value);
+        }
         // A number is taken in the unit the document gives it in, as an edit after a new unit
         // is taken in that unit: checked here in the unit the variable has now.
         const Variant given = value;

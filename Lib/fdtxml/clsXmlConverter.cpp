@@ -7,7 +7,6 @@
 #include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
 #include "platform/com/HexDigits.h"
-#include "platform/format/NumberFormatter.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/HartDate.h"
 #include "platform/hart/IDDComponents.h"
@@ -38,11 +37,6 @@ using platform::com::VT_UI4;
 using platform::com::VT_UI8;
 
 constexpr const char* kSource = "clsXmlConverter";
-
-// Time values count 1/32 ms; these turn a count into seconds, minutes and hours.
-constexpr double kSecondsPerCount = 0.00003125;
-constexpr double kMinutesPerCount = 5.208333333333334E-7;
-constexpr double kHoursPerCount = 8.680555555555555E-9;
 
 // The index under which a unit given only as text is written; peers rely on it.
 constexpr std::int32_t kConstantUnitIndex = 251;
@@ -352,20 +346,12 @@ std::string clsXmlConverter::xmlConvertVariant(const DDVariable& variable) const
     case ddvTTimeValue: {
         if (isEmptyValue(value))
             return {};
-        const double counts = value.toDouble();
-        switch (type.TimeScale()) {
-        case 1:
-            return numberVariant("float", Variant(counts * kSecondsPerCount));
-        case 2:
-            return numberVariant("float", Variant(counts * kMinutesPerCount));
-        case 3:
-            return numberVariant("float", Variant(counts * kHoursPerCount));
-        default: // no scale (or one no DD should give): the time of day as text
-            return variantElement(
-                "ascii",
-                xmlConvertStringData(platform::format::NumberFormatter::forThread().FormatTime(
-                    counts, type.TimeFormat())));
-        }
+        const std::uint32_t count = TimeValueCount(value);
+        if (HasTimeUnit(type.TimeScale()))
+            return numberVariant("float", Variant(TimeInUnit(count, type.TimeScale())));
+        // No scale (or one no DD should give): the time of day as text.
+        return variantElement("ascii",
+                              xmlConvertStringData(TimeOfDayText(count, type.TimeFormat())));
     }
     default:
         return {};

@@ -1,5 +1,6 @@
 #include "Lib/kernel/clsFdtDialogProvider.h"
 
+#include "Lib/common/ValueCodec.h"
 #include "Lib/common/clsXml.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
@@ -218,8 +219,14 @@ clsFdtDialogProvider::ShowUserMessage(std::int32_t&, std::int32_t Icon, const st
     xml.SetXmlStream(reply);
     const Node root = xml.DomObj().documentElement();
     if (InputVar)
-        if (auto value = enteredValue(*converter, root))
-            InputVar->SetValue(std::move(*value));
+        if (auto value = enteredValue(*converter, root)) {
+            // A time value comes as the time of day or the seconds, minutes or hours it makes;
+            // one that stands for no count is not taken.
+            if (InputVar->TypeInfo().TypeCode() == platform::hart::ddvTTimeValue)
+                value = TimeValueOfGiven(InputVar->TypeInfo(), *value);
+            if (value)
+                InputVar->SetValue(std::move(*value));
+        }
 
     std::string button;
     ignoreErrors([&] {

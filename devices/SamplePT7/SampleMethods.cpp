@@ -4,6 +4,7 @@
 #include "devices/SamplePT7/DDBuilder.h"
 #include "devices/SamplePT7/MethodRun.h"
 #include "devices/SamplePT7/SampleUnits.h"
+#include "platform/hart/HartTimeValue.h"
 
 #include <cmath>
 
@@ -250,9 +251,11 @@ void setRtcToHostTime(MethodRun& run) {
     const auto hartDate = run.call(&L2::Func1, 4013, *now);
     if (!hartDate)
         return;
-    // A time value counts 1/32 ms; in the evening the count exceeds a 32-bit integer.
+    // In the evening the count of the time of day exceeds a signed 32-bit integer.
     const auto serial = now->toDate();
-    const auto ticks = std::round((serial - std::floor(serial)) * 86400.0 * 32000.0);
+    const auto ticks =
+        std::round((serial - std::floor(serial)) *
+                   static_cast<double>(platform::hart::HartTimeValue::kCountsPerDay));
     if (!run.call(&L::AssignLong, "rtc_set_date", hartDate->toInt32()) ||
         !run.call(&L::AssignDouble, "rtc_set_time", ticks) ||
         !run.call(&L::AssignInt, "rtc_set_code", 1) || !run.call(&L::SendCommand, 89) ||

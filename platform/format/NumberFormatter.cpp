@@ -2,6 +2,7 @@
 
 #include "platform/com/ComError.h"
 #include "platform/com/Variant.h"
+#include "platform/hart/HartTimeValue.h"
 
 #include <cmath>
 #include <cstdint>
@@ -116,13 +117,6 @@ std::string padded(std::string text, const Conversion& conv) {
     return text;
 }
 
-struct TimeParts {
-    long long hours = 0;
-    int minutes = 0;
-    int seconds = 0;
-    int milliseconds = 0;
-};
-
 std::string twoDigits(long long value) {
     char buffer[24];
     std::snprintf(buffer, sizeof buffer, "%02lld", value);
@@ -176,12 +170,7 @@ std::string NumberFormatter::FormatNumber(double value, std::string_view convers
 std::string NumberFormatter::FormatTime(double value, std::string_view timeFormat) const {
     if (!std::isfinite(value) || value < 0 || value > 9.0e15)
         throw com::ComError(com::E_INVALIDARG, kSource, "no time of day for this time value");
-    const auto totalMs = static_cast<long long>(std::floor(value / 32.0));
-    TimeParts t;
-    t.milliseconds = static_cast<int>(totalMs % 1000);
-    t.seconds = static_cast<int>(totalMs / 1000 % 60);
-    t.minutes = static_cast<int>(totalMs / 60000 % 60);
-    t.hours = totalMs / 3600000 % 24;
+    const auto t = hart::TimeOfDay::ofCount(value);
 
     const std::string_view format = timeFormat.empty() ? std::string_view("%H:%M:%S") : timeFormat;
     std::string out;
@@ -312,8 +301,9 @@ double NumberFormatter::ParseTime(std::string_view timeFormat, std::string_view 
         throw mismatch();
     if (meridiem >= 0)
         hours = hours % 12 + (meridiem == 1 ? 12 : 0);
-    return static_cast<double>((((hours * 60 + minutes) * 60 + seconds) * 1000 + milliseconds) *
-                               32);
+    return static_cast<double>(hart::TimeOfDay{
+        hours, static_cast<int>(minutes), static_cast<int>(seconds), static_cast<int>(milliseconds)}
+                                   .count());
 }
 
 } // namespace platform::format

@@ -8,7 +8,10 @@
 #include "Ctrl/display/DisplayValueItem.h"
 #include "Ctrl/paramview/EntryTag.h"
 #include "Ctrl/paramview/ToolsModule.h"
+#include "Lib/common/ValueCodec.h"
 #include "Lib/common/interfaces/IGuiCtrl.h"
+#include "Lib/common/modDDPrintF.h"
+#include "Lib/fdtxml/clsXmlConverter.h"
 #include "platform/hart/DDEditDisplay.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/DDMethod.h"
@@ -476,6 +479,63 @@ TEST_F(ItemValueTest, EveryTypeIsShownAndTakenBackAsTheVariablesValue) {
     }
 }
 
+/// The text of the number or the string a document's typed value holds.
+std::string documentText(const std::string& variant) {
+    for (const std::string attribute : {"number=\"", "string=\""}) {
+        const auto at = variant.find(attribute);
+        if (at != std::string::npos) {
+            const auto start = at + attribute.size();
+            return variant.substr(start, variant.find('"', start) - start);
+        }
+    }
+    return "no value in " + variant;
+}
+
+/// A time value reads alike wherever it is shown, for every time of day from midnight to the
+/// last millisecond and in every scale: the display text, the parameter view and the documents
+/// give one text, also for a count stored in the signed form of earlier versions, and what the
+/// view shows, entered again, is the count it came from.
+TEST_F(ItemValueTest, ATimeValueReadsAlikeEverywhereAndEditsBackToItsCount) {
+    const std::uint32_t counts[] = {0, 1382400000, 2147456000, 2147488000, 2764799968};
+    const struct {
+        std::int32_t scale;
+        std::vector<std::string> texts; // one per count
+    } scales[] = {
+        {0, {"00:00:00.000", "12:00:00.000", "18:38:28.000", "18:38:29.000", "23:59:59.999"}},
+        {1, {"0", "43200", "67108", "67109", "86399.999"}},
+        {2, {"0", "720", "1118.46666666667", "1118.48333333333", "1439.99998333333"}},
+        {3, {"0", "12", "18.6411111111111", "18.6413888888889", "23.9999997222222"}},
+    };
+    const lib::clsXmlConverter converter;
+    int items = 0;
+    for (const auto& scale : scales) {
+        for (std::size_t i = 0; i < std::size(counts); ++i) {
+            const std::uint32_t count = counts[i];
+            const Variant stored = lib::StoredTimeValue(count);
+            const Variant oldForm(static_cast<std::int32_t>(count));
+            for (const Variant& value : {stored, oldForm}) {
+                SCOPED_TRACE("scale " + std::to_string(scale.scale) + ", " + scale.texts[i] +
+                             ", stored as vt " + std::to_string(value.vt()));
+                const DDVariable time = variable(ddvTTimeValue, value, [&](DDVariable& v) {
+                    v.TypeInfo().SetTimeScale(scale.scale);
+                    v.TypeInfo().SetTimeFormat("%H:%M:%S.%f");
+                });
+                EXPECT_EQ(lib::VariableDisplayText(time), scale.texts[i]);
+                EXPECT_EQ(documentText(converter.xmlConvertVariant(time)), scale.texts[i]);
+
+                DisplayItemPart& item = addItem("Time" + std::to_string(++items) + "^I0001");
+                const WorkerDBEntry entry = time.Entry();
+                UpdateControl(item, entry, &view, /*force=*/true);
+                EXPECT_EQ(item.ValueText(), scale.texts[i]);
+                reenter(item);
+                const Variant back = GetControlValue(&item, entry);
+                EXPECT_TRUE(back == stored) << back.toString();
+                EXPECT_EQ(back.vt(), stored.vt());
+            }
+        }
+    }
+}
+
 TEST_F(ItemValueTest, ValuesThatCannotBeTakenBackAreRefusedOnTheItem) {
     const auto unsigned32 =
         variable(ddvTUnsigned, Variant(7), [](DDVariable& v) { v.TypeInfo().SetSize(4); });
@@ -512,6 +572,50 @@ TEST_F(ItemValueTest, ValuesThatCannotBeTakenBackAreRefusedOnTheItem) {
         EXPECT_EQ(item.ParamState() & DisplayItemPart::kInputFailed, DisplayItemPart::kInputFailed);
         EXPECT_EQ(item.Icon2ToolTip(), c.tip);
         EXPECT_TRUE(GetControlValue(&item, entry).isNull());
+    }
+}
+
+/// A value equal to the lower limit of an item's range lies in the range: every unsigned
+/// variable has the lower limit 0 (a polling address of 0, a damping of 0 s), and an entry of
+/// that limit is taken, by the item's input check and by the conversion back alike.
+TEST_F(ItemValueTest, ValueInputTakesAValueEqualToItsLowerLimit) {
+    const auto sized = [](std::int32_t bytes) {
+        return [bytes](DDVariable& v) { v.TypeInfo().SetSize(bytes); };
+    };
+    const struct {
+        const char* name;
+        DDVariable variable;
+        const char* typed;
+        Variant taken;
+    } cases[] = {
+        {"unsigned byte", variable(ddvTUnsigned, Variant(5), sized(1)), "0", Variant(0)},
+        {"unsigned 4 bytes", variable(ddvTUnsigned, Variant(5), sized(4)), "0", Variant(0)},
+        {"scaled unsigned",
+         variable(ddvTUnsigned, Variant(5),
+                  [](DDVariable& v) { v.TypeInfo().SetScalingFactor(Variant(0.1)); }),
+         "0", Variant(0)},
+        {"float from 0 s",
+         variable(ddvTFloat, Variant(2.0f),
+                  [](DDVariable& v) { v.TypeInfo().AddRange(Variant(0.0f), Variant(60.0f)); }),
+         "0", Variant(0.0)},
+        {"integer from -5",
+         variable(ddvTInteger, Variant(std::int16_t{1}),
+                  [](DDVariable& v) {
+                      v.TypeInfo().AddRange(Variant(std::int16_t{-5}), Variant(std::int16_t{5}));
+                  }),
+         "-5", Variant(-5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayItemPart& item = addItem(std::string(c.name) + "^I0001");
+        const WorkerDBEntry entry = c.variable.Entry();
+        UpdateControl(item, entry, &view, /*force=*/false);
+        EXPECT_FALSE(item.ValueItem().RangeHint().empty()) << "the item knows its lower limit";
+        enter(item, c.typed);
+        EXPECT_EQ(item.InputCheckError(), kNoError);
+        const Variant back = GetControlValue(&item, entry);
+        EXPECT_TRUE(back == c.taken) << back.toString();
+        EXPECT_EQ(item.InputCheckError(), kNoError);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "Ctrl/message/clsMsgBox.h"
 #include "Ctrl/message/frmModalMessage.h"
 #include "Ctrl/paramview/EntryTag.h"
+#include "Lib/common/modDDPrintF.h"
 #include "frame/DtmInstance.h"
 #include "frame/ParameterDocument.h"
 #include "frame/UserInterfaceWindow.h"
@@ -40,6 +41,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -280,6 +282,35 @@ TEST_F(ParamViewInContainerTest, OnlineEnterWritesTheEditedValueAndShowsTheDevic
     EXPECT_EQ(dynamic_cast<ctrl::DisplayItemPart&>(item(param, "pv_damping")).ParamState() &
                   kChangedByTheUser,
               0);
+}
+
+/// The device's clock sends its time of day as an unsigned count of 1/32 ms. From 18:38:28.48 on
+/// that count no longer fits a signed 32-bit integer; the data set holds it as the count it is
+/// and the expert page shows the time.
+TEST_F(ParamViewInContainerTest, TheDevicesClockShowsItsTimeOfDayLateInTheEvening) {
+    open(64, /*online=*/true);
+    container().GetComponentModel(false)->DDWorkerDB()->WriteValue(
+        platform::hart::DDObjectRef("TSYsingleStorage_expert_view",
+                                    platform::hart::DDObjectKind::Variable),
+        Variant(std::int32_t{1}));
+    ctrl::ctrlStdParam& param = view("root_menu");
+    click(param, "detailed_setup_menu");
+    auto& device = line.device().state();
+    device.rtcTimeOfDay = 18h + 38min + 29s;
+    device.rtcSetAt = line.device().now();
+    click(param, "expert_menu");
+    settle(5s);
+
+    const Variant count = stored("rtc_time_of_day").Value();
+    EXPECT_EQ(count.vt(), platform::com::VT_I8);
+    EXPECT_GE(count.toInt64(), 2147488000); // 18:38:29
+    EXPECT_LT(count.toInt64(), 2147488000 + 10 * 32000);
+    const auto shown = rows(param);
+    const auto time = std::find_if(shown.begin(), shown.end(),
+                                   [](const Row& row) { return row.label == "Device time"; });
+    ASSERT_NE(time, shown.end());
+    EXPECT_EQ(time->value.substr(0, 6), "18:38:");
+    EXPECT_EQ(time->value, lib::VariableDisplayText(stored("rtc_time_of_day")));
 }
 
 TEST_F(ParamViewInContainerTest, AnObserverSeesTheValuesButEnterChangesNothing) {

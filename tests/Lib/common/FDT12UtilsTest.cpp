@@ -1,6 +1,7 @@
 #include "Lib/common/FDT12Utils.h"
 
 #include "Lib/common/interfaces/IDataBaseExtension.h"
+#include "Lib/common/modDDPrintF.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/ScopedDispatcher.h"
 #include "platform/async/VirtualClock.h"
@@ -261,6 +262,26 @@ TEST_F(FDT12UtilsTest, AnUnsuitableOrMalformedItemIsRefusedAndTracedAndNothingEl
     EXPECT_EQ(variable("sv_damping").UnitText(), "s");
     // Every variable with a value item is written back and shown, the failed ones too.
     EXPECT_EQ(gui->shownObjects.size(), std::size(cases) + 2);
+}
+
+/// Earlier versions stored the times of day from 18:38:28.48 on in signed form: such a value
+/// loads as the time it stood for, in the form the device's reply gives it.
+TEST_F(FDT12UtilsTest, ATimeOfDayStoredInSignedFormLoadsAsTheSameTime) {
+    PersistItems items;
+    U::StorePersistItem(items, kPrefix + "rtc_time_of_day", Variant(-2147479296));
+    U::StorePersistItem(items, kPrefix + "rtc_time_last_set", Variant(1382400000));
+    U::RestoreVariables(items, *db);
+    EXPECT_TRUE(errorTraces().empty());
+    const Variant lateEvening = variable("rtc_time_of_day").Value();
+    EXPECT_EQ(lateEvening.vt(), platform::com::VT_I8);
+    EXPECT_EQ(lateEvening.toInt64(), 2147488000);
+    EXPECT_EQ(lib::VariableDisplayText(variable("rtc_time_of_day")), "18:38:29");
+    EXPECT_EQ(variable("rtc_time_last_set").Value().toInt64(), 1382400000) << "noon stays as it is";
+
+    PersistItems again;
+    U::StoreVariables(again, *db, list({"rtc_time_of_day"}), /*withTimeStamp=*/false);
+    EXPECT_EQ(again.item(kPrefix + "rtc_time_of_day")->data.toInt64(), 2147488000)
+        << "saved in the form the device gives";
 }
 
 TEST_F(FDT12UtilsTest, ItemsOfOtherKindsAndOfVariablesTheDDLacksAreSkippedQuietly) {

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <optional>
+
 namespace {
 
 using namespace lib;
@@ -115,6 +119,81 @@ TEST(ValueCodec, ADateIsPackedOnlyForADayTheCalendarHas) {
     EXPECT_FALSE(SerialOfPackedDate(Variant(30 * 65536 + 2 * 256 + 124)).has_value());
     EXPECT_FALSE(SerialOfPackedDate(Variant("no date")).has_value());
     EXPECT_FALSE(PackedDateOfSerial(platform::com::dateSerial(2156, 1, 1)).has_value());
+}
+
+TEST(ValueCodec, ATimeValueIsAnUnsignedCountAlsoWhenStoredInItsOldSignedForm) {
+    const struct {
+        const char* what;
+        Variant stored;
+        std::uint32_t count;
+        Variant current;
+    } cases[] = {
+        {"midnight", Variant(0), 0, Variant(0)},
+        {"the last count a signed field holds", Variant(2147483647), 2147483647,
+         Variant(2147483647)},
+        {"18:38:29 as the device sends it", Variant(2147488000LL), 2147488000,
+         Variant(2147488000LL)},
+        {"18:38:29 as earlier versions stored it", Variant(-2147479296), 2147488000,
+         Variant(2147488000LL)},
+        {"the largest count, signed", Variant(-1), 4294967295u, Variant(4294967295LL)},
+        {"a double rounds as the field takes it", Variant(2.5), 2, Variant(2)},
+        {"the text of a number", Variant("32000"), 32000, Variant(32000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TimeValueCount(c.stored), c.count);
+        if (c.stored.isNumberType()) {
+            EXPECT_TRUE(CurrentTimeValueForm(c.stored) == c.current);
+            EXPECT_EQ(CurrentTimeValueForm(c.stored).vt(), c.current.vt());
+        }
+    }
+    for (const Variant& none : {Variant(4294967296LL), Variant(-2147483649LL), Variant(1e300),
+                                Variant(std::numeric_limits<double>::quiet_NaN())}) {
+        SCOPED_TRACE(none.toString());
+        EXPECT_THROW(TimeValueCount(none), platform::com::ComError);
+        EXPECT_EQ(CurrentTimeValueForm(none).toString(), none.toString())
+            << "kept for its own check to refuse";
+    }
+    EXPECT_TRUE(CurrentTimeValueForm(Variant("12:00")) == Variant("12:00"));
+    EXPECT_TRUE(CurrentTimeValueForm(Variant()).isEmpty());
+}
+
+TEST(ValueCodec, ATimeGivenInItsUnitOrAsTimeOfDayIsTheCountItStandsFor) {
+    const auto timeValue = [](std::int32_t scale) {
+        DDVariableType type(ddvTTimeValue, 4);
+        type.SetTimeScale(scale);
+        type.SetTimeFormat("%H:%M:%S.%f");
+        return type;
+    };
+    const struct {
+        const char* what;
+        std::int32_t scale;
+        Variant given;
+        std::optional<Variant> stored;
+    } cases[] = {
+        {"a time of day", 0, Variant("23:59:59.999"), Variant(2764799968LL)},
+        {"seconds", 1, Variant(1.5), Variant(48000)},
+        {"minutes", 2, Variant(2.5), Variant(4800000)},
+        {"hours, beyond a signed field", 3, Variant(20.0), Variant(2304000000LL)},
+        {"hours as a rounded text of a number", 3, Variant("18.6413888888889"),
+         Variant(2147488000LL)},
+        {"a scale without unit takes the count", 7, Variant(5), Variant(5)},
+        {"a text that is no time of day", 0, Variant("noon"), std::nullopt},
+        {"a fraction of a count", 1, Variant(0.0000001), std::nullopt},
+        {"beyond the four bytes", 3, Variant(40.0), std::nullopt},
+        {"before midnight", 1, Variant(-1.0), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto stored = TimeValueOfGiven(timeValue(c.scale), c.given);
+        ASSERT_EQ(stored.has_value(), c.stored.has_value());
+        if (stored) {
+            EXPECT_TRUE(*stored == *c.stored) << stored->toString();
+            EXPECT_EQ(stored->vt(), c.stored->vt());
+        }
+    }
+    EXPECT_DOUBLE_EQ(TimeInUnit(115200000, 3), 1.0);
+    EXPECT_EQ(TimeInUnit(115200000, 7), 0.0) << "no unit, no number in a wrong one";
 }
 
 } // namespace

@@ -163,6 +163,11 @@ TEST_F(clsFdtDialogProviderTest, TheAnswerIsOkOnlyForTheOkButton) {
 
 TEST_F(clsFdtDialogProviderTest, TheValueEnteredBecomesTheInputVariablesValue) {
     using namespace platform::hart;
+    const auto timeValue = [](std::int32_t scale) {
+        DDVariable time = DDVariableBuilder("t", ddvTTimeValue).value(0).build();
+        time.TypeInfo().SetTimeScale(scale);
+        return time;
+    };
     const struct {
         const char* what;
         DDVariable variable;
@@ -182,6 +187,10 @@ TEST_F(clsFdtDialogProviderTest, TheValueEnteredBecomesTheInputVariablesValue) {
         {"enumerated", DDVariableBuilder("e", ddvTEnumerated).value(0).build(), "1", short(1)},
         {"bit-enumerated", DDVariableBuilder("b", ddvTBitEnumerated).value(0).build(), "1 128",
          129},
+        // A time value is entered as the time of day or the seconds it makes, and kept as its
+        // count of 1/32 ms.
+        {"time of day", timeValue(0), "18:38:29", 2147488000LL},
+        {"seconds", timeValue(1), "1.5", 48000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
