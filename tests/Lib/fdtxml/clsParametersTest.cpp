@@ -551,50 +551,49 @@ TEST_F(clsParametersImport, EachNumberIsTakenInTheUnitTheDocumentGivesIt) {
                 ::testing::ElementsAre(HasSubstr(
                     "VARIABLE upper_range_value: the value '2500' kPa is outside the range ")));
     EXPECT_EQ(value("pressure_unit"), "6");
+}
 
-    /// A time value comes as the seconds, minutes or hours it makes, or as its time of day; the
-    /// data set holds the count of 1/32 ms it stands for, and a time no count holds refuses the
-    /// document.
-    TEST_F(clsParametersImport, ATimeValueIsTakenAsTheCountItStandsFor) {
-        // The sample's time values are read-only and not exported: two of them are made writable
-        // and given in the document in the form the damping's element has.
-        for (const char* name : {"acquisition_period", "sv_acquisition_period"}) {
-            auto entry = set->DDWorkerDB()->ReadObject(DDObjectRef(name, DDObjectKind::Variable));
-            ASSERT_TRUE(entry) << name;
-            entry->MakeVariable().SetHandling(true, true);
-            set->DDWorkerDB()->WriteObject(*entry);
-        }
-        const std::string original = document();
-        const auto at = original.find("<fdt:DtmVariable name=\"pv_damping\"");
-        ASSERT_NE(at, std::string::npos);
-        const auto end = original.find("</fdt:DtmVariable>", at) + 18;
-        const std::string damping = original.substr(at, end - at);
-        const std::string dampingValue = variantOf(original, "pv_damping");
-        const auto withTimes = [&](const std::string& seconds, const std::string& timeOfDay) {
-            std::string element = damping;
-            replace(element, "name=\"pv_damping\"", "name=\"acquisition_period\"");
-            replace(element, dampingValue, seconds);
-            std::string second = damping;
-            replace(second, "name=\"pv_damping\"", "name=\"sv_acquisition_period\"");
-            replace(second, dampingValue, timeOfDay);
-            std::string text = original;
-            text.insert(end, element + second);
-            return text;
-        };
-        const std::string timeOfDay = "<fdt:Variant dataType=\"ascii\"><fdt:StringData "
-                                      "string=\"02.500 s\"/></fdt:Variant>";
-
-        ASSERT_TRUE(import(withTimes(numberVariant("float", "1.5"), timeOfDay)))
-            << ::testing::PrintToString(errorMessages());
-        EXPECT_EQ(value("acquisition_period"), "48000");
-        EXPECT_EQ(value("sv_acquisition_period"), "80000");
-
-        const auto before = values();
-        EXPECT_FALSE(import(withTimes(numberVariant("float", "200000"), timeOfDay)));
-        EXPECT_EQ(values(), before);
-        EXPECT_EQ(errorMessages().back(),
-                  "PT-101: VARIABLE acquisition_period: the value '200000' is "
-                  "no time this variable holds");
+/// A time value comes as the seconds, minutes or hours it makes, or as its time of day; the data
+/// set holds the count of 1/32 ms it stands for, and a time no count holds refuses the document.
+TEST_F(clsParametersImport, ATimeValueIsTakenAsTheCountItStandsFor) {
+    // The sample's time values are read-only and not exported: two of them are made writable
+    // and given in the document in the form the damping's element has.
+    for (const char* name : {"acquisition_period", "sv_acquisition_period"}) {
+        auto entry = set->DDWorkerDB()->ReadObject(DDObjectRef(name, DDObjectKind::Variable));
+        ASSERT_TRUE(entry) << name;
+        entry->MakeVariable().SetHandling(true, true);
+        set->DDWorkerDB()->WriteObject(*entry);
     }
+    const std::string original = document();
+    const auto at = original.find("<fdt:DtmVariable name=\"pv_damping\"");
+    ASSERT_NE(at, std::string::npos);
+    const auto end = original.find("</fdt:DtmVariable>", at) + 18;
+    const std::string damping = original.substr(at, end - at);
+    const std::string dampingValue = variantOf(original, "pv_damping");
+    const auto withTimes = [&](const std::string& seconds, const std::string& timeOfDay) {
+        std::string element = damping;
+        replace(element, "name=\"pv_damping\"", "name=\"acquisition_period\"");
+        replace(element, dampingValue, seconds);
+        std::string second = damping;
+        replace(second, "name=\"pv_damping\"", "name=\"sv_acquisition_period\"");
+        replace(second, dampingValue, timeOfDay);
+        std::string text = original;
+        text.insert(end, element + second);
+        return text;
+    };
+    const std::string timeOfDay = "<fdt:Variant dataType=\"ascii\"><fdt:StringData "
+                                  "string=\"02.500 s\"/></fdt:Variant>";
+
+    ASSERT_TRUE(import(withTimes(numberVariant("float", "1.5"), timeOfDay)))
+        << ::testing::PrintToString(errorMessages());
+    EXPECT_EQ(value("acquisition_period"), "48000");
+    EXPECT_EQ(value("sv_acquisition_period"), "80000");
+
+    const auto before = values();
+    EXPECT_FALSE(import(withTimes(numberVariant("float", "200000"), timeOfDay)));
+    EXPECT_EQ(values(), before);
+    EXPECT_EQ(errorMessages().back(), "PT-101: VARIABLE acquisition_period: the value '200000' is "
+                                      "no time this variable holds");
+}
 
 } // namespace
