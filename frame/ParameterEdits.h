@@ -16,10 +16,10 @@ struct ParameterEdit {
     std::string value;
 };
 
-/// The edits of "NAME=VALUE" arguments, in order; nullopt, with the offending argument in
-/// `bad`, for one that is not of that form.
+/// The edits of "NAME=VALUE" arguments, in order; nullopt, with what is wrong with the offending
+/// argument in `problem` (quoting its start), for one that is not of that form.
 std::optional<std::vector<ParameterEdit>> parseEdits(const std::vector<std::string>& arguments,
-                                                     std::string& bad);
+                                                     std::string& problem);
 
 /// The parameter document that makes `edits` (in order: a later edit of the same variable wins)
 /// in the data set `document` describes. Raises ComError E_INVALIDARG naming the variable and the
