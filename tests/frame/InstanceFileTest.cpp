@@ -116,6 +116,44 @@ int runOnStandardStreams(const std::vector<std::string>& arguments) {
                               /*standardStreams=*/true);
 }
 
+/// A child process of the test that runs `body` (its exit code) with its stderr going into a
+/// pipe, which the test reads as the child writes.
+class ChildWithStderr {
+public:
+    explicit ChildWithStderr(const std::function<int()>& body) {
+        int ends[2] = {-1, -1};
+        EXPECT_EQ(::pipe(ends), 0);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ends[0]);
+            ::dup2(ends[1], STDERR_FILENO);
+            std::_Exit(body());
+        }
+        ::close(ends[1]);
+        m_err = frame::FileHandle(ends[0]);
+    }
+    /// What it wrote on stderr until it said that it waits for a file, or until it ended.
+    std::string untilWaiting() {
+        std::string err;
+        char piece[256];
+        for (ssize_t got; err.find("waiting for") == std::string::npos &&
+                          (got = ::read(m_err.get(), piece, sizeof piece)) > 0;)
+            err.append(piece, static_cast<std::size_t>(got));
+        return err;
+    }
+    /// Its exit code once it ended; `err` gets what it wrote on stderr since it was last read.
+    int exitCode(std::string& err) {
+        char piece[256];
+        for (ssize_t got; (got = ::read(m_err.get(), piece, sizeof piece)) > 0;)
+            err.append(piece, static_cast<std::size_t>(got));
+        return exitCodeOf(m_pid);
+    }
+
+private:
+    pid_t m_pid = -1;
+    frame::FileHandle m_err;
+};
+
 class InstanceFileTest : public ::testing::Test {
 protected:
     testsupport::FdtframeRun run(const std::filesystem::path& instance,
@@ -943,29 +981,16 @@ TEST_F(InstanceFileTest, NoOutputOfACommandGoesOverItsInstanceFile) {
     const auto saving = testsupport::writeFile(folder / ".own.dtm.fdtframe-save.Sav1ng", content);
     frame::FileHandle holding(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_EQ(::flock(holding.get(), LOCK_EX), 0);
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    const pid_t reader = ::fork();
-    if (reader == 0) {
+    ChildWithStderr reader([&] {
         holding.reset();
-        ::close(pipe[0]);
         ::dup2(::open(saving.c_str(), O_WRONLY | O_APPEND), STDOUT_FILENO);
-        ::dup2(pipe[1], STDERR_FILENO);
-        std::_Exit(runOnStandardStreams({"--instance", file.string(), "parameters"}));
-    }
-    ::close(pipe[1]);
-    std::string err;
-    char piece[256];
-    for (ssize_t got; err.find("waiting for") == std::string::npos &&
-                      (got = ::read(pipe[0], piece, sizeof piece)) > 0;)
-        err.append(piece, static_cast<std::size_t>(got));
+        return runOnStandardStreams({"--instance", file.string(), "parameters"});
+    });
+    auto err = reader.untilWaiting();
     EXPECT_THAT(err, HasSubstr("waiting for " + file.string()));
     std::filesystem::rename(saving, file);
     holding.reset();
-    for (ssize_t got; (got = ::read(pipe[0], piece, sizeof piece)) > 0;)
-        err.append(piece, static_cast<std::size_t>(got));
-    ::close(pipe[0]);
-    EXPECT_EQ(exitCodeOf(reader), 2);
+    EXPECT_EQ(reader.exitCode(err), 2);
     EXPECT_THAT(err, HasSubstr("stdout goes into the instance file " + file.string()));
     EXPECT_EQ(frame::readWholeFile(file), content);
 }
@@ -1036,34 +1061,19 @@ TEST(InstanceFileLock, AWriterWaitsForReadersAndAReaderForAWriterOnly) {
         SCOPED_TRACE(c.what);
         frame::FileHandle holding(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
         ASSERT_EQ(::flock(holding.get(), c.held), 0);
-        int pipe[2];
-        ASSERT_EQ(::pipe(pipe), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
+        ChildWithStderr child([&] {
             // The lock stays the test's alone.
             holding.reset();
-            ::close(pipe[0]);
-            ::dup2(pipe[1], STDERR_FILENO);
             std::vector<std::string> arguments{"-q", "--instance", file.string()};
             arguments.insert(arguments.end(), c.command.begin(), c.command.end());
             std::ostringstream out;
-            std::_Exit(testsupport::runFdtframe(arguments, out, std::cerr));
-        }
-        ::close(pipe[1]);
+            return testsupport::runFdtframe(arguments, out, std::cerr);
+        });
         // Until the run says it waits, or ends.
-        std::string err;
-        char piece[256];
-        for (ssize_t got; err.find("waiting for") == std::string::npos &&
-                          (got = ::read(pipe[0], piece, sizeof piece)) > 0;)
-            err.append(piece, static_cast<std::size_t>(got));
+        auto err = child.untilWaiting();
         EXPECT_EQ(err.find("waiting for " + file.string()) != std::string::npos, c.waits) << err;
         holding.reset();
-        for (ssize_t got; (got = ::read(pipe[0], piece, sizeof piece)) > 0;)
-            err.append(piece, static_cast<std::size_t>(got));
-        ::close(pipe[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+        EXPECT_EQ(child.exitCode(err), 0) << err;
     }
     EXPECT_THAT(frame::readWholeFile(file), HasSubstr(" 2.5\n"));
 }
