@@ -56,8 +56,8 @@ void applyEdit(DtmInstance& dtm, const ParameterEdit& edit) {
     const auto answer = dtm.setParameters(editedDocument(document, {edit}));
     if (answer.taken)
         return;
-    // Its first message says why; the ones after it that it failed. A stored value it quotes
-    // may be of any length: the message shows its start.
+    // Its first message (after the dialogs it showed) says why; the ones after it that it
+    // failed. A stored value it quotes may be of any length: the message shows its start.
     const std::string reason = answer.reasons.empty()
                                    ? std::string()
                                    : platform::win::excerpt(answer.reasons.front(), kShownReason);

@@ -37,8 +37,10 @@ void applyEdits(DtmInstance& dtm, const std::vector<ParameterEdit>& edits);
 /// read, the edit checked against it, and the document with the new value handed back
 /// (IDtmParameter::SetParameters), which marks the value to be written to the device. Raises
 /// ComError E_INVALIDARG naming the variable and the reason for an edit the document or the DTM
-/// refuses (nothing is changed then), E_ABORT when the user cancelled a dialog the DTM showed
-/// for the edit (nor is anything changed then), another ComError when the DTM cannot be asked.
+/// refuses (nothing is changed then), E_FAIL when the DTM refuses the document without the edit
+/// as well (what the instance holds does not pass the DTM's checks), E_ABORT naming the dialog
+/// when the user cancelled a dialog the DTM showed for the edit (nor is anything changed then),
+/// another ComError when the DTM cannot be asked.
 void applyEdit(DtmInstance& dtm, const ParameterEdit& edit);
 
 /// Each edited variable as the instance's parameter document gives it now, once, in the order of
