@@ -1,18 +1,17 @@
 #include "frame/Commands.h"
 
 #include "frame/Console.h"
+#include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
 #include "frame/NearestNames.h"
 #include "frame/VersionCommand.h"
-#include "frame/WholeFile.h"
 
 #include "devices/sim/SimHartLoop.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/ScopedDispatcher.h"
 #include "platform/com/ComError.h"
-
-#include <unistd.h>
+#include "platform/win/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -197,7 +196,7 @@ std::string argumentProblem(const std::vector<std::string>& arguments, std::size
             return argument + " needs a value";
         return argument + " is given twice";
     }
-    return "unexpected argument '" + argument + "'";
+    return "unexpected argument '" + platform::win::excerpt(argument) + "'";
 }
 
 std::string notAFile(const std::string& argument) {
@@ -241,16 +240,10 @@ int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Cloc
     }
 
     // No output goes over the instance, whatever the shell made of stdout and stderr.
-    if (standardStreams && command && !options->instanceFile.empty()) {
-        if (sameFile(STDERR_FILENO, options->instanceFile))
-            return kExitUsage;
-        if (sameFile(STDOUT_FILENO, options->instanceFile)) {
-            err << "fdtframe " << command->name << ": stdout goes into the instance file "
-                << options->instanceFile.string()
-                << " itself; nothing is run (a shell's '>' may have emptied it already)\n";
-            return kExitUsage;
-        }
-    }
+    if (command && !options->instanceFile.empty() &&
+        refuseOutputInto(standardStreams, err, "fdtframe " + std::string(command->name) + ": ",
+                         options->instanceFile))
+        return kExitUsage;
 
     Console console(err, options->quiet  ? Console::Mode::Quiet
                          : errIsTerminal ? Console::Mode::Terminal
@@ -262,6 +255,7 @@ int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Cloc
     settings.messages = &messages;
     settings.console = &console;
     settings.schemaPath = installedSchemaFolder();
+    settings.standardOutputs = standardStreams;
     if (options->askDialogs) {
         if (!in) {
             err << "fdtframe: --dialogs=ask needs an input to read the answers from\n";
@@ -278,8 +272,8 @@ int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Cloc
     }
     const auto frame = FdtFrame::create(std::move(settings));
     if (!options->askDialogs)
-        frame->setDialogFallback(
-            DialogAnswer{options->cancelDialogs ? "buttonCancel" : "buttonOk", std::nullopt});
+        frame->setDialogFallback(DialogAnswer{
+            std::string(options->cancelDialogs ? kButtonCancel : kButtonOk), std::nullopt});
     if (options->version)
         return printVersions(*frame, out, messages);
     if (options->events)

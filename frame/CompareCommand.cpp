@@ -99,10 +99,15 @@ int run(CommandContext& context) {
             return badArgument(kCompare, context, argumentProblem(arguments, i, {"--set"}));
         sets.push_back(arguments[++i]);
     }
-    std::string bad;
-    const auto edits = parseEdits(sets, bad);
+    std::string problem;
+    const auto edits = parseEdits(sets, problem);
     if (!edits)
-        return badArgument(kCompare, context, "'" + bad + "' is not of the form NAME=VALUE");
+        return badArgument(kCompare, context, problem);
+    // The other instance is read as the first one is: no output goes over it (checked again
+    // once it is locked).
+    if (!otherFile.empty() && refuseOutputInto(context.frame->settings().standardOutputs,
+                                               context.err, kPrefix, otherFile))
+        return kExitUsage;
     // The differences are named to the frame, so that the user learns which value differs.
     const DtmSettings settings("\"CompareShowErrorVariables\"=dword:00000001\r\n");
     DtmInstance mine(context.frame, context.err, kPrefix, context.instanceFile, kMine,

@@ -188,6 +188,8 @@ ConnectFindings connectFindings(const HartChannel& channel) {
         findings.refused = answer.refused;
         findings.otherDevice = answer.otherTag;
         findings.checking = false;
+        findings.stoppedAnswering = false;
+        findings.unansweredCommand.reset();
         if (answer.refused) {
             findings.found = answer.said;
             findings.device.clear();
@@ -203,6 +205,8 @@ ConnectFindings connectFindings(const HartChannel& channel) {
             // the DTM's next attempt may find it again.
             findings.otherDevice = disconnected && !unanswered;
             findings.checking = !disconnected;
+            findings.stoppedAnswering = unanswered.has_value();
+            findings.unansweredCommand = unanswered.value_or(std::nullopt);
             findings.found = "a device answered: " + findings.device;
             if (unanswered)
                 findings.found += "; then it gave no answer to " +

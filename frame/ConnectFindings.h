@@ -44,6 +44,10 @@ struct ConnectFindings {
     /// answering, "a device answered: tag 'PT-101', ...; then it gave no answer to command 13";
     /// empty before the first answer.
     std::string found;
+    /// The device took the latest connect and then gave no answer to a request of the DTM:
+    /// `unansweredCommand` is its command, nullopt when the request cannot be read.
+    bool stoppedAnswering = false;
+    std::optional<int> unansweredCommand;
     /// The device of the latest answer that took the connect, as its command-0 reply tells it:
     /// "tag 'PT-101', manufacturer 0x60F3, expanded device type 0xE3A7, device id 0x1A2B3C" (its
     /// long address instead when it gave no such reply); empty when none took it.

@@ -54,8 +54,9 @@ const FrameCommand kWrite{
     "       fdtframe --instance FILE write [NAME=VALUE...]\n"
     "  Sets each parameter NAME to VALUE in the DTM's data set (through its parameter\n"
     "  document) and has the DTM write the changes to the simulated device: only the values\n"
-    "  the data set marks to be written go out (the DTM's write request \"WriteChanges\"), and\n"
-    "  the DTM reads from the device only what their write commands carry besides them and,\n"
+    "  the data set marks to be written go out (a download request under the DTM's invoke id\n"
+    "  for its changes), and the DTM reads from the device only what their write commands\n"
+    "  carry besides them and,\n"
     "  once they are written, what the DD says the device changed with them (the range after a\n"
     "  new unit). With --instance FILE, the changes made before (`set`) go out too.\n"
     "  VALUE  as for download\n"
@@ -71,10 +72,10 @@ const FrameCommand kWrite{
 int runChange(const FrameCommand& command, DtmInstance::Transfer kind, CommandContext& context) {
     if (context.arguments.empty() && context.instanceFile.empty())
         return badArgument(command, context, "name at least one NAME=VALUE");
-    std::string bad;
-    const auto edits = parseEdits(context.arguments, bad);
+    std::string problem;
+    const auto edits = parseEdits(context.arguments, problem);
     if (!edits)
-        return badArgument(command, context, "'" + bad + "' is not of the form NAME=VALUE");
+        return badArgument(command, context, problem);
     return changeDevice(context.frame, std::make_shared<HartChannel>(context.device), *edits, kind,
                         context.out, context.err, context.instanceFile);
 }

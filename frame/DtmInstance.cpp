@@ -1,11 +1,14 @@
 #include "frame/DtmInstance.h"
 
+#include "frame/Commands.h"
 #include "frame/ConnectFindings.h"
 #include "frame/Console.h"
 #include "frame/FdtFrame.h"
 #include "frame/FrameDocuments.h"
 #include "frame/HartChannel.h"
 #include "frame/InstanceContent.h"
+#include "frame/UserDialogReply.h"
+#include "frame/WholeFile.h"
 
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
@@ -31,8 +34,6 @@ using platform::com::ComError;
 
 /// The parameter path the frame asks for: the whole data set.
 constexpr char kParameterPath[] = "FDT";
-/// The invoke id under which a DTM writes only the values its data set marks as changed.
-constexpr char kWriteChangesInvokeId[] = "WriteChanges";
 
 const char* transferName(DtmInstance::Transfer kind) {
     switch (kind) {
@@ -81,6 +82,21 @@ std::string withoutDeviceCopy(const platform::com::PropertyBag& bag) {
 
 } // namespace
 
+bool refuseOutputInto(bool standardOutputs, std::ostream& err, const std::string& prefix,
+                      const std::filesystem::path& file, int descriptor) {
+    if (!standardOutputs)
+        return false;
+    const auto output = descriptor >= 0 ? standardOutputInto(descriptor) : standardOutputInto(file);
+    if (!output)
+        return false;
+    // Anything said on stderr would go into the file too.
+    if (*output != "stderr")
+        err << prefix << *output << " goes into the instance file " << file.string()
+            << ", which the command reads; nothing is run (a shell's '>' may have emptied it "
+               "already)\n";
+    return true;
+}
+
 DtmInstance::DtmInstance(std::shared_ptr<FdtFrame> frame, std::ostream& err, std::string prefix,
                          std::filesystem::path file, std::string systemTag, FileUse use)
     : m_frame(std::move(frame)), m_err(err), m_prefix(std::move(prefix)), m_file(std::move(file)),
@@ -99,6 +115,14 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
         try {
             m_new = !m_store.open(m_use == FileUse::ReadOnly ? InstanceFile::Access::ReadOnly
                                                              : InstanceFile::Access::ReadWrite);
+            // Judged again with the lock held: while this run waited, another may have saved
+            // the file by renaming its new copy over it, and the output goes into that copy.
+            if (!m_new && refuseOutputInto(m_frame->settings().standardOutputs, m_err, m_prefix,
+                                           m_file, m_store.descriptor())) {
+                m_outputIntoFile = true;
+                m_store.close();
+                return false;
+            }
             if (!m_new && m_use != FileUse::Create)
                 stored = m_store.load(storedLines);
         } catch (const ComError& error) {
@@ -288,6 +312,19 @@ std::string DtmInstance::connectReport() const {
     return connectFindings(*m_channel).text();
 }
 
+std::string DtmInstance::lostDeviceReport(Transfer kind) const {
+    const std::string during = std::string("during the ") + transferName(kind);
+    if (!m_channel)
+        return "the DTM lost the connection to the device " + during;
+    const auto findings = connectFindings(*m_channel);
+    if (!findings.stoppedAnswering)
+        return "the DTM lost the connection to the device " + during;
+    return "the device stopped answering " + during + ": it gave no answer to " +
+           (findings.unansweredCommand ? "command " + std::to_string(*findings.unansweredCommand)
+                                       : std::string("a request of the DTM")) +
+           " (" + findings.device + ")";
+}
+
 std::string DtmInstance::refusalReport(const HartChannel::Refusal& refused) {
     return "the frame ended the communication with the device: it refuses " +
            (refused.answer ? "the " + refused.documentName() + " it made of the device's answer"
@@ -422,8 +459,13 @@ bool DtmInstance::runTransfer(Transfer kind) {
     }
     // The frame tells requests apart by their invoke ids, across all its instances; a write of
     // the changes has the one id under which the DTM knows it.
-    const std::string invokeId =
-        kind == Transfer::WriteChanges ? kWriteChangesInvokeId : FdtFrame::newInvokeId();
+    const std::string invokeId = kind == Transfer::WriteChanges
+                                     ? std::string(platform::fdt::kWriteChangesInvokeId)
+                                     : FdtFrame::newInvokeId();
+    // Whether the DTM is or comes online during the transfer: once it was, a loss of the device
+    // is no failure to connect.
+    const bool onlineBefore = m_frame->onlineState(m_tag) == true;
+    const auto timesOnline = m_frame->timesOnline(m_tag);
     // The DTM connects first when it has not yet: the frame only waits for the end it reports.
     const bool requested = kind == Transfer::Upload ? online->UploadRequest(invokeId, "")
                                                     : online->DownloadRequest(invokeId, "");
@@ -440,8 +482,12 @@ bool DtmInstance::runTransfer(Transfer kind) {
     if (!*m_frame->finished(invokeId)) {
         if (const auto* refused = firstRefusal())
             report(refusalReport(*refused));
-        else if (m_frame->onlineState(m_tag) != true)
-            report("the DTM could not connect to the device: " + connectReport());
+        else if (m_frame->onlineState(m_tag) != true) {
+            if (onlineBefore || m_frame->timesOnline(m_tag) > timesOnline)
+                report(lostDeviceReport(kind));
+            else
+                report("the DTM could not connect to the device: " + connectReport());
+        }
         report(std::string("the DTM reports that the ") + transferName(kind) + " failed");
         return false;
     }
@@ -459,25 +505,35 @@ ParameterDocument DtmInstance::parameters() {
     return ParameterDocument(document);
 }
 
-bool DtmInstance::setParameters(const std::string& document, std::string* refusal,
-                                bool* cancelled) {
+DtmInstance::ParameterAnswer DtmInstance::setParameters(const std::string& document, bool quiet) {
+    ParameterAnswer answer;
     const auto parameters = m_frame->dtmAs<platform::fdt::IDtmParameter>(m_tag);
     if (!parameters) {
         report("the DTM takes no parameters");
-        return false;
+        return answer;
     }
     const auto before = m_frame->log().calls().size();
-    const bool taken = parameters->SetParameters(kParameterPath, document);
+    {
+        auto* messages = m_frame->settings().messages;
+        if (quiet)
+            m_frame->settings().messages = nullptr;
+        const platform::com::ScopeExit restore(
+            [this, messages] { m_frame->settings().messages = messages; });
+        answer.taken = parameters->SetParameters(kParameterPath, document);
+    }
     const auto& calls = m_frame->log().calls();
     for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(before); call != calls.end();
          ++call) {
-        if (refusal && !taken && call->member == "OnErrorMessage" && call->arguments.size() == 2)
-            *refusal += (refusal->empty() ? "" : "\n") + call->arguments[1];
-        if (cancelled && call->member == "UserDialog" && !call->raised &&
-            call->answer.find("resultMessage=\"buttonCancel\"") != std::string::npos)
-            *cancelled = true;
+        if (!answer.taken && call->member == "OnErrorMessage" && call->arguments.size() == 2)
+            answer.reasons.push_back(call->arguments[1]);
+        if (call->member != "UserDialog")
+            continue;
+        answer.reasons.clear();
+        if (call->cancelled && !std::exchange(answer.cancelled, true) &&
+            call->arguments.size() == 2)
+            answer.cancelledDialog = dialogText(call->arguments[1]);
     }
-    return taken;
+    return answer;
 }
 
 void DtmInstance::tellSaved() {
@@ -502,6 +558,10 @@ bool DtmInstance::close() {
 }
 
 int DtmInstance::finish(int exitCode, int failed) {
+    if (m_outputIntoFile) {
+        close();
+        return kExitUsage;
+    }
     // A document the frame refused fails the command, whatever it made of it: nothing of it is
     // saved. A new instance goes into its file once a command has done its job with it.
     const bool succeeded = exitCode == 0 && m_frame->violations().size() == m_violationsAtOpen;

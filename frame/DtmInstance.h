@@ -22,6 +22,14 @@ namespace frame {
 
 class FdtFrame;
 
+/// Refuses a run whose output would go into the instance file `file`, which it reads: with
+/// `standardOutputs` (FrameSettings::standardOutputs), when the process's stdout or stderr
+/// writes into it (into the file open as `descriptor`, when it is not -1, else the one the path
+/// names). Says so on `err` after `prefix`, unless stderr is that file. True when it refused:
+/// the command is a usage error then, and writes nothing.
+bool refuseOutputInto(bool standardOutputs, std::ostream& err, const std::string& prefix,
+                      const std::filesystem::path& file, int descriptor = -1);
+
 /// One DTM instance as the frame runs it for a command of the tool, reached through its FDT
 /// interfaces only: open() creates it by ProgID and starts it (Environment, InitNew, Config with
 /// the frame's user), or loads it from its file, asks it for its functions as a frame does before
@@ -128,12 +136,22 @@ public:
     /// The instance's parameter document (IDtmParameter::GetParameters), read against the
     /// frame's schemas. Raises ComError when the DTM gives none or one the frame cannot read.
     ParameterDocument parameters();
+    /// How the DTM answered a parameter document (setParameters()).
+    struct ParameterAnswer {
+        /// The DTM took the document.
+        bool taken = false;
+        /// The frame's user cancelled a dialog the DTM showed meanwhile.
+        bool cancelled = false;
+        /// What the first dialog cancelled said (its title and text); empty without one.
+        std::string cancelledDialog;
+        /// The DTM's messages while it did not take it, after the last dialog it showed: what
+        /// it said before a dialog led up to the dialog.
+        std::vector<std::string> reasons;
+    };
     /// Hands the parameter document `document` to the instance (IDtmParameter::SetParameters).
-    /// True when the DTM took it. The frame shows the DTM's reasons for a refusal; they also go
-    /// into `refusal` when it is given, one a line. `cancelled`, when given, tells whether the
-    /// frame's user cancelled a dialog the DTM showed meanwhile.
-    bool setParameters(const std::string& document, std::string* refusal = nullptr,
-                       bool* cancelled = nullptr);
+    /// The frame shows the DTM's messages unless `quiet`. A DTM without parameters takes
+    /// nothing, which is reported.
+    ParameterAnswer setParameters(const std::string& document, bool quiet = false);
     /// Releases the communication and the instance, waiting for the DTM's confirmations. True
     /// when the DTM confirmed each step; a second call does nothing and answers true.
     bool close();
@@ -141,7 +159,8 @@ public:
     /// its file when the command succeeded (exit code 0, and no document of the DTM refused by
     /// the frame meanwhile) and changed it, the DTM asked for a save, or it is new: a command
     /// that fails leaves the file as it was, or as keepEdits() said. Answers `exitCode`, or
-    /// `failed` when the save failed or the DTM did not confirm its release.
+    /// `failed` when the save failed or the DTM did not confirm its release, or the usage error's
+    /// exit code when open() refused the file because the run's output goes into it.
     int finish(int exitCode, int failed = 1);
     /// Reports `problem` on `err` after the prefix, as the instance reports its own failures.
     void report(const std::string& problem) const;
@@ -164,6 +183,9 @@ private:
     /// The first document the frame's check refused on the frame's own channel, which ended the
     /// communication; nullptr when none was.
     const HartChannel::Refusal* firstRefusal() const;
+    /// How the DTM, online during a transfer of `kind`, lost the device: the request the device
+    /// left unanswered, as the frame's channel saw it.
+    std::string lostDeviceReport(Transfer kind) const;
     /// How `refused` ended the communication, for the user.
     static std::string refusalReport(const HartChannel::Refusal& refused);
     /// What the DTM would save of the instance now, without changing what it marks as changed.
@@ -201,6 +223,8 @@ private:
     std::string m_keptEdits;
     /// The reason the last save failed, reported once however often the save is tried again.
     std::string m_saveFailure;
+    /// open() refused the file: the run's output goes into it.
+    bool m_outputIntoFile = false;
     /// The command wrote the file, or said what it left in it.
     bool m_wroteFile = false;
     bool m_toldFile = false;

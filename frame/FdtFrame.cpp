@@ -117,7 +117,8 @@ class FdtFrame::Call {
 public:
     Call(FdtFrame& frame, const std::string& caller, const char* interface, const char* member,
          std::vector<std::string> arguments)
-        : m_frame(frame), m_call{caller, interface, member, std::move(arguments), {}, false} {
+        : m_frame(frame), m_call{caller, interface, member, std::move(arguments),
+                                 {},     false,     false} {
         m_answer = frame.answerFor(member);
         if (m_answer == FrameAnswer::Fail)
             fail(ComError(platform::com::E_FAIL, kSource,
@@ -137,6 +138,8 @@ public:
         done();
         return result;
     }
+    /// The call was a dialog that the frame answered with Cancel.
+    void cancelled() noexcept { m_call.cancelled = true; }
     /// Logs the call as failed and raises `error`.
     [[noreturn]] void fail(const ComError& error) {
         m_call.raised = true;
@@ -338,7 +341,8 @@ void FdtFrame::watchChannel(const std::string& systemTag, HartChannel& channel) 
         const auto self = frame.lock();
         if (!self)
             return;
-        FrameCall logged{systemTag, "IFdtCommunication", channelMember(call.kind), {}, {}, false};
+        FrameCall logged{systemTag, "IFdtCommunication", channelMember(call.kind), {}, {}, false,
+                         false};
         if (call.kind == HartChannel::Kind::Abort) {
             logged.arguments = {call.document};
         } else {
@@ -420,6 +424,11 @@ bool FdtFrame::giveLock(const std::string& systemTag, const std::string& holder)
 std::optional<bool> FdtFrame::onlineState(const std::string& systemTag) const {
     const auto* known = find(systemTag);
     return known ? known->online : std::nullopt;
+}
+
+std::size_t FdtFrame::timesOnline(const std::string& systemTag) const {
+    const auto* known = find(systemTag);
+    return known ? known->timesOnline : 0;
 }
 
 std::optional<std::size_t>
@@ -570,8 +579,10 @@ void FdtFrame::OnOnlineStateChanged(const std::string& caller, const std::string
                                     bool onlineState) {
     Call call(*this, caller, kEvents, "OnOnlineStateChanged", {systemTag, text(onlineState)});
     if (auto* known = find(systemTag)) {
-        if (onlineState && known->online != true)
+        if (onlineState && known->online != true) {
             known->functionChangesAtOnline = known->functionChanges;
+            ++known->timesOnline;
+        }
         known->online = onlineState;
     }
     call.done();
@@ -630,6 +641,8 @@ std::string FdtFrame::UserDialog(const std::string& caller, const std::string& s
     }
     try {
         auto reply = userDialogReply(xmlDocument, answer);
+        if (answer.button == kButtonCancel)
+            call.cancelled();
         if (m_settings.messages)
             *m_settings.messages << "dialog: " << consoleText(dialogText(xmlDocument)) << " -> "
                                  << answer.button << "\n";

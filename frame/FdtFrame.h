@@ -84,6 +84,10 @@ struct FrameSettings {
     std::istream* dialogAnswers = nullptr;
     /// How long a release waits for the DTM to confirm it is ready.
     std::chrono::milliseconds releaseWait{5000};
+    /// The run's output goes to the process's stdout and stderr (the tool's), which must not
+    /// write into an instance file it reads (see refuseOutputInto()); false where it goes to
+    /// streams of the caller's own.
+    bool standardOutputs = false;
 };
 
 /// The FDT frame stand-in: the frame side of FDT 1.2 as a DTM calls it. It owns the DTM instances
@@ -208,6 +212,8 @@ public:
 
     /// The online state the instance last reported; nullopt before it reported one.
     std::optional<bool> onlineState(const std::string& systemTag) const;
+    /// How often the instance reported that it came online; 0 for an unknown tag.
+    std::size_t timesOnline(const std::string& systemTag) const;
     /// How often the instance told the frame that its functions changed since it last reported
     /// being online: a DTM does so once it offers its online functions. Nullopt while it is not
     /// online.
@@ -276,6 +282,7 @@ private:
         std::optional<bool> online;
         std::size_t functionChanges = 0;
         std::size_t functionChangesAtOnline = 0;
+        std::size_t timesOnline = 0;
         bool preparedToRelease = false;
         bool preparedToReleaseCommunication = false;
         bool transactionOpen = false;

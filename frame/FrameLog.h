@@ -17,6 +17,7 @@ struct FrameCall {
     std::vector<std::string> arguments; ///< as given, in order, as texts
     std::string answer;                 ///< what the frame answered; empty for none
     bool raised = false;                ///< the frame failed the call; `answer` says why
+    bool cancelled = false;             ///< a dialog the frame answered with Cancel
 
     /// One line: "[PT-101] IDtmEvents.OnProgress("PT-101", "Upload", 50, true) -> true". Long or
     /// multi-line texts (documents) are cut to their start and their length.

@@ -36,7 +36,7 @@ namespace frame {
 /// A save replaces only a file the user owns and may write, as an editor does; the temporary
 /// files of saves that were killed before they were done are removed when the file is next
 /// opened for writing (removeStaleTemporaries(): only files of the program's own naming that
-/// start as a saved instance does and that no process holds).
+/// start as a saved instance does, or are empty, and that no process holds).
 ///
 /// open() takes an advisory lock (flock) on the file that lasts until close(): an exclusive one
 /// to write it, a shared one to read it, so that a run that writes the file waits for every
@@ -76,6 +76,8 @@ public:
     void close() noexcept;
 
     const std::filesystem::path& path() const noexcept { return m_path; }
+    /// The file open and locked since open(); -1 when none is.
+    int descriptor() const noexcept { return m_file.get(); }
 
     /// The file's text for `bag`: the checksum line and the bag's text form.
     static std::string textOf(const platform::com::PropertyBag& bag);

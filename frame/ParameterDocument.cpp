@@ -1,11 +1,15 @@
 #include "frame/ParameterDocument.h"
 
 #include "frame/FdtXml.h"
+#include "frame/InstanceReader.h"
 #include "frame/NearestNames.h"
+#include "frame/WholeFile.h"
 
 #include "platform/com/CaseFold.h"
 #include "platform/com/ComError.h"
 #include "platform/hart/ByteBuffer.h"
+#include "platform/win/Utf8.h"
+#include "platform/xml/SourceCheck.h"
 
 #include <algorithm>
 #include <charconv>
@@ -27,8 +31,34 @@ constexpr char kSource[] = "fdtframe";
     throw ComError(platform::com::E_INVALIDARG, kSource, why);
 }
 
-std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+/// A value or name as a message quotes it: typed or read from a document, it may be of any
+/// length, of which the message shows the start, and hold control characters, shown as "?".
+std::string inQuotes(std::string_view text) {
+    std::string shown = platform::win::excerpt(text);
+    for (auto& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return "'" + shown + "'";
+}
+
+/// Refuses a text for `variable` that no document can carry to the DTM: one that is not UTF-8
+/// or that holds a character XML does not allow (a control character, U+FFFE). The message names
+/// the character, not the text, which a terminal would take for commands.
+void checkDocumentText(const DocumentVariable& variable, std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto start = at;
+        const char32_t c = platform::win::nextCodePoint(text, at);
+        const bool malformed = at == start + 1 && static_cast<unsigned char>(text[start]) >= 0x80;
+        if (!malformed && platform::xml::isXmlCharacter(c))
+            continue;
+        char code[16];
+        std::snprintf(code, sizeof code, malformed ? "0x%02X" : "U+%04X", static_cast<unsigned>(c));
+        refuse("the value for " + inQuotes(variable.name) +
+               (malformed ? " holds the byte " + std::string(code) +
+                                ", which is no UTF-8: no parameter document can carry it"
+                          : " holds the character " + std::string(code) +
+                                ", which no parameter document can carry"));
+    }
 }
 
 /// The first child element called `name` (without its prefix); empty when there is none.
@@ -155,11 +185,11 @@ DocumentVariable readVariable(pugi::xml_node element) {
 double checkedNumber(const DocumentVariable& variable, std::string_view text, bool whole) {
     const auto value = number(text);
     if (!value)
-        refuse(quoted(text) + " is no number for " + quoted(variable.name));
+        refuse(inQuotes(text) + " is no number for " + inQuotes(variable.name));
     if (whole && *value != std::floor(*value))
-        refuse(quoted(text) + " is no whole number for " + quoted(variable.name));
+        refuse(inQuotes(text) + " is no whole number for " + inQuotes(variable.name));
     if (whole && variable.dataType != "int" && *value < 0)
-        refuse(quoted(text) + " is no number from 0 on for " + quoted(variable.name));
+        refuse(inQuotes(text) + " is no number from 0 on for " + inQuotes(variable.name));
     // A value and its range come in one scale; where the value given lies outside its own range
     // anyway (a document that wrote a stored count beside a scaled range), the two cannot be
     // trusted to agree, and the range is left to the DTM's own check.
@@ -174,7 +204,7 @@ double checkedNumber(const DocumentVariable& variable, std::string_view text, bo
         range += " to ";
         range += variable.upper ? numberText(*variable.upper) : std::string("...");
         range += variable.unit.empty() ? ")" : " " + variable.unit + ")";
-        refuse(quoted(text) + " is out of the range of " + quoted(variable.name) + range);
+        refuse(inQuotes(text) + " is out of the range of " + inQuotes(variable.name) + range);
     }
     return *value;
 }
@@ -207,8 +237,8 @@ const std::pair<std::int64_t, std::string>& entryFor(const DocumentVariable& var
         if (platform::com::equalsIgnoringCase(trimmed(entry.second), given) ||
             (asNumber && *asNumber == static_cast<double>(entry.first)))
             return entry;
-    refuse(quoted(text) + " is no entry of " + quoted(variable.name) + " (" + entryNames(variable) +
-           ")");
+    refuse(inQuotes(text) + " is no entry of " + inQuotes(variable.name) + " (" +
+           entryNames(variable) + ")");
 }
 
 bool isCalendarDate(std::string_view text) {
@@ -254,6 +284,7 @@ void writeValue(pugi::xml_node element, const DocumentVariable& variable, std::s
                 wholeNumberText(variable, text, checkedNumber(variable, text, /*whole=*/true))
                     .c_str());
     } else if (type == "ascii" || type == "password" || type == "packedAscii") {
+        checkDocumentText(variable, text);
         const std::string value =
             type == "packedAscii" ? platform::hart::packedAsciiCapitals(text) : std::string(text);
         auto node = data("StringData");
@@ -262,11 +293,11 @@ void writeValue(pugi::xml_node element, const DocumentVariable& variable, std::s
         node.attribute("string").set_value(value.c_str());
     } else if (type == "date") {
         if (!isCalendarDate(trimmed(text)))
-            refuse(quoted(text) + " is no date (yyyy-mm-dd) for " + quoted(variable.name));
+            refuse(inQuotes(text) + " is no date (yyyy-mm-dd) for " + inQuotes(variable.name));
         // A HART date keeps the year as its distance from 1900 in one byte.
         const auto year = trimmed(text).substr(0, 4);
         if (year < "1900" || year > "2155")
-            refuse(quoted(text) + " is outside the dates " + quoted(variable.name) +
+            refuse(inQuotes(text) + " is outside the dates " + inQuotes(variable.name) +
                    " can hold (1900-01-01 to 2155-12-31)");
         data("TimeData").attribute("time").set_value(std::string(trimmed(text)).c_str());
     } else if (type == "enumerator") {
@@ -281,7 +312,7 @@ void writeValue(pugi::xml_node element, const DocumentVariable& variable, std::s
         std::uint64_t bits = 0;
         if (const auto mask = number(text); mask && *mask == std::floor(*mask)) {
             if (!(*mask >= 0 && *mask < kTwoTo64))
-                refuse(quoted(text) + " sets bits that " + quoted(variable.name) +
+                refuse(inQuotes(text) + " sets bits that " + inQuotes(variable.name) +
                        " does not have (" + entryNames(variable) + ")");
             bits = static_cast<std::uint64_t>(*mask);
         } else {
@@ -305,11 +336,11 @@ void writeValue(pugi::xml_node element, const DocumentVariable& variable, std::s
                 set.push_back(node);
         }
         if ((bits & ~known) != 0)
-            refuse(quoted(text) + " sets bits that " + quoted(variable.name) + " does not have (" +
-                   entryNames(variable) + ")");
+            refuse(inQuotes(text) + " sets bits that " + inQuotes(variable.name) +
+                   " does not have (" + entryNames(variable) + ")");
         replaceChildren(child(bitEnumerator, "BitVariable"), set);
     } else {
-        refuse("values of " + quoted(variable.name) + " cannot be entered here");
+        refuse("values of " + inQuotes(variable.name) + " cannot be entered here");
     }
 }
 
@@ -364,11 +395,11 @@ ParameterDocument::changed(const std::vector<std::pair<std::string, std::string>
     for (const auto& [name, value] : values) {
         const auto* variable = find(name);
         if (!variable)
-            refuse("the DTM's parameter document has no variable " + quoted(name) +
+            refuse("the DTM's parameter document has no variable " + inQuotes(name) +
                    didYouMean(name, names()) +
                    "; it leaves out variables that hold no value yet, which an upload reads");
         if (!variable->writable)
-            refuse(quoted(variable->name) + " is read-only");
+            refuse(inQuotes(variable->name) + " is read-only");
         edited[static_cast<std::size_t>(variable - m_variables.data())] = value;
     }
     auto tag = device.attribute("fdt:tag");
@@ -409,6 +440,24 @@ ParameterDocument::changed(const std::vector<std::pair<std::string, std::string>
             parent.remove_child(elements[i]);
     }
     return documentText(copy);
+}
+
+std::string readParameterDocument(const std::filesystem::path& path) {
+    const auto text = readWholeFile(path, InstanceReader::kMaxBagBytes);
+    // A value is what stands between markup: quotes around an attribute's, tags around a text.
+    std::size_t line = 1;
+    std::size_t stretch = 0;
+    for (const char c : text) {
+        line += c == '\n';
+        stretch = c == '<' || c == '>' || c == '"' || c == '\'' ? 0 : stretch + 1;
+        if (stretch > InstanceReader::kMaxLineBytes)
+            throw ComError(platform::com::E_FAIL, kSource,
+                           "the parameter document " + path.string() + ", line " +
+                               std::to_string(line) +
+                               ": a value is longer than any value of a DTM's data set (" +
+                               std::to_string(InstanceReader::kMaxLineBytes >> 10) + " KiB)");
+    }
+    return currentParameterForm(text);
 }
 
 std::string currentParameterForm(const std::string& text) {

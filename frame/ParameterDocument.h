@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,14 @@ private:
     pugi::xml_document m_document;
     std::vector<DocumentVariable> m_variables;
 };
+
+/// The parameter document in the file `path`, in the form this version writes
+/// (currentParameterForm()), read within the bounds of an instance file: a file larger than the
+/// data set of a DTM may be once read (InstanceReader::kMaxBagBytes), or one that holds a value
+/// longer than any value of an instance (a stretch of InstanceReader::kMaxLineBytes without
+/// markup), is refused before anything else reads it. Raises ComError E_FAIL naming the file and
+/// the reason, with the line of a value too long.
+std::string readParameterDocument(const std::filesystem::path& path);
 
 /// The parameter document `text` in the form this version writes: the previous version named
 /// the device type's classification with the attribute "classification", which the FDT schema

@@ -16,10 +16,10 @@ struct ParameterEdit {
     std::string value;
 };
 
-/// The edits of "NAME=VALUE" arguments, in order; nullopt, with the offending argument in
-/// `bad`, for one that is not of that form.
+/// The edits of "NAME=VALUE" arguments, in order; nullopt, with what is wrong with the offending
+/// argument in `problem` (quoting its start), for one that is not of that form.
 std::optional<std::vector<ParameterEdit>> parseEdits(const std::vector<std::string>& arguments,
-                                                     std::string& bad);
+                                                     std::string& problem);
 
 /// The parameter document that makes `edits` (in order: a later edit of the same variable wins)
 /// in the data set `document` describes. Raises ComError E_INVALIDARG naming the variable and the
@@ -37,8 +37,10 @@ void applyEdits(DtmInstance& dtm, const std::vector<ParameterEdit>& edits);
 /// read, the edit checked against it, and the document with the new value handed back
 /// (IDtmParameter::SetParameters), which marks the value to be written to the device. Raises
 /// ComError E_INVALIDARG naming the variable and the reason for an edit the document or the DTM
-/// refuses (nothing is changed then), E_ABORT when the user cancelled a dialog the DTM showed
-/// for the edit (nor is anything changed then), another ComError when the DTM cannot be asked.
+/// refuses (nothing is changed then), E_FAIL when the DTM refuses the document without the edit
+/// as well (what the instance holds does not pass the DTM's checks), E_ABORT naming the dialog
+/// when the user cancelled a dialog the DTM showed for the edit (nor is anything changed then),
+/// another ComError when the DTM cannot be asked.
 void applyEdit(DtmInstance& dtm, const ParameterEdit& edit);
 
 /// Each edited variable as the instance's parameter document gives it now, once, in the order of

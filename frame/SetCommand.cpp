@@ -31,10 +31,10 @@ int run(CommandContext& context) {
         return badArgument(kSet, context, "an offline edit needs the instance's --instance FILE");
     if (context.arguments.empty())
         return badArgument(kSet, context, "name at least one NAME=VALUE");
-    std::string bad;
-    const auto edits = parseEdits(context.arguments, bad);
+    std::string problem;
+    const auto edits = parseEdits(context.arguments, problem);
     if (!edits)
-        return badArgument(kSet, context, "'" + bad + "' is not of the form NAME=VALUE");
+        return badArgument(kSet, context, problem);
 
     DtmInstance dtm(context.frame, context.err, "fdtframe set: ", context.instanceFile);
     if (!dtm.open())

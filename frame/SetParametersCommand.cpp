@@ -1,7 +1,6 @@
 #include "frame/Commands.h"
 #include "frame/DtmInstance.h"
 #include "frame/ParameterDocument.h"
-#include "frame/WholeFile.h"
 
 #include "platform/com/ComError.h"
 #include "platform/fdt/IDtm.h"
@@ -36,7 +35,7 @@ int run(CommandContext& context) {
         return badArgument(kSetParameters, context, notAFile(context.arguments[0]));
     std::string document;
     try {
-        document = currentParameterForm(readWholeFile(context.arguments[0]));
+        document = readParameterDocument(context.arguments[0]);
     } catch (const platform::com::ComError& error) {
         context.err << "fdtframe set-parameters: " << error.description() << "\n";
         return kExitFailed;

@@ -279,16 +279,16 @@ readDialogAnswer(std::istream& in, std::string_view document,
             std::transform(word.begin(), word.end(), word.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
             if (word.empty() || word == "ok")
-                return DialogAnswer{"buttonOk", std::nullopt};
+                return DialogAnswer{std::string(kButtonOk), std::nullopt};
             if (word == "cancel")
-                return DialogAnswer{"buttonCancel", std::nullopt};
+                return DialogAnswer{std::string(kButtonCancel), std::nullopt};
             if (!variant)
                 problem =
                     "'" + std::string(answer.substr(0, 40)) + "' is no answer to this message";
             else if (const auto wrong = inputProblem(variant, answer))
                 problem = *wrong;
             else
-                return DialogAnswer{"buttonOk", std::string(answer)};
+                return DialogAnswer{std::string(kButtonOk), std::string(answer)};
         }
         if (refused)
             refused(problem);

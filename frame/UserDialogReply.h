@@ -9,12 +9,16 @@
 
 namespace frame {
 
-/// What the frame's user answers one dialog of a DTM: the button pressed ("buttonOk",
-/// "buttonCancel", ...) and, for a dialog that asks for a value, the value entered, as the text
+/// The buttons of an FDT user dialog, as its reply names them.
+inline constexpr std::string_view kButtonOk = "buttonOk";
+inline constexpr std::string_view kButtonCancel = "buttonCancel";
+
+/// What the frame's user answers one dialog of a DTM: the button pressed (kButtonOk,
+/// kButtonCancel, ...) and, for a dialog that asks for a value, the value entered, as the text
 /// of an FDT data type ("3.5", "ABC", "2024-01-31", the index of an enumeration entry; for a bit
 /// enumeration the indexes of the entries set, separated by blanks or commas).
 struct DialogAnswer {
-    std::string button = "buttonCancel";
+    std::string button = std::string(kButtonCancel);
     std::optional<std::string> input;
 };
 

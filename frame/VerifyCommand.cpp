@@ -57,10 +57,10 @@ int run(CommandContext& context) {
                                argumentProblem(arguments, i, {"--mode", "--set"}));
         sets.push_back(arguments[++i]);
     }
-    std::string bad;
-    const auto edits = parseEdits(sets, bad);
+    std::string problem;
+    const auto edits = parseEdits(sets, problem);
     if (!edits)
-        return badArgument(kVerify, context, "'" + bad + "' is not of the form NAME=VALUE");
+        return badArgument(kVerify, context, problem);
     const DtmSettings settings("\"VerifyMode\"=dword:0000000" + mode +
                                "\r\n\"ShowInvalidVariables\"=dword:00000001\r\n");
     auto& frame = *context.frame;

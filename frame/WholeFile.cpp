@@ -63,6 +63,8 @@ void checkReplaceable(const struct stat& status, const std::filesystem::path& pa
 /// user gives a file of theirs, and six letters or digits that make it unique.
 constexpr std::string_view kTemporaryMark = "fdtframe-save.";
 constexpr std::size_t kTemporaryUnique = 6;
+/// Temporary files made for one save before it gives up: each was removed before it was locked.
+constexpr int kMaxTemporaryAttempts = 100;
 
 /// The stem of the temporary files beside `target`: ".NAME.fdtframe-save.".
 std::string temporaryStem(const std::filesystem::path& target) {
@@ -136,19 +138,35 @@ FileHandle replaceTarget(const std::filesystem::path& target, bool followed,
     if (existed)
         checkReplaceable(old, target);
 
-    // mkostemp creates with O_EXCL: a name that exists, a planted link included, is never opened.
-    std::string name = (folder / (temporaryStem(target) + "XXXXXX")).string();
-    FileHandle handle(::mkostemp(name.data(), O_CLOEXEC));
-    if (!handle)
-        fileError(target, "cannot be written: no temporary file in " + folder.string() + ": " +
-                              systemReason(errno));
-    const std::filesystem::path temporary = name;
+    // Locked while it is written, so that removeStaleTemporaries() takes only the ones of
+    // processes that ended before they were done; it also keeps the lock when it takes the old
+    // file's place, so that no other process can take it between the two. Until the lock is
+    // taken the new file is empty and unlocked, as one a killed save left: another process may
+    // remove it then, and a new one is made.
+    FileHandle handle;
+    std::filesystem::path temporary;
+    for (int attempt = 0; !handle; ++attempt) {
+        // mkostemp creates with O_EXCL: a name that exists, a planted link included, is never
+        // opened.
+        std::string name = (folder / (temporaryStem(target) + "XXXXXX")).string();
+        handle.reset(::mkostemp(name.data(), O_CLOEXEC));
+        if (!handle)
+            fileError(target, "cannot be written: no temporary file in " + folder.string() + ": " +
+                                  systemReason(errno));
+        temporary = name;
+        if (::flock(handle.get(), LOCK_EX) != 0) {
+            const int error = errno;
+            ::unlink(temporary.c_str());
+            fileError(target, "cannot be written: " + systemReason(error));
+        }
+        if (!sameFile(handle.get(), temporary)) {
+            handle.reset();
+            if (attempt == kMaxTemporaryAttempts)
+                fileError(target, "cannot be written: its temporary files in " + folder.string() +
+                                      " are removed as soon as they are made");
+        }
+    }
     try {
-        // Locked while it is written, so that removeStaleTemporaries() takes only the ones of
-        // processes that ended before they were done; it also keeps the lock when it takes the
-        // old file's place, so that no other process can take it between the two.
-        if (::flock(handle.get(), LOCK_EX) != 0)
-            throw std::system_error(errno, std::generic_category());
         writeAll(handle.get(), content);
         if (::fchmod(handle.get(), existed ? (old.st_mode & 07777) : newFileMode()) != 0)
             throw std::system_error(errno, std::generic_category());
@@ -251,6 +269,28 @@ bool sameFile(int descriptor, const std::filesystem::path& path) {
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+std::optional<std::string> standardOutputInto(const std::filesystem::path& path) {
+    if (sameFile(STDERR_FILENO, path))
+        return "stderr";
+    if (sameFile(STDOUT_FILENO, path))
+        return "stdout";
+    return std::nullopt;
+}
+
+std::optional<std::string> standardOutputInto(int descriptor) {
+    struct stat file {};
+    if (::fstat(descriptor, &file) != 0)
+        return std::nullopt;
+    for (const auto& [output, name] :
+         {std::pair{STDERR_FILENO, "stderr"}, std::pair{STDOUT_FILENO, "stdout"}}) {
+        struct stat written {};
+        if (::fstat(output, &written) == 0 && written.st_dev == file.st_dev &&
+            written.st_ino == file.st_ino)
+            return name;
+    }
+    return std::nullopt;
+}
+
 FileHandle replaceWholeFile(const std::filesystem::path& path, std::string_view content,
                             Replace mode, bool lock) {
     return replaceTarget(linkTarget(path), /*followed=*/true, content, mode, lock);
@@ -294,7 +334,13 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& path, std::strin
         struct stat named {};
         if (!handle || ::fstat(handle.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
             held.st_uid != ::geteuid() || held.st_nlink != 1 ||
-            ::flock(handle.get(), LOCK_EX | LOCK_NB) != 0 || !startsWith(handle.get(), ownMark))
+            ::flock(handle.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // Empty, it is one whose save was killed before it wrote anything: a save writes only
+        // once it holds the lock, which this process holds now.
+        struct stat locked {};
+        if (::fstat(handle.get(), &locked) != 0 ||
+            (locked.st_size != 0 && !startsWith(handle.get(), ownMark)))
             continue;
         // The name must still stand for the file that was found unlocked.
         if (::lstat(candidate.c_str(), &named) == 0 && named.st_dev == held.st_dev &&

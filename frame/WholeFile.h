@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,14 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 /// True when the file open as `descriptor` is the file `path` names once its links are followed.
 bool sameFile(int descriptor, const std::filesystem::path& path);
 
+/// The standard stream of the process that writes into the file `path` names once its links are
+/// followed: "stderr" when stderr does (so that the caller knows not to report there), else
+/// "stdout" when stdout does; nullopt when neither does.
+std::optional<std::string> standardOutputInto(const std::filesystem::path& path);
+/// The standard stream of the process that writes into the file open as `descriptor`, as the
+/// path form answers.
+std::optional<std::string> standardOutputInto(int descriptor);
+
 /// How replaceWholeFile() treats a file that is already there.
 enum class Replace {
     Always,
@@ -74,9 +83,10 @@ enum class Replace {
 ///
 /// Answers the new file, open for reading; with `lock` it holds an exclusive advisory lock
 /// (flock) on it, taken before it replaced the old one. The temporary file ("." NAME
-/// ".fdtframe-save." and six letters or digits) is locked from its creation on, so that
-/// removeStaleTemporaries() leaves it alone. Raises ComError E_FAIL naming
-/// the file and the reason when it cannot be written; no temporary file is left behind then.
+/// ".fdtframe-save." and six letters or digits) is locked before anything is written into it,
+/// so that removeStaleTemporaries() leaves it alone; one removed before that is made anew. Raises
+/// ComError E_FAIL naming the file and the reason when it cannot be written; no temporary file is
+/// left behind then.
 FileHandle replaceWholeFile(const std::filesystem::path& path, std::string_view content,
                             Replace mode = Replace::Always, bool lock = false);
 
@@ -94,8 +104,9 @@ void checkReplaceable(const std::filesystem::path& path);
 /// process ended before it was done (killed, say). The temporary files bear a name no user
 /// gives (".NAME.fdtframe-save." and six letters or digits); one is removed only when it is
 /// besides that a regular file of the user's own, under no other name, that no process holds
-/// locked, and that starts with `ownMark`, the start of every file the caller saves: anything
-/// else of that name is the user's and stays. Answers how many it removed; what it cannot
+/// locked, and that starts with `ownMark`, the start of every file the caller saves, or is empty
+/// (its save was killed before it wrote anything): anything else of that name is the user's and
+/// stays. Answers how many it removed; what it cannot
 /// examine or remove it leaves alone.
 std::size_t removeStaleTemporaries(const std::filesystem::path& path, std::string_view ownMark);
 

@@ -129,7 +129,7 @@ public:
     /// id; nothing without a business object that offers online parameters.
     void DoDownload();
     void DoUpload();
-    /// A download of the changes under the fixed invoke id "WriteChanges".
+    /// A download of the changes under the fixed invoke id platform::fdt::kWriteChangesInvokeId.
     void DoWrite();
     /// Takes over a value still being edited, then asks the business object to print the
     /// function; a failure is reported to the bridge as "Error On Printing: ...".

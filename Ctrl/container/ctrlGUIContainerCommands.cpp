@@ -37,7 +37,6 @@ namespace ctrl {
 namespace {
 
 constexpr char kParameterPath[] = "FDT";
-constexpr char kWriteInvokeId[] = "WriteChanges";
 constexpr char kInternalPrefix[] = "INTERNAL";
 constexpr char kFunctionCallTemplate[] =
     R"(<?xml version="1.0"?><FDT xmlns="x-schema:DTMFunctionCallSchema.xml" )"
@@ -147,7 +146,8 @@ void ctrlGUIContainer::requestTransfer(Transfer kind) {
         break;
     case Transfer::Write:
         // One fixed id: the business object queues no second write while one is pending.
-        parameter->DownloadRequest(kWriteInvokeId, kParameterPath);
+        parameter->DownloadRequest(std::string(platform::fdt::kWriteChangesInvokeId),
+                                   kParameterPath);
         break;
     }
 }

@@ -29,6 +29,7 @@
 #include "platform/hart/KernelInformation.h"
 #include "platform/registry/RegistryAccess.h"
 #include "platform/registry/RegistryKey.h"
+#include "platform/win/Utf8.h"
 #include "platform/xml/NamedNodeMap.h"
 #include "platform/xml/Node.h"
 #include "platform/xml/NodeList.h"
@@ -104,13 +105,14 @@ bool differs(const Variant& newValue, const Variant& oldValue) {
     return !equal;
 }
 
-/// A value as a message quotes it.
+/// A value as a message quotes it: a document may bring a value of any length, of which the
+/// message shows the start.
 std::string valueText(const Variant& value) {
     std::string text;
     if (!trapErrors([&] { text = value.toString(platform::com::Locale::invariant()); },
                     [](const ComError&) {}))
         text = "?";
-    return "'" + text + "'";
+    return "'" + platform::win::excerpt(text) + "'";
 }
 
 /// What is wrong with the number attribute of a numeric value element, before the reader turns

@@ -7,6 +7,7 @@
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "platform/com/CaseFold.h"
 #include "platform/fdt/IDtmEvents.h"
+#include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/hart/IDDComponents.h"
 
 #include <algorithm>
@@ -117,6 +118,7 @@ std::string CAsnycDataHandler::StartJob(const std::string& InvokeID, std::int32_
         auto job = std::make_shared<CJobStatusClass>();
         job->Kind = Kind;
         job->InvokeID = InvokeID;
+        job->ChangesOnly = Kind == jkDownload && InvokeID == platform::fdt::kWriteChangesInvokeId;
         m_Jobs.push_back(std::move(job));
     }
     signalNextStep();

@@ -52,8 +52,6 @@ constexpr std::int32_t kDownloadTitle = 22001;
 constexpr std::int32_t kPreparingDownloadTitle = 22004;
 /// The bits of the download method (PrmDownloadMethod) that choose the items to write.
 constexpr std::int32_t kSelectionMask = 31;
-/// The invoke id of a write of the changes (the bottom bar's Write, a frame's write request).
-constexpr std::string_view kWriteChangesInvokeId = "WriteChanges";
 
 bool isLocal(const DDVariable& variable) {
     return variable.IsClass(DDVariableClass::Local);
@@ -144,7 +142,7 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
     // A write of the changes sends what the data set marks to be written and nothing else: the
     // other values are neither copied into the device image nor read, so that the kernel asks
     // the device only for what a write command carries besides the changed values.
-    const bool changesOnly = job.InvokeID == kWriteChangesInvokeId;
+    const bool changesOnly = job.ChangesOnly;
     const bool writeAll = !changesOnly && HasDownloadMethodFlag(kWriteAll);
     // The download menu, as the data set knows it.
     const std::optional<DDObjectRef> menuReference =

@@ -45,6 +45,9 @@ struct CJobStatusClass {
     /// Invoke id of the job, also its key in the queue (compared without regard to case).
     std::string InvokeID;
     std::int32_t Kind = jkUpload;
+    /// A download that writes only what the data set marks to be written (one requested under
+    /// platform::fdt::kWriteChangesInvokeId), not the whole data set.
+    bool ChangesOnly = false;
     std::int32_t JobStatus = jsQueued;
     /// Position inside the job: the special command taken last (upload, download), the phase of a
     /// release job.

@@ -95,6 +95,19 @@ void appendCodePoint(std::string& out, char32_t codePoint) {
     }
 }
 
+std::string excerpt(std::string_view text, std::size_t most) {
+    std::size_t end = 0;
+    std::size_t characters = 0;
+    while (end < text.size() && characters < most) {
+        nextCodePoint(text, end);
+        ++characters;
+    }
+    if (end == text.size())
+        return std::string(text);
+    return std::string(text.substr(0, end)) + "... (" +
+           std::to_string(characters + codePointCount(text.substr(end))) + " characters)";
+}
+
 std::string latin1ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);

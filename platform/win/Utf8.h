@@ -22,6 +22,15 @@ char32_t nextCodePoint(std::string_view text, std::size_t& pos) noexcept;
 /// Appends the UTF-8 form of `codePoint` (values above U+10FFFF or surrogates become U+FFFD).
 void appendCodePoint(std::string& out, char32_t codePoint);
 
+/// How many characters of a value a message quotes at the most (see excerpt()).
+inline constexpr std::size_t kExcerptCharacters = 60;
+
+/// What a message shows of `text`: the text itself when it has at most `most` characters, else
+/// its first `most` characters, "..." and how many characters it has in all ("ABC... (100000
+/// characters)"), so that a message that quotes a value of any length stays short. Never cuts
+/// inside a character.
+std::string excerpt(std::string_view text, std::size_t most = kExcerptCharacters);
+
 /// Bytes of a single-byte Western text (Latin-1) as UTF-8: files written by older tools.
 std::string latin1ToUtf8(std::string_view bytes);
 

@@ -11,11 +11,6 @@ namespace platform::xml {
 
 namespace {
 
-bool isXmlChar(char32_t c) noexcept {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
 bool isBlank(char c) noexcept {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -47,7 +42,7 @@ std::size_t referenceLength(std::string_view text, std::size_t at) {
         if (value <= 0x10FFFF)
             value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
     }
-    if (i == first || i >= rest.size() || rest[i] != ';' || !isXmlChar(value))
+    if (i == first || i >= rest.size() || rest[i] != ';' || !isXmlCharacter(value))
         return 0;
     return i + 2;
 }
@@ -72,6 +67,11 @@ std::optional<ParseError> badReference(std::string_view text, std::size_t at) {
 
 } // namespace
 
+bool isXmlCharacter(char32_t c) noexcept {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
 std::optional<ParseError> checkCharacters(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         const auto byte = static_cast<unsigned char>(text[pos]);
@@ -82,7 +82,7 @@ std::optional<ParseError> checkCharacters(std::string_view text) {
         const std::size_t at = pos;
         const char32_t c = platform::win::nextCodePoint(text, pos);
         const bool malformed = pos == at + 1 && byte >= 0x80;
-        if (malformed || !isXmlChar(c))
+        if (malformed || !isXmlCharacter(c))
             return notWellFormed(malformed ? "The text is not valid UTF-8."
                                            : "An invalid character was found in the text.",
                                  text, at);

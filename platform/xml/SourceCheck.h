@@ -11,6 +11,10 @@ namespace platform::xml {
 // text, and so do we: a value cut at a NUL, or text that saves differently from how it loaded,
 // would otherwise reach the caller as if nothing were wrong.
 
+/// True for a character XML allows in a document: not NUL, the control characters other than
+/// tab and line ends, a surrogate, U+FFFE or U+FFFF.
+bool isXmlCharacter(char32_t c) noexcept;
+
 /// Refuses a text that is not UTF-8 or holds a character XML does not allow (NUL, most control
 /// characters, U+FFFE, U+FFFF). Runs before the parser, which would stop at a NUL.
 std::optional<ParseError> checkCharacters(std::string_view text);

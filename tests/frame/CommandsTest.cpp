@@ -1,6 +1,7 @@
 // fdtframe as a user meets it: its usage, the exit codes, and the frame's log on request.
 #include "frame/Commands.h"
 
+#include "frame/WholeFile.h"
 #include "frame/WindowModule.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ScopeExit.h"
@@ -292,6 +293,48 @@ TEST(Fdtframe, EachMistakeExitsWithItsCodeAndNamesWhatWasWrong) {
     // The save is tried again at the end of the command; its reason is told once.
     const auto unsaved = line.run({"-q", "--instance", unreachable, "set", "pv_damping=2"});
     EXPECT_EQ(unsaved.err.find("cannot save"), unsaved.err.rfind("cannot save")) << unsaved.err;
+}
+
+/// A value that no parameter document can carry is refused as the user's mistake, naming the
+/// character; a value of any length is quoted by its start only. The instance stays as it was.
+TEST(Fdtframe, AValueIsRefusedForItsTrueCauseAndQuotedShortly) {
+    testsupport::FdtframeLine line;
+    const auto stored = (testsupport::makeTempDir("values") / "stored.inst").string();
+    ASSERT_EQ(line.run({"-q", "--instance", stored, "upload"}).exitCode, 0);
+    const auto content = frame::readWholeFile(stored);
+    const std::string many(100000, 'A');
+    const struct {
+        const char* what;
+        std::string argument;
+        std::string says;
+    } cases[] = {
+        {"a control character",
+         "descriptor=AB\x01"
+         "C",
+         "the value for 'descriptor' holds the character U+0001, which no parameter document "
+         "can carry"},
+        {"a noncharacter",
+         "message=AB\xEF\xBF\xBE"
+         "C",
+         "the value for 'message' holds the character U+FFFE, which no parameter document can "
+         "carry"},
+        {"no UTF-8", "descriptor=AB\xFF", "holds the byte 0xFF, which is no UTF-8"},
+        {"a tag of 100,000 characters", "tag=" + many,
+         "the tag '" + many.substr(0, 60) + "... (100000 characters)' is longer than its 8"},
+        {"a number of 100,000 characters", "pv_damping=" + many,
+         "'" + many.substr(0, 60) + "... (100000 characters)' is no number for 'pv_damping'"},
+        {"an argument of 100,000 characters", many,
+         "'" + many.substr(0, 60) + "... (100000 characters)' is not of the form NAME=VALUE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = line.run({"-q", "--instance", stored, "set", c.argument});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_THAT(run.err, HasSubstr(c.says));
+        EXPECT_THAT(run.err, Not(HasSubstr("stored instance")));
+        EXPECT_THAT(run.err, Not(HasSubstr(many.substr(0, 100))));
+        EXPECT_EQ(frame::readWholeFile(stored), content);
+    }
 }
 
 TEST(Fdtframe, UploadProgressIsOneLineOnATerminalAndFewLinesInAPipe) {

@@ -4,10 +4,12 @@
 
 #include "Lib/common/interfaces/IMessageObject.h"
 #include "frame/Commands.h"
+#include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
 #include "frame/HartChannel.h"
 #include "frame/InstanceFile.h"
 #include "frame/ParameterDocument.h"
+#include "frame/ParameterEdits.h"
 #include "frame/UploadCommand.h"
 #include "frame/WholeFile.h"
 #include "platform/async/VirtualClock.h"
@@ -123,6 +125,28 @@ TEST_F(DownloadCommandTest, AWriteTheDeviceNeverAnsweredIsNotNamedAsWritten) {
     EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("  Descriptor = NEWDESC")));
     EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("  Tag = ")));
     EXPECT_EQ(line.device().state().descriptor.substr(0, 7), "LINE 3 ");
+}
+
+TEST_F(DownloadCommandTest, ADeviceThatFallsSilentDuringATransferIsNamedSoNotAsNeverConnected) {
+    for (const auto kind :
+         {frame::DtmInstance::Transfer::Download, frame::DtmInstance::Transfer::WriteChanges,
+          frame::DtmInstance::Transfer::Upload}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        err.str("");
+        line.device().clearScript();
+        frame::DtmInstance dtm(frameSide, err, "test: ");
+        ASSERT_TRUE(dtm.open(line.communication())) << err.str();
+        ASSERT_TRUE(dtm.connect()) << err.str();
+        frame::applyEdits(dtm, {{"pv_damping", "2.5"}});
+        line.device().silent();
+        EXPECT_FALSE(dtm.transfer(kind));
+        EXPECT_THAT(err.str(), ::testing::ContainsRegex("test: the device stopped answering "
+                                                        "during the (download|write|upload): it "
+                                                        "gave no answer to command [0-9]+ \\(tag "
+                                                        "'PT-101', "));
+        EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("could not connect")));
+        EXPECT_TRUE(dtm.close());
+    }
 }
 
 TEST_F(DownloadCommandTest, ARequestTheFramesSchemasRefuseEndsTheDownloadBeforeAnyFurtherCommand) {
@@ -476,6 +500,22 @@ TEST_F(InstanceWriteTest, EveryDialogReachesTheFrameWhateverBecomesOfTheControlL
             EXPECT_THAT(result.err, Not(HasSubstr("Cancelled by user")));
         }
     }
+    // An edit cancelled at the DD's prompt is named by the prompt, not by the damaged library,
+    // which is named once.
+    const testsupport::ScopedClassRemoval unloaded{std::string(lib::kMessageObjectProgID)};
+    const testsupport::SampleDDRegistry elsewhere{
+        testsupport::installedRegistryKeys("TSYHKV_H__301Ctrl.reg") + "\r\n[" +
+        kMessageObjectServerKey + "]\r\n@=\"" + damaged.string() + "\"\r\n"};
+    const auto content = frame::readWholeFile(file);
+    const auto cancelled = run({"--dialogs", "cancel", "set", "upper_range_value=800"});
+    EXPECT_EQ(cancelled.exitCode, 1);
+    EXPECT_THAT(cancelled.err,
+                HasSubstr("fdtframe set: the edits were cancelled at a dialog of the DTM (Loop to "
+                          "manual: Loop should be removed from automatic control); nothing was "
+                          "changed\n"));
+    const auto loadFailure = "cannot load '" + damaged.string() + "'";
+    EXPECT_EQ(cancelled.err.find(loadFailure), cancelled.err.rfind(loadFailure)) << cancelled.err;
+    EXPECT_EQ(frame::readWholeFile(file), content);
 }
 
 TEST_F(InstanceWriteTest, ATagChangedOfflineIsWrittenToTheDevice) {

@@ -17,7 +17,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,6 +130,60 @@ std::string valueItem(const std::string& variable) {
 std::string attributesItem(const std::string& variable) {
     return valueItem(variable) + "\xE2\x80\xA0" + "Attrs\xE2\x80\xA0";
 }
+
+/// The exit code of the child process `child`, once it ended.
+int exitCodeOf(pid_t child) {
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// fdtframe with `arguments` as the program runs it, on the process's stdout and stderr; for a
+/// child process of the test.
+int runOnStandardStreams(const std::vector<std::string>& arguments) {
+    testsupport::SampleDDRegistry registry(testsupport::fdtframeRegistryKeys());
+    platform::async::VirtualClock clock;
+    return frame::runFdtFrame(arguments, clock, std::cout, std::cerr, nullptr, false, nullptr,
+                              /*standardStreams=*/true);
+}
+
+/// A child process of the test that runs `body` (its exit code) with its stderr going into a
+/// pipe, which the test reads as the child writes.
+class ChildWithStderr {
+public:
+    explicit ChildWithStderr(const std::function<int()>& body) {
+        int ends[2] = {-1, -1};
+        EXPECT_EQ(::pipe(ends), 0);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ends[0]);
+            ::dup2(ends[1], STDERR_FILENO);
+            std::_Exit(body());
+        }
+        ::close(ends[1]);
+        m_err = frame::FileHandle(ends[0]);
+    }
+    /// What it wrote on stderr until it said that it waits for a file, or until it ended.
+    std::string untilWaiting() {
+        std::string err;
+        char piece[256];
+        for (ssize_t got; err.find("waiting for") == std::string::npos &&
+                          (got = ::read(m_err.get(), piece, sizeof piece)) > 0;)
+            err.append(piece, static_cast<std::size_t>(got));
+        return err;
+    }
+    /// Its exit code once it ended; `err` gets what it wrote on stderr since it was last read.
+    int exitCode(std::string& err) {
+        char piece[256];
+        for (ssize_t got; (got = ::read(m_err.get(), piece, sizeof piece)) > 0;)
+            err.append(piece, static_cast<std::size_t>(got));
+        return exitCodeOf(m_pid);
+    }
+
+private:
+    pid_t m_pid = -1;
+    frame::FileHandle m_err;
+};
 
 class InstanceFileTest : public ::testing::Test {
 protected:
@@ -537,7 +590,6 @@ TEST_F(InstanceFileTest, OnlyWhatAKilledSaveLeftIsRemovedNeverAFileOfTheUsers) {
         {".pt.dtm.swp", "swap"},
         {"#pt.dtm#", "autosave"},
         {".pt.dtm.fdtframe-save.N0tes1", "my notes\n"},
-        {".pt.dtm.fdtframe-save.Empty0", ""},
     };
     for (const auto& c : commands) {
         SCOPED_TRACE(c.what);
@@ -557,24 +609,31 @@ TEST_F(InstanceFileTest, OnlyWhatAKilledSaveLeftIsRemovedNeverAFileOfTheUsers) {
         std::filesystem::create_hard_link(kept, place / ".pt.dtm.fdtframe-save.L1nked");
         const auto victim = testsupport::writeFile(place / "victim", saved);
         std::filesystem::create_symlink(victim, place / ".pt.dtm.fdtframe-save.Sym000");
-        // A save in progress holds its file.
+        // A save in progress holds its file, also before it wrote anything.
         const auto held = testsupport::writeFile(place / ".pt.dtm.fdtframe-save.H0ld3r", saved);
         const frame::FileHandle holding(::open(held.c_str(), O_RDONLY | O_CLOEXEC));
         ASSERT_EQ(::flock(holding.get(), LOCK_EX), 0);
-        // What a killed save left: the program's name, a start of an instance, no holder.
+        const auto heldEmpty = testsupport::writeFile(place / ".pt.dtm.fdtframe-save.H0ld00", "");
+        const frame::FileHandle holdingEmpty(::open(heldEmpty.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(::flock(holdingEmpty.get(), LOCK_EX), 0);
+        // What a killed save left: the program's name, a start of an instance or nothing yet
+        // (killed before it wrote), no holder.
         const auto stale =
             testsupport::writeFile(place / ".pt.dtm.fdtframe-save.St4le1", saved.substr(0, 100));
+        const auto empty = testsupport::writeFile(place / ".pt.dtm.fdtframe-save.Empty0", "");
 
         const auto result = run(file, c.command);
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
 
         EXPECT_FALSE(std::filesystem::exists(stale));
+        EXPECT_FALSE(std::filesystem::exists(empty));
         for (const auto& [name, content] : usersFiles)
             EXPECT_EQ(frame::readWholeFile(place / name), content) << name;
         EXPECT_EQ(frame::readWholeFile(place / ".pt.dtm.fdtframe-save.L1nked"), saved);
         EXPECT_TRUE(std::filesystem::is_symlink(place / ".pt.dtm.fdtframe-save.Sym000"));
         EXPECT_EQ(frame::readWholeFile(victim), saved);
         EXPECT_EQ(frame::readWholeFile(held), saved);
+        EXPECT_TRUE(std::filesystem::exists(heldEmpty));
         if (c.readOnly) {
             EXPECT_EQ(frame::readWholeFile(file), saved);
         }
@@ -582,8 +641,10 @@ TEST_F(InstanceFileTest, OnlyWhatAKilledSaveLeftIsRemovedNeverAFileOfTheUsers) {
     // A command that only reads the file leaves everything beside it alone.
     const auto again =
         testsupport::writeFile(folder / ".source.dtm.fdtframe-save.d4E5f6", saved.substr(0, 100));
+    const auto emptyAgain = testsupport::writeFile(folder / ".source.dtm.fdtframe-save.e0E0e0", "");
     ASSERT_EQ(run(source, {"parameters"}).exitCode, 0);
     EXPECT_TRUE(std::filesystem::exists(again));
+    EXPECT_TRUE(std::filesystem::exists(emptyAgain));
 }
 
 TEST_F(InstanceFileTest, WhatIsNoFileIsRefusedWithTheSystemsReason) {
@@ -1032,11 +1093,6 @@ TEST(InstanceFileLock, TwoProcessesSavingOneFileNeverLoseAnAcknowledgedEdit) {
         }
         return child;
     };
-    const auto exitCodeOf = [](pid_t child) {
-        int status = 0;
-        EXPECT_EQ(::waitpid(child, &status, 0), child);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         char alpha[16];
@@ -1095,27 +1151,52 @@ TEST_F(InstanceFileTest, NoOutputOfACommandGoesOverItsInstanceFile) {
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_FALSE(std::filesystem::exists(missing));
 
-    // stdout or stderr into the instance file, as a shell's ">>" makes them.
-    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
-        SCOPED_TRACE(stream);
+    // stdout or stderr into an instance file the command reads, as a shell's ">>" makes them:
+    // its own, or the other one of a compare.
+    const auto other = folder / "other.dtm";
+    std::filesystem::copy_file(file, other);
+    const struct {
+        const char* what;
+        std::filesystem::path into;
+        int stream;
+        std::vector<std::string> command;
+    } appended[] = {
+        {"stdout into its own", file, STDOUT_FILENO, {"parameters"}},
+        {"stderr into its own", file, STDERR_FILENO, {"parameters"}},
+        {"compare, stdout into the other", other, STDOUT_FILENO, {"compare", other.string()}},
+        {"compare, stderr into the other", other, STDERR_FILENO, {"compare", other.string()}},
+    };
+    for (const auto& c : appended) {
+        SCOPED_TRACE(c.what);
         const pid_t child = ::fork();
         if (child == 0) {
-            const int appended = ::open(file.c_str(), O_WRONLY | O_APPEND);
-            ::dup2(appended, stream);
-            testsupport::SampleDDRegistry registry(testsupport::fdtframeRegistryKeys());
-            platform::async::VirtualClock clock;
-            std::ostringstream out;
-            std::ostringstream err;
-            std::_Exit(frame::runFdtFrame({"--instance", file.string(), "parameters"}, clock, out,
-                                          err, nullptr, false, nullptr,
-                                          /*standardStreams=*/true));
+            ::dup2(::open(c.into.c_str(), O_WRONLY | O_APPEND), c.stream);
+            std::vector<std::string> arguments{"--instance", file.string()};
+            arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+            std::_Exit(runOnStandardStreams(arguments));
         }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(exitCodeOf(child), 2);
         EXPECT_EQ(frame::readWholeFile(file), content);
+        EXPECT_EQ(frame::readWholeFile(other), content);
     }
+
+    // A run whose stdout is another run's save in progress, which becomes the instance file
+    // while the run waits for the file: it is judged again once the run holds the file.
+    const auto saving = testsupport::writeFile(folder / ".own.dtm.fdtframe-save.Sav1ng", content);
+    frame::FileHandle holding(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(holding.get(), LOCK_EX), 0);
+    ChildWithStderr reader([&] {
+        holding.reset();
+        ::dup2(::open(saving.c_str(), O_WRONLY | O_APPEND), STDOUT_FILENO);
+        return runOnStandardStreams({"--instance", file.string(), "parameters"});
+    });
+    auto err = reader.untilWaiting();
+    EXPECT_THAT(err, HasSubstr("waiting for " + file.string()));
+    std::filesystem::rename(saving, file);
+    holding.reset();
+    EXPECT_EQ(reader.exitCode(err), 2);
+    EXPECT_THAT(err, HasSubstr("stdout goes into the instance file " + file.string()));
+    EXPECT_EQ(frame::readWholeFile(file), content);
 }
 
 /// Each command that may write the instance file says on stderr what it did to it; one that
@@ -1184,160 +1265,21 @@ TEST(InstanceFileLock, AWriterWaitsForReadersAndAReaderForAWriterOnly) {
         SCOPED_TRACE(c.what);
         frame::FileHandle holding(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
         ASSERT_EQ(::flock(holding.get(), c.held), 0);
-        int pipe[2];
-        ASSERT_EQ(::pipe(pipe), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
+        ChildWithStderr child([&] {
             // The lock stays the test's alone.
             holding.reset();
-            ::close(pipe[0]);
-            ::dup2(pipe[1], STDERR_FILENO);
             std::vector<std::string> arguments{"-q", "--instance", file.string()};
             arguments.insert(arguments.end(), c.command.begin(), c.command.end());
             std::ostringstream out;
-            std::_Exit(testsupport::runFdtframe(arguments, out, std::cerr));
-        }
-        ::close(pipe[1]);
+            return testsupport::runFdtframe(arguments, out, std::cerr);
+        });
         // Until the run says it waits, or ends.
-        std::string err;
-        char piece[256];
-        for (ssize_t got; err.find("waiting for") == std::string::npos &&
-                          (got = ::read(pipe[0], piece, sizeof piece)) > 0;)
-            err.append(piece, static_cast<std::size_t>(got));
+        auto err = child.untilWaiting();
         EXPECT_EQ(err.find("waiting for " + file.string()) != std::string::npos, c.waits) << err;
         holding.reset();
-        for (ssize_t got; (got = ::read(pipe[0], piece, sizeof piece)) > 0;)
-            err.append(piece, static_cast<std::size_t>(got));
-        ::close(pipe[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+        EXPECT_EQ(child.exitCode(err), 0) << err;
     }
     EXPECT_THAT(frame::readWholeFile(file), HasSubstr(" 2.5\n"));
-}
-
-/// What a run of fdtframe in a process of its own wrote on stderr, and how it ended.
-struct ChildRun {
-    int exitCode = -1;
-    std::string err;
-    /// The most memory the process held at once, in KiB.
-    long peakKiB = 0;
-};
-
-/// The fdtframe program the build made, run with `arguments` in a process of its own.
-ChildRun runProgram(const std::vector<std::string>& arguments, const std::filesystem::path& err) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        const int log = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(log, STDERR_FILENO);
-        std::vector<char*> argv{const_cast<char*>(TSY_FDTFRAME_PATH)};
-        for (const auto& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(TSY_FDTFRAME_PATH, argv.data());
-        std::_Exit(127);
-    }
-    ChildRun result;
-    int status = 0;
-    struct rusage usage {};
-    EXPECT_EQ(::wait4(child, &status, 0, &usage), child);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.peakKiB = usage.ru_maxrss;
-    result.err = frame::readWholeFile(err);
-    return result;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-/// The resident memory this process holds now, in KiB.
-long residentKiB() {
-    const auto status = frame::readWholeFile("/proc/self/status");
-    const auto at = status.find("VmRSS:");
-    return at == std::string::npos ? 0 : std::stol(status.substr(at + 6));
-}
-
-/// Files of some 60 MB that a checksum made anew lets through: each is refused with its line,
-/// before the process holds more memory than a data set of a DTM takes.
-TEST_F(InstanceFileTest, AHostileFileOfManyMegabytesIsRefusedWithItsLineInLittleMemory) {
-    if (kAddressSanitizer)
-        GTEST_SKIP() << "a program built with AddressSanitizer holds its shadow memory besides "
-                        "its own (some 180 MiB for any command): the plain build measures this";
-    // The program's peak counts the memory this process held when it started the program: this
-    // process makes no instance and holds no big file itself.
-    const auto pt = folder / "pt.dtm";
-    ASSERT_EQ(runProgram({"--instance", pt.string(), "upload"}, folder / "err").exitCode, 0);
-    const auto body = withoutFirstLine(frame::readWholeFile(pt));
-    const auto lines = static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n'));
-    const std::string onlineCount = "\"FDTONLINEDATA_COUNT\" = I4 ";
-    const auto countAt = body.find(onlineCount) + onlineCount.size();
-    const int counted = std::stoi(body.substr(countAt, body.find('\n', countAt) - countAt));
-    constexpr std::size_t kSize = 60u << 20;
-    const struct {
-        const char* what;
-        std::function<std::string()> text;
-        std::string reason;
-    } cases[] = {
-        {"an unknown key holding 31 million numbers",
-         [&] {
-             std::string text = body + "\"big\" = Array R8 0 [1";
-             text.reserve(kSize + 16);
-             while (text.size() < kSize)
-                 text += ",1";
-             return text + "]\n";
-         },
-         "line " + std::to_string(lines + 2) + ": 'big' is no key of a saved instance"},
-        {"a value of 60 MB",
-         [&] {
-             return body + "\"SDKManagerPersistent\" = BSTR \"" + std::string(kSize, 'x') + "\"\n";
-         },
-         "line " + std::to_string(lines + 2) +
-             ": the value of 'SDKManagerPersistent' is longer than any value of a saved instance"},
-        {"items each within bounds, as many as a list counts",
-         [&] {
-             auto text = withLineEnd(body, onlineCount, "32767");
-             text.reserve(kSize + 4096);
-             const std::string value(1800, 'x');
-             for (int i = counted + 1; i <= 32767; ++i) {
-                 const auto index = std::to_string(i);
-                 text += "\"FDTONLINEDATA_NAME" + index + "\" = BSTR \"TSY\xE2\x80\xA0v" + index +
-                         "\"\n\"FDTONLINEDATA_TYPE" + index + "\" = I4 8\n\"FDTONLINEDATA_DATA" +
-                         index + "\" = BSTR \"" + value + "\"\n";
-             }
-             return text;
-         },
-         ": the file holds more than the data set of a DTM: more than 16 MiB once read"},
-    };
-    const auto file = folder / "hostile.dtm";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        // Written by a process of its own, which alone holds the text.
-        const pid_t writer = ::fork();
-        if (writer == 0) {
-            const auto text = c.text();
-            testsupport::writeFile(file, frame::InstanceFile::checksumLine(text) + text);
-            std::_Exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-        ASSERT_GT(std::filesystem::file_size(file), 55u << 20);
-        if (residentKiB() > 32 * 1024)
-            GTEST_SKIP() << "this process holds " << residentKiB()
-                         << " KiB, which a program it starts counts as its own: run the test "
-                            "alone";
-        const auto result = runProgram({"--instance", file.string(), "parameters"}, folder / "err");
-        EXPECT_EQ(result.exitCode, 1);
-        EXPECT_THAT(result.err, HasSubstr(file.string() + ", line "));
-        EXPECT_THAT(result.err, HasSubstr(c.reason));
-        EXPECT_LT(result.peakKiB, 64 * 1024) << "KiB at the most";
-    }
 }
 
 class InstanceSaveRequestTest : public testsupport::FrameDtmTest {

@@ -232,8 +232,9 @@ TEST_F(UnitChangeTest, ACancelledPromptOfAnEditCancelsTheEditAndLeavesTheFileAsI
         // The DD's prompt before a range edit, cancelled: the edit is not made.
         EXPECT_THAT(result.err, HasSubstr("Loop should be removed from automatic control"));
         EXPECT_THAT(result.err, HasSubstr("-> buttonCancel"));
-        EXPECT_THAT(result.err, HasSubstr("the edits were cancelled at a dialog of the DTM; "
-                                          "nothing was changed"));
+        EXPECT_THAT(result.err, HasSubstr("the edits were cancelled at a dialog of the DTM (Loop "
+                                          "to manual: Loop should be removed from automatic "
+                                          "control); nothing was changed"));
         EXPECT_THAT(result.out, Not(HasSubstr("upper_range_value")));
         EXPECT_EQ(frame::readWholeFile(file), content);
         EXPECT_EQ(line.device().requestCount(35), 0);

@@ -500,7 +500,8 @@ TEST_F(EntryTest, BarButtonsHandTheirRequestsToTheBusinessObject) {
     EXPECT_THAT(r[0], ::testing::MatchesRegex(R"(DownloadRequest\([0-9A-F-]+, FDT\))"));
     EXPECT_NE(r[0], r[1]);
     EXPECT_THAT(r[2], ::testing::MatchesRegex(R"(UploadRequest\([0-9A-F-]+, FDT\))"));
-    EXPECT_EQ(r[3], "DownloadRequest(WriteChanges, FDT)");
+    EXPECT_EQ(r[3],
+              "DownloadRequest(" + std::string(platform::fdt::kWriteChangesInvokeId) + ", FDT)");
     EXPECT_EQ(r[4], r[3]);
     EXPECT_THAT(r[5], ::testing::StartsWith("InvokeFunctionRequest(INTERNAL"));
     EXPECT_THAT(r[5], HasSubstr(R"(<FDTFunctionCall func:functionId="-1"/>)"));

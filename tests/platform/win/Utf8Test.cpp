@@ -43,4 +43,23 @@ TEST(Utf8, ConvertsFileTexts) {
     EXPECT_EQ(out, "€\xEF\xBF\xBD");
 }
 
+TEST(Utf8, AnExcerptIsShortAndWhole) {
+    const struct {
+        std::string text;
+        std::size_t most;
+        std::string excerpt;
+    } cases[] = {
+        {"", 3, ""},
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc... (4 characters)"},
+        {"Grüße", 3, "Grü... (5 characters)"}, // cut after a character of two bytes
+        {"€€€€", 2, "€€... (4 characters)"},
+        {std::string(100000, 'x'), 60, std::string(60, 'x') + "... (100000 characters)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.excerpt);
+        EXPECT_EQ(excerpt(c.text, c.most), c.excerpt);
+    }
+}
+
 } // namespace
