@@ -311,6 +311,7 @@ bool DisplayContainer::keyPressed(QKeyEvent& event) {
     std::int16_t shift = KeyCodes::shiftState(event);
     if (key == 0 || !m_owner)
         return false;
+    m_keysDown.insert(event.key());
     m_owner->keyDown(*this, key, shift);
     return key == 0;
 }
@@ -319,6 +320,10 @@ void DisplayContainer::keyReleasedIn(DisplayItem& item, QKeyEvent& event) {
     const std::int16_t key = KeyCodes::keyCode(event);
     std::int32_t index = indexOf(&item);
     if (key == 0 || index == 0 || !m_owner)
+        return;
+    const bool wentDownHere =
+        event.isAutoRepeat() ? m_keysDown.contains(event.key()) : m_keysDown.erase(event.key()) > 0;
+    if (!wentDownHere)
         return;
     m_owner->itemKeyUp(*this, index, key, KeyCodes::shiftState(event));
 }

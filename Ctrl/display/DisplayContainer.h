@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,9 @@ public:
 
     /// A key went down in an item or on a button; true when the owner's listener took it.
     bool keyPressed(QKeyEvent& event);
+    /// A key went up in `item`: reported when it went down on this page. The release of a key
+    /// pressed elsewhere (in a dialog that closed on it, handing the focus back) is no key the
+    /// user pressed here.
     void keyReleasedIn(DisplayItem& item, QKeyEvent& event);
     void pressedIn(DisplayItem& item);
     void menuChosenIn(DisplayItem& item, std::int32_t entry);
@@ -147,6 +151,8 @@ private:
     std::unique_ptr<DisplayButtons> m_buttons;
     QMetaObject::Connection m_focusWatch;
     QPointer<DisplayItem> m_activeItem;
+    /// The keys that went down on the page and are not up yet.
+    std::set<int> m_keysDown;
     QPointer<DisplayTooltip> m_tooltip;
 };
 
