@@ -9,9 +9,10 @@
 #include "platform/hart/DDEditDisplay.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/IDDWorkerDB.h"
-#include "tests/support/RecordingGuiBridge.h"
+#include "tests/Lib/kernel/KernelFixture.h"
 #include "tests/support/SampleDD.h"
 #include "tests/support/SampleOfflineSet.h"
+#include "tests/support/ScriptedGuiBridge.h"
 #include "tests/support/VirtualTimeTest.h"
 
 #include <gmock/gmock.h>
@@ -21,40 +22,23 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
+using kerneltest::itemEntry;
 using platform::com::Variant;
-using platform::hart::DDMenu;
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 using platform::hart::WorkerDBEntry;
 
-/// A user who answers the messages in the order given, then OK.
-class ScriptedUser : public testsupport::RecordingGuiBridge {
-public:
-    std::deque<std::int32_t> answers;
-
-    std::int32_t
-    ShowUserMessage(std::int32_t& displayId, std::int32_t icon, const std::string& title,
-                    const std::string& prompt, const std::string& helpString,
-                    std::int32_t delayTime,
-                    const std::shared_ptr<platform::hart::DDVariable>& inputVar) override {
-        RecordingGuiBridge::ShowUserMessage(displayId, icon, title, prompt, helpString, delayTime,
-                                            inputVar);
-        if (answers.empty())
-            return lib::kMessageAnswerOk;
-        const std::int32_t answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::vector<std::string> prompts() const {
-        std::vector<std::string> shown;
-        for (const auto& message : userMessages)
-            shown.push_back(message.prompt);
-        return shown;
-    }
-};
+/// The texts of the messages the user saw, in order.
+std::vector<std::string> prompts(const testsupport::RecordingGuiBridge& user) {
+    std::vector<std::string> shown;
+    for (const auto& message : user.userMessages)
+        shown.push_back(message.prompt);
+    return shown;
+}
 
 constexpr std::int32_t kOk = lib::kMessageAnswerOk;
 constexpr std::int32_t kCancel = lib::kMessageAnswerCancelled;
@@ -82,40 +66,36 @@ protected:
     lib::MethodOutcomes& outcomes() const {
         return dynamic_cast<lib::MethodOutcomes&>(*set->DDKernelExtension());
     }
-    static WorkerDBEntry itemEntry(const DDMenu& menu, const std::string& name) {
-        for (const auto& item : menu.Items())
-            if (item.Reference().Name() == name && item.Entry())
-                return *item.Entry();
-        ADD_FAILURE() << name << " is no bound item";
-        return {};
-    }
     platform::hart::DDVariable stored(const std::string& name) const {
         return set->DDWorkerDB()->ReadObject(var(name))->MakeVariable();
     }
 
     testsupport::SampleDDRegistry registry;
     std::shared_ptr<lib::CDDComponents> set = testsupport::makeSampleOfflineSet();
-    std::shared_ptr<ScriptedUser> user = std::make_shared<ScriptedUser>();
+    std::shared_ptr<testsupport::ScriptedGuiBridge> user =
+        std::make_shared<testsupport::ScriptedGuiBridge>();
 };
 
 TEST_F(MethodOutcomesTest, ARunAnswersTheAbortThatEndedItAndNoneWhenItWentThrough) {
     const struct {
         const char* method;
-        std::deque<std::int32_t> answers;
+        std::deque<testsupport::ScriptedGuiBridge::Reply> answers;
         std::optional<lib::MethodAbort> outcome;
     } rows[] = {
-        {"warn_loop_manual", {kOk}, std::nullopt},
-        {"warn_loop_manual", {kCancel}, lib::MethodAbort{"warn_loop_manual", kLoopManual, true}},
+        {"warn_loop_manual", {{kOk, {}}}, std::nullopt},
+        {"warn_loop_manual",
+         {{kCancel, {}}},
+         lib::MethodAbort{"warn_loop_manual", kLoopManual, true}},
         // Cancelled at its choice, the loop test ends aborted; its abort method, which runs
         // after it and ends aborted on its own (the offline set reaches no device), is another
         // run and does not stand for it.
         {"loop_test",
-         {kOk, kCancel},
+         {{kOk, {}}, {kCancel, {}}},
          lib::MethodAbort{"loop_test", "Choose the analog output level", true}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.method);
-        user->answers = row.answers;
+        user->replies = row.answers;
         WorkerDBEntry context;
         const auto outcome = outcomes().RunMethod({row.method, DDObjectKind::Method}, context);
         ASSERT_EQ(outcome.has_value(), row.outcome.has_value());
@@ -149,7 +129,7 @@ TEST_F(MethodOutcomesTest, AnEditDeclinedAtItsQuestionStoresNothingAndIsAskedAga
         const bool pendingBefore = stored("upper_range_value").ToBeWritten();
         user->objectValues["upper_range_value"] = Variant(900.0f);
 
-        user->answers = {kCancel};
+        user->replies = {{kCancel, {}}};
         WorkerDBEntry entry = itemEntry(*menu, row.item);
         kernel->ExecuteMenu(*menu, entry, /*IsEntered=*/true);
         const auto declined = outcomes().DeclinedEdit(entry.ObjectDefinition());
@@ -157,7 +137,7 @@ TEST_F(MethodOutcomesTest, AnEditDeclinedAtItsQuestionStoresNothingAndIsAskedAga
         EXPECT_TRUE(declined->cancelledByUser);
         EXPECT_EQ(declined->message, kLoopManual);
         kernel->ExecuteMenu(*menu, entry, /*IsEntered=*/false);
-        EXPECT_THAT(user->prompts(), testing::ElementsAre(kLoopManual)) << "nothing after it";
+        EXPECT_THAT(prompts(*user), testing::ElementsAre(kLoopManual)) << "nothing after it";
         EXPECT_DOUBLE_EQ(stored("upper_range_value").Value().toDouble(), before);
         EXPECT_EQ(stored("upper_range_value").ToBeWritten(), pendingBefore);
 
@@ -167,7 +147,7 @@ TEST_F(MethodOutcomesTest, AnEditDeclinedAtItsQuestionStoresNothingAndIsAskedAga
         ASSERT_EQ(user->userMessages.size(), 2U) << "asked again";
         kernel->ExecuteMenu(*menu, entry, /*IsEntered=*/false);
         if (*row.questionAfter)
-            EXPECT_THAT(user->prompts().back(), testing::StartsWith(row.questionAfter));
+            EXPECT_THAT(prompts(*user).back(), testing::StartsWith(row.questionAfter));
         else
             EXPECT_NEAR(stored("upper_range_value").Value().toDouble(), 900.0, 1e-3);
     }
