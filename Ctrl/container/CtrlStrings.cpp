@@ -55,6 +55,9 @@ constexpr lib::StringRow kRows[] = {
     {21512, "DTM builder|de|DTM-Generator"},
     {21600, "Please close the function \"%TITLE%\" first.|de|Bitte zuerst Funktion \"%TITLE%\" "
             "schließen."},
+    {21601, "Set default values|de|Standardwerte setzen"},
+    {21602, "Every value of the data set will be replaced by its default value. Continue?|de|"
+            "Jeder Wert des Datensatzes wird durch seinen Standardwert ersetzt. Fortfahren?"},
 };
 static_assert(lib::sortedById(kRows), "string table rows must be sorted by id, each id once");
 

@@ -359,6 +359,9 @@ private:
     /// Writes the defaults of the DD's up- and download menu (its direct variables) into the
     /// worker database; the host locale gets the user's nation id.
     void setDefaultValues();
+    /// Asks the user whether the default values may replace the data set's; true for OK. Needs
+    /// a bound component set.
+    bool confirmDefaultValues();
     /// Writes the user's nation id (0 when unknown to the query) into "__TSY__HostLocale".
     static void WriteHostLocale(platform::hart::IDDComponents& ComponentSet);
     void openHelp();

@@ -1,12 +1,14 @@
 // The commands of the bottom bar: requests handed to the business object, and help.
 
 #include "Ctrl/container/API32Helpers.h"
+#include "Ctrl/container/CtrlStrings.h"
 #include "Ctrl/container/SmallBarControl.h"
 #include "Ctrl/container/SmallBarControlEvents.h"
 #include "Ctrl/container/TabStrip.h"
 #include "Ctrl/container/ctrlGUIContainer.h"
 #include "Lib/common/FileUtil.h"
 #include "Lib/common/Tools.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/xmlTools.h"
 #include "Lib/jobs/CDDDTMGUI.h"
@@ -47,6 +49,9 @@ constexpr char kFunctionCallTemplate[] =
 constexpr char kBoxTitle[] = "TSYHKV_H__301Ctrl";
 /// The key code the bar reports for Tab.
 constexpr std::int16_t kTabKey = 9;
+/// The question before the default values replace the data set's: its title and its text.
+constexpr std::int32_t kSetDefaultsTitle = 21601;
+constexpr std::int32_t kSetDefaultsQuestion = 21602;
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -214,7 +219,23 @@ void ctrlGUIContainer::WriteHostLocale(platform::hart::IDDComponents& ComponentS
     ComponentSet.DDWorkerDB()->WriteValue(item, Variant(nation));
 }
 
+bool ctrlGUIContainer::confirmDefaultValues() {
+    const auto gui = m_ComponentModel->DDGUI();
+    if (!gui)
+        return false;
+    std::int32_t displayId = lib::kMethodDisplayId;
+    const std::int32_t answer = gui->ShowUserMessage(
+        displayId, lib::kMessageIconQuestion, TranslateText(LoadResString(kSetDefaultsTitle)),
+        TranslateText(LoadResString(kSetDefaultsQuestion)), "", lib::kMessageWaitsForUser, nullptr);
+    ignoreErrors([&] { gui->HideUserMessage(displayId); });
+    // Nobody to ask is no yes either.
+    return answer == lib::kMessageAnswerOk;
+}
+
 void ctrlGUIContainer::setDefaultValues() {
+    // The values of the data set are the user's work: they are replaced only when he says so.
+    if (m_ComponentModel && !confirmDefaultValues())
+        return;
     if (m_ComponentModel) {
         auto& set = *m_ComponentModel;
         const std::string name = lib::Tools().StripMenuName(

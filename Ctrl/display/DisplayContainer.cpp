@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace ctrl {
@@ -253,6 +254,8 @@ void DisplayContainer::SetItemFocus(std::int32_t index) {
 std::int32_t DisplayContainer::GetActiveItem(bool focusedOnly) const {
     if (!focusedOnly)
         return ActiveItem();
+    if (m_keyItem)
+        return indexOf(m_keyItem.data());
     return indexOf(itemOf(QApplication::focusWidget()));
 }
 
@@ -306,11 +309,14 @@ void DisplayContainer::focusChanged(QWidget* previous, QWidget* now) {
         m_items->Item(chosen).SetFocus();
 }
 
-bool DisplayContainer::keyPressed(QKeyEvent& event) {
+bool DisplayContainer::keyPressed(QKeyEvent& event, DisplayItem* item) {
     std::int16_t key = KeyCodes::keyCode(event);
     std::int16_t shift = KeyCodes::shiftState(event);
     if (key == 0 || !m_owner)
         return false;
+    m_keysDown.insert(event.key());
+    const QPointer<DisplayItem> outer = std::exchange(m_keyItem, item);
+    const platform::com::ScopeExit handled([&] { m_keyItem = outer; });
     m_owner->keyDown(*this, key, shift);
     return key == 0;
 }
@@ -319,6 +325,10 @@ void DisplayContainer::keyReleasedIn(DisplayItem& item, QKeyEvent& event) {
     const std::int16_t key = KeyCodes::keyCode(event);
     std::int32_t index = indexOf(&item);
     if (key == 0 || index == 0 || !m_owner)
+        return;
+    const bool wentDownHere =
+        event.isAutoRepeat() ? m_keysDown.contains(event.key()) : m_keysDown.erase(event.key()) > 0;
+    if (!wentDownHere)
         return;
     m_owner->itemKeyUp(*this, index, key, KeyCodes::shiftState(event));
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -73,8 +74,10 @@ public:
     /// Gives item `index` the keyboard focus; ComError kSubscriptOutOfRange (9) when there is
     /// none.
     void SetItemFocus(std::int32_t index);
-    /// With `focusedOnly` the number of the item that has the keyboard focus now, else of the
-    /// item that had it last (ActiveItem); 0 when there is none.
+    /// With `focusedOnly` the number of the item that has the keyboard focus now (while a key
+    /// that went down in an item is handled, that item: it has the focus of its window even
+    /// where the application has no active window), else of the item that had it last
+    /// (ActiveItem); 0 when there is none.
     std::int32_t GetActiveItem(bool focusedOnly) const;
     /// The number of the item that had the keyboard focus last; 0 when none or removed.
     std::int32_t ActiveItem() const;
@@ -92,8 +95,12 @@ public:
 
     // Reports of the page's items and buttons.
 
-    /// A key went down in an item or on a button; true when the owner's listener took it.
-    bool keyPressed(QKeyEvent& event);
+    /// A key went down in `item`, or on a button or the page (nullptr); true when the owner's
+    /// listener took it.
+    bool keyPressed(QKeyEvent& event, DisplayItem* item = nullptr);
+    /// A key went up in `item`: reported when it went down on this page. The release of a key
+    /// pressed elsewhere (in a dialog that closed on it, handing the focus back) is no key the
+    /// user pressed here.
     void keyReleasedIn(DisplayItem& item, QKeyEvent& event);
     void pressedIn(DisplayItem& item);
     void menuChosenIn(DisplayItem& item, std::int32_t entry);
@@ -147,6 +154,10 @@ private:
     std::unique_ptr<DisplayButtons> m_buttons;
     QMetaObject::Connection m_focusWatch;
     QPointer<DisplayItem> m_activeItem;
+    /// The keys that went down on the page and are not up yet.
+    std::set<int> m_keysDown;
+    /// The item a key went down in, while the key is handled.
+    QPointer<DisplayItem> m_keyItem;
     QPointer<DisplayTooltip> m_tooltip;
 };
 

@@ -54,7 +54,7 @@ void DisplayItem::watch(QWidget& widget, bool reportPress) {
 bool DisplayItem::inputEvent(QObject& /*watched*/, QEvent& event, bool reportPress) {
     switch (event.type()) {
     case QEvent::KeyPress:
-        return m_page.keyPressed(static_cast<QKeyEvent&>(event));
+        return m_page.keyPressed(static_cast<QKeyEvent&>(event), this);
     case QEvent::KeyRelease:
         m_page.keyReleasedIn(*this, static_cast<QKeyEvent&>(event));
         return false;

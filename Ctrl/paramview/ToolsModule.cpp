@@ -124,6 +124,8 @@ void requireKernel(const std::shared_ptr<IDDKernel>& kernel, const std::string& 
 
 bool mayTakeFocus(const WorkerDBEntry& entry) {
     switch (entry.ObjectDefinition().Kind()) {
+    case DDObjectKind::Menu:
+        return entry.MakeMenu().Valid();
     case DDObjectKind::Method:
         return entry.MakeMethod().Valid();
     case DDObjectKind::Variable:
@@ -403,7 +405,8 @@ void UpdateControl(DisplayItem& item, const WorkerDBEntry& entry, lib::IGuiCtrl*
     item.SetTag(EntryTag::wrap(entry));
     switch (kind) {
     case DDObjectKind::Menu:
-        updateAction(item, entry, /*visible=*/true, /*enabling=*/false);
+        // A sub-menu the DD marks invalid is not offered, as an invalid method or variable.
+        updateAction(item, entry, entry.MakeMenu().Valid(), /*enabling=*/false);
         return;
     case DDObjectKind::EditDisplay:
         updateAction(item, entry, /*visible=*/true, /*enabling=*/true);

@@ -213,8 +213,10 @@ void ExecuteItemAction(platform::hart::IDDComponents& set, lib::IGuiCtrl* view,
 /// Ends the running edit (EndItemEdit), then starts editing item `item` of page `page`: a valid,
 /// writable variable is entered in the kernel and its text selected; a read-only one becomes the
 /// current item without a kernel call; an invalid one moves the focus to the page's first valid
-/// item and no edit runs.
-void StartItemEdit(platform::hart::IDDComponents& set, QPointer<DisplayItemPart>& current,
+/// item and no edit runs. Answers false when the user declined the edit as it was entered (a
+/// question of its pre-edit actions cancelled, or the DD refused): then no edit runs, nothing is
+/// stored, and the item shows what the data set holds; true in every other case.
+bool StartItemEdit(platform::hart::IDDComponents& set, QPointer<DisplayItemPart>& current,
                    TSYDisplayStack& stack, std::int32_t page, std::int32_t item,
                    lib::IGuiCtrl* view, bool write);
 

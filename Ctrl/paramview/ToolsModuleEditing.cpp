@@ -12,6 +12,7 @@
 #include "Ctrl/paramview/PageObject.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "Lib/common/interfaces/IGuiCtrl.h"
+#include "Lib/common/interfaces/MethodOutcomes.h"
 #include "platform/com/ScopeExit.h"
 #include "platform/hart/DDEditDisplay.h"
 #include "platform/hart/DDMenu.h"
@@ -62,6 +63,13 @@ void executeEditDisplay(IDDKernel& kernel, const DisplayContainer& page, const W
                         bool entered) {
     DDEditDisplay display = PageObject::editDisplayOf(page);
     kernel.ExecuteEditDisplay(display, entry, entered);
+}
+
+// Whether the user declined the edit of `item` as it was entered last: the kernel ran its
+// pre-edit actions, and one of them ended aborted.
+bool editDeclined(IDDKernel& kernel, const DDObjectRef& item) {
+    auto* outcomes = dynamic_cast<lib::MethodOutcomes*>(&kernel);
+    return outcomes && outcomes->DeclinedEdit(item).has_value();
 }
 
 // Stores `object` under its name, keeping the stored entry's bookkeeping.
@@ -149,22 +157,23 @@ void ExecuteItemAction(platform::hart::IDDComponents& set, lib::IGuiCtrl* view,
     }
 }
 
-void StartItemEdit(platform::hart::IDDComponents& set, QPointer<DisplayItemPart>& current,
+bool StartItemEdit(platform::hart::IDDComponents& set, QPointer<DisplayItemPart>& current,
                    TSYDisplayStack& stack, std::int32_t page, std::int32_t item,
                    lib::IGuiCtrl* view, bool write) {
     EndItemEdit(set, current, stack, view, write);
     DisplayContainer& container = stack.Page(page);
-    auto* part = dynamic_cast<DisplayItemPart*>(&container.Items().Item(item));
+    const QPointer<DisplayItemPart> part =
+        dynamic_cast<DisplayItemPart*>(&container.Items().Item(item));
     std::optional<WorkerDBEntry> entry = EntryTag::copyOf(container.Items().Item(item).Tag());
     if (!part || !entry || entry->ObjectDefinition().Kind() != DDObjectKind::Variable)
-        return;
+        return true;
     if (!entry->MakeVariable().Valid()) {
         FocusFirstValidItem(container);
-        return;
+        return true;
     }
     current = part;
     if (part->ParamState() & DisplayItemPart::kReadOnly)
-        return;
+        return true;
     const auto kernel = kernelOf(set);
     switch (PageObject::kindOf(container)) {
     case DDObjectKind::EditDisplay:
@@ -179,8 +188,18 @@ void StartItemEdit(platform::hart::IDDComponents& set, QPointer<DisplayItemPart>
     default:
         break;
     }
+    if (editDeclined(*kernel, entry->ObjectDefinition())) {
+        // The user declined the edit before it began: none runs, and the item shows what the
+        // data set holds, not what may have been typed into it meanwhile.
+        current = nullptr;
+        if (const auto stored = databaseOf(set)->ReadObject(entry->ObjectDefinition());
+            stored && part)
+            UpdateControl(*part, *stored, view, /*force=*/true);
+        return false;
+    }
     if (current)
         current->SetSelection(0, -1);
+    return true;
 }
 
 void EndItemEdit(platform::hart::IDDComponents& set, QPointer<DisplayItemPart>& current,
@@ -323,7 +342,8 @@ void ExecuteWriteAsOneItem(platform::hart::IDDComponents& set, DisplayContainer&
                        "the worker database holds no " +
                            editItem.Entry()->ObjectDefinition().Name());
     platform::hart::DDWriteAsOne group = stored->MakeWriteAsOne();
-    if (entered && !group.Open()) {
+    const bool opens = entered && !group.Open();
+    if (opens) {
         // Entering a group's item stores the group as it is given: given open, it opens.
         WorkerDBEntry opened = *stored;
         opened.MakeWriteAsOne().SetOpen(true);
@@ -334,6 +354,12 @@ void ExecuteWriteAsOneItem(platform::hart::IDDComponents& set, DisplayContainer&
         return;
     platform::hart::DDVariable variable = tag->MakeVariable();
     kernel->ExecuteWriteAsOne(group, variable, entered);
+    if (opens && editDeclined(*kernel, tag->ObjectDefinition())) {
+        // The edit that would have opened the group was declined: the group stays as it was.
+        database->WriteObject(*stored);
+        enableItems(page, nullptr);
+        return;
+    }
     enableItems(page, !group.Open() || group.AllChecked() ? nullptr : &groupKey);
 }
 

@@ -28,6 +28,8 @@
 
 #include <QApplication>
 
+#include <utility>
+
 namespace ctrl {
 
 namespace {
@@ -386,6 +388,10 @@ void ctrlStdParam::onItemGotFocus(std::int32_t page, std::int32_t item) {
         focused.SetFocus();
         return;
     }
+    // The focus comes back to the item whose edit the user just declined as its question
+    // closes: that is no new try.
+    if (!m_CurrentItem && m_DeclinedItem && m_DeclinedItem.data() == &focused)
+        return;
     if (!held) {
         ignoreErrors([&] {
             if (m_CurrentItem)
@@ -398,8 +404,7 @@ void ctrlStdParam::onItemGotFocus(std::int32_t page, std::int32_t item) {
     held = guard();
     setActiveCtrl(&m_StackObj->Page(page).Items().Item(item));
     if (held) {
-        ToolsModule::StartItemEdit(*held, m_CurrentItem, *m_StackObj, page, item, this,
-                                   writesOnLeaving());
+        startEdit(*held, page, item, writesOnLeaving());
         // Entering an item of a menu page the kernel did not show last starts that menu again.
         const auto shown = PageObject::of(m_StackObj->Page(page));
         if (shown && shown->Definition().Kind() == DDObjectKind::Menu &&
@@ -437,8 +442,15 @@ void ctrlStdParam::onKeyDown(std::int32_t page, std::int16_t& key, std::int16_t&
     m_KeyDownSeen = true;
     const std::int32_t index =
         m_KeyFromItem ? m_KeyItemIndex : m_StackObj->Page(page).GetActiveItem(true);
-    if (!m_CurrentItem && index > 0)
-        onItemGotFocus(page, index);
+    if (!m_CurrentItem && index > 0) {
+        // In the item of a declined edit only Enter tries the edit again, asking again.
+        const bool declinedHere =
+            m_DeclinedItem && m_DeclinedItem.data() == &m_StackObj->Page(page).Items().Item(index);
+        if (declinedHere && key == KeyCodes::kEnter && shift == 0)
+            m_DeclinedItem = nullptr;
+        if (!declinedHere || !m_DeclinedItem)
+            onItemGotFocus(page, index);
+    }
     if (shift != 0)
         return;
     switch (key) {
@@ -485,7 +497,7 @@ void ctrlStdParam::onEnter(std::int32_t page, std::int32_t index, std::int16_t& 
     m_CurrentItem->SetTag(EntryTag::wrap(*entry));
     // Enter writes in any online view, synchronous or not.
     ToolsModule::EndItemEdit(*held, m_CurrentItem, *m_StackObj, this, m_IsOnline);
-    ToolsModule::StartItemEdit(*held, m_CurrentItem, *m_StackObj, page, index, this, m_IsOnline);
+    startEdit(*held, page, index, m_IsOnline);
     if (m_CurrentItem) {
         m_StackObj->Page(page).SetItemFocus(index);
         if (const auto stored = database->ReadObject(definition))
@@ -593,6 +605,25 @@ void ctrlStdParam::signalObservedDataChange() const {
 void ctrlStdParam::setActiveCtrl(DisplayItem* item) const {
     if (const auto holder = std::dynamic_pointer_cast<ActiveCtrlHolder>(container()))
         holder->SetActiveCtrl(item ? std::make_shared<ActiveControlRef>(item) : nullptr);
+}
+
+void ctrlStdParam::startEdit(platform::hart::IDDComponents& set, std::int32_t page,
+                             std::int32_t item, bool write) {
+    const QPointer<DisplayItem> entered = &m_StackObj->Page(page).Items().Item(item);
+    if (entered != m_DeclinedItem.data())
+        forgetDeclinedItem();
+    if (!ToolsModule::StartItemEdit(set, m_CurrentItem, *m_StackObj, page, item, this, write))
+        m_DeclinedItem = dynamic_cast<DisplayItemPart*>(entered.data());
+}
+
+void ctrlStdParam::forgetDeclinedItem() {
+    const QPointer<DisplayItemPart> declined = std::exchange(m_DeclinedItem, nullptr);
+    ignoreErrors([&] {
+        if (!declined || !declined->ValueChanged())
+            return;
+        if (const auto entry = EntryTag::copyOf(declined->Tag()))
+            ToolsModule::UpdateControl(*declined, *entry, this, /*force=*/true);
+    });
 }
 
 bool ctrlStdParam::observes() const {

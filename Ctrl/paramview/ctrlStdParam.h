@@ -193,6 +193,13 @@ private:
     void setActiveCtrl(DisplayItem* item) const;
     /// Whether the top page takes part in refresh and observation: online, shown, with a page.
     bool observes() const;
+    /// StartItemEdit for item `item` of page `page`, which notes the item when the user
+    /// declines its edit.
+    void startEdit(platform::hart::IDDComponents& set, std::int32_t page, std::int32_t item,
+                   bool write);
+    /// Forgets the item of a declined edit; what was typed into it since is dropped, so that it
+    /// shows what the data set holds.
+    void forgetDeclinedItem();
 
     platform::ui::Controls m_controls;
     platform::ui::Extender* m_StackHost = nullptr;
@@ -207,6 +214,10 @@ private:
     bool m_LockUpdate = false;
     bool m_Enabled = true;
     QPointer<DisplayItemPart> m_CurrentItem;
+    /// The item whose edit the user declined as it was entered (a question before the edit
+    /// cancelled), until another item is entered: the focus it gets back as the question closes
+    /// starts no edit, and only Enter in it tries the edit again.
+    QPointer<DisplayItemPart> m_DeclinedItem;
     std::optional<platform::hart::DDObjectRef> m_LastMenuRef;
     bool m_KeyDownSeen = false;
     bool m_KeyFromItem = false;

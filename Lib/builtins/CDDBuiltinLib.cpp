@@ -55,7 +55,8 @@ CDDBuiltinLib::~CDDBuiltinLib() {
     if (m_IsAbort)
         ignoreErrors([&] {
             if (const auto set = std::dynamic_pointer_cast<CDDComponents>(m_ComponentModel))
-                set->NoteAbortedRun(m_CurrentMethodName, m_LastPrompt, m_LastPromptCancelled);
+                set->NoteAbortedRun(m_MethodRun, MethodAbort{m_CurrentMethodName, m_LastPrompt,
+                                                             m_LastPromptCancelled});
         });
     if (m_DisplayId != 0)
         ignoreErrors([&] { GuiBridge()->HideUserMessage(m_DisplayId); });
@@ -111,6 +112,9 @@ platform::hart::DDObjectCollection CDDBuiltinLib::AbortMethodsList() {
 
 void CDDBuiltinLib::Initialize(const WorkerDBEntry& CurrentObject,
                                const std::string& CurrentMethodName) {
+    // The run this object serves is the one under way as it is made for it.
+    if (const auto set = std::dynamic_pointer_cast<CDDComponents>(m_ComponentModel))
+        m_MethodRun = set->CurrentMethodRun();
     m_CurrentObject = CurrentObject;
     if (CurrentObject.ObjectDefinition().Kind() == DDObjectKind::Variable)
         m_CurrentObject = WorkerDB()->ReadObject(CurrentObject.ObjectDefinition());

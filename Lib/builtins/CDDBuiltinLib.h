@@ -270,6 +270,8 @@ protected:
     RefCollection m_TouchedVariables;
     std::optional<WorkerDBEntry> m_CurrentObject;
     std::string m_CurrentMethodName;
+    /// The component set's record of the run this object serves; 0 for none.
+    std::uint64_t m_MethodRun = 0;
     /// Prompt values of the method state; created when first needed.
     std::shared_ptr<PromptValueList> m_PromptValues;
     /// Id of the message shown last; 0 when none was shown.

@@ -13,6 +13,8 @@
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/hart/KernelInformation.h"
 
+#include <algorithm>
+
 namespace lib {
 
 using platform::com::CreateObjectAs;
@@ -138,6 +140,33 @@ CDDComponents::DDBuiltinLib(const platform::hart::WorkerDBEntry& CurrentObject,
     builtins->SetComponentModel(shared_from_this());
     builtins->Initialize(CurrentObject, CurrentMethodName);
     return builtins;
+}
+
+std::uint64_t CDDComponents::BeginMethodRun() {
+    m_openRuns.emplace_back(++m_lastRun, std::nullopt);
+    return m_lastRun;
+}
+
+std::uint64_t CDDComponents::CurrentMethodRun() const noexcept {
+    return m_openRuns.empty() ? 0 : m_openRuns.back().first;
+}
+
+void CDDComponents::NoteAbortedRun(std::uint64_t run, MethodAbort abort) {
+    for (auto& [id, outcome] : m_openRuns)
+        if (id == run)
+            outcome = std::move(abort);
+}
+
+std::optional<MethodAbort> CDDComponents::EndMethodRun(std::uint64_t run) {
+    // Found by its id rather than taken from the end: a run whose caller failed before it could
+    // end it must not take a later run's outcome.
+    const auto found = std::find_if(m_openRuns.begin(), m_openRuns.end(),
+                                    [&](const auto& open) { return open.first == run; });
+    if (found == m_openRuns.end())
+        return std::nullopt;
+    std::optional<MethodAbort> outcome = std::move(found->second);
+    m_openRuns.erase(found);
+    return outcome;
 }
 
 void CDDComponents::Upload(const std::optional<platform::hart::DDObjectRef>& Definition) {

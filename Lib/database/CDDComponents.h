@@ -1,14 +1,17 @@
 #pragma once
 
 #include "Lib/common/PlatformNames.h"
+#include "Lib/common/interfaces/MethodOutcomes.h"
 #include "platform/hart/IDDComponents.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace lib {
 
@@ -119,30 +122,24 @@ public:
     /// names and the flag stay. Never raises; a second call does nothing.
     void PrepareTermination() noexcept;
 
-    /// The method runs of one method that ended aborted: how many, and the last message the
-    /// latest of them showed its user (empty when it showed none).
-    struct AbortedRuns {
-        std::uint64_t count = 0;
-        std::string lastMessage;
-        /// The latest of them ended because its user cancelled that message.
-        bool cancelledByUser = false;
-    };
-    /// The builtin object of a run of `method` that ended aborted reports it here when the run
-    /// ends, so that the kernel can tell an action that refused from one that went through: the
-    /// DD's method body returns normally either way. Kept by method, since a run may start other
-    /// runs (a method called by name, the abort methods) whose ends come in between.
-    void NoteAbortedRun(const std::string& method, std::string message,
-                        bool cancelledByUser = false) {
-        auto& runs = m_abortedRuns[method];
-        ++runs.count;
-        runs.lastMessage = std::move(message);
-        runs.cancelledByUser = cancelledByUser;
-    }
-    /// The aborted runs of `method` so far; none for a method that never ended aborted.
-    AbortedRuns AbortedRunsOf(const std::string& method) const {
-        const auto found = m_abortedRuns.find(method);
-        return found == m_abortedRuns.end() ? AbortedRuns{} : found->second;
-    }
+    /// Method runs are recorded while they run, so that each learns how it ended: a DD's method
+    /// body returns normally whether its run went through or ended aborted, and only the builtin
+    /// object that served the run knows. Runs nest (a method started by another one, the abort
+    /// methods of a run), and a nested run ends before the run that started it.
+    ///
+    /// Opens the record of a run that starts now and answers its id (never 0). The builtin
+    /// objects the set makes until that run ends belong to it, unless a run started meanwhile
+    /// holds them.
+    std::uint64_t BeginMethodRun();
+    /// The run that a builtin object made now belongs to: the innermost open one; 0 when no run
+    /// is open.
+    std::uint64_t CurrentMethodRun() const noexcept;
+    /// The builtin object of run `run` reports that the run ended aborted; a report for a run
+    /// whose record is closed (or for 0) is dropped.
+    void NoteAbortedRun(std::uint64_t run, MethodAbort abort);
+    /// Closes the record of `run` and answers how the run ended: the abort its builtin object
+    /// reported, nullopt when the run went through.
+    std::optional<MethodAbort> EndMethodRun(std::uint64_t run);
 
 private:
     std::shared_ptr<platform::hart::IDDKernel> m_DDKernel;
@@ -158,7 +155,9 @@ private:
     std::string m_UpDownloadMenuName;
     bool m_IsSynchronized = false;
     std::string m_DDBuitlinLibName;
-    std::unordered_map<std::string, AbortedRuns> m_abortedRuns;
+    /// The open method runs, innermost last: each run's id and the abort reported for it.
+    std::vector<std::pair<std::uint64_t, std::optional<MethodAbort>>> m_openRuns;
+    std::uint64_t m_lastRun = 0;
 };
 
 } // namespace lib

@@ -660,7 +660,7 @@ void clsParameters::ApplyImport(const Import& import) {
     const auto editKernel = std::dynamic_pointer_cast<CHARTKernel>(kernel);
     // Runs the variable's pre- or post-edit actions; why they cancelled the edit, when they did.
     const auto runActions = [&](const DDObjectRef& reference,
-                                bool pre) -> std::optional<CHARTKernel::ActionRefusal> {
+                                bool pre) -> std::optional<MethodAbort> {
         const auto entry = database->ReadObject(reference);
         if (!entry)
             return std::nullopt;
@@ -673,13 +673,13 @@ void clsParameters::ApplyImport(const Import& import) {
     };
     // An action that ends aborted (its user cancelled its prompt, or the DD refused) cancels
     // the edit: the value is not taken, and the import stops there.
-    const auto cancelEdit = [&](const DDObjectRef& reference,
-                                const CHARTKernel::ActionRefusal& refusal) {
-        throw ComError(platform::com::E_ABORT, kSource,
-                       "VARIABLE " + reference.Name() +
-                           (refusal.cancelledByUser
-                                ? ": the edit was cancelled at the prompt '" + refusal.reason + "'"
-                                : ": the edit was refused: " + refusal.reason));
+    const auto cancelEdit = [&](const DDObjectRef& reference, const MethodAbort& refusal) {
+        throw ComError(
+            platform::com::E_ABORT, kSource,
+            "VARIABLE " + reference.Name() +
+                (refusal.cancelledByUser
+                     ? ": the edit was cancelled at the prompt '" + refusal.reason() + "'"
+                     : ": the edit was refused: " + refusal.reason()));
     };
     const auto markModified = [&] {
         modFDTDataModel::SetDataSetState(components, modFDTDataModel::dsValidModified);

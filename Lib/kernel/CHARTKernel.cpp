@@ -1012,6 +1012,16 @@ std::optional<WorkerDBEntry> CHARTKernel::ReadCollectionMember(const DDCollectio
 // ---- actions and methods ---------------------------------------------------------------------
 
 void CHARTKernel::ExecuteMethod(const DDObjectRef& Mthd, WorkerDBEntry& Obj, bool& InAbort) {
+    runMethod(Mthd, Obj, InAbort);
+}
+
+std::optional<MethodAbort> CHARTKernel::RunMethod(const DDObjectRef& Mthd, WorkerDBEntry& Obj) {
+    bool inAbort = false;
+    return runMethod(Mthd, Obj, inAbort);
+}
+
+std::optional<MethodAbort> CHARTKernel::runMethod(const DDObjectRef& Mthd, WorkerDBEntry& Obj,
+                                                  bool& InAbort) {
     noteUnrecordable();
     auto scope = openScope("IDDKernel_ExecuteMethod");
     scope.Line("> Mthd: ", Mthd);
@@ -1019,10 +1029,19 @@ void CHARTKernel::ExecuteMethod(const DDObjectRef& Mthd, WorkerDBEntry& Obj, boo
     scope.Line(std::string("> InAbort: ") + (InAbort ? "True" : "False"));
     scope.Break();
 
+    std::optional<MethodAbort> aborted;
     const auto method = GetMethod(Mthd);
     if (method && method->Valid()) {
         const std::shared_ptr<platform::hart::IDDKernel> self = shared_from_this();
         const auto set = components("IDDKernel.ExecuteMethod");
+        // A method body returns normally when its run is aborted; the builtin object that
+        // served the run tells the set so when it ends, on the record opened here.
+        const auto recorder = std::dynamic_pointer_cast<CDDComponents>(set);
+        const std::uint64_t run = recorder ? recorder->BeginMethodRun() : 0;
+        const ScopeExit ended([&] {
+            if (recorder)
+                aborted = recorder->EndMethodRun(run);
+        });
         // The DD library is handed every name, the host's own methods included; the host model
         // runs only those, after the DD body returned normally.
         dataModel("IDDKernel.ExecuteMethod")
@@ -1034,48 +1053,37 @@ void CHARTKernel::ExecuteMethod(const DDObjectRef& Mthd, WorkerDBEntry& Obj, boo
         gui("IDDKernel.ExecuteMethod")->ObjectError(entry, kMethodNotValid);
     }
     scope.Exit(1);
+    return aborted;
 }
 
 void CHARTKernel::ExecuteActions(const DDObjectCollection& Request, const WorkerDBEntry& Obj) {
     runActions(Request, Obj);
 }
 
-std::optional<CHARTKernel::ActionRefusal>
-CHARTKernel::ExecuteEditActions(const DDObjectCollection& Request, const WorkerDBEntry& Obj) {
+std::optional<MethodAbort> CHARTKernel::ExecuteEditActions(const DDObjectCollection& Request,
+                                                           const WorkerDBEntry& Obj) {
     return runActions(Request, Obj);
 }
 
 template <class Context>
-std::optional<CHARTKernel::ActionRefusal> CHARTKernel::runActions(const DDObjectCollection& Request,
-                                                                  const Context& Obj) {
+std::optional<MethodAbort> CHARTKernel::runActions(const DDObjectCollection& Request,
+                                                   const Context& Obj) {
     noteUnrecordable();
     auto scope = openScope("IDDKernel_ExecuteActions");
     scope.Line("> Req: " + listTraceText(Request, scope.InfoLevel()));
     scope.Line("> Obj: ", Obj);
     scope.Break();
 
-    std::optional<ActionRefusal> aborted;
+    std::optional<MethodAbort> aborted;
     // One context for the whole list: a method that replaces it hands its replacement on to
     // the methods after it. Most lists are empty, and an empty one needs no entry.
     if (Request.Count() > 0) {
-        // A method body returns normally when its run is aborted; the run's builtin object tells
-        // the set so when it ends.
-        const auto set = std::dynamic_pointer_cast<CDDComponents>(m_ComponentModel.lock());
         WorkerDBEntry context(Obj);
         for (const auto& method : Request) {
-            const auto before = set ? set->AbortedRunsOf(method.Name()).count : 0;
             bool inAbort = false;
-            ExecuteMethod(method, context, inAbort);
-            if (!set)
-                continue;
-            if (const auto after = set->AbortedRunsOf(method.Name()); after.count != before) {
-                // The methods after an aborted one counted on it: the list ends here.
-                aborted = ActionRefusal{after.lastMessage.empty()
-                                            ? "the DD's method " + method.Name() + " refused it"
-                                            : after.lastMessage,
-                                        after.cancelledByUser};
+            // The methods after an aborted one counted on it: the list ends here.
+            if ((aborted = runMethod(method, context, inAbort)))
                 break;
-            }
         }
     }
     scope.Exit(1);
@@ -1103,9 +1111,9 @@ void CHARTKernel::executeItemActions(const char* traceName, const DDDataItemList
             // reach the device. The value stays as the user set it, still to be written, and
             // carries the reason for whoever reports the write.
             workerDB(traceName + 10)
-                ->SetVariableError(variable->Definition(), kErrorRefusedByDD, refused->reason);
+                ->SetVariableError(variable->Definition(), kErrorRefusedByDD, refused->reason());
             throw ComError(platform::com::E_ABORT, std::string(kSource) + "." + (traceName + 10),
-                           variable->Definition().Name() + ": " + refused->reason);
+                           variable->Definition().Name() + ": " + refused->reason());
         }
     }
     scope.Exit(1);

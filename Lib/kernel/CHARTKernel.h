@@ -2,6 +2,7 @@
 
 #include "Lib/common/PlatformNames.h"
 #include "Lib/common/interfaces/HartEnums.h"
+#include "Lib/common/interfaces/MethodOutcomes.h"
 #include "Lib/database/ArrayCommandsTarget.h"
 #include "Lib/kernel/AttributeRecords.h"
 #include "Lib/kernel/CommandIndex.h"
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace platform::hart {
@@ -50,6 +52,7 @@ inline constexpr std::string_view ProgID_CHARTKernel = "TSYHKV_H__301Lib.CHARTKe
 class CHARTKernel : public platform::hart::IDDKernel,
                     public platform::hart::IDDKernel2,
                     public ArrayCommandsTarget,
+                    public MethodOutcomes,
                     public std::enable_shared_from_this<CHARTKernel> {
 public:
     using DDObjectRef = platform::hart::DDObjectRef;
@@ -251,18 +254,15 @@ public:
     /// AsyncReadVariable that answers the transaction it started (nullptr when it started
     /// none), so that the caller can wait for that transaction's end.
     std::shared_ptr<platform::hart::DDTransactionDef> AsyncReadVariableEx(const DDObjectRef& Def);
-    /// Why an action list ended early: a method's run ended aborted.
-    struct ActionRefusal {
-        /// The last message the run showed; else a text naming the method.
-        std::string reason;
-        /// The run's user cancelled that message (rather than the DD refusing by itself).
-        bool cancelledByUser = false;
-    };
-    /// ExecuteActions that tells how the list ended: the refusal when a method's run ended
+    /// ExecuteActions that tells how the list ended: the abort of the method whose run ended
     /// aborted, which ends the list there; nullopt when every method ran through. For an edit
-    /// that such a refusal cancels.
-    std::optional<ActionRefusal> ExecuteEditActions(const DDObjectCollection& Request,
-                                                    const WorkerDBEntry& Obj);
+    /// that such an abort cancels.
+    std::optional<MethodAbort> ExecuteEditActions(const DDObjectCollection& Request,
+                                                  const WorkerDBEntry& Obj);
+
+    // MethodOutcomes
+    std::optional<MethodAbort> RunMethod(const DDObjectRef& Mthd, WorkerDBEntry& Obj) override;
+    std::optional<MethodAbort> DeclinedEdit(const DDObjectRef& Item) override;
 
     /// The instance's audit-trail manager; nullptr (the default) means audit mode 0.
     void SetAuditTrail(std::shared_ptr<IKernelAuditTrail> auditTrail) {
@@ -374,7 +374,21 @@ private:
     /// whose run ended aborted ends the list: answers why (the last message the run showed),
     /// nullopt when every method ran through.
     template <class Context>
-    std::optional<ActionRefusal> runActions(const DDObjectCollection& Request, const Context& Obj);
+    std::optional<MethodAbort> runActions(const DDObjectCollection& Request, const Context& Obj);
+    /// ExecuteMethod that answers how the run ended: its abort, nullopt when it went through.
+    std::optional<MethodAbort> runMethod(const DDObjectRef& Mthd, WorkerDBEntry& Obj,
+                                         bool& InAbort);
+    /// Enters the item `name` for editing (a variable or an edit display), unless it is the
+    /// item entered last: `prepare` runs first, then the pre-edit actions `preEdit` (none for
+    /// nullptr: an item that is only shown) with the context `Obj`. When they end aborted the
+    /// user declined the edit: the abort is kept for DeclinedEdit and the item does not count as
+    /// entered, so that entering it again asks again. Answers false for a declined edit.
+    template <class Prepare>
+    bool enterEditItem(const std::string& name, const DDObjectCollection* preEdit,
+                       const WorkerDBEntry& Obj, Prepare&& prepare);
+    /// Whether the edit of the item `name` was declined when it was entered last: its leaving
+    /// then stores nothing and runs no post-edit actions.
+    bool editDeclined(const std::string& name) const;
     /// Runs the action list that `actions` picks of every variable item that is not INFO. With
     /// `refuseOnAbort`, a list that ends aborted marks its variable with kErrorRefusedByDD and
     /// the reason, and raises E_ABORT: the transaction must not go on.
@@ -502,6 +516,8 @@ private:
     DDObjectCollection m_RelationList;
     bool m_RecursionMode = false;
     std::string m_CurrentEditItemName;
+    /// The item entered last whose pre-edit actions ended aborted, and that abort.
+    std::optional<std::pair<std::string, MethodAbort>> m_DeclinedEdit;
     bool m_DisableRefreshRelations = false;
     bool m_DisableUnitRelations = false;
     bool m_WriteAllVariablesAfterEdit = false;

@@ -91,6 +91,37 @@ std::string CHARTKernel::menuPath(const DDMenu& Menu, const std::string& label) 
     return CompatLanguageText(Menu.Label(), language) + "\\" + CompatLanguageText(label, language);
 }
 
+template <class Prepare>
+bool CHARTKernel::enterEditItem(const std::string& name, const DDObjectCollection* preEdit,
+                                const WorkerDBEntry& Obj, Prepare&& prepare) {
+    // Entering the item entered last is a repeated focus, not a new edit.
+    if (name == m_CurrentEditItemName)
+        return true;
+    m_CurrentEditItemName = name;
+    m_DeclinedEdit.reset();
+    prepare();
+    if (!preEdit)
+        return true;
+    if (auto aborted = runActions(*preEdit, Obj)) {
+        // The user cancelled a question before the edit (or the DD refused it): the edit does
+        // not begin, and the next try asks again.
+        m_CurrentEditItemName.clear();
+        m_DeclinedEdit.emplace(name, std::move(*aborted));
+        return false;
+    }
+    return true;
+}
+
+bool CHARTKernel::editDeclined(const std::string& name) const {
+    return m_DeclinedEdit && m_DeclinedEdit->first == name;
+}
+
+std::optional<MethodAbort> CHARTKernel::DeclinedEdit(const DDObjectRef& Item) {
+    if (!editDeclined(Item.Name()))
+        return std::nullopt;
+    return m_DeclinedEdit->second;
+}
+
 // ---- menus -----------------------------------------------------------------------------------
 
 std::optional<DDMenu> CHARTKernel::resolveMenuItems(bool readFromDevice,
@@ -167,19 +198,19 @@ void CHARTKernel::enterSubMenu(const DDObjectRef& reference, bool readOnly, bool
 void CHARTKernel::enterMenuVariable(const DDObjectRef& reference, bool readOnly,
                                     WorkerDBEntry& Obj) {
     DDVariable& variable = Obj.MakeVariable();
-    const std::string& name = variable.Definition().Name();
-    // Entering the item entered last is a repeated focus, not a new edit.
-    if (name == m_CurrentEditItemName)
-        return;
-    m_CurrentEditItemName = name;
-    if (const auto read = ReadVariable(reference))
-        variable.TakeOver(*read);
-    if (!readOnly)
-        ExecuteActions(variable.PreEditActions(), Obj);
+    const std::string name = variable.Definition().Name();
+    // A read-only item is shown, not edited: it has no pre-edit actions to run.
+    enterEditItem(name, readOnly ? nullptr : &variable.PreEditActions(), Obj, [&] {
+        if (const auto read = ReadVariable(reference))
+            variable.TakeOver(*read);
+    });
 }
 
 void CHARTKernel::commitMenuVariable(const DDMenu& Menu, WorkerDBEntry& Obj) {
     const DDObjectRef definition = Obj.ObjectDefinition();
+    // The user declined this edit before it began: whatever a view holds is nobody's entry.
+    if (editDeclined(definition.Name()))
+        return;
     const auto db = workerDB("IDDKernel.ExecuteMenu");
     const auto bridge = gui("IDDKernel.ExecuteMenu");
     const Variant value = bridge->GetObjectValue(Obj);
@@ -322,7 +353,10 @@ void CHARTKernel::ExecuteMenu(const DDMenu& Menu, WorkerDBEntry& Obj, bool IsEnt
             if (const auto display = StartEditDisplay(reference))
                 Obj.MakeEditDisplay().TakeOver(*display);
         } else {
-            ExecuteActions(Obj.MakeEditDisplay().PostEditActions(), Obj);
+            // An edit display whose edit the user declined was never opened: nothing to return
+            // from, and no question after it.
+            if (!editDeclined(Obj.ObjectDefinition().Name()))
+                ExecuteActions(Obj.MakeEditDisplay().PostEditActions(), Obj);
             gui("IDDKernel.ExecuteMenu")->HideObject(Obj);
         }
         break;
@@ -403,9 +437,10 @@ std::optional<DDEditDisplay> CHARTKernel::StartEditDisplay(const DDObjectRef& De
         }
     }
     const WorkerDBEntry entry = databaseEntry(*display);
-    if (display->Definition().Name() != m_CurrentEditItemName) {
-        m_CurrentEditItemName = display->Definition().Name();
-        ExecuteActions(display->PreEditActions(), entry);
+    // Declined before it opened, the edit display is not shown.
+    if (!enterEditItem(display->Definition().Name(), &display->PreEditActions(), entry, [] {})) {
+        scope.Return(*display, 3);
+        return display;
     }
     bridge->ShowObject(entry);
     scope.Return(*display, 3);
@@ -451,13 +486,11 @@ void CHARTKernel::ExecuteEditDisplay(DDEditDisplay& EditDisplay, const WorkerDBE
         DDVariable& variable = context.MakeVariable();
         const DDObjectRef definition = variable.Definition();
         if (IsEntered) {
-            if (definition.Name() != m_CurrentEditItemName) {
-                m_CurrentEditItemName = definition.Name();
+            enterEditItem(definition.Name(), &variable.PreEditActions(), context, [&] {
                 if (const auto read = ReadVariable(reference))
                     variable.TakeOver(*read);
-                ExecuteActions(variable.PreEditActions(), context);
-            }
-        } else {
+            });
+        } else if (!editDeclined(definition.Name())) {
             const Variant value = bridge->GetObjectValue(Obj);
             if (!value.isNull()) {
                 variable.SetValue(value);
@@ -533,14 +566,18 @@ void CHARTKernel::ExecuteWriteAsOne(DDWriteAsOne& WriteAsOne, DDVariable& Var, b
     if (IsEntered) {
         if (const auto current = GetVariable(definition))
             Variable.TakeOver(*current);
+        const bool wasChecked = Variable.Checked();
         Variable.SetChecked(true);
         db->SetVariableIsChecked(definition, true);
         refetch();
-        if (definition.Name() != m_CurrentEditItemName) {
-            m_CurrentEditItemName = definition.Name();
-            ExecuteActions(Variable.PreEditActions(), databaseEntry(Variable));
+        if (!enterEditItem(definition.Name(), &Variable.PreEditActions(), databaseEntry(Variable),
+                           [] {})) {
+            // A variable whose edit the user declined was not looked at: it stays as checked as
+            // it was.
+            db->SetVariableIsChecked(definition, wasChecked);
+            refetch();
         }
-    } else {
+    } else if (!editDeclined(definition.Name())) {
         const Variant value = bridge->GetObjectValue(databaseEntry(Variable));
         if (!value.isNull()) {
             Variable.SetValue(value);

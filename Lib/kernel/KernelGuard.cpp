@@ -168,6 +168,25 @@ void KernelGuard::ExecutePostReads(const platform::hart::DDDataItemList& Request
     trapped([&](IDDKernel& kernel) { kernel.ExecutePostReads(Request); });
 }
 
+std::optional<MethodAbort> KernelGuard::RunMethod(const DDObjectRef& Mthd,
+                                                  platform::hart::WorkerDBEntry& Obj) {
+    return trapped([&](IDDKernel& kernel) -> std::optional<MethodAbort> {
+        if (auto* outcomes = dynamic_cast<MethodOutcomes*>(&kernel))
+            return outcomes->RunMethod(Mthd, Obj);
+        bool inAbort = false;
+        kernel.ExecuteMethod(Mthd, Obj, inAbort);
+        return std::nullopt;
+    });
+}
+
+std::optional<MethodAbort> KernelGuard::DeclinedEdit(const DDObjectRef& Item) {
+    return trapped([&](IDDKernel& kernel) -> std::optional<MethodAbort> {
+        if (auto* outcomes = dynamic_cast<MethodOutcomes*>(&kernel))
+            return outcomes->DeclinedEdit(Item);
+        return std::nullopt;
+    });
+}
+
 void KernelGuard::ExecuteActions(const platform::hart::DDObjectCollection& Request,
                                  const platform::hart::WorkerDBEntry& Obj) {
     trapped([&](IDDKernel& kernel) { kernel.ExecuteActions(Request, Obj); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lib/common/PlatformNames.h"
+#include "Lib/common/interfaces/MethodOutcomes.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDKernel2.h"
@@ -23,7 +24,9 @@ namespace lib {
 ///
 /// The members in which the guards differ (the three asynchronous members, DataModel and the
 /// three derived lookups) are left to the concrete guards.
-class KernelGuard : public platform::hart::IDDKernel, public platform::hart::IDDKernel2 {
+class KernelGuard : public platform::hart::IDDKernel,
+                    public platform::hart::IDDKernel2,
+                    public MethodOutcomes {
 public:
     /// The text a trapped error is reported with: number, description, source and the request
     /// to report it.
@@ -97,6 +100,12 @@ public:
     AsyncStartMenu(const platform::hart::DDObjectRef& Def) override;
     void AsyncExecuteMenu(const platform::hart::DDMenu& Menu, platform::hart::WorkerDBEntry& Obj,
                           bool IsEntered) override;
+
+    // MethodOutcomes: from a kernel that does not tell them, a run that went through and no
+    // declined edit.
+    std::optional<MethodAbort> RunMethod(const platform::hart::DDObjectRef& Mthd,
+                                         platform::hart::WorkerDBEntry& Obj) override;
+    std::optional<MethodAbort> DeclinedEdit(const platform::hart::DDObjectRef& Item) override;
 
 protected:
     KernelGuard() = default;

@@ -8,7 +8,7 @@
 #include "Ctrl/monitor/widgets/ctrlBarGraphEvents.h"
 #include "Ctrl/paramview/ToolsModule.h"
 #include "Lib/common/_Tools.h"
-#include "Lib/database/CDDComponents.h"
+#include "Lib/common/interfaces/MethodOutcomes.h"
 #include "Lib/jobs/CDDDTMGUI.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ScopeExit.h"
@@ -403,17 +403,13 @@ bool ctrlSimulation::runHook(IDDComponents& set, const std::string& method) {
     const auto kernel = set.DDKernelExtension();
     if (!kernel->GetMethod(reference))
         return true;
-    // The method's body returns normally when the user cancels one of its questions; the run
-    // tells its component set so when it ends.
-    std::shared_ptr<lib::CDDComponents> components;
-    ignoreErrors([&] {
-        components =
-            std::dynamic_pointer_cast<lib::CDDComponents>(set.DDKernel()->ComponentModel());
-    });
-    const auto abortedBefore = components ? components->AbortedRunsOf(method).count : 0;
+    // The method's body returns normally when the user cancels one of its questions; the
+    // kernel tells how its run ended.
+    if (const auto outcomes = std::dynamic_pointer_cast<lib::MethodOutcomes>(kernel))
+        return !outcomes->RunMethod(reference, *entry);
     bool inAbort = false;
     kernel->ExecuteMethod(reference, *entry, inAbort);
-    return !components || components->AbortedRunsOf(method).count == abortedBefore;
+    return true;
 }
 
 void ctrlSimulation::RefreshAllData() {

@@ -6,6 +6,7 @@
 #include "Ctrl/container/ctrlDTMStatus.h"
 #include "Ctrl/monitor/ctrlStdTrend.h"
 #include "Lib/common/Tools.h"
+#include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/xmlTools.h"
 #include "frame/FdtFrame.h"
 #include "frame/FrameDocuments.h"
@@ -610,8 +611,9 @@ TEST_F(EntryTest, OnlineStatePanelShowsTheDDsPageInTheCurrentLanguage) {
     EXPECT_FALSE(rightClick(page));
 }
 
-/// Set defaults writes the default of every variable of the upload menu and the user's nation
-/// into the host locale; variables outside that menu keep their values.
+/// Set defaults asks first; answered OK, it writes the default of every variable of the upload
+/// menu and the user's nation into the host locale; variables outside that menu keep their
+/// values. Cancelled (or with nobody to ask), it changes nothing.
 TEST_F(EntryTest, SetDefaultsWritesTheDefaultsOfTheUploadMenu) {
     ASSERT_TRUE(init(1));
     using platform::hart::DDObjectKind;
@@ -626,6 +628,20 @@ TEST_F(EntryTest, SetDefaultsWritesTheDefaultsOfTheUploadMenu) {
     ASSERT_NE(db->ReadObject(inMenu)->MakeVariable().Value(), variable->DefaultValue());
 
     button("cmdSetDefaultS")->setEnabled(true);
+    for (const std::int32_t declined :
+         {lib::kMessageAnswerCancelled, lib::kMessageAnswerNoProvider}) {
+        messages->userMessageAnswer = declined;
+        button("cmdSetDefaultS")->click();
+        EXPECT_EQ(db->ReadObject(inMenu)->MakeVariable().Value().toInt32(), 77) << declined;
+        EXPECT_EQ(db->ReadObject(locale)->MakeVariable().Value().toInt32(), -5) << declined;
+    }
+    ASSERT_EQ(messages->userMessages.size(), 2U);
+    EXPECT_EQ(messages->userMessages[0].title, "Set default values");
+    EXPECT_EQ(messages->userMessages[0].prompt,
+              "Every value of the data set will be replaced by its default value. Continue?");
+    EXPECT_EQ(messages->userMessages[0].icon, lib::kMessageIconQuestion);
+
+    messages->userMessageAnswer = lib::kMessageAnswerOk;
     {
         testsupport::ScopedUserLocale german(testsupport::commaUserLocale());
         button("cmdSetDefaultS")->click();

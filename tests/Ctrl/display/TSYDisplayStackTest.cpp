@@ -207,6 +207,33 @@ TEST_F(TSYDisplayStackTest, FocusAndKeysReachTheListenerAndAConsumedKeyStopsTher
     EXPECT_EQ(static_cast<QLineEdit&>(editor).text(), "78");
 }
 
+/// A key belongs to the item it goes down in, also where the application has no active window
+/// (the focus still is the item's in its own window). A key that comes up in an item without
+/// having gone down on the page (it closed a dialog, which handed the focus back) is no key of
+/// the page.
+TEST_F(TSYDisplayStackTest, AKeyIsTheItemsItWentDownInAndComesUpOnlyThere) {
+    DisplayContainer& page = *stack->AddPage("Main", "Main menu", 0);
+    page.Items().AddParameterItem("PV^I0001", 4);
+    auto& second = page.Items().AddParameterItem("SV^I0002", 4);
+    page.Layout(true, 1, true, 0);
+    settle();
+    QWidget& editor = *second.ValueItem().editor();
+    QApplication::setActiveWindow(nullptr);
+    std::vector<std::int32_t> active;
+    sink->onKeyDown = [&](std::int32_t, std::int16_t&) {
+        active.push_back(page.GetActiveItem(true));
+    };
+    sink->take();
+
+    press(editor, Qt::Key_Return);
+    EXPECT_THAT(active, ElementsAre(2));
+    EXPECT_EQ(page.GetActiveItem(true), 0) << "once the key is handled, the focus decides";
+
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&editor, &up);
+    EXPECT_THAT(sink->take(), ElementsAre("KeyDown(1,13,0)", "ItemKeyUp(1,2,13,0)"));
+}
+
 TEST_F(TSYDisplayStackTest, ClicksMenusAndEditsOfItemsAreRaisedWithTheirNumbers) {
     DisplayContainer& page = *stack->AddPage("Main", "Main menu", 0);
     auto& value = page.Items().AddParameterItem("PV^I0001", 4);

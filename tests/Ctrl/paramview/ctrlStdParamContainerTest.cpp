@@ -35,6 +35,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -47,6 +49,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -68,6 +71,82 @@ struct Row {
 void PrintTo(const Row& row, std::ostream* out) {
     *out << "{" << row.label << " | " << row.value << " | " << row.unit << "}";
 }
+
+/// How the user answers a question of the DTM.
+enum class Answer { Ok, CancelButton, EscapeKey, TitleBar };
+
+const char* nameOf(Answer answer) {
+    switch (answer) {
+    case Answer::Ok:
+        return "OK";
+    case Answer::CancelButton:
+        return "Cancel";
+    case Answer::EscapeKey:
+        return "Escape";
+    case Answer::TitleBar:
+        return "title bar";
+    }
+    return "?";
+}
+
+/// Answers every question of the DTM as `how` says while it lives, and keeps their texts. Escape
+/// goes down in the question's window, which closes on it; the key comes up where the focus is
+/// then, as a keyboard lets it go: release() lets it go there.
+class QuestionUser {
+public:
+    explicit QuestionUser(Answer how)
+        : m_how(how), m_before(platform::ui::observeModals([this](QDialog& dialog) {
+              QTimer::singleShot(0, &dialog, [this, &dialog] { answer(dialog); });
+          })) {}
+    ~QuestionUser() { platform::ui::observeModals(m_before); }
+    QuestionUser(const QuestionUser&) = delete;
+    QuestionUser& operator=(const QuestionUser&) = delete;
+
+    /// The key that closed the last question comes up in `target`.
+    void release(QWidget& target) {
+        if (!std::exchange(m_escapeDown, false))
+            return;
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&target, &up);
+    }
+
+    std::vector<std::string> questions;
+
+private:
+    void answer(QDialog& dialog) {
+        auto* message = dynamic_cast<ctrl::frmModalMessage*>(&dialog);
+        if (!message || !message->messageBox() || !message->messageBox()->page()) {
+            dialog.reject();
+            return;
+        }
+        ctrl::DisplayContainer& page = *message->messageBox()->page();
+        questions.push_back(page.Items().Item(1).Caption());
+        switch (m_how) {
+        case Answer::Ok:
+            page.Buttons().Item(1).click();
+            return;
+        case Answer::CancelButton:
+            page.Buttons().Item(2).click();
+            return;
+        case Answer::EscapeKey: {
+            m_escapeDown = true;
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&page.Buttons().Item(1), &down);
+            return;
+        }
+        case Answer::TitleBar:
+            dialog.close();
+            return;
+        }
+    }
+
+    Answer m_how;
+    std::function<void(QDialog&)> m_before;
+    bool m_escapeDown = false;
+};
+
+const std::string kLoopManual = "Loop should be removed from automatic control";
+const std::string kLoopAuto = "Loop may be returned to automatic control";
 
 class ParamViewInContainerTest : public testsupport::FrameDtmTest {
 protected:
@@ -118,6 +197,9 @@ protected:
             if (each->Name().starts_with(name + "^I"))
                 return *each;
         throw std::runtime_error("no item of " + name + " on page " + top(view).Name());
+    }
+    static ctrl::DisplayItemPart& part(const ctrl::ctrlStdParam& view, const std::string& name) {
+        return dynamic_cast<ctrl::DisplayItemPart&>(item(view, name));
     }
     void click(const ctrl::ctrlStdParam& view, const std::string& name) {
         item(view, name).findChild<QPushButton*>()->click();
@@ -494,6 +576,160 @@ TEST_F(ParamViewInContainerTest, ARefusedEntryIsRefusedOnce) {
     settle();
     EXPECT_EQ(messages.size(), 1U) << testing::PrintToString(messages);
     EXPECT_EQ(line.device().requestCount(513), 1);
+}
+
+/// Cancel, Escape or the title bar at the question before an edit declines the edit, online and
+/// offline: nothing is stored or sent, the field shows what the data set holds, no question
+/// follows and the page stays. Typing asks nothing; Enter asks again, and declined again it
+/// stores and sends nothing either.
+class DeclinedEditTest : public ParamViewInContainerTest,
+                         public testing::WithParamInterface<bool> {};
+
+TEST_P(DeclinedEditTest, CancelEscapeOrTheTitleBarAtTheQuestionEndTheEdit) {
+    const bool online = GetParam();
+    frameSide->settings().user.level = "maintenance";
+    open(online ? 64 : 1, online);
+    ctrl::ctrlStdParam& param = view(online ? "root_menu" : "offline_root_menu");
+    click(param, "detailed_setup_menu");
+    click(param, "signal_condition_menu");
+    settle(5s);
+    const double before = stored("upper_range_value").Value().toDouble();
+    const std::string shown = part(param, "upper_range_value").ValueText();
+    ASSERT_FALSE(shown.empty());
+    line.device().clearLog();
+    QApplication::setActiveWindow(&window->window());
+
+    for (const Answer answer : {Answer::CancelButton, Answer::EscapeKey, Answer::TitleBar}) {
+        SCOPED_TRACE(nameOf(answer));
+        QuestionUser user(answer);
+        auto& urv = part(param, "upper_range_value");
+        const QPointer<QWidget> field = urv.ValueItem().editor();
+        QWidget& editor = *field;
+        // As a question closes, the key that closed it comes up in the field, and the window,
+        // active again, gives the field its focus back.
+        const auto questionClosed = [&] {
+            user.release(editor);
+            QApplication::setActiveWindow(&window->window());
+            if (field)
+                editor.setFocus();
+            settle();
+        };
+        urv.SetFocus();
+        settle();
+        questionClosed();
+        EXPECT_THAT(user.questions, ElementsAre(kLoopManual));
+        ASSERT_EQ(param.stack().PageCount(), 3) << "the page stays";
+
+        testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
+        testsupport::typeText(editor, "900");
+        settle();
+        EXPECT_EQ(user.questions.size(), 1U) << "typing is no new try";
+        testsupport::pressKey(editor, Qt::Key_Return);
+        settle();
+        questionClosed();
+        ASSERT_EQ(param.stack().PageCount(), 3) << "the page stays";
+        settle(5s);
+        EXPECT_THAT(user.questions, ElementsAre(kLoopManual, kLoopManual)) << "Enter asks again";
+
+        EXPECT_EQ(line.device().requestCount(35), 0);
+        EXPECT_DOUBLE_EQ(stored("upper_range_value").Value().toDouble(), before);
+        EXPECT_FALSE(stored("upper_range_value").ToBeWritten());
+        EXPECT_EQ(part(param, "upper_range_value").ValueText(), shown);
+        EXPECT_EQ(param.stack().PageCount(), 3);
+        EXPECT_EQ(top(param).Name(), "signal_condition_menu");
+
+        // The user moves on: the damping asks nothing, and the next try asks afresh.
+        part(param, "pv_damping").SetFocus();
+        settle();
+    }
+    param.StopCurrentEditing();
+    settle(5s);
+    EXPECT_EQ(line.device().requestCount(35), 0);
+    EXPECT_DOUBLE_EQ(stored("upper_range_value").Value().toDouble(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnlineAndOffline, DeclinedEditTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Online" : "Offline";
+                         });
+
+/// Declined at its question, the range values' edit display does not open and no question
+/// follows it. Opened, a member declined at its own question leaves the data set and the group
+/// as they were; closing the display then asks the question after it, whose edit the user took.
+TEST_F(ParamViewInContainerTest, AnEditDisplayDeclinedAtItsQuestionDoesNotOpen) {
+    frameSide->settings().user.level = "maintenance";
+    open(64, /*online=*/true);
+    ctrl::ctrlStdParam& param = view("root_menu");
+    click(param, "basic_setup_menu");
+    settle(5s);
+    const double before = stored("upper_range_value").Value().toDouble();
+    line.device().clearLog();
+    QApplication::setActiveWindow(&window->window());
+
+    for (const Answer answer : {Answer::CancelButton, Answer::EscapeKey, Answer::TitleBar}) {
+        SCOPED_TRACE(nameOf(answer));
+        QuestionUser user(answer);
+        auto& action = item(param, "range_edit_display");
+        action.findChild<QPushButton*>()->click();
+        settle();
+        user.release(*action.findChild<QPushButton*>());
+        settle(5s);
+        EXPECT_THAT(user.questions, ElementsAre(kLoopManual)) << "no question after it";
+        EXPECT_EQ(param.stack().PageCount(), 2);
+        EXPECT_EQ(top(param).Name(), "basic_setup_menu");
+    }
+
+    {
+        QuestionUser user(Answer::Ok);
+        click(param, "range_edit_display");
+        settle(5s);
+        ASSERT_EQ(param.stack().PageCount(), 3);
+    }
+    std::vector<std::string> questions;
+    {
+        QuestionUser user(Answer::CancelButton);
+        auto& urv = part(param, "upper_range_value");
+        QApplication::setActiveWindow(&window->window());
+        urv.SetFocus();
+        settle();
+        questions = user.questions;
+        EXPECT_EQ(urv.ValueText(), "1000.000");
+        EXPECT_TRUE(top(param).Buttons().Item(1).Enabled()) << "its group stays closed";
+        EXPECT_TRUE(part(param, "pv_damping").Enabled());
+    }
+    EXPECT_THAT(questions, ElementsAre(kLoopManual));
+    {
+        QuestionUser user(Answer::Ok);
+        top(param).Buttons().Item(2).click(); // Cancel: the page closes
+        settle(5s);
+        EXPECT_THAT(user.questions, ElementsAre(kLoopAuto));
+    }
+    EXPECT_EQ(param.stack().PageCount(), 2);
+    EXPECT_EQ(line.device().requestCount(35), 0);
+    EXPECT_DOUBLE_EQ(stored("upper_range_value").Value().toDouble(), before);
+    EXPECT_FALSE(stored("upper_range_value").ToBeWritten());
+}
+
+/// A sub-menu the DD marks invalid is not offered: Detailed setup shows "Expert" in the expert
+/// view only.
+TEST_F(ParamViewInContainerTest, AMenuTheDDMarksInvalidIsNotOffered) {
+    open(1, /*online=*/false);
+    ctrl::ctrlStdParam& param = view("offline_root_menu");
+    const auto expertShown = [&] {
+        click(param, "detailed_setup_menu");
+        std::vector<std::string> labels;
+        for (const Row& row : rows(param))
+            labels.push_back(row.label);
+        param.stack().Cut(1);
+        settle();
+        return std::find(labels.begin(), labels.end(), "Expert") != labels.end();
+    };
+    EXPECT_FALSE(expertShown()) << "the standard view";
+    container().GetComponentModel(false)->DDWorkerDB()->WriteValue(
+        platform::hart::DDObjectRef("TSYsingleStorage_expert_view",
+                                    platform::hart::DDObjectKind::Variable),
+        Variant(std::int32_t{1}));
+    EXPECT_TRUE(expertShown()) << "the expert view";
 }
 
 } // namespace

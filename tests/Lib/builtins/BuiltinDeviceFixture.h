@@ -3,11 +3,11 @@
 // The builtin library on the sample DD: the real kernel and worker database, a command channel
 // that exchanges with the simulated device, and a GUI bridge whose user answers are scripted.
 #include "tests/support/SampleDDKernelTest.h"
+#include "tests/support/ScriptedGuiBridge.h"
 
 #include "Lib/builtins/CDDBuiltinLib.h"
 #include "platform/hart/DDVariable.h"
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,40 +45,6 @@ private:
     std::int16_t m_lastCommand = -1;
 };
 
-/// A recording bridge whose user answers the messages in turn from a script: each entry is the
-/// answer and the value entered into the message's input variable (Empty: none). When the
-/// script is used up, `userMessageAnswer` answers.
-class ScriptedGuiBridge : public testsupport::HandlerAwareGuiBridge {
-public:
-    struct Reply {
-        std::int32_t answer = 0;
-        Variant entered;
-    };
-    std::deque<Reply> replies;
-    /// The input variables of the messages, as they were handed in (before the user's entry).
-    std::vector<std::optional<platform::hart::DDVariable>> inputs;
-
-    std::int32_t
-    ShowUserMessage(std::int32_t& displayId, std::int32_t icon, const std::string& title,
-                    const std::string& prompt, const std::string& helpString,
-                    std::int32_t delayTime,
-                    const std::shared_ptr<platform::hart::DDVariable>& inputVar) override {
-        inputs.push_back(inputVar ? std::optional(*inputVar) : std::nullopt);
-        Reply reply{userMessageAnswer, {}};
-        if (!replies.empty()) {
-            reply = replies.front();
-            replies.pop_front();
-        }
-        enteredValue = reply.entered;
-        const auto saved = userMessageAnswer;
-        userMessageAnswer = reply.answer;
-        const auto answer = RecordingGuiBridge::ShowUserMessage(displayId, icon, title, prompt,
-                                                                helpString, delayTime, inputVar);
-        userMessageAnswer = saved;
-        return answer;
-    }
-};
-
 /// A worker database that counts the walks over its commands, so that a test sees whether a
 /// command lookup searched.
 class CountingWorkerDB : public lib::CDDWorkerDB {
@@ -112,7 +78,7 @@ public:
 
 /// The sample DD on the simulated device, with builtin objects of the library for method runs.
 class BuiltinDeviceTest
-    : public testsupport::SampleDDKernelTest<BuiltinComponents, ScriptedGuiBridge,
+    : public testsupport::SampleDDKernelTest<BuiltinComponents, testsupport::ScriptedGuiBridge,
                                              CountingWorkerDB> {
 protected:
     void SetUp() override {

@@ -65,13 +65,6 @@ protected:
                 return item;
         throw std::out_of_range(name + " is no item of the menu");
     }
-    static WorkerDBEntry itemEntry(const DDMenu& menu, const std::string& name) {
-        for (const auto& item : menu.Items())
-            if (item.Reference().Name() == name && item.Entry())
-                return *item.Entry();
-        ADD_FAILURE() << name << " is no bound item";
-        return {};
-    }
     DDVariable stored(const std::string& name) const {
         return db->ReadObject(var(name))->MakeVariable();
     }

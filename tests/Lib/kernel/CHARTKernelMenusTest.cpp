@@ -73,14 +73,6 @@ protected:
                 return true;
         return false;
     }
-    /// The bound entry of the menu's item for `name`.
-    static WorkerDBEntry itemEntry(const DDMenu& menu, const std::string& name) {
-        for (const auto& item : menu.Items())
-            if (item.Reference().Name() == name && item.Entry())
-                return *item.Entry();
-        ADD_FAILURE() << name << " is no bound item";
-        return {};
-    }
     Variant stored(const std::string& name) const {
         return db->ReadObject(var(name))->MakeVariable().Value();
     }

@@ -3,6 +3,7 @@
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/kernel/CHARTKernel.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/hart/DDMenu.h"
 #include "platform/hart/IDDDataModel.h"
 #include "platform/hart/IDDErrorHandler.h"
 #include "tests/support/KernelComponents.h"
@@ -22,6 +23,16 @@ namespace kerneltest {
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 using platform::hart::WorkerDBEntry;
+
+/// The entry bound to the item of `menu` for `name`; a test failure, and an empty entry, when
+/// the menu has no bound item of that name.
+inline WorkerDBEntry itemEntry(const platform::hart::DDMenu& menu, const std::string& name) {
+    for (const auto& item : menu.Items())
+        if (item.Reference().Name() == name && item.Entry())
+            return *item.Entry();
+    ADD_FAILURE() << name << " is no bound item";
+    return {};
+}
 
 /// A data model driven by the test: its Init members add the objects and list entries the test
 /// prepared, its Compute members run per-name hooks, and every call goes into a log shared
