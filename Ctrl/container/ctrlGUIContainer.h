@@ -297,7 +297,10 @@ private:
     void UpdateTabsAndBarButtons();
     void layOut();
     bool IsContainerBusy() const;
-    void ReleaseContainer();
+    /// Closes the views and gives the function back to the business object. With
+    /// `notifyFrame` the frame hears that the window closed (NotifyFunctionClosed) once the views
+    /// are closed, before the function is given back.
+    void ReleaseContainer(bool notifyFrame = false);
     void setPointer(std::int32_t pointer);
     /// The interface `I` of a hosted control; a control that lacks it raises kTypeMismatch, so that
     /// the member that needs it fails.

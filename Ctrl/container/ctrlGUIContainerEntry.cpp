@@ -437,8 +437,7 @@ bool ctrlGUIContainer::PrepareToRelease() {
             manager->ReleaseUI(m_FunctionId, m_InvokeId);
         m_SdkManager.reset();
     }
-    NotifyFunctionClosed();
-    ReleaseContainer();
+    ReleaseContainer(/*notifyFrame=*/true);
     m_FrameEvents.reset();
     SetComponentModel(nullptr);
     return true;

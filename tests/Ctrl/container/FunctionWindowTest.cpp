@@ -148,11 +148,18 @@ protected:
     }
 
     /// Opens function `id` with the DTM connected, as the frame opens a function that works on
-    /// the device, and lets the window read what it shows.
+    /// the device, and lets the window read what it shows. A window open before is closed.
     void open(std::int32_t id) {
-        ASSERT_TRUE(dtm.open()) << err.str();
-        ASSERT_TRUE(dtm.setCommunication(line.communication())) << err.str();
-        ASSERT_TRUE(dtm.connect()) << err.str();
+        if (window) {
+            ASSERT_TRUE(window->close());
+            window.reset();
+        }
+        if (!connected) {
+            ASSERT_TRUE(dtm.open()) << err.str();
+            ASSERT_TRUE(dtm.setCommunication(line.communication())) << err.str();
+            ASSERT_TRUE(dtm.connect()) << err.str();
+            connected = true;
+        }
         window = std::make_unique<frame::UserInterfaceWindow>(frameSide, dtm.dtm());
         std::string problem;
         ASSERT_TRUE(window->open(id, problem)) << problem;
@@ -197,6 +204,7 @@ protected:
     platform::ui::QtEventPump pump{dispatcher};
     frame::DtmInstance dtm{frameSide, err, "test: "};
     std::unique_ptr<frame::UserInterfaceWindow> window;
+    bool connected = false;
 };
 
 /// One value a method of the sample DD asks for, and the user's way through the method.
@@ -306,3 +314,91 @@ INSTANTIATE_TEST_SUITE_P(SampleDD, MethodInputTest,
                          });
 
 } // namespace
+
+/// What a view shows of the device is what the device reports: after a loop test that ended, or
+/// that the user cancelled at its choice, and after a cancelled D/A trim, the device holds no
+/// fixed current and "Fixed current" shows none (not the process current).
+TEST_F(FunctionWindowTest, AfterALoopTestOrTrimFixedCurrentShowsNoneWhereTheDeviceHasNone) {
+    const struct {
+        const char* name;
+        std::int32_t function;
+        const char* method;
+        std::vector<User::Action> answers;
+    } cases[] = {
+        {"loop test to its end",
+         32,
+         "loop_test",
+         {User::ok, User::choose(0), User::ok, User::choose(3), User::ok}},
+        {"loop test cancelled at its choice",
+         32,
+         "loop_test",
+         {User::ok, User::choose(1), User::ok, User::cancel}},
+        {"D/A trim cancelled", 2304, "dac_trim", {User::ok, User::cancel}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MethodUser user;
+        for (const auto& action : c.answers)
+            user.then(action);
+        open(c.function);
+        ASSERT_EQ(shownValue("fixed_current_value"), "0.000");
+        click(c.method);
+        EXPECT_EQ(user.unexpected(), 0);
+        EXPECT_THAT(sentCurrents(40), testing::Contains(0.0f)) << "the loop was freed";
+        EXPECT_FALSE(line.device().state().fixedCurrentMode);
+        EXPECT_EQ(shownValue("fixed_current_value"), "0.000");
+    }
+}
+
+/// Resetting the configuration-changed flag, which the device takes, tells the user of no fault
+/// and the frame of no error.
+TEST_F(FunctionWindowTest, AResetTheDeviceTakesIsNoFault) {
+    MethodUser user;
+    open(64);
+    click("diag_service_menu");
+    click("__TSY__ResetCCFMethod");
+    EXPECT_EQ(line.device().requestCount(38), 1);
+    EXPECT_THAT(user.shown(), IsEmpty()) << "no message";
+    EXPECT_EQ(frameSide->log().count("OnErrorMessage"), 0u) << err.str();
+}
+
+/// Closing the simulation while it holds the loop fixed frees the loop and asks the question
+/// after the simulation before the frame hears that the window closed: a frame that ends the
+/// channel at that notice leaves no loop fixed.
+TEST_F(FunctionWindowTest, ClosingASimulationFreesTheLoopBeforeTheFrameHearsItClosed) {
+    MethodUser user;
+    std::size_t closedAtQuestion = 99;
+    user.then(User::ok); // before the simulation
+    user.then([&](frmModalMessage& window) {
+        closedAtQuestion = frameSide->log().count("OnApplicationClosed");
+        User::ok(window);
+    });
+    open(2);
+    std::shared_ptr<ctrl::ctrlSimulation> view;
+    for (QWidget* each : window->window().findChildren<QWidget*>())
+        if (!view)
+            view = std::dynamic_pointer_cast<ctrl::ctrlSimulation>(
+                platform::ui::Control::ofWindow(each));
+    ASSERT_TRUE(view);
+    view->ToggleSimulation();
+    view->SliderValueChange(12);
+    runFor(3s);
+    ASSERT_TRUE(line.device().state().fixedCurrentMode);
+
+    frameSide->log().clear();
+    ASSERT_TRUE(window->close());
+    window.reset();
+    EXPECT_FALSE(line.device().state().fixedCurrentMode);
+    EXPECT_EQ(closedAtQuestion, 0u) << "the question after the simulation came first";
+    std::vector<std::string> order;
+    for (const auto& call : frameSide->log().calls()) {
+        if (call.member == "OnApplicationClosed")
+            order.push_back(call.member);
+        else if (call.member == "TransactionRequest" && call.arguments.size() > 1 &&
+                 call.arguments[1].find("commandNumber=\"40\"") != std::string::npos)
+            order.push_back(call.arguments[1].find("byteArray=\"00000000\"") != std::string::npos
+                                ? "40 with 0"
+                                : "40");
+    }
+    EXPECT_THAT(order, ElementsAre("40 with 0", "OnApplicationClosed"));
+}
