@@ -13,8 +13,10 @@
 #include "Ctrl/monitor/simulation/ctrlSimulation.h"
 #include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
+#include "frame/FrameDocuments.h"
 #include "frame/UserInterfaceWindow.h"
 #include "platform/async/Asynchronizer.h"
+#include "platform/fdt/IDtm.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/QtEventPump.h"
 #include "tests/support/FrameDtmTest.h"
@@ -401,4 +403,27 @@ TEST_F(FunctionWindowTest, ClosingASimulationFreesTheLoopBeforeTheFrameHearsItCl
                                 : "40");
     }
     EXPECT_THAT(order, ElementsAre("40 with 0", "OnApplicationClosed"));
+}
+
+/// The Print button shows where the DTM's function list marks the function printable, and only
+/// there: not for 1024, which the DD's configuration keeps from printing, and for the
+/// configuration, the unit setup and the analog output trim, which the list marks printable.
+TEST_F(FunctionWindowTest, ThePrintButtonShowsAsTheFunctionListSays) {
+    const struct {
+        std::int32_t id;
+        bool printable;
+    } cases[] = {{1024, false}, {2304, true}, {64, true}, {2049, true}, {4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        open(c.id);
+        bool listed = false;
+        for (const auto& function : frame::listedFunctions(
+                 dtm.dtm()->GetFunctions(frame::operationStateDocument("engineering"))))
+            if (function.id == c.id)
+                listed = function.printable;
+        EXPECT_EQ(listed, c.printable) << "the function list";
+        const QWidget* print = window->window().findChild<QWidget*>("cmdPrintS");
+        ASSERT_NE(print, nullptr);
+        EXPECT_EQ(print->isVisibleTo(&window->window()), listed);
+    }
 }
