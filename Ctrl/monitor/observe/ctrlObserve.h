@@ -84,11 +84,6 @@ public:
     std::string LanguageID() override { return m_language; }
     /// Refreshes the bar of a variable that is available and not waiting to be written.
     void ShowObject(const platform::hart::WorkerDBEntry& DDObject) override;
-    std::int32_t ShowUserMessage(std::int32_t&, std::int32_t, const std::string&,
-                                 const std::string&, const std::string&, std::int32_t,
-                                 const std::shared_ptr<platform::hart::DDVariable>&) override {
-        return 0;
-    }
 
     // IDDDTMGUIUpdateControl
     bool LockUpdate() override { return m_LockUpdate; }

@@ -69,11 +69,6 @@ public:
     std::string LanguageID() override { return m_ViewLanguage; }
     /// Shows the measured loop current and the device status' fixed-current bit.
     void ShowObject(const platform::hart::WorkerDBEntry& DDObject) override;
-    std::int32_t ShowUserMessage(std::int32_t&, std::int32_t, const std::string&,
-                                 const std::string&, const std::string&, std::int32_t,
-                                 const std::shared_ptr<platform::hart::DDVariable>&) override {
-        return 0;
-    }
     /// A finished command 40 (code 3): shows the description of an error response, and has the
     /// loop current read again.
     void LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) override;
