@@ -427,3 +427,25 @@ TEST_F(FunctionWindowTest, ThePrintButtonShowsAsTheFunctionListSays) {
         EXPECT_EQ(print->isVisibleTo(&window->window()), listed);
     }
 }
+
+/// A zero trim tells its result once, whole, with the unit, and only after the device took the
+/// trim; a refused trim tells why and nothing more.
+TEST_F(FunctionWindowTest, AZeroTrimTellsItsResultOnceWholeAndOnlyAfterSuccess) {
+    const struct {
+        double pressure; // kPa applied
+        const char* told;
+    } cases[] = {{250.0, "^Applied process too high$"},
+                 {0.5, "^Pressure now +-?[0-9]+\\.[0-9]{3} kPa$"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pressure);
+        line.device().setPressure(c.pressure);
+        MethodUser user;
+        user.then(User::ok);
+        user.then(User::ok);
+        open(1024);
+        click("zero_trim");
+        EXPECT_EQ(user.unexpected(), 0);
+        ASSERT_EQ(user.shown().size(), 2u);
+        EXPECT_THAT(user.shown()[1].prompt, testing::ContainsRegex(c.told));
+    }
+}
