@@ -217,7 +217,7 @@ platform::com::PropertyBag DtmInstance::heldBy(const platform::com::PropertyBag&
     settings.privateDialogs = false;
     settings.bulkDataFolder.clear();
     const auto other = FdtFrame::create(std::move(settings));
-    other->setDialogFallback(DialogAnswer{"buttonCancel", std::nullopt});
+    other->setDialogFallback(DialogAnswer{std::string(kButtonCancel), std::nullopt});
     const auto loaded = other->loadInstance(m_tag, stored);
     const platform::com::ScopeExit release(
         [&] { platform::com::ignoreErrors([&] { other->releaseInstance(m_tag); }); });

@@ -639,6 +639,9 @@ std::string FdtFrame::UserDialog(const std::string& caller, const std::string& s
         answer = std::move(m_dialogScript.front());
         m_dialogScript.pop_front();
     }
+    // OK confirms the value the dialog shows: where it shows none, nobody can press OK.
+    if (answer.button == kButtonOk && !answer.input && offersNoValue(xmlDocument))
+        answer = DialogAnswer{};
     try {
         auto reply = userDialogReply(xmlDocument, answer);
         if (answer.button == kButtonCancel)

@@ -211,6 +211,30 @@ bool isCalendarDate(std::string_view text) {
         .ok();
 }
 
+/// The value the fdt:Variant `variant` offers, as the user would enter it; nullopt when it offers
+/// none.
+std::optional<std::string> offeredValue(pugi::xml_node variant) {
+    const std::string type = variant.attribute("dataType").value();
+    if (type == "enumerator" || type == "bitEnumerator") {
+        auto variable =
+            type == "bitEnumerator" ? firstElement(variant, "BitVariable") : pugi::xml_node();
+        if (!variable)
+            variable = firstElement(variant, "Variable");
+        std::string indexes;
+        for (auto entry = variable.first_child(); entry; entry = entry.next_sibling())
+            if (entry.type() == pugi::node_element && entry.attribute("index"))
+                indexes +=
+                    (indexes.empty() ? "" : " ") + std::string(entry.attribute("index").value());
+        return indexes.empty() && type == "enumerator" ? std::nullopt
+                                                       : std::optional<std::string>(indexes);
+    }
+    const auto value = firstChildElement(variant);
+    for (const char* attribute : {"number", "string", "time", "binData"})
+        if (value && value.attribute(attribute))
+            return std::string(value.attribute(attribute).value());
+    return std::nullopt;
+}
+
 /// Why `input` cannot be entered into the value the fdt:Variant `variant` asks for; nullopt
 /// when it can.
 std::optional<std::string> inputProblem(pugi::xml_node variant, std::string_view input) {
@@ -278,11 +302,14 @@ readDialogAnswer(std::istream& in, std::string_view document,
             std::string word(answer);
             std::transform(word.begin(), word.end(), word.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (word.empty() || word == "ok")
+            // OK takes the value the dialog shows; without one there is nothing to confirm.
+            if ((word.empty() || word == "ok") && variant && !offeredValue(variant))
+                problem = "the message offers no value: enter one, or 'cancel'";
+            else if (word.empty() || word == "ok")
                 return DialogAnswer{std::string(kButtonOk), std::nullopt};
-            if (word == "cancel")
+            else if (word == "cancel")
                 return DialogAnswer{std::string(kButtonCancel), std::nullopt};
-            if (!variant)
+            else if (!variant)
                 problem =
                     "'" + std::string(answer.substr(0, 40)) + "' is no answer to this message";
             else if (const auto wrong = inputProblem(variant, answer))
@@ -316,6 +343,14 @@ std::string userDialogReply(std::string_view document, const DialogAnswer& answe
     return out.str();
 }
 
+bool offersNoValue(std::string_view document) {
+    pugi::xml_document doc;
+    if (loadDialog(doc, document))
+        return false;
+    const auto variant = firstElement(doc, "Variant");
+    return variant && !offeredValue(variant);
+}
+
 std::string dialogText(std::string_view document) {
     pugi::xml_document doc;
     if (loadDialog(doc, document))
@@ -333,6 +368,10 @@ std::string dialogText(std::string_view document) {
             if (localName(attribute.name()) == "string")
                 text += std::string(" ") + attribute.value();
     }
+    // The value an input offers is what OK confirms: the user sees it.
+    if (const auto variant = firstElement(doc, "Variant"))
+        if (const auto offered = offeredValue(variant))
+            text += " [" + *offered + "]";
     return text;
 }
 

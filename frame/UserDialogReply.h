@@ -37,7 +37,8 @@ std::string userDialogReply(std::string_view document, const DialogAnswer& answe
 inline constexpr std::size_t kMaxAnswerLength = 1024;
 
 /// Reads the frame's user's answer to the user-dialog `document` from `in`, a line at a time:
-/// an empty line or "ok" (in any case, blanks around it ignored) answers OK, "cancel" Cancel,
+/// an empty line or "ok" (in any case, blanks around it ignored) answers OK (refused for a
+/// dialog that asks for a value and offers none), "cancel" Cancel,
 /// and for a dialog that asks for a value (it carries an fdt:Variant) any other text is OK with
 /// that value entered, when it suits the value's data type: a finite number (a whole one for
 /// whole types), one of the listed entry indexes of an enumeration (of a bit enumeration any of
@@ -50,8 +51,13 @@ std::optional<DialogAnswer>
 readDialogAnswer(std::istream& in, std::string_view document,
                  const std::function<void(const std::string&)>& refused);
 
+/// Whether the user-dialog `document` asks for a value (it carries an fdt:Variant) and offers
+/// none: OK then has nothing to confirm.
+bool offersNoValue(std::string_view document);
+
 /// What a user-dialog `document` shows, as one line: the title of its FDTUserMessage, ": ", then
-/// the texts of its TextLine elements separated by blanks. Empty for a text that is not XML.
+/// the texts of its TextLine elements separated by blanks, and the value an input offers in
+/// brackets (the entry indexes of a list). Empty for a text that is not XML.
 std::string dialogText(std::string_view document);
 
 } // namespace frame

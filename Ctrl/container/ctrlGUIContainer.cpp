@@ -298,19 +298,32 @@ bool ctrlGUIContainer::IsContainerBusy() const {
            m_SyncProcessLock || (m_LockControls && !m_LockUpdate);
 }
 
-void ctrlGUIContainer::ReleaseContainer() {
+void ctrlGUIContainer::ReleaseContainer(bool notifyFrame) {
     // Without a business object no function was opened, so there is nothing to return.
-    if (!m_BusinessObject)
+    if (!m_BusinessObject) {
+        if (notifyFrame)
+            NotifyFunctionClosed();
         return;
+    }
     ++m_releaseDepth;
     const platform::com::ScopeExit leave([&] { --m_releaseDepth; });
     if (m_releaseDepth != 1)
         return;
-    CloseOnlineStatePage();
     const bool bound = m_ComponentModel != nullptr;
-    if (bound) {
-        tmrAsynchronizer.Stop();
-        RemoveAllMenus();
+    {
+        // The window is closed for the frame only once its views are: a view that held the
+        // device's loop fixed has freed it and asked its question after. A frame that ends the
+        // channel at the notice would otherwise leave the loop fixed. A failing view does not
+        // keep the notice back.
+        const platform::com::ScopeExit notify([&] {
+            if (notifyFrame)
+                NotifyFunctionClosed();
+        });
+        CloseOnlineStatePage();
+        if (bound) {
+            tmrAsynchronizer.Stop();
+            RemoveAllMenus();
+        }
     }
     // A function the business object accepted is given back once, also when no set was bound
     // for it: the business object keeps the frame's data-set lock while it counts it open.

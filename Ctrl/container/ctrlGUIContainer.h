@@ -4,13 +4,13 @@
 #include "Ctrl/PlatformNames.h"
 #include "Ctrl/container/CtrlEnums.h"
 #include "Ctrl/container/clsIESubclass.h"
+#include "Lib/common/QuietGuiControl.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IGuiCont2.h"
 #include "Lib/common/interfaces/IGuiContainer.h"
 #include "platform/async/Asynchronizer.h"
 #include "platform/com/Collection.h"
 #include "platform/fdt/IDtmActiveXControl.h"
-#include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDDTMGUIUpdateControl.h"
 #include "platform/hart/IDDPrint.h"
 #include "platform/sdk/ISDKUIContainer.h"
@@ -64,7 +64,7 @@ class TabStrip;
 /// first error; each member says which of its steps it covers.
 class ctrlGUIContainer final : public platform::ui::Control,
                                public platform::fdt::IDtmActiveXControl,
-                               public platform::hart::IDDDTMGUI,
+                               public lib::QuietGuiControl,
                                public platform::hart::IDDDTMGUIUpdateControl,
                                public platform::hart::IDDPrint,
                                public lib::IGuiContainer,
@@ -169,9 +169,9 @@ public:
 
     // ---- IDDDTMGUI ----
 
-    /// Accepted and dropped: the container keeps no error handler.
-    void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>& Handler) override;
-    std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
+    // Deciding whether a DD error is handled is the GUI bridge's job, before it reports to its
+    // controls: the container keeps no error handler, and locks through LockControls, not the
+    // UI lock; those members are the quiet control's.
     /// Binds to `Model`: registers with its GUI bridge (a failure there fails the call and binds
     /// nothing), reads the container's registry settings, creates the header control they name
     /// and copies the bridge's LockUpdate. nullptr unbinds: the container leaves the bridge.
@@ -184,7 +184,6 @@ public:
     void SetLanguageID(const std::string& Language) override;
     /// The library's default language without its leading "|".
     std::string LanguageID() override;
-    std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
     void ShowObject(const platform::hart::WorkerDBEntry& DDObject) override;
     void HideObject(const platform::hart::WorkerDBEntry& DDObject) override;
     /// The DD error members are not the container's: E_NOTIMPL.
@@ -208,10 +207,6 @@ public:
     void HideUserMessage(std::int32_t DisplayId) override;
     void LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) override;
     void StopCurrentEditing() override;
-    /// The bridge locks the container through LockControls: these lock nothing.
-    std::int32_t SetUILock() override { return 0; }
-    bool IsUILocked() override { return false; }
-    void ReleaseUILock(std::int32_t /*IdLock*/) override {}
 
     // ---- IDDDTMGUIUpdateControl ----
 
@@ -297,7 +292,10 @@ private:
     void UpdateTabsAndBarButtons();
     void layOut();
     bool IsContainerBusy() const;
-    void ReleaseContainer();
+    /// Closes the views and gives the function back to the business object. With
+    /// `notifyFrame` the frame hears that the window closed (NotifyFunctionClosed) once the views
+    /// are closed, before the function is given back.
+    void ReleaseContainer(bool notifyFrame = false);
     void setPointer(std::int32_t pointer);
     /// The interface `I` of a hosted control; a control that lacks it raises kTypeMismatch, so that
     /// the member that needs it fails.

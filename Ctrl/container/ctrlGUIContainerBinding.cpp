@@ -91,13 +91,6 @@ void ctrlGUIContainer::unbind() {
     m_ComponentModel.reset();
 }
 
-void ctrlGUIContainer::SetErrorHandler(
-    const std::shared_ptr<platform::hart::IDDErrorHandler>& /*Handler*/) {
-    // Deciding whether a DD error is handled is the GUI bridge's job, before it reports to its
-    // controls: the container only shows what it is told, so it keeps no handler and its
-    // ErrorHandler answers none.
-}
-
 // ---- language -------------------------------------------------------------------------------
 
 void ctrlGUIContainer::SetLanguageID(const std::string& Language) {

@@ -46,6 +46,25 @@ namespace ctrl {
 
 namespace {
 
+/// The printable flag the DTM's function list gives `functionId` now; nullopt when the DTM
+/// answers no list or does not list the function.
+std::optional<bool> listedPrintable(platform::fdt::IDtm& dtm, std::int32_t functionId) {
+    std::string list;
+    ignoreErrors([&] {
+        list = dtm.GetFunctions("<?xml version=\"1.0\"?><FDT "
+                                "xmlns=\"x-schema:FDTOperationPhaseSchema.xml\" "
+                                "operationPhase=\"engineering\"/>");
+    });
+    pugi::xml_document document;
+    if (list.empty() || !document.load_string(list.c_str()))
+        return std::nullopt;
+    const std::string id = std::to_string(functionId);
+    for (const auto& found : document.select_nodes("//*[@functionId and @printable]"))
+        if (id == found.node().attribute("functionId").value())
+            return std::string_view(found.node().attribute("printable").value()) == "1";
+    return std::nullopt;
+}
+
 /// Init cannot read the function id or the print list.
 constexpr lib::HRESULT kInitFailed = static_cast<lib::HRESULT>(0x80041004);
 constexpr char kReleaseTrace[] = "FDT-Call: IDtmActiveXControl_PrepareToRelease";
@@ -165,7 +184,13 @@ bool ctrlGUIContainer::initSteps(const std::string& invokeId, const std::string&
             return false;
     }
     m_FunctionAnnounced = true;
-    m_PrintAvailable = IsPrintableFunction(m_FunctionId);
+    // The Print button follows what the DTM's function list says of the function, as a frame's
+    // print menu does. The trend is listed as not printable for every frame, yet prints its own
+    // picture; a DTM that lists nothing leaves the container's own rule.
+    const auto listed =
+        m_FunctionId == lib::kFunctionTrend ? std::nullopt : listedPrintable(*dtm, m_FunctionId);
+    m_PrintAvailable =
+        listed ? *listed && !m_DisablePrintButton : IsPrintableFunction(m_FunctionId);
 
     m_SdkManager = provider->SdkManager();
     if (!m_SdkManager || !trySdkTakeover(*information))
@@ -437,8 +462,7 @@ bool ctrlGUIContainer::PrepareToRelease() {
             manager->ReleaseUI(m_FunctionId, m_InvokeId);
         m_SdkManager.reset();
     }
-    NotifyFunctionClosed();
-    ReleaseContainer();
+    ReleaseContainer(/*notifyFrame=*/true);
     m_FrameEvents.reset();
     SetComponentModel(nullptr);
     return true;

@@ -65,6 +65,11 @@ void TSYDisplay::keyDown(DisplayContainer& /*page*/, std::int16_t& key, std::int
                [&](TSYDisplayEvents& sink) { sink.KeyDown(key, shift); });
 }
 
+void TSYDisplay::parameterChange(DisplayContainer& /*page*/, std::int32_t item) {
+    raiseEvent(m_sink, kControl, "ParameterChange",
+               [&](TSYDisplayEvents& sink) { sink.ParameterChange(item); });
+}
+
 void TSYDisplay::parameterStatusChange(DisplayContainer& /*page*/, std::int32_t item) {
     raiseEvent(m_sink, kControl, "ParameterStatusChange",
                [&](TSYDisplayEvents& sink) { sink.ParameterStatusChange(item); });

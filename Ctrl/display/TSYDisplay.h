@@ -42,7 +42,7 @@ private:
     void itemLostFocus(DisplayContainer&, std::int32_t) override {}
     void itemMenuClick(DisplayContainer&, std::int32_t, std::int32_t) override {}
     void keyDown(DisplayContainer& page, std::int16_t& key, std::int16_t& shift) override;
-    void parameterChange(DisplayContainer&, std::int32_t) override {}
+    void parameterChange(DisplayContainer& page, std::int32_t item) override;
     void parameterClick(DisplayContainer&, std::int32_t) override {}
     void parameterIcon2Click(DisplayContainer&, std::int32_t) override {}
     void parameterStatusChange(DisplayContainer& page, std::int32_t item) override;

@@ -17,6 +17,8 @@ public:
     /// A key went down in the display; setting `KeyCode` to 0 keeps it from the item it was
     /// meant for.
     virtual void KeyDown(std::int16_t& KeyCode, std::int16_t& Shift) = 0;
+    /// The user changed the value of a parameter item.
+    virtual void ParameterChange(std::int32_t item) = 0;
     /// The input check of a parameter item came to another result (its InputCheckError).
     virtual void ParameterStatusChange(std::int32_t item) = 0;
 };

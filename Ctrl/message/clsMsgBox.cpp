@@ -51,6 +51,12 @@ std::string standardText(lib::enumDDResourceIDs id) {
                                     "");
 }
 
+/// Whether the input variable has a value for the box to show.
+bool offersValue(const platform::hart::DDVariable& variable) {
+    const Variant& value = variable.Value();
+    return variable.Available() && !value.isEmpty() && !value.isNull();
+}
+
 enum class Picture { Critical, Exclamation, Question, Information };
 
 /// The picture of the message's icon code: critical, exclamation, question (also for input
@@ -140,6 +146,10 @@ public:
     void KeyDown(std::int16_t& KeyCode, std::int16_t& /*Shift*/) override {
         if (const auto box = m_box.lock())
             box->handle([&] { box->displayKeyDown(KeyCode); });
+    }
+    void ParameterChange(std::int32_t item) override {
+        if (const auto box = m_box.lock())
+            box->handle([&] { box->displayParameterChange(item); });
     }
     void ParameterStatusChange(std::int32_t item) override {
         if (const auto box = m_box.lock())
@@ -239,7 +249,8 @@ void clsMsgBox::CreateMsgBox(platform::ui::Controls& ControlsCollection, std::in
     DisplayButton& ok = box.Buttons().Add("", standardText(lib::idSOK));
     ok.SetTag(Variant(kOk));
     m_OkButton = &ok;
-    if (DelayTime > 0)
+    // An input that offers no value leaves OK nothing to answer until the user enters one.
+    if (DelayTime > 0 || (InputVar && !offersValue(*InputVar)))
         ok.SetEnabled(false);
     ok.SetVisible(true);
     DisplayButton& cancel = box.Buttons().Add("", standardText(lib::idSCANCEL));
@@ -357,9 +368,12 @@ void clsMsgBox::HandleButton(std::int32_t index) {
             m_buttonCode = kOk;
             ignoreErrors([&] { m_buttonCode = buttonTag(index); });
             const auto* input = dynamic_cast<const DisplayItemPart*>(&item);
-            refused = input && (input->ParamState() & kCheckFailed) != 0 && m_buttonCode == kOk;
+            const bool nothingShown = input && !input->ValueChanged() && !offersValue(*m_inputVar);
+            refused = input && ((input->ParamState() & kCheckFailed) != 0 || nothingShown) &&
+                      m_buttonCode == kOk;
         });
-        // OK does not take a value that failed its check; the box stays open.
+        // OK takes what the box shows: not a value that failed its check, nor one the box never
+        // showed. The box stays open.
         if (refused)
             return;
     }
@@ -438,16 +452,33 @@ void clsMsgBox::displayKeyDown(std::int16_t& KeyCode) {
     KeyCode = 0;
 }
 
-void clsMsgBox::displayParameterStatusChange(std::int32_t item) {
+DisplayItemPart* clsMsgBox::inputItem(std::int32_t item) const {
     DisplayContainer* box = page();
     DisplayItemPart* input = nullptr;
     ignoreErrors([&] {
         if (box)
             input = dynamic_cast<DisplayItemPart*>(&box->Items().Item(item));
     });
+    return input;
+}
+
+void clsMsgBox::updateOkButton(const DisplayItemPart& input) {
+    // OK is there for a value the box shows: one the user entered that passes its check, or the
+    // one offered while the user leaves it.
+    EnableOkButton(input.ValueItem().InputCheckError() == 0 &&
+                   (input.ValueChanged() || (m_inputVar && offersValue(*m_inputVar))));
+}
+
+void clsMsgBox::displayParameterChange(std::int32_t item) {
+    if (const DisplayItemPart* input = inputItem(item))
+        updateOkButton(*input);
+}
+
+void clsMsgBox::displayParameterStatusChange(std::int32_t item) {
+    DisplayItemPart* input = inputItem(item);
     if (!input)
         return;
-    EnableOkButton(input->ValueItem().InputCheckError() == 0);
+    updateOkButton(*input);
     ToolsModule::SetStatusIconToolTips(*input);
 }
 

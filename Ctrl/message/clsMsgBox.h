@@ -27,13 +27,15 @@ namespace ctrl {
 
 class DisplayButton;
 class DisplayContainer;
+class DisplayItemPart;
 class TSYDisplay;
 
 /// Builds one DD user message as a single display inside a host window: the prompt with its
 /// icon (and help text as tooltip), an optional parameter item in which the user enters the
 /// message's input variable, and the buttons OK and Cancel. Reports the button the user chose
-/// through ButtonClick; an entry that is not a valid value of the variable keeps OK from
-/// answering. Made by the modal message window, one per window; also created by its ProgID.
+/// through ButtonClick; OK answers only with a value the box shows: an entry that is not a valid
+/// value of the variable, or an input that offers none, keeps OK from answering. Made by the modal
+/// message window, one per window; also created by its ProgID.
 class clsMsgBox final : public virtual IUnknown, public std::enable_shared_from_this<clsMsgBox> {
 public:
     static constexpr std::string_view ProgID = "TSYHKV_H__301Ctrl.clsMsgBox";
@@ -95,7 +97,11 @@ private:
     void displayActionClick(std::int32_t item);
     void displayButtonClick(std::int32_t button);
     void displayKeyDown(std::int16_t& KeyCode);
+    void displayParameterChange(std::int32_t item);
     void displayParameterStatusChange(std::int32_t item);
+    /// The parameter item at `item`; nullptr when there is none.
+    DisplayItemPart* inputItem(std::int32_t item) const;
+    void updateOkButton(const DisplayItemPart& input);
 
     void HandleButton(std::int32_t index);
     void ShowHelpTip(std::int32_t item);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Ctrl/PlatformNames.h"
+#include "Lib/common/QuietGuiControl.h"
 #include "Lib/common/interfaces/IGuiCtrl.h"
 #include "Lib/common/interfaces/IGuiCtrl2.h"
 #include "platform/hart/DDVariable.h"
-#include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDDTMGUIUpdateControl.h"
 #include "platform/hart/IDDPrint.h"
 #include "platform/ui/Control.h"
@@ -53,7 +53,7 @@ class Trend;
 class ctrlStdTrend final : public platform::ui::Control,
                            public lib::IGuiCtrl,
                            public lib::IGuiCtrl2,
-                           public platform::hart::IDDDTMGUI,
+                           public lib::QuietGuiControl,
                            public platform::hart::IDDDTMGUIUpdateControl,
                            public platform::hart::IDDPrint {
 public:
@@ -109,15 +109,10 @@ public:
 
     // ---- IDDDTMGUI ----
 
-    void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>&) override {}
-    std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
     /// Copies the LockUpdate of the set's GUI bridge (failures ignored); the set is not kept.
     void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>& Model) override;
-    std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override { return nullptr; }
-    void SetLanguageID(const std::string& /*Language*/) override {}
     /// Raises E_NOTIMPL.
     std::string LanguageID() override;
-    std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
     /// Online and not locked: a curve variable with a new time stamp, or the first value of a
     /// curve that has none yet, appends a point with its scaled value at the current whole
     /// second. A value that is no number raises.
@@ -130,7 +125,6 @@ public:
     void ResponseCodeError(const platform::hart::StatusByteArray& StatusBytes,
                            const platform::hart::DDTransactionDef& trans) override;
     void EvaluationError(const std::string& ErrorMessage) override;
-    Variant GetObjectValue(const platform::hart::WorkerDBEntry&) override { return Variant(); }
     /// Raise E_NOTIMPL.
     std::int32_t
     ShowUserMessage(std::int32_t& DisplayId, std::int32_t Icon, const std::string& Title,
@@ -138,11 +132,6 @@ public:
                     std::int32_t DelayTime,
                     const std::shared_ptr<platform::hart::DDVariable>& InputVar) override;
     void HideUserMessage(std::int32_t DisplayId) override;
-    void LifeSignal(std::int32_t, const Variant&) override {}
-    void StopCurrentEditing() override {}
-    std::int32_t SetUILock() override { return 0; }
-    bool IsUILocked() override { return false; }
-    void ReleaseUILock(std::int32_t) override {}
 
     // ---- IDDDTMGUIUpdateControl ----
 

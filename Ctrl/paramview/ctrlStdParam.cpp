@@ -217,8 +217,6 @@ void ctrlStdParam::CollectObservedData(platform::hart::DDObjectList& ObsData) {
 
 // ---- IDDDTMGUI ----------------------------------------------------------------------------------
 
-void ctrlStdParam::SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>&) {}
-
 void ctrlStdParam::SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>& Model) {
     if (!Model)
         return;
@@ -228,8 +226,6 @@ void ctrlStdParam::SetComponentModel(const std::shared_ptr<platform::hart::IDDCo
             m_LockUpdate = bridge->LockUpdate();
     });
 }
-
-void ctrlStdParam::SetLanguageID(const std::string&) {}
 
 std::string ctrlStdParam::LanguageID() {
     notImplemented();
@@ -290,8 +286,6 @@ void ctrlStdParam::HideUserMessage(std::int32_t) {
     notImplemented();
 }
 
-void ctrlStdParam::LifeSignal(std::int32_t, const Variant&) {}
-
 void ctrlStdParam::StopCurrentEditing() {
     if (!m_CurrentItem)
         return;
@@ -311,8 +305,6 @@ bool ctrlStdParam::writesOnLeaving() const {
     // again) each time the user moves on.
     return m_SynchronousMode && m_IsOnline && m_CurrentItem && m_CurrentItem->ValueChanged();
 }
-
-void ctrlStdParam::ReleaseUILock(std::int32_t) {}
 
 // ---- IDDDTMGUIUpdateControl ---------------------------------------------------------------------
 
@@ -440,8 +432,12 @@ void ctrlStdParam::onItemKeyUp(std::int32_t page, std::int32_t item, std::int32_
 
 void ctrlStdParam::onKeyDown(std::int32_t page, std::int16_t& key, std::int16_t& shift) {
     m_KeyDownSeen = true;
-    const std::int32_t index =
+    std::int32_t index =
         m_KeyFromItem ? m_KeyItemIndex : m_StackObj->Page(page).GetActiveItem(true);
+    // A method's message that asked something during the edit may leave no window active, so
+    // no item holds the focus: the key is then meant for the item still being edited.
+    if (index == 0 && m_CurrentItem)
+        ignoreErrors([&] { index = m_StackObj->Page(page).Items().IndexOf(*m_CurrentItem); });
     if (!m_CurrentItem && index > 0) {
         // In the item of a declined edit only Enter tries the edit again, asking again.
         const bool declinedHere =

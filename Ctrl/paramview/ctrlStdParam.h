@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Ctrl/PlatformNames.h"
+#include "Lib/common/QuietGuiControl.h"
 #include "Lib/common/interfaces/IGuiCtrl.h"
 #include "Lib/common/interfaces/IGuiCtrl2.h"
 #include "platform/hart/DDObjectRef.h"
-#include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDDTMGUIUpdateControl.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Controls.h"
@@ -49,7 +49,7 @@ class TSYDisplayStack;
 class ctrlStdParam final : public platform::ui::Control,
                            public lib::IGuiCtrl,
                            public lib::IGuiCtrl2,
-                           public platform::hart::IDDDTMGUI,
+                           public lib::QuietGuiControl,
                            public platform::hart::IDDDTMGUIUpdateControl {
 public:
     static constexpr std::string_view ProgID = "TSYHKV_H__301Ctrl.ctrlStdParam";
@@ -101,18 +101,11 @@ public:
 
     // ---- IDDDTMGUI ----
 
-    /// Accepted; nothing is kept.
-    void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>& Handler) override;
-    std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
     /// Takes over the LockUpdate state of the set's GUI bridge (failures ignored); the set is
     /// not kept.
     void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>& Model) override;
-    std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override { return nullptr; }
-    /// Accepted; nothing is kept.
-    void SetLanguageID(const std::string& Language) override;
     /// Raises E_NOTIMPL.
     std::string LanguageID() override;
-    std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
     /// Unless LockUpdate: the awaited menu or edit display builds its page; another menu brings
     /// the top page in line with it; a variable or method updates its items. The GUI bridge is
     /// told when what the view observes changed.
@@ -134,16 +127,10 @@ public:
                     std::int32_t DelayTime,
                     const std::shared_ptr<platform::hart::DDVariable>& InputVar) override;
     void HideUserMessage(std::int32_t DisplayId) override;
-    /// Does nothing.
-    void LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) override;
     /// Ends the running edit (written to the device at once when synchronous and online); while
     /// the container refuses the component set the focus goes back to the item and the edit
     /// goes on.
     void StopCurrentEditing() override;
-    /// Does nothing and answers 0.
-    std::int32_t SetUILock() override { return 0; }
-    bool IsUILocked() override { return false; }
-    void ReleaseUILock(std::int32_t IdLock) override;
 
     // ---- IDDDTMGUIUpdateControl ----
 

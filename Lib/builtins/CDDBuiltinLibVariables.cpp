@@ -188,6 +188,13 @@ std::int32_t CDDBuiltinLib::GetDevVarValue(const std::string& Prompt, const Vari
     const bool ok = ignoreErrors([&] {
         auto variable =
             std::make_shared<DDVariable>(ResolveMethodVariable(variableRef(DeviceVarName)));
+        // The message offers the variable's value, else its DD default; what the user confirms
+        // is stored, so a value nobody saw never reaches the device.
+        if (!variable->Available() || variable->Value().isEmpty() || variable->Value().isNull()) {
+            variable->SetValue(variable->DefaultValue());
+            variable->SetAvailable(!variable->DefaultValue().isEmpty() &&
+                                   !variable->DefaultValue().isNull());
+        }
         const auto prompt = FormatPrompt(Prompt, GlobalVarIds);
         const auto answer = ShowMethodMessage(kMessageIconInput, ResourceText(idTitleInputMessage),
                                               prompt, -1, variable);
@@ -209,7 +216,9 @@ std::int32_t CDDBuiltinLib::GetDevVarValue(const std::string& Prompt, const Vari
 std::int32_t CDDBuiltinLib::GetLocalVarValue(const std::string& Prompt, const Variant& GlobalVarIds,
                                              Variant& LocalVar) {
     using platform::hart::DDVariableType;
-    auto variable = std::make_shared<DDVariable>();
+    // Named like the builtin, as the choice of SelectFromList is: the message keys its input by
+    // the variable's name.
+    auto variable = std::make_shared<DDVariable>(variableRef("GetLocalVarValue"));
     switch (LocalVar.vt()) {
     case platform::com::VT_I2:
     case platform::com::VT_I4:

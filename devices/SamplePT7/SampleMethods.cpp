@@ -174,14 +174,24 @@ void zeroTrim(MethodRun& run) {
                   noIds()))
         return;
     DDByteArray status(3);
-    if (!run.call(&L::Send, 43, status) || !showOutcome(run, 43, status))
+    if (!run.call(&L::Send, 43, status))
         return;
-    const auto ids = idsOf(run, "pressure_value");
-    if (ids)
-        run.call(&L::Display,
-                 "Pressure now %[9.3f]{0} %{0}|de|Druck jetzt %[9.3f]{0} %{0}|fr|Pression "
-                 "actuelle %[9.3f]{0} %{0}",
-                 *ids);
+    // A refused trim changed nothing: the reason is all there is to tell.
+    if (failed(run, 43, status)) {
+        showOutcome(run, 43, status);
+        return;
+    }
+    // The pressure as the trimmed sensor reads it, not as a view read it before the trim.
+    if (!run.call(&L::SendCommand, 1))
+        return;
+    const auto pressure = run.call(&L::VARID, "pressure_value");
+    const auto unit = pressure ? run.call(&L::VARID, "pressure_unit") : std::nullopt;
+    if (!unit)
+        return;
+    run.call(&L::Display,
+             "Pressure now %[9.3f]{0} %{1}|de|Druck jetzt %[9.3f]{0} %{1}|fr|Pression "
+             "actuelle %[9.3f]{0} %{1}",
+             Variant::array(platform::com::VT_I2, {Variant(*pressure), Variant(*unit)}));
 }
 
 MethodBody setRangeToApplied(std::int16_t command, const char* prompt) {
@@ -291,11 +301,12 @@ MethodBody requestFunction(std::int16_t functionId) {
     };
 }
 
+/// Tells the user only what went wrong: a reset the device took needs no message, and its status
+/// byte then holds no fault to show.
 void resetConfigChangedFlag(MethodRun& run) {
     DDByteArray status(3);
-    if (!run.call(&L::Send, 38, status))
-        return;
-    run.call(&L::DisplayDeviceStatus, static_cast<std::int16_t>(status.Item(2)));
+    if (run.call(&L::Send, 38, status))
+        showOutcome(run, 38, status);
 }
 
 void roundDamping(MethodRun& run) {

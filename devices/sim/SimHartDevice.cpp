@@ -749,8 +749,10 @@ SimHartDevice::Outcome SimHartDevice::cmd40(const Request& r) {
         s.fixedModeSince = r.now;
     }
     m_process = computeProcess(r.now);
+    // The reply tells the fixed level the output now holds; a device that left fixed-current
+    // mode holds none and answers 0, as it was asked.
     Outcome out;
-    ByteWriter(out.data).f32(static_cast<float>(m_process.current));
+    ByteWriter(out.data).f32(s.fixedCurrentMode ? static_cast<float>(m_process.current) : 0.0f);
     return out;
 }
 

@@ -158,13 +158,25 @@ TEST_F(FdtFrameTest, TheDialogIsAnsweredFromTheScriptThenCancelled) {
     // Nobody is there to answer any more.
     EXPECT_THAT(dialog->UserDialog("A", kDialog), HasSubstr("resultMessage=\"buttonCancel\""));
     EXPECT_EQ(frame->log().count("UserDialog"), 3u);
-    EXPECT_EQ(shown.str(), "dialog: Loop test: Current? -> buttonOk\n"
-                           "dialog: Loop test: Current? -> buttonOk\n"
-                           "dialog: Loop test: Current? -> buttonCancel\n");
+    EXPECT_EQ(shown.str(), "dialog: Loop test: Current? [0] -> buttonOk\n"
+                           "dialog: Loop test: Current? [0] -> buttonOk\n"
+                           "dialog: Loop test: Current? [0] -> buttonCancel\n")
+        << "the value OK confirms is shown";
 
     EXPECT_THAT([&] { dialog->UserDialog("A", "<FDT><unclosed></FDT>"); },
                 throwsComError(platform::com::E_INVALIDARG));
     EXPECT_TRUE(frame->log().calls().back().raised);
+}
+
+/// OK confirms the value a dialog offers: a frame that answers OK for nobody cancels a dialog
+/// that offers none.
+TEST_F(FdtFrameTest, OkIsNoAnswerWhereTheDialogOffersNoValue) {
+    frame->setDialogFallback({"buttonOk", std::nullopt});
+    const auto dialog = as<IDtmDialog>(a);
+    std::string noValue = kDialog;
+    noValue.replace(noValue.find("<fdt:Value number=\"0\"/>"), 23, "<fdt:Value/>");
+    EXPECT_THAT(dialog->UserDialog("A", noValue), HasSubstr("resultMessage=\"buttonCancel\""));
+    EXPECT_THAT(dialog->UserDialog("A", kDialog), HasSubstr("resultMessage=\"buttonOk\""));
 }
 
 TEST_F(FdtFrameTest, AnEnteredValueGoesWhereItsDataTypeAsks) {
@@ -258,6 +270,17 @@ TEST(DialogAnswers, OnlyTheDocumentedAnswersAreTakenAndAnythingElseIsAskedAgain)
          "abc\n1e999\n 2.5\n",
          frame::DialogAnswer{"buttonOk", "2.5"},
          {"'abc' is no number", "'1e999' is no number"}},
+        {"OK where no value is offered",
+         asking("float", ""),
+         "\nok\n3\n",
+         frame::DialogAnswer{"buttonOk", "3"},
+         {"the message offers no value: enter one, or 'cancel'",
+          "the message offers no value: enter one, or 'cancel'"}},
+        {"OK where a value is offered",
+         asking("float", "<fdt:Value number=\"4\"/>"),
+         "\n",
+         frame::DialogAnswer{"buttonOk", std::nullopt},
+         {}},
         {"an entry",
          choice,
          "1\n3\n",

@@ -54,6 +54,8 @@ constexpr int kSwitchWidth = 93;
 constexpr int kCellHeight = 25;
 constexpr int kSimulationFrameWidth = 110;
 constexpr int kFixedCurrentFrameWidth = 137;
+/// The caption the indicator shows while the device reports a fixed current.
+constexpr char kCurrentFixed[] = "Current Fixed|de|Strom fixiert";
 
 QFont titleFont() {
     QFont font("Sans Serif");
@@ -97,8 +99,8 @@ QPixmap switchStrip() {
     return strip;
 }
 
-/// Row 0 not fixed (dark red), row 1 fixed (bright red with a yellow caption).
-QPixmap indicatorStrip() {
+/// Row 0 not fixed (dark red), row 1 fixed (bright red with the yellow `caption`).
+QPixmap indicatorStrip(const QString& caption) {
     QPixmap strip(120, 2 * kCellHeight);
     // The buttons leave a pixel's ring round each cell: the frame shows there, not stale memory.
     strip.fill(Qt::transparent);
@@ -106,7 +108,7 @@ QPixmap indicatorStrip() {
     painter.setFont(titleFont());
     drawButton(painter, QRect(0, 0, 120, kCellHeight), QColor(96, 0, 0), QColor(96, 0, 0), {});
     drawButton(painter, QRect(0, kCellHeight, 120, kCellHeight), QColor(255, 0, 0),
-               QColor(255, 255, 0), "Current Fixed");
+               QColor(255, 255, 0), caption);
     return strip;
 }
 
@@ -166,6 +168,10 @@ public:
     }
     void setOffsetX(int x) { setOffset(QPoint(x, m_offset.y())); }
     void setOffsetY(int y) { setOffset(QPoint(m_offset.x(), y)); }
+    void setStrip(QPixmap strip) {
+        m_strip = std::move(strip);
+        update();
+    }
     std::function<void(QEvent&)> handler;
 
 protected:
@@ -260,7 +266,8 @@ ctrlSimulation::ctrlSimulation()
                                  QColor(224, 224, 224), QPalette::Button);
     lblFixedCurrent = title(picFixedCurrentFrame, "lblFixedCurrent", 101);
     lblFixedCurrent->setText("Fixed Current Out Status");
-    picFixedCurrent = new SpriteWindow(picFixedCurrentFrame, indicatorStrip());
+    picFixedCurrent = new SpriteWindow(
+        picFixedCurrentFrame, indicatorStrip(QString::fromStdString(translated(kCurrentFixed))));
     picFixedCurrent->setObjectName("picFixedCurrent");
     picFixedCurrent->setGeometry(8, 27, 120, kCellHeight);
     fitTitles();
@@ -328,6 +335,10 @@ void ctrlSimulation::UpdateTexts() {
         if (const std::string text = LoadResString(tag + 4000); !text.empty())
             label->setText(QString::fromStdString(translated(text)));
     }
+    // The caption is drawn into the indicator's picture; its name tells it to a screen reader.
+    const QString caption = QString::fromStdString(translated(kCurrentFixed));
+    picFixedCurrent->setStrip(indicatorStrip(caption));
+    picFixedCurrent->setAccessibleName(caption);
     fitTitles();
     layOut();
 }

@@ -2,9 +2,9 @@
 
 #include "Ctrl/PlatformNames.h"
 #include "Ctrl/monitor/observe/MouseWheelHook.h"
+#include "Lib/common/QuietGuiControl.h"
 #include "Lib/common/interfaces/IGuiCtrl.h"
 #include "platform/hart/DDCommand.h"
-#include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDDTMGUIUpdateControl.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Controls.h"
@@ -35,7 +35,7 @@ class SpriteWindow;
 /// post-simulation hook runs.
 class ctrlSimulation final : public platform::ui::Control,
                              public lib::IGuiCtrl,
-                             public platform::hart::IDDDTMGUI,
+                             public lib::QuietGuiControl,
                              public platform::hart::IDDDTMGUIUpdateControl,
                              public MouseWheelView {
 public:
@@ -65,34 +65,13 @@ public:
     void SetSynchronousMode(bool) override {}
 
     // IDDDTMGUI
-    void SetErrorHandler(const std::shared_ptr<platform::hart::IDDErrorHandler>&) override {}
-    std::shared_ptr<platform::hart::IDDErrorHandler> ErrorHandler() override { return nullptr; }
-    void SetComponentModel(const std::shared_ptr<platform::hart::IDDComponents>&) override {}
-    std::shared_ptr<platform::hart::IDDComponents> ComponentModel() override { return nullptr; }
     void SetLanguageID(const std::string& Language) override;
     std::string LanguageID() override { return m_ViewLanguage; }
-    std::shared_ptr<platform::hart::IDDDebugTracer> TraceObject() override { return nullptr; }
     /// Shows the measured loop current and the device status' fixed-current bit.
     void ShowObject(const platform::hart::WorkerDBEntry& DDObject) override;
-    void HideObject(const platform::hart::WorkerDBEntry&) override {}
-    void ObjectError(const platform::hart::WorkerDBEntry&, std::int32_t) override {}
-    void ResponseCodeError(const platform::hart::StatusByteArray&,
-                           const platform::hart::DDTransactionDef&) override {}
-    void EvaluationError(const std::string&) override {}
-    Variant GetObjectValue(const platform::hart::WorkerDBEntry&) override { return {}; }
-    std::int32_t ShowUserMessage(std::int32_t&, std::int32_t, const std::string&,
-                                 const std::string&, const std::string&, std::int32_t,
-                                 const std::shared_ptr<platform::hart::DDVariable>&) override {
-        return 0;
-    }
-    void HideUserMessage(std::int32_t) override {}
     /// A finished command 40 (code 3): shows the description of an error response, and has the
     /// loop current read again.
     void LifeSignal(std::int32_t LifeSignalCode, const Variant& SignalObject) override;
-    void StopCurrentEditing() override {}
-    std::int32_t SetUILock() override { return 0; }
-    bool IsUILocked() override { return false; }
-    void ReleaseUILock(std::int32_t) override {}
 
     // IDDDTMGUIUpdateControl
     bool LockUpdate() override { return m_LockUpdate; }

@@ -255,6 +255,34 @@ TEST_F(ModalMessageTest, InputMessageRefusesAnOutOfRangeEntryAndTakesAValidOne) 
     EXPECT_EQ(help, "How wide the range is") << "the variable's help serves the message";
 }
 
+/// An input that offers no value shows an empty field: neither OK nor Enter answers until the
+/// user enters a value, and then OK answers with it.
+TEST_F(ModalMessageTest, AnInputWithoutAValueLeavesOkUnavailableUntilOneIsEntered) {
+    const auto span = std::make_shared<platform::hart::DDVariable>(
+        testsupport::DDVariableBuilder("span").value(Variant()).available(false).build());
+    bool okAtFirst = true;
+    bool stayedOpen = false;
+    const MessageUser user([&](frmModalMessage& open) {
+        auto& item = dynamic_cast<ctrl::DisplayItemPart&>(pageOf(open).Items().Item("span"));
+        EXPECT_EQ(item.ValueText(), "");
+        okAtFirst = buttonOf(open, 1).Enabled();
+        auto* editor = qobject_cast<QLineEdit*>(item.ValueItem().editor());
+        ASSERT_NE(editor, nullptr);
+        testsupport::pressKey(*editor, Qt::Key_Return);
+        pressOk(open);
+        stayedOpen = !open.Unloaded() && open.MsgBoxResult() == -6;
+        if (!stayedOpen)
+            return;
+        testsupport::typeText(*editor, "42");
+        EXPECT_TRUE(buttonOf(open, 1).Enabled());
+        pressOk(open);
+    });
+    EXPECT_EQ(show(-1, span), 0);
+    EXPECT_FALSE(okAtFirst);
+    EXPECT_TRUE(stayedOpen) << "nothing shown, nothing answered";
+    EXPECT_EQ(span->Value().toDouble(), 42.0);
+}
+
 TEST_F(ModalMessageTest, BoxIsPlacedInItsHostAndReplacedByTheNextOne) {
     host->resize(600, 400);
     platform::ui::Controls controls(*host, platform::ui::ScaleMode::Pixels);

@@ -36,6 +36,9 @@ public:
         if (key == 13)
             key = 0;
     }
+    void ParameterChange(std::int32_t item) override {
+        events.push_back("ParameterChange(" + std::to_string(item) + ")");
+    }
     void ParameterStatusChange(std::int32_t item) override {
         events.push_back("ParameterStatusChange(" + std::to_string(item) + ")");
     }
@@ -83,9 +86,13 @@ TEST_F(TSYDisplayTest, ShowsItsCaptionAsTitleAndRaisesItsEvents) {
     page.Items().Item(1).findChild<QAbstractButton*>("caption")->click();
 
     std::vector<std::string> events;
+    int edits = 0;
     for (const std::string& event : displaySink->events)
-        if (event.rfind("KeyDown(4", 0) != 0 && event.rfind("KeyDown(5", 0) != 0) // 48 to 57
+        if (event == "ParameterChange(2)")
+            ++edits;
+        else if (event.rfind("KeyDown(4", 0) != 0 && event.rfind("KeyDown(5", 0) != 0) // 48-57
             events.push_back(event);
+    EXPECT_EQ(edits, 4) << "each character typed changes the value";
     EXPECT_THAT(events, ElementsAre("ParameterStatusChange(2)", "ParameterStatusChange(2)",
                                     "KeyDown(13,0)", "ButtonClick(2)", "ActionClick(1)"));
     EXPECT_EQ(input.ParamValue(), Variant(12.0));

@@ -6,11 +6,15 @@
 #include "tests/support/SampleOnlineSet.h"
 #include "tests/support/qt/TestImages.h"
 
+#include <QtGlobal>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +86,45 @@ TEST_F(OnlineParamViewTest, ADynamicValueShowsWithItsFirstRead) {
     refreshFor(1500ms);
     EXPECT_TRUE(stored("pressure_value").Available());
     EXPECT_NE(parameter("pressure_value").ValueText(), "");
+}
+
+/// The warnings Qt is told while it lives.
+class WarningsHeard {
+public:
+    WarningsHeard() { m_previous = qInstallMessageHandler(&WarningsHeard::hear); }
+    ~WarningsHeard() {
+        qInstallMessageHandler(m_previous);
+        heard().clear();
+    }
+    static std::vector<std::string>& heard() {
+        static std::vector<std::string> messages;
+        return messages;
+    }
+
+private:
+    static void hear(QtMsgType, const QMessageLogContext&, const QString& message) {
+        heard().push_back(message.toStdString());
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+/// Enter writes the value being edited also when no item holds the focus, as after a method's
+/// question closed and left no window active; no key handler fails on the way.
+TEST_F(OnlineParamViewTest, EnterWritesTheEditedValueWhenNoItemHoldsTheFocus) {
+    ASSERT_TRUE(connect());
+    start(set, "signal_condition_menu", /*online=*/true);
+    refreshFor(5s);
+    device().clearLog();
+    const WarningsHeard warnings;
+    edit("upper_range_value", "900", /*key=*/0);
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    testsupport::pressKey(*parameter("upper_range_value").ValueItem().editor(), Qt::Key_Return);
+    settle();
+    EXPECT_THAT(commandsSent(), Contains(35));
+    EXPECT_DOUBLE_EQ(device().state().upperRangeValue, 900.0);
+    EXPECT_EQ(parameter("upper_range_value").ValueText(), "900.000");
+    EXPECT_THAT(WarningsHeard::heard(), IsEmpty());
 }
 
 TEST_F(OnlineParamViewTest, AVariableIsWrittenAfterTheVariablesItRefersTo) {

@@ -117,6 +117,42 @@ TEST_F(SampleMethods, AnErrorResponseIsShownWithItsCommand) {
     }
 }
 
+/// What a method tells after its command: a result only when the device took the command, a
+/// fault only when there is one, each once.
+TEST_F(SampleMethods, ACommandsOutcomeIsToldOnceAndAResultOnlyAfterSuccess) {
+    const std::string pressureNow = "Display(Pressure now %[9.3f]{0} %{1}|de|Druck jetzt "
+                                    "%[9.3f]{0} %{1}|fr|Pression actuelle %[9.3f]{0} %{1}, [";
+    const struct {
+        const char* method;
+        const char* command;
+        std::vector<std::uint8_t> status;
+        Calls after; // the calls after the command, a Display compared up to its variable ids
+    } cases[] = {
+        {"zero_trim", "Send(43)", {9, 0, 0}, {"DisplayResponseStatus(43, 9)"}},
+        {"zero_trim",
+         "Send(43)",
+         {0, 0, 0},
+         {"SendCommand(1)", "VARID(pressure_value)", "VARID(pressure_unit)", pressureNow}},
+        {"__TSY__ResetCCFMethod", "Send(38)", {0, 0, 0}, {}},
+        {"__TSY__ResetCCFMethod", "Send(38)", {0, 0, 0x10}, {}},
+        {"__TSY__ResetCCFMethod", "Send(38)", {0, 0, 0x80}, {"DisplayDeviceStatus(128)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.status[0]) + "/" +
+                     std::to_string(c.status[2]));
+        script.calls.clear();
+        script.status = c.status;
+        const auto calls = run(c.method);
+        const auto sent = std::find(calls.begin(), calls.end(), c.command);
+        ASSERT_NE(sent, calls.end());
+        Calls after(sent + 1, calls.end());
+        for (auto& call : after)
+            if (call.rfind(pressureNow, 0) == 0)
+                call = pressureNow;
+        EXPECT_EQ(after, c.after);
+    }
+}
+
 TEST_F(SampleMethods, HooksRecordTheirRunsAndSetTheirResults) {
     const struct {
         const char* method;

@@ -422,8 +422,9 @@ TEST_F(SimHartDeviceTest, FixedCurrentModeAndLoopTrim) {
     EXPECT_NEAR(device.state().zeroTrim, 0.08f, 1e-5);
     EXPECT_EQ(send(46, "41 A0 00 00").responseCode, 9) << "not fixed at 20 mA";
     reply = send(40, "00 00 00 00");
-    EXPECT_EQ(hex(reply.data), "41 00 00 00"); // back to the process: 8 mA
+    EXPECT_EQ(hex(reply.data), "00 00 00 00") << "no fixed level any more";
     EXPECT_EQ(reply.deviceStatus & 0x08, 0);
+    EXPECT_EQ(hex(send(2).data).substr(0, 11), "41 00 00 00") << "back to the process: 8 mA";
     send(6, "01 00");
     EXPECT_EQ(send(40, "40 80 00 00").responseCode, 11) << "loop current signalling is off";
 }

@@ -208,6 +208,22 @@ TEST_F(SimulationTest, TitlesAndIndicatorReadOnTheirFramesInAnyPalette) {
     EXPECT_TRUE(testsupport::filledWith(image, ring, frame->palette().color(QPalette::Window)));
 }
 
+TEST_F(SimulationTest, TitlesAndTheIndicatorsCaptionSpeakTheViewsLanguage) {
+    const struct {
+        const char* language;
+        const char* title;
+        const char* caption;
+    } cases[] = {{"de", "Status fester Ausgangsstrom", "Strom fixiert"},
+                 {"en", "Fixed Current Out Status", "Current Fixed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        view->SetLanguageID(c.language);
+        QWidget& window = *view->window();
+        EXPECT_EQ(window.findChild<QLabel*>("lblFixedCurrent")->text(), c.title);
+        EXPECT_EQ(window.findChild<QWidget*>("picFixedCurrent")->accessibleName(), c.caption);
+    }
+}
+
 TEST_F(SimulationTest, AWheelStepScrollsFourPixels) {
     site->Move(0, 0, 200, 90);
     settle();

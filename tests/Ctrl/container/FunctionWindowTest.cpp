@@ -1,0 +1,451 @@
+// Functions opened as the frame opens them, connected to the simulated device, and used as a
+// person uses them: a DD method's messages answered in their windows, what each showed and what
+// reached the device, what the views show afterwards, and what the frame hears as the window
+// closes.
+#include "Ctrl/display/DisplayButton.h"
+#include "Ctrl/display/DisplayButtons.h"
+#include "Ctrl/display/DisplayContainer.h"
+#include "Ctrl/display/DisplayItemPart.h"
+#include "Ctrl/display/DisplayItems.h"
+#include "Ctrl/display/DisplayValueItem.h"
+#include "Ctrl/message/clsMsgBox.h"
+#include "Ctrl/message/frmModalMessage.h"
+#include "Ctrl/monitor/simulation/ctrlSimulation.h"
+#include "frame/DtmInstance.h"
+#include "frame/FdtFrame.h"
+#include "frame/FrameDocuments.h"
+#include "frame/UserInterfaceWindow.h"
+#include "platform/async/Asynchronizer.h"
+#include "platform/fdt/IDtm.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/QtEventPump.h"
+#include "tests/support/FrameDtmTest.h"
+#include "tests/support/qt/KeyInput.h"
+#include "tests/support/qt/TestImages.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using ctrl::frmModalMessage;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+ctrl::DisplayContainer& pageOf(frmModalMessage& window) {
+    return *window.messageBox()->page();
+}
+
+/// The input item of a message; nullptr for a message that asks for nothing.
+ctrl::DisplayItemPart* inputOf(frmModalMessage& window) {
+    for (ctrl::DisplayItem* item : pageOf(window).Items().items())
+        if (auto* input = dynamic_cast<ctrl::DisplayItemPart*>(item))
+            return input;
+    return nullptr;
+}
+
+/// What a message showed when the user came to it.
+struct Shown {
+    std::string prompt;
+    std::optional<std::string> input; ///< the value its field offered
+    bool okEnabled = false;
+};
+
+/// The person at the window: answers each message window of a DD method as it opens, from inside
+/// its modal wait, with the next of the actions given, and keeps what each showed. A message
+/// with no action left is cancelled, and noted as unexpected.
+class MethodUser {
+public:
+    using Action = std::function<void(frmModalMessage&)>;
+
+    MethodUser() {
+        m_timer.setHandlers([this] { look(); }, nullptr);
+        m_timer.Start(100);
+    }
+
+    void then(Action action) { m_actions.push_back(std::move(action)); }
+
+    static void ok(frmModalMessage& window) { pageOf(window).Buttons().Item(1).click(); }
+    static void cancel(frmModalMessage& window) { pageOf(window).Buttons().Item(2).click(); }
+    /// Picks entry `index` of the message's list, then OK.
+    static Action choose(int index) {
+        return [index](frmModalMessage& window) {
+            QWidget& list = *inputOf(window)->ValueItem().editor();
+            testsupport::pressKey(list, Qt::Key_Home);
+            for (int i = 0; i < index; ++i)
+                testsupport::pressKey(list, Qt::Key_Down);
+            ok(window);
+        };
+    }
+    /// Replaces the offered value by `text` (empty: clears it), then `finish`.
+    static Action type(const QString& text, Action finish = ok) {
+        return [text, finish](frmModalMessage& window) {
+            QWidget& editor = *inputOf(window)->ValueItem().editor();
+            testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
+            testsupport::pressKey(editor, Qt::Key_Backspace);
+            testsupport::typeText(editor, text);
+            finish(window);
+        };
+    }
+
+    const std::vector<Shown>& shown() const { return m_shown; }
+    int unexpected() const { return m_unexpected; }
+
+private:
+    void look() {
+        const auto open = frmModalMessage::openWindows();
+        if (open.empty() || open.back() == m_last.data() || !open.back()->messageBox() ||
+            !open.back()->messageBox()->page())
+            return;
+        frmModalMessage& window = *open.back();
+        m_last = &window;
+        Shown seen;
+        seen.prompt =
+            pageOf(window).Items().Item(std::string_view(ctrl::clsMsgBox::kMessageKey)).Caption();
+        if (const auto* input = inputOf(window))
+            seen.input = input->ValueText();
+        seen.okEnabled = pageOf(window).Buttons().Item(1).Enabled();
+        m_shown.push_back(seen);
+        if (m_actions.empty()) {
+            ++m_unexpected;
+            cancel(window);
+            return;
+        }
+        const Action action = std::move(m_actions.front());
+        m_actions.pop_front();
+        action(window);
+    }
+
+    platform::async::Asynchronizer m_timer;
+    std::deque<Action> m_actions;
+    std::vector<Shown> m_shown;
+    // A window's address may come again for the next one: only a live window counts as seen.
+    QPointer<frmModalMessage> m_last;
+    int m_unexpected = 0;
+};
+
+class FunctionWindowTest : public testsupport::FrameDtmTest {
+protected:
+    FunctionWindowTest() { line.device().setPressure(250.0); }
+    ~FunctionWindowTest() override {
+        if (window)
+            window->close();
+        window.reset();
+        dtm.close();
+    }
+
+    /// Opens function `id` with the DTM connected, as the frame opens a function that works on
+    /// the device, and lets the window read what it shows. A window open before is closed.
+    void open(std::int32_t id) {
+        if (window) {
+            ASSERT_TRUE(window->close());
+            window.reset();
+        }
+        if (!connected) {
+            ASSERT_TRUE(dtm.open()) << err.str();
+            ASSERT_TRUE(dtm.setCommunication(line.communication())) << err.str();
+            ASSERT_TRUE(dtm.connect()) << err.str();
+            connected = true;
+        }
+        window = std::make_unique<frame::UserInterfaceWindow>(frameSide, dtm.dtm());
+        std::string problem;
+        ASSERT_TRUE(window->open(id, problem)) << problem;
+        ASSERT_TRUE(window->waitForFirstRefresh(30s));
+        runFor(3s);
+        line.device().clearLog();
+    }
+
+    /// The item of the shown page whose key begins with `name`.
+    QWidget* item(const std::string& name) const {
+        for (QWidget* each : window->window().findChildren<QWidget*>())
+            if (each->isVisible() &&
+                each->objectName().startsWith(QString::fromStdString(name + "^I")))
+                return each;
+        return nullptr;
+    }
+    /// A click on the action item `name` (a menu or method); a method runs to its end.
+    void click(const std::string& name) {
+        QWidget* action = item(name);
+        ASSERT_NE(action, nullptr) << name;
+        action->findChild<QPushButton*>("caption")->click();
+        runFor(2s);
+    }
+    /// What the parameter `name` shows once the views have read the device again.
+    std::string shownValue(const std::string& name) {
+        runFor(6s);
+        auto* parameter = dynamic_cast<ctrl::DisplayItemPart*>(item(name));
+        return parameter ? parameter->ValueText() : "(no item " + name + ")";
+    }
+
+    /// The currents the device was asked to take in `command` (a float request), in order.
+    std::vector<float> sentCurrents(int command) {
+        std::vector<float> currents;
+        for (const auto& request : line.device().requestLog())
+            if (request.command == command && request.data.size() >= 4)
+                currents.push_back(std::bit_cast<float>(
+                    std::uint32_t{request.data[0]} << 24 | std::uint32_t{request.data[1]} << 16 |
+                    std::uint32_t{request.data[2]} << 8 | std::uint32_t{request.data[3]}));
+        return currents;
+    }
+
+    platform::ui::QtEventPump pump{dispatcher};
+    frame::DtmInstance dtm{frameSide, err, "test: "};
+    std::unique_ptr<frame::UserInterfaceWindow> window;
+    bool connected = false;
+};
+
+/// One value a method of the sample DD asks for, and the user's way through the method.
+struct InputCase {
+    const char* name;
+    std::int32_t function;
+    const char* method;
+    std::vector<MethodUser::Action> before; // the answers up to the input
+    MethodUser::Action input;
+    std::vector<MethodUser::Action> after;
+    int command;             // the command that carries the input
+    std::vector<float> sent; // its values, in order
+};
+
+class MethodInputTest : public FunctionWindowTest, public testing::WithParamInterface<InputCase> {};
+
+/// Every value a method of the sample DD asks for: the field offers a value (the variable's, else
+/// its DD default), OK sends exactly what the field shows, and an empty field leaves OK without
+/// effect until the user enters a value or cancels.
+TEST_P(MethodInputTest, TheFieldOffersAValueAndOkSendsWhatItShows) {
+    const InputCase& c = GetParam();
+    MethodUser user;
+    for (const auto& action : c.before)
+        user.then(action);
+    user.then(c.input);
+    for (const auto& action : c.after)
+        user.then(action);
+    open(c.function);
+    click(c.method);
+    EXPECT_EQ(user.unexpected(), 0);
+    ASSERT_GT(user.shown().size(), c.before.size());
+    EXPECT_TRUE(user.shown()[c.before.size()].input.has_value()) << "the input asked for";
+    for (const Shown& message : user.shown()) {
+        SCOPED_TRACE(message.prompt);
+        if (!message.input)
+            continue;
+        EXPECT_THAT(*message.input, testing::Not(IsEmpty())) << "a value offered";
+        EXPECT_TRUE(message.okEnabled);
+    }
+    EXPECT_EQ(sentCurrents(c.command), c.sent);
+}
+
+using User = MethodUser;
+
+/// Neither Enter nor OK answers a field left empty; then the user cancels.
+void emptyThenCancel(frmModalMessage& window) {
+    const QPointer<frmModalMessage> open(&window);
+    EXPECT_FALSE(pageOf(window).Buttons().Item(1).Enabled()) << "OK is not available";
+    testsupport::pressKey(*inputOf(window)->ValueItem().editor(), Qt::Key_Return);
+    ASSERT_TRUE(open && !window.Unloaded()) << "Enter took an empty field";
+    User::ok(window);
+    ASSERT_TRUE(open && !window.Unloaded()) << "OK took an empty field";
+    User::cancel(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleDD, MethodInputTest,
+                         testing::Values(InputCase{"LoopTestCurrentAsOffered",
+                                                   32,
+                                                   "loop_test",
+                                                   {User::ok, User::choose(2)},
+                                                   User::ok,
+                                                   {User::ok, User::choose(3), User::ok},
+                                                   40,
+                                                   {4.0f, 0.0f}},
+                                         InputCase{"LoopTestCurrentTyped",
+                                                   32,
+                                                   "loop_test",
+                                                   {User::ok, User::choose(2)},
+                                                   User::type("12.5"),
+                                                   {User::ok, User::choose(3), User::ok},
+                                                   40,
+                                                   {12.5f, 0.0f}},
+                                         InputCase{"LoopTestCurrentEmptied",
+                                                   32,
+                                                   "loop_test",
+                                                   {User::ok, User::choose(2)},
+                                                   User::type("", emptyThenCancel),
+                                                   {},
+                                                   40,
+                                                   {0.0f}},
+                                         InputCase{"TrimReadingAsOffered",
+                                                   2304,
+                                                   "dac_trim",
+                                                   {User::ok},
+                                                   User::ok,
+                                                   {User::type("20.0"), User::ok},
+                                                   45,
+                                                   {4.0f}},
+                                         InputCase{"TrimReadingTyped",
+                                                   2304,
+                                                   "dac_trim",
+                                                   {User::ok},
+                                                   User::type("4.02"),
+                                                   {User::type("20.0"), User::ok},
+                                                   45,
+                                                   {4.02f}},
+                                         InputCase{"TrimReadingEmptied",
+                                                   2304,
+                                                   "dac_trim",
+                                                   {User::ok},
+                                                   User::type("", emptyThenCancel),
+                                                   {},
+                                                   45,
+                                                   {}}),
+                         [](const testing::TestParamInfo<InputCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+
+/// What a view shows of the device is what the device reports: after a loop test that ended, or
+/// that the user cancelled at its choice, and after a cancelled D/A trim, the device holds no
+/// fixed current and "Fixed current" shows none (not the process current).
+TEST_F(FunctionWindowTest, AfterALoopTestOrTrimFixedCurrentShowsNoneWhereTheDeviceHasNone) {
+    const struct {
+        const char* name;
+        std::int32_t function;
+        const char* method;
+        std::vector<User::Action> answers;
+    } cases[] = {
+        {"loop test to its end",
+         32,
+         "loop_test",
+         {User::ok, User::choose(0), User::ok, User::choose(3), User::ok}},
+        {"loop test cancelled at its choice",
+         32,
+         "loop_test",
+         {User::ok, User::choose(1), User::ok, User::cancel}},
+        {"D/A trim cancelled", 2304, "dac_trim", {User::ok, User::cancel}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MethodUser user;
+        for (const auto& action : c.answers)
+            user.then(action);
+        open(c.function);
+        ASSERT_EQ(shownValue("fixed_current_value"), "0.000");
+        click(c.method);
+        EXPECT_EQ(user.unexpected(), 0);
+        EXPECT_THAT(sentCurrents(40), testing::Contains(0.0f)) << "the loop was freed";
+        EXPECT_FALSE(line.device().state().fixedCurrentMode);
+        EXPECT_EQ(shownValue("fixed_current_value"), "0.000");
+    }
+}
+
+/// Resetting the configuration-changed flag, which the device takes, tells the user of no fault
+/// and the frame of no error.
+TEST_F(FunctionWindowTest, AResetTheDeviceTakesIsNoFault) {
+    MethodUser user;
+    open(64);
+    click("diag_service_menu");
+    click("__TSY__ResetCCFMethod");
+    EXPECT_EQ(line.device().requestCount(38), 1);
+    EXPECT_THAT(user.shown(), IsEmpty()) << "no message";
+    EXPECT_EQ(frameSide->log().count("OnErrorMessage"), 0u) << err.str();
+}
+
+/// Closing the simulation while it holds the loop fixed frees the loop and asks the question
+/// after the simulation before the frame hears that the window closed: a frame that ends the
+/// channel at that notice leaves no loop fixed.
+TEST_F(FunctionWindowTest, ClosingASimulationFreesTheLoopBeforeTheFrameHearsItClosed) {
+    MethodUser user;
+    std::size_t closedAtQuestion = 99;
+    user.then(User::ok); // before the simulation
+    user.then([&](frmModalMessage& window) {
+        closedAtQuestion = frameSide->log().count("OnApplicationClosed");
+        User::ok(window);
+    });
+    open(2);
+    std::shared_ptr<ctrl::ctrlSimulation> view;
+    for (QWidget* each : window->window().findChildren<QWidget*>())
+        if (!view)
+            view = std::dynamic_pointer_cast<ctrl::ctrlSimulation>(
+                platform::ui::Control::ofWindow(each));
+    ASSERT_TRUE(view);
+    view->ToggleSimulation();
+    view->SliderValueChange(12);
+    runFor(3s);
+    ASSERT_TRUE(line.device().state().fixedCurrentMode);
+
+    frameSide->log().clear();
+    ASSERT_TRUE(window->close());
+    window.reset();
+    EXPECT_FALSE(line.device().state().fixedCurrentMode);
+    EXPECT_EQ(closedAtQuestion, 0u) << "the question after the simulation came first";
+    std::vector<std::string> order;
+    for (const auto& call : frameSide->log().calls()) {
+        if (call.member == "OnApplicationClosed")
+            order.push_back(call.member);
+        else if (call.member == "TransactionRequest" && call.arguments.size() > 1 &&
+                 call.arguments[1].find("commandNumber=\"40\"") != std::string::npos)
+            order.push_back(call.arguments[1].find("byteArray=\"00000000\"") != std::string::npos
+                                ? "40 with 0"
+                                : "40");
+    }
+    EXPECT_THAT(order, ElementsAre("40 with 0", "OnApplicationClosed"));
+}
+
+/// The Print button shows where the DTM's function list marks the function printable, and only
+/// there: not for 1024, which the DD's configuration keeps from printing, and for the
+/// configuration, the unit setup and the analog output trim, which the list marks printable.
+TEST_F(FunctionWindowTest, ThePrintButtonShowsAsTheFunctionListSays) {
+    const struct {
+        std::int32_t id;
+        bool printable;
+    } cases[] = {{1024, false}, {2304, true}, {64, true}, {2049, true}, {4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        open(c.id);
+        bool listed = false;
+        for (const auto& function : frame::listedFunctions(
+                 dtm.dtm()->GetFunctions(frame::operationStateDocument("engineering"))))
+            if (function.id == c.id)
+                listed = function.printable;
+        EXPECT_EQ(listed, c.printable) << "the function list";
+        const QWidget* print = window->window().findChild<QWidget*>("cmdPrintS");
+        ASSERT_NE(print, nullptr);
+        EXPECT_EQ(print->isVisibleTo(&window->window()), listed);
+    }
+}
+
+/// A zero trim tells its result once, whole, with the unit, and only after the device took the
+/// trim; a refused trim tells why and nothing more.
+TEST_F(FunctionWindowTest, AZeroTrimTellsItsResultOnceWholeAndOnlyAfterSuccess) {
+    const struct {
+        double pressure; // kPa applied
+        const char* told;
+    } cases[] = {{250.0, "^Applied process too high$"},
+                 {0.5, "^Pressure now +-?[0-9]+\\.[0-9]{3} kPa$"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pressure);
+        line.device().setPressure(c.pressure);
+        MethodUser user;
+        user.then(User::ok);
+        user.then(User::ok);
+        open(1024);
+        click("zero_trim");
+        EXPECT_EQ(user.unexpected(), 0);
+        ASSERT_EQ(user.shown().size(), 2u);
+        EXPECT_THAT(user.shown()[1].prompt, testing::ContainsRegex(c.told));
+    }
+}
