@@ -230,13 +230,22 @@ private:
     /// The audit-trail events of the variables a download's write transaction wrote.
     void auditWrittenVariables(const CJobStatusClass& job,
                                const platform::hart::DDTransactionDef& finished);
+    /// Whether `finished` is a write the device took: answered, neither busy nor with an error
+    /// of its response code or of a reply value.
+    bool acknowledgedWrite(const platform::hart::DDTransactionDef& finished);
+    /// A download's write the device took: what its request carried counts as sent.
+    void recordSentValues(CJobStatusClass& job, const platform::hart::DDTransactionDef& finished);
+    /// Whether a write of `job` that the device took carried `reference`.
+    static bool wasSent(const CJobStatusClass& job, const platform::hart::DDObjectRef& reference);
     /// Starts the job's current transaction once more when it ended busy or without a device
     /// within the repeat window; true when it did.
     bool repeatTransaction(CJobStatusClass& job);
     /// Starts `job.CurrentTransaction` asynchronously through the online kernel guard.
     void startTransaction(CJobStatusClass& job);
-    /// What a start that an action of the DD refused leaves unsent, and why: "LABEL (NAME) =
-    /// VALUE UNIT, ...: not written, the DD refuses it: REASON"; empty when no check refused.
+    /// What a start that the kernel kept from the device leaves unsent, and why: "LABEL (NAME) =
+    /// VALUE UNIT, ...: not written, the DD refuses it: REASON" when an action of the DD refused,
+    /// "...: not written, its command also carries LABEL (NAME), and REASON" when a value of the
+    /// request was missing; empty when neither.
     std::string refusalText(const CJobStatusClass& job);
     /// The first value of the job's menu that carries an error of the device: "LABEL (NAME) =
     /// VALUE UNIT: not written: REASON"; empty when none does.
@@ -330,6 +339,17 @@ private:
                                                bool changesOnly, bool writeAll, double now);
     /// The carrying back of the worker menu into the data set (path of a download that ran).
     void carryBackDownload(CJobStatusClass& job, platform::hart::DDMenu& menu);
+    /// The variables of the data set `offline` marked to be written that are the device's to
+    /// take (no local or host variable); empty when its database cannot tell.
+    static std::vector<platform::hart::DDObjectRef>
+    markedVariables(platform::hart::IDDComponents& offline);
+    /// The changes of `job` that no write carried and that the data set still marks, each
+    /// "LABEL (NAME) = VALUE UNIT: not written: REASON" on a line of its own; empty when every
+    /// change went out.
+    std::string unsentChanges(const CJobStatusClass& job);
+    /// The device image forgets the data set's values it held only for the requests of `job`
+    /// (its context), except those a write carried to the device.
+    void forgetContext(CJobStatusClass& job);
     /// Fills the job's follow-ups from the refresh relations that watch a variable of `worker`
     /// marked to be written, and appends those the menu lacks to it, read-only, so that the
     /// transfer reads them after the writes.
@@ -350,7 +370,9 @@ private:
     void endDownloadRunning();
     /// Sends the command reset_configuration_change_flag when the configuration asks for it.
     void ResetConfigurationChangeFlag();
-    void ClearWrittenMarksInDataSet(const std::optional<platform::hart::DDMenu>& menu);
+    /// Clears the data set's mark of each variable of the job's worker menu that a write of
+    /// the job carried to the device without an error.
+    void ClearWrittenMarksInDataSet(const CJobStatusClass& job);
     void SetOnlineVariablesAvailable(bool value);
     void SetVariablesToBeWritten(bool value);
     /// Calls `each` for every variable of the online worker database, then shows the variable

@@ -79,7 +79,14 @@ bool marked(const DDVariable& variable, const DDMenuItem& item, bool writeAll, d
             bool known) {
     if (isLocal(variable) || !mayWrite(variable) || item.IsReadOnly() || !variable.Valid())
         return false;
-    return variable.ToBeWritten() || (known && variable.IsAvailableNow(now)) || writeAll;
+    if (variable.ToBeWritten())
+        return true;
+    // Only a value the data set knows goes out, also when all are to be written: in place of
+    // one nobody gave (never read, or one that cannot be read) the device would get blanks,
+    // zeros or a default, and lose what it holds.
+    if (!variable.Available() || !holdsValue(variable))
+        return false;
+    return (known && variable.IsAvailableNow(now)) || writeAll;
 }
 
 void applyMarkRule(DDVariable& variable, const DDMenuItem& item, bool writeAll, double now,
@@ -141,9 +148,9 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
         job.JobStatus = jsFailed;
         return;
     }
-    // A write of the changes sends what the data set marks to be written and nothing else: the
-    // other values are neither copied into the device image nor read, so that the kernel asks
-    // the device only for what a write command carries besides the changed values.
+    // A write of the changes sends what the data set marks to be written and nothing else. The
+    // other values go into the device image unmarked: a write command that carries one besides
+    // a change sends the data set's, and a variable valid by the data set's values is so there.
     const bool changesOnly = job.InvokeID == kWriteChangesInvokeId;
     const bool writeAll = !changesOnly && HasDownloadMethodFlag(kWriteAll);
     // The download menu, as the data set knows it.
@@ -159,6 +166,9 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
             job.JobStatus = jsFailed;
             return;
         }
+    job.Changes = offline ? markedVariables(*offline) : std::vector<DDObjectRef>();
+    job.Sent.clear();
+    job.Context.clear();
     const auto online = onlineParts("Download Job");
     const auto& db = online.db;
     const auto& guard = online.guard;
@@ -195,7 +205,7 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
                 variable->SetErrorText(std::string());
                 applyMarkRule(*variable, item, writeAll, now, /*known=*/!changesOnly);
                 if (changesOnly && !variable->ToBeWritten())
-                    continue;
+                    job.Context.push_back(item.Reference());
                 db->WriteObject(variable->Entry());
             }
         }
@@ -588,7 +598,8 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
         if (continueAfterError)
             job.JobErrorText = BuildNotWrittenReport(job, 3);
         ignoreErrors([&] { ExecuteMethod("__TSY__post_user_cancel_download"); });
-        ClearWrittenMarksInDataSet(job.WorkerObject);
+        ClearWrittenMarksInDataSet(job);
+        forgetContext(job);
         sendProgressBar(std::string(), 0, false);
         owner->EndOnlineAction(job.InvokeID, jkDownload, false);
         if (onlineDB)
@@ -611,6 +622,7 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
     if (!job.WorkerObject || !offlineDB || job.JobStatus == jsAborted) {
         sendProgressBar(std::string(), 0, false);
         SetVariablesToBeWritten(false);
+        forgetContext(job);
         owner->EndOnlineAction(job.InvokeID, jkDownload, false);
         DownloadFinished(job, false);
         if (refreshAfter)
@@ -634,8 +646,16 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
             aborted = channel->IsCommunicationAborted();
     if (!aborted && job.JobStatus != jsFailed)
         carryBackDownload(job, *job.WorkerObject);
+    // A change that no write carried is no success, whatever else went well: it is named with
+    // the reason and stays marked.
+    if (!aborted && job.JobStatus != jsFailed && !job.JobErrors)
+        if (auto unsent = unsentChanges(job); !unsent.empty()) {
+            job.JobErrors = true;
+            job.JobErrorText = std::move(unsent);
+        }
+    forgetContext(job);
     if (job.JobErrors || job.JobStatus == jsFailed || aborted) {
-        ClearWrittenMarksInDataSet(job.WorkerObject);
+        ClearWrittenMarksInDataSet(job);
         if (onlineDB) {
             onlineDB->SetVariableToBeWritten(std::nullopt, false);
             onlineDB->SetVariableAvailable(std::nullopt, false);
@@ -702,8 +722,8 @@ void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
         }
         // A variable the device did not take keeps its mark in the data set, so that the next
         // download writes it again.
-        const bool keepMark =
-            holdsVariable(before) && before->MakeVariable().ToBeWritten() && !wasWritten(variable);
+        const bool keepMark = holdsVariable(before) && before->MakeVariable().ToBeWritten() &&
+                              !(wasWritten(variable) && wasSent(job, item.Reference()));
         if (copyDeviceImage) {
             if (m_AuditTrail && auditTrailMode() == 2 && variable.Valid() &&
                 holdsVariable(before) &&
@@ -719,7 +739,7 @@ void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
             if (offlineBridge)
                 offlineBridge->ShowObject(cached);
         } else {
-            if (wasWritten(variable))
+            if (wasWritten(variable) && !keepMark)
                 offlineDB->SetVariableAvailable(item.Reference(), true);
             if (!keepMark)
                 offlineDB->SetVariableToBeWritten(item.Reference(), false);
