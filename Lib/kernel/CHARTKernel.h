@@ -432,10 +432,10 @@ private:
     /// of those). nullptr when no transaction carries it.
     TransactionDefPtr MatchFullestWrite(const platform::hart::DDCommand& command,
                                         const DDObjectRef& variable);
-    /// Raises E_ABORT, before anything is sent, when a variable of `request` holds no value: an
-    /// empty one, one no command could read, or one that cannot be read from the device and
-    /// was neither set nor known. That variable carries the error kErrorNoValueToSend with the
-    /// reason.
+    /// Raises E_ABORT, before anything is sent, when a device variable of `request` holds no
+    /// value: an empty one, one no command could read, or one that cannot be read from the
+    /// device and was neither set nor known. That variable carries the error
+    /// kErrorNoValueToSend with the reason. Local variables are the host's and pass.
     void refuseValuesNotHeld(const platform::hart::DDDataItemList& request);
     TransactionDefPtr MatchIndexed(bool write, platform::hart::DDCommand& command,
                                    platform::hart::DDTransaction& transaction,

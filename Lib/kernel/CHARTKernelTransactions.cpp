@@ -625,7 +625,9 @@ void CHARTKernel::prepareTransaction(const DDCommand& command, DDTransaction& tr
 
 void CHARTKernel::refuseValuesNotHeld(const DDDataItemList& request) {
     for (const auto& item : request) {
-        if (!isVariableItem(item) || !item.Variable())
+        // A local value is the host's own, set by a method or left at the DD's choice.
+        if (!isVariableItem(item) || !item.Variable() ||
+            item.Variable()->IsClass(platform::hart::DDVariableClass::Local))
             continue;
         const DDVariable& bound = *item.Variable();
         // A value the device alone can give but cannot be asked for (a write-only variable),
@@ -633,10 +635,9 @@ void CHARTKernel::refuseValuesNotHeld(const DDDataItemList& request) {
         // chose, overwriting what the device holds: the request is not sent. The others were
         // read above when they were not known (a refresh may have made one unknown again since
         // it was read); an item the caller bound (INFO) is sent as bound.
-        const bool onlyTheDeviceKnows = !bound.IsClass(platform::hart::DDVariableClass::Local) &&
-                                        !bound.HasHandling(platform::hart::DDHandling::Read);
+        const bool readable = bound.HasHandling(platform::hart::DDHandling::Read);
         if (holdsValue(bound) &&
-            (item.Info() || bound.ToBeWritten() || bound.Available() || !onlyTheDeviceKnows))
+            (item.Info() || bound.ToBeWritten() || bound.Available() || readable))
             continue;
         constexpr const char* kReason = "no value of it is known to send";
         workerDB("CHARTKernel.PrepareTransaction")
