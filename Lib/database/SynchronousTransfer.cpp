@@ -43,9 +43,6 @@ bool mayRead(const DDVariable& variable) {
 bool mayWrite(const DDVariable& variable) {
     return variable.HasHandling(DDHandling::Write);
 }
-bool isLocal(const DDVariable& variable) {
-    return variable.IsClass(DDVariableClass::Local);
-}
 bool isDynamic(const DDVariable& variable) {
     return variable.IsClass(DDVariableClass::Dynamic);
 }

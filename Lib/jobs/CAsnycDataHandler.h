@@ -269,6 +269,50 @@ private:
         std::shared_ptr<platform::hart::IDDKernel> guard;
     };
     OnlineParts onlineParts(std::string_view what) const;
+    /// The calls of one transfer step that walks the menu: until the first read command has
+    /// been searched for, a failing call fails the step; from then on it only skips to the next
+    /// action.
+    class StepCalls {
+    public:
+        void operator()(const std::function<void()>& call) const;
+        void searchStarted() noexcept { m_searched = true; }
+
+    private:
+        bool m_searched = false;
+    };
+    /// The local date and time as a date serial: the time base of a variable's availability.
+    static double dateSerialNow();
+    /// The first steps of an upload or download (`kind`) once it may start: the business
+    /// object's online action begins. False, with the job failed, when the frame refuses it or
+    /// the model or the online set is gone.
+    bool beginTransfer(CJobStatusClass& job, std::int32_t kind, std::string_view what);
+    /// Whether the frame aborted the communication of the online set.
+    bool communicationAborted() const;
+    /// The entry `db` holds of the variable of a menu item; none when the item is no variable or
+    /// `db` holds no variable under its name.
+    static std::optional<platform::hart::WorkerDBEntry>
+    variableEntry(platform::hart::IDDWorkerDB& db, const platform::hart::DDMenuItem& item);
+    /// A variable of the menu that is not known and that the device cannot give (a local one,
+    /// one without read handling) counts as known as it is; true when it did.
+    static bool knownWithoutDevice(platform::hart::IDDWorkerDB& db,
+                                   platform::hart::DDVariable& variable,
+                                   const platform::hart::DDObjectRef& reference,
+                                   const StepCalls& calls);
+    /// The read of a variable the transfer needs from the device: its first read command, to
+    /// run as the next transaction; nullptr when it has none, and the kernel has read it then
+    /// as it can. Starts the tolerance of `calls`.
+    std::shared_ptr<platform::hart::DDTransactionDef>
+    readCommand(CJobStatusClass& job, platform::hart::IDDKernel& guard,
+                const platform::hart::DDVariable& variable,
+                const platform::hart::DDObjectRef& reference, StepCalls& calls);
+    /// The progress while the menu's values are carried back into the data set, item `done` of
+    /// `count` (hidden once the job has errors).
+    void sendCarryBackProgress(const CJobStatusClass& job, const std::string& title,
+                               std::int32_t done, std::int32_t count);
+    /// The last steps of a transfer that ran: the availability times back, the address
+    /// information anew, the configuration-change flag reset after a success, the progress
+    /// hidden. `aborted`: the communication was aborted (the job counts as failed).
+    void closeTransfer(CJobStatusClass& job, bool aborted);
     /// The online kernel's relation switches (a kernel of another class keeps its own).
     void setRelationSwitches(bool refresh, bool unit) noexcept;
     /// Editing ends on both sets; the device image's values stop expiring and count as
@@ -278,8 +322,12 @@ private:
     void restoreAvailabilityTimes();
     /// The rules that open every transfer step: the answer of the step when they decide it (a
     /// missing set, an aborted, cancelled or failed job, an outstanding transaction, a channel
-    /// without a device), none when the step goes on.
+    /// without a device), none when the step goes on; it is then traced as "`what`: Prepare
+    /// Trigger".
     std::optional<bool> transferStepDecided(CJobStatusClass& job, std::string_view what);
+    /// The first steps of the end of an upload or download: none for a job that ended already
+    /// (false); else the online kernel's relations and the user interfaces are given back.
+    bool reopenAfterTransfer(CJobStatusClass& job);
     /// The next transaction of the special command list, or nullptr once the list is done (the
     /// list is then dropped and the menu's items take the device image's entries). Progress
     /// counts the list with `countOffset` added to position and size.
@@ -294,6 +342,14 @@ private:
     bool deviceLost(CJobStatusClass& job,
                     const std::optional<platform::hart::WorkerDBEntry>& finished,
                     std::string_view what);
+    /// Starts the next transaction of a transfer step: the next special command, once they are
+    /// done the one `fromMenu` chooses in the menu (with its progress). False, and nothing
+    /// started, when neither has one.
+    bool startNextStep(
+        CJobStatusClass& job, platform::hart::IDDWorkerDB& db, std::int32_t countOffset,
+        const std::function<std::shared_ptr<platform::hart::DDTransactionDef>(std::int32_t&)>&
+            fromMenu,
+        const std::string& jobName, std::int32_t titleId);
     /// Starts `next` (false, and nothing started, when it is nullptr) and reports it.
     bool startNextTransaction(CJobStatusClass& job,
                               std::shared_ptr<platform::hart::DDTransactionDef> next,
@@ -311,6 +367,10 @@ private:
     void AuditUploadFinished(CJobStatusClass& job);
     /// The copy of the uploaded menu into the offline set.
     void copyUploadedValues(CJobStatusClass& job, platform::hart::DDMenu& menu);
+    /// The menu of an upload: the read of the next variable not known yet; nullptr when
+    /// nothing is left to read.
+    std::shared_ptr<platform::hart::DDTransactionDef> nextToRead(CJobStatusClass& job,
+                                                                 std::int32_t& progress);
 
     // Download (CAsnycDataHandlerDownload.cpp).
     void DoStartDownload(CJobStatusClass& job);

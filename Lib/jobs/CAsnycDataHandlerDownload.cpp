@@ -17,8 +17,6 @@
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/TransferSupport.h"
 #include "Lib/kernel/CHARTKernel.h"
-#include "platform/async/Clock.h"
-#include "platform/async/Dispatcher.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
 #include "platform/hart/DDEnums.h"
@@ -32,7 +30,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace lib {
 
@@ -55,20 +52,12 @@ constexpr std::int32_t kSelectionMask = 31;
 /// The invoke id of a write of the changes (the bottom bar's Write, a frame's write request).
 constexpr std::string_view kWriteChangesInvokeId = "WriteChanges";
 
-bool isLocal(const DDVariable& variable) {
-    return variable.IsClass(DDVariableClass::Local);
-}
-
 bool mayWrite(const DDVariable& variable) {
     return variable.HasHandling(DDHandling::Write);
 }
 
 bool isError(std::int32_t code) {
     return code != 0 && code != kResponseBusy;
-}
-
-double dateSerialNow() {
-    return platform::async::Dispatcher::current().clock().localNow();
 }
 
 /// Whether the variable of a download-menu item is to be written: a variable the data set
@@ -138,16 +127,9 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
             sendProgressBar(preparing, 0, true);
             return;
         }
-    const auto owner = requireBusinessObject("Download Job");
-    if (!owner->BeginOnlineAction(job.InvokeID, jkDownload)) {
-        job.JobStatus = jsFailed;
+    if (!beginTransfer(job, jkDownload, "Download Job"))
         return;
-    }
     const auto offline = offlineSet();
-    if (!modelProvider() || !onlineSet()) {
-        job.JobStatus = jsFailed;
-        return;
-    }
     // A write of the changes sends what the data set marks to be written and nothing else. The
     // other values go into the device image unmarked: a write command that carries one besides
     // a change sends the data set's, and a variable valid by the data set's values is so there.
@@ -334,7 +316,6 @@ bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
     const auto channel = onlineChannel("Download Job");
     const auto online = onlineParts("Download Job");
     const auto& db = online.db;
-    TraceAsync(online.set, "Download Job: Prepare Trigger");
     const bool continueAfterError = m_Params && m_Params->PrmContinueDownloadAfterError();
 
     if (job.CurrentTransaction) {
@@ -376,21 +357,14 @@ bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
     }
     job.CurrentObject.reset();
 
-    std::int32_t progress = 0;
-    std::shared_ptr<DDTransactionDef> next;
-    if (job.WorkerData) {
-        next = nextSpecialCommand(job, *db, 1, progress);
-        if (!next && !job.WorkerObject)
-            return false;
-    }
-    if (!next && !job.WorkerData && job.WorkerObject) {
-        next = m_Params && m_Params->PrmUseMenuDownloadOrder()
-                   ? nextInMenuOrder(job, progress)
-                   : nextInDependencyOrder(job, progress);
-        if (!next)
-            return false;
-    }
-    return startNextTransaction(job, std::move(next), progress, "Download", kDownloadTitle);
+    const bool menuOrder = m_Params && m_Params->PrmUseMenuDownloadOrder();
+    return startNextStep(
+        job, *db, 1,
+        [&](std::int32_t& progress) {
+            return menuOrder ? nextInMenuOrder(job, progress)
+                             : nextInDependencyOrder(job, progress);
+        },
+        "Download", kDownloadTitle);
 }
 
 void CAsnycDataHandler::writeNotTaken(CJobStatusClass& job, const DDVariable& variable,
@@ -428,15 +402,7 @@ std::shared_ptr<DDTransactionDef> CAsnycDataHandler::nextInDependencyOrder(CJobS
     };
     auto& items = job.WorkerObject->Items();
     const double now = dateSerialNow();
-    // Once the first read command has been searched for, a failing call skips to the next
-    // action instead of failing the step.
-    bool searched = false;
-    const auto tolerant = [&](const std::function<void()>& call) {
-        if (searched)
-            ignoreErrors(call);
-        else
-            call();
-    };
+    StepCalls tolerant;
     bool blocked = false;
     for (bool secondPass = false;; secondPass = true) {
         std::int32_t k = 0;
@@ -483,19 +449,10 @@ std::shared_ptr<DDTransactionDef> CAsnycDataHandler::nextInDependencyOrder(CJobS
                 }
                 if (availableNow)
                     return;
-                if (isLocal(*variable) || !variable->HasHandling(DDHandling::Read)) {
-                    tolerant([&] { db->SetVariableAvailable(item.Reference(), true); });
-                    variable->SetAvailable(true);
+                if (knownWithoutDevice(*db, *variable, item.Reference(), tolerant) ||
+                    !variable->Valid())
                     return;
-                }
-                if (!variable->Valid())
-                    return;
-                job.CurrentTransaction.reset();
-                searched = true;
-                ignoreErrors(
-                    [&] { chosen = guard->FindReadCommand(variable->Definition(), nullptr); });
-                if (!chosen)
-                    ignoreErrors([&] { guard->ReadVariable(item.Reference()); });
+                chosen = readCommand(job, *guard, *variable, item.Reference(), tolerant);
             }();
             if (chosen) {
                 job.CurrentObject = variable->Entry();
@@ -525,30 +482,25 @@ std::shared_ptr<DDTransactionDef> CAsnycDataHandler::nextInMenuOrder(CJobStatusC
         const std::int32_t k = job.JobSubStatus;
         if (job.JobSubStatus >= 1) {
             auto& previous = items.Item(job.JobSubStatus);
-            if (isVariableItem(previous)) {
-                auto entry = db->ReadObject(previous.Reference());
-                if (holdsVariable(entry)) {
-                    auto& variable = entry->MakeVariable();
-                    if (isError(variable.ErrorCode())) {
-                        job.JobErrors = true;
-                        if (!continueAfterError) {
-                            done = true;
-                            variable.SetToBeWritten(false);
-                            db->SetVariableToBeWritten(previous.Reference(), false);
-                        }
+            if (auto entry = variableEntry(*db, previous)) {
+                auto& variable = entry->MakeVariable();
+                if (isError(variable.ErrorCode())) {
+                    job.JobErrors = true;
+                    if (!continueAfterError) {
+                        done = true;
+                        variable.SetToBeWritten(false);
+                        db->SetVariableToBeWritten(previous.Reference(), false);
                     }
-                    previous.SetEntry(std::move(entry));
                 }
+                previous.SetEntry(std::move(entry));
             }
         }
         if (done || job.JobSubStatus >= count)
             break;
         ++job.JobSubStatus;
         auto& item = items.Item(job.JobSubStatus);
-        if (!isVariableItem(item))
-            continue;
-        auto entry = db->ReadObject(item.Reference());
-        if (!holdsVariable(entry))
+        auto entry = variableEntry(*db, item);
+        if (!entry)
             continue;
         auto& variable = entry->MakeVariable();
         if (variable.ToBeWritten() && variable.Valid() && mayWrite(variable) &&
@@ -584,11 +536,9 @@ std::shared_ptr<DDTransactionDef> CAsnycDataHandler::nextInMenuOrder(CJobStatusC
 // End
 
 void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
-    if (job.JobStatus == jsFinished)
+    if (!reopenAfterTransfer(job))
         return;
     const auto online = onlineSet();
-    setRelationSwitches(false, false);
-    UnlockUserInterfaces(&job);
     const auto owner = requireBusinessObject("Download Job");
     const bool continueAfterError = m_Params && m_Params->PrmContinueDownloadAfterError();
     const bool refreshAfter = m_Params && m_Params->PrmRefreshAfterDownload();
@@ -640,10 +590,7 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
         job.JobErrorText = BuildNotWrittenReport(job, 1);
     else if (job.JobErrorText.empty() && (job.JobErrors || job.JobStatus == jsFailed))
         job.JobErrorText = refusedByDevice(job);
-    bool aborted = false;
-    if (online)
-        if (const auto channel = std::dynamic_pointer_cast<CDDCommWrapper>(online->HARTComm()))
-            aborted = channel->IsCommunicationAborted();
+    const bool aborted = communicationAborted();
     if (!aborted && job.JobStatus != jsFailed)
         carryBackDownload(job, *job.WorkerObject);
     // A change that no write carried is no success, whatever else went well: it is named with
@@ -661,12 +608,7 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
             onlineDB->SetVariableAvailable(std::nullopt, false);
         }
     }
-    restoreAvailabilityTimes();
-    job.JobErrors = job.JobErrors || job.JobStatus == jsFailed || aborted;
-    RefreshAddressInformation();
-    if (!job.JobErrors && job.JobStatus != jsFailed)
-        ResetConfigurationChangeFlag();
-    sendProgressBar(std::string(), 0, false);
+    closeTransfer(job, aborted);
     AuditDownloadFinished(job);
     endDownloadRunning();
     const bool success = job.JobStatus != jsFailed && !job.JobErrors;
@@ -695,11 +637,7 @@ void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
         }
         const auto& cached = *item.Entry();
         const auto& variable = cached.MakeVariable();
-        if (job.JobErrors)
-            sendProgressBar(title, 0, false);
-        else
-            sendProgressBar(title, ScaleProgress(k, items.Count(), 85, 100), true);
-        ++k;
+        sendCarryBackProgress(job, title, k++, items.Count());
         const auto before = offlineDB->ReadObject(item.Reference());
         if (isFollowUp(job, item.Reference()) && holdsVariable(before) &&
             !before->MakeVariable().ToBeWritten()) {

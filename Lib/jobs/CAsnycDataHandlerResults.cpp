@@ -10,6 +10,7 @@
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDWorkerDB.h"
+#include "Lib/database/TransferSupport.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
 #include "platform/hart/DDVariable.h"
@@ -239,7 +240,7 @@ CAsnycDataHandler::markedVariables(platform::hart::IDDComponents& offline) {
             continue;
         const auto& variable = entry->MakeVariable();
         // A local value never goes to the device, and the host's own ones are not the user's.
-        if (!variable.ToBeWritten() || variable.IsClass(platform::hart::DDVariableClass::Local) ||
+        if (!variable.ToBeWritten() || isLocal(variable) ||
             definition.Name().rfind("__TSY__", 0) == 0)
             continue;
         marked.push_back(definition);
