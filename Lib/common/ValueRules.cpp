@@ -167,4 +167,11 @@ std::optional<std::string> brokenValueRule(const DDVariable& variable, const Var
     }
 }
 
+bool holdsValue(const DDVariable& variable) {
+    // The kernel's mark of a variable no command could read.
+    constexpr std::int32_t kUnreadable = -1;
+    const auto& value = variable.Value();
+    return !value.isEmpty() && !value.isNull() && variable.ErrorCode() != kUnreadable;
+}
+
 } // namespace lib

@@ -26,4 +26,9 @@ namespace lib {
 std::optional<std::string> brokenValueRule(const platform::hart::DDVariable& variable,
                                            const Variant& value);
 
+/// Whether `variable` holds a value of its own to send: one given to it (read from the device,
+/// set, loaded), not the empty value of one nobody gave a value, nor what a read that found no
+/// command left. Whether the value is still current is its availability's matter.
+bool holdsValue(const platform::hart::DDVariable& variable);
+
 } // namespace lib

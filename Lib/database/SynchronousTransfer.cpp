@@ -43,9 +43,6 @@ bool mayRead(const DDVariable& variable) {
 bool mayWrite(const DDVariable& variable) {
     return variable.HasHandling(DDHandling::Write);
 }
-bool isLocal(const DDVariable& variable) {
-    return variable.IsClass(DDVariableClass::Local);
-}
 bool isDynamic(const DDVariable& variable) {
     return variable.IsClass(DDVariableClass::Dynamic);
 }
@@ -324,11 +321,11 @@ void SynchronousTransfer::WriteChanges() {
                     continue;
                 }
                 m_guard->WriteVariable(variable.Definition(), variable.Value());
-                // A value the DD's own check refused stays marked; writing on would only be
-                // refused again.
+                // A value the DD's own check refused, or one whose command lacks a value, stays
+                // marked; writing on would only be refused again.
                 if (const auto after = m_db->ReadObject(definition);
                     after && after->ObjectDefinition().Kind() == DDObjectKind::Variable &&
-                    after->MakeVariable().ErrorCode() == kErrorRefusedByDD) {
+                    isKeptFromDevice(after->MakeVariable().ErrorCode())) {
                     refused = true;
                     break;
                 }

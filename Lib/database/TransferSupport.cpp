@@ -4,6 +4,7 @@
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
 #include "platform/hart/DDMethod.h"
+#include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
@@ -51,6 +52,10 @@ bool RunDDMethod(platform::hart::IDDWorkerDB& db, platform::hart::IDDKernel& ker
     bool inAbort = false;
     kernel.ExecuteMethod(definition, entry, inAbort);
     return true;
+}
+
+bool isLocal(const platform::hart::DDVariable& variable) {
+    return variable.IsClass(platform::hart::DDVariableClass::Local);
 }
 
 } // namespace lib

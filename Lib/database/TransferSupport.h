@@ -7,6 +7,7 @@
 #include <string>
 
 namespace platform::hart {
+class DDVariable;
 class IDDComponents;
 class IDDKernel;
 class IDDWorkerDB;
@@ -32,5 +33,8 @@ std::optional<platform::hart::DDMenu> ComputedMenu(platform::hart::IDDWorkerDB& 
 /// the run reach the caller (through the kernel guard there are none).
 bool RunDDMethod(platform::hart::IDDWorkerDB& db, platform::hart::IDDKernel& kernel,
                  const std::string& name);
+
+/// Whether `variable` is local: the host's own, never read from or written to the device.
+bool isLocal(const platform::hart::DDVariable& variable);
 
 } // namespace lib

@@ -230,13 +230,22 @@ private:
     /// The audit-trail events of the variables a download's write transaction wrote.
     void auditWrittenVariables(const CJobStatusClass& job,
                                const platform::hart::DDTransactionDef& finished);
+    /// Whether `finished` is a write the device took: answered, neither busy nor with an error
+    /// of its response code or of a reply value.
+    bool acknowledgedWrite(const platform::hart::DDTransactionDef& finished);
+    /// A download's write the device took: what its request carried counts as sent.
+    void recordSentValues(CJobStatusClass& job, const platform::hart::DDTransactionDef& finished);
+    /// Whether a write of `job` that the device took carried `reference`.
+    static bool wasSent(const CJobStatusClass& job, const platform::hart::DDObjectRef& reference);
     /// Starts the job's current transaction once more when it ended busy or without a device
     /// within the repeat window; true when it did.
     bool repeatTransaction(CJobStatusClass& job);
     /// Starts `job.CurrentTransaction` asynchronously through the online kernel guard.
     void startTransaction(CJobStatusClass& job);
-    /// What a start that an action of the DD refused leaves unsent, and why: "LABEL (NAME) =
-    /// VALUE UNIT, ...: not written, the DD refuses it: REASON"; empty when no check refused.
+    /// What a start that the kernel kept from the device leaves unsent, and why: "LABEL (NAME) =
+    /// VALUE UNIT, ...: not written, the DD refuses it: REASON" when an action of the DD refused,
+    /// "...: not written, its command also carries LABEL (NAME), and REASON" when a value of the
+    /// request was missing; empty when neither.
     std::string refusalText(const CJobStatusClass& job);
     /// The first value of the job's menu that carries an error of the device: "LABEL (NAME) =
     /// VALUE UNIT: not written: REASON"; empty when none does.
@@ -260,6 +269,50 @@ private:
         std::shared_ptr<platform::hart::IDDKernel> guard;
     };
     OnlineParts onlineParts(std::string_view what) const;
+    /// The calls of one transfer step that walks the menu: until the first read command has
+    /// been searched for, a failing call fails the step; from then on it only skips to the next
+    /// action.
+    class StepCalls {
+    public:
+        void operator()(const std::function<void()>& call) const;
+        void searchStarted() noexcept { m_searched = true; }
+
+    private:
+        bool m_searched = false;
+    };
+    /// The local date and time as a date serial: the time base of a variable's availability.
+    static double dateSerialNow();
+    /// The first steps of an upload or download (`kind`) once it may start: the business
+    /// object's online action begins. False, with the job failed, when the frame refuses it or
+    /// the model or the online set is gone.
+    bool beginTransfer(CJobStatusClass& job, std::int32_t kind, std::string_view what);
+    /// Whether the frame aborted the communication of the online set.
+    bool communicationAborted() const;
+    /// The entry `db` holds of the variable of a menu item; none when the item is no variable or
+    /// `db` holds no variable under its name.
+    static std::optional<platform::hart::WorkerDBEntry>
+    variableEntry(platform::hart::IDDWorkerDB& db, const platform::hart::DDMenuItem& item);
+    /// A variable of the menu that is not known and that the device cannot give (a local one,
+    /// one without read handling) counts as known as it is; true when it did.
+    static bool knownWithoutDevice(platform::hart::IDDWorkerDB& db,
+                                   platform::hart::DDVariable& variable,
+                                   const platform::hart::DDObjectRef& reference,
+                                   const StepCalls& calls);
+    /// The read of a variable the transfer needs from the device: its first read command, to
+    /// run as the next transaction; nullptr when it has none, and the kernel has read it then
+    /// as it can. Starts the tolerance of `calls`.
+    std::shared_ptr<platform::hart::DDTransactionDef>
+    readCommand(CJobStatusClass& job, platform::hart::IDDKernel& guard,
+                const platform::hart::DDVariable& variable,
+                const platform::hart::DDObjectRef& reference, StepCalls& calls);
+    /// The progress while the menu's values are carried back into the data set, item `done` of
+    /// `count` (hidden once the job has errors).
+    void sendCarryBackProgress(const CJobStatusClass& job, const std::string& title,
+                               std::int32_t done, std::int32_t count);
+    /// The last steps of a transfer that ran: the availability times back, the address
+    /// information anew, the configuration-change flag reset after a success, the progress
+    /// hidden. `aborted`: the communication was aborted (the job counts as failed).
+    void closeTransfer(CJobStatusClass& job, bool aborted);
     /// The online kernel's relation switches (a kernel of another class keeps its own).
     void setRelationSwitches(bool refresh, bool unit) noexcept;
     /// Editing ends on both sets; the device image's values stop expiring and count as
@@ -269,8 +322,12 @@ private:
     void restoreAvailabilityTimes();
     /// The rules that open every transfer step: the answer of the step when they decide it (a
     /// missing set, an aborted, cancelled or failed job, an outstanding transaction, a channel
-    /// without a device), none when the step goes on.
+    /// without a device), none when the step goes on; it is then traced as "`what`: Prepare
+    /// Trigger".
     std::optional<bool> transferStepDecided(CJobStatusClass& job, std::string_view what);
+    /// The first steps of the end of an upload or download: none for a job that ended already
+    /// (false); else the online kernel's relations and the user interfaces are given back.
+    bool reopenAfterTransfer(CJobStatusClass& job);
     /// The next transaction of the special command list, or nullptr once the list is done (the
     /// list is then dropped and the menu's items take the device image's entries). Progress
     /// counts the list with `countOffset` added to position and size.
@@ -285,6 +342,14 @@ private:
     bool deviceLost(CJobStatusClass& job,
                     const std::optional<platform::hart::WorkerDBEntry>& finished,
                     std::string_view what);
+    /// Starts the next transaction of a transfer step: the next special command, once they are
+    /// done the one `fromMenu` chooses in the menu (with its progress). False, and nothing
+    /// started, when neither has one.
+    bool startNextStep(
+        CJobStatusClass& job, platform::hart::IDDWorkerDB& db, std::int32_t countOffset,
+        const std::function<std::shared_ptr<platform::hart::DDTransactionDef>(std::int32_t&)>&
+            fromMenu,
+        const std::string& jobName, std::int32_t titleId);
     /// Starts `next` (false, and nothing started, when it is nullptr) and reports it.
     bool startNextTransaction(CJobStatusClass& job,
                               std::shared_ptr<platform::hart::DDTransactionDef> next,
@@ -302,6 +367,10 @@ private:
     void AuditUploadFinished(CJobStatusClass& job);
     /// The copy of the uploaded menu into the offline set.
     void copyUploadedValues(CJobStatusClass& job, platform::hart::DDMenu& menu);
+    /// The menu of an upload: the read of the next variable not known yet; nullptr when
+    /// nothing is left to read.
+    std::shared_ptr<platform::hart::DDTransactionDef> nextToRead(CJobStatusClass& job,
+                                                                 std::int32_t& progress);
 
     // Download (CAsnycDataHandlerDownload.cpp).
     void DoStartDownload(CJobStatusClass& job);
@@ -330,6 +399,17 @@ private:
                                                bool changesOnly, bool writeAll, double now);
     /// The carrying back of the worker menu into the data set (path of a download that ran).
     void carryBackDownload(CJobStatusClass& job, platform::hart::DDMenu& menu);
+    /// The variables of the data set `offline` marked to be written that are the device's to
+    /// take (no local or host variable); empty when its database cannot tell.
+    static std::vector<platform::hart::DDObjectRef>
+    markedVariables(platform::hart::IDDComponents& offline);
+    /// The changes of `job` that no write carried and that the data set still marks, each
+    /// "LABEL (NAME) = VALUE UNIT: not written: REASON" on a line of its own; empty when every
+    /// change went out.
+    std::string unsentChanges(const CJobStatusClass& job);
+    /// The device image forgets the data set's values it held only for the requests of `job`
+    /// (its context), except those a write carried to the device.
+    void forgetContext(CJobStatusClass& job);
     /// Fills the job's follow-ups from the refresh relations that watch a variable of `worker`
     /// marked to be written, and appends those the menu lacks to it, read-only, so that the
     /// transfer reads them after the writes.
@@ -350,7 +430,9 @@ private:
     void endDownloadRunning();
     /// Sends the command reset_configuration_change_flag when the configuration asks for it.
     void ResetConfigurationChangeFlag();
-    void ClearWrittenMarksInDataSet(const std::optional<platform::hart::DDMenu>& menu);
+    /// Clears the data set's mark of each variable of the job's worker menu that a write of
+    /// the job carried to the device without an error.
+    void ClearWrittenMarksInDataSet(const CJobStatusClass& job);
     void SetOnlineVariablesAvailable(bool value);
     void SetVariablesToBeWritten(bool value);
     /// Calls `each` for every variable of the online worker database, then shows the variable

@@ -17,8 +17,6 @@
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/TransferSupport.h"
 #include "Lib/kernel/CHARTKernel.h"
-#include "platform/async/Clock.h"
-#include "platform/async/Dispatcher.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
 #include "platform/hart/DDEnums.h"
@@ -32,7 +30,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace lib {
 
@@ -53,20 +50,12 @@ constexpr std::int32_t kPreparingDownloadTitle = 22004;
 /// The bits of the download method (PrmDownloadMethod) that choose the items to write.
 constexpr std::int32_t kSelectionMask = 31;
 
-bool isLocal(const DDVariable& variable) {
-    return variable.IsClass(DDVariableClass::Local);
-}
-
 bool mayWrite(const DDVariable& variable) {
     return variable.HasHandling(DDHandling::Write);
 }
 
 bool isError(std::int32_t code) {
     return code != 0 && code != kResponseBusy;
-}
-
-double dateSerialNow() {
-    return platform::async::Dispatcher::current().clock().localNow();
 }
 
 /// Whether the variable of a download-menu item is to be written: a variable the data set
@@ -77,7 +66,14 @@ bool marked(const DDVariable& variable, const DDMenuItem& item, bool writeAll, d
             bool known) {
     if (isLocal(variable) || !mayWrite(variable) || item.IsReadOnly() || !variable.Valid())
         return false;
-    return variable.ToBeWritten() || (known && variable.IsAvailableNow(now)) || writeAll;
+    if (variable.ToBeWritten())
+        return true;
+    // Only a value the data set knows goes out, also when all are to be written: in place of
+    // one nobody gave (never read, or one that cannot be read) the device would get blanks,
+    // zeros or a default, and lose what it holds.
+    if (!variable.Available() || !holdsValue(variable))
+        return false;
+    return (known && variable.IsAvailableNow(now)) || writeAll;
 }
 
 void applyMarkRule(DDVariable& variable, const DDMenuItem& item, bool writeAll, double now,
@@ -129,19 +125,12 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
             sendProgressBar(preparing, 0, true);
             return;
         }
-    const auto owner = requireBusinessObject("Download Job");
-    if (!owner->BeginOnlineAction(job.InvokeID, jkDownload)) {
-        job.JobStatus = jsFailed;
+    if (!beginTransfer(job, jkDownload, "Download Job"))
         return;
-    }
     const auto offline = offlineSet();
-    if (!modelProvider() || !onlineSet()) {
-        job.JobStatus = jsFailed;
-        return;
-    }
-    // A write of the changes sends what the data set marks to be written and nothing else: the
-    // other values are neither copied into the device image nor read, so that the kernel asks
-    // the device only for what a write command carries besides the changed values.
+    // A write of the changes sends what the data set marks to be written and nothing else. The
+    // other values go into the device image unmarked: a write command that carries one besides
+    // a change sends the data set's, and a variable valid by the data set's values is so there.
     const bool changesOnly = job.ChangesOnly;
     const bool writeAll = !changesOnly && HasDownloadMethodFlag(kWriteAll);
     // The download menu, as the data set knows it.
@@ -157,6 +146,9 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
             job.JobStatus = jsFailed;
             return;
         }
+    job.Changes = offline ? markedVariables(*offline) : std::vector<DDObjectRef>();
+    job.Sent.clear();
+    job.Context.clear();
     const auto online = onlineParts("Download Job");
     const auto& db = online.db;
     const auto& guard = online.guard;
@@ -193,7 +185,7 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
                 variable->SetErrorText(std::string());
                 applyMarkRule(*variable, item, writeAll, now, /*known=*/!changesOnly);
                 if (changesOnly && !variable->ToBeWritten())
-                    continue;
+                    job.Context.push_back(item.Reference());
                 db->WriteObject(variable->Entry());
             }
         }
@@ -322,7 +314,6 @@ bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
     const auto channel = onlineChannel("Download Job");
     const auto online = onlineParts("Download Job");
     const auto& db = online.db;
-    TraceAsync(online.set, "Download Job: Prepare Trigger");
     const bool continueAfterError = m_Params && m_Params->PrmContinueDownloadAfterError();
 
     if (job.CurrentTransaction) {
@@ -364,21 +355,14 @@ bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
     }
     job.CurrentObject.reset();
 
-    std::int32_t progress = 0;
-    std::shared_ptr<DDTransactionDef> next;
-    if (job.WorkerData) {
-        next = nextSpecialCommand(job, *db, 1, progress);
-        if (!next && !job.WorkerObject)
-            return false;
-    }
-    if (!next && !job.WorkerData && job.WorkerObject) {
-        next = m_Params && m_Params->PrmUseMenuDownloadOrder()
-                   ? nextInMenuOrder(job, progress)
-                   : nextInDependencyOrder(job, progress);
-        if (!next)
-            return false;
-    }
-    return startNextTransaction(job, std::move(next), progress, "Download", kDownloadTitle);
+    const bool menuOrder = m_Params && m_Params->PrmUseMenuDownloadOrder();
+    return startNextStep(
+        job, *db, 1,
+        [&](std::int32_t& progress) {
+            return menuOrder ? nextInMenuOrder(job, progress)
+                             : nextInDependencyOrder(job, progress);
+        },
+        "Download", kDownloadTitle);
 }
 
 void CAsnycDataHandler::writeNotTaken(CJobStatusClass& job, const DDVariable& variable,
@@ -416,15 +400,7 @@ std::shared_ptr<DDTransactionDef> CAsnycDataHandler::nextInDependencyOrder(CJobS
     };
     auto& items = job.WorkerObject->Items();
     const double now = dateSerialNow();
-    // Once the first read command has been searched for, a failing call skips to the next
-    // action instead of failing the step.
-    bool searched = false;
-    const auto tolerant = [&](const std::function<void()>& call) {
-        if (searched)
-            ignoreErrors(call);
-        else
-            call();
-    };
+    StepCalls tolerant;
     bool blocked = false;
     for (bool secondPass = false;; secondPass = true) {
         std::int32_t k = 0;
@@ -471,19 +447,10 @@ std::shared_ptr<DDTransactionDef> CAsnycDataHandler::nextInDependencyOrder(CJobS
                 }
                 if (availableNow)
                     return;
-                if (isLocal(*variable) || !variable->HasHandling(DDHandling::Read)) {
-                    tolerant([&] { db->SetVariableAvailable(item.Reference(), true); });
-                    variable->SetAvailable(true);
+                if (knownWithoutDevice(*db, *variable, item.Reference(), tolerant) ||
+                    !variable->Valid())
                     return;
-                }
-                if (!variable->Valid())
-                    return;
-                job.CurrentTransaction.reset();
-                searched = true;
-                ignoreErrors(
-                    [&] { chosen = guard->FindReadCommand(variable->Definition(), nullptr); });
-                if (!chosen)
-                    ignoreErrors([&] { guard->ReadVariable(item.Reference()); });
+                chosen = readCommand(job, *guard, *variable, item.Reference(), tolerant);
             }();
             if (chosen) {
                 job.CurrentObject = variable->Entry();
@@ -513,30 +480,25 @@ std::shared_ptr<DDTransactionDef> CAsnycDataHandler::nextInMenuOrder(CJobStatusC
         const std::int32_t k = job.JobSubStatus;
         if (job.JobSubStatus >= 1) {
             auto& previous = items.Item(job.JobSubStatus);
-            if (isVariableItem(previous)) {
-                auto entry = db->ReadObject(previous.Reference());
-                if (holdsVariable(entry)) {
-                    auto& variable = entry->MakeVariable();
-                    if (isError(variable.ErrorCode())) {
-                        job.JobErrors = true;
-                        if (!continueAfterError) {
-                            done = true;
-                            variable.SetToBeWritten(false);
-                            db->SetVariableToBeWritten(previous.Reference(), false);
-                        }
+            if (auto entry = variableEntry(*db, previous)) {
+                auto& variable = entry->MakeVariable();
+                if (isError(variable.ErrorCode())) {
+                    job.JobErrors = true;
+                    if (!continueAfterError) {
+                        done = true;
+                        variable.SetToBeWritten(false);
+                        db->SetVariableToBeWritten(previous.Reference(), false);
                     }
-                    previous.SetEntry(std::move(entry));
                 }
+                previous.SetEntry(std::move(entry));
             }
         }
         if (done || job.JobSubStatus >= count)
             break;
         ++job.JobSubStatus;
         auto& item = items.Item(job.JobSubStatus);
-        if (!isVariableItem(item))
-            continue;
-        auto entry = db->ReadObject(item.Reference());
-        if (!holdsVariable(entry))
+        auto entry = variableEntry(*db, item);
+        if (!entry)
             continue;
         auto& variable = entry->MakeVariable();
         if (variable.ToBeWritten() && variable.Valid() && mayWrite(variable) &&
@@ -572,11 +534,9 @@ std::shared_ptr<DDTransactionDef> CAsnycDataHandler::nextInMenuOrder(CJobStatusC
 // End
 
 void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
-    if (job.JobStatus == jsFinished)
+    if (!reopenAfterTransfer(job))
         return;
     const auto online = onlineSet();
-    setRelationSwitches(false, false);
-    UnlockUserInterfaces(&job);
     const auto owner = requireBusinessObject("Download Job");
     const bool continueAfterError = m_Params && m_Params->PrmContinueDownloadAfterError();
     const bool refreshAfter = m_Params && m_Params->PrmRefreshAfterDownload();
@@ -586,7 +546,8 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
         if (continueAfterError)
             job.JobErrorText = BuildNotWrittenReport(job, 3);
         ignoreErrors([&] { ExecuteMethod("__TSY__post_user_cancel_download"); });
-        ClearWrittenMarksInDataSet(job.WorkerObject);
+        ClearWrittenMarksInDataSet(job);
+        forgetContext(job);
         sendProgressBar(std::string(), 0, false);
         owner->EndOnlineAction(job.InvokeID, jkDownload, false);
         if (onlineDB)
@@ -609,6 +570,7 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
     if (!job.WorkerObject || !offlineDB || job.JobStatus == jsAborted) {
         sendProgressBar(std::string(), 0, false);
         SetVariablesToBeWritten(false);
+        forgetContext(job);
         owner->EndOnlineAction(job.InvokeID, jkDownload, false);
         DownloadFinished(job, false);
         if (refreshAfter)
@@ -626,25 +588,25 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
         job.JobErrorText = BuildNotWrittenReport(job, 1);
     else if (job.JobErrorText.empty() && (job.JobErrors || job.JobStatus == jsFailed))
         job.JobErrorText = refusedByDevice(job);
-    bool aborted = false;
-    if (online)
-        if (const auto channel = std::dynamic_pointer_cast<CDDCommWrapper>(online->HARTComm()))
-            aborted = channel->IsCommunicationAborted();
+    const bool aborted = communicationAborted();
     if (!aborted && job.JobStatus != jsFailed)
         carryBackDownload(job, *job.WorkerObject);
+    // A change that no write carried is no success, whatever else went well: it is named with
+    // the reason and stays marked.
+    if (!aborted && job.JobStatus != jsFailed && !job.JobErrors)
+        if (auto unsent = unsentChanges(job); !unsent.empty()) {
+            job.JobErrors = true;
+            job.JobErrorText = std::move(unsent);
+        }
+    forgetContext(job);
     if (job.JobErrors || job.JobStatus == jsFailed || aborted) {
-        ClearWrittenMarksInDataSet(job.WorkerObject);
+        ClearWrittenMarksInDataSet(job);
         if (onlineDB) {
             onlineDB->SetVariableToBeWritten(std::nullopt, false);
             onlineDB->SetVariableAvailable(std::nullopt, false);
         }
     }
-    restoreAvailabilityTimes();
-    job.JobErrors = job.JobErrors || job.JobStatus == jsFailed || aborted;
-    RefreshAddressInformation();
-    if (!job.JobErrors && job.JobStatus != jsFailed)
-        ResetConfigurationChangeFlag();
-    sendProgressBar(std::string(), 0, false);
+    closeTransfer(job, aborted);
     AuditDownloadFinished(job);
     endDownloadRunning();
     const bool success = job.JobStatus != jsFailed && !job.JobErrors;
@@ -673,11 +635,7 @@ void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
         }
         const auto& cached = *item.Entry();
         const auto& variable = cached.MakeVariable();
-        if (job.JobErrors)
-            sendProgressBar(title, 0, false);
-        else
-            sendProgressBar(title, ScaleProgress(k, items.Count(), 85, 100), true);
-        ++k;
+        sendCarryBackProgress(job, title, k++, items.Count());
         const auto before = offlineDB->ReadObject(item.Reference());
         if (isFollowUp(job, item.Reference()) && holdsVariable(before) &&
             !before->MakeVariable().ToBeWritten()) {
@@ -700,8 +658,8 @@ void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
         }
         // A variable the device did not take keeps its mark in the data set, so that the next
         // download writes it again.
-        const bool keepMark =
-            holdsVariable(before) && before->MakeVariable().ToBeWritten() && !wasWritten(variable);
+        const bool keepMark = holdsVariable(before) && before->MakeVariable().ToBeWritten() &&
+                              !(wasWritten(variable) && wasSent(job, item.Reference()));
         if (copyDeviceImage) {
             if (m_AuditTrail && auditTrailMode() == 2 && variable.Valid() &&
                 holdsVariable(before) &&
@@ -717,7 +675,7 @@ void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
             if (offlineBridge)
                 offlineBridge->ShowObject(cached);
         } else {
-            if (wasWritten(variable))
+            if (wasWritten(variable) && !keepMark)
                 offlineDB->SetVariableAvailable(item.Reference(), true);
             if (!keepMark)
                 offlineDB->SetVariableToBeWritten(item.Reference(), false);

@@ -4,11 +4,13 @@
 
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/DDItemKinds.h"
+#include "Lib/common/ValueRules.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDWorkerDB.h"
+#include "Lib/database/TransferSupport.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
 #include "platform/hart/DDVariable.h"
@@ -148,8 +150,8 @@ void CAsnycDataHandler::ResetConfigurationChangeFlag() {
     ignoreErrors([&] { kernel->ExecuteCommand(*command, first ? first->Number() : 0); });
 }
 
-void CAsnycDataHandler::ClearWrittenMarksInDataSet(
-    const std::optional<platform::hart::DDMenu>& menu) {
+void CAsnycDataHandler::ClearWrittenMarksInDataSet(const CJobStatusClass& job) {
+    const auto& menu = job.WorkerObject;
     const bool writeAll = HasDownloadMethodFlag(kWriteAll);
     const auto offline = offlineSet();
     const auto online = onlineSet();
@@ -166,8 +168,10 @@ void CAsnycDataHandler::ClearWrittenMarksInDataSet(
         if (!holdsVariable(image) || !holdsVariable(stored))
             continue;
         // The kernel clears the mark of whatever a transaction sent, also when the device refused
-        // it: only a variable sent without an error counts as written.
-        if (!wasWritten(image->MakeVariable()) || !stored->MakeVariable().ToBeWritten())
+        // it, and the start never marks what it cannot send: only a variable a write carried
+        // without an error counts as written.
+        if (!wasWritten(image->MakeVariable()) || !wasSent(job, item.Reference()) ||
+            !stored->MakeVariable().ToBeWritten())
             continue;
         offlineDB->SetVariableToBeWritten(item.Reference(), false);
         if (writeAll)
@@ -222,6 +226,85 @@ void CAsnycDataHandler::SetVariablesToBeWritten(bool value) {
             db.WriteObject(*entry);
         },
         [&](platform::hart::IDDWorkerDB& db) { db.SetVariableToBeWritten(std::nullopt, value); });
+}
+
+std::vector<DDObjectRef>
+CAsnycDataHandler::markedVariables(platform::hart::IDDComponents& offline) {
+    std::vector<DDObjectRef> marked;
+    const auto db = std::dynamic_pointer_cast<CDDWorkerDB>(offline.DDWorkerDB());
+    if (!db)
+        return marked;
+    for (const auto& definition : db->GetItemsOfKind(0)) {
+        const auto entry = db->ReadObject(definition);
+        if (!holdsVariable(entry))
+            continue;
+        const auto& variable = entry->MakeVariable();
+        // A local value never goes to the device, and the host's own ones are not the user's.
+        if (!variable.ToBeWritten() || isLocal(variable) ||
+            definition.Name().rfind("__TSY__", 0) == 0)
+            continue;
+        marked.push_back(definition);
+    }
+    return marked;
+}
+
+std::string CAsnycDataHandler::unsentChanges(const CJobStatusClass& job) {
+    const auto offline = offlineSet();
+    const auto db = offline ? offline->DDWorkerDB() : nullptr;
+    const auto guard = offline ? offline->DDKernelExtension() : nullptr;
+    if (!db || !guard)
+        return {};
+    // The download menu as the data set knows it, for what it says of each item.
+    std::optional<platform::hart::DDMenu> menu;
+    ignoreErrors([&] {
+        if (const auto reference = dataSetDownloadMenu(*offline))
+            menu = guard->GetMenu(*reference);
+    });
+    std::string lines;
+    for (const auto& reference : job.Changes) {
+        if (wasSent(job, reference))
+            continue;
+        const auto stored = db->ReadObject(reference);
+        if (!holdsVariable(stored) || !stored->MakeVariable().ToBeWritten())
+            continue;
+        // As the data set's values make it: valid or not, with its label and unit.
+        std::optional<platform::hart::DDVariable> variable;
+        ignoreErrors([&] { variable = guard->GetVariable(reference); });
+        if (!variable)
+            variable = stored->MakeVariable();
+        const platform::hart::DDMenuItem* item = nullptr;
+        if (menu)
+            for (const auto& candidate : menu->Items())
+                if (candidate.Reference().Compare(reference)) {
+                    item = &candidate;
+                    break;
+                }
+        std::string reason;
+        if (!variable->HasHandling(platform::hart::DDHandling::Write))
+            reason = "it is read-only";
+        else if (!item)
+            reason = "the download does not carry it";
+        else if (item->IsReadOnly())
+            reason = "the download leaves it read-only";
+        else if (!variable->Valid())
+            reason = "it is not valid with the other values of the data set";
+        else if (!holdsValue(*variable))
+            reason = "no value of it is known to send";
+        else
+            reason = "no write command of the DD carries it";
+        lines += (lines.empty() ? "" : kCrLf) + valueText(*variable) + ": not written: " + reason;
+    }
+    return lines;
+}
+
+void CAsnycDataHandler::forgetContext(CJobStatusClass& job) {
+    const auto online = onlineSet();
+    const auto db = online ? online->DDWorkerDB() : nullptr;
+    if (db)
+        for (const auto& reference : job.Context)
+            if (!wasSent(job, reference))
+                ignoreErrors([&] { db->SetVariableAvailable(reference, false); });
+    job.Context.clear();
 }
 
 } // namespace lib

@@ -20,6 +20,7 @@
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lib {
@@ -27,6 +28,7 @@ namespace lib {
 using platform::hart::DDDataItem;
 using platform::hart::DDDataItemKind;
 using platform::hart::DDObjectKind;
+using platform::hart::DDObjectRef;
 using platform::hart::DDTransactionDef;
 using platform::hart::DDVariable;
 
@@ -37,6 +39,8 @@ constexpr std::int32_t kCommandErrorTitle = 1400;
 /// A busy or unanswered transaction is repeated until this long after its first start: a device
 /// that answers "busy" for ever must not hold the job queue for ever.
 constexpr std::chrono::seconds kRepeatWindow{20};
+/// The highest type of a DD response code that is a warning: the request was carried out.
+constexpr std::int32_t kLastWarningType = 2;
 
 /// A reply item from 3 on that carries the outcome of its transaction in its variable.
 const DDVariable* outcomeVariable(const DDDataItem& item) {
@@ -91,6 +95,7 @@ void CAsnycDataHandler::LifeSignal(std::int32_t LifeSignalCode, const Variant& S
                                "Reply check of job " + job->InvokeID + ": " + error.description());
                });
     ignoreErrors([&] { auditWrittenVariables(*job, *finished); });
+    ignoreErrors([&] { recordSentValues(*job, *finished); });
     // Whatever the checks met, the job must go on: a transaction never left undone.
     job->TransactionDone = true;
     ignoreErrors([&] { signalNextStep(); });
@@ -128,34 +133,65 @@ void CAsnycDataHandler::checkReply(CJobStatusClass& job, const DDTransactionDef&
     }
 }
 
-void CAsnycDataHandler::auditWrittenVariables(const CJobStatusClass& job,
-                                              const DDTransactionDef& finished) {
-    if (!m_AuditTrail || auditTrailMode() != 1 || job.Kind != jkDownload ||
-        job.JobStatus != jsRunning ||
-        finished.Command().Operation() != platform::hart::kOperationWrite)
-        return;
+bool CAsnycDataHandler::acknowledgedWrite(const DDTransactionDef& finished) {
+    if (finished.Command().Operation() != platform::hart::kOperationWrite)
+        return false;
     const auto* transaction = finished.Transaction();
     if (!transaction)
-        return;
+        return false;
     const auto set = onlineSet();
     // Only a write the device acknowledged is one: not one it never answered, answered busy or
     // with an error, whatever the request carried.
     if (const auto channel = set ? set->HARTComm() : nullptr;
         !channel || channel->LastResult() == kChannelNoResponse ||
         channel->LastResult() == kChannelNoDevice)
-        return;
+        return false;
     const auto& replies = transaction->ReplyItems();
     if (replies.Count() >= 1) {
         if (const auto& code = replies.Item(1).Variable(); code && !code->Value().isEmpty()) {
             const auto first = code->Value().toInt32();
             if ((first & 0x80) != 0 || first == kResponseBusy)
-                return;
+                return false;
+            // A write without reply values carries its outcome in the response code alone: an
+            // error the DD defines (or one it does not know) is no acknowledgement.
+            if (first != 0) {
+                const auto* defined = transaction->ResponseCodes().ItemByCode(first);
+                if (!defined)
+                    defined = finished.Command().ResponseCodes().ItemByCode(first);
+                if (!defined || defined->Type() > kLastWarningType)
+                    return false;
+            }
         }
     }
     for (std::int32_t i = 3; i <= replies.Count(); ++i)
         if (const auto* variable = outcomeVariable(replies.Item(i));
             variable && variable->ErrorCode() != 0)
-            return;
+            return false;
+    return true;
+}
+
+void CAsnycDataHandler::recordSentValues(CJobStatusClass& job, const DDTransactionDef& finished) {
+    if (job.Kind != jkDownload || !acknowledgedWrite(finished))
+        return;
+    for (const auto& item : finished.Transaction()->RequestItems())
+        if (item.Kind() == DDDataItemKind::Reference && !item.Info() && !item.Index() &&
+            item.Reference() && item.Reference()->Kind() == DDObjectKind::Variable &&
+            !wasSent(job, *item.Reference()))
+            job.Sent.push_back(*item.Reference());
+}
+
+bool CAsnycDataHandler::wasSent(const CJobStatusClass& job, const DDObjectRef& reference) {
+    return std::any_of(job.Sent.begin(), job.Sent.end(),
+                       [&](const DDObjectRef& sent) { return sent.Compare(reference); });
+}
+
+void CAsnycDataHandler::auditWrittenVariables(const CJobStatusClass& job,
+                                              const DDTransactionDef& finished) {
+    if (!m_AuditTrail || auditTrailMode() != 1 || job.Kind != jkDownload ||
+        job.JobStatus != jsRunning || !acknowledgedWrite(finished))
+        return;
+    const auto* transaction = finished.Transaction();
+    const auto set = onlineSet();
     const auto bridge = set ? set->DDGUI() : nullptr;
     const Variant language(bridge ? bridge->LanguageID() : std::string());
     for (const auto& item : transaction->ReplyItems()) {
@@ -249,21 +285,26 @@ std::string CAsnycDataHandler::refusalText(const CJobStatusClass& job) {
     std::string values;
     std::string reason;
     for (const auto& item : transaction->RequestItems()) {
-        if (item.Kind() != DDDataItemKind::Reference || item.Info() || !item.Reference())
+        if (item.Kind() != DDDataItemKind::Reference || !item.Reference())
             continue;
         const auto entry = db->ReadObject(*item.Reference());
         if (!holdsVariable(entry))
             continue;
         const auto& variable = entry->MakeVariable();
-        if (variable.ErrorCode() == kErrorRefusedByDD && reason.empty())
-            reason = languageText(variable.ErrorText());
-        if (!variable.ToBeWritten())
+        if (reason.empty()) {
+            if (variable.ErrorCode() == kErrorRefusedByDD)
+                reason = "the DD refuses it: " + languageText(variable.ErrorText());
+            else if (variable.ErrorCode() == kErrorNoValueToSend)
+                reason = "its command also carries " + nameText(variable) + ", and " +
+                         languageText(variable.ErrorText());
+        }
+        if (item.Info() || !variable.ToBeWritten())
             continue;
         values += (values.empty() ? "" : ", ") + valueText(variable);
     }
     if (reason.empty())
         return {};
-    return values + ": not written, the DD refuses it: " + reason;
+    return values + ": not written, " + reason;
 }
 
 bool CAsnycDataHandler::repeatTransaction(CJobStatusClass& job) {

@@ -3,13 +3,19 @@
 // and the restoring at the end.
 #include "Lib/jobs/CAsnycDataHandler.h"
 
+#include "Lib/comm/CDDCommWrapper.h"
 #include "Lib/comm/IFDTCommWrapper.h"
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/DDItemKinds.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
+#include "Lib/common/interfaces/JobEngineOwner.h"
+#include "Lib/database/TransferSupport.h"
 #include "Lib/kernel/CHARTKernel.h"
+#include "platform/async/Clock.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDCommWrapper.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDKernel.h"
@@ -20,6 +26,7 @@ namespace lib {
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 using platform::hart::DDTransactionDef;
+using platform::hart::DDVariable;
 using platform::hart::WorkerDBEntry;
 
 namespace {
@@ -39,6 +46,86 @@ CAsnycDataHandler::OnlineParts CAsnycDataHandler::onlineParts(std::string_view w
     if (!parts.db || !parts.kernel || !parts.guard)
         throw ComError(E_POINTER, kSource, std::string(what) + ": the online set has ended");
     return parts;
+}
+
+void CAsnycDataHandler::StepCalls::operator()(const std::function<void()>& call) const {
+    if (m_searched)
+        ignoreErrors(call);
+    else
+        call();
+}
+
+double CAsnycDataHandler::dateSerialNow() {
+    return platform::async::Dispatcher::current().clock().localNow();
+}
+
+bool CAsnycDataHandler::beginTransfer(CJobStatusClass& job, std::int32_t kind,
+                                      std::string_view what) {
+    const auto owner = requireBusinessObject(what);
+    if (!owner->BeginOnlineAction(job.InvokeID, kind) || !modelProvider() || !onlineSet()) {
+        job.JobStatus = jsFailed;
+        return false;
+    }
+    return true;
+}
+
+bool CAsnycDataHandler::communicationAborted() const {
+    const auto online = onlineSet();
+    const auto channel =
+        online ? std::dynamic_pointer_cast<CDDCommWrapper>(online->HARTComm()) : nullptr;
+    return channel && channel->IsCommunicationAborted();
+}
+
+std::optional<WorkerDBEntry>
+CAsnycDataHandler::variableEntry(platform::hart::IDDWorkerDB& db,
+                                 const platform::hart::DDMenuItem& item) {
+    if (!isVariableItem(item))
+        return std::nullopt;
+    auto entry = db.ReadObject(item.Reference());
+    if (!holdsVariable(entry))
+        return std::nullopt;
+    return entry;
+}
+
+bool CAsnycDataHandler::knownWithoutDevice(platform::hart::IDDWorkerDB& db, DDVariable& variable,
+                                           const DDObjectRef& reference, const StepCalls& calls) {
+    if (!isLocal(variable) && variable.HasHandling(platform::hart::DDHandling::Read))
+        return false;
+    calls([&] { db.SetVariableAvailable(reference, true); });
+    variable.SetAvailable(true);
+    return true;
+}
+
+std::shared_ptr<DDTransactionDef> CAsnycDataHandler::readCommand(CJobStatusClass& job,
+                                                                 platform::hart::IDDKernel& guard,
+                                                                 const DDVariable& variable,
+                                                                 const DDObjectRef& reference,
+                                                                 StepCalls& calls) {
+    job.CurrentTransaction.reset();
+    calls.searchStarted();
+    std::shared_ptr<DDTransactionDef> command;
+    ignoreErrors([&] { command = guard.FindReadCommand(variable.Definition(), nullptr); });
+    // No read command: the kernel deals with the variable itself.
+    if (!command)
+        ignoreErrors([&] { guard.ReadVariable(reference); });
+    return command;
+}
+
+void CAsnycDataHandler::sendCarryBackProgress(const CJobStatusClass& job, const std::string& title,
+                                              std::int32_t done, std::int32_t count) {
+    if (job.JobErrors)
+        sendProgressBar(title, 0, false);
+    else
+        sendProgressBar(title, ScaleProgress(done, count, 85, 100), true);
+}
+
+void CAsnycDataHandler::closeTransfer(CJobStatusClass& job, bool aborted) {
+    restoreAvailabilityTimes();
+    job.JobErrors = job.JobErrors || job.JobStatus == jsFailed || aborted;
+    RefreshAddressInformation();
+    if (!job.JobErrors && job.JobStatus != jsFailed)
+        ResetConfigurationChangeFlag();
+    sendProgressBar(std::string(), 0, false);
 }
 
 void CAsnycDataHandler::setRelationSwitches(bool refresh, bool unit) noexcept {
@@ -96,7 +183,16 @@ std::optional<bool> CAsnycDataHandler::transferStepDecided(CJobStatusClass& job,
         job.JobStatus = jsFailed;
     if (job.JobStatus == jsFailed)
         return false;
+    TraceAsync(onlineSet(), std::string(what) + ": Prepare Trigger");
     return std::nullopt;
+}
+
+bool CAsnycDataHandler::reopenAfterTransfer(CJobStatusClass& job) {
+    if (job.JobStatus == jsFinished)
+        return false;
+    setRelationSwitches(false, false);
+    UnlockUserInterfaces(&job);
+    return true;
 }
 
 std::shared_ptr<DDTransactionDef>
@@ -144,6 +240,25 @@ bool CAsnycDataHandler::deviceLost(CJobStatusClass& job,
     if (job.JobErrorText.empty())
         job.JobErrorText = languageText(LoadResourceText(kNoDeviceText));
     return true;
+}
+
+bool CAsnycDataHandler::startNextStep(
+    CJobStatusClass& job, platform::hart::IDDWorkerDB& db, std::int32_t countOffset,
+    const std::function<std::shared_ptr<DDTransactionDef>(std::int32_t& progress)>& fromMenu,
+    const std::string& jobName, std::int32_t titleId) {
+    std::int32_t progress = 0;
+    std::shared_ptr<DDTransactionDef> next;
+    if (job.WorkerData) {
+        next = nextSpecialCommand(job, db, countOffset, progress);
+        if (!next && !job.WorkerObject)
+            return false;
+    }
+    if (!next && !job.WorkerData && job.WorkerObject) {
+        next = fromMenu(progress);
+        if (!next)
+            return false;
+    }
+    return startNextTransaction(job, std::move(next), progress, jobName, titleId);
 }
 
 bool CAsnycDataHandler::startNextTransaction(CJobStatusClass& job,

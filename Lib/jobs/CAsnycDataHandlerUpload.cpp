@@ -2,7 +2,6 @@
 // transaction at a time and then copied into the offline set.
 #include "Lib/jobs/CAsnycDataHandler.h"
 
-#include "Lib/comm/CDDCommWrapper.h"
 #include "Lib/comm/IFDTCommWrapper.h"
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
@@ -15,8 +14,6 @@
 #include "Lib/common/modEventDispatcher.h"
 #include "Lib/database/TransferSupport.h"
 #include "Lib/kernel/CHARTKernel.h"
-#include "platform/async/Clock.h"
-#include "platform/async/Dispatcher.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
 #include "platform/hart/DDVariable.h"
@@ -25,8 +22,6 @@
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 
-#include <functional>
-
 namespace lib {
 
 using platform::hart::DDHandling;
@@ -34,7 +29,6 @@ using platform::hart::DDMenu;
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 using platform::hart::DDVariable;
-using platform::hart::DDVariableClass;
 using platform::hart::WorkerDBEntry;
 
 namespace {
@@ -42,15 +36,6 @@ namespace {
 constexpr std::int32_t kUploadTitle = 22000;
 constexpr std::int32_t kPreparingUploadTitle = 22003;
 constexpr const char* kUploadFailed = "Upload Failed!|de|Upload fehlgeschlagen!";
-
-bool isLocal(const DDVariable& variable) {
-    return variable.IsClass(DDVariableClass::Local);
-}
-
-/// The local date and time as a date serial: the time base of a variable's availability.
-double dateSerialNow() {
-    return platform::async::Dispatcher::current().clock().localNow();
-}
 
 } // namespace
 
@@ -61,15 +46,8 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
     // A synchronous command waits in a nested message loop: the upload starts after it.
     if (modEventDispatcher::GetDispatchLevel() >= 1)
         return;
-    const auto owner = requireBusinessObject("Upload Job");
-    if (!owner->BeginOnlineAction(job.InvokeID, jkUpload)) {
-        job.JobStatus = jsFailed;
+    if (!beginTransfer(job, jkUpload, "Upload Job"))
         return;
-    }
-    if (!modelProvider() || !onlineSet()) {
-        job.JobStatus = jsFailed;
-        return;
-    }
     const auto online = onlineParts("Upload Job");
     const auto& db = online.db;
     const auto& guard = online.guard;
@@ -95,10 +73,8 @@ void CAsnycDataHandler::DoStartUpload(CJobStatusClass& job) {
         std::int32_t k = 0;
         for (auto& item : items) {
             sendProgressBar(preparing, ScaleProgress(k++, items.Count(), 0, 15), true);
-            if (!isVariableItem(item))
-                continue;
-            auto entry = db->ReadObject(item.Reference());
-            if (!holdsVariable(entry))
+            auto entry = variableEntry(*db, item);
+            if (!entry)
                 continue;
             auto& variable = entry->MakeVariable();
             if (variable.ErrorCode() != 0) {
@@ -136,9 +112,6 @@ bool CAsnycDataHandler::DoTriggerUpload(CJobStatusClass& job) {
     const auto channel = onlineChannel("Upload Job");
     const auto online = onlineParts("Upload Job");
     const auto& db = online.db;
-    const auto& kernel = online.kernel;
-    const auto& guard = online.guard;
-    TraceAsync(online.set, "Upload Job: Prepare Trigger");
 
     if (job.CurrentTransaction) {
         if (repeatTransaction(job))
@@ -162,91 +135,67 @@ bool CAsnycDataHandler::DoTriggerUpload(CJobStatusClass& job) {
     }
     job.CurrentObject.reset();
 
-    std::int32_t progress = 0;
-    std::shared_ptr<platform::hart::DDTransactionDef> next;
-    if (job.WorkerData) {
-        next = nextSpecialCommand(job, *db, 0, progress);
-        if (!next && !job.WorkerObject)
-            return false;
-    }
+    return startNextStep(
+        job, *db, 0, [&](std::int32_t& progress) { return nextToRead(job, progress); }, "Upload",
+        kUploadTitle);
+}
 
-    if (!next && !job.WorkerData && job.WorkerObject) {
-        auto& items = job.WorkerObject->Items();
-        const double nowSerial = dateSerialNow();
-        // Once the first read command has been searched for, a failing call skips to the next
-        // action instead of failing the step.
-        bool searched = false;
-        const auto tolerant = [&](const std::function<void()>& call) {
-            if (searched)
-                ignoreErrors(call);
-            else
-                call();
-        };
-        std::int32_t k = 0;
-        bool found = false;
-        for (auto& item : items) {
-            if (!isVariableItem(item)) {
-                ++k;
-                continue;
-            }
-            bool skip = false;
-            tolerant([&] {
-                if (!kernel->GetVariableValidity(item.Reference()))
-                    skip = true;
-            });
-            if (!skip && holdsVariable(item.Entry()) &&
-                item.Entry()->MakeVariable().IsAvailableNow(nowSerial))
-                skip = true;
-            std::optional<DDVariable> variable;
-            if (!skip)
-                tolerant([&] {
-                    variable = guard->GetVariable(item.Reference());
-                    if (variable)
-                        item.SetEntry(variable->Entry());
-                });
-            if (skip || !variable || variable->ErrorCode() != 0 ||
-                variable->IsAvailableNow(nowSerial) || !variable->Valid()) {
-                ++k;
-                continue;
-            }
-            if (isLocal(*variable) || !variable->HasHandling(DDHandling::Read)) {
-                tolerant([&] { db->SetVariableAvailable(item.Reference(), true); });
-                variable->SetAvailable(true);
-                ++k;
-                continue;
-            }
-            job.CurrentTransaction.reset();
-            searched = true;
-            std::shared_ptr<platform::hart::DDTransactionDef> command;
-            ignoreErrors(
-                [&] { command = guard->FindReadCommand(variable->Definition(), nullptr); });
-            if (command) {
-                job.CurrentObject = variable->Entry();
-                next = std::move(command);
-                found = true;
-                break;
-            }
-            // No read command: the kernel deals with the variable itself.
-            ignoreErrors([&] { guard->ReadVariable(item.Reference()); });
+std::shared_ptr<platform::hart::DDTransactionDef>
+CAsnycDataHandler::nextToRead(CJobStatusClass& job, std::int32_t& progress) {
+    const auto online = onlineParts("Upload Job");
+    const auto& db = online.db;
+    const auto& kernel = online.kernel;
+    const auto& guard = online.guard;
+    auto& items = job.WorkerObject->Items();
+    const double nowSerial = dateSerialNow();
+    StepCalls tolerant;
+    std::int32_t k = 0;
+    for (auto& item : items) {
+        if (!isVariableItem(item)) {
             ++k;
+            continue;
         }
-        if (!found)
-            return false;
-        progress = ScaleProgress(k, items.Count(), 15, 85);
+        bool skip = false;
+        tolerant([&] {
+            if (!kernel->GetVariableValidity(item.Reference()))
+                skip = true;
+        });
+        if (!skip && holdsVariable(item.Entry()) &&
+            item.Entry()->MakeVariable().IsAvailableNow(nowSerial))
+            skip = true;
+        std::optional<DDVariable> variable;
+        if (!skip)
+            tolerant([&] {
+                variable = guard->GetVariable(item.Reference());
+                if (variable)
+                    item.SetEntry(variable->Entry());
+            });
+        if (skip || !variable || variable->ErrorCode() != 0 ||
+            variable->IsAvailableNow(nowSerial) || !variable->Valid()) {
+            ++k;
+            continue;
+        }
+        if (knownWithoutDevice(*db, *variable, item.Reference(), tolerant)) {
+            ++k;
+            continue;
+        }
+        if (auto command = readCommand(job, *guard, *variable, item.Reference(), tolerant)) {
+            job.CurrentObject = variable->Entry();
+            progress = ScaleProgress(k, items.Count(), 15, 85);
+            return command;
+        }
+        ++k;
     }
-
-    return startNextTransaction(job, std::move(next), progress, "Upload", kUploadTitle);
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
 // End
 
 void CAsnycDataHandler::DoEndUpload(CJobStatusClass& job) {
-    if (job.JobStatus == jsFinished)
+    if (!reopenAfterTransfer(job))
         return;
     const auto online = onlineSet();
-    setRelationSwitches(false, false);
-    UnlockUserInterfaces(&job);
     const auto offline = offlineSet();
     const auto offlineDB = offline ? offline->DDWorkerDB() : nullptr;
     const auto owner = requireBusinessObject("Upload Job");
@@ -266,10 +215,7 @@ void CAsnycDataHandler::DoEndUpload(CJobStatusClass& job) {
         job.JobStatus = jsFinished;
         return;
     }
-    bool aborted = false;
-    if (online)
-        if (const auto channel = std::dynamic_pointer_cast<CDDCommWrapper>(online->HARTComm()))
-            aborted = channel->IsCommunicationAborted();
+    const bool aborted = communicationAborted();
     if (job.JobStatus == jsFailed || job.JobStatus == jsAborted || aborted) {
         sendProgressBar(std::string(), 0, false);
         owner->EndOnlineAction(job.InvokeID, jkUpload, false);
@@ -284,12 +230,7 @@ void CAsnycDataHandler::DoEndUpload(CJobStatusClass& job) {
     if (!RunHookMethod("__TSY__post_upload"))
         job.JobStatus = jsFailed;
     copyUploadedValues(job, *job.WorkerObject);
-    restoreAvailabilityTimes();
-    job.JobErrors = job.JobErrors || job.JobStatus == jsFailed;
-    RefreshAddressInformation();
-    if (!job.JobErrors && job.JobStatus != jsFailed)
-        ResetConfigurationChangeFlag();
-    sendProgressBar(std::string(), 0, false);
+    closeTransfer(job, /*aborted=*/false);
     const bool result = !job.JobErrors && job.JobStatus != jsFailed;
     owner->EndOnlineAction(job.InvokeID, jkUpload, result);
     AuditUploadFinished(job);
@@ -308,11 +249,7 @@ void CAsnycDataHandler::copyUploadedValues(CJobStatusClass& job, DDMenu& menu) {
     auto& items = menu.Items();
     std::int32_t k = 0;
     for (auto& item : items) {
-        if (job.JobErrors)
-            sendProgressBar(title, 0, false);
-        else
-            sendProgressBar(title, ScaleProgress(k, items.Count(), 85, 100), true);
-        ++k;
+        sendCarryBackProgress(job, title, k++, items.Count());
         if (!isVariableItem(item) || !holdsVariable(item.Entry()))
             continue;
         const auto& cached = *item.Entry();

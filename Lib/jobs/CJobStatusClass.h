@@ -73,6 +73,16 @@ struct CJobStatusClass {
     /// relations update when a variable it writes changes, as the device may change them by
     /// itself (a new unit converts the range). The data set takes what the device then holds.
     std::vector<platform::hart::DDObjectRef> FollowUps;
+    /// A download: the variables the data set marked to be written when it started (the
+    /// user's changes). Each one reaches the device, or the job fails naming it.
+    std::vector<platform::hart::DDObjectRef> Changes;
+    /// A download: the variables that a write the device acknowledged carried to it.
+    std::vector<platform::hart::DDObjectRef> Sent;
+    /// A write of the changes: the data set's values that the device image holds only so that
+    /// the requests carry them (what a write command sends besides a change, the values that
+    /// decide whether a variable is valid). The image forgets those not sent when the job ends:
+    /// they are not what the device told.
+    std::vector<platform::hart::DDObjectRef> Context;
     bool JobErrors = false;
     std::string JobErrorText;
     /// Set once the end step has run: it never runs a second time, also when a job is ended from

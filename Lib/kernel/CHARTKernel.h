@@ -441,6 +441,16 @@ private:
     TransactionDefPtr MatchDirect(bool write, const platform::hart::DDCommand& command,
                                   const platform::hart::DDTransaction& transaction,
                                   const DDObjectRef& variable);
+    /// The direct write match of `variable` in the fullest form of `command`: of the
+    /// transactions that carry it, the one whose request carries the most variables (the first
+    /// of those). nullptr when no transaction carries it.
+    TransactionDefPtr MatchFullestWrite(const platform::hart::DDCommand& command,
+                                        const DDObjectRef& variable);
+    /// Raises E_ABORT, before anything is sent, when a device variable of `request` holds no
+    /// value: an empty one, one no command could read, or one that cannot be read from the
+    /// device and was neither set nor known. That variable carries the error
+    /// kErrorNoValueToSend with the reason. Local variables are the host's and pass.
+    void refuseValuesNotHeld(const platform::hart::DDDataItemList& request);
     TransactionDefPtr MatchIndexed(bool write, platform::hart::DDCommand& command,
                                    platform::hart::DDTransaction& transaction,
                                    const DDObjectRef& target);

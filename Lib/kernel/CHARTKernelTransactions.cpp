@@ -6,6 +6,7 @@
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/DDItemKinds.h"
 #include "Lib/common/ValueAge.h"
+#include "Lib/common/ValueRules.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/common/modDDPrintF.h"
@@ -98,6 +99,30 @@ CHARTKernel::TransactionDefPtr CHARTKernel::MatchDirect(bool write, const DDComm
             return std::make_shared<DDTransactionDef>(command, transaction.Number());
     }
     return nullptr;
+}
+
+CHARTKernel::TransactionDefPtr CHARTKernel::MatchFullestWrite(const DDCommand& command,
+                                                              const DDObjectRef& variable) {
+    // A command may offer a value in a short form, as older devices take it, and in a fuller
+    // one that carries more values with it (command 6 with the loop current mode). A device
+    // takes what the short form leaves out by a rule of its own, not from the data set: the
+    // fullest form is sent, and a device that knows only the short form ignores the rest.
+    TransactionDefPtr fullest;
+    std::int32_t most = -1;
+    for (const auto& transaction : command.Transactions()) {
+        auto match = MatchDirect(true, command, transaction, variable);
+        if (!match)
+            continue;
+        std::int32_t carried = 0;
+        for (const auto& item : transaction.RequestItems())
+            if (isVariableItem(item))
+                ++carried;
+        if (carried > most) {
+            most = carried;
+            fullest = std::move(match);
+        }
+    }
+    return fullest;
 }
 
 bool CHARTKernel::CollectionContains(const DDObjectRef& collection, const DDObjectRef& variable) {
@@ -425,6 +450,11 @@ CHARTKernel::TransactionDefPtr CHARTKernel::searchPass(bool write, bool indexed,
                     skipping = false;
                 continue;
             }
+            if (!indexed && write) {
+                if (auto result = MatchFullestWrite(*command, Def))
+                    return result;
+                break;
+            }
             if (!indexed) {
                 if (auto result = MatchDirect(write, *command, listed, Def))
                     return result;
@@ -589,6 +619,32 @@ void CHARTKernel::prepareTransaction(const DDCommand& command, DDTransaction& tr
     for (auto& item : transaction.RequestItems())
         if (isVariableItem(item) && !item.Info() && item.Reference())
             item.SetVariable(GetVariable(*item.Reference()));
+    if (command.Operation() != platform::hart::kOperationRead)
+        refuseValuesNotHeld(transaction.RequestItems());
+}
+
+void CHARTKernel::refuseValuesNotHeld(const DDDataItemList& request) {
+    for (const auto& item : request) {
+        // A local value is the host's own, set by a method or left at the DD's choice.
+        if (!isVariableItem(item) || !item.Variable() ||
+            item.Variable()->IsClass(platform::hart::DDVariableClass::Local))
+            continue;
+        const DDVariable& bound = *item.Variable();
+        // A value the device alone can give but cannot be asked for (a write-only variable),
+        // that nobody set and the set never held, would go out as blanks or zeros that nobody
+        // chose, overwriting what the device holds: the request is not sent. The others were
+        // read above when they were not known (a refresh may have made one unknown again since
+        // it was read); an item the caller bound (INFO) is sent as bound.
+        const bool readable = bound.HasHandling(platform::hart::DDHandling::Read);
+        if (holdsValue(bound) &&
+            (item.Info() || bound.ToBeWritten() || bound.Available() || readable))
+            continue;
+        constexpr const char* kReason = "no value of it is known to send";
+        workerDB("CHARTKernel.PrepareTransaction")
+            ->SetVariableError(bound.Definition(), kErrorNoValueToSend, kReason);
+        throw ComError(platform::com::E_ABORT, "CHARTKernel.PrepareTransaction",
+                       bound.Definition().Name() + ": " + kReason);
+    }
 }
 
 void CHARTKernel::UpdateReplyUnitTexts(DDDataItemList& replyItems) {

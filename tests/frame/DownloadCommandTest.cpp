@@ -445,6 +445,32 @@ TEST_F(InstanceWriteTest, AStoredValueItsVariableCannotTakeIsRefusedBeforeAnythi
         }
 }
 
+TEST_F(InstanceWriteTest, AReadOnlyValueMarkedByHandIsNamedAndNeverSent) {
+    ASSERT_EQ(run({"upload"}).exitCode, 0);
+    // The alarm selection (a jumper of the device, read-only) set to "Low" in the file, marked
+    // to be written, its checksum made anew.
+    const auto text = frame::readWholeFile(file);
+    const auto name = text.find("= BSTR \"TSY\u2020alarm_selection\"\n");
+    ASSERT_NE(name, std::string::npos);
+    const auto key = text.rfind("\"FDTDATA_NAME", name);
+    const int number = std::stoi(text.substr(key + 13));
+    const auto data = [&](int next) {
+        return "\"FDTDATA_DATA" + std::to_string(number + next) + "\" = ";
+    };
+    handEdit(data(0) + "I4 0\n", data(0) + "I4 1\n");
+    handEdit(data(1) + "BSTR \"\\0Avai\u20201\\0TBWr\u20200",
+             data(1) + "BSTR \"\\0Avai\u20201\\0TBWr\u20201");
+    ASSERT_EQ(stored("alarm_selection"), std::make_pair(std::string("I4 1"), true));
+    for (const char* command : {"write", "download"}) {
+        SCOPED_TRACE(command);
+        const auto result = run({command});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_THAT(result.err, HasSubstr("(alarm_selection) = Low: not written: it is read-only"));
+        EXPECT_EQ(line.device().state().alarmSelection, 0);
+        EXPECT_EQ(stored("alarm_selection"), std::make_pair(std::string("I4 1"), true));
+    }
+}
+
 TEST_F(InstanceWriteTest, AConnectRequestTheFrameRefusesConnectsNothing) {
     // A tag no XML document carries, saved by a version that let it through, and the device
     // that took it as far as packed ASCII goes.

@@ -25,6 +25,18 @@ enum ChannelResults : std::int32_t {
 /// method ended aborted); its error text is the reason. The value stays marked to be written.
 inline constexpr std::int32_t kErrorRefusedByDD = -6;
 
+/// The error code of a variable that a request was to carry while it held no value (never read,
+/// not readable and never set): nothing of that request was sent, rather than a value made up
+/// for it. Its error text is the reason.
+inline constexpr std::int32_t kErrorNoValueToSend = -7;
+
+/// Whether a variable's error code says that the kernel kept its request from the device before
+/// anything was sent (the DD's check refused a value, or a value was missing): the values stay
+/// as they were, still to be written.
+inline constexpr bool isKeptFromDevice(std::int32_t errorCode) noexcept {
+    return errorCode == kErrorRefusedByDD || errorCode == kErrorNoValueToSend;
+}
+
 /// The icon of a user message (IDDDTMGUI::ShowUserMessage): the picture it shows; a critical
 /// message goes to the frame as an error message.
 enum MessageIcons : std::int32_t {

@@ -120,6 +120,21 @@ TEST_F(CDDCommWrapperTest, SynchronousCommandTravelsToTheDeviceAndBack) {
     EXPECT_TRUE(set->db->variableOf("__TSY__STAT_TRANS_DURATION_AVERAGE").Available());
 }
 
+TEST_F(CDDCommWrapperTest, AReadDoesNotOverwriteAValueWaitingToBeWritten) {
+    connect();
+    for (const bool waiting : {false, true}) {
+        SCOPED_TRACE(waiting ? "changed by the user, not yet written" : "as known");
+        auto transaction = command1();
+        auto& pressure = *transaction.ReplyItems().Item(4).Variable();
+        pressure.SetValue(Variant(7.0f));
+        pressure.SetToBeWritten(waiting);
+        EXPECT_TRUE(channel->ExecuteCommand(1, transaction));
+        EXPECT_EQ(responseCodeOf(transaction), 0);
+        EXPECT_NEAR(pressureOf(transaction), waiting ? 7.0 : 42.5, 1e-4);
+        EXPECT_EQ(transaction.ReplyItems().Item(4).Variable()->ToBeWritten(), waiting);
+    }
+}
+
 TEST_F(CDDCommWrapperTest, BusyDeviceIsAskedAgainUpToTheRetryCount) {
     const struct {
         const char* name;

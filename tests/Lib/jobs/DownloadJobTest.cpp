@@ -5,6 +5,7 @@
 
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
+#include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/hart/IDDKernel.h"
 #include "tests/support/RecordingAuditTrail.h"
 
@@ -289,14 +290,20 @@ TEST_P(DownloadSettings, SteerWhatIsWrittenAndWhatTheDataSetKeeps) {
         EXPECT_NE(tag, "FT-202");
         break;
     case Setting::NoDownloadMenu:
-        // The up/download menu has no access code.
-        EXPECT_THAT(finished(), ElementsAre("DL-1 true"));
+        // The up/download menu has no access code: the change is not sent, and says so.
+        EXPECT_THAT(finished(), ElementsAre("DL-1 false"));
+        EXPECT_THAT(errorMessages(),
+                    Contains(HasSubstr("(access_code) = ****: not written: the download does "
+                                       "not carry it")));
         EXPECT_NE(accessCode, "1234");
         EXPECT_FLOAT_EQ(link.device().state().damping, 2.5f);
         break;
     case Setting::WriteAll:
-        // Every writable variable goes out, known offline or not.
-        EXPECT_TRUE(temperatureUnitWritten);
+        // Every value the data set knows goes out; one it does not know has nothing to send,
+        // and none is made up for it.
+        EXPECT_THAT(finished(), ElementsAre("DL-1 true"));
+        EXPECT_EQ(accessCode, "1234");
+        EXPECT_FALSE(temperatureUnitWritten);
         break;
     case Setting::CopyDeviceImage:
         // The data set takes the device image, what the download read included.
@@ -349,7 +356,8 @@ TEST_P(DownloadWithFailingWrite, FailsKeepsTheMarksAndReportsAsConfigured) {
                                       HasSubstr("(message) = REJECTED: not written: "))));
     }
     // A failed download leaves the device image to be read again.
-    EXPECT_FALSE(stored(online(), "pv_damping").Available());
+    EXPECT_FALSE(stored(online(), "message").Available());
+    EXPECT_TRUE(stored(online(), "scaling_mode").Available());
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadJob, DownloadWithFailingWrite, ::testing::Bool(),
@@ -424,6 +432,87 @@ TEST_F(DownloadTest, AuditTrailKnowsADownloadRunsFromItsStartToItsEnd) {
         EXPECT_EQ(audit->AUTEventsEnabled(), c.accepted);
         EXPECT_EQ(calls[2].find("Download started") != std::string::npos, c.accepted);
     }
+}
+
+TEST_F(DownloadTest, TheDownloadSendsNoValueTheDdsRangeRefuses) {
+    // Damping runs from 0 to 32 s: the value stays in the data set, marked, and nothing goes out.
+    edit({{"pv_damping", Variant(40.0f)}, {"message", Variant(std::string("NOT SENT EITHER"))}});
+    download();
+    EXPECT_EQ(link.device().requestCount(writeCommand("pv_damping")), 0);
+    EXPECT_EQ(link.device().requestCount(writeCommand("message")), 0);
+    EXPECT_THAT(finished(), ElementsAre("DL-1 false"));
+    EXPECT_THAT(errorMessages(), Contains(HasSubstr("(pv_damping): not written: the value '40'")));
+    EXPECT_TRUE(markedOffline("pv_damping"));
+    EXPECT_FLOAT_EQ(link.device().state().damping, 0.4f);
+}
+
+TEST_F(DownloadTest, AChangeNoWriteCarriesIsNamedAndFailsTheDownload) {
+    const struct {
+        const char* name;
+        Edits edits;
+        const char* variable;
+        const char* reason;
+    } cases[] = {
+        // Read-only (edited into a stored instance by hand).
+        {"read-only",
+         {{"alarm_selection", Variant(std::int32_t{1})}},
+         "alarm_selection",
+         "it is read-only"},
+        // The scaled range is valid only while scaling is on, and the data set has it off.
+        {"not valid",
+         {{"scaling_mode", Variant(std::int32_t{0})}, {"scaled_upper", Variant(50.0f)}},
+         "scaled_upper",
+         "it is not valid with the other values of the data set"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit(c.edits);
+        // Only the change in question is the user's: the others are what the data set holds.
+        // The mark goes into the entry as a stored instance loads it, read-only or not.
+        const auto db = offline()->DDWorkerDB();
+        for (const auto& [name, value] : c.edits) {
+            auto entry = db->ReadObject(variableRef(name));
+            entry->MakeVariable().SetToBeWritten(name == c.variable);
+            db->WriteObject(*entry);
+        }
+        frame->log().clear();
+        engine()->StartJob(std::string(platform::fdt::kWriteChangesInvokeId), jkDownload);
+        ASSERT_TRUE(runUntilDone(std::string(platform::fdt::kWriteChangesInvokeId), 120s));
+        EXPECT_THAT(results("OnDownloadFinished"), ElementsAre("WriteChanges false"));
+        EXPECT_THAT(errorMessages(),
+                    Contains(AllOf(HasSubstr(std::string("(") + c.variable + ") = "),
+                                   HasSubstr(std::string(": not written: ") + c.reason))));
+        EXPECT_TRUE(markedOffline(c.variable));
+    }
+}
+
+TEST_F(DownloadTest, AWriteOfTheChangesSendsTheDataSetsValuesWithTheChange) {
+    // The data set holds scaling on in litres, unmarked; the device has scaling off. The one
+    // change goes out with the data set's other values of its command, not the device's.
+    edit({{"scaling_mode", Variant(std::int32_t{1})},
+          {"scaled_unit", Variant(std::int32_t{41})},
+          {"scaled_lower", Variant(5.0f)},
+          {"scaled_upper", Variant(50.0f)},
+          {"message", Variant(std::string("NOT THE DEVICE'S"))}});
+    for (const auto* name : {"scaling_mode", "scaled_unit", "scaled_lower", "message"})
+        offline()->DDWorkerDB()->SetVariableToBeWritten(variableRef(name), false);
+    engine()->StartJob(std::string(platform::fdt::kWriteChangesInvokeId), jkDownload);
+    ASSERT_TRUE(runUntilDone(std::string(platform::fdt::kWriteChangesInvokeId), 120s));
+    EXPECT_THAT(results("OnDownloadFinished"), ElementsAre("WriteChanges true"));
+    const auto sent =
+        std::find_if(link.device().requestLog().begin(), link.device().requestLog().end(),
+                     [](const auto& request) { return request.command == 131; });
+    ASSERT_NE(sent, link.device().requestLog().end());
+    // Mode, unit, then upper and lower value as IEEE floats.
+    EXPECT_EQ(sent->data, (std::vector<std::uint8_t>{1, 41, 0x42, 0x48, 0, 0, 0x40, 0xA0, 0, 0}));
+    const auto& device = link.device().state();
+    EXPECT_EQ(device.scalingMode, 1);
+    EXPECT_EQ(device.scaledUnit, 41);
+    EXPECT_FLOAT_EQ(device.scaledLower, 5.0f);
+    EXPECT_FLOAT_EQ(device.scaledUpper, 50.0f);
+    EXPECT_FALSE(markedOffline("scaled_upper"));
+    // The image does not pass the data set's values off as the device's beyond what it sent.
+    EXPECT_FALSE(stored(online(), "pv_damping").Available());
 }
 
 } // namespace

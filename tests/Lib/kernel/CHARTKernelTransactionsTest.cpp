@@ -10,6 +10,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace kerneltest {
@@ -63,6 +64,7 @@ TEST_F(KernelTransactions, SearchChoosesTheExpectedCommandAndOperation) {
         const char* variable;
         bool write;
         const char* command;
+        std::int16_t transaction = 0;
     };
     for (const auto& c : std::vector<Case>{
              {"pressure_value", false, "read_pv"},
@@ -73,6 +75,10 @@ TEST_F(KernelTransactions, SearchChoosesTheExpectedCommandAndOperation) {
              {"pressure_unit", true, "write_pv_units"},
              // No direct write exists: the indexed write finds it.
              {"temperature_unit", true, "write_device_variable_units"},
+             // Command 6 in its full form, with the loop current mode: the short form would
+             // leave the mode to the device's old rule.
+             {"polling_address", true, "write_polling_address", 1},
+             {"loop_current_mode", true, "write_polling_address", 1},
          }) {
         SCOPED_TRACE(c.variable);
         const auto choice = c.write ? kernel->FindWriteCommand(var(c.variable))
@@ -80,6 +86,7 @@ TEST_F(KernelTransactions, SearchChoosesTheExpectedCommandAndOperation) {
         ASSERT_TRUE(choice);
         EXPECT_EQ(choice->Command().Definition().Name(), c.command);
         EXPECT_EQ(choice->Command().Operation(), c.write ? 1 : 0);
+        EXPECT_EQ(choice->TransactionNumber(), c.transaction);
         ASSERT_NE(choice->Transaction(), nullptr);
     }
 }
@@ -169,6 +176,64 @@ TEST_F(KernelTransactions, WriteVariableSendsTheValueAndTheDeviceHoldsIt) {
     EXPECT_EQ(set->device->device.requestCount(17), 1);
     EXPECT_THAT(set->device->device.state().message, ::testing::StartsWith("HELLO WORLD"));
     EXPECT_FALSE(db->ReadObject(var("message"))->MakeVariable().ToBeWritten());
+}
+
+TEST_F(KernelTransactions, TheKernelSendsNoValueTheDdsRangeRefuses) {
+    // Damping runs from 0 to 32 s.
+    kernel->WriteVariable(var("pv_damping"), Variant(40.0f));
+    EXPECT_EQ(device().requestCount(34), 0);
+    EXPECT_FLOAT_EQ(device().state().damping, 0.4f);
+    EXPECT_FALSE(stored("pv_damping").ToBeWritten());
+
+    kernel->WriteVariable(var("pv_damping"), Variant(32.0f));
+    EXPECT_EQ(device().requestCount(34), 1);
+    EXPECT_FLOAT_EQ(device().state().damping, 32.0f);
+}
+
+TEST_F(KernelTransactions, AReadDoesNotOverwriteAValueWaitingToBeWritten) {
+    // Command 15 reads the damping with the alarm selection. The user changes the damping while
+    // the read is on its way: the reply must not take the change back.
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed while the read runs" : "unchanged");
+        restart();
+        const auto started = kernel->AsyncReadVariableEx(var("alarm_selection"));
+        ASSERT_TRUE(started);
+        ASSERT_EQ(started->Command().Number(), 15);
+        if (changed)
+            db->WriteValue(var("pv_damping"), Variant(2.5f));
+        set->device->finishPending(*kernel);
+        EXPECT_FLOAT_EQ(stored("pv_damping").Value().toFloat(), changed ? 2.5f : 0.4f);
+        EXPECT_EQ(stored("pv_damping").ToBeWritten(), changed);
+        EXPECT_TRUE(stored("alarm_selection").Available());
+    }
+}
+
+TEST_F(KernelTransactions, AWriteCarriesEveryValueOfItsCommandsFullForm) {
+    // The device would take a short command 6 with an address other than 0 as "loop current
+    // off": the full form sends the mode the set holds, here as read from the device.
+    kernel->WriteVariable(var("polling_address"), Variant(std::uint8_t{5}));
+    const auto& log = device().requestLog();
+    ASSERT_EQ(device().requestCount(6), 1);
+    const auto sent =
+        std::find_if(log.begin(), log.end(), [](const auto& r) { return r.command == 6; });
+    EXPECT_EQ(sent->data, (std::vector<std::uint8_t>{5, 1}));
+    EXPECT_EQ(device().state().pollingAddress, 5);
+    EXPECT_EQ(device().state().loopCurrentMode, 1);
+}
+
+TEST_F(KernelTransactions, ARequestValueTheSetDoesNotHoldKeepsTheWholeRequestFromTheDevice) {
+    // The access code cannot be read: nobody gave it a value, so there is none to send, not
+    // even blanks.
+    auto command = kernel->GetSafeCommand(DDObjectRef("write_access_code", DDObjectKind::Command));
+    ASSERT_TRUE(command);
+    EXPECT_THAT([&] { kernel->ExecuteCommand(*command, 0); },
+                throwsComError(platform::com::E_ABORT));
+    EXPECT_EQ(device().requestCount(137), 0);
+    EXPECT_EQ(stored("access_code").ErrorCode(), lib::kErrorNoValueToSend);
+
+    // A value given to it goes out.
+    kernel->WriteVariable(var("access_code"), Variant(std::string("SECRET")));
+    EXPECT_EQ(device().requestCount(137), 1);
 }
 
 TEST_F(KernelTransactions, ANameInAnotherCaseReachesTheSameVariableAndCommands) {

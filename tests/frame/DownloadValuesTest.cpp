@@ -1,0 +1,166 @@
+// What `write` and `download` send: every write command in its full form with the instance's
+// values, nothing the instance holds no value for, and no change left unsent while the command
+// says it is done.
+#include "frame/ParameterDocument.h"
+#include "tests/support/FdtframeRun.h"
+#include "tests/support/TempDir.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class DownloadValuesTest : public ::testing::Test {
+protected:
+    testsupport::FdtframeRun run(testsupport::FdtframeLine& line,
+                                 std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"-q", "--instance", file.string()});
+        return line.run(arguments);
+    }
+    /// The data of each request of `command` the device received.
+    static std::vector<std::vector<std::uint8_t>> requests(devices::sim::SimHartDevice& device,
+                                                           int command) {
+        std::vector<std::vector<std::uint8_t>> found;
+        for (const auto& request : device.requestLog())
+            if (request.command == command)
+                found.push_back(request.data);
+        return found;
+    }
+
+    std::filesystem::path file = testsupport::makeTempDir("values") / "pt.inst";
+};
+
+TEST_F(DownloadValuesTest, ANewPollingAddressGoesOutWithTheLoopCurrentModeTheInstanceHolds) {
+    // The device takes command 6 without the mode as "loop current off" for any address but 0;
+    // the instance holds "Enabled", as uploaded.
+    const struct {
+        const char* name;
+        std::vector<std::string> offline;
+        std::vector<std::string> command;
+    } cases[] = {
+        {"set, then write", {"set", "polling_address=5"}, {"write"}},
+        {"write with both values", {}, {"write", "polling_address=5", "loop_current_mode=Enabled"}},
+        {"set, then download", {"set", "polling_address=5"}, {"download"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        testsupport::FdtframeLine line;
+        ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+        if (!c.offline.empty()) {
+            ASSERT_EQ(run(line, c.offline).exitCode, 0);
+        }
+        line.device().clearLog();
+        const auto result = run(line, c.command);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_THAT(requests(line.device(), 6),
+                    ::testing::ElementsAre(std::vector<std::uint8_t>{5, 1}));
+        EXPECT_EQ(line.device().state().pollingAddress, 5);
+        EXPECT_EQ(line.device().state().loopCurrentMode, 1);
+        const auto held = run(line, {"read", "polling_address", "loop_current_mode"});
+        EXPECT_EQ(held.out, "polling_address = 5\nloop_current_mode = Enabled\n") << held.err;
+    }
+}
+
+TEST_F(DownloadValuesTest, NoRequestCarriesAValueTheInstanceDoesNotHold) {
+    // The access code cannot be read from the device, and nobody gave the instance one.
+    testsupport::FdtframeLine line;
+    line.device().state().accessCode = "KEEPME!!";
+    ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+    for (const auto& [command, damping] : {std::pair{"download", "2.5"}, {"write", "3.5"}}) {
+        SCOPED_TRACE(command);
+        line.device().clearLog();
+        const auto result = run(line, {command, std::string("pv_damping=") + damping});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(line.device().requestCount(34), 1);
+        EXPECT_EQ(line.device().requestCount(137), 0);
+        EXPECT_EQ(line.device().state().accessCode, "KEEPME!!");
+    }
+}
+
+TEST_F(DownloadValuesTest, EveryWritableValueReachesTheDeviceOrIsNamed) {
+    // One value for each variable the parameter document lets the user change, other than the
+    // device's factory setting, and how a read of the device shows it afterwards. The rows run
+    // in order on one instance: the range values follow the new unit, the scaled range the
+    // scaling switched on.
+    const struct {
+        const char* edit;
+        const char* readBack;
+    } cases[] = {
+        {"tag=TBL-1", "tag = TBL-1"},
+        {"longTag=TABLE LONG TAG", "longTag = TABLE LONG TAG"},
+        {"descriptor=TABLE DESC", "descriptor = TABLE DESC"},
+        {"message=TABLE MESSAGE", "message = TABLE MESSAGE"},
+        {"date=2025-05-17", "date = 2025-05-17"},
+        {"final_assembly_number=4711", "final_assembly_number = 4711"},
+        {"polling_address=7", "polling_address = 7"},
+        {"loop_current_mode=Disabled", "loop_current_mode = Disabled"},
+        {"pressure_unit=bar", "pressure_unit = bar"},
+        {"temperature_unit=K", "temperature_unit = K"},
+        {"upper_range_value=9", "upper_range_value = 9 bar"},
+        {"lower_range_value=1", "lower_range_value = 1 bar"},
+        {"pv_damping=3.5", "pv_damping = 3.5 s"},
+        {"scaling_mode=Linear", "scaling_mode = Linear"},
+        {"scaled_unit=m", "scaled_unit = m"},
+        {"scaled_upper=50", "scaled_upper = 50 m"},
+        {"scaled_lower=5", "scaled_lower = 5 m"},
+        {"display_mode=Alternating", "display_mode = Alternating"},
+        {"display_decimals=3", "display_decimals = 3"},
+        {"display_contrast=-2", "display_contrast = -2"},
+        {"display_update_interval=1.5", "display_update_interval = 1.5 s"},
+        {"display_line1_var=SV", "display_line1_var = SV"},
+        {"display_line2_var=QV", "display_line2_var = QV"},
+        {"burst_mode_select=3", "burst_mode_select = Command 3: dynamic variables"},
+        {"burst_mode_control_code=1",
+         "burst_mode_control_code = Enable on token-passing data link"},
+        {"country_code=FR", "country_code = FR"},
+        {"si_units_only=Yes", "si_units_only = Yes"},
+    };
+    testsupport::FdtframeLine line;
+    ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+
+    // The table covers every value the user may change.
+    const auto document = run(line, {"parameters"});
+    ASSERT_EQ(document.exitCode, 0) << document.err;
+    const frame::ParameterDocument parameters(document.out);
+    std::vector<std::string> writable;
+    for (const auto& variable : parameters.variables())
+        if (variable.writable && !frame::isHostItem(variable.name))
+            writable.push_back(variable.name);
+    std::vector<std::string> tabled;
+    for (const auto& c : cases)
+        tabled.push_back(std::string(c.edit).substr(0, std::string(c.edit).find('=')));
+    EXPECT_THAT(tabled, ::testing::UnorderedElementsAreArray(writable));
+
+    std::vector<std::string> read{"read"};
+    std::string expected;
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.edit).substr(0, std::string(c.edit).find('='));
+        SCOPED_TRACE(c.edit);
+        const auto result = run(line, {"write", c.edit});
+        // The sample device takes every one of them.
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        if (result.exitCode == 0) {
+            read.push_back(name);
+            expected += std::string(c.readBack) + "\n";
+            continue;
+        }
+        // Not sent: the command names the value and why, and says it failed.
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_THAT(result.err, HasSubstr("(" + name + ") = "));
+        EXPECT_THAT(result.err, HasSubstr("not written"));
+    }
+    const auto held = run(line, read);
+    EXPECT_EQ(held.exitCode, 0) << held.err;
+    EXPECT_EQ(held.out, expected);
+}
+
+} // namespace
