@@ -5,12 +5,10 @@
 #include "frame/ParameterEdits.h"
 
 #include "platform/com/ComError.h"
-#include "platform/com/ScopeExit.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmDiagnosis.h"
 
 #include <filesystem>
-#include <utility>
 
 namespace frame {
 
@@ -59,20 +57,10 @@ int compare(CommandContext& context, DtmInstance& mine, DtmInstance& other,
         mine.report("the DTM could not prepare the compare");
         return kExitNotAnswered;
     }
-    const auto from = frame.log().calls().size();
     bool equal = false;
-    {
-        // What the DTM reports is the result, printed on stdout alone.
-        auto* messages = std::exchange(frame.settings().messages, nullptr);
-        const platform::com::ScopeExit restore(
-            [&frame, messages] { frame.settings().messages = messages; });
-        equal = diagnosis->Compare();
-    }
-    lines = equal ? "equal\n" : "different\n";
-    const auto& calls = frame.log().calls();
-    for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(from); call != calls.end(); ++call)
-        if (call->member == "OnErrorMessage" && call->arguments.size() == 2)
-            lines += call->arguments[1] + "\n";
+    // What the DTM reports is the result, printed on stdout alone.
+    const auto findings = frame.errorMessagesDuring([&] { equal = diagnosis->Compare(); });
+    lines = (equal ? "equal\n" : "different\n") + findings;
     if (!diagnosis->ReleaseCompare()) {
         mine.report("the DTM did not hand the other instance back");
         return kExitNotAnswered;

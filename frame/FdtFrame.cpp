@@ -11,6 +11,7 @@
 #include "platform/com/Guid.h"
 #include "platform/com/Persistable.h"
 #include "platform/com/PropertyBag.h"
+#include "platform/com/ScopeExit.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IFdtCommunication.h"
 
@@ -234,6 +235,23 @@ platform::com::PropertyBag FdtFrame::saveInstance(const std::string& systemTag) 
     platform::com::PropertyBag bag;
     persistable->Class_WriteProperties(bag);
     return bag;
+}
+
+std::string FdtFrame::errorMessagesDuring(const std::function<void()>& call) {
+    const auto from = m_log.calls().size();
+    {
+        auto* messages = std::exchange(m_settings.messages, nullptr);
+        const platform::com::ScopeExit restore(
+            [this, messages] { m_settings.messages = messages; });
+        call();
+    }
+    std::string texts;
+    const auto& calls = m_log.calls();
+    for (auto entry = calls.begin() + static_cast<std::ptrdiff_t>(from); entry != calls.end();
+         ++entry)
+        if (entry->member == "OnErrorMessage" && entry->arguments.size() == 2)
+            texts += entry->arguments[1] + "\n";
+    return texts;
 }
 
 void FdtFrame::onSaveRequest(const std::string& systemTag, std::function<bool()> save) {

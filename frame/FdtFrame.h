@@ -118,6 +118,10 @@ public:
     FrameSettings& settings() noexcept { return m_settings; }
     FrameLog& log() noexcept { return m_log; }
     const FrameLog& log() const noexcept { return m_log; }
+    /// Runs `call` with the DTM's messages kept off the console and answers the texts of the
+    /// error messages (OnErrorMessage) the DTM sent meanwhile, one a line: what a verify or a
+    /// compare reports is its result, not a diagnostic.
+    std::string errorMessagesDuring(const std::function<void()>& call);
 
     // ---- instances ----------------------------------------------------------------------------
 

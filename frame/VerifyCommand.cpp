@@ -7,11 +7,8 @@
 #include "frame/ParameterEdits.h"
 
 #include "platform/com/ComError.h"
-#include "platform/com/ScopeExit.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmDiagnosis.h"
-
-#include <utility>
 
 namespace frame {
 
@@ -104,18 +101,8 @@ bool verifyDataSet(DtmInstance& dtm, FdtFrame& frame, std::string& findings) {
     if (!diagnosis)
         throw platform::com::ComError(platform::com::E_FAIL, "fdtframe",
                                       "the DTM offers no verification");
-    const auto from = frame.log().calls().size();
     bool valid = false;
-    {
-        auto* messages = std::exchange(frame.settings().messages, nullptr);
-        const platform::com::ScopeExit restore(
-            [&frame, messages] { frame.settings().messages = messages; });
-        valid = diagnosis->Verify();
-    }
-    const auto& calls = frame.log().calls();
-    for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(from); call != calls.end(); ++call)
-        if (call->member == "OnErrorMessage" && call->arguments.size() == 2)
-            findings += call->arguments[1] + "\n";
+    findings += frame.errorMessagesDuring([&] { valid = diagnosis->Verify(); });
     return valid;
 }
 
