@@ -140,6 +140,26 @@ std::optional<Variant> enteredValue(const XmlValueConverter& converter, const No
     return converter.xmlGetVariableValue(root);
 }
 
+/// The value the data set holds for `entered`, which the dialog showed as a frame shows a value:
+/// a time value as its time of day or the seconds, minutes or hours it makes, a date as its
+/// text, a scaled number in its scale. None when it stands for no value the variable holds.
+std::optional<Variant> storedForm(const platform::hart::DDVariableType& type, Variant entered) {
+    switch (type.TypeCode()) {
+    case platform::hart::ddvTTimeValue:
+        return TimeValueOfGiven(type, entered);
+    case platform::hart::ddvTDate:
+        if (!entered.isText())
+            return entered;
+        if (const auto packed = PackedDateOfText(entered.toString()))
+            return Variant(*packed);
+        return std::nullopt;
+    default:
+        if (IsScaled(type) && entered.isNumberType())
+            return UnscaleValue(type, entered);
+        return entered;
+    }
+}
+
 } // namespace
 
 void clsFdtDialogProvider::Initialize(const std::shared_ptr<IFdtModelProvider>& ModelProvider) {
@@ -219,14 +239,9 @@ clsFdtDialogProvider::ShowUserMessage(std::int32_t&, std::int32_t Icon, const st
     xml.SetXmlStream(reply);
     const Node root = xml.DomObj().documentElement();
     if (InputVar)
-        if (auto value = enteredValue(*converter, root)) {
-            // A time value comes as the time of day or the seconds, minutes or hours it makes;
-            // one that stands for no count is not taken.
-            if (InputVar->TypeInfo().TypeCode() == platform::hart::ddvTTimeValue)
-                value = TimeValueOfGiven(InputVar->TypeInfo(), *value);
-            if (value)
-                InputVar->SetValue(std::move(*value));
-        }
+        if (auto value = enteredValue(*converter, root))
+            if (auto stored = storedForm(InputVar->TypeInfo(), std::move(*value)))
+                InputVar->SetValue(std::move(*stored));
 
     std::string button;
     ignoreErrors([&] {

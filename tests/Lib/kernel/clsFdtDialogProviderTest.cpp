@@ -4,6 +4,7 @@
 #include "frame/FdtFrame.h"
 #include "platform/fdt/IDtmDialog.h"
 #include "platform/fdt/IFdtContainer.h"
+#include "platform/hart/HartDate.h"
 #include "platform/xml/NodeList.h"
 #include "platform/xml/SchemaCache.h"
 #include "tests/support/BusinessObjectDouble.h"
@@ -168,6 +169,10 @@ TEST_F(clsFdtDialogProviderTest, TheValueEnteredBecomesTheInputVariablesValue) {
         time.TypeInfo().SetTimeScale(scale);
         return time;
     };
+    const auto scaled = [](DDVariable variable, double factor) {
+        variable.TypeInfo().SetScalingFactor(Variant(factor));
+        return variable;
+    };
     const struct {
         const char* what;
         DDVariable variable;
@@ -183,7 +188,12 @@ TEST_F(clsFdtDialogProviderTest, TheValueEnteredBecomesTheInputVariablesValue) {
         {"int beyond 32 bits", DDVariableBuilder("i", ddvTInteger).value(1).build(), "5000000000",
          "5000000000"},
         {"ascii", DDVariableBuilder("a", ddvTAscii).value("old").build(), "ABC", "ABC"},
-        {"date", DDVariableBuilder("d", ddvTDate).build(), "2024-01-31", "2024-01-31"},
+        // A date is kept packed, as the device sends it; a scaled number without its scale.
+        {"date", DDVariableBuilder("d", ddvTDate).build(), "2024-01-31",
+         platform::hart::HartDate::of(2024, 1, 31)->packed()},
+        {"scaled float", scaled(DDVariableBuilder("f").value(1.0f).build(), 0.01), "2.5", 250.0},
+        {"scaled unsigned", scaled(DDVariableBuilder("u", ddvTUnsigned).value(1).build(), 0.001),
+         "0.5", 500},
         {"enumerated", DDVariableBuilder("e", ddvTEnumerated).value(0).build(), "1", short(1)},
         {"bit-enumerated", DDVariableBuilder("b", ddvTBitEnumerated).value(0).build(), "1 128",
          129},
