@@ -269,18 +269,11 @@ bool sameFile(int descriptor, const std::filesystem::path& path) {
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-std::optional<std::string> standardOutputInto(const std::filesystem::path& path) {
-    if (sameFile(STDERR_FILENO, path))
-        return "stderr";
-    if (sameFile(STDOUT_FILENO, path))
-        return "stdout";
-    return std::nullopt;
-}
+namespace {
 
-std::optional<std::string> standardOutputInto(int descriptor) {
-    struct stat file {};
-    if (::fstat(descriptor, &file) != 0)
-        return std::nullopt;
+/// The standard stream of the process that writes into the file `file` describes: stderr
+/// first, so that the caller knows not to report there.
+std::optional<std::string> standardOutputOnto(const struct stat& file) {
     for (const auto& [output, name] :
          {std::pair{STDERR_FILENO, "stderr"}, std::pair{STDOUT_FILENO, "stdout"}}) {
         struct stat written {};
@@ -289,6 +282,22 @@ std::optional<std::string> standardOutputInto(int descriptor) {
             return name;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> standardOutputInto(const std::filesystem::path& path) {
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0)
+        return std::nullopt;
+    return standardOutputOnto(named);
+}
+
+std::optional<std::string> standardOutputInto(int descriptor) {
+    struct stat opened {};
+    if (::fstat(descriptor, &opened) != 0)
+        return std::nullopt;
+    return standardOutputOnto(opened);
 }
 
 FileHandle replaceWholeFile(const std::filesystem::path& path, std::string_view content,

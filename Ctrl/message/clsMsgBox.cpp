@@ -11,6 +11,7 @@
 #include "Ctrl/display/TSYDisplay.h"
 #include "Ctrl/display/TSYDisplayEvents.h"
 #include "Ctrl/paramview/ToolsModule.h"
+#include "Lib/common/ValueRules.h"
 #include "Lib/common/_Tools.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "platform/com/ClassRegistry.h"
@@ -49,12 +50,6 @@ constexpr std::int32_t kHelpTipStyle = 3;
 std::string standardText(lib::enumDDResourceIDs id) {
     return ToolsModule::GetLangText(ToolsModule::ThreadTools()->AccessStandardString(id).toString(),
                                     "");
-}
-
-/// Whether the input variable has a value for the box to show.
-bool offersValue(const platform::hart::DDVariable& variable) {
-    const Variant& value = variable.Value();
-    return variable.Available() && !value.isEmpty() && !value.isNull();
 }
 
 enum class Picture { Critical, Exclamation, Question, Information };
@@ -250,7 +245,7 @@ void clsMsgBox::CreateMsgBox(platform::ui::Controls& ControlsCollection, std::in
     ok.SetTag(Variant(kOk));
     m_OkButton = &ok;
     // An input that offers no value leaves OK nothing to answer until the user enters one.
-    if (DelayTime > 0 || (InputVar && !offersValue(*InputVar)))
+    if (DelayTime > 0 || (InputVar && !lib::offersValue(*InputVar)))
         ok.SetEnabled(false);
     ok.SetVisible(true);
     DisplayButton& cancel = box.Buttons().Add("", standardText(lib::idSCANCEL));
@@ -368,7 +363,8 @@ void clsMsgBox::HandleButton(std::int32_t index) {
             m_buttonCode = kOk;
             ignoreErrors([&] { m_buttonCode = buttonTag(index); });
             const auto* input = dynamic_cast<const DisplayItemPart*>(&item);
-            const bool nothingShown = input && !input->ValueChanged() && !offersValue(*m_inputVar);
+            const bool nothingShown =
+                input && !input->ValueChanged() && !lib::offersValue(*m_inputVar);
             refused = input && ((input->ParamState() & kCheckFailed) != 0 || nothingShown) &&
                       m_buttonCode == kOk;
         });
@@ -466,7 +462,7 @@ void clsMsgBox::updateOkButton(const DisplayItemPart& input) {
     // OK is there for a value the box shows: one the user entered that passes its check, or the
     // one offered while the user leaves it.
     EnableOkButton(input.ValueItem().InputCheckError() == 0 &&
-                   (input.ValueChanged() || (m_inputVar && offersValue(*m_inputVar))));
+                   (input.ValueChanged() || (m_inputVar && lib::offersValue(*m_inputVar))));
 }
 
 void clsMsgBox::displayParameterChange(std::int32_t item) {

@@ -1,5 +1,6 @@
 #include "Lib/builtins/CDDBuiltinLib.h"
 
+#include "Lib/common/ValueRules.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "platform/hart/DDVariableType.h"
 #include "platform/hart/IDDDTMGUI.h"
@@ -190,7 +191,7 @@ std::int32_t CDDBuiltinLib::GetDevVarValue(const std::string& Prompt, const Vari
             std::make_shared<DDVariable>(ResolveMethodVariable(variableRef(DeviceVarName)));
         // The message offers the variable's value, else its DD default; what the user confirms
         // is stored, so a value nobody saw never reaches the device.
-        if (!variable->Available() || variable->Value().isEmpty() || variable->Value().isNull()) {
+        if (!offersValue(*variable)) {
             variable->SetValue(variable->DefaultValue());
             variable->SetAvailable(!variable->DefaultValue().isEmpty() &&
                                    !variable->DefaultValue().isNull());

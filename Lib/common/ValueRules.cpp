@@ -174,4 +174,9 @@ bool holdsValue(const DDVariable& variable) {
     return !value.isEmpty() && !value.isNull() && variable.ErrorCode() != kUnreadable;
 }
 
+bool offersValue(const DDVariable& variable) {
+    const auto& value = variable.Value();
+    return variable.Available() && !value.isEmpty() && !value.isNull();
+}
+
 } // namespace lib

@@ -31,4 +31,9 @@ std::optional<std::string> brokenValueRule(const platform::hart::DDVariable& var
 /// command left. Whether the value is still current is its availability's matter.
 bool holdsValue(const platform::hart::DDVariable& variable);
 
+/// Whether a question that asks for `variable` (the input of a DD method's message) has a value
+/// of it to offer: one that is available and not empty. A method offers the DD's default where
+/// the variable has none; with neither, OK has nothing to confirm until the user enters one.
+bool offersValue(const platform::hart::DDVariable& variable);
+
 } // namespace lib

@@ -241,7 +241,7 @@ CAsnycDataHandler::markedVariables(platform::hart::IDDComponents& offline) {
         const auto& variable = entry->MakeVariable();
         // A local value never goes to the device, and the host's own ones are not the user's.
         if (!variable.ToBeWritten() || isLocal(variable) ||
-            definition.Name().rfind("__TSY__", 0) == 0)
+            definition.Name().starts_with(kHostPrefix))
             continue;
         marked.push_back(definition);
     }

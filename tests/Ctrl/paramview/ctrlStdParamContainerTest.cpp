@@ -20,7 +20,6 @@
 #include "frame/DtmInstance.h"
 #include "frame/ParameterDocument.h"
 #include "frame/UserInterfaceWindow.h"
-#include "platform/com/ScopeExit.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDComponents.h"
@@ -437,16 +436,7 @@ TEST_F(ParamViewInContainerTest, ANewInstanceShowsTheDDsDefaultsOnEveryPageAndIn
                                     platform::hart::DDObjectKind::Variable),
         Variant(std::int32_t{1}));
     // The DD's questions on the way (an edit display may ask before it opens) are answered OK.
-    const auto before = platform::ui::observeModals([](QDialog& dialog) {
-        QTimer::singleShot(0, &dialog, [&dialog] {
-            auto* message = dynamic_cast<ctrl::frmModalMessage*>(&dialog);
-            if (message && message->messageBox() && message->messageBox()->page())
-                message->messageBox()->page()->Buttons().Item(1).click();
-            else
-                dialog.reject();
-        });
-    });
-    const platform::com::ScopeExit restore([&] { platform::ui::observeModals(before); });
+    const QuestionUser user(Answer::Ok);
     // A write-only password has no value to show.
     const auto hasDefault = [](const platform::hart::DDVariable& variable) {
         return !variable.DefaultValue().isEmpty() &&
@@ -527,20 +517,8 @@ TEST_F(ParamViewInContainerTest, ANewInstanceShowsTheDDsDefaultsOnEveryPageAndIn
 /// not come back when the user leaves the item or closes the window.
 TEST_F(ParamViewInContainerTest, ARefusedEntryIsRefusedOnce) {
     frameSide->settings().user.level = "maintenance";
-    std::vector<std::string> messages;
-    const auto before = platform::ui::observeModals([&](QDialog& dialog) {
-        QTimer::singleShot(0, &dialog, [&dialog, &messages] {
-            auto* message = dynamic_cast<ctrl::frmModalMessage*>(&dialog);
-            if (!message || !message->messageBox() || !message->messageBox()->page()) {
-                dialog.reject();
-                return;
-            }
-            ctrl::DisplayContainer& page = *message->messageBox()->page();
-            messages.push_back(page.Items().Item(1).Caption());
-            page.Buttons().Item(1).click();
-        });
-    });
-    const platform::com::ScopeExit restore([&] { platform::ui::observeModals(before); });
+    QuestionUser user(Answer::Ok);
+    const auto& messages = user.questions;
     open(64, /*online=*/true);
     ctrl::ctrlStdParam& param = view("root_menu");
     click(param, "detailed_setup_menu");
