@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace frame {
 
@@ -49,15 +50,16 @@ const FrameCommand kDocument{
     "                  default 3: the refresh has read the values it shows by then)\n"
     "  --pictures DIR  copy the pictures the documentation refers to into the folder DIR as\n"
     "                  functionID.EXT (functionID-2.EXT, ...) and refer to the copies; without\n"
-    "                  it the document names the DTM's own files, which end with the run\n"
+    "                  it the document names the DTM's own files, which end with the run. The\n"
+    "                  copies are put in place once the documentation is printed\n"
     "  --all           print the documentation of every function listed, in one document of\n"
     "                  fdtframe's own: <fdtframe-documents>, holding each DTM document in a\n"
     "                  <function id=\"ID\" name=\"NAME\"> element\n"
     "output: \"ID NAME\" lines; or one documentation document; or the <fdtframe-documents>\n"
     "  document\n"
     "exit codes: 0 printed; 1 the DTM documents no such function now, or none, or a picture\n"
-    "  could not be copied; 2 usage, also a copy of a picture that would replace the\n"
-    "  instance file\n",
+    "  could not be copied (nothing is copied then); 2 usage, also a copy of a picture that\n"
+    "  would replace the instance file\n",
     run};
 
 /// What the user asked for.
@@ -114,9 +116,12 @@ bool documentsNothing(const std::string& text) {
 /// Asks one DTM instance for its documentation, as the request wants it.
 class Documenter {
 public:
+    /// The copies of pictures go into `copies`, to be put in place once the command succeeded.
     Documenter(CommandContext& context, const Request& request,
-               std::shared_ptr<platform::fdt::IDtm> dtm, OffscreenWindows& windows)
-        : m_context(context), m_request(request), m_dtm(std::move(dtm)), m_windows(windows) {}
+               std::shared_ptr<platform::fdt::IDtm> dtm, OffscreenWindows& windows,
+               std::vector<StagedFile>& copies)
+        : m_context(context), m_request(request), m_dtm(std::move(dtm)), m_windows(windows),
+          m_copies(copies) {}
 
     /// The functions of the instance's list that the DTM can document now.
     std::vector<ListedFunction> printableFunctions() {
@@ -212,7 +217,7 @@ private:
             // The folder is the user's choice, maybe one that others write to: the copy never
             // goes through a link planted under its name.
             try {
-                replaceFolderEntry(copy, readWholeFile(picture));
+                m_copies.push_back(stageFolderEntry(copy, readWholeFile(picture)));
             } catch (const platform::com::ComError& error) {
                 m_context.err << kPrefix << "cannot copy the picture " << picture.string() << " to "
                               << copy.string() << ": " << error.description() << "\n";
@@ -231,16 +236,17 @@ private:
     std::shared_ptr<platform::fdt::IDtm> m_dtm;
     /// Where views are opened offscreen (online).
     OffscreenWindows& m_windows;
+    std::vector<StagedFile>& m_copies;
     bool m_failed = false;
     bool m_refused = false;
 };
 
-/// What the command prints for the instance `dtm`, in `text`; answers the exit code. Views are
-/// opened in `windows`.
+/// What the command prints for the instance `dtm`, in `text`, and the copies of pictures it
+/// refers to, in `copies`; answers the exit code. Views are opened in `windows`.
 int document(CommandContext& context, const Request& request,
              const std::shared_ptr<platform::fdt::IDtm>& dtm, OffscreenWindows& windows,
-             std::string& text) {
-    Documenter documenter(context, request, dtm, windows);
+             std::string& text, std::vector<StagedFile>& copies) {
+    Documenter documenter(context, request, dtm, windows, copies);
     if (request.function) {
         text = documenter.of(*request.function);
         if (documenter.refused())
@@ -338,12 +344,13 @@ int run(CommandContext& context) {
                                    " is the instance file, which a copy of a picture would "
                                    "replace");
     std::string text;
+    std::vector<StagedFile> copies;
     int exitCode = kExitFailed;
     // Outlives the instance, whose user interfaces it draws; starts the window system only for a
     // documentation that needs it.
     OffscreenWindows windows;
     const auto work = [&](const std::shared_ptr<platform::fdt::IDtm>& dtm) {
-        return document(context, request, dtm, windows, text);
+        return document(context, request, dtm, windows, text, copies);
     };
     if (request.online) {
         exitCode = withConnectedInstance(context, kDocument.name, {}, work, kExitFailed);
@@ -359,8 +366,19 @@ int run(CommandContext& context) {
         }
         exitCode = dtm.finish(exitCode);
     }
-    if (exitCode == kExitDone)
-        context.out << text;
+    if (exitCode != kExitDone)
+        return exitCode;
+    // The pictures the document refers to are there when it is printed.
+    for (auto& copy : copies) {
+        try {
+            copy.commit();
+        } catch (const platform::com::ComError& error) {
+            context.err << kPrefix << "cannot copy a picture to " << copy.target().string() << ": "
+                        << error.description() << "\n";
+            return kExitFailed;
+        }
+    }
+    context.out << text;
     return exitCode;
 }
 

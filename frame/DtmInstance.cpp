@@ -108,35 +108,36 @@ DtmInstance::~DtmInstance() {
 }
 
 bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& communication) {
-    m_new = true;
+    using Origin = SaveState::Origin;
+    bool isNew = true;
     platform::com::PropertyBag stored;
     std::vector<std::size_t> storedLines;
     if (!m_file.empty()) {
         try {
-            m_new = !m_store.open(m_use == FileUse::ReadOnly ? InstanceFile::Access::ReadOnly
+            isNew = !m_store.open(m_use == FileUse::ReadOnly ? InstanceFile::Access::ReadOnly
                                                              : InstanceFile::Access::ReadWrite);
             // Judged again with the lock held: while this run waited, another may have saved
             // the file by renaming its new copy over it, and the output goes into that copy.
-            if (!m_new && refuseOutputInto(m_frame->settings().standardOutputs, m_err, m_prefix,
+            if (!isNew && refuseOutputInto(m_frame->settings().standardOutputs, m_err, m_prefix,
                                            m_file, m_store.descriptor())) {
-                m_outputIntoFile = true;
+                m_state.origin = Origin::OutputIntoFile;
                 m_store.close();
                 return false;
             }
-            if (!m_new && m_use != FileUse::Create)
+            if (!isNew && m_use != FileUse::Create)
                 stored = m_store.load(storedLines);
         } catch (const ComError& error) {
             report("cannot read the instance file: " + error.description());
             m_store.close();
             return false;
         }
-        if (m_new && (m_use == FileUse::ReadOnly || m_use == FileUse::Existing)) {
+        if (isNew && (m_use == FileUse::ReadOnly || m_use == FileUse::Existing)) {
             report("there is no instance file " + m_file.string());
             return false;
         }
         // A command that saves what it does learns before it starts that the file cannot take
         // it, as an editor tells when it opens a read-only file.
-        if (!m_new && m_use == FileUse::LoadAndSave) {
+        if (!isNew && m_use == FileUse::LoadAndSave) {
             try {
                 m_store.checkSavable();
             } catch (const ComError& error) {
@@ -148,27 +149,27 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
         }
         if (m_use == FileUse::Existing)
             m_loadedData = withoutDeviceCopy(stored);
-        if (!m_new && m_use == FileUse::Create) {
+        if (!isNew && m_use == FileUse::Create) {
             m_store.close();
             report("the instance file " + m_file.string() + " exists already");
             return false;
         }
     }
     try {
-        if (m_new)
+        if (isNew)
             m_frame->createInstance(m_tag);
         else
             m_frame->loadInstance(m_tag, stored);
     } catch (const ComError& error) {
         m_store.close();
-        if (m_new)
+        if (isNew)
             report(error.description());
         else
             report("cannot load the instance from " + m_file.string() + ": " + error.description());
         return false;
     }
     m_open = true;
-    m_loaded = !m_new;
+    m_state.origin = isNew ? Origin::New : Origin::Loaded;
     m_violationsAtOpen = m_frame->violations().size();
     if (!m_file.empty())
         m_frame->onSaveRequest(m_tag, [this] { return saveRequested(); });
@@ -183,7 +184,7 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
     }
     // Before anything reaches the device or the file: the DTM holds every stored value, or the
     // file is refused.
-    if (m_loaded && !holdsWhole(stored, storedLines, m_file.string()))
+    if (!isNew && !holdsWhole(stored, storedLines, m_file.string()))
         return false;
     return !communication || setCommunication(communication);
 }
@@ -344,14 +345,14 @@ bool DtmInstance::save() {
         return false;
     }
     // A command with no change of its own has nothing to lose by leaving the file alone.
-    if (m_use == FileUse::IfWritable && !m_new) {
+    if (m_use == FileUse::IfWritable && !m_state.unsaved()) {
         try {
             m_store.checkSavable();
         } catch (const ComError& error) {
-            if (!std::exchange(m_toldFile, true))
+            if (!std::exchange(m_state.fileToldOf, true))
                 report("the instance file " + m_file.string() + " is left as it was (" +
                        error.description() + ")");
-            m_changed = false;
+            m_state.changed = false;
             return true;
         }
     }
@@ -363,13 +364,12 @@ bool DtmInstance::save() {
             m_store.save(bag);
             // Said once, when the command is done with the file (tellSaved()): a command may
             // save several times, as the DTM asks.
-            if (!m_wroteFile)
-                m_createdFile = m_new;
-            m_wroteFile = true;
-            m_unsaidSave = true;
+            if (m_state.written == SaveState::Written::Nothing)
+                m_state.written =
+                    m_state.unsaved() ? SaveState::Written::Created : SaveState::Written::Replaced;
+            m_state.saveUntold = true;
         }
-        m_changed = false;
-        m_new = false;
+        m_state.changed = false;
         return true;
     } catch (const ComError& error) {
         const auto failure =
@@ -377,30 +377,27 @@ bool DtmInstance::save() {
         if (failure != std::exchange(m_saveFailure, failure))
             report(failure);
         // Still to be saved: the end of the command tries again and fails when it cannot.
-        m_changed = true;
+        m_state.changed = true;
         return false;
     }
 }
 
 bool DtmInstance::keepEdits(const std::string& what) {
-    if (m_file.empty() || !m_open || !m_changed)
+    if (m_file.empty() || !m_open || !m_state.changed)
         return true;
     if (!save())
         return false;
     m_keptEdits = what;
-    m_unsaidSave = false;
+    m_state.saveUntold = false;
     report("saved " + what + " in " + m_file.string() +
            " before sending anything, marked to be written to the device");
     return true;
 }
 
 void DtmInstance::withSavesHeld(const std::function<void()>& edits) {
-    const bool held = std::exchange(m_holdSaves, true);
-    const bool requested = std::exchange(m_saveHeld, false);
-    const platform::com::ScopeExit restore([&] {
-        m_holdSaves = held;
-        m_saveHeld = requested;
-    });
+    // A request held for a transfer that runs stays held for it.
+    const auto before = std::exchange(m_state.requests, SaveState::Requests::Holding);
+    const platform::com::ScopeExit restore([&] { m_state.requests = before; });
     edits();
 }
 
@@ -409,32 +406,32 @@ bool DtmInstance::saveRequested() {
         return false;
     // The frame takes the request and decides at the end of the transfer, when it knows whether
     // the data set holds what the device gave.
-    if (m_holdSaves)
-        m_saveHeld = true;
+    if (m_state.requests != SaveState::Requests::Taken)
+        m_state.requests = SaveState::Requests::Held;
     // A user interface saves as its user asks; a command once it has done its job.
     else if (m_use == FileUse::Existing)
         return save();
     else
-        m_saveWanted = true;
+        m_state.requested = true;
     return true;
 }
 
 bool DtmInstance::transfer(Transfer kind) {
-    m_saveHeld = false;
-    m_holdSaves = true;
+    m_state.requests = SaveState::Requests::Holding;
     bool done = false;
+    bool saveHeld = false;
     {
-        const platform::com::ScopeExit release([this] {
-            m_holdSaves = false;
+        const platform::com::ScopeExit release([this, &saveHeld] {
+            saveHeld = std::exchange(m_state.requests, SaveState::Requests::Taken) ==
+                       SaveState::Requests::Held;
             if (auto* console = m_frame->settings().console)
                 console->endProgress();
         });
         done = runTransfer(kind);
     }
-    const bool saveHeld = std::exchange(m_saveHeld, false);
     if (!done) {
         // The held save is dropped: the file keeps what it held before the transfer.
-        if (m_file.empty() || m_new || m_use == FileUse::ReadOnly)
+        if (m_file.empty() || m_state.unsaved() || m_use == FileUse::ReadOnly)
             return false;
         if (!m_keptEdits.empty())
             report("the instance file " + m_file.string() + " holds " + m_keptEdits +
@@ -442,12 +439,12 @@ bool DtmInstance::transfer(Transfer kind) {
                    " changed nothing else in it");
         else
             report("the instance file " + m_file.string() + " is left as it was");
-        m_toldFile = true;
+        m_state.fileToldOf = true;
         return false;
     }
     if (saveHeld && m_use == FileUse::Existing)
         return save();
-    m_saveWanted = m_saveWanted || saveHeld;
+    m_state.requested = m_state.requested || saveHeld;
     return true;
 }
 
@@ -537,10 +534,11 @@ DtmInstance::ParameterAnswer DtmInstance::setParameters(const std::string& docum
 }
 
 void DtmInstance::tellSaved() {
-    if (!std::exchange(m_unsaidSave, false))
+    if (!std::exchange(m_state.saveUntold, false))
         return;
-    report(m_createdFile ? "created the instance file " + m_file.string()
-                         : "saved the instance in " + m_file.string());
+    report(m_state.written == SaveState::Written::Created
+               ? "created the instance file " + m_file.string()
+               : "saved the instance in " + m_file.string());
 }
 
 bool DtmInstance::close() {
@@ -558,18 +556,23 @@ bool DtmInstance::close() {
 }
 
 int DtmInstance::finish(int exitCode, int failed) {
-    if (m_outputIntoFile) {
+    if (m_state.origin == SaveState::Origin::OutputIntoFile) {
         close();
         return kExitUsage;
     }
     // A document the frame refused fails the command, whatever it made of it: nothing of it is
-    // saved. A new instance goes into its file once a command has done its job with it.
-    const bool succeeded = exitCode == 0 && m_frame->violations().size() == m_violationsAtOpen;
-    const bool wanted =
-        succeeded && m_use != FileUse::ReadOnly && (m_changed || m_saveWanted || m_new);
+    // saved, and the command's answer, made of what the DTM gave, is not given either. A usage
+    // error stays one.
+    const bool refused = m_frame->violations().size() != m_violationsAtOpen;
+    if (refused && exitCode != kExitUsage)
+        exitCode = failed;
+    // A new instance goes into its file once a command has done its job with it.
+    const bool wanted = exitCode == kExitDone && m_use != FileUse::ReadOnly &&
+                        (m_state.changed || m_state.requested || m_state.unsaved());
     const bool saved = !wanted || save();
     // A command that may write the file says what it did to it; one that only reads it, nothing.
-    if (m_loaded && !m_wroteFile && !m_toldFile && m_use != FileUse::ReadOnly && !m_file.empty())
+    if (loaded() && m_state.written == SaveState::Written::Nothing && !m_state.fileToldOf &&
+        m_use != FileUse::ReadOnly && !m_file.empty())
         report("the instance file " + m_file.string() + " is left as it was");
     const bool closed = close();
     return saved && closed ? exitCode : failed;

@@ -114,9 +114,9 @@ public:
     /// reported, when the DTM cannot save, the file cannot be written or is read-only.
     bool save();
     /// True when open() loaded the instance from its file rather than starting a new one.
-    bool loaded() const noexcept { return m_loaded; }
+    bool loaded() const noexcept { return m_state.origin == SaveState::Origin::Loaded; }
     /// The command changed the instance: finish() saves it.
-    void markChanged() noexcept { m_changed = true; }
+    void markChanged() noexcept { m_state.changed = true; }
     /// Runs `edits` with the saves the DTM asks for held back, so that edits made one at a time
     /// reach the file all together or not at all: the file takes them only when the command
     /// marks the instance changed afterwards (markChanged()). An error of `edits` passes on.
@@ -159,8 +159,11 @@ public:
     /// its file when the command succeeded (exit code 0, and no document of the DTM refused by
     /// the frame meanwhile) and changed it, the DTM asked for a save, or it is new: a command
     /// that fails leaves the file as it was, or as keepEdits() said. Answers `exitCode`, or
-    /// `failed` when the save failed or the DTM did not confirm its release, or the usage error's
-    /// exit code when open() refused the file because the run's output goes into it.
+    /// `failed` when the frame refused a document of the DTM since open() (unless `exitCode` is
+    /// a usage error), the save failed or the DTM did not confirm its release, or the usage
+    /// error's exit code when open() refused the file because the run's output goes into it. A
+    /// command prints its result, or puts its output file in place, only when this answers 0
+    /// (or, for a command that answers a question, the answer's code).
     int finish(int exitCode, int failed = 1);
     /// Reports `problem` on `err` after the prefix, as the instance reports its own failures.
     void report(const std::string& problem) const;
@@ -206,32 +209,60 @@ private:
     /// The frame's own channel given to the instance; nullptr for another or none.
     std::shared_ptr<HartChannel> m_channel;
     bool m_open = false;
-    bool m_new = false;
-    /// A transfer runs: save requests are answered but kept for its end.
-    bool m_holdSaves = false;
-    bool m_saveHeld = false;
-    /// The DTM asked for a save that finish() makes when the command succeeds.
-    bool m_saveWanted = false;
     /// The documents the frame had refused when the instance was opened: one refused since
     /// fails the command.
     std::size_t m_violationsAtOpen = 0;
-    bool m_loaded = false;
-    bool m_changed = false;
     /// For FileUse::Existing: the loaded instance's text without what only the device renews.
     std::string m_loadedData;
     /// What keepEdits() saved into the file; empty when it saved nothing.
     std::string m_keptEdits;
     /// The reason the last save failed, reported once however often the save is tried again.
     std::string m_saveFailure;
-    /// open() refused the file: the run's output goes into it.
-    bool m_outputIntoFile = false;
-    /// The command wrote the file, or said what it left in it.
-    bool m_wroteFile = false;
-    bool m_toldFile = false;
-    /// The first save created the file.
-    bool m_createdFile = false;
-    /// A save the command has not told of yet.
-    bool m_unsaidSave = false;
+
+    /// What the command has done with the instance and its file so far: what finish() decides
+    /// from, when it saves the instance and what it says of the file.
+    struct SaveState {
+        /// How open() came by the instance.
+        enum class Origin {
+            /// Not opened (yet), or open() failed.
+            None,
+            /// Started new: no file holds it until it is saved.
+            New,
+            /// Loaded from its file.
+            Loaded,
+            /// open() refused the file: the run's output goes into it.
+            OutputIntoFile,
+        };
+        /// What becomes of the DTM's save requests.
+        enum class Requests {
+            /// Each is answered as it comes.
+            Taken,
+            /// Kept until a transfer or the command's edits end; none came yet.
+            Holding,
+            /// Kept until a transfer or the command's edits end; one came.
+            Held,
+        };
+        /// What the command wrote into the file.
+        enum class Written { Nothing, Created, Replaced };
+
+        Origin origin = Origin::None;
+        Requests requests = Requests::Taken;
+        Written written = Written::Nothing;
+        /// The command changed the instance, or a save of it failed: finish() saves it.
+        bool changed = false;
+        /// The DTM asked for a save, which finish() makes when the command succeeds.
+        bool requested = false;
+        /// A save the command has not told of yet.
+        bool saveUntold = false;
+        /// The command said what it left in the file.
+        bool fileToldOf = false;
+
+        /// The instance is in no file yet.
+        bool unsaved() const noexcept {
+            return origin == Origin::New && written == Written::Nothing;
+        }
+    };
+    SaveState m_state;
 };
 
 } // namespace frame

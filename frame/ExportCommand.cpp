@@ -1,11 +1,14 @@
 #include "frame/Commands.h"
 #include "frame/DtmInstance.h"
+#include "frame/InstanceFile.h"
 #include "frame/WholeFile.h"
 
 #include "platform/com/ComError.h"
 #include "platform/com/Stream.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmImportExport.h"
+
+#include <optional>
 
 namespace frame {
 
@@ -19,8 +22,9 @@ const FrameCommand kExport{
     "  Has the DTM instance (the one kept in --instance FILE, which must exist and stays as it\n"
     "  is, or a new one) export its data (IDtmImportExport::Export) and writes them to TARGET,\n"
     "  which `import` reads.\n"
-    "output: none; TARGET is replaced whole\n"
-    "exit codes: 0 exported; 1 the DTM did not export or TARGET could not be written; 2 usage\n",
+    "output: none; TARGET is replaced whole, once the export succeeded\n"
+    "exit codes: 0 exported; 1 the DTM did not export, the frame refused a document of the DTM\n"
+    "  or TARGET could not be written: TARGET is left as it was then; 2 usage\n",
     run};
 
 int run(CommandContext& context) {
@@ -49,15 +53,31 @@ int run(CommandContext& context) {
         dtm.report("the DTM did not export its data");
         return dtm.finish(kExitFailed);
     }
+    // Written beside TARGET, which it replaces only once the command has succeeded: a failing
+    // export leaves an existing TARGET as it was.
+    std::optional<StagedFile> staged;
     try {
+        // What an export that was killed left beside TARGET is of no use to anyone.
+        InstanceFile::removeStaleExports(target);
         const auto& bytes = stream->bytes();
-        replaceWholeFile(
+        staged = stageWholeFile(
             target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } catch (const platform::com::ComError& error) {
         dtm.report(error.description());
         return dtm.finish(kExitFailed);
     }
-    return dtm.finish(kExitDone);
+    const int exitCode = dtm.finish(kExitDone);
+    if (exitCode != kExitDone) {
+        dtm.report("nothing is written to " + target.string());
+        return exitCode;
+    }
+    try {
+        staged->commit();
+    } catch (const platform::com::ComError& error) {
+        dtm.report(error.description());
+        return kExitFailed;
+    }
+    return kExitDone;
 }
 
 } // namespace

@@ -11,14 +11,15 @@ namespace {
 
 int run(CommandContext& context);
 
-const FrameCommand kInfo{"info", "print the DTM's information document",
-                         "usage: fdtframe info\n"
-                         "  Creates the DTM by its ProgID and prints its information document\n"
-                         "  (IDtmInformation::GetInformation): the DTM and one device type per\n"
-                         "  installed DD library.\n"
-                         "output: the information document\n"
-                         "exit codes: 0 printed; 1 the DTM gave none; 2 usage\n",
-                         run, /*usesInstance=*/false};
+const FrameCommand kInfo{
+    "info", "print the DTM's information document",
+    "usage: fdtframe info\n"
+    "  Creates the DTM by its ProgID and prints its information document\n"
+    "  (IDtmInformation::GetInformation): the DTM and one device type per\n"
+    "  installed DD library.\n"
+    "output: the information document\n"
+    "exit codes: 0 printed; 1 the DTM gave none, or one the frame refuses; 2 usage\n",
+    run, /*usesInstance=*/false};
 
 int run(CommandContext& context) {
     if (!context.arguments.empty())
@@ -32,7 +33,9 @@ int run(CommandContext& context) {
             context.err << "fdtframe info: the DTM gave no information document\n";
             return kExitFailed;
         }
-        context.frame->checkDocument("GetInformation", document);
+        // A document the frame refuses is no answer to print.
+        if (!context.frame->checkDocument("GetInformation", document))
+            return kExitFailed;
         context.out << document << "\n";
         return kExitDone;
     } catch (const platform::com::ComError& error) {

@@ -31,6 +31,8 @@ constexpr int kMaxReopens = 1000;
 constexpr std::string_view kChecksumTail = " bytes below";
 /// The first line of a file saved without the checksum line: the bag's own.
 constexpr std::string_view kUncheckedFirstLine = "PropertyBag 1";
+/// Exported data start with the length of the bag's text in this many bytes.
+constexpr std::size_t kExportedLengthBytes = 4;
 
 constexpr std::array<std::uint32_t, 256> crcTable() {
     std::array<std::uint32_t, 256> table{};
@@ -429,7 +431,7 @@ platform::com::PropertyBag InstanceFile::readExported(const std::filesystem::pat
     if (!handle)
         unreadable(path, "cannot be opened: " + std::string(std::strerror(errno)));
     const TextSource file(handle.get(), path);
-    unsigned char length[4] = {};
+    unsigned char length[kExportedLengthBytes] = {};
     const auto got = file.read(0, reinterpret_cast<char*>(length), sizeof length);
     const std::uint64_t counted = std::uint64_t{length[0]} | std::uint64_t{length[1]} << 8 |
                                   std::uint64_t{length[2]} << 16 | std::uint64_t{length[3]} << 24;
@@ -440,6 +442,11 @@ platform::com::PropertyBag InstanceFile::readExported(const std::filesystem::pat
                                   : "they count " + std::to_string(counted) + " bytes where " +
                                         std::to_string(file.size() - sizeof length) + " follow"));
     return readInstance(file.from(sizeof length), path.string(), lines);
+}
+
+std::size_t InstanceFile::removeStaleExports(const std::filesystem::path& target) {
+    return removeStaleTemporaries(target, std::string(kUncheckedFirstLine) + "\n",
+                                  kExportedLengthBytes);
 }
 
 platform::com::PropertyBag InstanceFile::bagOf(std::string_view text, const std::string& origin,

@@ -47,7 +47,8 @@ const FrameCommand kOpen{
     "  A dialog of the DTM that nobody answers is cancelled, as Escape cancels it: in a\n"
     "  --screenshot run without --seconds at once, else when the seconds are over (a dialog\n"
     "  open then is in the picture, over the window). stderr names each one cancelled.\n"
-    "output: nothing on stdout; the window, or the PNG file of --screenshot\n"
+    "output: nothing on stdout; the window, or the PNG file of --screenshot, written only when\n"
+    "  the run succeeds\n"
     "exit codes: 0 opened and closed (also when a dialog was cancelled); 1 the DTM offers no\n"
     "            control for the function, the control failed or the PNG could not be\n"
     "            written; 2 usage\n",
@@ -181,6 +182,10 @@ int run(CommandContext& context) {
         return dtm.finish(1);
 
     int code = 0;
+    // The picture is put in place once the command has succeeded: a run that fails leaves the
+    // file as it was.
+    std::optional<StagedFile> picture;
+    std::string pictureSize;
     {
         // Outlives the window, whose end may still ask something.
         UnattendedDialogs dialogs(context.err, "fdtframe open: ");
@@ -202,7 +207,7 @@ int run(CommandContext& context) {
                 if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
                     throw platform::com::ComError(platform::com::E_FAIL, "fdtframe",
                                                   "the picture cannot be encoded as PNG");
-                replaceWholeFile(
+                picture = stageWholeFile(
                     screenshot,
                     std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
             } catch (const platform::com::ComError& error) {
@@ -211,8 +216,7 @@ int run(CommandContext& context) {
                 code = 1;
                 return;
             }
-            context.err << "fdtframe open: wrote " << screenshot << " (" << image.width() << "x"
-                        << image.height() << ")\n";
+            pictureSize = std::to_string(image.width()) + "x" + std::to_string(image.height());
         };
 
         // The end of --seconds is a timer of the dispatcher, so that it also comes while a
@@ -261,7 +265,17 @@ int run(CommandContext& context) {
             code = 1;
         }
     }
-    return dtm.finish(code);
+    code = dtm.finish(code);
+    if (code != 0 || !picture)
+        return code;
+    try {
+        picture->commit();
+    } catch (const platform::com::ComError& error) {
+        dtm.report("cannot write the screenshot " + screenshot + ": " + error.description());
+        return 1;
+    }
+    context.err << "fdtframe open: wrote " << screenshot << " (" << pictureSize << ")\n";
+    return code;
 }
 
 } // namespace

@@ -81,13 +81,13 @@ bool isTemporaryName(std::string_view name, std::string_view stem) {
     return true;
 }
 
-/// True when the file open as `descriptor` starts with `mark`.
-bool startsWith(int descriptor, std::string_view mark) {
+/// True when the file open as `descriptor` holds `mark` at the offset `at`.
+bool holdsAt(int descriptor, std::string_view mark, std::size_t at) {
     std::string start(mark.size(), '\0');
     std::size_t got = 0;
     while (got < start.size()) {
-        const auto read =
-            ::pread(descriptor, start.data() + got, start.size() - got, static_cast<off_t>(got));
+        const auto read = ::pread(descriptor, start.data() + got, start.size() - got,
+                                  static_cast<off_t>(at + got));
         if (read < 0 && errno == EINTR)
             continue;
         if (read <= 0)
@@ -123,10 +123,56 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
-/// replaceWholeFile() on the file `target`, which is no link once `followed` (links were
-/// followed to it); without `followed`, a link there is replaced itself, never read or followed.
-FileHandle replaceTarget(const std::filesystem::path& target, bool followed,
-                         std::string_view content, Replace mode, bool lock) {
+} // namespace
+
+FileHandle::~FileHandle() {
+    reset();
+}
+
+FileHandle::FileHandle(FileHandle&& other) noexcept
+    : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other)
+        reset(std::exchange(other.m_descriptor, -1));
+    return *this;
+}
+
+void FileHandle::reset(int descriptor) noexcept {
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = descriptor;
+}
+
+StagedFile::StagedFile(std::filesystem::path target, std::filesystem::path temporary,
+                       FileHandle handle, Replace mode)
+    : m_target(std::move(target)), m_temporary(std::move(temporary)), m_handle(std::move(handle)),
+      m_mode(mode) {}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        m_target = std::move(other.m_target);
+        m_temporary = std::exchange(other.m_temporary, {});
+        m_handle = std::move(other.m_handle);
+        m_mode = other.m_mode;
+    }
+    return *this;
+}
+
+StagedFile::~StagedFile() {
+    discard();
+}
+
+void StagedFile::discard() noexcept {
+    if (!m_temporary.empty())
+        ::unlink(m_temporary.c_str());
+    m_temporary.clear();
+    m_handle.reset();
+}
+
+StagedFile StagedFile::stage(const std::filesystem::path& target, bool followed,
+                             std::string_view content, Replace mode) {
     const auto folder = target.has_parent_path() ? target.parent_path() : ".";
     struct stat old {};
     const bool existed = followed ? ::stat(target.c_str(), &old) == 0
@@ -138,11 +184,11 @@ FileHandle replaceTarget(const std::filesystem::path& target, bool followed,
     if (existed)
         checkReplaceable(old, target);
 
-    // Locked while it is written, so that removeStaleTemporaries() takes only the ones of
-    // processes that ended before they were done; it also keeps the lock when it takes the old
-    // file's place, so that no other process can take it between the two. Until the lock is
-    // taken the new file is empty and unlocked, as one a killed save left: another process may
-    // remove it then, and a new one is made.
+    // Locked while it is written and until it is put in place, so that removeStaleTemporaries()
+    // takes only the ones of processes that ended before they were done; it also keeps the lock
+    // when it takes the old file's place, so that no other process can take it between the
+    // two. Until the lock is taken the new file is empty and unlocked, as one a killed save
+    // left: another process may remove it then, and a new one is made.
     FileHandle handle;
     std::filesystem::path temporary;
     for (int attempt = 0; !handle; ++attempt) {
@@ -166,63 +212,60 @@ FileHandle replaceTarget(const std::filesystem::path& target, bool followed,
                                       " are removed as soon as they are made");
         }
     }
+    StagedFile staged(target, temporary, std::move(handle), mode);
     try {
-        writeAll(handle.get(), content);
-        if (::fchmod(handle.get(), existed ? (old.st_mode & 07777) : newFileMode()) != 0)
+        const int descriptor = staged.m_handle.get();
+        writeAll(descriptor, content);
+        if (::fchmod(descriptor, existed ? (old.st_mode & 07777) : newFileMode()) != 0)
             throw std::system_error(errno, std::generic_category());
         // Only a privileged process may give a file away; the others keep their own ownership.
         if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
-            ::fchown(handle.get(), old.st_uid, old.st_gid) != 0) {
+            ::fchown(descriptor, old.st_uid, old.st_gid) != 0) {
             // The file becomes the process's own: still readable and writable by its user.
         }
-        if (::fsync(handle.get()) != 0)
+        if (::fsync(descriptor) != 0)
             throw std::system_error(errno, std::generic_category());
-        const int renamed = mode == Replace::OnlyNew
-                                ? ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(),
-                                              RENAME_NOREPLACE)
-                                : ::rename(temporary.c_str(), target.c_str());
-        if (renamed != 0) {
-            if (errno == EEXIST)
-                fileError(target, "was made by another process meanwhile; it is left as it is");
-            throw std::system_error(errno, std::generic_category());
-        }
     } catch (const std::system_error& error) {
-        ::unlink(temporary.c_str());
         fileError(target, "cannot be written: " + error.code().message());
-    } catch (const platform::com::ComError&) {
-        ::unlink(temporary.c_str());
-        throw;
     }
+    return staged;
+}
+
+FileHandle StagedFile::commit(bool lock) {
+    if (m_temporary.empty())
+        fileError(m_target, "cannot be written: its new content was put in place or dropped");
+    const auto folder = m_target.has_parent_path() ? m_target.parent_path() : ".";
+    const int renamed = m_mode == Replace::OnlyNew
+                            ? ::renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_target.c_str(),
+                                          RENAME_NOREPLACE)
+                            : ::rename(m_temporary.c_str(), m_target.c_str());
+    if (renamed != 0) {
+        const int error = errno;
+        discard();
+        if (error == EEXIST)
+            fileError(m_target, "was made by another process meanwhile; it is left as it is");
+        fileError(m_target, "cannot be written: " + systemReason(error));
+    }
+    m_temporary.clear();
+    auto handle = std::move(m_handle);
     if (!lock)
         ::flock(handle.get(), LOCK_UN);
     try {
         syncFolder(folder);
     } catch (const std::system_error& error) {
-        fileError(target,
+        fileError(m_target,
                   "was written, but its folder cannot be synced: " + error.code().message());
     }
     return handle;
 }
 
-} // namespace
-
-FileHandle::~FileHandle() {
-    reset();
+StagedFile stageWholeFile(const std::filesystem::path& path, std::string_view content,
+                          Replace mode) {
+    return StagedFile::stage(linkTarget(path), /*followed=*/true, content, mode);
 }
 
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other)
-        reset(std::exchange(other.m_descriptor, -1));
-    return *this;
-}
-
-void FileHandle::reset(int descriptor) noexcept {
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
-    m_descriptor = descriptor;
+StagedFile stageFolderEntry(const std::filesystem::path& path, std::string_view content) {
+    return StagedFile::stage(path, /*followed=*/false, content, Replace::Always);
 }
 
 std::filesystem::path linkTarget(const std::filesystem::path& path) {
@@ -302,11 +345,11 @@ std::optional<std::string> standardOutputInto(int descriptor) {
 
 FileHandle replaceWholeFile(const std::filesystem::path& path, std::string_view content,
                             Replace mode, bool lock) {
-    return replaceTarget(linkTarget(path), /*followed=*/true, content, mode, lock);
+    return stageWholeFile(path, content, mode).commit(lock);
 }
 
 void replaceFolderEntry(const std::filesystem::path& path, std::string_view content) {
-    replaceTarget(path, /*followed=*/false, content, Replace::Always, /*lock=*/false);
+    stageFolderEntry(path, content).commit();
 }
 
 void checkReplaceable(const std::filesystem::path& path) {
@@ -321,7 +364,8 @@ void checkReplaceable(const std::filesystem::path& path) {
     checkReplaceable(status, target);
 }
 
-std::size_t removeStaleTemporaries(const std::filesystem::path& path, std::string_view ownMark) {
+std::size_t removeStaleTemporaries(const std::filesystem::path& path, std::string_view ownMark,
+                                   std::size_t markAt) {
     std::size_t removed = 0;
     std::filesystem::path target;
     if (ownMark.empty() || !platform::com::ignoreErrors([&] { target = linkTarget(path); }))
@@ -349,7 +393,7 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& path, std::strin
         // once it holds the lock, which this process holds now.
         struct stat locked {};
         if (::fstat(handle.get(), &locked) != 0 ||
-            (locked.st_size != 0 && !startsWith(handle.get(), ownMark)))
+            (locked.st_size != 0 && !holdsAt(handle.get(), ownMark, markAt)))
             continue;
         // The name must still stand for the file that was found unlocked.
         if (::lstat(candidate.c_str(), &named) == 0 && named.st_dev == held.st_dev &&

@@ -70,29 +70,77 @@ enum class Replace {
     OnlyNew,
 };
 
-/// Replaces the file `path` names by `content`, so that a reader sees the old or the new file
-/// whole, never a part, and a failure or a crash never destroys the old one: the content goes
-/// into a temporary file made exclusively under a unique name beside the target (never opened
-/// through a link planted there), is synced to the disk, and renamed over the target, whose
-/// folder is synced in turn. A symbolic link stays a link: its target is replaced. The new file
-/// keeps the old one's permissions (and its owner where the process may set it); a new file has
-/// those of a file the process creates. Hard links to the old file keep the old content.
+/// The new content of a file, written beside it and put in its place only by commit(), so that
+/// a command writes its output file only once it knows it succeeded: until then the file stays
+/// as it was, and a StagedFile dropped uncommitted removes what it wrote. Made by
+/// stageWholeFile() or stageFolderEntry().
+class StagedFile {
+public:
+    StagedFile(StagedFile&& other) noexcept = default;
+    StagedFile& operator=(StagedFile&& other) noexcept;
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+    /// Removes the temporary file when the content was not put in place.
+    ~StagedFile();
+
+    /// Renames the temporary file over the target and syncs its folder. Answers the new file,
+    /// open for reading; with `lock` it holds an exclusive advisory lock (flock) on it, taken
+    /// before it replaced the old one. Raises ComError E_FAIL naming the file and the reason
+    /// when it cannot (the temporary file is removed, the old file stays); a second call raises
+    /// as well.
+    FileHandle commit(bool lock = false);
+    /// The file the content is for, its links followed where they were.
+    const std::filesystem::path& target() const noexcept { return m_target; }
+
+private:
+    friend StagedFile stageWholeFile(const std::filesystem::path& path, std::string_view content,
+                                     Replace mode);
+    friend StagedFile stageFolderEntry(const std::filesystem::path& path, std::string_view content);
+    StagedFile(std::filesystem::path target, std::filesystem::path temporary, FileHandle handle,
+               Replace mode);
+    /// The file `target`, which is no link once `followed` (links were followed to it); without
+    /// `followed`, a link there is replaced itself, never read or followed.
+    static StagedFile stage(const std::filesystem::path& target, bool followed,
+                            std::string_view content, Replace mode);
+    /// Removes the temporary file, if one is still there.
+    void discard() noexcept;
+
+    std::filesystem::path m_target;
+    std::filesystem::path m_temporary;
+    FileHandle m_handle;
+    Replace m_mode = Replace::Always;
+};
+
+/// Writes `content` for the file `path` names, to be put in its place by StagedFile::commit():
+/// a reader sees the old or the new file whole, never a part, and a failure or a crash never
+/// destroys the old one. The content goes into a temporary file made exclusively under a unique
+/// name beside the target (never opened through a link planted there) and is synced to the disk;
+/// the commit renames it over the target. A symbolic link stays a link: its target is replaced.
+/// The new file keeps the old one's permissions (and its owner where the process may set it); a
+/// new file has those of a file the process creates. Hard links to the old file keep the old
+/// content.
 ///
 /// As an editor does, a file that is there is only replaced when it is the user's own and the
-/// user may write it (see checkReplaceable()).
+/// user may write it (see checkReplaceable()); with Replace::OnlyNew, only when there is none.
 ///
-/// Answers the new file, open for reading; with `lock` it holds an exclusive advisory lock
-/// (flock) on it, taken before it replaced the old one. The temporary file ("." NAME
-/// ".fdtframe-save." and six letters or digits) is locked before anything is written into it,
-/// so that removeStaleTemporaries() leaves it alone; one removed before that is made anew. Raises
-/// ComError E_FAIL naming the file and the reason when it cannot be written; no temporary file is
-/// left behind then.
+/// The temporary file ("." NAME ".fdtframe-save." and six letters or digits) is locked from
+/// before anything is written into it until it is committed or dropped, so that
+/// removeStaleTemporaries() leaves it alone; one removed before it was locked is made anew.
+/// Raises ComError E_FAIL naming the file and the reason when it cannot be written; no temporary
+/// file is left behind then.
+StagedFile stageWholeFile(const std::filesystem::path& path, std::string_view content,
+                          Replace mode = Replace::Always);
+
+/// stageWholeFile() for a file written into a folder that others may write to: a symbolic link
+/// at `path` is replaced by the new file itself, never followed, so that a link planted there
+/// cannot make the write land outside the folder.
+StagedFile stageFolderEntry(const std::filesystem::path& path, std::string_view content);
+
+/// Replaces the file `path` names by `content` at once: stageWholeFile() and its commit.
 FileHandle replaceWholeFile(const std::filesystem::path& path, std::string_view content,
                             Replace mode = Replace::Always, bool lock = false);
 
-/// replaceWholeFile() for a file written into a folder that others may write to: a symbolic
-/// link at `path` is replaced by the new file itself, never followed, so that a link planted
-/// there cannot make the write land outside the folder.
+/// stageFolderEntry() and its commit.
 void replaceFolderEntry(const std::filesystem::path& path, std::string_view content);
 
 /// Raises ComError E_FAIL naming the file and the reason when replaceWholeFile() would refuse to
@@ -104,10 +152,11 @@ void checkReplaceable(const std::filesystem::path& path);
 /// process ended before it was done (killed, say). The temporary files bear a name no user
 /// gives (".NAME.fdtframe-save." and six letters or digits); one is removed only when it is
 /// besides that a regular file of the user's own, under no other name, that no process holds
-/// locked, and that starts with `ownMark`, the start of every file the caller saves, or is empty
-/// (its save was killed before it wrote anything): anything else of that name is the user's and
-/// stays. Answers how many it removed; what it cannot
-/// examine or remove it leaves alone.
-std::size_t removeStaleTemporaries(const std::filesystem::path& path, std::string_view ownMark);
+/// locked, and that holds `ownMark` at `markAt` (where every file the caller saves holds it),
+/// or is empty (its save was killed before it wrote anything): anything else of that name is
+/// the user's and stays. Answers how many it removed; what it cannot examine or remove it
+/// leaves alone.
+std::size_t removeStaleTemporaries(const std::filesystem::path& path, std::string_view ownMark,
+                                   std::size_t markAt = 0);
 
 } // namespace frame
