@@ -923,6 +923,63 @@ TEST_F(InstanceFileTest, ACommandThatFailsLeavesTheFileAsItWas) {
     EXPECT_EQ(frame::readWholeFile(file), holding);
 }
 
+/// A command that fails gives nothing of what it made: no document or values on stdout, and an
+/// output file that was there stays as it was, with nothing left beside it.
+TEST_F(InstanceFileTest, ACommandThatFailsPrintsNothingAndLeavesItsTargetAsItWas) {
+    const auto good = uploadedInstance("good.dtm");
+    // A value no parameter document can carry: the frame refuses the DTM's documents.
+    const auto file = testsupport::writeFile(
+        folder / "pt.dtm", resealed(frame::readWholeFile(good), [](const std::string& body) {
+            return replaced(body, "LINE 3 PRESSURE", "LINE 3 PRES\xEF\xBF\xBEURE");
+        }));
+    const auto target = folder / "pt.export";
+    ASSERT_EQ(run(good, {"export", target.string()}).exitCode, 0);
+    const auto exported = frame::readWholeFile(target);
+    const auto before = testsupport::fileNames(folder);
+    const std::vector<std::string> commands[] = {
+        {"export", target.string()}, {"parameters"},    {"upload"},
+        {"read", "pv_damping"},      {"document", "1"}, {"channels"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(::testing::PrintToString(command));
+        const auto result = run(file, command);
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_THAT(result.err, HasSubstr("the document is refused"));
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(frame::readWholeFile(target), exported);
+        EXPECT_EQ(testsupport::fileNames(folder), before);
+    }
+}
+
+/// An export writes beside its target, as a save does; what an export that was killed left there
+/// goes with the next one, and only that.
+TEST_F(InstanceFileTest, TheNextExportRemovesWhatAKilledOneLeftNeverAFileOfTheUsers) {
+    const auto file = uploadedInstance("pt.dtm");
+    const auto target = folder / "pt.export";
+    ASSERT_EQ(run(file, {"export", target.string()}).exitCode, 0);
+    const auto exported = frame::readWholeFile(target);
+    // Killed while it wrote, and before it wrote anything.
+    const auto killed =
+        testsupport::writeFile(folder / ".pt.export.fdtframe-save.K1lled", exported.substr(0, 40));
+    const auto empty = testsupport::writeFile(folder / ".pt.export.fdtframe-save.Empty0", "");
+    // Of the program's naming, but not of an export: the user's, or an instance's save.
+    const std::vector<std::pair<std::string, std::string>> kept = {
+        {".pt.export.fdtframe-save.N0tes1", "my notes\n"},
+        {".pt.export.fdtframe-save.Inst4n", frame::readWholeFile(file)},
+        {".pt.export.backup", exported},
+    };
+    for (const auto& [name, content] : kept)
+        testsupport::writeFile(folder / name, content);
+
+    const auto again = run(file, {"export", target.string()});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    EXPECT_FALSE(std::filesystem::exists(empty));
+    for (const auto& [name, content] : kept)
+        EXPECT_EQ(frame::readWholeFile(folder / name), content) << name;
+    EXPECT_EQ(frame::readWholeFile(target), exported);
+}
+
 /// A reference instance the user keeps read-only is downloaded: the download brings nothing of
 /// its own to save. Edits of its own are saved before anything is sent, which the file refuses.
 TEST_F(InstanceFileTest, AReadOnlyInstanceIsDownloadedWhenTheCommandHasNothingToSave) {

@@ -71,4 +71,24 @@ TEST(ReplaceWholeFile, FailsWithoutLeavingAnythingBehind) {
     EXPECT_EQ(testsupport::fileNames(folder), before);
 }
 
+TEST(StagedFile, TheTargetChangesOnlyAtTheCommitAndADroppedOneLeavesNothing) {
+    const auto folder = testsupport::makeTempDir("staged");
+    const auto target = testsupport::writeFile(folder / "target", "old");
+    const auto before = testsupport::fileNames(folder);
+    {
+        auto dropped = frame::stageWholeFile(target, "dropped");
+        EXPECT_EQ(frame::readWholeFile(target), "old");
+    }
+    EXPECT_EQ(frame::readWholeFile(target), "old");
+    EXPECT_EQ(testsupport::fileNames(folder), before) << "nothing is left beside the target";
+
+    auto staged = frame::stageWholeFile(target, "new");
+    EXPECT_EQ(frame::readWholeFile(target), "old");
+    // A run that looks for what killed runs left finds it held, and leaves it alone.
+    EXPECT_EQ(frame::removeStaleTemporaries(target, "new"), 0u);
+    staged.commit();
+    EXPECT_EQ(frame::readWholeFile(target), "new");
+    EXPECT_EQ(testsupport::fileNames(folder), before);
+}
+
 } // namespace
