@@ -158,9 +158,21 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
     DtmInstance dtm(frame, err, prefix, instanceFile, DtmInstance::kSystemTag,
                     edits.empty() ? DtmInstance::FileUse::IfWritable
                                   : DtmInstance::FileUse::LoadAndSave);
-    // A stored instance gets the channel, on which the DTM connects by itself, only once its
-    // data set has passed every check: a data set refused reaches no device.
-    if (!dtm.open() || (!dtm.loaded() && !dtm.setCommunication(communication)))
+    // The instance gets the channel, on which the DTM connects by itself, only once the names
+    // of the edits are known to be the DD's, and a stored one once its data set has passed every
+    // check: a misspelt name or a data set refused reaches no device.
+    if (!dtm.open())
+        return dtm.finish(kExitFailed);
+    try {
+        std::vector<std::string> names;
+        for (const auto& edit : edits)
+            names.push_back(edit.name);
+        checkVariableNames(dtm, names);
+    } catch (const ComError& error) {
+        dtm.report(error.description());
+        return dtm.finish(error.number() == platform::com::E_INVALIDARG ? kExitUsage : kExitFailed);
+    }
+    if (!dtm.loaded() && !dtm.setCommunication(communication))
         return dtm.finish(kExitFailed);
     // A new instance's data set holds the DD's defaults, and a download writes every value the
     // data set knows: read the device first, so that what goes back is the device's own

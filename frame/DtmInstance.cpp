@@ -83,7 +83,7 @@ std::string withoutDeviceCopy(const platform::com::PropertyBag& bag) {
 } // namespace
 
 bool refuseOutputInto(bool standardOutputs, std::ostream& err, const std::string& prefix,
-                      const std::filesystem::path& file, int descriptor) {
+                      const std::filesystem::path& file, int descriptor, std::string_view what) {
     if (!standardOutputs)
         return false;
     const auto output = descriptor >= 0 ? standardOutputInto(descriptor) : standardOutputInto(file);
@@ -91,7 +91,7 @@ bool refuseOutputInto(bool standardOutputs, std::ostream& err, const std::string
         return false;
     // Anything said on stderr would go into the file too.
     if (*output != "stderr")
-        err << prefix << *output << " goes into the instance file " << file.string()
+        err << prefix << *output << " goes into " << what << " " << file.string()
             << ", which the command reads; nothing is run (a shell's '>' may have emptied it "
                "already)\n";
     return true;
@@ -489,6 +489,10 @@ bool DtmInstance::runTransfer(Transfer kind) {
         return false;
     }
     return true;
+}
+
+std::vector<std::string> DtmInstance::variables() {
+    return storedVariables(held());
 }
 
 ParameterDocument DtmInstance::parameters() {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::fdt {
@@ -22,13 +23,15 @@ namespace frame {
 
 class FdtFrame;
 
-/// Refuses a run whose output would go into the instance file `file`, which it reads: with
-/// `standardOutputs` (FrameSettings::standardOutputs), when the process's stdout or stderr
-/// writes into it (into the file open as `descriptor`, when it is not -1, else the one the path
-/// names). Says so on `err` after `prefix`, unless stderr is that file. True when it refused:
-/// the command is a usage error then, and writes nothing.
+/// Refuses a run whose output would go into a file it reads, `file` (`what` says which, as the
+/// message names it: the instance file, the data file): with `standardOutputs`
+/// (FrameSettings::standardOutputs), when the process's stdout or stderr writes into it (into
+/// the file open as `descriptor`, when it is not -1, else the one the path names). Says so on
+/// `err` after `prefix`, unless stderr is that file. True when it refused: the command is a
+/// usage error then, and writes nothing.
 bool refuseOutputInto(bool standardOutputs, std::ostream& err, const std::string& prefix,
-                      const std::filesystem::path& file, int descriptor = -1);
+                      const std::filesystem::path& file, int descriptor = -1,
+                      std::string_view what = "the instance file");
 
 /// One DTM instance as the frame runs it for a command of the tool, reached through its FDT
 /// interfaces only: open() creates it by ProgID and starts it (Environment, InitNew, Config with
@@ -133,6 +136,10 @@ public:
     /// file stays as it was before the transfer, which the report says: as the command found
     /// it, or with the edits keepEdits() saved.
     bool transfer(Transfer kind);
+    /// The variables of the open instance's data set, as its DTM saves it: every variable of its
+    /// DD, also one that holds no value yet (which its parameter document leaves out), and the
+    /// DTM's own items. Asks nothing of the device. Raises ComError when the DTM saves nothing.
+    std::vector<std::string> variables();
     /// The instance's parameter document (IDtmParameter::GetParameters), read against the
     /// frame's schemas. Raises ComError when the DTM gives none or one the frame cannot read.
     ParameterDocument parameters();

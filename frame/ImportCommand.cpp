@@ -1,5 +1,6 @@
 #include "frame/Commands.h"
 #include "frame/DtmInstance.h"
+#include "frame/FdtFrame.h"
 #include "frame/InstanceFile.h"
 
 #include "platform/com/ComError.h"
@@ -23,7 +24,8 @@ const FrameCommand kImport{
     "  created when it does not exist.\n"
     "output: none\n"
     "exit codes: 0 imported and saved; 1 SOURCE cannot be read, the DTM did not take it, or the\n"
-    "  instance could not be saved; 2 usage\n",
+    "  instance could not be saved; 2 usage, also stdout or stderr going into SOURCE (nothing\n"
+    "  is run)\n",
     run};
 
 int run(CommandContext& context) {
@@ -33,6 +35,10 @@ int run(CommandContext& context) {
         return badArgument(kImport, context, "name one SOURCE file");
     if (context.arguments[0].starts_with("-"))
         return badArgument(kImport, context, notAFile(context.arguments[0]));
+    // The data would hold what the run says about them by the time they are read.
+    if (refuseOutputInto(context.frame->settings().standardOutputs, context.err,
+                         "fdtframe import: ", context.arguments[0], -1, "the data file"))
+        return kExitUsage;
     DtmInstance dtm(context.frame, context.err, "fdtframe import: ", context.instanceFile);
     if (!dtm.open())
         return dtm.finish(kExitFailed);

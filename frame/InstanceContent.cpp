@@ -699,6 +699,14 @@ std::optional<std::int64_t> storedItemCount(const PropertyBag& bag, std::string_
     return count;
 }
 
+std::vector<std::string> storedVariables(const PropertyBag& bag) {
+    std::vector<std::string> names;
+    for (const auto& item : storedItems(bag, kOffline))
+        if (const auto variable = variableOfItem(item.name); variable && !variable->attributes)
+            names.push_back(variable->name);
+    return names;
+}
+
 std::string quotedForMessage(std::string_view text) {
     return shown(text);
 }

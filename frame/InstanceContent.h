@@ -82,6 +82,10 @@ std::optional<InstanceItemKey> instanceItemKey(std::string_view key);
 std::optional<std::int64_t> storedItemCount(const platform::com::PropertyBag& bag,
                                             std::string_view countKey);
 
+/// The variables whose values the offline data of `bag`, saved by the DTM, hold: every variable
+/// of its DD, also one that holds no value yet, and the DTM's own items.
+std::vector<std::string> storedVariables(const platform::com::PropertyBag& bag);
+
 /// `text` as a message quotes it: in single quotes, control characters as "?", a long text cut,
 /// with its length.
 std::string quotedForMessage(std::string_view text);

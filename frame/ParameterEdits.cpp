@@ -1,8 +1,10 @@
 #include "frame/ParameterEdits.h"
 
 #include "frame/DtmInstance.h"
+#include "frame/NearestNames.h"
 #include "frame/ParameterDocument.h"
 
+#include "platform/com/CaseFold.h"
 #include "platform/com/ComError.h"
 #include "platform/win/Utf8.h"
 
@@ -30,6 +32,26 @@ std::optional<std::vector<ParameterEdit>> parseEdits(const std::vector<std::stri
         edits.push_back({argument.substr(0, equals), argument.substr(equals + 1)});
     }
     return edits;
+}
+
+void checkVariableNames(DtmInstance& dtm, const std::vector<std::string>& names) {
+    if (names.empty())
+        return;
+    const auto variables = dtm.variables();
+    for (const auto& name : names) {
+        if (std::any_of(variables.begin(), variables.end(), [&](const std::string& variable) {
+                return platform::com::equalsIgnoringCase(variable, name);
+            }))
+            continue;
+        // Without a near name, say where the names are: a process value (the pressure, say) is
+        // no parameter, and `monitor` shows those.
+        auto hint = didYouMean(name, variables);
+        if (hint.empty())
+            hint = "; `fdtframe read` lists the parameters, `fdtframe monitor` the process values";
+        throw platform::com::ComError(platform::com::E_INVALIDARG, "fdtframe",
+                                      "the DTM has no parameter named '" +
+                                          platform::win::excerpt(name) + "'" + hint);
+    }
 }
 
 std::string editedDocument(const ParameterDocument& document,

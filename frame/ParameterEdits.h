@@ -21,6 +21,12 @@ struct ParameterEdit {
 std::optional<std::vector<ParameterEdit>> parseEdits(const std::vector<std::string>& arguments,
                                                      std::string& problem);
 
+/// Raises ComError E_INVALIDARG "the DTM has no parameter named 'NAME'", with the nearest names
+/// or where the names are listed, for the first of `names` that is no variable of the data set
+/// of the open instance `dtm` (DtmInstance::variables(); case is ignored). Asks nothing of the
+/// device, so that a misspelt name is refused before anything is.
+void checkVariableNames(DtmInstance& dtm, const std::vector<std::string>& names);
+
 /// The parameter document that makes `edits` (in order: a later edit of the same variable wins)
 /// in the data set `document` describes. Raises ComError E_INVALIDARG naming the variable and the
 /// reason for an edit the document refuses.

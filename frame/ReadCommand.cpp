@@ -3,8 +3,8 @@
 #include "frame/Commands.h"
 #include "frame/DtmInstance.h"
 #include "frame/HartChannel.h"
-#include "frame/NearestNames.h"
 #include "frame/ParameterDocument.h"
+#include "frame/ParameterEdits.h"
 #include "frame/UploadCommand.h"
 
 #include "platform/com/ComError.h"
@@ -45,26 +45,18 @@ int run(CommandContext& context) {
     }
     DtmInstance dtm(context.frame, context.err, kPrefix, context.instanceFile,
                     DtmInstance::kSystemTag, DtmInstance::FileUse::ReadOnly);
-    if (!dtm.open(std::make_shared<HartChannel>(context.device)))
+    // The names are checked against the DTM's data set before the DTM gets the channel, on
+    // which it connects by itself: a misspelt name asks nothing of the device.
+    if (!dtm.open())
         return dtm.finish(kExitFailed);
     try {
-        // The names are checked against what the DTM exports before the device is asked.
-        const auto before = dtm.parameters();
-        for (const auto& name : names)
-            if (!before.find(name)) {
-                // Without a near name, say where the names are: a process value (the
-                // pressure, say) is no parameter, and `monitor` shows those.
-                auto hint = didYouMean(name, before.names());
-                if (hint.empty())
-                    hint = "; `fdtframe read` lists the parameters, `fdtframe monitor` the "
-                           "process values";
-                dtm.report("the DTM exports no parameter named '" + name + "'" + hint);
-                return dtm.finish(kExitUsage);
-            }
+        checkVariableNames(dtm, names);
     } catch (const platform::com::ComError& error) {
         dtm.report(error.description());
-        return dtm.finish(kExitFailed);
+        return dtm.finish(error.number() == platform::com::E_INVALIDARG ? kExitUsage : kExitFailed);
     }
+    if (!dtm.setCommunication(std::make_shared<HartChannel>(context.device)))
+        return dtm.finish(kExitFailed);
     if (!dtm.transfer(DtmInstance::Transfer::Upload))
         return dtm.finish(kExitFailed);
     std::string lines;

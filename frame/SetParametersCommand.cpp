@@ -1,5 +1,6 @@
 #include "frame/Commands.h"
 #include "frame/DtmInstance.h"
+#include "frame/FdtFrame.h"
 #include "frame/ParameterDocument.h"
 
 #include "platform/com/ComError.h"
@@ -11,6 +12,7 @@ namespace frame {
 namespace {
 
 constexpr char kParameterPath[] = "FDT";
+constexpr char kPrefix[] = "fdtframe set-parameters: ";
 
 int run(CommandContext& context);
 
@@ -22,7 +24,8 @@ const FrameCommand kSetParameters{
     "  saves the instance when the DTM takes it. FILE is created when it does not exist.\n"
     "output: none\n"
     "exit codes: 0 taken and saved; 1 DOCUMENT cannot be read, the DTM refused it (its reason\n"
-    "  is on stderr) or the instance could not be saved; 2 usage\n",
+    "  is on stderr) or the instance could not be saved; 2 usage, also stdout or stderr going\n"
+    "  into DOCUMENT (nothing is run)\n",
     run};
 
 int run(CommandContext& context) {
@@ -33,16 +36,22 @@ int run(CommandContext& context) {
         return badArgument(kSetParameters, context, "name one DOCUMENT file");
     if (context.arguments[0].starts_with("-"))
         return badArgument(kSetParameters, context, notAFile(context.arguments[0]));
+    // The document would hold what the run says about it by the time it is read.
+    if (refuseOutputInto(context.frame->settings().standardOutputs, context.err, kPrefix,
+                         context.arguments[0], -1, "the parameter document"))
+        return kExitUsage;
+    DtmInstance dtm(context.frame, context.err, kPrefix, context.instanceFile);
+    if (!dtm.open())
+        return dtm.finish(kExitFailed);
+    // Read once the instance is open, as import reads its data, so that the command says what
+    // it did to the instance file also when the document cannot be read.
     std::string document;
     try {
         document = readParameterDocument(context.arguments[0]);
     } catch (const platform::com::ComError& error) {
-        context.err << "fdtframe set-parameters: " << error.description() << "\n";
-        return kExitFailed;
-    }
-    DtmInstance dtm(context.frame, context.err, "fdtframe set-parameters: ", context.instanceFile);
-    if (!dtm.open())
+        dtm.report(error.description());
         return dtm.finish(kExitFailed);
+    }
     bool taken = false;
     try {
         if (const auto parameters =

@@ -79,7 +79,7 @@ TEST_F(DownloadCommandTest, ABadNameOrValueIsRefusedBeforeAnythingIsWritten) {
         frame::ParameterEdit edit;
         const char* says;
     } cases[] = {
-        {{"no_such_variable", "1"}, "has no variable 'no_such_variable'"},
+        {{"no_such_variable", "1"}, "has no parameter named 'no_such_variable'"},
         {{"pv_damping", "fast"}, "'fast' is no number for 'pv_damping'"},
         {{"pv_damping", "1e9"}, "'1e9' is out of the range of 'pv_damping'"},
         {{"pressure_unit", "furlongs"}, "'furlongs' is no entry of 'pressure_unit' ("},
@@ -95,6 +95,25 @@ TEST_F(DownloadCommandTest, ABadNameOrValueIsRefusedBeforeAnythingIsWritten) {
         EXPECT_TRUE(writesSent().empty());
         EXPECT_TRUE(frameSide->systemTags().empty()) << "the instance was released";
     }
+}
+
+/// A name the DD does not have is refused before the DTM gets the channel: the device is not
+/// even asked who it is. A name that holds no value before the device is read is the DD's all
+/// the same.
+TEST_F(DownloadCommandTest, AnUnknownNameIsRefusedBeforeTheDeviceIsAsked) {
+    for (const auto kind :
+         {frame::DtmInstance::Transfer::Download, frame::DtmInstance::Transfer::WriteChanges}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        err.str("");
+        EXPECT_EQ(frame::changeDevice(frameSide, line.communication(),
+                                      {{"pv_damping", "3.5"}, {"pv_dampin", "1"}}, kind, out, err),
+                  2);
+        EXPECT_THAT(err.str(),
+                    HasSubstr("no parameter named 'pv_dampin' (did you mean pv_damping?)"));
+        EXPECT_TRUE(line.device().requestLog().empty());
+    }
+    EXPECT_EQ(download({{"sensor_serial_number", "1"}}), 2);
+    EXPECT_THAT(err.str(), HasSubstr("'sensor_serial_number' is read-only"));
 }
 
 TEST_F(DownloadCommandTest, AFailedDownloadSaysSoAndExitsWithOne) {

@@ -5,6 +5,7 @@
 #include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
 #include "frame/InstanceFile.h"
+#include "frame/InstanceReader.h"
 #include "frame/ParameterEdits.h"
 #include "frame/WholeFile.h"
 #include "platform/com/PropertyBag.h"
@@ -1208,10 +1209,16 @@ TEST_F(InstanceFileTest, NoOutputOfACommandGoesOverItsInstanceFile) {
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_FALSE(std::filesystem::exists(missing));
 
-    // stdout or stderr into an instance file the command reads, as a shell's ">>" makes them:
-    // its own, or the other one of a compare.
+    // stdout or stderr into a file the command reads, as a shell's ">>" makes them: its own
+    // instance file, the other one of a compare, the data an import reads or the document
+    // set-parameters reads.
     const auto other = folder / "other.dtm";
     std::filesystem::copy_file(file, other);
+    const auto data = folder / "own.export";
+    ASSERT_EQ(run(file, {"export", data.string()}).exitCode, 0);
+    const auto parameters = run(file, {"parameters"});
+    ASSERT_EQ(parameters.exitCode, 0) << parameters.err;
+    const auto parameterDocument = testsupport::writeFile(folder / "own.xml", parameters.out);
     const struct {
         const char* what;
         std::filesystem::path into;
@@ -1222,9 +1229,24 @@ TEST_F(InstanceFileTest, NoOutputOfACommandGoesOverItsInstanceFile) {
         {"stderr into its own", file, STDERR_FILENO, {"parameters"}},
         {"compare, stdout into the other", other, STDOUT_FILENO, {"compare", other.string()}},
         {"compare, stderr into the other", other, STDERR_FILENO, {"compare", other.string()}},
+        {"import, stderr into its data", data, STDERR_FILENO, {"import", data.string()}},
+        {"import, the events into its data",
+         data,
+         STDERR_FILENO,
+         {"--events", "import", data.string()}},
+        {"import, stdout into its data", data, STDOUT_FILENO, {"import", data.string()}},
+        {"set-parameters, stderr into its document",
+         parameterDocument,
+         STDERR_FILENO,
+         {"set-parameters", parameterDocument.string()}},
+        {"set-parameters, the events into its document",
+         parameterDocument,
+         STDERR_FILENO,
+         {"--events", "set-parameters", parameterDocument.string()}},
     };
     for (const auto& c : appended) {
         SCOPED_TRACE(c.what);
+        const auto into = frame::readWholeFile(c.into);
         const pid_t child = ::fork();
         if (child == 0) {
             ::dup2(::open(c.into.c_str(), O_WRONLY | O_APPEND), c.stream);
@@ -1234,7 +1256,7 @@ TEST_F(InstanceFileTest, NoOutputOfACommandGoesOverItsInstanceFile) {
         }
         EXPECT_EQ(exitCodeOf(child), 2);
         EXPECT_EQ(frame::readWholeFile(file), content);
-        EXPECT_EQ(frame::readWholeFile(other), content);
+        EXPECT_EQ(frame::readWholeFile(c.into), into);
     }
 
     // A run whose stdout is another run's save in progress, which becomes the instance file
@@ -1294,6 +1316,21 @@ TEST_F(InstanceFileTest, EachCommandThatMayWriteTheFileSaysWhatItDidToIt) {
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_THAT(result.err, Not(HasSubstr(file.string())));
     }
+    // Also when what it was to write cannot be read.
+    const auto directory = folder / "directory.xml";
+    std::filesystem::create_directory(directory);
+    const auto fifo = folder / "fifo.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto large = testsupport::writeFile(folder / "large.xml", "");
+    std::filesystem::resize_file(large, frame::InstanceReader::kMaxBagBytes + 1);
+    for (const auto& source : {folder / "missing.xml", directory, fifo, large})
+        for (const char* command : {"set-parameters", "import"}) {
+            SCOPED_TRACE(std::string(command) + " " + source.string());
+            const auto unread = run(file, {command, source.string()});
+            EXPECT_EQ(unread.exitCode, 1);
+            EXPECT_THAT(unread.err,
+                        HasSubstr("the instance file " + file.string() + " is left as it was"));
+        }
     line.device().busy(devices::sim::SimHartDevice::kForever);
     const auto failed = run(file, {"upload"});
     EXPECT_EQ(failed.exitCode, 1);

@@ -36,6 +36,12 @@ TEST_F(ReadCommandTest, PrintsTheValuesAskedForOrSaysWhyNot) {
          "pressure_unit = kPa\ntag = PT-101\n",
          ""},
         {"name in other case", {"read", "Pressure_Unit"}, {}, 0, "pressure_unit = kPa\n", ""},
+        {"a name that holds no value before the device is read",
+         {"read", "sensor_serial_number"},
+         {},
+         0,
+         "sensor_serial_number = 41394\n",
+         ""},
         {"unknown name, with the nearest ones",
          {"read", "upper_range_valu"},
          {},
@@ -62,6 +68,10 @@ TEST_F(ReadCommandTest, PrintsTheValuesAskedForOrSaysWhyNot) {
         EXPECT_EQ(out.str(), c.out);
         if (!c.err.empty()) {
             EXPECT_THAT(err.str(), HasSubstr(c.err));
+        }
+        // A name refused asks nothing of the device.
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(line.device().requestLog().empty());
         }
     }
 }
