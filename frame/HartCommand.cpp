@@ -68,7 +68,7 @@ const FrameCommand kHart{
     "output: the response code, the device status, the data bytes and the fields of known\n"
     "  commands\n"
     "exit codes: 0 the device answered (whatever its response code); 1 it did not, or the\n"
-    "  exchange failed; 2 usage\n",
+    "  exchange failed (said on stderr, nothing on stdout); 2 usage\n",
     run, /*usesInstance=*/false};
 
 int run(CommandContext& context) {
@@ -140,22 +140,25 @@ int sendHartCommand(std::shared_ptr<platform::fdt::IFdtCommunication> channel, i
             return channel->TransactionRequest("command",
                                                dataExchangeRequest(reference, commandByte, data));
         });
-        out << "command " << shownCommand;
+        std::string sent = "command " + std::to_string(shownCommand);
         if (!data.empty())
-            out << ", request " << hexText(data, " ");
-        out << "\n";
+            sent += ", request " + hexText(data, " ");
+        // Only an answer goes to stdout: what went wrong instead is a diagnostic.
         if (!answered) {
-            out << "no answer from the device\n";
+            err << "fdtframe hart: " << sent << ": no answer from the device\n";
             return 1;
         }
         const auto reply = readDataExchangeResponse(*answered);
-        out << describeReply(shownCommand, reply);
+        const auto described = describeReply(shownCommand, reply);
         exchange(
             [&] { return channel->DisconnectRequest("disconnect", disconnectRequest(reference)); });
         // A response code is the device's answer, whatever it says; a garbled or missing frame
         // is none.
-        if (reply.kind != devices::sim::ReplyKind::Data)
+        if (reply.kind != devices::sim::ReplyKind::Data) {
+            err << "fdtframe hart: " << sent << ": " << described;
             return 1;
+        }
+        out << sent << "\n" << described;
     } catch (const ComError& error) {
         err << "fdtframe hart: " << error.description() << "\n";
         return 1;

@@ -24,7 +24,7 @@ const FrameCommand& hartCommand();
 /// The exchange of `fdtframe hart` over `channel`: connect, the command byte with `data`, the
 /// answer described on `out` under the number `shownCommand`, disconnect. Answers the exit code:
 /// 0 when the device answered with a response code, 1 when it did not, its frame was garbled
-/// (a communication error) or the exchange failed (said on `err`).
+/// (a communication error) or the exchange failed (said on `err`, with nothing on `out`).
 int sendHartCommand(std::shared_ptr<platform::fdt::IFdtCommunication> channel, int shownCommand,
                     int commandByte, const std::vector<std::uint8_t>& data, std::ostream& out,
                     std::ostream& err);

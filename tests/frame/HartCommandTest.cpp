@@ -7,7 +7,7 @@
 
 #include "platform/async/VirtualClock.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <functional>
 #include <sstream>
@@ -87,7 +87,7 @@ TEST_F(HartExchangeTest, AnExchangeWithoutTheDevicesAnswerExitsWithOne) {
         const char* says;
     } cases[] = {
         {"garbled frame", [](auto& d) { d.commError(0x10, 1, {1}); }, "communication error"},
-        {"no device", [](auto& d) { d.setPollingAddress(9); }, ""},
+        {"no device", [](auto& d) { d.setPollingAddress(9); }, "No device answers"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,7 +96,8 @@ TEST_F(HartExchangeTest, AnExchangeWithoutTheDevicesAnswerExitsWithOne) {
         std::ostringstream out;
         std::ostringstream err;
         EXPECT_EQ(frame::sendHartCommand(line.communication(), 1, 1, {}, out, err), 1);
-        EXPECT_NE((out.str() + err.str()).find(c.says), std::string::npos) << out.str();
+        EXPECT_THAT(err.str(), ::testing::HasSubstr(c.says));
+        EXPECT_EQ(out.str(), "");
     }
 }
 
