@@ -360,6 +360,26 @@ TEST_F(FunctionWindowTest, AfterALoopTestOrTrimFixedCurrentShowsNoneWhereTheDevi
     }
 }
 
+/// "Fixed current" shows the current the device holds fixed, and only that: a number typed
+/// there and entered reaches no device (only the loop test sets the current), so it is not
+/// shown either.
+TEST_F(FunctionWindowTest, FixedCurrentShowsTheDevicesValueWhateverIsTypedThere) {
+    for (const std::int32_t function : {32, 2304}) {
+        SCOPED_TRACE(function);
+        open(function);
+        QWidget* field = item("fixed_current_value");
+        ASSERT_NE(field, nullptr);
+        QWidget& editor = *dynamic_cast<ctrl::DisplayItemPart&>(*field).ValueItem().editor();
+        editor.setFocus();
+        testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
+        testsupport::typeText(editor, "12");
+        testsupport::pressKey(editor, Qt::Key_Return);
+        EXPECT_EQ(shownValue("fixed_current_value"), "0.000");
+        EXPECT_EQ(line.device().requestCount(40), 0);
+        EXPECT_FALSE(line.device().state().fixedCurrentMode);
+    }
+}
+
 /// Resetting the configuration-changed flag, which the device takes, tells the user of no fault
 /// and the frame of no error.
 TEST_F(FunctionWindowTest, AResetTheDeviceTakesIsNoFault) {
