@@ -501,6 +501,7 @@ TEST_F(CurveAssignmentTest, CancelKeepsTheCallersChoiceAndGermanTextsShow) {
     EXPECT_EQ(dialog.cmbCurve(5).itemText(0), " - nicht zugeordnet - ");
     EXPECT_EQ(dialog.cmdOk().text(), "Ok");
     EXPECT_EQ(dialog.cmdCancel().text(), "Abbruch");
+    testsupport::renderWidget(dialog, "curve-assignment-de");
     dialog.cmbCurve(0).setCurrentIndex(0);
     dialog.cmdCancel().click();
     EXPECT_FALSE(dialog.OkPressed());
