@@ -13,6 +13,7 @@
 #include "platform/fdt/IDtm.h"
 #include "platform/ui/ModalLoop.h"
 #include "platform/ui/QtEventPump.h"
+#include "platform/ui/QtMessageBox.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -187,6 +188,9 @@ int run(CommandContext& context) {
     std::optional<StagedFile> picture;
     std::string pictureSize;
     {
+        // The DTM's message boxes show over the window, where its user is; like every other
+        // dialog of the run they are cancelled when nobody is there to answer them.
+        const platform::ui::QtMessageBox boxes;
         // Outlives the window, whose end may still ask something.
         UnattendedDialogs dialogs(context.err, "fdtframe open: ");
         UserInterfaceWindow window(context.frame, dtm.dtm());

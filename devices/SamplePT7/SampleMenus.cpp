@@ -213,8 +213,10 @@ void addStandardMenus(DDBuilder& b) {
     b.menu("sensor_trim_menu", "Sensor trim|de|Sensorabgleich|fr|Ajustage du capteur")
         .items({"zero_trim", "set_urv_applied", "set_lrv_applied", ro("pressure_value"),
                 ro("upper_range_value"), ro("lower_range_value")});
+    // The fixed current shows what the device echoed to command 40. It is local, so no write
+    // sends an entry of it: the loop test sets it, after its warning about the control loop.
     b.menu("force_output_menu", "Force output|de|Ausgang vorgeben|fr|Forcer la sortie")
-        .items({"loop_current_mode", "fixed_current_value", ro("loop_current"), "loop_test"});
+        .items({"loop_current_mode", ro("fixed_current_value"), ro("loop_current"), "loop_test"});
     b.menu("configuration_menu", "Configuration|de|Konfiguration|fr|Configuration")
         .items({"tag", "polling_address", "loop_current_mode", "burst_mode_control_code",
                 "burst_mode_select", "country_code", "si_units_only",
@@ -227,7 +229,7 @@ void addStandardMenus(DDBuilder& b) {
     b.menu("unit_setup_menu", "Unit setup|de|Einheiten|fr|Unités")
         .items({"pressure_unit", "temperature_unit", "scaled_unit"});
     b.menu("analog_trim_menu", "Analog output trim|de|Stromausgang abgleichen|fr|Ajustage sortie")
-        .items({"dac_trim", "loop_test", "fixed_current_value", "loop_current_mode"});
+        .items({"dac_trim", "loop_test", ro("fixed_current_value"), "loop_current_mode"});
     b.menu("device_variables_menu", "Device variables|de|Gerätevariablen|fr|Variables")
         .items(processValues);
 }

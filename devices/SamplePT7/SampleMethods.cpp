@@ -146,7 +146,10 @@ void dacTrim(MethodRun& run) {
             return;
         // A reading the device refuses is asked for again, three times at most.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!run.call(&L::GetDevVarValue,
+            // Each question offers the current this point drives, never an earlier reading:
+            // one OK on the 20 mA point must not trim it with the 4 mA point's reading.
+            if (!run.call(&L::AssignFloat, "trim_measured_current", point.milliAmps) ||
+                !run.call(&L::GetDevVarValue,
                           "Enter the meter reading in mA|de|Messwert des Amperemeters in mA "
                           "eingeben|fr|Entrer la lecture de l'ampèremètre en mA",
                           noIds(), "trim_measured_current"))

@@ -303,6 +303,14 @@ INSTANTIATE_TEST_SUITE_P(SampleDD, MethodInputTest,
                                                    {User::type("20.0"), User::ok},
                                                    45,
                                                    {4.02f}},
+                                         InputCase{"TrimSecondPointAsOffered",
+                                                   2304,
+                                                   "dac_trim",
+                                                   {User::ok, User::type("4.02")},
+                                                   User::ok,
+                                                   {User::ok},
+                                                   46,
+                                                   {20.0f}},
                                          InputCase{"TrimReadingEmptied",
                                                    2304,
                                                    "dac_trim",
@@ -349,6 +357,26 @@ TEST_F(FunctionWindowTest, AfterALoopTestOrTrimFixedCurrentShowsNoneWhereTheDevi
         EXPECT_THAT(sentCurrents(40), testing::Contains(0.0f)) << "the loop was freed";
         EXPECT_FALSE(line.device().state().fixedCurrentMode);
         EXPECT_EQ(shownValue("fixed_current_value"), "0.000");
+    }
+}
+
+/// "Fixed current" shows the current the device holds fixed, and only that: a number typed
+/// there and entered reaches no device (only the loop test sets the current), so it is not
+/// shown either.
+TEST_F(FunctionWindowTest, FixedCurrentShowsTheDevicesValueWhateverIsTypedThere) {
+    for (const std::int32_t function : {32, 2304}) {
+        SCOPED_TRACE(function);
+        open(function);
+        QWidget* field = item("fixed_current_value");
+        ASSERT_NE(field, nullptr);
+        QWidget& editor = *dynamic_cast<ctrl::DisplayItemPart&>(*field).ValueItem().editor();
+        editor.setFocus();
+        testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
+        testsupport::typeText(editor, "12");
+        testsupport::pressKey(editor, Qt::Key_Return);
+        EXPECT_EQ(shownValue("fixed_current_value"), "0.000");
+        EXPECT_EQ(line.device().requestCount(40), 0);
+        EXPECT_FALSE(line.device().state().fixedCurrentMode);
     }
 }
 

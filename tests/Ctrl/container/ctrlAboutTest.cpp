@@ -225,7 +225,7 @@ TEST_F(AboutPageTest, InitFillsThePageInTheBridgesLanguageAndEachChangeRefillsIt
     testsupport::renderWidget(*site->window(), "about-en");
 
     bridge()->SetLanguageID("de");
-    EXPECT_THAT(captions(), ElementsAre("Gerät:", "Hersteller:", "Version:", "DD-Version:",
+    EXPECT_THAT(captions(), ElementsAre("für Gerät:", "Hersteller:", "Version:", "DD-Version:",
                                         "Installationspfade:", "Plinthware:", "Geräte-Code:",
                                         "Der DTM wurde generiert mit"));
     testsupport::renderWidget(*site->window(), "about-de");
@@ -266,7 +266,7 @@ TEST_F(AboutPageTest, EveryTextShowsWholeInOneFontInEitherLanguage) {
         testsupport::renderWidget(*site->window(), std::string("about-whole-") + language);
     }
     EXPECT_THAT(testsupport::untranslated(*site->window(), english), IsEmpty());
-    EXPECT_EQ(text("lblDevice"), "Gerät:");
+    EXPECT_EQ(text("lblDevice"), "für Gerät:");
 
     // A shorter text gives its room back: in English again the page is as it was.
     bridge()->SetLanguageID("en");

@@ -44,6 +44,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -734,6 +735,37 @@ TEST(OpenCommandTest, EveryStandardFunctionOpensAndClosesThroughTheFrame) {
     testsupport::keepImage(rendered, "fdtframe-open-4096-de");
     EXPECT_EQ(testsupport::runFdtframe({"open", "4096", "--language", "x"}).exitCode, 2);
     std::filesystem::remove_all(folder);
+}
+
+/// Help in a window of fdtframe whose desktop has no viewer for the manual says so in a box over
+/// the window, not only on the error stream: the box is a dialog of the run, which its end
+/// cancels and names.
+TEST(OpenCommandTest, HelpThatNoViewerTakesSaysSoInTheWindow) {
+    std::vector<std::filesystem::path> offered;
+    platform::ui::UrlOpener::setHandler([&](const std::filesystem::path& path) {
+        offered.push_back(path);
+        return false;
+    });
+    // The user presses "?" once the window shows it.
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* help = qobject_cast<QAbstractButton*>(widget);
+                help && help->objectName() == "cmdHelpS" && help->isVisible() &&
+                help->isEnabled()) {
+                user.stop();
+                help->click();
+                return;
+            }
+    });
+    user.start(0);
+    const auto run = testsupport::runFdtframe({"open", "32", "--seconds", "5"});
+    platform::ui::UrlOpener::setHandler({});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(offered.size(), 1u) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("fdtframe open: cancelled the dialog \"TSYHKV_H__301Ctrl\": "
+                                   "Failed to open: " +
+                                   offered[0].string() + " (the --seconds are over)"));
 }
 
 using UnattendedDialogsTest = testsupport::QtVirtualTimeTest;

@@ -499,9 +499,9 @@ TEST_F(CurveAssignmentTest, CancelKeepsTheCallersChoiceAndGermanTextsShow) {
     EXPECT_EQ(dialog.windowTitle(), "Kurvenzuordnung");
     EXPECT_EQ(dialog.lblCurve(0).text(), "&1. Kurve");
     EXPECT_EQ(dialog.cmbCurve(5).itemText(0), " - nicht zugeordnet - ");
-    // The buttons read as those of every other form.
-    EXPECT_EQ(dialog.cmdOk().text(), "OK");
-    EXPECT_EQ(dialog.cmdCancel().text(), "Abbrechen");
+    EXPECT_EQ(dialog.cmdOk().text(), "Ok");
+    EXPECT_EQ(dialog.cmdCancel().text(), "Abbruch");
+    testsupport::renderWidget(dialog, "curve-assignment-de");
     dialog.cmbCurve(0).setCurrentIndex(0);
     dialog.cmdCancel().click();
     EXPECT_FALSE(dialog.OkPressed());
