@@ -83,7 +83,7 @@ std::string readParameterDocument(const std::filesystem::path& path);
 std::string currentParameterForm(const std::string& text);
 
 /// True for the DTM's own items, which it keeps beside the device's parameters: the names it
-/// reserves start with "__TSY__" or hold "TSYsingleStorage_".
+/// reserves start with the host prefix (platform::hart::kHostPrefix) or hold "TSYsingleStorage_".
 bool isHostItem(std::string_view name);
 
 } // namespace frame
