@@ -347,14 +347,32 @@ ParameterDocument::ParameterDocument(const std::string& text) {
     if (!m_document.load_string(text.c_str()))
         throw ComError(platform::com::E_FAIL, kSource, "the parameter document is no XML");
     const auto root = m_document.document_element();
-    const auto device = child(root, "DtmDevice");
-    if (localName(root.name()) != "FDT" || !device)
+    if (localName(root.name()) != "FDT" || !child(root, "DtmDevice"))
         throw ComError(platform::com::E_FAIL, kSource,
                        "the parameter document describes no DtmDevice");
-    std::vector<pugi::xml_node> elements;
-    collect(child(device, "ExportedVariables"), "DtmVariable", elements);
-    for (const auto& element : elements)
+    for (const auto& element : elements())
         m_variables.push_back(readVariable(element));
+}
+
+std::vector<pugi::xml_node> ParameterDocument::elements() const {
+    std::vector<pugi::xml_node> found;
+    collect(child(child(m_document.document_element(), "DtmDevice"), "ExportedVariables"),
+            "DtmVariable", found);
+    return found;
+}
+
+void ParameterDocument::takeValueForm(const ParameterDocument& other, std::string_view name) {
+    const auto* variable = find(name);
+    const auto* form = other.find(name);
+    if (!variable || !variable->dataType.empty() || !form || form->dataType.empty())
+        return;
+    const auto position = [](const ParameterDocument& document, const DocumentVariable* found) {
+        return static_cast<std::size_t>(found - document.m_variables.data());
+    };
+    const auto variant = child(child(other.elements()[position(other, form)], "Value"), "Variant");
+    const auto element = elements()[position(*this, variable)];
+    replaceChildren(child(element, "Value"), {variant});
+    m_variables[position(*this, variable)] = readVariable(element);
 }
 
 const DocumentVariable* ParameterDocument::find(std::string_view name) const {

@@ -2,6 +2,7 @@
 // offline, downloaded, uploaded into, exported and imported.
 #include "frame/Commands.h"
 
+#include "devices/sim/HartDate.h"
 #include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
 #include "frame/InstanceFile.h"
@@ -460,7 +461,7 @@ TEST_F(InstanceFileTest, ADamagedFileIsRefusedWithItsLineAndReasonAndNeverSavedO
          "line " + std::to_string(lineOf(old, "TSY\xE2\x80\xA0pv_damping\"")) +
              ": 'pv_dampinx' is no variable the DTM keeps of the device: the stored value would "
              "be lost at the next save"},
-        // Its type takes no text: the DTM would keep the variable's default instead.
+        // Its type takes no text.
         {"a text stored for a 4-byte integer",
          [](auto& text) {
              const auto index = itemIndex(text, "TSY\xE2\x80\xA0"
@@ -474,8 +475,8 @@ TEST_F(InstanceFileTest, ADamagedFileIsRefusedWithItsLineAndReasonAndNeverSavedO
                                             itemIndex(old, "TSY\xE2\x80\xA0"
                                                            "final_assembly_number") +
                                             "\"")) +
-             ": the stored value BSTR \"abc\" is none the variable 'final_assembly_number' "
-             "takes"},
+             ": the stored value BSTR \"abc\" is a text, of another type than the variable "
+             "'final_assembly_number' holds (a whole number)"},
         {"one bit of the checksum line's mark",
          [](auto& text) {
              return text.starts_with("# fdtframe instance")
@@ -773,11 +774,14 @@ TEST_F(InstanceFileTest, ValuesNoDeviceCanHoldAreRefusedInEveryPathWithTheirCaus
     EXPECT_EQ(line.device().state().finalAssemblyNumber, device.finalAssemblyNumber);
     EXPECT_EQ(testsupport::fileNames(folder), std::vector<std::string>{"pt.dtm"});
 
-    // A stored tag the DTM refuses is no fault of an edit; an edit of the tag mends it.
+    // A stored tag the DTM refuses is no fault of an edit; an edit of the tag mends it. The
+    // DTM's copy it connects with and the variable's hold it alike.
+    const auto tagIndex = itemIndex(content, valueItem("tag"));
     const auto tagged = testsupport::writeFile(
         folder / "tagged.dtm",
         frame::InstanceFile::textOf(platform::com::PropertyBag::fromText(withLineEnd(
-            withoutFirstLine(content), "\"FDTDATA_DATA2\" = BSTR ", "\"ABCDEFGHIJKL\""))));
+            withLineEnd(withoutFirstLine(content), "\"FDTDATA_DATA2\" = BSTR ", "\"ABCDEFGHIJKL\""),
+            "\"FDTDATA_DATA" + tagIndex + "\" = BSTR ", "\"ABCDEFGHIJKL\""))));
     const auto stored = frame::readWholeFile(tagged);
     const auto refused = run(tagged, {"set", "pv_damping=2"});
     EXPECT_EQ(refused.exitCode, 1);
@@ -788,10 +792,12 @@ TEST_F(InstanceFileTest, ValuesNoDeviceCanHoldAreRefusedInEveryPathWithTheirCaus
 }
 
 /// Every stored value, of the offline data and of the DTM's copy of the device's values alike,
-/// is checked as its variable's type demands: a name no variable has, or a value of a kind its
-/// variable does not hold, is refused when the file is loaded (the DTM would drop it at the next
-/// save); a value the variable's type refuses loads, so that `set` can mend it, and is named by
-/// `verify` and refused by `download` before any request reaches the device.
+/// is checked as its variable's type demands: a name no variable has, a value of another type
+/// than its variable's whatever its type code says, or a copy of the address that disagrees with
+/// the other, is refused when the file is loaded, with its line (the DTM would drop or replace
+/// it without a word); a value of the right type that the variable cannot take loads, so that
+/// `set` can mend it, and is named by `verify` and refused by `download` before any request
+/// reaches the device.
 TEST_F(InstanceFileTest, EveryStoredValueIsCheckedAsItsVariablesTypeDemands) {
     const auto file = uploadedInstance("pt.dtm");
     const auto saved = frame::readWholeFile(file);
@@ -800,12 +806,14 @@ TEST_F(InstanceFileTest, EveryStoredValueIsCheckedAsItsVariablesTypeDemands) {
     line.clock().advance(std::chrono::hours(1));
     ASSERT_EQ(run(file, {"parameters"}).exitCode, 0);
     using Edit = std::function<std::string(const std::string&)>;
-    // A variable's value item made a number, with the type code to match.
-    const auto number = [&](const std::string& list, const std::string& variable) -> Edit {
+    // The item `name` given another value, with the type code to match.
+    const auto withItem = [&](const std::string& list, const std::string& name, int code,
+                              const std::string& value) -> Edit {
         return [=](const std::string& text) {
-            const auto index = indexIn(text, list, valueItem(variable));
-            return withLineEnd(withLineEnd(text, "\"" + list + "_TYPE" + index + "\" = ", "I4 5"),
-                               "\"" + list + "_DATA" + index + "\" = ", "R8 1.5");
+            const auto index = indexIn(text, list, name);
+            return withLineEnd(withLineEnd(text, "\"" + list + "_TYPE" + index + "\" = ",
+                                           "I4 " + std::to_string(code)),
+                               "\"" + list + "_DATA" + index + "\" = ", value);
         };
     };
     const auto key = [&](const std::string& list, const std::string& part,
@@ -818,12 +826,65 @@ TEST_F(InstanceFileTest, EveryStoredValueIsCheckedAsItsVariablesTypeDemands) {
         std::string key;
         std::string reason;
     } refused[] = {
-        {"a text stored as a number, with its type code", number("FDTDATA", "descriptor"),
+        {"a text stored as a number", withItem("FDTDATA", valueItem("descriptor"), 5, "R8 1.5"),
          key("FDTDATA", "DATA", valueItem("descriptor")),
-         "the stored value R8 1.5 is none the variable 'descriptor' takes"},
-        {"the same in the device's values", number("FDTONLINEDATA", "descriptor"),
+         "the stored value R8 1.5 is a floating-point number, of another type than the variable "
+         "'descriptor' holds (a text)"},
+        {"the same in the device's values",
+         withItem("FDTONLINEDATA", valueItem("descriptor"), 5, "R8 1.5"),
          key("FDTONLINEDATA", "DATA", valueItem("descriptor")),
-         "the stored device value R8 1.5 is none the variable 'descriptor' takes"},
+         "the stored device value R8 1.5 is a floating-point number, of another type than the "
+         "variable 'descriptor' holds (a text)"},
+        {"the tag a number", withItem("FDTDATA", valueItem("tag"), 3, "I4 1"),
+         key("FDTDATA", "DATA", valueItem("tag")),
+         "the stored value I4 1 is a whole number, of another type than the variable 'tag' holds "
+         "(a text)"},
+        {"a date as text", withItem("FDTDATA", valueItem("date"), 8, "BSTR \"2024-02-28\""),
+         key("FDTDATA", "DATA", valueItem("date")),
+         "the stored value BSTR \"2024-02-28\" is a text, of another type than the variable "
+         "'date' holds (a whole number)"},
+        {"a whole number far too large as a fraction",
+         withItem("FDTDATA", valueItem("final_assembly_number"), 5, "R8 1e30"),
+         key("FDTDATA", "DATA", valueItem("final_assembly_number")),
+         "the stored value R8 1e+30 is a floating-point number, of another type than the "
+         "variable 'final_assembly_number' holds (a whole number)"},
+        {"a half where a whole number belongs",
+         withItem("FDTDATA", valueItem("final_assembly_number"), 5, "R8 0.5"),
+         key("FDTDATA", "DATA", valueItem("final_assembly_number")),
+         "the stored value R8 0.5 is a floating-point number"},
+        {"a floating-point number as a whole one",
+         withItem("FDTDATA", valueItem("pv_damping"), 3, "I4 1"),
+         key("FDTDATA", "DATA", valueItem("pv_damping")),
+         "the stored value I4 1 is a whole number, of another type than the variable "
+         "'pv_damping' holds (a floating-point number)"},
+        {"a floating-point number as its text",
+         withItem("FDTDATA", valueItem("pv_damping"), 8, "BSTR \"1.5\""),
+         key("FDTDATA", "DATA", valueItem("pv_damping")),
+         "the stored value BSTR \"1.5\" is a text"},
+        {"an enumeration's entry as a fraction",
+         withItem("FDTDATA", valueItem("pressure_unit"), 4, "R4 12.5"),
+         key("FDTDATA", "DATA", valueItem("pressure_unit")),
+         "the stored value R4 12.5 is a floating-point number, of another type than the "
+         "variable 'pressure_unit' holds (a whole number)"},
+        // The DTM connects with its address items, and sets the variables from them.
+        {"the tag variable unlike the tag the DTM connects with",
+         withItem("FDTDATA", valueItem("tag"), 8, "BSTR \"PT-999  \""),
+         key("FDTDATA", "DATA", valueItem("tag")),
+         "the stored value BSTR \"PT-999  \" of the variable 'tag' disagrees with the stored "
+         "TAGNAME BSTR \"PT-101  \" at line " +
+             std::to_string(lineOf(saved, key("FDTDATA", "DATA", "TAGNAME"))) +
+             ", the copy the DTM connects with"},
+        {"the tag it connects with unlike the variable",
+         withItem("FDTDATA", "TAGNAME", 8, "BSTR \"PT-999\""),
+         key("FDTDATA", "DATA", valueItem("tag")),
+         "the stored value BSTR \"PT-101  \" of the variable 'tag' disagrees with the stored "
+         "TAGNAME BSTR \"PT-999\""},
+        {"the polling address variable unlike the address the DTM connects with",
+         withItem("FDTDATA", valueItem("polling_address"), 3, "I4 5"),
+         key("FDTDATA", "DATA", valueItem("polling_address")),
+         "the stored value I4 5 of the variable 'polling_address' disagrees with the stored "
+         "POLLADDRESS I4 0 at line " +
+             std::to_string(lineOf(saved, key("FDTDATA", "DATA", "POLLADDRESS")))},
         {"a device value renamed with its attributes",
          [](const std::string& text) {
              const auto at = text.find("\"FDTONLINEDATA_COUNT\"");
@@ -846,11 +907,18 @@ TEST_F(InstanceFileTest, EveryStoredValueIsCheckedAsItsVariablesTypeDemands) {
         SCOPED_TRACE(c.edit);
         const auto content = resealed(saved, c.apply);
         const auto damaged = testsupport::writeFile(folder / "damaged.dtm", content);
-        expectRefused(damaged, {{"parameters"}},
+        line.device().clearLog();
+        expectRefused(damaged, {{"parameters"}, {"download"}},
                       damaged.string() + ", line " + std::to_string(lineOf(content, c.key)) + ": " +
                           c.reason);
+        EXPECT_TRUE(line.device().requestLog().empty()) << "nothing reached the device";
         std::filesystem::remove(damaged);
     }
+    // Copies that differ only in the blanks that fill a device's field name one tag.
+    const auto unfilled = testsupport::writeFile(
+        folder / "unfilled.dtm",
+        resealed(saved, withItem("FDTDATA", "TAGNAME", 8, "BSTR \"PT-101\"")));
+    EXPECT_EQ(run(unfilled, {"parameters"}).exitCode, 0);
 
     const struct {
         const char* edit;
@@ -887,6 +955,23 @@ TEST_F(InstanceFileTest, EveryStoredValueIsCheckedAsItsVariablesTypeDemands) {
         EXPECT_EQ(downloaded.exitCode, 0) << downloaded.err;
         std::filesystem::remove(stored);
     }
+
+    // A date no calendar has (31 February) is stored in the type of a date: the file loads, the
+    // document shows it as display text only, and `set` mends it all the same.
+    const auto impossible = testsupport::writeFile(
+        folder / "date.dtm",
+        resealed(saved, withItem("FDTDATA", valueItem("date"), 3,
+                                 "I4 " + std::to_string(31 * 65536 + 2 * 256 + 124))));
+    const auto named = run(impossible, {"verify"});
+    EXPECT_EQ(named.exitCode, 1);
+    EXPECT_THAT(named.out, HasSubstr("Variable : date - HAS INVALID VALUE"));
+    const auto mended = run(impossible, {"set", "date=2024-02-28"});
+    ASSERT_EQ(mended.exitCode, 0) << mended.err;
+    EXPECT_EQ(mended.out, "date = 2024-02-28\n");
+    EXPECT_EQ(run(impossible, {"verify"}).exitCode, 0);
+    const auto downloaded = run(impossible, {"download"});
+    EXPECT_EQ(downloaded.exitCode, 0) << downloaded.err;
+    EXPECT_EQ(line.device().state().date, (devices::sim::HartDate{28, 2, 124}));
 }
 
 /// A command that exits with a failure leaves the instance file as it was: here the DTM takes
