@@ -1045,7 +1045,7 @@ TEST_F(InstanceFileTest, AChangedValueUnderAChecksumThatNoLongerMatchesIsRefused
     EXPECT_EQ(verified.out, "");
 }
 
-TEST_F(InstanceFileTest, VerifyFindsAStoredValueNoDeviceTakes) {
+TEST_F(InstanceFileTest, VerifyFindsAStoredValueNoDeviceTakesAndSetMendsIt) {
     const auto file = uploadedInstance("pt.dtm");
     const auto content = frame::readWholeFile(file);
     for (const char* number : {"inf", "-inf", "nan:7FC00000"}) {
@@ -1064,6 +1064,10 @@ TEST_F(InstanceFileTest, VerifyFindsAStoredValueNoDeviceTakes) {
         const auto verified = run(file, {"verify"});
         EXPECT_EQ(verified.exitCode, 1) << verified.err;
         EXPECT_THAT(verified.out, HasSubstr("Variable : pv_damping - HAS INVALID VALUE"));
+        // The document shows such a number as display text only; `set` mends it all the same.
+        const auto mended = run(file, {"set", "pv_damping=2"});
+        EXPECT_EQ(mended.exitCode, 0) << mended.err;
+        EXPECT_EQ(run(file, {"verify"}).exitCode, 0);
     }
 }
 
