@@ -106,9 +106,14 @@ std::vector<std::string_view> attributeFields(std::string_view text) {
     return fields;
 }
 
-/// The whole number `value` holds as an integer type; nullopt for any other value.
-std::optional<std::int64_t> wholeValue(const Variant& value) {
-    switch (value.vt()) {
+/// The kinds of value a variable's type tells apart: whole numbers of any size are one kind (the
+/// DTM keeps a whole number it read from the device in 32 bits, its default in the size of its
+/// DD type), floating-point numbers of either size another, texts a third; any other variant type
+/// is a kind of its own.
+enum class ValueKind { Whole, Real, Text, Other };
+
+ValueKind kindOf(platform::com::VarType type) {
+    switch (type) {
     case platform::com::VT_I1:
     case platform::com::VT_I2:
     case platform::com::VT_I4:
@@ -116,15 +121,25 @@ std::optional<std::int64_t> wholeValue(const Variant& value) {
     case platform::com::VT_UI1:
     case platform::com::VT_UI2:
     case platform::com::VT_UI4:
-        return value.toInt64();
-    case platform::com::VT_UI8: {
-        std::optional<std::int64_t> whole;
-        platform::com::ignoreErrors([&] { whole = value.toInt64(); });
-        return whole;
-    }
+    case platform::com::VT_UI8:
+        return ValueKind::Whole;
+    case platform::com::VT_R4:
+    case platform::com::VT_R8:
+        return ValueKind::Real;
+    case platform::com::VT_BSTR:
+        return ValueKind::Text;
     default:
-        return std::nullopt;
+        return ValueKind::Other;
     }
+}
+
+/// The whole number `value` holds as an integer type; nullopt for any other value.
+std::optional<std::int64_t> wholeValue(const Variant& value) {
+    // An unsigned 64-bit number above the largest signed one is none.
+    std::optional<std::int64_t> whole;
+    if (kindOf(value.vt()) == ValueKind::Whole)
+        platform::com::ignoreErrors([&] { whole = value.toInt64(); });
+    return whole;
 }
 
 /// A DD identifier: a letter or "_", then letters, digits and "_".
@@ -255,33 +270,6 @@ bool sameAddress(const Variant& held, const Variant& stored) {
     }
     const auto number = wholeValue(held);
     return number && number == wholeValue(stored);
-}
-
-/// The kinds of value a variable's type tells apart: whole numbers of any size are one kind (the
-/// DTM keeps a whole number it read from the device in 32 bits, its default in the size of its
-/// DD type), floating-point numbers of either size another, texts a third; any other variant type
-/// is a kind of its own.
-enum class ValueKind { Whole, Real, Text, Other };
-
-ValueKind kindOf(platform::com::VarType type) {
-    switch (type) {
-    case platform::com::VT_I1:
-    case platform::com::VT_I2:
-    case platform::com::VT_I4:
-    case platform::com::VT_I8:
-    case platform::com::VT_UI1:
-    case platform::com::VT_UI2:
-    case platform::com::VT_UI4:
-    case platform::com::VT_UI8:
-        return ValueKind::Whole;
-    case platform::com::VT_R4:
-    case platform::com::VT_R8:
-        return ValueKind::Real;
-    case platform::com::VT_BSTR:
-        return ValueKind::Text;
-    default:
-        return ValueKind::Other;
-    }
 }
 
 /// The type of `value` as the kinds tell types apart: the same for two values of one kind.

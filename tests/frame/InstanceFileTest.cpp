@@ -820,89 +820,87 @@ TEST_F(InstanceFileTest, EveryStoredValueIsCheckedAsItsVariablesTypeDemands) {
                          const std::string& item) {
         return "\"" + list + "_" + part + indexIn(saved, list, item) + "\"";
     };
-    const struct {
-        const char* edit;
+    struct Refused {
+        std::string edit;
         Edit apply;
         std::string key;
         std::string reason;
-    } refused[] = {
-        {"a text stored as a number", withItem("FDTDATA", valueItem("descriptor"), 5, "R8 1.5"),
-         key("FDTDATA", "DATA", valueItem("descriptor")),
-         "the stored value R8 1.5 is a floating-point number, of another type than the variable "
-         "'descriptor' holds (a text)"},
-        {"the same in the device's values",
-         withItem("FDTONLINEDATA", valueItem("descriptor"), 5, "R8 1.5"),
-         key("FDTONLINEDATA", "DATA", valueItem("descriptor")),
-         "the stored device value R8 1.5 is a floating-point number, of another type than the "
-         "variable 'descriptor' holds (a text)"},
-        {"the tag a number", withItem("FDTDATA", valueItem("tag"), 3, "I4 1"),
-         key("FDTDATA", "DATA", valueItem("tag")),
-         "the stored value I4 1 is a whole number, of another type than the variable 'tag' holds "
-         "(a text)"},
-        {"a date as text", withItem("FDTDATA", valueItem("date"), 8, "BSTR \"2024-02-28\""),
-         key("FDTDATA", "DATA", valueItem("date")),
-         "the stored value BSTR \"2024-02-28\" is a text, of another type than the variable "
-         "'date' holds (a whole number)"},
-        {"a whole number far too large as a fraction",
-         withItem("FDTDATA", valueItem("final_assembly_number"), 5, "R8 1e30"),
-         key("FDTDATA", "DATA", valueItem("final_assembly_number")),
-         "the stored value R8 1e+30 is a floating-point number, of another type than the "
-         "variable 'final_assembly_number' holds (a whole number)"},
-        {"a half where a whole number belongs",
-         withItem("FDTDATA", valueItem("final_assembly_number"), 5, "R8 0.5"),
-         key("FDTDATA", "DATA", valueItem("final_assembly_number")),
-         "the stored value R8 0.5 is a floating-point number"},
-        {"a floating-point number as a whole one",
-         withItem("FDTDATA", valueItem("pv_damping"), 3, "I4 1"),
-         key("FDTDATA", "DATA", valueItem("pv_damping")),
-         "the stored value I4 1 is a whole number, of another type than the variable "
-         "'pv_damping' holds (a floating-point number)"},
-        {"a floating-point number as its text",
-         withItem("FDTDATA", valueItem("pv_damping"), 8, "BSTR \"1.5\""),
-         key("FDTDATA", "DATA", valueItem("pv_damping")),
-         "the stored value BSTR \"1.5\" is a text"},
-        {"an enumeration's entry as a fraction",
-         withItem("FDTDATA", valueItem("pressure_unit"), 4, "R4 12.5"),
-         key("FDTDATA", "DATA", valueItem("pressure_unit")),
-         "the stored value R4 12.5 is a floating-point number, of another type than the "
-         "variable 'pressure_unit' holds (a whole number)"},
-        // The DTM connects with its address items, and sets the variables from them.
-        {"the tag variable unlike the tag the DTM connects with",
-         withItem("FDTDATA", valueItem("tag"), 8, "BSTR \"PT-999  \""),
-         key("FDTDATA", "DATA", valueItem("tag")),
-         "the stored value BSTR \"PT-999  \" of the variable 'tag' disagrees with the stored "
-         "TAGNAME BSTR \"PT-101  \" at line " +
-             std::to_string(lineOf(saved, key("FDTDATA", "DATA", "TAGNAME"))) +
-             ", the copy the DTM connects with"},
-        {"the tag it connects with unlike the variable",
-         withItem("FDTDATA", "TAGNAME", 8, "BSTR \"PT-999\""),
-         key("FDTDATA", "DATA", valueItem("tag")),
-         "the stored value BSTR \"PT-101  \" of the variable 'tag' disagrees with the stored "
-         "TAGNAME BSTR \"PT-999\""},
-        {"the polling address variable unlike the address the DTM connects with",
-         withItem("FDTDATA", valueItem("polling_address"), 3, "I4 5"),
-         key("FDTDATA", "DATA", valueItem("polling_address")),
-         "the stored value I4 5 of the variable 'polling_address' disagrees with the stored "
-         "POLLADDRESS I4 0 at line " +
-             std::to_string(lineOf(saved, key("FDTDATA", "DATA", "POLLADDRESS")))},
-        {"a device value renamed with its attributes",
-         [](const std::string& text) {
-             const auto at = text.find("\"FDTONLINEDATA_COUNT\"");
-             return text.substr(0, at) +
-                    replaced(replaced(text.substr(at), valueItem("descriptor") + "\"",
-                                      valueItem("descriptoz") + "\""),
-                             attributesItem("descriptor"), attributesItem("descriptoz"));
-         },
-         key("FDTONLINEDATA", "NAME", valueItem("descriptor")),
-         "the DTM takes no device value 'descriptoz' (BSTR \"LINE 3 PRESSURE \")"},
-        {"a damaged attribute name in the device's values",
-         [&](const std::string& text) {
-             const auto data = key("FDTONLINEDATA", "DATA", attributesItem("message"));
-             return replaced(text, data + " = BSTR \"\\0Avai", data + " = BSTR \"\\0Avaj");
-         },
-         key("FDTONLINEDATA", "DATA", attributesItem("message")),
-         "the attributes of the variable 'message' are damaged: 'Avaj"},
     };
+    std::vector<Refused> refused;
+    // A value of another type than its variable's, with the type code to match.
+    const char* const whole = "a whole number";
+    const char* const real = "a floating-point number";
+    const char* const text = "a text";
+    const struct {
+        const char* list;
+        const char* variable;
+        int code;
+        const char* stored;
+        /// The stored value as the message shows it.
+        const char* shown;
+        const char* kind;
+        const char* variableKind;
+    } retyped[] = {
+        {"FDTDATA", "descriptor", 5, "R8 1.5", "R8 1.5", real, text},
+        {"FDTONLINEDATA", "descriptor", 5, "R8 1.5", "R8 1.5", real, text},
+        {"FDTDATA", "tag", 3, "I4 1", "I4 1", whole, text},
+        {"FDTDATA", "date", 8, "BSTR \"2024-02-28\"", "BSTR \"2024-02-28\"", text, whole},
+        {"FDTDATA", "final_assembly_number", 5, "R8 1e30", "R8 1e+30", real, whole},
+        {"FDTDATA", "final_assembly_number", 5, "R8 0.5", "R8 0.5", real, whole},
+        {"FDTDATA", "pv_damping", 3, "I4 1", "I4 1", whole, real},
+        {"FDTDATA", "pv_damping", 8, "BSTR \"1.5\"", "BSTR \"1.5\"", text, real},
+        {"FDTDATA", "pressure_unit", 4, "R4 12.5", "R4 12.5", real, whole},
+    };
+    for (const auto& r : retyped) {
+        const std::string list = r.list;
+        refused.push_back({list + " " + r.variable + " = " + r.stored,
+                           withItem(list, valueItem(r.variable), r.code, r.stored),
+                           key(list, "DATA", valueItem(r.variable)),
+                           std::string("the stored ") +
+                               (list == "FDTONLINEDATA" ? "device value " : "value ") + r.shown +
+                               " is " + r.kind + ", of another type than the variable '" +
+                               r.variable + "' holds (" + r.variableKind + ")"});
+    }
+    refused.insert(
+        refused.end(),
+        {
+            // The DTM connects with its address items, and sets the variables from them.
+            {"the tag variable unlike the tag the DTM connects with",
+             withItem("FDTDATA", valueItem("tag"), 8, "BSTR \"PT-999  \""),
+             key("FDTDATA", "DATA", valueItem("tag")),
+             "the stored value BSTR \"PT-999  \" of the variable 'tag' disagrees with the stored "
+             "TAGNAME BSTR \"PT-101  \" at line " +
+                 std::to_string(lineOf(saved, key("FDTDATA", "DATA", "TAGNAME"))) +
+                 ", the copy the DTM connects with"},
+            {"the tag it connects with unlike the variable",
+             withItem("FDTDATA", "TAGNAME", 8, "BSTR \"PT-999\""),
+             key("FDTDATA", "DATA", valueItem("tag")),
+             "the stored value BSTR \"PT-101  \" of the variable 'tag' disagrees with the stored "
+             "TAGNAME BSTR \"PT-999\""},
+            {"the polling address variable unlike the address the DTM connects with",
+             withItem("FDTDATA", valueItem("polling_address"), 3, "I4 5"),
+             key("FDTDATA", "DATA", valueItem("polling_address")),
+             "the stored value I4 5 of the variable 'polling_address' disagrees with the stored "
+             "POLLADDRESS I4 0 at line " +
+                 std::to_string(lineOf(saved, key("FDTDATA", "DATA", "POLLADDRESS")))},
+            {"a device value renamed with its attributes",
+             [](const std::string& text) {
+                 const auto at = text.find("\"FDTONLINEDATA_COUNT\"");
+                 return text.substr(0, at) +
+                        replaced(replaced(text.substr(at), valueItem("descriptor") + "\"",
+                                          valueItem("descriptoz") + "\""),
+                                 attributesItem("descriptor"), attributesItem("descriptoz"));
+             },
+             key("FDTONLINEDATA", "NAME", valueItem("descriptor")),
+             "the DTM takes no device value 'descriptoz' (BSTR \"LINE 3 PRESSURE \")"},
+            {"a damaged attribute name in the device's values",
+             [&](const std::string& text) {
+                 const auto data = key("FDTONLINEDATA", "DATA", attributesItem("message"));
+                 return replaced(text, data + " = BSTR \"\\0Avai", data + " = BSTR \"\\0Avaj");
+             },
+             key("FDTONLINEDATA", "DATA", attributesItem("message")),
+             "the attributes of the variable 'message' are damaged: 'Avaj"},
+        });
     for (const auto& c : refused) {
         SCOPED_TRACE(c.edit);
         const auto content = resealed(saved, c.apply);
