@@ -65,6 +65,18 @@ platform::com::PropertyBag savedBy(FdtFrame& frame, const std::string& tag) {
     return bag;
 }
 
+/// The parameter document of the DTM under `tag` in `frame`, read against the frame's schemas.
+ParameterDocument parameterDocumentOf(FdtFrame& frame, const std::string& tag) {
+    const auto parameters = frame.dtmAs<platform::fdt::IDtmParameter>(tag);
+    if (!parameters)
+        throw ComError(platform::com::E_NOINTERFACE, "fdtframe", "the DTM offers no parameters");
+    const auto document = parameters->GetParameters(kParameterPath);
+    if (document.empty())
+        throw ComError(platform::com::E_FAIL, "fdtframe", "the DTM gave no parameter document");
+    frame.checkDocument("GetParameters", document);
+    return ParameterDocument(document);
+}
+
 /// The text of `bag` without the DTM's copy of the device's values (its online items), which
 /// every look at the device renews.
 std::string withoutDeviceCopy(const platform::com::PropertyBag& bag) {
@@ -193,6 +205,7 @@ bool DtmInstance::holdsWhole(const platform::com::PropertyBag& stored,
                              const std::vector<std::size_t>& lines, const std::string& origin,
                              bool deviceValues) {
     try {
+        checkStoredTypes(stored, lines, heldBy(withoutStoredValues(stored)), origin);
         const auto bag = held();
         checkInstanceHeld(stored, lines, bag, origin);
         if (deviceValues && !checkDeviceValuesHeld(stored, lines, bag, origin).empty())
@@ -209,6 +222,13 @@ platform::com::PropertyBag DtmInstance::held() {
 }
 
 platform::com::PropertyBag DtmInstance::heldBy(const platform::com::PropertyBag& stored) const {
+    platform::com::PropertyBag bag;
+    lookAtOther(stored, [&](FdtFrame& other) { bag = savedBy(other, m_tag); });
+    return bag;
+}
+
+void DtmInstance::lookAtOther(const platform::com::PropertyBag& stored,
+                              const std::function<void(FdtFrame&)>& look) const {
     // The user's instance keeps the time stamps it was loaded with: the other one is of no
     // concern to the user, who sees nothing of it.
     auto settings = m_frame->settings();
@@ -224,7 +244,7 @@ platform::com::PropertyBag DtmInstance::heldBy(const platform::com::PropertyBag&
         [&] { platform::com::ignoreErrors([&] { other->releaseInstance(m_tag); }); });
     // The DTM builds its copy of the device's values when the frame first reads its functions.
     loaded->GetFunctions(operationStateDocument("engineering"));
-    return savedBy(*other, m_tag);
+    look(*other);
 }
 
 bool DtmInstance::setCommunication(
@@ -496,14 +516,14 @@ std::vector<std::string> DtmInstance::variables() {
 }
 
 ParameterDocument DtmInstance::parameters() {
-    const auto parameters = m_frame->dtmAs<platform::fdt::IDtmParameter>(m_tag);
-    if (!parameters)
-        throw ComError(platform::com::E_NOINTERFACE, "fdtframe", "the DTM offers no parameters");
-    const auto document = parameters->GetParameters(kParameterPath);
-    if (document.empty())
-        throw ComError(platform::com::E_FAIL, "fdtframe", "the DTM gave no parameter document");
-    m_frame->checkDocument("GetParameters", document);
-    return ParameterDocument(document);
+    return parameterDocumentOf(*m_frame, m_tag);
+}
+
+ParameterDocument DtmInstance::defaultParameters() {
+    std::optional<ParameterDocument> document;
+    lookAtOther(withoutStoredValues(held()),
+                [&](FdtFrame& other) { document.emplace(parameterDocumentOf(other, m_tag)); });
+    return std::move(*document);
 }
 
 DtmInstance::ParameterAnswer DtmInstance::setParameters(const std::string& document, bool quiet) {

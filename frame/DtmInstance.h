@@ -143,6 +143,11 @@ public:
     /// The instance's parameter document (IDtmParameter::GetParameters), read against the
     /// frame's schemas. Raises ComError when the DTM gives none or one the frame cannot read.
     ParameterDocument parameters();
+    /// The parameter document of another instance of the DTM that holds none of this one's
+    /// values, each variable with its DD's default: it gives the data type of a variable whose
+    /// stored value this one's document shows only as display text (a value its type cannot be
+    /// written in). Raises ComError as parameters() does.
+    ParameterDocument defaultParameters();
     /// How the DTM answered a parameter document (setParameters()).
     struct ParameterAnswer {
         /// The DTM took the document.
@@ -203,6 +208,10 @@ private:
     /// What another instance of the DTM, loaded from `stored` in a frame of its own that shows
     /// nothing, would save right after it was loaded.
     platform::com::PropertyBag heldBy(const platform::com::PropertyBag& stored) const;
+    /// Runs `look` on another instance of the DTM, loaded from `stored` in a frame of its own
+    /// that shows nothing, once the frame has read its functions.
+    void lookAtOther(const platform::com::PropertyBag& stored,
+                     const std::function<void(FdtFrame&)>& look) const;
     /// Says that the command created or saved the file, once, when it did.
     void tellSaved();
 

@@ -106,9 +106,14 @@ std::vector<std::string_view> attributeFields(std::string_view text) {
     return fields;
 }
 
-/// The whole number `value` holds as an integer type; nullopt for any other value.
-std::optional<std::int64_t> wholeValue(const Variant& value) {
-    switch (value.vt()) {
+/// The kinds of value a variable's type tells apart: whole numbers of any size are one kind (the
+/// DTM keeps a whole number it read from the device in 32 bits, its default in the size of its
+/// DD type), floating-point numbers of either size another, texts a third; any other variant type
+/// is a kind of its own.
+enum class ValueKind { Whole, Real, Text, Other };
+
+ValueKind kindOf(platform::com::VarType type) {
+    switch (type) {
     case platform::com::VT_I1:
     case platform::com::VT_I2:
     case platform::com::VT_I4:
@@ -116,15 +121,25 @@ std::optional<std::int64_t> wholeValue(const Variant& value) {
     case platform::com::VT_UI1:
     case platform::com::VT_UI2:
     case platform::com::VT_UI4:
-        return value.toInt64();
-    case platform::com::VT_UI8: {
-        std::optional<std::int64_t> whole;
-        platform::com::ignoreErrors([&] { whole = value.toInt64(); });
-        return whole;
-    }
+    case platform::com::VT_UI8:
+        return ValueKind::Whole;
+    case platform::com::VT_R4:
+    case platform::com::VT_R8:
+        return ValueKind::Real;
+    case platform::com::VT_BSTR:
+        return ValueKind::Text;
     default:
-        return std::nullopt;
+        return ValueKind::Other;
     }
+}
+
+/// The whole number `value` holds as an integer type; nullopt for any other value.
+std::optional<std::int64_t> wholeValue(const Variant& value) {
+    // An unsigned 64-bit number above the largest signed one is none.
+    std::optional<std::int64_t> whole;
+    if (kindOf(value.vt()) == ValueKind::Whole)
+        platform::com::ignoreErrors([&] { whole = value.toInt64(); });
+    return whole;
 }
 
 /// A DD identifier: a letter or "_", then letters, digits and "_".
@@ -182,6 +197,8 @@ struct StoredItem {
     std::string dataKey;
     /// The data itself; Empty for an object.
     Variant value;
+    /// The data's variant type, VT_DISPATCH for an object.
+    platform::com::VarType type = platform::com::VT_EMPTY;
 };
 
 /// How the text form writes `value` ("I4 3", "BSTR \"x\""); an object by its class.
@@ -201,6 +218,10 @@ Variant plainValue(const PropertyBag& bag, std::string_view key) {
     return bag.objectClass(key) ? Variant() : bag.Read(key);
 }
 
+platform::com::VarType typeOf(const PropertyBag& bag, std::string_view key) {
+    return bag.objectClass(key) ? platform::com::VT_DISPATCH : bag.Read(key).vt();
+}
+
 /// The items of the list `list` of `bag`, in either of the DTM's layouts.
 std::vector<StoredItem> storedItems(const PropertyBag& bag, std::string_view list) {
     std::vector<StoredItem> items;
@@ -216,7 +237,7 @@ std::vector<StoredItem> storedItems(const PropertyBag& bag, std::string_view lis
             const auto dataKey = itemKey(list, "_DATA", i);
             if (bag.contains(nameKey) && bag.contains(dataKey))
                 items.push_back({name(bag, nameKey), typedText(bag, dataKey), nameKey, dataKey,
-                                 plainValue(bag, dataKey)});
+                                 plainValue(bag, dataKey), typeOf(bag, dataKey)});
         }
         return items;
     }
@@ -227,20 +248,66 @@ std::vector<StoredItem> storedItems(const PropertyBag& bag, std::string_view lis
             break;
         if (object->contains("DATA"))
             items.push_back({name(*object, "NAME"), typedText(*object, "DATA"), key, key,
-                             plainValue(*object, "DATA")});
+                             plainValue(*object, "DATA"), typeOf(*object, "DATA")});
     }
     return items;
-}
-
-/// What a value's text form holds after its type: "3" of "I4 3".
-std::string payloadOf(const std::string& typed) {
-    const auto blank = typed.find(' ');
-    return blank == std::string::npos ? std::string() : typed.substr(blank + 1);
 }
 
 /// The variables the DTM's channel sets from the address it connects with.
 bool isAddressVariable(std::string_view variable) {
     return variable == "polling_address" || variable == "tag" || variable == "longTag";
+}
+
+/// True when `held`, set by the DTM from an address item, names the address or tag `stored` names:
+/// the same text but for the blanks and NULs that fill a device's field, or the same number.
+bool sameAddress(const Variant& held, const Variant& stored) {
+    if (held.isText() && stored.isText()) {
+        const auto unfilled = [](std::string text) {
+            text.erase(text.find_last_not_of(std::string(" \0", 2)) + 1);
+            return text;
+        };
+        return unfilled(held.toString()) == unfilled(stored.toString());
+    }
+    const auto number = wholeValue(held);
+    return number && number == wholeValue(stored);
+}
+
+/// The type of `value` as the kinds tell types apart: the same for two values of one kind.
+platform::com::VarType kindType(const Variant& value) {
+    switch (kindOf(value.vt())) {
+    case ValueKind::Whole:
+        return platform::com::VT_I4;
+    case ValueKind::Real:
+        return platform::com::VT_R8;
+    default:
+        return value.vt();
+    }
+}
+
+std::string kindName(platform::com::VarType type) {
+    switch (kindOf(type)) {
+    case ValueKind::Whole:
+        return "a whole number";
+    case ValueKind::Real:
+        return "a floating-point number";
+    case ValueKind::Text:
+        return "a text";
+    case ValueKind::Other:
+        break;
+    }
+    return type == platform::com::VT_DISPATCH ? "an object"
+                                              : "a value of type " + std::to_string(type);
+}
+
+/// True for a value that stands for no value at all: the DTM's marks of an Empty or Null value,
+/// which any variable may hold.
+bool isNoValue(const Variant& value) {
+    if (value.isEmpty() || value.vt() == platform::com::VT_NULL)
+        return true;
+    if (!value.isText())
+        return false;
+    const auto text = value.toString();
+    return text == std::string("\0Empty", 6) || text == std::string("\0Null", 5);
 }
 
 /// A stored value as a message shows it: cut when long.
@@ -520,18 +587,18 @@ public:
 
     /// The offline data: every variable, as stored (see checkInstanceHeld()).
     void offline(const PropertyBag& held) {
-        std::unordered_map<std::string, std::string> taken;
+        std::unordered_map<std::string, StoredItem> taken;
         for (auto& item : storedItems(held, kOffline))
-            taken.emplace(std::move(item.name), std::move(item.data));
-        // The DTM connects with the address its address items hold, and sets the variables of
-        // the tag and the polling address (by their HART names, as it finds them) from them: a
-        // value they give is no value passed over. Any other variable that happens to hold the
-        // same value is checked like the rest.
+            taken.emplace(item.name, std::move(item));
         const auto items = storedItems(m_stored, kOffline);
-        std::set<std::string> addressValues;
+        // The DTM connects with the address its address items hold. When the variable of the
+        // tag or of the polling address (by their HART names, as it finds them) names another,
+        // it sets the variable from them and saves that: two stored copies of one address that
+        // disagree would lose one without a word, so the file is refused naming both.
+        std::vector<const StoredItem*> addressItems;
         for (const auto& item : items)
             if (item.name == "POLLADDRESS" || item.name == "TAGNAME")
-                addressValues.insert(payloadOf(item.data));
+                addressItems.push_back(&item);
         for (const auto& item : items) {
             // The address the DTM connects to is checked for its bounds (checkInstanceContent())
             // and is the DTM's to take or refuse; the synchronised flag is written anew with
@@ -548,20 +615,62 @@ public:
                           "' is no variable the DTM keeps of the device: the stored " +
                           (variable->attributes ? "attributes" : "value") +
                           " would be lost at the next save");
-            if (found->second == item.data ||
-                (!variable->attributes && isAddressVariable(variable->name) &&
-                 addressValues.contains(payloadOf(found->second))))
+            const auto& kept = found->second;
+            if (kept.data == item.data)
                 continue;
             if (variable->attributes)
                 fault(item.dataKey,
                       "the DTM does not take the stored attributes of the variable '" +
                           variable->name + "' (" + shownValue(item.data) + "): it holds " +
-                          shownValue(found->second) + " instead");
+                          shownValue(kept.data) + " instead");
+            const auto address = isAddressVariable(variable->name)
+                                     ? std::find_if(addressItems.begin(), addressItems.end(),
+                                                    [&](const StoredItem* a) {
+                                                        return sameAddress(kept.value, a->value);
+                                                    })
+                                     : addressItems.end();
+            // The same address but for the blanks that fill a field: no copy is lost.
+            if (address != addressItems.end() && sameAddress(kept.value, item.value))
+                continue;
+            if (address != addressItems.end())
+                fault(item.dataKey,
+                      "the stored value " + shownValue(item.data) + " of the variable '" +
+                          variable->name + "' disagrees with the stored " + (*address)->name + " " +
+                          shownValue((*address)->data) + " at line " +
+                          std::to_string(lineOf((*address)->dataKey)) +
+                          ", the copy the DTM connects with and sets the variable from when it "
+                          "loads: one of the two would be replaced without a word; make them "
+                          "agree");
             fault(item.dataKey, "the stored value " + shownValue(item.data) +
                                     " is none the variable '" + variable->name +
-                                    "' takes: the DTM holds " + shownValue(found->second) +
+                                    "' takes: the DTM holds " + shownValue(kept.data) +
                                     " instead, and would save that");
         }
+    }
+
+    /// Each value of both lists of the kind its variable holds (see checkStoredTypes()).
+    void types(const PropertyBag& defaults) {
+        std::unordered_map<std::string, platform::com::VarType> kinds;
+        for (const auto& item : storedItems(defaults, kOffline))
+            if (const auto variable = variableOfItem(item.name);
+                variable && !variable->attributes && !isNoValue(item.value))
+                kinds.emplace(variable->name, kindType(item.value));
+        for (const auto list : {kOffline, kOnline})
+            for (const auto& item : storedItems(m_stored, list)) {
+                const auto variable = variableOfItem(item.name);
+                if (!variable || variable->attributes || isHostItem(variable->name))
+                    continue;
+                const bool object = item.type == platform::com::VT_DISPATCH;
+                const auto kind = kinds.find(variable->name);
+                if ((!object && isNoValue(item.value)) || kind == kinds.end() ||
+                    (object ? item.type : kindType(item.value)) == kind->second)
+                    continue;
+                fault(item.dataKey, std::string("the stored ") +
+                                        (list == kOnline ? "device value " : "value ") +
+                                        shownValue(item.data) + " is " + kindName(item.type) +
+                                        ", of another type than the variable '" + variable->name +
+                                        "' holds (" + kindName(kind->second) + ")");
+            }
     }
 
     /// The DTM's copy of the device's values, each variable as stored but for the time stamp of
@@ -615,13 +724,16 @@ public:
     }
 
 private:
-    [[noreturn]] void fault(const std::string& key, const std::string& why) const {
-        std::size_t line = 0;
+    std::size_t lineOf(const std::string& key) const {
         for (std::size_t i = 0; i < m_names.size() && i < m_lines.size(); ++i)
             if (m_names[i] == key)
-                line = m_lines[i];
+                return m_lines[i];
+        return 0;
+    }
+
+    [[noreturn]] void fault(const std::string& key, const std::string& why) const {
         throw ComError(platform::com::E_FAIL, "fdtframe",
-                       m_origin + ", line " + std::to_string(line) + ": " + why);
+                       m_origin + ", line " + std::to_string(lineOf(key)) + ": " + why);
     }
 
     const PropertyBag& m_stored;
@@ -640,6 +752,18 @@ void checkInstanceContent(const PropertyBag& bag, const std::vector<std::size_t>
 void checkInstanceHeld(const PropertyBag& stored, const std::vector<std::size_t>& lines,
                        const PropertyBag& held, const std::string& origin) {
     HeldCheck(stored, lines, origin).offline(held);
+}
+
+void checkStoredTypes(const PropertyBag& stored, const std::vector<std::size_t>& lines,
+                      const PropertyBag& defaults, const std::string& origin) {
+    HeldCheck(stored, lines, origin).types(defaults);
+}
+
+PropertyBag withoutStoredValues(const PropertyBag& stored) {
+    PropertyBag bare;
+    if (stored.contains("DDCLASS") && !stored.objectClass("DDCLASS"))
+        bare.Write("DDCLASS", stored.Read("DDCLASS"));
+    return bare;
 }
 
 std::vector<std::string> checkDeviceValuesHeld(const PropertyBag& stored,

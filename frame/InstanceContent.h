@@ -34,13 +34,33 @@ void checkInstanceContent(const platform::com::PropertyBag& bag,
 /// Checks that the DTM took every variable `stored` holds, as it was stored: `held` is what the
 /// DTM saves right after it was loaded from `stored`. A variable its DD does not have, or whose
 /// stored value its type does not take, the DTM passes over when it loads and drops at its next
-/// save: the file is refused instead, naming the line of the item. Checks the offline data, the
+/// save: the file is refused instead, naming the line of the item. So is a tag or polling address
+/// variable that disagrees with the address item the DTM connects with (TAGNAME, POLLADDRESS),
+/// from which the DTM sets it, naming both lines. Checks the offline data, the
 /// user's own; the online data are the DTM's copy of the device's values, which it drops once
 /// they are too old (checkDeviceValuesHeld()). `lines` and `origin` as checkInstanceContent()
 /// takes them; raises ComError E_FAIL "ORIGIN, line N: REASON".
 void checkInstanceHeld(const platform::com::PropertyBag& stored,
                        const std::vector<std::size_t>& lines,
                        const platform::com::PropertyBag& held, const std::string& origin);
+
+/// Checks that each value `stored` holds, of the offline data and of the DTM's copy of the
+/// device's values, is of the kind of value its variable holds: `defaults` is what the DTM saves
+/// right after it was loaded from withoutStoredValues() of `stored`, each variable with its DD's
+/// default. The DTM takes a stored value as it stands, whatever its type, and saves it so: a
+/// number for a text, a text for a date or a fraction for a whole number would pass from file to
+/// file, or be replaced without a word where the DTM sets the variable itself. Whole numbers of
+/// any size are one kind, floating-point numbers of either size another; the marks of an Empty or
+/// Null value fit any variable, and a variable without a default, or one of the DTM's own items,
+/// is not checked. `lines` and `origin` as checkInstanceContent() takes them; raises ComError
+/// E_FAIL "ORIGIN, line N: REASON".
+void checkStoredTypes(const platform::com::PropertyBag& stored,
+                      const std::vector<std::size_t>& lines,
+                      const platform::com::PropertyBag& defaults, const std::string& origin);
+
+/// `stored` without any value: only its DD class, so that a DTM loaded from it holds the defaults
+/// of the same DD.
+platform::com::PropertyBag withoutStoredValues(const platform::com::PropertyBag& stored);
 
 /// Checks the DTM's copy of the device's values in `stored` against what the DTM saves right
 /// after it was loaded from it (`held`), as checkInstanceHeld() checks the offline data: each

@@ -22,13 +22,19 @@ using namespace std::chrono_literals;
 
 int run(CommandContext& context);
 
+/// The DTM's functions without a user interface.
+constexpr std::int32_t kReconnect = -1;
+constexpr std::int32_t kRefresh = -2;
+
 const FrameCommand kInvoke{
     "invoke", "start a function of the DTM that has no user interface",
     "usage: fdtframe invoke FUNCTION-ID\n"
     "  Connects the DTM instance (the one kept in --instance FILE, which must exist and stays\n"
     "  as it is, or a new one) to the simulated device and has it start the function\n"
     "  (IDtm::InvokeFunctionRequest), which must be one the DTM lists without a user interface\n"
-    "  (see `functions --online`: -1 reconnect, -2 refresh); waits for its end.\n"
+    "  (see `functions --online`), or one of its own two that have none: -1 reconnect (it\n"
+    "  disconnects and connects again; the list offers it only while the DTM has no device)\n"
+    "  and -2 refresh; waits for its end.\n"
     "output: every call the DTM made on the frame meanwhile, one a line\n"
     "exit codes: 0 the function ran; 1 the DTM does not list it, it has a user interface, or it\n"
     "  failed; 2 usage\n",
@@ -50,25 +56,30 @@ int run(CommandContext& context) {
     if (!dtm.open(std::make_shared<HartChannel>(context.device)) || !dtm.connect())
         return dtm.finish(kExitFailed);
     // A function the DTM does not list is no function it offers; one with a user interface is
-    // opened by a frame as the DTM's control, not started.
-    try {
-        const auto functions =
-            listedFunctions(dtm.dtm()->GetFunctions(operationStateDocument("engineering")));
-        const auto listed = std::find_if(functions.begin(), functions.end(),
-                                         [&](const auto& function) { return function.id == id; });
-        if (listed == functions.end()) {
-            dtm.report("the DTM lists no function " + std::to_string(id));
+    // opened by a frame as the DTM's control, not started. Reconnect and refresh are the DTM's
+    // own, which it runs whenever it has its online set: its list offers only the one that fits
+    // the connection, but a frame may ask for the other (a reconnect of a device it has).
+    if (id != kReconnect && id != kRefresh) {
+        try {
+            const auto functions =
+                listedFunctions(dtm.dtm()->GetFunctions(operationStateDocument("engineering")));
+            const auto listed =
+                std::find_if(functions.begin(), functions.end(),
+                             [&](const auto& function) { return function.id == id; });
+            if (listed == functions.end()) {
+                dtm.report("the DTM lists no function " + std::to_string(id));
+                return dtm.finish(kExitFailed);
+            }
+            if (listed->hasGui) {
+                dtm.report("function " + std::to_string(id) + " (" + listed->name +
+                           ") has a user interface: a frame opens it as the DTM's control; invoke "
+                           "starts only functions without one");
+                return dtm.finish(kExitFailed);
+            }
+        } catch (const platform::com::ComError& error) {
+            dtm.report(error.description());
             return dtm.finish(kExitFailed);
         }
-        if (listed->hasGui) {
-            dtm.report("function " + std::to_string(id) + " (" + listed->name +
-                       ") has a user interface: a frame opens it as the DTM's control; invoke "
-                       "starts only functions without one");
-            return dtm.finish(kExitFailed);
-        }
-    } catch (const platform::com::ComError& error) {
-        dtm.report(error.description());
-        return dtm.finish(kExitFailed);
     }
     frame->log().clear();
 

@@ -124,13 +124,15 @@ const FrameCommand kMonitor{
     "  Connects the DTM instance (the one kept in --instance FILE, which must exist and stays as\n"
     "  it is, or a new one) to the simulated device and asks it every second for the\n"
     "  documentation of its observe function, in which it shows the process values it reads\n"
-    "  from the device. Shows the values labelled LABEL... (in any case), or all of them.\n"
+    "  from the device. Shows the values labelled LABEL... (the labels it shows, such as\n"
+    "  'Loop current', in any case; not the parameters' names), or all of them.\n"
     "options:\n"
     "  --seconds N  stop after N seconds (a whole number from 1 on); without it the command\n"
     "               runs until it is interrupted (Ctrl-C)\n"
     "output: a line each time a value changes: LABEL = VALUE UNIT, or LABEL: not read\n"
     "exit codes: 0 after the run; 1 the DTM did not connect or documents no observe function;\n"
-    "  2 usage, or a LABEL the DTM does not show (with the nearest ones it does)\n",
+    "  2 usage, or a LABEL the DTM does not show (with the nearest ones it does, or all of\n"
+    "  them when none is near)\n",
     run};
 
 int run(CommandContext& context) {
@@ -216,8 +218,14 @@ int monitorValues(CommandContext& context, const std::vector<std::string>& label
                 if (std::none_of(known.begin(), known.end(), [&](const auto& name) {
                         return platform::com::equalsIgnoringCase(name, label);
                     })) {
-                    dtm.report("the DTM shows no value labelled '" + label + "'" +
-                               didYouMean(label, known));
+                    // A parameter's name is no label: the labels it does show tell what to type.
+                    auto hint = didYouMean(label, known);
+                    if (hint.empty() && !known.empty()) {
+                        hint = " (it shows ";
+                        for (const auto& name : known)
+                            hint += name + (&name == &known.back() ? ")" : ", ");
+                    }
+                    dtm.report("the DTM shows no value labelled '" + label + "'" + hint);
                     return dtm.finish(kExitUsage);
                 }
             checked = true;

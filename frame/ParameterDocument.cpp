@@ -8,12 +8,13 @@
 #include "platform/com/CaseFold.h"
 #include "platform/com/ComError.h"
 #include "platform/hart/ByteBuffer.h"
+#include "platform/hart/HartDate.h"
+#include "platform/hart/HostItems.h"
 #include "platform/win/Utf8.h"
 #include "platform/xml/SourceCheck.h"
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -241,19 +242,6 @@ const std::pair<std::int64_t, std::string>& entryFor(const DocumentVariable& var
            entryNames(variable) + ")");
 }
 
-bool isCalendarDate(std::string_view text) {
-    int year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    char tail = 0;
-    if (text.size() != 10 ||
-        std::sscanf(std::string(text).c_str(), "%4d-%2u-%2u%c", &year, &month, &day, &tail) != 3)
-        return false;
-    return std::chrono::year_month_day(std::chrono::year(year), std::chrono::month(month),
-                                       std::chrono::day(day))
-        .ok();
-}
-
 /// Replaces the content of `parent` by a copy of each of `nodes`.
 void replaceChildren(pugi::xml_node parent, const std::vector<pugi::xml_node>& nodes) {
     while (parent.first_child())
@@ -292,7 +280,7 @@ void writeValue(pugi::xml_node element, const DocumentVariable& variable, std::s
             node.append_attribute("string");
         node.attribute("string").set_value(value.c_str());
     } else if (type == "date") {
-        if (!isCalendarDate(trimmed(text)))
+        if (!platform::hart::calendarDayOfText(trimmed(text)))
             refuse(inQuotes(text) + " is no date (yyyy-mm-dd) for " + inQuotes(variable.name));
         // A HART date keeps the year as its distance from 1900 in one byte.
         const auto year = trimmed(text).substr(0, 4);
@@ -359,14 +347,32 @@ ParameterDocument::ParameterDocument(const std::string& text) {
     if (!m_document.load_string(text.c_str()))
         throw ComError(platform::com::E_FAIL, kSource, "the parameter document is no XML");
     const auto root = m_document.document_element();
-    const auto device = child(root, "DtmDevice");
-    if (localName(root.name()) != "FDT" || !device)
+    if (localName(root.name()) != "FDT" || !child(root, "DtmDevice"))
         throw ComError(platform::com::E_FAIL, kSource,
                        "the parameter document describes no DtmDevice");
-    std::vector<pugi::xml_node> elements;
-    collect(child(device, "ExportedVariables"), "DtmVariable", elements);
-    for (const auto& element : elements)
+    for (const auto& element : elements())
         m_variables.push_back(readVariable(element));
+}
+
+std::vector<pugi::xml_node> ParameterDocument::elements() const {
+    std::vector<pugi::xml_node> found;
+    collect(child(child(m_document.document_element(), "DtmDevice"), "ExportedVariables"),
+            "DtmVariable", found);
+    return found;
+}
+
+void ParameterDocument::takeValueForm(const ParameterDocument& other, std::string_view name) {
+    const auto* variable = find(name);
+    const auto* form = other.find(name);
+    if (!variable || !variable->dataType.empty() || !form || form->dataType.empty())
+        return;
+    const auto position = [](const ParameterDocument& document, const DocumentVariable* found) {
+        return static_cast<std::size_t>(found - document.m_variables.data());
+    };
+    const auto variant = child(child(other.elements()[position(other, form)], "Value"), "Variant");
+    const auto element = elements()[position(*this, variable)];
+    replaceChildren(child(element, "Value"), {variant});
+    m_variables[position(*this, variable)] = readVariable(element);
 }
 
 const DocumentVariable* ParameterDocument::find(std::string_view name) const {
@@ -479,7 +485,8 @@ std::string currentParameterForm(const std::string& text) {
 }
 
 bool isHostItem(std::string_view name) {
-    return name.starts_with("__TSY__") || name.find("TSYsingleStorage_") != std::string_view::npos;
+    return name.starts_with(platform::hart::kHostPrefix) ||
+           name.find("TSYsingleStorage_") != std::string_view::npos;
 }
 
 } // namespace frame

@@ -63,7 +63,17 @@ public:
     /// a value its type or range cannot take, or a type a command line cannot enter.
     std::string changed(const std::vector<std::pair<std::string, std::string>>& values) const;
 
+    /// Gives the variable `name`, which this document shows only as display text (its stored
+    /// value is none its type can be written in, as a date no calendar has), the value form
+    /// `other` gives the same variable: its data type, its entries and a value of that type,
+    /// which changed() then replaces. Nothing changes when either document lacks the variable or
+    /// `other` shows it as display text too.
+    void takeValueForm(const ParameterDocument& other, std::string_view name);
+
 private:
+    /// The element of each variable, in the order of m_variables.
+    std::vector<pugi::xml_node> elements() const;
+
     pugi::xml_document m_document;
     std::vector<DocumentVariable> m_variables;
 };
@@ -83,7 +93,7 @@ std::string readParameterDocument(const std::filesystem::path& path);
 std::string currentParameterForm(const std::string& text);
 
 /// True for the DTM's own items, which it keeps beside the device's parameters: the names it
-/// reserves start with "__TSY__" or hold "TSYsingleStorage_".
+/// reserves start with the host prefix (platform::hart::kHostPrefix) or hold "TSYsingleStorage_".
 bool isHostItem(std::string_view name);
 
 } // namespace frame

@@ -74,7 +74,12 @@ void applyEdits(DtmInstance& dtm, const std::vector<ParameterEdit>& edits) {
 }
 
 void applyEdit(DtmInstance& dtm, const ParameterEdit& edit) {
-    const auto document = dtm.parameters();
+    auto document = dtm.parameters();
+    // A stored value its type cannot be written in (a date no calendar has) comes as display
+    // text only: the edit that mends it takes its type from the DD's default.
+    if (const auto* variable = document.find(edit.name);
+        variable && variable->writable && variable->dataType.empty())
+        document.takeValueForm(dtm.defaultParameters(), edit.name);
     const auto answer = dtm.setParameters(editedDocument(document, {edit}));
     if (answer.taken)
         return;

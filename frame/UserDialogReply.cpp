@@ -3,6 +3,7 @@
 #include "frame/FdtXml.h"
 
 #include "platform/com/ComError.h"
+#include "platform/hart/HartDate.h"
 #include "platform/xml/Document.h"
 
 #include <pugixml.hpp>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -194,23 +194,6 @@ std::string_view trimmedAnswer(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-bool isCalendarDate(std::string_view text) {
-    int year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    const auto digits = [&](std::size_t at, std::size_t count, auto& value) {
-        const auto [end, error] =
-            std::from_chars(text.data() + at, text.data() + at + count, value);
-        return error == std::errc() && end == text.data() + at + count;
-    };
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !digits(0, 4, year) ||
-        !digits(5, 2, month) || !digits(8, 2, day))
-        return false;
-    return std::chrono::year_month_day(std::chrono::year(year), std::chrono::month(month),
-                                       std::chrono::day(day))
-        .ok();
-}
-
 /// The value the fdt:Variant `variant` offers, as the user would enter it; nullopt when it offers
 /// none.
 std::optional<std::string> offeredValue(pugi::xml_node variant) {
@@ -273,7 +256,7 @@ std::optional<std::string> inputProblem(pugi::xml_node variant, std::string_view
         }
         return std::nullopt;
     }
-    if (type == "date" && !isCalendarDate(input))
+    if (type == "date" && !platform::hart::calendarDayOfText(input))
         return "'" + std::string(input) + "' is no date (yyyy-mm-dd)";
     return std::nullopt;
 }

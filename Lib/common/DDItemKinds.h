@@ -2,6 +2,7 @@
 
 #include "platform/hart/DDDataItem.h"
 #include "platform/hart/DDMenuItem.h"
+#include "platform/hart/HostItems.h"
 #include "platform/hart/WorkerDBEntry.h"
 
 #include <optional>
@@ -9,8 +10,7 @@
 
 namespace lib {
 
-/// The prefix of the DTM's own host items beside the DD's.
-inline constexpr std::string_view kHostPrefix = "__TSY__";
+using platform::hart::kHostPrefix;
 
 /// A data item of a command that names a variable (not a constant).
 inline bool isVariableItem(const platform::hart::DDDataItem& item) noexcept {

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 namespace lib {
 
@@ -140,13 +139,12 @@ std::optional<std::int32_t> PackedDateOfSerial(double serial) {
 }
 
 std::optional<std::int32_t> PackedDateOfText(const std::string& text) {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) != 3)
+    const auto day = platform::hart::calendarDayOfText(text);
+    if (!day)
         return std::nullopt;
-    const auto date = platform::hart::HartDate::of(year, month, day);
+    const auto date = platform::hart::HartDate::of(static_cast<int>(day->year()),
+                                                   static_cast<int>(unsigned(day->month())),
+                                                   static_cast<int>(unsigned(day->day())));
     if (!date)
         return std::nullopt;
     return date->packed();

@@ -1,5 +1,6 @@
 #include "Lib/fdtxml/clsParameters.h"
 
+#include "Lib/common/DDItemKinds.h"
 #include "Lib/common/FDT12Utils.h"
 #include "Lib/common/FileUtil.h"
 #include "Lib/common/RegUtil.h"
@@ -563,7 +564,7 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         const std::string name = nameValue.toString();
         const auto entry = database->ReadObject(variableRef(name));
         if (!entry || entry->ObjectDefinition().Kind() != DDObjectKind::Variable) {
-            if (name.rfind("__TSY_", 0) == 0)
+            if (name.starts_with(kHostPrefix))
                 continue;
             import.undefined = name;
             return;

@@ -952,7 +952,7 @@ void CHARTKernel::WriteVariable(const DDObjectRef& Requested, const Variant& Val
     const bool local = variable->IsClass(platform::hart::DDVariableClass::Local);
     const bool writable = variable->HasHandling(platform::hart::DDHandling::Write);
     const bool accepted = variable->CheckValue(Val);
-    const bool hostVariable = Def.Name().rfind("__TSY__", 0) == 0;
+    const bool hostVariable = Def.Name().starts_with(kHostPrefix);
 
     const auto takeValue = [&] {
         variable->SetValue(Val);

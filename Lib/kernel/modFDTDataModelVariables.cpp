@@ -3,6 +3,7 @@
 #include "Lib/kernel/modFDTDataModel.h"
 
 #include "Lib/common/API32Helpers.h"
+#include "Lib/common/DDItemKinds.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "platform/fdt/ProtocolIds.h"
 #include "platform/hart/DDEnumList.h"
@@ -256,7 +257,7 @@ constexpr auto kNames = [] {
 const HostVariableDef* findDef(std::string_view name) noexcept {
     // Every DD variable passes through here on each computation; nearly all of them are the
     // device's own, which the common prefix turns away at once.
-    if (!name.starts_with("__TSY__"))
+    if (!name.starts_with(kHostPrefix))
         return nullptr;
     const auto* found =
         std::find_if(std::begin(kHostVariables), std::end(kHostVariables),

@@ -55,4 +55,28 @@ double HartDate::serial() const {
     return platform::com::dateSerial(year, month, day);
 }
 
+std::optional<std::chrono::year_month_day> calendarDayOfText(std::string_view text) noexcept {
+    const auto digits = [&](std::size_t at, std::size_t count) -> std::optional<unsigned> {
+        unsigned value = 0;
+        for (const char c : text.substr(at, count)) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            value = value * 10 + static_cast<unsigned>(c - '0');
+        }
+        return value;
+    };
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    const auto year = digits(0, 4);
+    const auto month = digits(5, 2);
+    const auto day = digits(8, 2);
+    if (!year || !month || !day)
+        return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(*year)),
+                                           std::chrono::month(*month), std::chrono::day(*day)};
+    if (!date.ok())
+        return std::nullopt;
+    return date;
+}
+
 } // namespace platform::hart

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace platform::hart {
 
@@ -39,6 +41,12 @@ struct HartDate {
     /// The automation date serial of the day at midnight.
     double serial() const;
 };
+
+/// The day a text "yyyy-mm-dd" names, the one way every part of the system reads a date typed or
+/// written as text: four digits, "-", two digits, "-", two digits and nothing else (no sign, no
+/// blank, no digit more or less); nullopt for any other text and for a day the calendar does not
+/// have. Any year of four digits is read: whether a HART date holds it is of()'s to say.
+std::optional<std::chrono::year_month_day> calendarDayOfText(std::string_view text) noexcept;
 
 /// Whether `packed` holds a HART date.
 inline bool isHartDate(std::int64_t packed) noexcept {

@@ -71,6 +71,14 @@ TEST_F(FunctionsCommandTest, InvokePrintsWhatTheFrameWasAsked) {
     EXPECT_THAT(out.str(), HasSubstr("[DTM-1] IDtmEvents.OnInvokedFunctionFinished(\""));
     EXPECT_THAT(out.str(), HasSubstr("\", true)\n"));
 
+    // The list of a connected DTM offers refresh, not reconnect; a frame may ask for a
+    // reconnect all the same, and the DTM disconnects and connects again.
+    ASSERT_EQ(tool({"invoke", "-1"}), 0) << err.str();
+    const auto disconnect = out.str().find("IFdtCommunication.DisconnectRequest(");
+    EXPECT_NE(disconnect, std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("IFdtCommunication.ConnectRequest(", disconnect), std::string::npos);
+    EXPECT_THAT(out.str(), HasSubstr("\", true)\n"));
+
     EXPECT_EQ(tool({"invoke", "99999"}), 1);
     EXPECT_THAT(err.str(), HasSubstr("fdtframe invoke: the DTM lists no function 99999"));
     EXPECT_THAT(out.str(), Not(HasSubstr("OpenActiveXControlRequest")));

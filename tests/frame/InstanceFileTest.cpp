@@ -2,6 +2,7 @@
 // offline, downloaded, uploaded into, exported and imported.
 #include "frame/Commands.h"
 
+#include "devices/sim/HartDate.h"
 #include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
 #include "frame/InstanceFile.h"
@@ -461,7 +462,7 @@ TEST_F(InstanceFileTest, ADamagedFileIsRefusedWithItsLineAndReasonAndNeverSavedO
          "line " + std::to_string(lineOf(old, "TSY\xE2\x80\xA0pv_damping\"")) +
              ": 'pv_dampinx' is no variable the DTM keeps of the device: the stored value would "
              "be lost at the next save"},
-        // Its type takes no text: the DTM would keep the variable's default instead.
+        // Its type takes no text.
         {"a text stored for a 4-byte integer",
          [](auto& text) {
              const auto index = itemIndex(text, "TSY\xE2\x80\xA0"
@@ -475,8 +476,8 @@ TEST_F(InstanceFileTest, ADamagedFileIsRefusedWithItsLineAndReasonAndNeverSavedO
                                             itemIndex(old, "TSY\xE2\x80\xA0"
                                                            "final_assembly_number") +
                                             "\"")) +
-             ": the stored value BSTR \"abc\" is none the variable 'final_assembly_number' "
-             "takes"},
+             ": the stored value BSTR \"abc\" is a text, of another type than the variable "
+             "'final_assembly_number' holds (a whole number)"},
         {"one bit of the checksum line's mark",
          [](auto& text) {
              return text.starts_with("# fdtframe instance")
@@ -774,11 +775,14 @@ TEST_F(InstanceFileTest, ValuesNoDeviceCanHoldAreRefusedInEveryPathWithTheirCaus
     EXPECT_EQ(line.device().state().finalAssemblyNumber, device.finalAssemblyNumber);
     EXPECT_EQ(testsupport::fileNames(folder), std::vector<std::string>{"pt.dtm"});
 
-    // A stored tag the DTM refuses is no fault of an edit; an edit of the tag mends it.
+    // A stored tag the DTM refuses is no fault of an edit; an edit of the tag mends it. The
+    // DTM's copy it connects with and the variable's hold it alike.
+    const auto tagIndex = itemIndex(content, valueItem("tag"));
     const auto tagged = testsupport::writeFile(
         folder / "tagged.dtm",
         frame::InstanceFile::textOf(platform::com::PropertyBag::fromText(withLineEnd(
-            withoutFirstLine(content), "\"FDTDATA_DATA2\" = BSTR ", "\"ABCDEFGHIJKL\""))));
+            withLineEnd(withoutFirstLine(content), "\"FDTDATA_DATA2\" = BSTR ", "\"ABCDEFGHIJKL\""),
+            "\"FDTDATA_DATA" + tagIndex + "\" = BSTR ", "\"ABCDEFGHIJKL\""))));
     const auto stored = frame::readWholeFile(tagged);
     const auto refused = run(tagged, {"set", "pv_damping=2"});
     EXPECT_EQ(refused.exitCode, 1);
@@ -789,10 +793,12 @@ TEST_F(InstanceFileTest, ValuesNoDeviceCanHoldAreRefusedInEveryPathWithTheirCaus
 }
 
 /// Every stored value, of the offline data and of the DTM's copy of the device's values alike,
-/// is checked as its variable's type demands: a name no variable has, or a value of a kind its
-/// variable does not hold, is refused when the file is loaded (the DTM would drop it at the next
-/// save); a value the variable's type refuses loads, so that `set` can mend it, and is named by
-/// `verify` and refused by `download` before any request reaches the device.
+/// is checked as its variable's type demands: a name no variable has, a value of another type
+/// than its variable's whatever its type code says, or a copy of the address that disagrees with
+/// the other, is refused when the file is loaded, with its line (the DTM would drop or replace
+/// it without a word); a value of the right type that the variable cannot take loads, so that
+/// `set` can mend it, and is named by `verify` and refused by `download` before any request
+/// reaches the device.
 TEST_F(InstanceFileTest, EveryStoredValueIsCheckedAsItsVariablesTypeDemands) {
     const auto file = uploadedInstance("pt.dtm");
     const auto saved = frame::readWholeFile(file);
@@ -801,57 +807,117 @@ TEST_F(InstanceFileTest, EveryStoredValueIsCheckedAsItsVariablesTypeDemands) {
     line.clock().advance(std::chrono::hours(1));
     ASSERT_EQ(run(file, {"parameters"}).exitCode, 0);
     using Edit = std::function<std::string(const std::string&)>;
-    // A variable's value item made a number, with the type code to match.
-    const auto number = [&](const std::string& list, const std::string& variable) -> Edit {
+    // The item `name` given another value, with the type code to match.
+    const auto withItem = [&](const std::string& list, const std::string& name, int code,
+                              const std::string& value) -> Edit {
         return [=](const std::string& text) {
-            const auto index = indexIn(text, list, valueItem(variable));
-            return withLineEnd(withLineEnd(text, "\"" + list + "_TYPE" + index + "\" = ", "I4 5"),
-                               "\"" + list + "_DATA" + index + "\" = ", "R8 1.5");
+            const auto index = indexIn(text, list, name);
+            return withLineEnd(withLineEnd(text, "\"" + list + "_TYPE" + index + "\" = ",
+                                           "I4 " + std::to_string(code)),
+                               "\"" + list + "_DATA" + index + "\" = ", value);
         };
     };
     const auto key = [&](const std::string& list, const std::string& part,
                          const std::string& item) {
         return "\"" + list + "_" + part + indexIn(saved, list, item) + "\"";
     };
-    const struct {
-        const char* edit;
+    struct Refused {
+        std::string edit;
         Edit apply;
         std::string key;
         std::string reason;
-    } refused[] = {
-        {"a text stored as a number, with its type code", number("FDTDATA", "descriptor"),
-         key("FDTDATA", "DATA", valueItem("descriptor")),
-         "the stored value R8 1.5 is none the variable 'descriptor' takes"},
-        {"the same in the device's values", number("FDTONLINEDATA", "descriptor"),
-         key("FDTONLINEDATA", "DATA", valueItem("descriptor")),
-         "the stored device value R8 1.5 is none the variable 'descriptor' takes"},
-        {"a device value renamed with its attributes",
-         [](const std::string& text) {
-             const auto at = text.find("\"FDTONLINEDATA_COUNT\"");
-             return text.substr(0, at) +
-                    replaced(replaced(text.substr(at), valueItem("descriptor") + "\"",
-                                      valueItem("descriptoz") + "\""),
-                             attributesItem("descriptor"), attributesItem("descriptoz"));
-         },
-         key("FDTONLINEDATA", "NAME", valueItem("descriptor")),
-         "the DTM takes no device value 'descriptoz' (BSTR \"LINE 3 PRESSURE \")"},
-        {"a damaged attribute name in the device's values",
-         [&](const std::string& text) {
-             const auto data = key("FDTONLINEDATA", "DATA", attributesItem("message"));
-             return replaced(text, data + " = BSTR \"\\0Avai", data + " = BSTR \"\\0Avaj");
-         },
-         key("FDTONLINEDATA", "DATA", attributesItem("message")),
-         "the attributes of the variable 'message' are damaged: 'Avaj"},
     };
+    std::vector<Refused> refused;
+    // A value of another type than its variable's, with the type code to match.
+    const char* const whole = "a whole number";
+    const char* const real = "a floating-point number";
+    const char* const text = "a text";
+    const struct {
+        const char* list;
+        const char* variable;
+        int code;
+        const char* stored;
+        /// The stored value as the message shows it.
+        const char* shown;
+        const char* kind;
+        const char* variableKind;
+    } retyped[] = {
+        {"FDTDATA", "descriptor", 5, "R8 1.5", "R8 1.5", real, text},
+        {"FDTONLINEDATA", "descriptor", 5, "R8 1.5", "R8 1.5", real, text},
+        {"FDTDATA", "tag", 3, "I4 1", "I4 1", whole, text},
+        {"FDTDATA", "date", 8, "BSTR \"2024-02-28\"", "BSTR \"2024-02-28\"", text, whole},
+        {"FDTDATA", "final_assembly_number", 5, "R8 1e30", "R8 1e+30", real, whole},
+        {"FDTDATA", "final_assembly_number", 5, "R8 0.5", "R8 0.5", real, whole},
+        {"FDTDATA", "pv_damping", 3, "I4 1", "I4 1", whole, real},
+        {"FDTDATA", "pv_damping", 8, "BSTR \"1.5\"", "BSTR \"1.5\"", text, real},
+        {"FDTDATA", "pressure_unit", 4, "R4 12.5", "R4 12.5", real, whole},
+    };
+    for (const auto& r : retyped) {
+        const std::string list = r.list;
+        refused.push_back({list + " " + r.variable + " = " + r.stored,
+                           withItem(list, valueItem(r.variable), r.code, r.stored),
+                           key(list, "DATA", valueItem(r.variable)),
+                           std::string("the stored ") +
+                               (list == "FDTONLINEDATA" ? "device value " : "value ") + r.shown +
+                               " is " + r.kind + ", of another type than the variable '" +
+                               r.variable + "' holds (" + r.variableKind + ")"});
+    }
+    refused.insert(
+        refused.end(),
+        {
+            // The DTM connects with its address items, and sets the variables from them.
+            {"the tag variable unlike the tag the DTM connects with",
+             withItem("FDTDATA", valueItem("tag"), 8, "BSTR \"PT-999  \""),
+             key("FDTDATA", "DATA", valueItem("tag")),
+             "the stored value BSTR \"PT-999  \" of the variable 'tag' disagrees with the stored "
+             "TAGNAME BSTR \"PT-101  \" at line " +
+                 std::to_string(lineOf(saved, key("FDTDATA", "DATA", "TAGNAME"))) +
+                 ", the copy the DTM connects with"},
+            {"the tag it connects with unlike the variable",
+             withItem("FDTDATA", "TAGNAME", 8, "BSTR \"PT-999\""),
+             key("FDTDATA", "DATA", valueItem("tag")),
+             "the stored value BSTR \"PT-101  \" of the variable 'tag' disagrees with the stored "
+             "TAGNAME BSTR \"PT-999\""},
+            {"the polling address variable unlike the address the DTM connects with",
+             withItem("FDTDATA", valueItem("polling_address"), 3, "I4 5"),
+             key("FDTDATA", "DATA", valueItem("polling_address")),
+             "the stored value I4 5 of the variable 'polling_address' disagrees with the stored "
+             "POLLADDRESS I4 0 at line " +
+                 std::to_string(lineOf(saved, key("FDTDATA", "DATA", "POLLADDRESS")))},
+            {"a device value renamed with its attributes",
+             [](const std::string& text) {
+                 const auto at = text.find("\"FDTONLINEDATA_COUNT\"");
+                 return text.substr(0, at) +
+                        replaced(replaced(text.substr(at), valueItem("descriptor") + "\"",
+                                          valueItem("descriptoz") + "\""),
+                                 attributesItem("descriptor"), attributesItem("descriptoz"));
+             },
+             key("FDTONLINEDATA", "NAME", valueItem("descriptor")),
+             "the DTM takes no device value 'descriptoz' (BSTR \"LINE 3 PRESSURE \")"},
+            {"a damaged attribute name in the device's values",
+             [&](const std::string& text) {
+                 const auto data = key("FDTONLINEDATA", "DATA", attributesItem("message"));
+                 return replaced(text, data + " = BSTR \"\\0Avai", data + " = BSTR \"\\0Avaj");
+             },
+             key("FDTONLINEDATA", "DATA", attributesItem("message")),
+             "the attributes of the variable 'message' are damaged: 'Avaj"},
+        });
     for (const auto& c : refused) {
         SCOPED_TRACE(c.edit);
         const auto content = resealed(saved, c.apply);
         const auto damaged = testsupport::writeFile(folder / "damaged.dtm", content);
-        expectRefused(damaged, {{"parameters"}},
+        line.device().clearLog();
+        expectRefused(damaged, {{"parameters"}, {"download"}},
                       damaged.string() + ", line " + std::to_string(lineOf(content, c.key)) + ": " +
                           c.reason);
+        EXPECT_TRUE(line.device().requestLog().empty()) << "nothing reached the device";
         std::filesystem::remove(damaged);
     }
+    // Copies that differ only in the blanks that fill a device's field name one tag.
+    const auto unfilled = testsupport::writeFile(
+        folder / "unfilled.dtm",
+        resealed(saved, withItem("FDTDATA", "TAGNAME", 8, "BSTR \"PT-101\"")));
+    EXPECT_EQ(run(unfilled, {"parameters"}).exitCode, 0);
 
     const struct {
         const char* edit;
@@ -888,6 +954,23 @@ TEST_F(InstanceFileTest, EveryStoredValueIsCheckedAsItsVariablesTypeDemands) {
         EXPECT_EQ(downloaded.exitCode, 0) << downloaded.err;
         std::filesystem::remove(stored);
     }
+
+    // A date no calendar has (31 February) is stored in the type of a date: the file loads, the
+    // document shows it as display text only, and `set` mends it all the same.
+    const auto impossible = testsupport::writeFile(
+        folder / "date.dtm",
+        resealed(saved, withItem("FDTDATA", valueItem("date"), 3,
+                                 "I4 " + std::to_string(31 * 65536 + 2 * 256 + 124))));
+    const auto named = run(impossible, {"verify"});
+    EXPECT_EQ(named.exitCode, 1);
+    EXPECT_THAT(named.out, HasSubstr("Variable : date - HAS INVALID VALUE"));
+    const auto mended = run(impossible, {"set", "date=2024-02-28"});
+    ASSERT_EQ(mended.exitCode, 0) << mended.err;
+    EXPECT_EQ(mended.out, "date = 2024-02-28\n");
+    EXPECT_EQ(run(impossible, {"verify"}).exitCode, 0);
+    const auto downloaded = run(impossible, {"download"});
+    EXPECT_EQ(downloaded.exitCode, 0) << downloaded.err;
+    EXPECT_EQ(line.device().state().date, (devices::sim::HartDate{28, 2, 124}));
 }
 
 /// A command that exits with a failure leaves the instance file as it was: here the DTM takes
@@ -1018,7 +1101,7 @@ TEST_F(InstanceFileTest, AChangedValueUnderAChecksumThatNoLongerMatchesIsRefused
     EXPECT_EQ(verified.out, "");
 }
 
-TEST_F(InstanceFileTest, VerifyFindsAStoredValueNoDeviceTakes) {
+TEST_F(InstanceFileTest, VerifyFindsAStoredValueNoDeviceTakesAndSetMendsIt) {
     const auto file = uploadedInstance("pt.dtm");
     const auto content = frame::readWholeFile(file);
     for (const char* number : {"inf", "-inf", "nan:7FC00000"}) {
@@ -1037,6 +1120,10 @@ TEST_F(InstanceFileTest, VerifyFindsAStoredValueNoDeviceTakes) {
         const auto verified = run(file, {"verify"});
         EXPECT_EQ(verified.exitCode, 1) << verified.err;
         EXPECT_THAT(verified.out, HasSubstr("Variable : pv_damping - HAS INVALID VALUE"));
+        // The document shows such a number as display text only; `set` mends it all the same.
+        const auto mended = run(file, {"set", "pv_damping=2"});
+        EXPECT_EQ(mended.exitCode, 0) << mended.err;
+        EXPECT_EQ(run(file, {"verify"}).exitCode, 0);
     }
 }
 

@@ -45,6 +45,14 @@ TEST_F(MonitorCommandTest, PrintsEachValueAsItChangesOrSaysWhyNot) {
          2,
          "",
          "no value labelled 'pressur' (did you mean Pressure"},
+        // A parameter's name where a label belongs: nothing is near, every label is named.
+        {"a parameter's name",
+         {"pv_damping"},
+         {},
+         2,
+         "",
+         "no value labelled 'pv_damping' (it shows Pressure, Sensor temperature, Electronics "
+         "temperature, Percent of range, Loop current)"},
         {"no device",
          {"pressure"},
          [](auto& d) { d.setPollingAddress(9); },

@@ -114,7 +114,8 @@ TEST(ValueCodec, ADateIsPackedOnlyForADayTheCalendarHas) {
     EXPECT_EQ(*packed, 29 * 65536 + 2 * 256 + 124);
     EXPECT_EQ(PackedDateOfSerial(platform::com::dateSerial(2024, 2, 29) + 0.5), packed);
     EXPECT_EQ(SerialOfPackedDate(Variant(*packed)), platform::com::dateSerial(2024, 2, 29));
-    for (const char* text : {"2023-02-29", "2024-13-01", "1899-12-31", "2024-02-29x", "soon"})
+    for (const char* text : {"2023-02-29", "2024-13-01", "1899-12-31", "2024-02-29x", "2024-+2-01",
+                             " 2024-02-01", "soon"})
         EXPECT_FALSE(PackedDateOfText(text).has_value()) << text;
     EXPECT_FALSE(SerialOfPackedDate(Variant(30 * 65536 + 2 * 256 + 124)).has_value());
     EXPECT_FALSE(SerialOfPackedDate(Variant("no date")).has_value());

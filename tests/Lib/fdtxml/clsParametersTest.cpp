@@ -340,17 +340,24 @@ TEST_F(clsParametersImport, BadDocumentChangesNothing) {
         std::string to;
         std::vector<std::string> messages;
     };
-    const std::string undefined =
-        "<fdt:DtmVariable name=\"no_such_variable\" statusFlag=\"ok\"><fdt:Value readAccess=\"1\" "
-        "writeAccess=\"1\"><fdt:Variant dataType=\"float\"><fdt:NumberData number=\"1\"/>"
-        "</fdt:Variant></fdt:Value></fdt:DtmVariable>";
+    const auto undefined = [](const std::string& name) {
+        return "<fdt:DtmVariable name=\"" + name +
+               "\" statusFlag=\"ok\"><fdt:Value readAccess=\"1\" writeAccess=\"1\"><fdt:Variant "
+               "dataType=\"float\"><fdt:NumberData number=\"1\"/></fdt:Variant></fdt:Value>"
+               "</fdt:DtmVariable>";
+    };
     const std::string unitEntry = "<fdt:Variable><fdt:EnumeratorEntry index=\"12\" name=\"kPa\"/>"
                                   "</fdt:Variable><fdt:EnumeratorEntries>";
     for (const Case& c : {
              Case{"an undefined name",
                   "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
-                  undefined + "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
+                  undefined("no_such_variable") + "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
                   {"PT-101: VARIABLE no_such_variable UNDEFINED!"}},
+             // Only the host's own prefix, whole, marks a name the import may pass over.
+             Case{"an undefined name that begins like the host's",
+                  "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
+                  undefined("__TSY_not_here") + "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
+                  {"PT-101: VARIABLE __TSY_not_here UNDEFINED!"}},
              // The frame hears why each document was not taken.
              Case{"an enumerator without entry",
                   unitEntry,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -103,6 +104,38 @@ TEST(HartDate, RefusesWhatDoesNotFitItsThreeBytes) {
     EXPECT_FALSE(HartDate::fromSerial(-1.25).has_value()) << "a time on 29 December 1899";
     EXPECT_FALSE(HartDate::fromSerial(std::numeric_limits<double>::quiet_NaN()).has_value());
     EXPECT_FALSE(HartDate::fromSerial(1e12).has_value()) << "no calendar day at all";
+}
+
+TEST(HartDateText, OnlyFourTwoAndTwoDigitsNamingACalendarDayAreADate) {
+    const struct {
+        const char* text;
+        bool date;
+    } cases[] = {
+        {"2024-02-29", true},
+        {"0099-12-31", true},   // any year of four digits: the HART bytes are of()'s to judge
+        {"2023-02-29", false},  // no leap year
+        {"2024-04-31", false},  // 31 April
+        {"2024-00-10", false},  // month 0
+        {"2024-+2-01", false},  // a sign where a digit belongs
+        {"2024- 2-01", false},  // a blank where a digit belongs
+        {" 2024-02-01", false}, // a blank before
+        {"2024-02-01 ", false}, // or after
+        {"2024-2-01", false},   // a digit too few
+        {"2024-02-001", false}, // or too many
+        {"2024/02/01", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto day = platform::hart::calendarDayOfText(c.text);
+        ASSERT_EQ(day.has_value(), c.date);
+        if (c.date) {
+            EXPECT_EQ(std::chrono::year_month_day(std::chrono::year(std::stoi(c.text)),
+                                                  std::chrono::month(std::stoul(c.text + 5)),
+                                                  std::chrono::day(std::stoul(c.text + 8))),
+                      *day);
+        }
+    }
 }
 
 } // namespace
