@@ -70,6 +70,34 @@ TEST_F(DownloadValuesTest, ANewPollingAddressGoesOutWithTheLoopCurrentModeTheIns
     }
 }
 
+TEST_F(DownloadValuesTest, AnAddressMoveSendsTheLoopCurrentModeTheInstanceHoldsNotTheDevices) {
+    // The instance holds "Disabled", written before; a replacement device comes fresh from the
+    // factory with its loop current enabled. The reads made to find and check it must not put
+    // the device's mode into the data set before command 6 carries it.
+    for (const char* command : {"download", "write"}) {
+        SCOPED_TRACE(command);
+        std::filesystem::remove(file);
+        testsupport::FdtframeLine line;
+        ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+        ASSERT_EQ(run(line, {"write", "loop_current_mode=Disabled"}).exitCode, 0);
+        ASSERT_EQ(line.device().state().loopCurrentMode, 0);
+        line.device().state() = devices::sim::DeviceState{};
+        ASSERT_EQ(run(line, {"set", "polling_address=5"}).exitCode, 0);
+        line.device().clearLog();
+        const auto result = run(line, {command});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_THAT(requests(line.device(), 6),
+                    ::testing::ElementsAre(std::vector<std::uint8_t>{5, 0}));
+        EXPECT_EQ(line.device().state().pollingAddress, 5);
+        EXPECT_EQ(line.device().state().loopCurrentMode, 0);
+        const auto held = run(line, {"parameters"});
+        ASSERT_EQ(held.exitCode, 0) << held.err;
+        const auto* mode = frame::ParameterDocument(held.out).find("loop_current_mode");
+        ASSERT_TRUE(mode);
+        EXPECT_EQ(mode->value, "Disabled");
+    }
+}
+
 TEST_F(DownloadValuesTest, NoRequestCarriesAValueTheInstanceDoesNotHold) {
     // The access code cannot be read from the device, and nobody gave the instance one.
     testsupport::FdtframeLine line;
