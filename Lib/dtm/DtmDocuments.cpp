@@ -94,6 +94,24 @@ Variant typedValue(const platform::hart::DDVariable& variable) {
     return Variant(text.substr(0, text.find_last_not_of('\0') + 1));
 }
 
+/// Whether `variable` of the data set holds the value the device gave the instance, as far as
+/// `device` (the instance's copy of the device's values) tells: the same value, or none to tell
+/// by. A value that differs from the device's was written by someone else: a hand or a tool.
+bool asTheDeviceGaveIt(const platform::hart::DDVariable& variable,
+                       platform::hart::IDDWorkerDB* device) {
+    if (!device)
+        return true;
+    const auto held = device->ReadObject(variable.Definition());
+    if (!held || held->ObjectDefinition().Kind() != DDObjectKind::Variable ||
+        !held->MakeVariable().Available() || !holdsValue(held->MakeVariable()))
+        return true;
+    bool same = false;
+    ignoreErrors([&] {
+        same = platform::com::variantsEqual(typedValue(held->MakeVariable()), typedValue(variable));
+    });
+    return same;
+}
+
 using platform::hart::DDList;
 using platform::hart::WorkerDBEntry;
 
@@ -619,6 +637,8 @@ bool DtmDocuments::verifyDataSet() {
 
     bool valid = true;
     const auto kernel = set->DDKernel();
+    const auto device = sets().online();
+    const auto deviceCopy = device ? device->DDWorkerDB() : nullptr;
     for (const auto& item : menu->Items()) {
         if (mode == kVerifyWritable && item.IsReadOnly())
             continue;
@@ -631,10 +651,13 @@ bool DtmDocuments::verifyDataSet() {
             continue;
         // A variable that never got a value (Empty) has none to be wrong. Each value is checked
         // as an edit of it is (a float that is infinite or "not a number", as a device reports
-        // a value it cannot measure, is no setting any device takes). That of a variable the DD
-        // holds invalid now is checked too: a download sends it with the command it shares with
-        // others.
+        // a value it cannot measure, is no setting any device takes). Of a variable the DD holds
+        // invalid now, only a value the user changed or wrote by hand is: a download sends it
+        // with the command it shares with others. The device's own value of it ("not used"
+        // while the function is off) is what the device gave and takes back.
         if (!variable->Available() || variable->Value().isEmpty() ||
+            (!variable->Valid() && !variable->ToBeWritten() &&
+             asTheDeviceGaveIt(*variable, deviceCopy.get())) ||
             !brokenValueRule(*variable, typedValue(*variable)))
             continue;
         valid = false;

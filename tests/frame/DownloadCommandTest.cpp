@@ -263,6 +263,19 @@ protected:
                                          platform::com::PropertyBag::fromText(text, "edited")));
     }
 
+    /// Sets the stored value of the offline variable `name` to `data` ("I2 999") by hand.
+    void handEditValue(const std::string& name, const std::string& data) {
+        const auto text = frame::readWholeFile(file);
+        const auto at = text.find("= BSTR \"TSY\u2020" + name + "\"\n");
+        ASSERT_NE(at, std::string::npos) << name;
+        const auto key = text.rfind("\"FDTDATA_NAME", at);
+        const auto line =
+            "\"FDTDATA_DATA" + std::to_string(std::stoi(text.substr(key + 13))) + "\" = ";
+        const auto value = text.find(line, at);
+        ASSERT_NE(value, std::string::npos) << name;
+        handEdit(text.substr(value, text.find('\n', value) - value), line + data);
+    }
+
     /// The write commands of the sample DD.
     static constexpr int kWrites[] = {6, 17, 18, 19, 34, 35, 44};
     /// Where the registry names the library of the control library's message object.
@@ -443,6 +456,42 @@ TEST_F(InstanceWriteTest, AStoredValueItsVariableCannotTakeIsRefusedBeforeAnythi
             EXPECT_EQ(line.device().state().damping, device.damping);
             EXPECT_EQ(frame::readWholeFile(file), content);
         }
+}
+
+TEST_F(InstanceWriteTest, TheDevicesOwnValueOfAVariableTheDdHoldsInvalidRefusesNothing) {
+    // With scaling off the device reports its scaled unit as 250 ("not used"), which is no
+    // entry of the DD's list; the DD holds the variable invalid then.
+    line.device().state().scaledUnit = 250;
+    ASSERT_EQ(run({"upload"}).exitCode, 0);
+    const auto verified = run({"verify"});
+    EXPECT_EQ(verified.exitCode, 0) << verified.err;
+    EXPECT_EQ(verified.out, "valid\n");
+    for (const auto& [command, damping] : {std::pair{"write", 2.0f}, {"download", 3.0f}}) {
+        SCOPED_TRACE(command);
+        const auto sent = run({command, "pv_damping=" + std::to_string(static_cast<int>(damping))});
+        EXPECT_EQ(sent.exitCode, 0) << sent.err;
+        EXPECT_EQ(line.device().state().damping, damping);
+        EXPECT_EQ(line.device().state().scaledUnit, 250);
+    }
+
+    // A value written by hand is checked as ever: with scaling on, the scaled unit is the
+    // user's to choose, and 999 is none the DD offers.
+    ASSERT_EQ(run({"set", "scaling_mode=Linear", "scaled_unit=m"}).exitCode, 0);
+    handEditValue("scaled_unit", "I2 999");
+    const auto refused = run({"verify"});
+    EXPECT_EQ(refused.exitCode, 1) << refused.err;
+    EXPECT_THAT(refused.out, HasSubstr("scaled_unit - HAS INVALID VALUE"));
+    for (const char* command : {"write", "download"}) {
+        SCOPED_TRACE(command);
+        const auto requests = line.device().requestLog().size();
+        EXPECT_EQ(run({command}).exitCode, 1);
+        for (auto request =
+                 line.device().requestLog().begin() + static_cast<std::ptrdiff_t>(requests);
+             request != line.device().requestLog().end(); ++request)
+            EXPECT_THAT(kWrites, Not(::testing::Contains(request->command)))
+                << "command " << request->command << " was sent";
+        EXPECT_EQ(line.device().state().scalingMode, 0);
+    }
 }
 
 TEST_F(InstanceWriteTest, AReadOnlyValueMarkedByHandIsNamedAndNeverSent) {

@@ -183,9 +183,9 @@ TEST_F(VerifyTest, ModeTwoLooksAtNothing) {
     EXPECT_TRUE(errorMessages().empty());
 }
 
-/// A value is checked as an edit of it is: a character its text type lacks, and a value that a
-/// download sends with its command although the DD holds the variable invalid now (the scaled
-/// unit while scaling is off).
+/// A value is checked as an edit of it is: a character its text type lacks, and a value the user
+/// changed although the DD holds the variable invalid now (the scaled unit while scaling is
+/// off). The same value as the device gave it, not changed since, is no reason to refuse.
 TEST_F(VerifyTest, EveryValueIsCheckedAsAnEditOfItIs) {
     const platform::registry::ScopedRegistry settings(withSettings(
         "\"VerifyMode\"=dword:00000001\r\n\"ShowInvalidVariables\"=dword:00000001\r\n"));
@@ -196,6 +196,14 @@ TEST_F(VerifyTest, EveryValueIsCheckedAsAnEditOfItIs) {
     EXPECT_FALSE(diagnosis(kTag).Verify());
     EXPECT_THAT(errorMessages(),
                 testing::ElementsAre(invalid("descriptor"), invalid("scaled_unit")));
+
+    business(frame->dtm(kTag))
+        ->OfflineComponentsObject()
+        ->DDWorkerDB()
+        ->SetVariableToBeWritten(DDObjectRef("scaled_unit", DDObjectKind::Variable), false);
+    frame->log().clear();
+    EXPECT_FALSE(diagnosis(kTag).Verify());
+    EXPECT_THAT(errorMessages(), testing::ElementsAre(invalid("descriptor")));
 }
 
 TEST_F(DiagnosisTest, ANewDataSetVerifiesAndUnavailableValuesAreNeverInvalid) {
