@@ -197,6 +197,18 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
         dtm.report(error.description());
         return dtm.finish(kExitFailed);
     }
+    // A write with no change to write would only ask the user to take the loop off automatic
+    // control and connect to the device for nothing.
+    try {
+        if (kind == DtmInstance::Transfer::WriteChanges && dtm.variablesToBeWritten().empty()) {
+            dtm.report("nothing to write: the data set holds no change still to be written to "
+                       "the device, and nothing was sent");
+            return dtm.finish(kExitDone);
+        }
+    } catch (const ComError& error) {
+        dtm.report(error.description());
+        return dtm.finish(kExitFailed);
+    }
     if (dtm.loaded() && !dtm.setCommunication(communication))
         return dtm.finish(kExitFailed);
     // The edits go into the instance file before anything is written: a transfer that fails, is

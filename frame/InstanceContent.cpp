@@ -512,6 +512,14 @@ std::string attributesShown(const Variant& value) {
 }
 
 /// Compares what a DTM holds after it was loaded with what it was loaded from.
+/// The text form of a variable's attributes `attributes` with its mark to be written cleared.
+std::string withoutMark(std::string attributes) {
+    const auto marked = std::string(kToBeWrittenField) + "1";
+    if (const auto at = attributes.find(marked); at != std::string::npos)
+        attributes.replace(at, marked.size(), std::string(kToBeWrittenField) + "0");
+    return attributes;
+}
+
 class HeldCheck {
 public:
     HeldCheck(const PropertyBag& stored, const std::vector<std::size_t>& lines,
@@ -519,7 +527,7 @@ public:
         : m_stored(stored), m_lines(lines), m_names(stored.names()), m_origin(origin) {}
 
     /// The offline data: every variable, as stored (see checkInstanceHeld()).
-    void offline(const PropertyBag& held) {
+    void offline(const PropertyBag& held, bool newMarks) {
         std::unordered_map<std::string, std::string> taken;
         for (auto& item : storedItems(held, kOffline))
             taken.emplace(std::move(item.name), std::move(item.data));
@@ -550,7 +558,8 @@ public:
                           " would be lost at the next save");
             if (found->second == item.data ||
                 (!variable->attributes && isAddressVariable(variable->name) &&
-                 addressValues.contains(payloadOf(found->second))))
+                 addressValues.contains(payloadOf(found->second))) ||
+                (newMarks && variable->attributes && withoutMark(found->second) == item.data))
                 continue;
             if (variable->attributes)
                 fault(item.dataKey,
@@ -638,8 +647,8 @@ void checkInstanceContent(const PropertyBag& bag, const std::vector<std::size_t>
 }
 
 void checkInstanceHeld(const PropertyBag& stored, const std::vector<std::size_t>& lines,
-                       const PropertyBag& held, const std::string& origin) {
-    HeldCheck(stored, lines, origin).offline(held);
+                       const PropertyBag& held, const std::string& origin, bool newMarks) {
+    HeldCheck(stored, lines, origin).offline(held, newMarks);
 }
 
 std::vector<std::string> checkDeviceValuesHeld(const PropertyBag& stored,
@@ -670,6 +679,21 @@ PropertyBag withDeviceValuesCurrent(const PropertyBag& stored) {
         current.Write(item.dataKey, Variant(text));
     }
     return current;
+}
+
+std::vector<std::string> variablesToBeWritten(const PropertyBag& bag) {
+    std::vector<std::string> marked;
+    for (const auto& item : storedItems(bag, kOffline)) {
+        const auto variable = variableOfItem(item.name);
+        if (!variable || !variable->attributes || isHostItem(variable->name) ||
+            !item.value.isText())
+            continue;
+        const auto attributes = item.value.toString();
+        for (const auto field : attributeFields(attributes))
+            if (field == std::string(kToBeWrittenField) + "1")
+                marked.push_back(variable->name);
+    }
+    return marked;
 }
 
 bool isInstanceKey(std::string_view key) {

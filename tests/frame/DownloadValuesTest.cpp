@@ -98,6 +98,45 @@ TEST_F(DownloadValuesTest, AnAddressMoveSendsTheLoopCurrentModeTheInstanceHoldsN
     }
 }
 
+TEST_F(DownloadValuesTest, AWriteAfterAnImportSendsWhatTheImportChanged) {
+    // A template written to one device: it holds no change still to be written.
+    const auto folder = file.parent_path();
+    const auto data = folder / "template.data";
+    const auto other = folder / "other.inst";
+    testsupport::FdtframeLine line;
+    ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+    ASSERT_EQ(
+        run(line, {"write", "pressure_unit=psi", "upper_range_value=150", "pv_damping=1"}).exitCode,
+        0);
+    ASSERT_EQ(run(line, {"export", data.string()}).exitCode, 0);
+
+    // Imported into the instance of a device as it came from the factory.
+    line.device().state() = devices::sim::DeviceState{};
+    const auto onOther = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"-q", "--instance", other.string()});
+        return line.run(arguments);
+    };
+    ASSERT_EQ(onOther({"upload"}).exitCode, 0);
+    const auto imported = onOther({"import", data.string()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    line.device().clearLog();
+    const auto written = onOther({"write"});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    for (const int command : {44, 35, 34})
+        EXPECT_EQ(line.device().requestCount(command), 1) << command;
+    EXPECT_EQ(line.device().state().pressureUnit, 6);
+    EXPECT_NEAR(line.device().state().upperRangeValue, 150 / 0.14503774, 1e-3);
+    EXPECT_EQ(line.device().state().damping, 1.0f);
+
+    // Nothing left to write: the write says so, asks nothing and sends nothing.
+    line.device().clearLog();
+    const auto again = onOther({"write"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_THAT(again.err, HasSubstr("nothing to write"));
+    EXPECT_THAT(again.err, Not(HasSubstr("dialog:")));
+    EXPECT_TRUE(line.device().requestLog().empty());
+}
+
 TEST_F(DownloadValuesTest, NoRequestCarriesAValueTheInstanceDoesNotHold) {
     // The access code cannot be read from the device, and nobody gave the instance one.
     testsupport::FdtframeLine line;
