@@ -119,6 +119,26 @@ std::string valuesWritten(const FdtFrame& frame, std::size_t from) {
     return lines;
 }
 
+/// What `document` says of each variable the DTM's verification `findings` name ("Variable :
+/// NAME - HAS INVALID VALUE") and flags as erroneous: "NAME: PROBLEM", a line each.
+std::string flaggedReasons(const ParameterDocument& document, const std::string& findings) {
+    constexpr std::string_view kNamed = "Variable : ";
+    constexpr std::string_view kInvalid = " - HAS INVALID VALUE";
+    std::string reasons;
+    for (std::size_t start = 0; start < findings.size();) {
+        const auto end = std::min(findings.find('\n', start), findings.size());
+        const std::string_view line(findings.data() + start, end - start);
+        start = end + 1;
+        if (!line.starts_with(kNamed) || !line.ends_with(kInvalid))
+            continue;
+        const auto name = line.substr(kNamed.size(), line.size() - kNamed.size() - kInvalid.size());
+        if (const auto* variable = document.find(name);
+            variable && !variable->ok && !variable->problem.empty())
+            reasons += std::string(name) + ": " + variable->problem + "\n";
+    }
+    return reasons;
+}
+
 /// "the new value of pv_damping", "the new values of pv_damping, message".
 std::string editNames(const std::vector<ParameterEdit>& edits) {
     std::vector<std::string_view> seen;
@@ -180,14 +200,20 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
         dtm.report(error.description());
         return dtm.finish(error.number() == platform::com::E_INVALIDARG ? kExitUsage : kExitFailed);
     }
-    // A value its variable cannot take (stored so by a hand or another tool) would reach the
-    // device changed, or be refused there after others were written: nothing is sent then, and
-    // the file stays loadable, so that `set` can mend the value.
+    // The edits go into the instance file before anything is written: a check that refuses the
+    // data set, or a transfer that fails, is cancelled or interrupted, leaves them there, still
+    // to be written, as the report says.
+    const auto keepEdits = [&] { return edits.empty() || dtm.keepEdits(editNames(edits)); };
+    // A value its variable cannot take (stored so by a hand or another tool), or one a check of
+    // the DD refuses, would reach the device changed, or be refused there after others were
+    // written: nothing is sent then, and the file stays loadable, so that `set` can mend it.
     try {
         std::string findings;
         if (!verifyDataSet(dtm, *frame, findings)) {
+            findings += flaggedReasons(dtm.parameters(), findings);
             if (!findings.empty())
                 findings.pop_back();
+            keepEdits();
             dtm.report("the data set holds values their variables cannot take, and nothing was "
                        "sent (`set` mends them)" +
                        (findings.empty() ? std::string() : ":\n" + findings));
@@ -211,9 +237,7 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
     }
     if (dtm.loaded() && !dtm.setCommunication(communication))
         return dtm.finish(kExitFailed);
-    // The edits go into the instance file before anything is written: a transfer that fails, is
-    // cancelled or interrupted leaves them there, still to be written, as the report says.
-    if (!edits.empty() && !dtm.keepEdits(editNames(edits)))
+    if (!keepEdits())
         return dtm.finish(kExitFailed);
 
     const auto transferStart = frame->log().calls().size();

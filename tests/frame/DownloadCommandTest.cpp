@@ -305,8 +305,8 @@ TEST_F(InstanceWriteTest, AValueTheDdOrTheDeviceRefusesIsNotWrittenAndStaysMarke
          {"set", "lower_range_value=900", "upper_range_value=100"},
          {"write"},
          false,
-         "lower_range_value",
-         "Lower range value",
+         "upper_range_value",
+         "Upper range value",
          rangeOrder,
          35},
         {"set + download, the DD's check",
@@ -374,13 +374,20 @@ TEST_F(InstanceWriteTest, AValueTheDdOrTheDeviceRefusesIsNotWrittenAndStaysMarke
         arguments.insert(arguments.begin(), "--events");
         const auto result = run(arguments);
         EXPECT_EQ(result.exitCode, 1);
-        // The DTM's message names the value it did not write and why.
-        EXPECT_THAT(result.err, HasSubstr(") = "));
-        EXPECT_THAT(result.err, HasSubstr(": not written"));
         EXPECT_THAT(result.err, HasSubstr(c.reason));
-        // The DD's check keeps its command from the device; the device refuses what it gets.
+        if (c.deviceRefuses) {
+            // The DTM's message names the value it did not write and why.
+            EXPECT_THAT(result.err, HasSubstr(") = "));
+            EXPECT_THAT(result.err, HasSubstr(": not written"));
+            EXPECT_EQ(line.device().requestCount(c.commandNumber), 1);
+        } else {
+            // The DD's check, which needs no device, refuses the data set before the device is
+            // asked anything; the DTM's verification names the value.
+            EXPECT_THAT(result.err, HasSubstr("Variable : " + std::string(c.variable) +
+                                              " - HAS INVALID VALUE"));
+            EXPECT_TRUE(line.device().requestLog().empty());
+        }
         // Either way the frame hears of no write of the value.
-        EXPECT_EQ(line.device().requestCount(c.commandNumber), c.deviceRefuses ? 1 : 0);
         EXPECT_THAT(result.err,
                     Not(HasSubstr(std::string("AuditTrailVariableEvent fdt:name=\\\"") + c.label)));
         EXPECT_EQ(line.device().state().upperRangeValue, before.upperRangeValue);
@@ -413,8 +420,8 @@ TEST_F(InstanceWriteTest, ACancelledDownloadLeavesTheFileAsTheMessageSays) {
 TEST_F(InstanceWriteTest, AStoredValueItsVariableCannotTakeIsRefusedBeforeAnythingIsWritten) {
     // A value set offline, then changed by hand in the file (with the checksum made anew), so
     // that a write sends it as well as a download. The DTM's verification of the writable
-    // configuration names it before the device is asked anything; a date, which it leaves out,
-    // the DTM's check of what it is to send.
+    // configuration names it before the device is asked anything; a date, which it leaves out
+    // unless the user changed it, too, with the reason the parameter document gives.
     const std::string invalid = " - HAS INVALID VALUE";
     const struct {
         const char* variable;
@@ -430,8 +437,7 @@ TEST_F(InstanceWriteTest, AStoredValueItsVariableCannotTakeIsRefusedBeforeAnythi
         // 30 March 2024, then 30 February, as HART keeps a date: day, month, year since 1900.
         {"date", "date=2024-03-30", "I4 " + std::to_string((30 << 16) | (3 << 8) | 124),
          "I4 " + std::to_string((30 << 16) | (2 << 8) | 124),
-         "(date): not written: the value '" + std::to_string((30 << 16) | (2 << 8) | 124) +
-             "' is no calendar date"},
+         "Variable : date" + invalid + "\ndate: the date bytes 30.2.2024 form no calendar date"},
     };
     for (const auto& c : cases)
         for (const char* command : {"download", "write"}) {
@@ -491,6 +497,72 @@ TEST_F(InstanceWriteTest, TheDevicesOwnValueOfAVariableTheDdHoldsInvalidRefusesN
             EXPECT_THAT(kWrites, Not(::testing::Contains(request->command)))
                 << "command " << request->command << " was sent";
         EXPECT_EQ(line.device().state().scalingMode, 0);
+    }
+}
+
+TEST_F(InstanceWriteTest, ADataSetACheckWouldRefuseInPartIsRefusedBeforeAnyRequest) {
+    const char* const rangeOrder = "Lower range value must be below upper range value";
+    // 30 February 2024, as HART keeps a date: day, month, year since 1900.
+    const auto noDate = "I4 " + std::to_string((30 << 16) | (2 << 8) | 124);
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::string>> sets;
+        std::pair<std::string, std::string> handEdit; // variable and stored value, or none
+        const char* variable;                         // named as refused
+        std::string reason;                           // shown on stderr
+        bool reasonFromDD;                            // a DD's check, which verify shows too
+    } cases[] = {
+        {"range order after a unit change",
+         {{"set", "pressure_unit=bar", "upper_range_value=-1"}},
+         {},
+         "upper_range_value",
+         rangeOrder,
+         true},
+        {"range order alone",
+         {{"set", "upper_range_value=200"}, {"set", "lower_range_value=250"}},
+         {},
+         "upper_range_value",
+         rangeOrder,
+         true},
+        {"a read-only value out of its list",
+         {},
+         {"alarm_selection", "I4 7"},
+         "alarm_selection",
+         "",
+         false},
+        {"a date no calendar has, with a new tag",
+         {{"set", "tag=PT-102"}},
+         {"date", noDate},
+         "date",
+         "no calendar date",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        line.device().state() = devices::sim::DeviceState{};
+        ASSERT_EQ(run({"upload"}).exitCode, 0);
+        for (const auto& set : c.sets)
+            ASSERT_EQ(run(set).exitCode, 0);
+        if (!c.handEdit.first.empty())
+            handEditValue(c.handEdit.first, c.handEdit.second);
+        const auto verified = run({"verify"});
+        EXPECT_EQ(verified.exitCode, 1) << verified.err;
+        EXPECT_THAT(verified.out,
+                    HasSubstr("Variable : " + std::string(c.variable) + " - HAS INVALID VALUE"));
+        if (c.reasonFromDD)
+            EXPECT_THAT(verified.out, HasSubstr(c.reason));
+        for (const char* command : {"download", "write"}) {
+            SCOPED_TRACE(command);
+            line.device().clearLog();
+            const auto refused = run({command});
+            EXPECT_EQ(refused.exitCode, 1);
+            EXPECT_THAT(refused.err, HasSubstr(c.variable));
+            EXPECT_THAT(refused.err, HasSubstr(c.reason));
+            EXPECT_TRUE(line.device().requestLog().empty()) << refused.err;
+        }
+        EXPECT_EQ(line.device().state().pressureUnit, 12);
+        EXPECT_EQ(line.device().state().tag, "PT-101");
     }
 }
 
