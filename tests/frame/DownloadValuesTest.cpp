@@ -137,6 +137,21 @@ TEST_F(DownloadValuesTest, AWriteAfterAnImportSendsWhatTheImportChanged) {
     EXPECT_TRUE(line.device().requestLog().empty());
 }
 
+TEST_F(DownloadValuesTest, ADevicesWarningIsToldAndTheCommandStillSucceeds) {
+    // The minimum span is 20 kPa: the device takes a span of 5 kPa and answers command 35 with
+    // response code 14, a warning.
+    testsupport::FdtframeLine line;
+    ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+    const auto written = run(line, {"write", "lower_range_value=995"});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(line.device().state().lowerRangeValue, 995.0);
+    EXPECT_THAT(written.err, HasSubstr("Warning: span too small"));
+    // A write the device takes without a warning tells none.
+    const auto plain = run(line, {"write", "lower_range_value=0"});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_THAT(plain.err, Not(HasSubstr("with a warning")));
+}
+
 TEST_F(DownloadValuesTest, NoRequestCarriesAValueTheInstanceDoesNotHold) {
     // The access code cannot be read from the device, and nobody gave the instance one.
     testsupport::FdtframeLine line;
