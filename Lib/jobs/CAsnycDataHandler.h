@@ -255,6 +255,8 @@ private:
     std::string refusedByDevice(const CJobStatusClass& job);
     /// "LABEL (NAME)" of a variable, as a user reads it.
     std::string nameText(const platform::hart::DDVariable& variable);
+    /// "VALUE UNIT" of a variable, as a user reads it.
+    std::string shownValue(const platform::hart::DDVariable& variable);
     /// "LABEL (NAME) = VALUE UNIT" of a variable, as a user reads it.
     std::string valueText(const platform::hart::DDVariable& variable);
     /// The critical message about a variable whose transaction ended with an error.

@@ -293,11 +293,15 @@ std::string CAsnycDataHandler::nameText(const DDVariable& variable) {
     return languageText(variable.Label()) + " (" + variable.Definition().Name() + ")";
 }
 
-std::string CAsnycDataHandler::valueText(const DDVariable& variable) {
+std::string CAsnycDataHandler::shownValue(const DDVariable& variable) {
     auto shown = std::string(trimBlanks(languageText(VariableDisplayText(variable))));
     if (!variable.UnitText().empty())
         shown += " " + languageText(variable.UnitText());
-    return nameText(variable) + " = " + shown;
+    return shown;
+}
+
+std::string CAsnycDataHandler::valueText(const DDVariable& variable) {
+    return nameText(variable) + " = " + shownValue(variable);
 }
 
 std::string CAsnycDataHandler::refusalText(const CJobStatusClass& job) {

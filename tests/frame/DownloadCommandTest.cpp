@@ -566,6 +566,31 @@ TEST_F(InstanceWriteTest, ADataSetACheckWouldRefuseInPartIsRefusedBeforeAnyReque
     }
 }
 
+TEST_F(InstanceWriteTest, AnUploadNamesEachEditNotYetWrittenThatItReplaces) {
+    // Told also when the frame cancels every question.
+    for (const auto& dialogs : std::vector<std::vector<std::string>>{{}, {"--dialogs", "cancel"}}) {
+        SCOPED_TRACE(::testing::PrintToString(dialogs));
+        std::filesystem::remove(file);
+        ASSERT_EQ(run({"upload"}).exitCode, 0);
+        ASSERT_EQ(run({"set", "pv_damping=7", "longTag=MY EDIT"}).exitCode, 0);
+        auto arguments = dialogs;
+        arguments.push_back("upload");
+        const auto uploaded = run(arguments);
+        EXPECT_EQ(uploaded.exitCode, 0) << uploaded.err;
+        EXPECT_THAT(uploaded.err, HasSubstr("Damping (pv_damping) = 7.0 s, not yet written to the "
+                                            "device, is replaced by the device's value 0.4 s"));
+        EXPECT_THAT(uploaded.err,
+                    HasSubstr("(longTag) = MY EDIT, not yet written to the device, is replaced by "
+                              "the device's value PT-101 feed line pressure"));
+        EXPECT_THAT(uploaded.out, HasSubstr("pv_damping = 0.4 s\n"));
+        EXPECT_EQ(stored("pv_damping").second, false);
+        // Nothing left to lose: the next upload names nothing.
+        const auto again = run({"upload"});
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_THAT(again.err, Not(HasSubstr("not yet written")));
+    }
+}
+
 TEST_F(InstanceWriteTest, AReadOnlyValueMarkedByHandIsNamedAndNeverSent) {
     ASSERT_EQ(run({"upload"}).exitCode, 0);
     // The alarm selection (a jumper of the device, read-only) set to "Low" in the file, marked
