@@ -200,6 +200,20 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
         dtm.report(error.description());
         return dtm.finish(error.number() == platform::com::E_INVALIDARG ? kExitUsage : kExitFailed);
     }
+    // Each edit as the data set holds it, printed once the instance is saved and released.
+    const auto done = [&] {
+        std::string lines;
+        try {
+            lines = editedLines(dtm, edits);
+        } catch (const ComError& error) {
+            dtm.report(error.description());
+            return dtm.finish(kExitFailed);
+        }
+        const int exitCode = dtm.finish(kExitDone);
+        if (exitCode == kExitDone)
+            out << lines;
+        return exitCode;
+    };
     // The edits go into the instance file before anything is written: a check that refuses the
     // data set, or a transfer that fails, is cancelled or interrupted, leaves them there, still
     // to be written, as the report says.
@@ -229,7 +243,7 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
         if (kind == DtmInstance::Transfer::WriteChanges && dtm.variablesToBeWritten().empty()) {
             dtm.report("nothing to write: the data set holds no change still to be written to "
                        "the device, and nothing was sent");
-            return dtm.finish(kExitDone);
+            return done();
         }
     } catch (const ComError& error) {
         dtm.report(error.description());
@@ -250,17 +264,7 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
                        written.substr(0, written.size() - 1));
         return dtm.finish(kExitFailed);
     }
-    std::string lines;
-    try {
-        lines = editedLines(dtm, edits);
-    } catch (const ComError& error) {
-        dtm.report(error.description());
-        return dtm.finish(kExitFailed);
-    }
-    const int exitCode = dtm.finish(kExitDone);
-    if (exitCode == kExitDone)
-        out << lines;
-    return exitCode;
+    return done();
 }
 
 } // namespace frame
