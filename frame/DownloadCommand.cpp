@@ -41,11 +41,12 @@ const FrameCommand kDownload{
     "exit codes: 0 downloaded; 1 the download failed or a check of the DTM or the device refused\n"
     "  a value (stderr names the values the device took and, in the DTM's message, those not\n"
     "  written with the reason; with --instance FILE the edits stay in FILE, marked to be\n"
-    "  written), the data set holds a value its variable cannot take (the DTM's verification\n"
-    "  names it; nothing is sent), a dialog the DTM showed for an edit was cancelled (nothing is\n"
-    "  sent), or the instance could not be saved; 2 usage, or an edit the DTM refuses (an\n"
-    "  unknown or read-only parameter, a value it cannot take): nothing is sent. Without edits a\n"
-    "  FILE the user may not replace is downloaded and left as it was\n",
+    "  written), the data set holds a value its variable cannot take or a check of the DD\n"
+    "  refuses (the DTM's verification names it; nothing is sent), a dialog the DTM showed for\n"
+    "  an edit was cancelled (nothing is sent), or the instance could not be saved; 2 usage, or\n"
+    "  an edit the DTM refuses (an unknown or read-only parameter, a value it cannot take):\n"
+    "  nothing is sent. Without edits a FILE the user may not replace is downloaded and left as\n"
+    "  it was\n",
     runDownload};
 
 const FrameCommand kWrite{
@@ -58,14 +59,16 @@ const FrameCommand kWrite{
     "  for its changes), and the DTM reads from the device only what their write commands\n"
     "  carry besides them and,\n"
     "  once they are written, what the DD says the device changed with them (the range after a\n"
-    "  new unit). With --instance FILE, the changes made before (`set`) go out too.\n"
+    "  new unit). With --instance FILE, the changes made before (`set`, `import`) go out too;\n"
+    "  with no change to write, nothing is sent and the write says so.\n"
     "  VALUE  as for download\n"
     "output: each parameter set, NAME = VALUE UNIT, as the data set holds it after the write and\n"
     "  after the instance was saved\n"
     "exit codes: 0 written; 1 the write failed or a check of the DTM or the device refused a\n"
-    "  value, the data set holds a value its variable cannot take, or a dialog for an edit was\n"
-    "  cancelled (as for download), or the instance could not be saved; 2 usage, or an edit the\n"
-    "  DTM refuses (an unknown or read-only parameter, a value it cannot take): nothing is sent\n",
+    "  value, the data set holds a value its variable cannot take or a check of the DD refuses,\n"
+    "  or a dialog for an edit was cancelled (as for download), or the instance could not be\n"
+    "  saved; 2 usage, or an edit the DTM refuses (an unknown or read-only parameter, a value it\n"
+    "  cannot take): nothing is sent\n",
     runWrite};
 
 /// `download` and `write` differ only in what the DTM sends.
