@@ -573,6 +573,10 @@ TEST_F(InstanceWriteTest, AnUploadNamesEachEditNotYetWrittenThatItReplaces) {
         std::filesystem::remove(file);
         ASSERT_EQ(run({"upload"}).exitCode, 0);
         ASSERT_EQ(run({"set", "pv_damping=7", "longTag=MY EDIT"}).exitCode, 0);
+        // A read replaces them only in the DTM's copy, and says so.
+        const auto read = run({"read", "pv_damping"});
+        EXPECT_THAT(read.err, HasSubstr("(longTag, pv_damping) stay in the instance file"));
+        EXPECT_TRUE(stored("pv_damping").second);
         auto arguments = dialogs;
         arguments.push_back("upload");
         const auto uploaded = run(arguments);
