@@ -642,6 +642,8 @@ bool DtmDocuments::verifyDataSet() {
     std::vector<std::string> invalid;
     // False when the walk ends here.
     const auto report = [&](const std::string& name) {
+        if (std::find(invalid.begin(), invalid.end(), name) != invalid.end())
+            return true;
         invalid.push_back(name);
         if (!reportEach)
             return false;
@@ -688,7 +690,9 @@ bool DtmDocuments::verifyDataSet() {
         if (mayBeWritten(*variable, item))
             written.push_back(item.Reference());
     }
-    return invalid.empty() && passesDDChecks(*set, written, report);
+    // Every value is reported, those the DD's checks refuse too.
+    const bool passed = passesDDChecks(*set, written, report);
+    return invalid.empty() && passed;
 }
 
 bool DtmDocuments::passesDDChecks(platform::hart::IDDComponents& set,

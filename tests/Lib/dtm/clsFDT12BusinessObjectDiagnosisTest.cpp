@@ -206,6 +206,26 @@ TEST_F(VerifyTest, EveryValueIsCheckedAsAnEditOfItIs) {
     EXPECT_THAT(errorMessages(), testing::ElementsAre(invalid("descriptor")));
 }
 
+/// The DD's checks of a write that need no device are made on the data set: the range order of
+/// command 35 refuses its first value, with the DD's own message, once for the command.
+TEST_F(VerifyTest, TheDdsChecksOfAWriteAreMadeOnTheDataSet) {
+    for (const char* mode : {"0", "1"}) {
+        SCOPED_TRACE(mode);
+        const platform::registry::ScopedRegistry settings(
+            withSettings(std::string("\"VerifyMode\"=dword:0000000") + mode +
+                         "\r\n\"ShowInvalidVariables\"=dword:00000001\r\n"));
+        frame->createInstance(kTag);
+        write(kTag, "upper_range_value", Variant(100.0f));
+        write(kTag, "lower_range_value", Variant(900.0f));
+        frame->log().clear();
+        EXPECT_FALSE(diagnosis(kTag).Verify());
+        EXPECT_THAT(errorMessages(),
+                    testing::ElementsAre("Lower range value must be below upper range value",
+                                         invalid("upper_range_value")));
+        frame->releaseInstance(kTag);
+    }
+}
+
 TEST_F(DiagnosisTest, ANewDataSetVerifiesAndUnavailableValuesAreNeverInvalid) {
     const platform::registry::ScopedRegistry settings(
         withSettings("\"ShowInvalidVariables\"=dword:00000001\r\n"));
