@@ -41,11 +41,12 @@ const FrameCommand kDownload{
     "exit codes: 0 downloaded; 1 the download failed or a check of the DTM or the device refused\n"
     "  a value (stderr names the values the device took and, in the DTM's message, those not\n"
     "  written with the reason; with --instance FILE the edits stay in FILE, marked to be\n"
-    "  written), the data set holds a value its variable cannot take (the DTM's verification\n"
-    "  names it; nothing is sent), a dialog the DTM showed for an edit was cancelled (nothing is\n"
-    "  sent), or the instance could not be saved; 2 usage, or an edit the DTM refuses (an\n"
-    "  unknown or read-only parameter, a value it cannot take): nothing is sent. Without edits a\n"
-    "  FILE the user may not replace is downloaded and left as it was\n",
+    "  written), the data set holds a value its variable cannot take or a check of the DD\n"
+    "  refuses (the DTM's verification names it; nothing is sent), a dialog the DTM showed for\n"
+    "  an edit was cancelled (nothing is sent), or the instance could not be saved; 2 usage, or\n"
+    "  an edit the DTM refuses (an unknown or read-only parameter, a value it cannot take):\n"
+    "  nothing is sent. Without edits a FILE the user may not replace is downloaded and left as\n"
+    "  it was\n",
     runDownload};
 
 const FrameCommand kWrite{
@@ -58,14 +59,16 @@ const FrameCommand kWrite{
     "  for its changes), and the DTM reads from the device only what their write commands\n"
     "  carry besides them and,\n"
     "  once they are written, what the DD says the device changed with them (the range after a\n"
-    "  new unit). With --instance FILE, the changes made before (`set`) go out too.\n"
+    "  new unit). With --instance FILE, the changes made before (`set`, `import`) go out too;\n"
+    "  with no change to write, nothing is sent and the write says so.\n"
     "  VALUE  as for download\n"
     "output: each parameter set, NAME = VALUE UNIT, as the data set holds it after the write and\n"
     "  after the instance was saved\n"
     "exit codes: 0 written; 1 the write failed or a check of the DTM or the device refused a\n"
-    "  value, the data set holds a value its variable cannot take, or a dialog for an edit was\n"
-    "  cancelled (as for download), or the instance could not be saved; 2 usage, or an edit the\n"
-    "  DTM refuses (an unknown or read-only parameter, a value it cannot take): nothing is sent\n",
+    "  value, the data set holds a value its variable cannot take or a check of the DD refuses,\n"
+    "  or a dialog for an edit was cancelled (as for download), or the instance could not be\n"
+    "  saved; 2 usage, or an edit the DTM refuses (an unknown or read-only parameter, a value it\n"
+    "  cannot take): nothing is sent\n",
     runWrite};
 
 /// `download` and `write` differ only in what the DTM sends.
@@ -117,6 +120,26 @@ std::string valuesWritten(const FdtFrame& frame, std::size_t from) {
         }
     }
     return lines;
+}
+
+/// What `document` says of each variable the DTM's verification `findings` name ("Variable :
+/// NAME - HAS INVALID VALUE") and flags as erroneous: "NAME: PROBLEM", a line each.
+std::string flaggedReasons(const ParameterDocument& document, const std::string& findings) {
+    constexpr std::string_view kNamed = "Variable : ";
+    constexpr std::string_view kInvalid = " - HAS INVALID VALUE";
+    std::string reasons;
+    for (std::size_t start = 0; start < findings.size();) {
+        const auto end = std::min(findings.find('\n', start), findings.size());
+        const std::string_view line(findings.data() + start, end - start);
+        start = end + 1;
+        if (!line.starts_with(kNamed) || !line.ends_with(kInvalid))
+            continue;
+        const auto name = line.substr(kNamed.size(), line.size() - kNamed.size() - kInvalid.size());
+        if (const auto* variable = document.find(name);
+            variable && !variable->ok && !variable->problem.empty())
+            reasons += std::string(name) + ": " + variable->problem + "\n";
+    }
+    return reasons;
 }
 
 /// "the new value of pv_damping", "the new values of pv_damping, message".
@@ -192,14 +215,34 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
         dtm.report(error.description());
         return dtm.finish(error.number() == platform::com::E_INVALIDARG ? kExitUsage : kExitFailed);
     }
-    // A value its variable cannot take (stored so by a hand or another tool) would reach the
-    // device changed, or be refused there after others were written: nothing is sent then, and
-    // the file stays loadable, so that `set` can mend the value.
+    // Each edit as the data set holds it, printed once the instance is saved and released.
+    const auto done = [&] {
+        std::string lines;
+        try {
+            lines = editedLines(dtm, edits);
+        } catch (const ComError& error) {
+            dtm.report(error.description());
+            return dtm.finish(kExitFailed);
+        }
+        const int exitCode = dtm.finish(kExitDone);
+        if (exitCode == kExitDone)
+            out << lines;
+        return exitCode;
+    };
+    // The edits go into the instance file before anything is written: a check that refuses the
+    // data set, or a transfer that fails, is cancelled or interrupted, leaves them there, still
+    // to be written, as the report says.
+    const auto keepEdits = [&] { return edits.empty() || dtm.keepEdits(editNames(edits)); };
+    // A value its variable cannot take (stored so by a hand or another tool), or one a check of
+    // the DD refuses, would reach the device changed, or be refused there after others were
+    // written: nothing is sent then, and the file stays loadable, so that `set` can mend it.
     try {
         std::string findings;
         if (!verifyDataSet(dtm, *frame, findings)) {
+            findings += flaggedReasons(dtm.parameters(), findings);
             if (!findings.empty())
                 findings.pop_back();
+            keepEdits();
             dtm.report("the data set holds values their variables cannot take, and nothing was "
                        "sent (`set` mends them)" +
                        (findings.empty() ? std::string() : ":\n" + findings));
@@ -209,11 +252,21 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
         dtm.report(error.description());
         return dtm.finish(kExitFailed);
     }
+    // A write with no change to write would only ask the user to take the loop off automatic
+    // control and connect to the device for nothing.
+    try {
+        if (kind == DtmInstance::Transfer::WriteChanges && dtm.variablesToBeWritten().empty()) {
+            dtm.report("nothing to write: the data set holds no change still to be written to "
+                       "the device, and nothing was sent");
+            return done();
+        }
+    } catch (const ComError& error) {
+        dtm.report(error.description());
+        return dtm.finish(kExitFailed);
+    }
     if (dtm.loaded() && !dtm.setCommunication(communication))
         return dtm.finish(kExitFailed);
-    // The edits go into the instance file before anything is written: a transfer that fails, is
-    // cancelled or interrupted leaves them there, still to be written, as the report says.
-    if (!edits.empty() && !dtm.keepEdits(editNames(edits)))
+    if (!keepEdits())
         return dtm.finish(kExitFailed);
 
     const auto transferStart = frame->log().calls().size();
@@ -226,17 +279,7 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
                        written.substr(0, written.size() - 1));
         return dtm.finish(kExitFailed);
     }
-    std::string lines;
-    try {
-        lines = editedLines(dtm, edits);
-    } catch (const ComError& error) {
-        dtm.report(error.description());
-        return dtm.finish(kExitFailed);
-    }
-    const int exitCode = dtm.finish(kExitDone);
-    if (exitCode == kExitDone)
-        out << lines;
-    return exitCode;
+    return done();
 }
 
 } // namespace frame

@@ -203,18 +203,22 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
 
 bool DtmInstance::holdsWhole(const platform::com::PropertyBag& stored,
                              const std::vector<std::size_t>& lines, const std::string& origin,
-                             bool deviceValues) {
+                             Given given) {
     try {
         checkStoredTypes(stored, lines, heldBy(withoutStoredValues(stored)), origin);
         const auto bag = held();
-        checkInstanceHeld(stored, lines, bag, origin);
-        if (deviceValues && !checkDeviceValuesHeld(stored, lines, bag, origin).empty())
+        checkInstanceHeld(stored, lines, bag, origin, /*newMarks=*/given == Given::Imported);
+        if (given == Given::Loaded && !checkDeviceValuesHeld(stored, lines, bag, origin).empty())
             checkDeviceValuesTaken(stored, lines, heldBy(withDeviceValuesCurrent(stored)), origin);
         return true;
     } catch (const ComError& error) {
         report("cannot load the instance from " + origin + ": " + error.description());
         return false;
     }
+}
+
+std::vector<std::string> DtmInstance::variablesToBeWritten() {
+    return frame::variablesToBeWritten(held());
 }
 
 platform::com::PropertyBag DtmInstance::held() {

@@ -179,14 +179,26 @@ public:
     int finish(int exitCode, int failed = 1);
     /// Reports `problem` on `err` after the prefix, as the instance reports its own failures.
     void report(const std::string& problem) const;
+    /// The variables the instance's data set marks to be written to the device: the changes a
+    /// write sends. Raises ComError when the DTM cannot say what it would save.
+    std::vector<std::string> variablesToBeWritten();
+    /// Where the data a loaded instance is checked against come from.
+    enum class Given {
+        /// The instance's own file: the instance holds it all, its copy of the device's values
+        /// too.
+        Loaded,
+        /// Data imported into it: the DTM takes no device values from them, and marks each value
+        /// they change to be written.
+        Imported
+    };
     /// Checks that the open instance holds every value `stored` (read from `origin`, each
-    /// entry's line in `lines`) gave it, as it was stored (checkInstanceHeld()), and, with
-    /// `deviceValues`, every value of its copy of the device's values that is not too old to be
+    /// entry's line in `lines`) gave it, as it was stored (checkInstanceHeld()), and, when they
+    /// were Loaded, every value of its copy of the device's values that is not too old to be
     /// kept (checkDeviceValuesHeld()); those it holds no more are tried on another instance of
     /// the DTM, loaded with them current (checkDeviceValuesTaken()). False, with the value it
     /// does not hold and its line reported, when it passed over one.
     bool holdsWhole(const platform::com::PropertyBag& stored, const std::vector<std::size_t>& lines,
-                    const std::string& origin, bool deviceValues = true);
+                    const std::string& origin, Given given = Given::Loaded);
 
 private:
     /// The DTM asks the frame to save the instance (SaveRequest).

@@ -578,6 +578,14 @@ std::string attributesShown(const Variant& value) {
     return "'" + text + "'";
 }
 
+/// The text form of a variable's attributes `attributes` with its mark to be written cleared.
+std::string withoutMark(std::string attributes) {
+    const auto marked = std::string(kToBeWrittenField) + "1";
+    if (const auto at = attributes.find(marked); at != std::string::npos)
+        attributes.replace(at, marked.size(), std::string(kToBeWrittenField) + "0");
+    return attributes;
+}
+
 /// Compares what a DTM holds after it was loaded with what it was loaded from.
 class HeldCheck {
 public:
@@ -586,7 +594,7 @@ public:
         : m_stored(stored), m_lines(lines), m_names(stored.names()), m_origin(origin) {}
 
     /// The offline data: every variable, as stored (see checkInstanceHeld()).
-    void offline(const PropertyBag& held) {
+    void offline(const PropertyBag& held, bool newMarks) {
         std::unordered_map<std::string, StoredItem> taken;
         for (auto& item : storedItems(held, kOffline))
             taken.emplace(item.name, std::move(item));
@@ -616,7 +624,8 @@ public:
                           (variable->attributes ? "attributes" : "value") +
                           " would be lost at the next save");
             const auto& kept = found->second;
-            if (kept.data == item.data)
+            if (kept.data == item.data ||
+                (newMarks && variable->attributes && withoutMark(kept.data) == item.data))
                 continue;
             if (variable->attributes)
                 fault(item.dataKey,
@@ -750,8 +759,8 @@ void checkInstanceContent(const PropertyBag& bag, const std::vector<std::size_t>
 }
 
 void checkInstanceHeld(const PropertyBag& stored, const std::vector<std::size_t>& lines,
-                       const PropertyBag& held, const std::string& origin) {
-    HeldCheck(stored, lines, origin).offline(held);
+                       const PropertyBag& held, const std::string& origin, bool newMarks) {
+    HeldCheck(stored, lines, origin).offline(held, newMarks);
 }
 
 void checkStoredTypes(const PropertyBag& stored, const std::vector<std::size_t>& lines,
@@ -794,6 +803,21 @@ PropertyBag withDeviceValuesCurrent(const PropertyBag& stored) {
         current.Write(item.dataKey, Variant(text));
     }
     return current;
+}
+
+std::vector<std::string> variablesToBeWritten(const PropertyBag& bag) {
+    std::vector<std::string> marked;
+    for (const auto& item : storedItems(bag, kOffline)) {
+        const auto variable = variableOfItem(item.name);
+        if (!variable || !variable->attributes || isHostItem(variable->name) ||
+            !item.value.isText())
+            continue;
+        const auto attributes = item.value.toString();
+        for (const auto field : attributeFields(attributes))
+            if (field == std::string(kToBeWrittenField) + "1")
+                marked.push_back(variable->name);
+    }
+    return marked;
 }
 
 bool isInstanceKey(std::string_view key) {

@@ -38,11 +38,14 @@ void checkInstanceContent(const platform::com::PropertyBag& bag,
 /// variable that disagrees with the address item the DTM connects with (TAGNAME, POLLADDRESS),
 /// from which the DTM sets it, naming both lines. Checks the offline data, the
 /// user's own; the online data are the DTM's copy of the device's values, which it drops once
-/// they are too old (checkDeviceValuesHeld()). `lines` and `origin` as checkInstanceContent()
-/// takes them; raises ComError E_FAIL "ORIGIN, line N: REASON".
+/// they are too old (checkDeviceValuesHeld()). With `newMarks`, `stored` are data imported into
+/// an instance, which marks each value they change to be written: a variable `held` marks where
+/// `stored` did not is held as stored. `lines` and `origin` as checkInstanceContent() takes
+/// them; raises ComError E_FAIL "ORIGIN, line N: REASON".
 void checkInstanceHeld(const platform::com::PropertyBag& stored,
                        const std::vector<std::size_t>& lines,
-                       const platform::com::PropertyBag& held, const std::string& origin);
+                       const platform::com::PropertyBag& held, const std::string& origin,
+                       bool newMarks = false);
 
 /// Checks that each value `stored` holds, of the offline data and of the DTM's copy of the
 /// device's values, is of the kind of value its variable holds: `defaults` is what the DTM saves
@@ -82,6 +85,11 @@ void checkDeviceValuesTaken(const platform::com::PropertyBag& stored,
 /// `stored` with the time stamps of the device's values set in the far future, so that a DTM
 /// loaded from it holds every one it takes as current, however old the file is.
 platform::com::PropertyBag withDeviceValuesCurrent(const platform::com::PropertyBag& stored);
+
+/// The variables of the offline data in `bag` (what the DTM saves of an instance) that are
+/// marked to be written to the device, in the order the bag holds them; the DTM's own items
+/// left out.
+std::vector<std::string> variablesToBeWritten(const platform::com::PropertyBag& bag);
 
 /// True for a key of the bag itself that a saved instance may hold, in either of the DTM's
 /// layouts.

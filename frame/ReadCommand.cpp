@@ -58,8 +58,19 @@ int run(CommandContext& context) {
     }
     if (!dtm.setCommunication(std::make_shared<HartChannel>(context.device)))
         return dtm.finish(kExitFailed);
+    // The DTM tells of each change not yet written that the device's value replaces in its data
+    // set; the file, which a read leaves as it was, keeps them.
+    std::vector<std::string> pending;
+    platform::com::ignoreErrors([&] { pending = dtm.variablesToBeWritten(); });
     if (!dtm.transfer(DtmInstance::Transfer::Upload))
         return dtm.finish(kExitFailed);
+    if (!pending.empty()) {
+        std::string names;
+        for (const auto& name : pending)
+            names += (names.empty() ? "" : ", ") + name;
+        dtm.report("the changes not yet written (" + names + ") stay in the instance file " +
+                   context.instanceFile.string() + ", which a read leaves as it was");
+    }
     std::string lines;
     std::string unread;
     try {

@@ -892,10 +892,17 @@ void CDDWorkerDB::SetRefresh(const DDObjectRef& RightVarDef, const DDObjectRef& 
 
     std::vector<WorkerDBEntry*> toShow;
     // A value the data set holds in the unit the watched variable gives is no stale copy of the
-    // device's: the unit relation converts it, and the device takes it when it is written.
-    const auto& unitVariable = updated.MakeVariable().UnitVariable();
-    const bool converted =
-        m_DataSetRole == kOfflineDataSet && unitVariable && unitVariable->Compare(LeftVarDef);
+    // device's: the unit relation converts it, and the device takes it when it is written. Nor
+    // is a setting the user may write: a download sends the data set's value of it, with or
+    // after the watched one (the dependency below orders them), so the device ends with it.
+    const auto& updatedVariable = updated.MakeVariable();
+    const auto& unitVariable = updatedVariable.UnitVariable();
+    const bool converted = m_DataSetRole == kOfflineDataSet &&
+                           ((unitVariable && unitVariable->Compare(LeftVarDef)) ||
+                            (updatedVariable.TypeInfo().TypeCode() != ddvTNotComputed &&
+                             updatedVariable.HasHandling(platform::hart::DDHandling::Write) &&
+                             !updatedVariable.IsClass(platform::hart::DDVariableClass::Local) &&
+                             !updatedVariable.IsClass(platform::hart::DDVariableClass::Dynamic)));
     if (updated.MakeVariable().Available()) {
         if (!converted)
             updated.MakeVariable().SetAvailable(false);

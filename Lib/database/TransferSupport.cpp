@@ -58,4 +58,10 @@ bool isLocal(const platform::hart::DDVariable& variable) {
     return variable.IsClass(platform::hart::DDVariableClass::Local);
 }
 
+bool mayBeWritten(const platform::hart::DDVariable& variable,
+                  const platform::hart::DDMenuItem& item) {
+    return !isLocal(variable) && variable.HasHandling(platform::hart::DDHandling::Write) &&
+           !item.IsReadOnly() && variable.Valid();
+}
+
 } // namespace lib

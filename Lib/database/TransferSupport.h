@@ -37,4 +37,10 @@ bool RunDDMethod(platform::hart::IDDWorkerDB& db, platform::hart::IDDKernel& ker
 /// Whether `variable` is local: the host's own, never read from or written to the device.
 bool isLocal(const platform::hart::DDVariable& variable);
 
+/// Whether a download may write `variable`, the variable of the up/download menu's `item`: one
+/// that is not local, that its handling and the item let be written, and that the DD holds
+/// valid now.
+bool mayBeWritten(const platform::hart::DDVariable& variable,
+                  const platform::hart::DDMenuItem& item);
+
 } // namespace lib

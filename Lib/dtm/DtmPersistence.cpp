@@ -9,12 +9,14 @@
 #include "Lib/common/FramewrightError.h"
 #include "Lib/common/PlinthLibCompat.h"
 #include "Lib/common/STRING_UTIL.h"
+#include "Lib/common/ValueRules.h"
 #include "Lib/common/interfaces/DtmStates.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
+#include "Lib/database/TransferSupport.h"
 #include "Lib/fdtxml/CXMLTester.h"
 #include "Lib/fdtxml/clsParameters.h"
 #include "Lib/kernel/modFDTDataModel.h"
@@ -38,6 +40,7 @@
 #include "platform/xml/SchemaCache.h"
 
 #include <charconv>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -83,6 +86,44 @@ bool isClassName(std::string_view name) {
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
             return false;
     return true;
+}
+
+/// The value of each variable `db` holds, by name.
+std::map<std::string, Variant> heldValues(platform::hart::IDDWorkerDB& db) {
+    std::map<std::string, Variant> values;
+    for (auto index = db.FindNextObject(1, DDObjectKind::Variable); index != -1;
+         index = db.FindNextObject(index + 1, DDObjectKind::Variable)) {
+        const auto entry = db.Object(index);
+        values.emplace(entry.ObjectDefinition().Name(), entry.MakeVariable().Value());
+    }
+    return values;
+}
+
+/// Marks to be written each variable of the up/download menu of `set` whose value differs from
+/// `before` and that a download may write: imported data change the instance as edits would,
+/// and a write of its changes sends them. The data carry their own marks too, which stay.
+void markImportedChanges(platform::hart::IDDComponents& set,
+                         const std::map<std::string, Variant>& before) {
+    const auto guard = set.DDKernelExtension();
+    const auto db = set.DDWorkerDB();
+    const auto menu = guard->GetMenu(UpDownloadMenu(set));
+    if (!menu)
+        return;
+    for (const auto& item : menu->Items()) {
+        if (item.Reference().Kind() != DDObjectKind::Variable)
+            continue;
+        const auto variable = guard->GetVariable(item.Reference());
+        if (!variable || variable->ToBeWritten() || !holdsValue(*variable) ||
+            !mayBeWritten(*variable, item))
+            continue;
+        const auto was = before.find(item.Reference().Name());
+        bool same = false;
+        if (was != before.end())
+            ignoreErrors(
+                [&] { same = platform::com::variantsEqual(was->second, variable->Value()); });
+        if (!same)
+            db->SetVariableToBeWritten(item.Reference(), true);
+    }
 }
 
 Variant readStored(const PropertyBag& bag, std::string_view key,
@@ -432,9 +473,12 @@ bool DtmPersistence::Import(const std::shared_ptr<platform::com::Stream>& stream
                 bag.setContents(block);
                 Class_ReadProperties(bag);
                 std::shared_ptr<platform::hart::IDDComponents> offline = sets().offline();
-                if (offline)
-                    FDT12Utils::RestoreVariables(m_OfflinePersistItems, *offline->DDWorkerDB());
-                else
+                if (offline) {
+                    const auto db = offline->DDWorkerDB();
+                    const auto before = heldValues(*db);
+                    FDT12Utils::RestoreVariables(m_OfflinePersistItems, *db);
+                    markImportedChanges(*offline, before);
+                } else
                     offline = sets().GetOfflineComponents(); // its build restores the loaded items
                 if (!offline)
                     return;

@@ -233,6 +233,9 @@ private:
     /// Whether `finished` is a write the device took: answered, neither busy nor with an error
     /// of its response code or of a reply value.
     bool acknowledgedWrite(const platform::hart::DDTransactionDef& finished);
+    /// A download's write the device took with a warning of its response code: the frame is
+    /// told the warning's text.
+    void tellWarning(const CJobStatusClass& job, const platform::hart::DDTransactionDef& finished);
     /// A download's write the device took: what its request carried counts as sent.
     void recordSentValues(CJobStatusClass& job, const platform::hart::DDTransactionDef& finished);
     /// Whether a write of `job` that the device took carried `reference`.
@@ -252,6 +255,8 @@ private:
     std::string refusedByDevice(const CJobStatusClass& job);
     /// "LABEL (NAME)" of a variable, as a user reads it.
     std::string nameText(const platform::hart::DDVariable& variable);
+    /// "VALUE UNIT" of a variable, as a user reads it.
+    std::string shownValue(const platform::hart::DDVariable& variable);
     /// "LABEL (NAME) = VALUE UNIT" of a variable, as a user reads it.
     std::string valueText(const platform::hart::DDVariable& variable);
     /// The critical message about a variable whose transaction ended with an error.

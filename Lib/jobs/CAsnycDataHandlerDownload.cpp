@@ -64,7 +64,7 @@ bool isError(std::int32_t code) {
 /// written never is.
 bool marked(const DDVariable& variable, const DDMenuItem& item, bool writeAll, double now,
             bool known) {
-    if (isLocal(variable) || !mayWrite(variable) || item.IsReadOnly() || !variable.Valid())
+    if (!mayBeWritten(variable, item))
         return false;
     if (variable.ToBeWritten())
         return true;

@@ -13,6 +13,7 @@
 #include "Lib/common/modDDPrintF.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
+#include "platform/fdt/IDtmEvents.h"
 #include "platform/hart/DDDataItem.h"
 #include "platform/hart/DDEnums.h"
 #include "platform/hart/IDDCommWrapper.h"
@@ -96,6 +97,7 @@ void CAsnycDataHandler::LifeSignal(std::int32_t LifeSignalCode, const Variant& S
                });
     ignoreErrors([&] { auditWrittenVariables(*job, *finished); });
     ignoreErrors([&] { recordSentValues(*job, *finished); });
+    ignoreErrors([&] { tellWarning(*job, *finished); });
     // Whatever the checks met, the job must go on: a transaction never left undone.
     job->TransactionDone = true;
     ignoreErrors([&] { signalNextStep(); });
@@ -168,6 +170,30 @@ bool CAsnycDataHandler::acknowledgedWrite(const DDTransactionDef& finished) {
             variable && variable->ErrorCode() != 0)
             return false;
     return true;
+}
+
+void CAsnycDataHandler::tellWarning(const CJobStatusClass& job, const DDTransactionDef& finished) {
+    if (job.Kind != jkDownload || !m_FrameEvents || !acknowledgedWrite(finished))
+        return;
+    const auto* transaction = finished.Transaction();
+    const auto& replies = transaction->ReplyItems();
+    if (replies.Count() < 1)
+        return;
+    const auto& code = replies.Item(1).Variable();
+    if (!code || code->Value().isEmpty() || code->Value().toInt32() == 0)
+        return;
+    // The device took the write, and says something of it the user should know (a span
+    // smaller than the device's minimum, a value it rounded).
+    const auto* defined = transaction->ResponseCodes().ItemByCode(code->Value().toInt32());
+    if (!defined)
+        defined = finished.Command().ResponseCodes().ItemByCode(code->Value().toInt32());
+    if (!defined || defined->Type() == 0)
+        return;
+    std::string text = languageText(defined->Description());
+    if (const auto help = languageText(defined->Help()); !help.empty())
+        text += " (" + help + ")";
+    m_FrameEvents->OnErrorMessage(m_SystemTag, languageText(finished.Command().Label()) +
+                                                   ": the device took it and answered: " + text);
 }
 
 void CAsnycDataHandler::recordSentValues(CJobStatusClass& job, const DDTransactionDef& finished) {
@@ -267,11 +293,15 @@ std::string CAsnycDataHandler::nameText(const DDVariable& variable) {
     return languageText(variable.Label()) + " (" + variable.Definition().Name() + ")";
 }
 
-std::string CAsnycDataHandler::valueText(const DDVariable& variable) {
+std::string CAsnycDataHandler::shownValue(const DDVariable& variable) {
     auto shown = std::string(trimBlanks(languageText(VariableDisplayText(variable))));
     if (!variable.UnitText().empty())
         shown += " " + languageText(variable.UnitText());
-    return nameText(variable) + " = " + shown;
+    return shown;
+}
+
+std::string CAsnycDataHandler::valueText(const DDVariable& variable) {
+    return nameText(variable) + " = " + shownValue(variable);
 }
 
 std::string CAsnycDataHandler::refusalText(const CJobStatusClass& job) {

@@ -260,9 +260,22 @@ void CAsnycDataHandler::copyUploadedValues(CJobStatusClass& job, DDMenu& menu) {
             job.JobErrors = true;
         }
         Variant oldValue;
-        if (auditInstance)
-            if (const auto stored = offlineDB->ReadObject(item.Reference()); holdsVariable(stored))
-                oldValue = stored->MakeVariable().Value();
+        const auto stored = offlineDB->ReadObject(item.Reference());
+        if (auditInstance && holdsVariable(stored))
+            oldValue = stored->MakeVariable().Value();
+        // An edit not written to the device yet is lost to the device's value: the user hears
+        // of each one, whatever the frame answers to questions.
+        if (holdsVariable(stored) && stored->MakeVariable().ToBeWritten() && m_FrameEvents)
+            ignoreErrors([&] {
+                const auto& edited = stored->MakeVariable();
+                if (platform::com::variantsEqual(edited.Value(), variable.Value()))
+                    return;
+                m_FrameEvents->OnErrorMessage(m_SystemTag,
+                                              valueText(edited) +
+                                                  ", not yet written to the device, is replaced "
+                                                  "by the device's value " +
+                                                  shownValue(variable));
+            });
         // Values of the data set never expire.
         auto copy = cached;
         copy.MakeVariable().SetStaticAvailTime(-1);

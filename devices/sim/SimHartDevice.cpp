@@ -36,6 +36,9 @@ constexpr std::uint8_t kInvalidSpan = 29;
 constexpr std::uint8_t kBusy = 32;
 constexpr std::uint8_t kNotImplemented = 64;
 
+/// The unit code of a value the device does not use.
+constexpr std::uint8_t kUnitNotUsed = 250;
+
 constexpr Time kDay{24 * 60 * 60 * 1000};
 constexpr double kTemperatureLow = -40.0;
 constexpr double kTemperatureHigh = 85.0;
@@ -651,7 +654,7 @@ SimHartDevice::Outcome SimHartDevice::cmd15(const Request&) {
         .f32(inUnit(s.lowerRangeValue, unit))
         .f32(s.damping)
         .u8(s.writeProtected ? 1 : 0)
-        .u8(250)
+        .u8(kUnitNotUsed)
         .u8(s.analogChannelFlags);
     return out;
 }
@@ -986,7 +989,8 @@ SimHartDevice::Outcome SimHartDevice::cmd131(const Request& r) {
     const auto unit = r.in.u8(1);
     const float upper = r.in.f32(2);
     const float lower = r.in.f32(6);
-    if (mode > 1 || !isScaledUnit(unit))
+    // With scaling off the unit may be "not used", as the device reports it then.
+    if (mode > 1 || !(isScaledUnit(unit) || (mode == 0 && unit == kUnitNotUsed)))
         return {kInvalidSelection, {}, false};
     if (upper == lower)
         return {kInvalidSpan, {}, false};

@@ -120,7 +120,7 @@ TEST_F(DownloadCommandTest, AFailedDownloadSaysSoAndExitsWithOne) {
     line.device().setWriteProtect(true);
     EXPECT_EQ(download({{"pv_damping", "2.5"}}), 1);
     // The DTM's reason comes first, shown by the frame.
-    EXPECT_THAT(err.str(), HasSubstr("error: Device is write protected\n"));
+    EXPECT_THAT(err.str(), HasSubstr("DTM: Device is write protected\n"));
     EXPECT_THAT(err.str(),
                 HasSubstr("fdtframe download: the DTM reports that the download failed\n"));
     EXPECT_EQ(out.str(), "");
@@ -282,6 +282,19 @@ protected:
                                          platform::com::PropertyBag::fromText(text, "edited")));
     }
 
+    /// Sets the stored value of the offline variable `name` to `data` ("I2 999") by hand.
+    void handEditValue(const std::string& name, const std::string& data) {
+        const auto text = frame::readWholeFile(file);
+        const auto at = text.find("= BSTR \"TSY\u2020" + name + "\"\n");
+        ASSERT_NE(at, std::string::npos) << name;
+        const auto key = text.rfind("\"FDTDATA_NAME", at);
+        const auto line =
+            "\"FDTDATA_DATA" + std::to_string(std::stoi(text.substr(key + 13))) + "\" = ";
+        const auto value = text.find(line, at);
+        ASSERT_NE(value, std::string::npos) << name;
+        handEdit(text.substr(value, text.find('\n', value) - value), line + data);
+    }
+
     /// The write commands of the sample DD.
     static constexpr int kWrites[] = {6, 17, 18, 19, 34, 35, 44};
     /// Where the registry names the library of the control library's message object.
@@ -311,8 +324,8 @@ TEST_F(InstanceWriteTest, AValueTheDdOrTheDeviceRefusesIsNotWrittenAndStaysMarke
          {"set", "lower_range_value=900", "upper_range_value=100"},
          {"write"},
          false,
-         "lower_range_value",
-         "Lower range value",
+         "upper_range_value",
+         "Upper range value",
          rangeOrder,
          35},
         {"set + download, the DD's check",
@@ -380,13 +393,20 @@ TEST_F(InstanceWriteTest, AValueTheDdOrTheDeviceRefusesIsNotWrittenAndStaysMarke
         arguments.insert(arguments.begin(), "--events");
         const auto result = run(arguments);
         EXPECT_EQ(result.exitCode, 1);
-        // The DTM's message names the value it did not write and why.
-        EXPECT_THAT(result.err, HasSubstr(") = "));
-        EXPECT_THAT(result.err, HasSubstr(": not written"));
         EXPECT_THAT(result.err, HasSubstr(c.reason));
-        // The DD's check keeps its command from the device; the device refuses what it gets.
+        if (c.deviceRefuses) {
+            // The DTM's message names the value it did not write and why.
+            EXPECT_THAT(result.err, HasSubstr(") = "));
+            EXPECT_THAT(result.err, HasSubstr(": not written"));
+            EXPECT_EQ(line.device().requestCount(c.commandNumber), 1);
+        } else {
+            // The DD's check, which needs no device, refuses the data set before the device is
+            // asked anything; the DTM's verification names the value.
+            EXPECT_THAT(result.err, HasSubstr("Variable : " + std::string(c.variable) +
+                                              " - HAS INVALID VALUE"));
+            EXPECT_TRUE(line.device().requestLog().empty());
+        }
         // Either way the frame hears of no write of the value.
-        EXPECT_EQ(line.device().requestCount(c.commandNumber), c.deviceRefuses ? 1 : 0);
         EXPECT_THAT(result.err,
                     Not(HasSubstr(std::string("AuditTrailVariableEvent fdt:name=\\\"") + c.label)));
         EXPECT_EQ(line.device().state().upperRangeValue, before.upperRangeValue);
@@ -419,8 +439,8 @@ TEST_F(InstanceWriteTest, ACancelledDownloadLeavesTheFileAsTheMessageSays) {
 TEST_F(InstanceWriteTest, AStoredValueItsVariableCannotTakeIsRefusedBeforeAnythingIsWritten) {
     // A value set offline, then changed by hand in the file (with the checksum made anew), so
     // that a write sends it as well as a download. The DTM's verification of the writable
-    // configuration names it before the device is asked anything; a date, which it leaves out,
-    // the DTM's check of what it is to send.
+    // configuration names it before the device is asked anything; a date, which it leaves out
+    // unless the user changed it, too, with the reason the parameter document gives.
     const std::string invalid = " - HAS INVALID VALUE";
     const struct {
         const char* variable;
@@ -436,8 +456,7 @@ TEST_F(InstanceWriteTest, AStoredValueItsVariableCannotTakeIsRefusedBeforeAnythi
         // 30 March 2024, then 30 February, as HART keeps a date: day, month, year since 1900.
         {"date", "date=2024-03-30", "I4 " + std::to_string((30 << 16) | (3 << 8) | 124),
          "I4 " + std::to_string((30 << 16) | (2 << 8) | 124),
-         "(date): not written: the value '" + std::to_string((30 << 16) | (2 << 8) | 124) +
-             "' is no calendar date"},
+         "Variable : date" + invalid + "\ndate: the date bytes 30.2.2024 form no calendar date"},
     };
     for (const auto& c : cases)
         for (const char* command : {"download", "write"}) {
@@ -462,6 +481,137 @@ TEST_F(InstanceWriteTest, AStoredValueItsVariableCannotTakeIsRefusedBeforeAnythi
             EXPECT_EQ(line.device().state().damping, device.damping);
             EXPECT_EQ(frame::readWholeFile(file), content);
         }
+}
+
+TEST_F(InstanceWriteTest, TheDevicesOwnValueOfAVariableTheDdHoldsInvalidRefusesNothing) {
+    // With scaling off the device reports its scaled unit as 250 ("not used"), which is no
+    // entry of the DD's list; the DD holds the variable invalid then.
+    line.device().state().scaledUnit = 250;
+    ASSERT_EQ(run({"upload"}).exitCode, 0);
+    const auto verified = run({"verify"});
+    EXPECT_EQ(verified.exitCode, 0) << verified.err;
+    EXPECT_EQ(verified.out, "valid\n");
+    for (const auto& [command, damping] : {std::pair{"write", 2.0f}, {"download", 3.0f}}) {
+        SCOPED_TRACE(command);
+        const auto sent = run({command, "pv_damping=" + std::to_string(static_cast<int>(damping))});
+        EXPECT_EQ(sent.exitCode, 0) << sent.err;
+        EXPECT_EQ(line.device().state().damping, damping);
+        EXPECT_EQ(line.device().state().scaledUnit, 250);
+    }
+
+    // A value written by hand is checked as ever: with scaling on, the scaled unit is the
+    // user's to choose, and 999 is none the DD offers.
+    ASSERT_EQ(run({"set", "scaling_mode=Linear", "scaled_unit=m"}).exitCode, 0);
+    handEditValue("scaled_unit", "I2 999");
+    const auto refused = run({"verify"});
+    EXPECT_EQ(refused.exitCode, 1) << refused.err;
+    EXPECT_THAT(refused.out, HasSubstr("scaled_unit - HAS INVALID VALUE"));
+    for (const char* command : {"write", "download"}) {
+        SCOPED_TRACE(command);
+        const auto requests = line.device().requestLog().size();
+        EXPECT_EQ(run({command}).exitCode, 1);
+        for (auto request =
+                 line.device().requestLog().begin() + static_cast<std::ptrdiff_t>(requests);
+             request != line.device().requestLog().end(); ++request)
+            EXPECT_THAT(kWrites, Not(::testing::Contains(request->command)))
+                << "command " << request->command << " was sent";
+        EXPECT_EQ(line.device().state().scalingMode, 0);
+    }
+}
+
+TEST_F(InstanceWriteTest, ADataSetACheckWouldRefuseInPartIsRefusedBeforeAnyRequest) {
+    const char* const rangeOrder = "Lower range value must be below upper range value";
+    // 30 February 2024, as HART keeps a date: day, month, year since 1900.
+    const auto noDate = "I4 " + std::to_string((30 << 16) | (2 << 8) | 124);
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::string>> sets;
+        std::pair<std::string, std::string> handEdit; // variable and stored value, or none
+        const char* variable;                         // named as refused
+        std::string reason;                           // shown on stderr
+        bool reasonFromDD;                            // a DD's check, which verify shows too
+    } cases[] = {
+        {"range order after a unit change",
+         {{"set", "pressure_unit=bar", "upper_range_value=-1"}},
+         {},
+         "upper_range_value",
+         rangeOrder,
+         true},
+        {"range order alone",
+         {{"set", "upper_range_value=200"}, {"set", "lower_range_value=250"}},
+         {},
+         "upper_range_value",
+         rangeOrder,
+         true},
+        {"a read-only value out of its list",
+         {},
+         {"alarm_selection", "I4 7"},
+         "alarm_selection",
+         "",
+         false},
+        {"a date no calendar has, with a new tag",
+         {{"set", "tag=PT-102"}},
+         {"date", noDate},
+         "date",
+         "no calendar date",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        line.device().state() = devices::sim::DeviceState{};
+        ASSERT_EQ(run({"upload"}).exitCode, 0);
+        for (const auto& set : c.sets)
+            ASSERT_EQ(run(set).exitCode, 0);
+        if (!c.handEdit.first.empty())
+            handEditValue(c.handEdit.first, c.handEdit.second);
+        const auto verified = run({"verify"});
+        EXPECT_EQ(verified.exitCode, 1) << verified.err;
+        EXPECT_THAT(verified.out,
+                    HasSubstr("Variable : " + std::string(c.variable) + " - HAS INVALID VALUE"));
+        if (c.reasonFromDD)
+            EXPECT_THAT(verified.out, HasSubstr(c.reason));
+        for (const char* command : {"download", "write"}) {
+            SCOPED_TRACE(command);
+            line.device().clearLog();
+            const auto refused = run({command});
+            EXPECT_EQ(refused.exitCode, 1);
+            EXPECT_THAT(refused.err, HasSubstr(c.variable));
+            EXPECT_THAT(refused.err, HasSubstr(c.reason));
+            EXPECT_TRUE(line.device().requestLog().empty()) << refused.err;
+        }
+        EXPECT_EQ(line.device().state().pressureUnit, 12);
+        EXPECT_EQ(line.device().state().tag, "PT-101");
+    }
+}
+
+TEST_F(InstanceWriteTest, AnUploadNamesEachEditNotYetWrittenThatItReplaces) {
+    // Told also when the frame cancels every question.
+    for (const auto& dialogs : std::vector<std::vector<std::string>>{{}, {"--dialogs", "cancel"}}) {
+        SCOPED_TRACE(::testing::PrintToString(dialogs));
+        std::filesystem::remove(file);
+        ASSERT_EQ(run({"upload"}).exitCode, 0);
+        ASSERT_EQ(run({"set", "pv_damping=7", "longTag=MY EDIT"}).exitCode, 0);
+        // A read replaces them only in the DTM's copy, and says so.
+        const auto read = run({"read", "pv_damping"});
+        EXPECT_THAT(read.err, HasSubstr("(longTag, pv_damping) stay in the instance file"));
+        EXPECT_TRUE(stored("pv_damping").second);
+        auto arguments = dialogs;
+        arguments.push_back("upload");
+        const auto uploaded = run(arguments);
+        EXPECT_EQ(uploaded.exitCode, 0) << uploaded.err;
+        EXPECT_THAT(uploaded.err, HasSubstr("Damping (pv_damping) = 7.0 s, not yet written to the "
+                                            "device, is replaced by the device's value 0.4 s"));
+        EXPECT_THAT(uploaded.err,
+                    HasSubstr("(longTag) = MY EDIT, not yet written to the device, is replaced by "
+                              "the device's value PT-101 feed line pressure"));
+        EXPECT_THAT(uploaded.out, HasSubstr("pv_damping = 0.4 s\n"));
+        EXPECT_EQ(stored("pv_damping").second, false);
+        // Nothing left to lose: the next upload names nothing.
+        const auto again = run({"upload"});
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_THAT(again.err, Not(HasSubstr("not yet written")));
+    }
 }
 
 TEST_F(InstanceWriteTest, AReadOnlyValueMarkedByHandIsNamedAndNeverSent) {

@@ -70,6 +70,88 @@ TEST_F(DownloadValuesTest, ANewPollingAddressGoesOutWithTheLoopCurrentModeTheIns
     }
 }
 
+TEST_F(DownloadValuesTest, AnAddressMoveSendsTheLoopCurrentModeTheInstanceHoldsNotTheDevices) {
+    // The instance holds "Disabled", written before; a replacement device comes fresh from the
+    // factory with its loop current enabled. The reads made to find and check it must not put
+    // the device's mode into the data set before command 6 carries it.
+    for (const char* command : {"download", "write"}) {
+        SCOPED_TRACE(command);
+        std::filesystem::remove(file);
+        testsupport::FdtframeLine line;
+        ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+        ASSERT_EQ(run(line, {"write", "loop_current_mode=Disabled"}).exitCode, 0);
+        ASSERT_EQ(line.device().state().loopCurrentMode, 0);
+        line.device().state() = devices::sim::DeviceState{};
+        ASSERT_EQ(run(line, {"set", "polling_address=5"}).exitCode, 0);
+        line.device().clearLog();
+        const auto result = run(line, {command});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_THAT(requests(line.device(), 6),
+                    ::testing::ElementsAre(std::vector<std::uint8_t>{5, 0}));
+        EXPECT_EQ(line.device().state().pollingAddress, 5);
+        EXPECT_EQ(line.device().state().loopCurrentMode, 0);
+        const auto held = run(line, {"parameters"});
+        ASSERT_EQ(held.exitCode, 0) << held.err;
+        const auto* mode = frame::ParameterDocument(held.out).find("loop_current_mode");
+        ASSERT_TRUE(mode);
+        EXPECT_EQ(mode->value, "Disabled");
+    }
+}
+
+TEST_F(DownloadValuesTest, AWriteAfterAnImportSendsWhatTheImportChanged) {
+    // A template written to one device: it holds no change still to be written.
+    const auto folder = file.parent_path();
+    const auto data = folder / "template.data";
+    const auto other = folder / "other.inst";
+    testsupport::FdtframeLine line;
+    ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+    ASSERT_EQ(
+        run(line, {"write", "pressure_unit=psi", "upper_range_value=150", "pv_damping=1"}).exitCode,
+        0);
+    ASSERT_EQ(run(line, {"export", data.string()}).exitCode, 0);
+
+    // Imported into the instance of a device as it came from the factory.
+    line.device().state() = devices::sim::DeviceState{};
+    const auto onOther = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"-q", "--instance", other.string()});
+        return line.run(arguments);
+    };
+    ASSERT_EQ(onOther({"upload"}).exitCode, 0);
+    const auto imported = onOther({"import", data.string()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    line.device().clearLog();
+    const auto written = onOther({"write"});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    for (const int command : {44, 35, 34})
+        EXPECT_EQ(line.device().requestCount(command), 1) << command;
+    EXPECT_EQ(line.device().state().pressureUnit, 6);
+    EXPECT_NEAR(line.device().state().upperRangeValue, 150 / 0.14503774, 1e-3);
+    EXPECT_EQ(line.device().state().damping, 1.0f);
+
+    // Nothing left to write: the write says so, asks nothing and sends nothing.
+    line.device().clearLog();
+    const auto again = onOther({"write"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_THAT(again.err, HasSubstr("nothing to write"));
+    EXPECT_THAT(again.err, Not(HasSubstr("dialog:")));
+    EXPECT_TRUE(line.device().requestLog().empty());
+}
+
+TEST_F(DownloadValuesTest, ADevicesWarningIsToldAndTheCommandStillSucceeds) {
+    // The minimum span is 20 kPa: the device takes a span of 5 kPa and answers command 35 with
+    // response code 14, a warning.
+    testsupport::FdtframeLine line;
+    ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+    const auto written = run(line, {"write", "lower_range_value=995"});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(line.device().state().lowerRangeValue, 995.0);
+    EXPECT_THAT(written.err, HasSubstr("Warning: span too small"));
+    // A write the device takes without a warning tells none.
+    const auto plain = run(line, {"write", "lower_range_value=0"});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_THAT(plain.err, Not(HasSubstr("the device took it and answered")));
+}
+
 TEST_F(DownloadValuesTest, NoRequestCarriesAValueTheInstanceDoesNotHold) {
     // The access code cannot be read from the device, and nobody gave the instance one.
     testsupport::FdtframeLine line;

@@ -1389,7 +1389,10 @@ TEST_F(InstanceFileTest, EachCommandThatMayWriteTheFileSaysWhatItDidToIt) {
          "fdtframe download: saved the new value of pv_damping in " + file.string() +
              " before sending anything"},
         {{"download"}, "fdtframe download: saved the instance in " + file.string() + "\n"},
+        {{"set", "pv_damping=4"}, "fdtframe set: saved the instance in " + file.string() + "\n"},
         {{"write"}, "fdtframe write: saved the instance in " + file.string() + "\n"},
+        // Nothing left to write.
+        {{"write"}, "fdtframe write: the instance file " + file.string() + " is left as it was\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.command));

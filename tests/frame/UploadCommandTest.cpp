@@ -143,7 +143,7 @@ TEST_F(UploadCommandTest, AnUploadThatCannotReadTheDeviceFailsAndPrintsNothing) 
     line.device().commError(0x10, devices::sim::SimHartDevice::kForever, {12});
     EXPECT_EQ(upload(), 1);
     EXPECT_EQ(out.str(), "") << "the data set is as it was: nothing of the device to show";
-    EXPECT_THAT(err.str(), HasSubstr("error: Upload Failed!"));
+    EXPECT_THAT(err.str(), HasSubstr("DTM: Upload Failed!"));
     EXPECT_THAT(err.str(), HasSubstr("fdtframe upload: the DTM reports that the upload failed\n"));
 }
 

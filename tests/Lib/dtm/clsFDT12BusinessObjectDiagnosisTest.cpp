@@ -183,9 +183,9 @@ TEST_F(VerifyTest, ModeTwoLooksAtNothing) {
     EXPECT_TRUE(errorMessages().empty());
 }
 
-/// A value is checked as an edit of it is: a character its text type lacks, and a value that a
-/// download sends with its command although the DD holds the variable invalid now (the scaled
-/// unit while scaling is off).
+/// A value is checked as an edit of it is: a character its text type lacks, and a value the user
+/// changed although the DD holds the variable invalid now (the scaled unit while scaling is
+/// off). The same value as the device gave it, not changed since, is no reason to refuse.
 TEST_F(VerifyTest, EveryValueIsCheckedAsAnEditOfItIs) {
     const platform::registry::ScopedRegistry settings(withSettings(
         "\"VerifyMode\"=dword:00000001\r\n\"ShowInvalidVariables\"=dword:00000001\r\n"));
@@ -196,6 +196,34 @@ TEST_F(VerifyTest, EveryValueIsCheckedAsAnEditOfItIs) {
     EXPECT_FALSE(diagnosis(kTag).Verify());
     EXPECT_THAT(errorMessages(),
                 testing::ElementsAre(invalid("descriptor"), invalid("scaled_unit")));
+
+    business(frame->dtm(kTag))
+        ->OfflineComponentsObject()
+        ->DDWorkerDB()
+        ->SetVariableToBeWritten(DDObjectRef("scaled_unit", DDObjectKind::Variable), false);
+    frame->log().clear();
+    EXPECT_FALSE(diagnosis(kTag).Verify());
+    EXPECT_THAT(errorMessages(), testing::ElementsAre(invalid("descriptor")));
+}
+
+/// The DD's checks of a write that need no device are made on the data set: the range order of
+/// command 35 refuses its first value, with the DD's own message, once for the command.
+TEST_F(VerifyTest, TheDdsChecksOfAWriteAreMadeOnTheDataSet) {
+    for (const char* mode : {"0", "1"}) {
+        SCOPED_TRACE(mode);
+        const platform::registry::ScopedRegistry settings(
+            withSettings(std::string("\"VerifyMode\"=dword:0000000") + mode +
+                         "\r\n\"ShowInvalidVariables\"=dword:00000001\r\n"));
+        frame->createInstance(kTag);
+        write(kTag, "upper_range_value", Variant(100.0f));
+        write(kTag, "lower_range_value", Variant(900.0f));
+        frame->log().clear();
+        EXPECT_FALSE(diagnosis(kTag).Verify());
+        EXPECT_THAT(errorMessages(),
+                    testing::ElementsAre("Lower range value must be below upper range value",
+                                         invalid("upper_range_value")));
+        frame->releaseInstance(kTag);
+    }
 }
 
 TEST_F(DiagnosisTest, ANewDataSetVerifiesAndUnavailableValuesAreNeverInvalid) {

@@ -153,6 +153,7 @@ TEST_F(SimHartDeviceTest, WritesAreCheckedBeforeTheyAreApplied) {
         {131, "02 39 42 C8 00 00 00 00 00 00", 2},
         {131, "01 3A 42 C8 00 00 00 00 00 00", 2}, // unit 58
         {131, "01 39 42 C8 00 00 42 C8 00 00", 29},
+        {131, "01 FA 42 C8 00 00 00 00 00 00", 2}, // "not used" while scaling is on
         {133, "03 00", 2},
         {133, "01 07", 2},
         {135, "42 00 01 F4", 3}, // mode 4
@@ -206,6 +207,8 @@ TEST_F(SimHartDeviceTest, AcceptedWritesEchoAndSometimesWarn) {
         {133, "01 F5", 0, "01 F5"},
         {31, "02 01 46 52 01", 0, "02 01 46 52 01"},
         {137, "53 45 43 52 45 54 00 00", 0, ""},
+        // Scaling off with its unit "not used", as the device reports it then.
+        {131, "00 FA 42 C8 00 00 00 00 00 00", 0, "00 FA 42 C8 00 00 00 00 00 00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.command) + " " + c.request);
