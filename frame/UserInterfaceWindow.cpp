@@ -6,6 +6,7 @@
 #include "platform/async/Asynchronizer.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/com/ComError.h"
+#include "platform/com/ScopeExit.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmActiveXControl.h"
 #include "platform/fdt/IDtmActiveXInformation.h"
@@ -20,6 +21,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QThread>
 #include <QUuid>
 #include <QWidget>
 
@@ -28,7 +30,21 @@
 
 namespace frame {
 
-/// The top-level window: closing it asks the frame first.
+namespace {
+
+/// How often a close that waits looks whether it can be carried out.
+constexpr std::int32_t kClosingPollMs = 100;
+
+/// Whether code of the DTM runs beneath the caller: a dialog that waits for its answer, a
+/// synchronous wait that turns the event loop, or an event loop of Qt's own (a menu).
+bool dtmCodeRuns() {
+    return platform::async::Dispatcher::current().ModalLevel() > 0 ||
+           !platform::ui::runningModals().empty() || QThread::currentThread()->loopLevel() > 0;
+}
+
+} // namespace
+
+/// The top-level window: closing it asks the frame first, and it goes once the control has.
 class UserInterfaceWindow::Window final : public QWidget {
 public:
     explicit Window(std::function<bool()> mayClose) : m_mayClose(std::move(mayClose)) {}
@@ -47,13 +63,29 @@ private:
 
 UserInterfaceWindow::UserInterfaceWindow(std::shared_ptr<FdtFrame> frame,
                                          std::shared_ptr<platform::fdt::IDtm> dtm)
-    : m_frame(std::move(frame)), m_dtm(std::move(dtm)),
-      m_window(std::make_unique<Window>([this] { return !isOpen() || close(); })),
-      m_controls(std::make_unique<platform::ui::Controls>(*m_window)) {}
+    : m_frame(std::move(frame)), m_dtm(std::move(dtm)), m_window(std::make_unique<Window>([this] {
+          platform::com::trapErrors([&] { requestClose(); },
+                                    [](const platform::com::ComError& error) {
+                                        qWarning("closing the window failed: %s", error.what());
+                                    });
+          return !isOpen();
+      })),
+      m_controls(std::make_unique<platform::ui::Controls>(*m_window)),
+      m_closer(std::make_unique<platform::async::Asynchronizer>()) {
+    m_closer->setHandlers(
+        [this] {
+            platform::com::trapErrors([&] { carryOutClose(); },
+                                      [](const platform::com::ComError& error) {
+                                          qWarning("closing the window failed: %s", error.what());
+                                      });
+        },
+        nullptr);
+}
 
 UserInterfaceWindow::~UserInterfaceWindow() {
     if (isOpen())
         platform::com::ignoreErrors([&] { close(); });
+    m_closer.reset();
     m_control.reset();
     m_controls.reset();
 }
@@ -150,21 +182,58 @@ bool UserInterfaceWindow::waitForFirstRefresh(std::chrono::milliseconds timeout)
     return platform::async::Dispatcher::current().runUntil([&] { return done; }, timeout);
 }
 
-bool UserInterfaceWindow::close() {
+bool UserInterfaceWindow::requestClose() {
     if (!isOpen())
         return true;
-    if (!m_control->PrepareToRelease())
-        return false;
-    const auto closed = [&] {
-        for (const auto& call : m_frame->log().callsOf("OnApplicationClosed"))
-            if (!call.arguments.empty() && call.arguments.front() == m_invokeId)
-                return true;
-        return false;
-    };
-    platform::async::Dispatcher::current().runUntil(closed, kClosingWait);
+    if (!isClosing()) {
+        m_closeRequested = true;
+        m_closer->Start(kClosingPollMs);
+    }
+    return carryOutClose();
+}
+
+bool UserInterfaceWindow::carryOutClose() {
+    // Asked or let go beneath a dialog or a wait of the DTM, the control could end while its
+    // own code still runs; the timer comes back once it has returned.
+    if (dtmCodeRuns())
+        return true;
+    if (m_closeRequested) {
+        m_closeRequested = false;
+        // A control that refuses, or fails to answer, stays open and waits for the next request.
+        const platform::com::ScopeExit refused([&] {
+            if (!m_closeAgreed)
+                m_closer->Stop();
+        });
+        m_closeAgreed = m_control->PrepareToRelease();
+        if (!m_closeAgreed)
+            return false;
+    }
+    if (m_closeAgreed && m_frame->applicationClosed(m_invokeId))
+        letGo();
+    return true;
+}
+
+void UserInterfaceWindow::letGo() {
+    m_closer->Stop();
+    m_closeRequested = false;
+    m_closeAgreed = false;
     m_control.reset();
     m_window->hide();
     m_controls->Remove("control");
+}
+
+bool UserInterfaceWindow::close() {
+    if (!requestClose())
+        return false;
+    if (!isOpen() || dtmCodeRuns())
+        return true;
+    platform::async::Dispatcher::current().runUntil([&] { return !isClosing(); },
+                                                    m_frame->settings().releaseWait);
+    if (!isOpen())
+        return true;
+    if (!isClosing())
+        return false; // refused when it was asked at last
+    letGo();
     return true;
 }
 

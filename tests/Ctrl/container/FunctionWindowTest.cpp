@@ -154,7 +154,6 @@ protected:
     void open(std::int32_t id) {
         if (window) {
             ASSERT_TRUE(window->close());
-            window.reset();
         }
         if (!connected) {
             ASSERT_TRUE(dtm.open()) << err.str();
@@ -448,4 +447,122 @@ TEST_F(FunctionWindowTest, AZeroTrimTellsItsResultOnceWholeAndOnlyAfterSuccess) 
         ASSERT_EQ(user.shown().size(), 2u);
         EXPECT_THAT(user.shown()[1].prompt, testing::ContainsRegex(c.told));
     }
+}
+
+/// The device reset declined at its second question, "Device is restarting ...", by each way a
+/// user has, then the window closed at once, while the view still asks the restarting device for
+/// its status: the window closes, the frame hears so once, and the DTM confirms its release
+/// although the device never answered that request. Three rounds each, a new DTM each round.
+TEST_F(FunctionWindowTest, ADeclinedDeviceResetClosesAndReleasesCleanly) {
+    const struct {
+        const char* name;
+        User::Action decline;
+    } ways[] = {
+        {"Cancel", User::cancel},
+        {"Escape", [](frmModalMessage& open) { testsupport::pressKey(open, Qt::Key_Escape); }},
+        {"title bar", [](frmModalMessage& open) { open.close(); }},
+    };
+    // Long enough a restart that the status read after the method meets a silent device.
+    line.device().resetMs(10s);
+    for (const auto& way : ways)
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(std::string(way.name) + ", round " + std::to_string(round));
+            frame::DtmInstance instance{frameSide, err, "test: "};
+            ASSERT_TRUE(instance.open()) << err.str();
+            ASSERT_TRUE(instance.setCommunication(line.communication())) << err.str();
+            ASSERT_TRUE(instance.connect()) << err.str();
+            frame::UserInterfaceWindow resetWindow(frameSide, instance.dtm());
+            std::string problem;
+            ASSERT_TRUE(resetWindow.open(512, problem)) << problem;
+            ASSERT_TRUE(resetWindow.waitForFirstRefresh(30s));
+            runFor(3s);
+
+            MethodUser user;
+            user.then(User::ok);
+            user.then(way.decline);
+            frameSide->log().clear();
+            QWidget* reset = nullptr;
+            for (QWidget* each : resetWindow.window().findChildren<QWidget*>())
+                if (each->isVisible() && each->objectName().startsWith("master_reset^I"))
+                    reset = each;
+            ASSERT_NE(reset, nullptr);
+            reset->findChild<QPushButton*>("caption")->click();
+            ASSERT_EQ(user.shown().size(), 2u);
+            EXPECT_EQ(user.unexpected(), 0);
+            ASSERT_TRUE(dispatcher.runUntil(
+                [&] {
+                    const auto requests = frameSide->log().callsOf("TransactionRequest");
+                    return !requests.empty() && requests.back().arguments.size() > 1 &&
+                           requests.back().arguments[1].find("commandNumber=\"11\"") !=
+                               std::string::npos;
+                },
+                10s))
+                << "the view asks the restarting device for its status";
+            resetWindow.window().close();
+            ASSERT_TRUE(dispatcher.runUntil([&] { return !resetWindow.isOpen(); }, 10s));
+            EXPECT_EQ(frameSide->log().count("OnApplicationClosed"), 1u);
+
+            EXPECT_TRUE(instance.close()) << "the release confirmed\n" << err.str();
+            EXPECT_LE(frameSide->log().count("OnErrorMessage"), 1u)
+                << "the unanswered request is told once at most";
+            err.str("");
+        }
+}
+
+/// The window closed while the device reset waits for the restarting device (its message
+/// counted down and the method asks the device again and again): the request is remembered and
+/// the window closes once the method has ended, not beneath it.
+TEST_F(FunctionWindowTest, AWindowClosedWhileAMethodWaitsForTheDeviceClosesWhenTheMethodEnds) {
+    MethodUser user;
+    user.then(User::ok);
+    user.then([](frmModalMessage&) {}); // "Device is restarting ..." counts down by itself
+    open(512);
+    line.device().resetMs(10s);
+    frameSide->log().clear();
+    std::optional<std::size_t> openAfterRequest;
+    platform::async::Asynchronizer closer;
+    closer.setHandlers(
+        [&] {
+            if (openAfterRequest || user.shown().size() < 2 ||
+                !frmModalMessage::openWindows().empty() || dispatcher.ModalLevel() == 0)
+                return;
+            window->window().close();
+            openAfterRequest =
+                window->isOpen() ? frameSide->log().count("OnApplicationClosed") : 99;
+        },
+        nullptr);
+    closer.Start(10);
+    click("master_reset");
+    closer.Stop();
+    ASSERT_TRUE(openAfterRequest.has_value()) << "closed while the method waited";
+    EXPECT_EQ(*openAfterRequest, 0u) << "the window stays while the method runs";
+    runFor(1s);
+    EXPECT_FALSE(window->isOpen());
+    EXPECT_EQ(frameSide->log().count("OnApplicationClosed"), 1u);
+    EXPECT_TRUE(dtm.close()) << err.str();
+}
+
+/// A close while a method's input dialog waits for the user is remembered: the method goes on as
+/// the user answers, and once it has ended the window closes and the frame hears so.
+TEST_F(FunctionWindowTest, AWindowClosedAtAMethodsInputClosesOnceTheMethodEnds) {
+    MethodUser user;
+    bool openWhileAsked = false;
+    user.then(User::ok);
+    user.then(User::choose(2));
+    user.then([&](frmModalMessage& input) {
+        window->window().close();
+        openWhileAsked = window->isOpen() && frameSide->log().count("OnApplicationClosed") == 0;
+        User::ok(input);
+    });
+    for (const auto& answer : {User::Action(User::ok), User::choose(3), User::Action(User::ok)})
+        user.then(answer);
+    open(32);
+    frameSide->log().clear();
+    click("loop_test");
+    EXPECT_EQ(user.unexpected(), 0);
+    EXPECT_TRUE(openWhileAsked) << "the method goes on as the user answers";
+    EXPECT_EQ(sentCurrents(40), (std::vector<float>{4.0f, 0.0f}));
+    EXPECT_FALSE(window->isOpen());
+    EXPECT_EQ(frameSide->log().count("OnApplicationClosed"), 1u);
+    EXPECT_TRUE(dtm.close()) << err.str();
 }
