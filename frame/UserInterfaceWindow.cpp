@@ -15,16 +15,27 @@
 #include "platform/ui/Extender.h"
 #include "platform/ui/ModalLoop.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QThread>
 #include <QUuid>
 #include <QWidget>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -61,6 +72,64 @@ private:
     std::function<bool()> m_mayClose;
 };
 
+/// Qt drops the window manager's request to close a window (the close box, WM_DELETE_WINDOW on X)
+/// while a modal dialog blocks that window, so that a user's close would do nothing while the DTM
+/// asks something. On X this filter sees the request before Qt drops it and hands it to the
+/// window, which keeps it; where the window is not blocked, Qt delivers it as usual. Nothing is
+/// watched on other platforms.
+class UserInterfaceWindow::CloseBoxWatch final : public QAbstractNativeEventFilter {
+public:
+    CloseBoxWatch(QWidget& window, std::function<void()> closeRequested)
+        : m_window(&window), m_closeRequested(std::move(closeRequested)) {
+        const auto* x11 =
+            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (!connection)
+            return;
+        m_protocols = atom(connection, "WM_PROTOCOLS");
+        m_deleteWindow = atom(connection, "WM_DELETE_WINDOW");
+        if (m_protocols != XCB_ATOM_NONE && m_deleteWindow != XCB_ATOM_NONE)
+            QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~CloseBoxWatch() override {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    CloseBoxWatch(const CloseBoxWatch&) = delete;
+    CloseBoxWatch& operator=(const CloseBoxWatch&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t" || !m_window)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+        const QWindow* blocker = QGuiApplication::modalWindow();
+        if (client->format == 32 && client->type == m_protocols &&
+            client->data.data32[0] == m_deleteWindow && m_window->internalWinId() != 0 &&
+            client->window == m_window->internalWinId() && blocker &&
+            blocker != m_window->windowHandle())
+            m_closeRequested();
+        return false;
+    }
+
+private:
+    static xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+        const auto cookie = xcb_intern_atom(connection, /*only_if_exists=*/0,
+                                            static_cast<std::uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return found;
+    }
+
+    QPointer<QWidget> m_window;
+    std::function<void()> m_closeRequested;
+    xcb_atom_t m_protocols = XCB_ATOM_NONE;
+    xcb_atom_t m_deleteWindow = XCB_ATOM_NONE;
+};
+
 UserInterfaceWindow::UserInterfaceWindow(std::shared_ptr<FdtFrame> frame,
                                          std::shared_ptr<platform::fdt::IDtm> dtm)
     : m_frame(std::move(frame)), m_dtm(std::move(dtm)), m_window(std::make_unique<Window>([this] {
@@ -80,9 +149,16 @@ UserInterfaceWindow::UserInterfaceWindow(std::shared_ptr<FdtFrame> frame,
                                       });
         },
         nullptr);
+    m_closeBoxWatch = std::make_unique<CloseBoxWatch>(*m_window, [this] {
+        platform::com::trapErrors([&] { requestClose(); },
+                                  [](const platform::com::ComError& error) {
+                                      qWarning("closing the window failed: %s", error.what());
+                                  });
+    });
 }
 
 UserInterfaceWindow::~UserInterfaceWindow() {
+    m_closeBoxWatch.reset();
     if (isOpen())
         platform::com::ignoreErrors([&] { close(); });
     m_closer.reset();

@@ -81,6 +81,7 @@ public:
 
 private:
     class Window;
+    class CloseBoxWatch;
 
     /// Asks the control, or lets it go, as far as the state of the close and of the DTM allow.
     /// False when the control refused as it was asked.
@@ -100,6 +101,7 @@ private:
     bool m_closeAgreed = false;
     /// Turns while a close is pending, to carry it out when it can be.
     std::unique_ptr<platform::async::Asynchronizer> m_closer;
+    std::unique_ptr<CloseBoxWatch> m_closeBoxWatch;
 };
 
 } // namespace frame

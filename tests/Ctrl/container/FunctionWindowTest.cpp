@@ -23,8 +23,13 @@
 #include "tests/support/qt/KeyInput.h"
 #include "tests/support/qt/TestImages.h"
 
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,11 +37,15 @@
 #include <bit>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -542,16 +551,71 @@ TEST_F(FunctionWindowTest, AWindowClosedWhileAMethodWaitsForTheDeviceClosesWhenT
     EXPECT_TRUE(dtm.close()) << err.str();
 }
 
+/// How the user's close of a window reaches it.
+struct CloseWay {
+    const char* name;
+    void (*close)(QWidget& window);
+};
+
+void PrintTo(const CloseWay& way, std::ostream* out) {
+    *out << way.name;
+}
+
+/// The window manager's request to close `window` (its close box), sent through the X server as a
+/// window manager sends it; it comes back as an event of the X connection.
+void askWindowManagerToClose(QWidget& window) {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    xcb_connection_t* connection = x11->connection();
+    const auto atom = [&](const char* name) {
+        const auto cookie =
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return found;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window.internalWinId());
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+}
+
+class CloseAtInputTest : public FunctionWindowTest, public testing::WithParamInterface<CloseWay> {};
+
 /// A close while a method's input dialog waits for the user is remembered: the method goes on as
-/// the user answers, and once it has ended the window closes and the frame hears so.
-TEST_F(FunctionWindowTest, AWindowClosedAtAMethodsInputClosesOnceTheMethodEnds) {
+/// the user answers, and once it has ended the window closes and the frame hears so. Through the
+/// window manager too, whose request Qt itself drops while a dialog blocks the window.
+TEST_P(CloseAtInputTest, AWindowClosedAtAMethodsInputClosesOnceTheMethodEnds) {
+    if (std::string_view(GetParam().name) == "WindowManager" &&
+        QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "a window manager's close request is tried on an X server only";
     MethodUser user;
     bool openWhileAsked = false;
     user.then(User::ok);
     user.then(User::choose(2));
     user.then([&](frmModalMessage& input) {
-        window->window().close();
-        openWhileAsked = window->isOpen() && frameSide->log().count("OnApplicationClosed") == 0;
+        GetParam().close(window->window());
+        // The request travels through the X server: wait for it (a loop of Qt's own, on real
+        // time), at most a few seconds.
+        QEventLoop arrived;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (window->isClosing())
+                arrived.quit();
+        });
+        look.start(5);
+        QTimer::singleShot(5000, &arrived, &QEventLoop::quit);
+        if (!window->isClosing())
+            arrived.exec();
+        openWhileAsked = window->isClosing() && window->isOpen() &&
+                         frameSide->log().count("OnApplicationClosed") == 0;
         User::ok(input);
     });
     for (const auto& answer : {User::Action(User::ok), User::choose(3), User::Action(User::ok)})
@@ -560,9 +624,15 @@ TEST_F(FunctionWindowTest, AWindowClosedAtAMethodsInputClosesOnceTheMethodEnds) 
     frameSide->log().clear();
     click("loop_test");
     EXPECT_EQ(user.unexpected(), 0);
-    EXPECT_TRUE(openWhileAsked) << "the method goes on as the user answers";
+    EXPECT_TRUE(openWhileAsked) << "the close is kept while the method goes on";
     EXPECT_EQ(sentCurrents(40), (std::vector<float>{4.0f, 0.0f}));
     EXPECT_FALSE(window->isOpen());
     EXPECT_EQ(frameSide->log().count("OnApplicationClosed"), 1u);
     EXPECT_TRUE(dtm.close()) << err.str();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CloseAtInputTest,
+    testing::Values(CloseWay{"CloseBox", [](QWidget& window) { window.close(); }},
+                    CloseWay{"WindowManager", askWindowManagerToClose}),
+    [](const testing::TestParamInfo<CloseWay>& info) { return std::string(info.param.name); });
