@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace frame {
@@ -51,6 +52,14 @@ constexpr std::int32_t kClosingPollMs = 100;
 bool dtmCodeRuns() {
     return platform::async::Dispatcher::current().ModalLevel() > 0 ||
            !platform::ui::runningModals().empty() || QThread::currentThread()->loopLevel() > 0;
+}
+
+/// Runs a step of a close asked for by an event (the close box, the timer): an exception must not
+/// cross Qt's event loop, so a failure is reported and the control stays open.
+template <class Step> void trappedClosing(Step&& step) {
+    platform::com::trapErrors(std::forward<Step>(step), [](const platform::com::ComError& error) {
+        qWarning("closing the window failed: %s", error.what());
+    });
 }
 
 } // namespace
@@ -133,28 +142,14 @@ private:
 UserInterfaceWindow::UserInterfaceWindow(std::shared_ptr<FdtFrame> frame,
                                          std::shared_ptr<platform::fdt::IDtm> dtm)
     : m_frame(std::move(frame)), m_dtm(std::move(dtm)), m_window(std::make_unique<Window>([this] {
-          platform::com::trapErrors([&] { requestClose(); },
-                                    [](const platform::com::ComError& error) {
-                                        qWarning("closing the window failed: %s", error.what());
-                                    });
+          trappedClosing([&] { requestClose(); });
           return !isOpen();
       })),
       m_controls(std::make_unique<platform::ui::Controls>(*m_window)),
       m_closer(std::make_unique<platform::async::Asynchronizer>()) {
-    m_closer->setHandlers(
-        [this] {
-            platform::com::trapErrors([&] { carryOutClose(); },
-                                      [](const platform::com::ComError& error) {
-                                          qWarning("closing the window failed: %s", error.what());
-                                      });
-        },
-        nullptr);
-    m_closeBoxWatch = std::make_unique<CloseBoxWatch>(*m_window, [this] {
-        platform::com::trapErrors([&] { requestClose(); },
-                                  [](const platform::com::ComError& error) {
-                                      qWarning("closing the window failed: %s", error.what());
-                                  });
-    });
+    m_closer->setHandlers([this] { trappedClosing([&] { carryOutClose(); }); }, nullptr);
+    m_closeBoxWatch = std::make_unique<CloseBoxWatch>(
+        *m_window, [this] { trappedClosing([&] { requestClose(); }); });
 }
 
 UserInterfaceWindow::~UserInterfaceWindow() {
