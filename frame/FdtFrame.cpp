@@ -461,6 +461,10 @@ std::string FdtFrame::newInvokeId() {
     return platform::com::Guid::create().toString();
 }
 
+bool FdtFrame::applicationClosed(const std::string& invokeId) const {
+    return m_closedApplications.contains(invokeId);
+}
+
 std::optional<bool> FdtFrame::finished(const std::string& invokeId) const {
     const auto found = m_finished.find(invokeId);
     if (found == m_finished.end())
@@ -592,6 +596,7 @@ void FdtFrame::OnDownloadFinished(const std::string& caller, const std::string& 
 
 void FdtFrame::OnApplicationClosed(const std::string& caller, const std::string& invokeId) {
     Call call(*this, caller, kEvents, "OnApplicationClosed", {invokeId});
+    m_closedApplications.insert(invokeId);
     call.done();
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,8 +83,12 @@ struct FrameSettings {
     /// that text as the value entered. nullptr: the script, then the fallback, answers; so does
     /// the end of the input.
     std::istream* dialogAnswers = nullptr;
-    /// How long a release waits for the DTM to confirm it is ready.
-    std::chrono::milliseconds releaseWait{5000};
+    /// How long a release waits for the DTM to confirm it is ready (a user interface that it
+    /// closed, its communication or itself). A DTM that ends a transaction still on its way to a
+    /// device that stopped answering waits for the transaction's own time-out first (its HART
+    /// "Timeout", 20 s unless configured, at most 32.767 s): the wait outlasts it, so that a
+    /// silent device does not turn into a release the DTM never confirmed.
+    std::chrono::milliseconds releaseWait{40000};
     /// The run's output goes to the process's stdout and stderr (the tool's), which must not
     /// write into an instance file it reads (see refuseOutputInto()); false where it goes to
     /// streams of the caller's own.
@@ -227,6 +232,9 @@ public:
     /// The result a DTM reported for the request `invokeId` (upload, download, invoked
     /// function); nullopt while it has not.
     std::optional<bool> finished(const std::string& invokeId) const;
+    /// Whether a DTM told the frame that its user interface of `invokeId` has closed
+    /// (OnApplicationClosed).
+    bool applicationClosed(const std::string& invokeId) const;
     /// Turns the thread's dispatcher until `done` or until `timeout`; the result of `done`.
     bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
@@ -312,6 +320,7 @@ private:
     std::map<std::string, Instance> m_instances;
     std::map<std::string, std::string> m_locks; ///< system tag -> holder
     std::map<std::string, bool> m_finished;     ///< invoke id -> result
+    std::set<std::string> m_closedApplications; ///< invoke ids of closed user interfaces
     std::map<std::string, FrameAnswer, std::less<>> m_answers;
     /// The answer of the frame's user on `dialogAnswers` to `document`; nullopt at the end of
     /// the input.

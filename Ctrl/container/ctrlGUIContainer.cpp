@@ -198,6 +198,9 @@ void ctrlGUIContainer::onTerminate() {
     // one cannot keep the container (and through it the set) alive.
     tmrAsynchronizer.setHandlers(nullptr, nullptr);
     ignoreErrors([&] { ReleaseContainer(); });
+    // A release that failed on its way still gives the function back: the business object
+    // cannot end while it counts the function open.
+    ignoreErrors([&] { giveBackFunction(); });
     ignoreErrors([&] { SetComponentModel(nullptr); });
     if (m_ComponentModel) {
         // Unbinding failed without the error trap: leave the bridge all the same.
@@ -325,16 +328,19 @@ void ctrlGUIContainer::ReleaseContainer(bool notifyFrame) {
             RemoveAllMenus();
         }
     }
-    // A function the business object accepted is given back once, also when no set was bound
-    // for it: the business object keeps the frame's data-set lock while it counts it open.
-    if (m_FunctionAnnounced) {
-        if (const auto callBack =
-                std::dynamic_pointer_cast<lib::IActiveXCallBack>(m_BusinessObject))
-            callBack->AXRelease(m_FunctionId, m_InvokeId);
-        m_FunctionAnnounced = false;
-    }
+    giveBackFunction();
     if (bound)
         m_BusinessObject.reset();
+}
+
+void ctrlGUIContainer::giveBackFunction() {
+    // A function the business object accepted is given back once, also when no set was bound
+    // for it: the business object keeps the frame's data-set lock while it counts it open.
+    if (!m_FunctionAnnounced)
+        return;
+    if (const auto callBack = std::dynamic_pointer_cast<lib::IActiveXCallBack>(m_BusinessObject))
+        callBack->AXRelease(m_FunctionId, m_InvokeId);
+    m_FunctionAnnounced = false;
 }
 
 void ctrlGUIContainer::setPointer(std::int32_t pointer) {

@@ -17,6 +17,8 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Controls.h"
 
+#include <QPointer>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -296,6 +298,8 @@ private:
     /// `notifyFrame` the frame hears that the window closed (NotifyFunctionClosed) once the views
     /// are closed, before the function is given back.
     void ReleaseContainer(bool notifyFrame = false);
+    /// Gives the function the business object accepted back to it (AXRelease), once.
+    void giveBackFunction();
     void setPointer(std::int32_t pointer);
     /// The interface `I` of a hosted control; a control that lacks it raises kTypeMismatch, so that
     /// the member that needs it fails.
@@ -390,7 +394,9 @@ private:
     void showOnlineStateText();
 
     platform::ui::Controls m_controls;
-    TabStrip* tabSelection = nullptr;
+    /// A child of the container's window: it goes with the window, before the container hears
+    /// its end.
+    QPointer<TabStrip> tabSelection;
     QWidget* picOnlineState = nullptr;
     /// The browser control; the page shows in its document view.
     QWidget* wbOnlineState = nullptr;

@@ -208,19 +208,23 @@ void ctrlGUIContainer::RemoveMenu(const std::string& HartName, std::string& SubC
 }
 
 void ctrlGUIContainer::RemoveAllMenus() {
-    if (m_HeaderControl) {
-        m_HeaderControl->SetVisible(false);
-        interfaceOf<lib::IGuiCtrl>(*m_HeaderControl)->QueryClose();
-    }
-    for (platform::ui::Extender* site : m_Views) {
-        tabSelection->Remove(site->Name());
-        const auto view = interfaceOf<lib::IGuiCtrl>(*site);
-        trapped([&] { site->SetVisible(false); });
-        trapped([&] { view->QueryClose(); });
-    }
-    for (platform::ui::Extender* site : m_SdkViews) {
-        trapped([&] { tabSelection->Remove(site->Name()); });
-        trapped([&] { site->SetVisible(false); });
+    // Once the container's window has gone, its tab strip and the windows of its views have gone
+    // with it and the views have heard their end: only the collections are left to empty.
+    if (window()) {
+        if (m_HeaderControl) {
+            m_HeaderControl->SetVisible(false);
+            interfaceOf<lib::IGuiCtrl>(*m_HeaderControl)->QueryClose();
+        }
+        for (platform::ui::Extender* site : m_Views) {
+            tabSelection->Remove(site->Name());
+            const auto view = interfaceOf<lib::IGuiCtrl>(*site);
+            trapped([&] { site->SetVisible(false); });
+            trapped([&] { view->QueryClose(); });
+        }
+        for (platform::ui::Extender* site : m_SdkViews) {
+            trapped([&] { tabSelection->Remove(site->Name()); });
+            trapped([&] { site->SetVisible(false); });
+        }
     }
     if (m_HeaderControl) {
         const std::string name = m_HeaderControl->Name();

@@ -23,8 +23,13 @@
 #include "tests/support/qt/KeyInput.h"
 #include "tests/support/qt/TestImages.h"
 
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,11 +37,15 @@
 #include <bit>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -154,7 +163,6 @@ protected:
     void open(std::int32_t id) {
         if (window) {
             ASSERT_TRUE(window->close());
-            window.reset();
         }
         if (!connected) {
             ASSERT_TRUE(dtm.open()) << err.str();
@@ -477,3 +485,182 @@ TEST_F(FunctionWindowTest, AZeroTrimTellsItsResultOnceWholeAndOnlyAfterSuccess) 
         EXPECT_THAT(user.shown()[1].prompt, testing::ContainsRegex(c.told));
     }
 }
+
+/// The device reset declined at its second question, "Device is restarting ...", by each way a
+/// user has, then the window closed at once, while the view still asks the restarting device for
+/// its status: the window closes, the frame hears so once, and the DTM confirms its release
+/// although the device never answered that request. Three rounds each, a new DTM each round.
+TEST_F(FunctionWindowTest, ADeclinedDeviceResetClosesAndReleasesCleanly) {
+    const struct {
+        const char* name;
+        User::Action decline;
+    } ways[] = {
+        {"Cancel", User::cancel},
+        {"Escape", [](frmModalMessage& open) { testsupport::pressKey(open, Qt::Key_Escape); }},
+        {"title bar", [](frmModalMessage& open) { open.close(); }},
+    };
+    // Long enough a restart that the status read after the method meets a silent device.
+    line.device().resetMs(10s);
+    for (const auto& way : ways)
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(std::string(way.name) + ", round " + std::to_string(round));
+            frame::DtmInstance instance{frameSide, err, "test: "};
+            ASSERT_TRUE(instance.open()) << err.str();
+            ASSERT_TRUE(instance.setCommunication(line.communication())) << err.str();
+            ASSERT_TRUE(instance.connect()) << err.str();
+            frame::UserInterfaceWindow resetWindow(frameSide, instance.dtm());
+            std::string problem;
+            ASSERT_TRUE(resetWindow.open(512, problem)) << problem;
+            ASSERT_TRUE(resetWindow.waitForFirstRefresh(30s));
+            runFor(3s);
+
+            MethodUser user;
+            user.then(User::ok);
+            user.then(way.decline);
+            frameSide->log().clear();
+            QWidget* reset = nullptr;
+            for (QWidget* each : resetWindow.window().findChildren<QWidget*>())
+                if (each->isVisible() && each->objectName().startsWith("master_reset^I"))
+                    reset = each;
+            ASSERT_NE(reset, nullptr);
+            reset->findChild<QPushButton*>("caption")->click();
+            ASSERT_EQ(user.shown().size(), 2u);
+            EXPECT_EQ(user.unexpected(), 0);
+            ASSERT_TRUE(dispatcher.runUntil(
+                [&] {
+                    const auto requests = frameSide->log().callsOf("TransactionRequest");
+                    return !requests.empty() && requests.back().arguments.size() > 1 &&
+                           requests.back().arguments[1].find("commandNumber=\"11\"") !=
+                               std::string::npos;
+                },
+                10s))
+                << "the view asks the restarting device for its status";
+            resetWindow.window().close();
+            ASSERT_TRUE(dispatcher.runUntil([&] { return !resetWindow.isOpen(); }, 10s));
+            EXPECT_EQ(frameSide->log().count("OnApplicationClosed"), 1u);
+
+            EXPECT_TRUE(instance.close()) << "the release confirmed\n" << err.str();
+            EXPECT_LE(frameSide->log().count("OnErrorMessage"), 1u)
+                << "the unanswered request is told once at most";
+            err.str("");
+        }
+}
+
+/// The window closed while the device reset waits for the restarting device (its message
+/// counted down and the method asks the device again and again): the request is remembered and
+/// the window closes once the method has ended, not beneath it.
+TEST_F(FunctionWindowTest, AWindowClosedWhileAMethodWaitsForTheDeviceClosesWhenTheMethodEnds) {
+    MethodUser user;
+    user.then(User::ok);
+    user.then([](frmModalMessage&) {}); // "Device is restarting ..." counts down by itself
+    open(512);
+    line.device().resetMs(10s);
+    frameSide->log().clear();
+    std::optional<std::size_t> openAfterRequest;
+    platform::async::Asynchronizer closer;
+    closer.setHandlers(
+        [&] {
+            if (openAfterRequest || user.shown().size() < 2 ||
+                !frmModalMessage::openWindows().empty() || dispatcher.ModalLevel() == 0)
+                return;
+            window->window().close();
+            openAfterRequest =
+                window->isOpen() ? frameSide->log().count("OnApplicationClosed") : 99;
+        },
+        nullptr);
+    closer.Start(10);
+    click("master_reset");
+    closer.Stop();
+    ASSERT_TRUE(openAfterRequest.has_value()) << "closed while the method waited";
+    EXPECT_EQ(*openAfterRequest, 0u) << "the window stays while the method runs";
+    runFor(1s);
+    EXPECT_FALSE(window->isOpen());
+    EXPECT_EQ(frameSide->log().count("OnApplicationClosed"), 1u);
+    EXPECT_TRUE(dtm.close()) << err.str();
+}
+
+/// How the user's close of a window reaches it.
+struct CloseWay {
+    const char* name;
+    void (*close)(QWidget& window);
+};
+
+void PrintTo(const CloseWay& way, std::ostream* out) {
+    *out << way.name;
+}
+
+/// The window manager's request to close `window` (its close box), sent through the X server as a
+/// window manager sends it; it comes back as an event of the X connection.
+void askWindowManagerToClose(QWidget& window) {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    xcb_connection_t* connection = x11->connection();
+    const auto atom = [&](const char* name) {
+        const auto cookie =
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return found;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window.internalWinId());
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+}
+
+class CloseAtInputTest : public FunctionWindowTest, public testing::WithParamInterface<CloseWay> {};
+
+/// A close while a method's input dialog waits for the user is remembered: the method goes on as
+/// the user answers, and once it has ended the window closes and the frame hears so. Through the
+/// window manager too, whose request Qt itself drops while a dialog blocks the window.
+TEST_P(CloseAtInputTest, AWindowClosedAtAMethodsInputClosesOnceTheMethodEnds) {
+    if (std::string_view(GetParam().name) == "WindowManager" &&
+        QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "a window manager's close request is tried on an X server only";
+    MethodUser user;
+    bool openWhileAsked = false;
+    user.then(User::ok);
+    user.then(User::choose(2));
+    user.then([&](frmModalMessage& input) {
+        GetParam().close(window->window());
+        // The request travels through the X server: wait for it (a loop of Qt's own, on real
+        // time), at most a few seconds.
+        QEventLoop arrived;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (window->isClosing())
+                arrived.quit();
+        });
+        look.start(5);
+        QTimer::singleShot(5000, &arrived, &QEventLoop::quit);
+        if (!window->isClosing())
+            arrived.exec();
+        openWhileAsked = window->isClosing() && window->isOpen() &&
+                         frameSide->log().count("OnApplicationClosed") == 0;
+        User::ok(input);
+    });
+    for (const auto& answer : {User::Action(User::ok), User::choose(3), User::Action(User::ok)})
+        user.then(answer);
+    open(32);
+    frameSide->log().clear();
+    click("loop_test");
+    EXPECT_EQ(user.unexpected(), 0);
+    EXPECT_TRUE(openWhileAsked) << "the close is kept while the method goes on";
+    EXPECT_EQ(sentCurrents(40), (std::vector<float>{4.0f, 0.0f}));
+    EXPECT_FALSE(window->isOpen());
+    EXPECT_EQ(frameSide->log().count("OnApplicationClosed"), 1u);
+    EXPECT_TRUE(dtm.close()) << err.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CloseAtInputTest,
+    testing::Values(CloseWay{"CloseBox", [](QWidget& window) { window.close(); }},
+                    CloseWay{"WindowManager", askWindowManagerToClose}),
+    [](const testing::TestParamInfo<CloseWay>& info) { return std::string(info.param.name); });

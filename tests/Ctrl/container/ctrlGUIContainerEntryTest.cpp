@@ -297,6 +297,38 @@ TEST_F(EntryTest, AContainerBusyOnlyBrieflyReleasesOnTheNextTick) {
                 ElementsAre("OnParameterChanged", "OnApplicationClosed"));
 }
 
+class HeaderEntryTest : public EntryTest {
+protected:
+    HeaderEntryTest()
+        : EntryTest("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tessaly\\HART\\DTMs\\KV_H__301]\r\n"
+                    "\"HeaderControl\"=\"ContainerTest.Header\"\r\n\r\n") {}
+};
+
+/// A container that stays busy tells the frame its function closed; a frame that then lets its
+/// window go ends it while it is still bound. Its tab strip, header and views went with the
+/// window: the container touches none of them, and still gives the function back and leaves the
+/// set, so that the DTM can end.
+TEST_F(HeaderEntryTest, AContainerWhoseWindowEndsWhileItsReleaseWaitsStillGivesTheFunctionBack) {
+    constexpr std::chrono::milliseconds tick{ctrl::ctrlGUIContainer::kTimerIntervalMs};
+    ASSERT_TRUE(init(64));
+    ASSERT_NE(child("ManufacturerSpecHeader"), nullptr);
+    container->SetLockControls(true);
+    ASSERT_TRUE(container->PrepareToRelease());
+    runFor(22 * tick);
+    ASSERT_EQ(frameSide->log().count("OnApplicationClosed"), 1u);
+    ASSERT_EQ(container->ComponentModel(), set) << "still busy, still bound";
+
+    log->clear();
+    EXPECT_TRUE(controls.Remove("container"));
+    EXPECT_THAT(business->callbacks, ElementsAre("AXInitialize(64, UI-1)",
+                                                 "AXRelease(64, UI-1) after OnApplicationClosed"));
+    EXPECT_EQ(container->ComponentModel(), nullptr);
+    EXPECT_EQ(bridge()->RegisteredControlCount(), 0u);
+    EXPECT_EQ(frameSide->log().count("OnApplicationClosed"), 1u);
+    EXPECT_THAT(*log, testing::Not(testing::Contains(HasSubstr("QueryClose"))))
+        << "views whose windows are gone are not asked";
+}
+
 /// The release keeps its order: the frame hears that the parameters changed and that the user
 /// interface closed, and only then does the business object get the function back.
 TEST_F(EntryTest, ReleaseTellsTheFrameBeforeItGivesTheFunctionBack) {
