@@ -7,7 +7,10 @@
 #include "platform/xml/XdrValidator.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,6 +65,54 @@ bool isDeclarationWellFormed(pugi::xml_node declaration) {
     return !attribute;
 }
 
+/// The names of one element's attributes seen so far, for finding a repeated one in constant
+/// time however many the element has. Holds the names' own NUL-terminated texts, which outlive
+/// it; the table is reused from element to element.
+class AttributeNames {
+public:
+    /// Empties the set for an element of `count` attributes.
+    void reset(std::size_t count) {
+        // At most three quarters full, so that a probe ends soon.
+        std::size_t capacity = 16;
+        while (capacity < count + count / 3 + 1)
+            capacity *= 2;
+        m_slots.assign(capacity, nullptr);
+    }
+
+    /// Adds `name`; false when it was there already.
+    bool insert(const char* name) {
+        const std::string_view wanted(name);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = std::hash<std::string_view>()(wanted) & mask;; i = (i + 1) & mask) {
+            if (!m_slots[i]) {
+                m_slots[i] = name;
+                return true;
+            }
+            if (wanted == m_slots[i])
+                return false;
+        }
+    }
+
+private:
+    std::vector<const char*> m_slots;
+};
+
+/// The first attribute of `element` whose name an earlier one has; empty when there is none.
+pugi::xml_attribute repeatedAttribute(pugi::xml_node element, AttributeNames& seen) {
+    std::size_t count = 0;
+    for (auto attribute = element.first_attribute(); attribute;
+         attribute = attribute.next_attribute())
+        ++count;
+    if (count < 2)
+        return {};
+    seen.reset(count);
+    for (auto attribute = element.first_attribute(); attribute;
+         attribute = attribute.next_attribute())
+        if (!seen.insert(attribute.name()))
+            return attribute;
+    return {};
+}
+
 struct SchemaDeclaration {
     pugi::xml_node element;
     std::string_view namespaceURI;
@@ -106,6 +157,7 @@ std::optional<ParseError> checkStructure(const pugi::xml_document& doc, std::str
 
     std::optional<ParseError> error;
     NamespaceScope scope;
+    AttributeNames names;
     walkElements(doc.document_element(), scope, [&](pugi::xml_node node) {
         const std::string_view name = node.name();
         if (!scope.lookup(prefixOf(name))) {
@@ -113,15 +165,13 @@ std::optional<ParseError> checkStructure(const pugi::xml_document& doc, std::str
                                    std::string(prefixOf(name)) + "'.");
             return false;
         }
+        if (const auto repeated = repeatedAttribute(node, names)) {
+            error = fail(node, "Duplicate attribute '" + std::string(repeated.name()) + "'.");
+            return false;
+        }
         for (auto attribute = node.first_attribute(); attribute;
              attribute = attribute.next_attribute()) {
             const std::string_view attributeName = attribute.name();
-            for (auto other = attribute.next_attribute(); other; other = other.next_attribute()) {
-                if (attributeName == other.name()) {
-                    error = fail(node, "Duplicate attribute '" + std::string(attributeName) + "'.");
-                    return false;
-                }
-            }
             if (isNamespaceDeclaration(attributeName)) {
                 if (isXSchemaNamespace(attribute.value()))
                     schemas.push_back({node, attribute.value()});

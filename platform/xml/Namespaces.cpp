@@ -1,6 +1,24 @@
 #include "platform/xml/Namespaces.h"
 
+#include <functional>
+
 namespace platform::xml {
+
+namespace {
+
+/// The prefix an "xmlns" or "xmlns:p" attribute declares.
+std::string_view declaredPrefix(std::string_view attributeName) {
+    return attributeName == "xmlns" ? std::string_view() : attributeName.substr(6);
+}
+
+/// True when the attribute `name` of an element declares the namespace of `prefix`.
+bool declares(std::string_view name, std::string_view prefix) {
+    return prefix.empty() ? name == "xmlns"
+                          : (name.size() == 6 + prefix.size() && name.starts_with("xmlns:") &&
+                             name.substr(6) == prefix);
+}
+
+} // namespace
 
 std::string_view prefixOf(std::string_view qualifiedName) {
     const auto colon = qualifiedName.find(':');
@@ -24,13 +42,9 @@ std::optional<std::string_view> namespaceOfPrefix(pugi::xml_node node, std::stri
     for (; node; node = node.parent()) {
         if (node.type() != pugi::node_element)
             continue;
-        for (const auto attribute : node.attributes()) {
-            const std::string_view name = attribute.name();
-            if (prefix.empty() ? name == "xmlns"
-                               : (name.size() == 6 + prefix.size() && name.starts_with("xmlns:") &&
-                                  name.substr(6) == prefix))
+        for (const auto attribute : node.attributes())
+            if (declares(attribute.name(), prefix))
                 return std::string_view(attribute.value());
-        }
     }
     if (prefix.empty())
         return std::string_view();
@@ -46,7 +60,7 @@ std::optional<std::string_view> prefixOfNamespace(pugi::xml_node node,
             const std::string_view name = attribute.name();
             if (!isNamespaceDeclaration(name) || namespaceURI != attribute.value())
                 continue;
-            const auto prefix = name == "xmlns" ? std::string_view() : name.substr(6);
+            const auto prefix = declaredPrefix(name);
             // A nearer declaration may have rebound the prefix to something else.
             const auto bound = namespaceOfPrefix(node, prefix);
             if (bound && *bound == namespaceURI)
@@ -56,24 +70,60 @@ std::optional<std::string_view> prefixOfNamespace(pugi::xml_node node,
     return std::nullopt;
 }
 
+std::uint32_t NamespaceScope::find(std::string_view prefix) const {
+    if (m_slots.empty())
+        return kNone;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>()(prefix) & mask;; i = (i + 1) & mask) {
+        if (m_slots[i] == 0)
+            return kNone;
+        if (m_prefixes[m_slots[i] - 1].name == prefix)
+            return m_slots[i] - 1;
+    }
+}
+
+std::uint32_t NamespaceScope::findOrAdd(std::string_view prefix) {
+    if (const auto found = find(prefix); found != kNone)
+        return found;
+    // At most three quarters full, so that a probe ends soon.
+    if ((m_prefixes.size() + 1) * 4 > m_slots.size() * 3) {
+        m_slots.assign(m_slots.empty() ? 16 : m_slots.size() * 2, 0);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::uint32_t index = 0; index < m_prefixes.size(); ++index) {
+            auto i = std::hash<std::string_view>()(m_prefixes[index].name) & mask;
+            while (m_slots[i] != 0)
+                i = (i + 1) & mask;
+            m_slots[i] = index + 1;
+        }
+    }
+    const std::size_t mask = m_slots.size() - 1;
+    auto i = std::hash<std::string_view>()(prefix) & mask;
+    while (m_slots[i] != 0)
+        i = (i + 1) & mask;
+    m_prefixes.push_back({prefix});
+    m_slots[i] = static_cast<std::uint32_t>(m_prefixes.size());
+    return static_cast<std::uint32_t>(m_prefixes.size() - 1);
+}
+
 void NamespaceScope::enter(pugi::xml_node element) {
-    m_marks.push_back(m_declared.size());
+    m_marks.push_back(m_bindings.size());
     for (const auto attribute : element.attributes()) {
         const std::string_view name = attribute.name();
         if (!isNamespaceDeclaration(name))
             continue;
-        const auto prefix = name == "xmlns" ? std::string_view() : name.substr(6);
-        m_bindings[prefix].push_back(attribute.value());
-        m_declared.push_back(prefix);
+        const auto prefix = findOrAdd(declaredPrefix(name));
+        m_bindings.push_back({attribute.value(), prefix, m_prefixes[prefix].binding});
+        m_prefixes[prefix].binding = static_cast<std::uint32_t>(m_bindings.size() - 1);
     }
 }
 
 void NamespaceScope::leave() {
     const auto mark = m_marks.back();
     m_marks.pop_back();
-    while (m_declared.size() > mark) {
-        m_bindings[m_declared.back()].pop_back();
-        m_declared.pop_back();
+    while (m_bindings.size() > mark) {
+        const auto& binding = m_bindings.back();
+        m_prefixes[binding.prefix].binding = binding.hidden;
+        m_bindings.pop_back();
     }
 }
 
@@ -82,9 +132,8 @@ std::optional<std::string_view> NamespaceScope::lookup(std::string_view prefix) 
         return kXmlNamespace;
     if (prefix == "xmlns")
         return std::nullopt;
-    const auto found = m_bindings.find(prefix);
-    if (found != m_bindings.end() && !found->second.empty())
-        return found->second.back();
+    if (const auto found = find(prefix); found != kNone && m_prefixes[found].binding != kNone)
+        return m_bindings[m_prefixes[found].binding].namespaceURI;
     if (prefix.empty())
         return std::string_view();
     return std::nullopt;
@@ -92,14 +141,24 @@ std::optional<std::string_view> NamespaceScope::lookup(std::string_view prefix) 
 
 std::optional<std::string_view> NamespaceScope::lookupFor(pugi::xml_node child,
                                                           std::string_view prefix) const {
-    for (const auto attribute : child.attributes()) {
-        const std::string_view name = attribute.name();
-        if (prefix.empty() ? name == "xmlns"
-                           : (name.size() == 6 + prefix.size() && name.starts_with("xmlns:") &&
-                              name.substr(6) == prefix))
+    for (const auto attribute : child.attributes())
+        if (declares(attribute.name(), prefix))
             return std::string_view(attribute.value());
-    }
     return lookup(prefix);
+}
+
+std::optional<std::string_view> NamespaceScope::prefixFor(std::string_view namespaceURI) const {
+    // The nearest element first and, within an element, its declarations in order, as
+    // prefixOfNamespace() looks.
+    std::size_t end = m_bindings.size();
+    for (auto mark = m_marks.rbegin(); mark != m_marks.rend(); end = *mark++) {
+        for (auto index = *mark; index < end; ++index) {
+            const auto& binding = m_bindings[index];
+            if (binding.namespaceURI == namespaceURI && m_prefixes[binding.prefix].binding == index)
+                return m_prefixes[binding.prefix].name;
+        }
+    }
+    return std::nullopt;
 }
 
 bool isPlainSchemaFileName(std::string_view name) {

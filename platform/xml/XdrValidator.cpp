@@ -317,7 +317,7 @@ std::optional<ParseError> XdrValidator::applyAttributeUses(pugi::xml_node elemen
             continue;
         if (useNamespace.empty()) {
             element.append_attribute(use.type.localName.c_str()).set_value(fallback->c_str());
-        } else if (const auto prefix = prefixOfNamespace(element, useNamespace);
+        } else if (const auto prefix = m_scope.prefixFor(useNamespace);
                    prefix && !prefix->empty()) {
             const auto name = std::string(*prefix) + ":" + use.type.localName;
             element.append_attribute(name.c_str()).set_value(fallback->c_str());
