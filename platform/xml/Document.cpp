@@ -196,12 +196,15 @@ std::optional<ParseError> parseInto(DocumentTree& tree, std::string_view text,
         tree.doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
     if (!parsed)
         return ParseError::at(kXmlNotWellFormed, parsed.description(), text, parsed.offset);
+    if (const auto root = tree.doc.document_element(); root && root.offset_debug() >= 0)
+        tree.parsed = std::string_view(root.name() - root.offset_debug(), text.size());
     std::vector<SchemaDeclaration> declarations;
     if (auto error = checkStructure(tree.doc, text, declarations))
         return error;
     if (auto error = checkMarkup(text))
         return error;
-    if (!cache)
+    // Without an "x-schema:" namespace nothing in the text is declared by a schema.
+    if (!cache || declarations.empty())
         return std::nullopt;
 
     for (const auto& declaration : declarations) {

@@ -219,6 +219,8 @@ std::optional<ParseError> XdrValidator::run() {
         error = validateElement(element);
         return !error;
     });
+    m_tree.elements.done();
+    m_tree.prefixedAttributes.done();
     if (error)
         return error;
     return checkReferences();
@@ -237,6 +239,8 @@ std::optional<ParseError> XdrValidator::validateElement(pugi::xml_node element) 
                                         "' is not declared in the schema '" + std::string(ns) +
                                         "'.");
     }
+    if (const auto offset = m_tree.offsetOf(element.name()))
+        m_tree.elements.add(*offset, decl);
     if (auto error = validateAttributes(element, ns, decl))
         return error;
     if (!decl)
@@ -258,6 +262,9 @@ std::optional<ParseError> XdrValidator::validateAttributes(pugi::xml_node elemen
             [this](std::string_view ns) { return findSchema(ns); });
         if (!match.missingNamespace.empty())
             return missingSchema(element, match.missingNamespace);
+        if (const auto offset = m_tree.offsetOf(attribute.name());
+            offset && !prefixOf(name).empty())
+            m_tree.prefixedAttributes.add(*offset, match.decl);
         if (match.decl) {
             if (auto error = checkValue(element, *match.decl, name, attribute.value()))
                 return error;
@@ -427,8 +434,12 @@ std::optional<ParseError> XdrValidator::checkReferences() {
 
 const ElementDecl* XdrValidator::elementDeclaration(const DocumentTree& tree,
                                                     pugi::xml_node element) {
-    if (element.type() != pugi::node_element)
+    if (element.type() != pugi::node_element || tree.schemas.empty())
         return nullptr;
+    if (const auto offset = tree.offsetOf(element.name()))
+        if (const auto recorded = tree.elements.find(*offset))
+            return *recorded;
+    // An element made since the load.
     const auto ns = elementNamespace(element);
     if (!isXSchemaNamespace(ns))
         return nullptr;
@@ -439,11 +450,27 @@ const ElementDecl* XdrValidator::elementDeclaration(const DocumentTree& tree,
 const AttributeDecl* XdrValidator::attributeDeclaration(const DocumentTree& tree,
                                                         pugi::xml_node element,
                                                         pugi::xml_attribute attribute) {
-    const auto ns = elementNamespace(element);
+    if (tree.schemas.empty())
+        return nullptr;
+    const std::string_view name = attribute.name();
+    const auto findSchema = [&tree](std::string_view uri) { return tree.schemaFor(uri); };
+    // Only the element's declaration tells what an attribute without prefix is.
+    if (prefixOf(name).empty())
+        return matchAttribute(
+                   {}, elementDeclaration(tree, element), name,
+                   [](std::string_view) { return std::optional<std::string_view>(); }, findSchema)
+            .decl;
+    // Namespace declarations and the "xml" attributes belong to no schema.
+    if (const auto prefix = prefixOf(name); prefix == "xmlns" || prefix == "xml")
+        return nullptr;
+    if (const auto offset = tree.offsetOf(attribute.name()))
+        if (const auto recorded = tree.prefixedAttributes.find(*offset))
+            return *recorded;
+    // An attribute made since the load.
     return matchAttribute(
-               ns, elementDeclaration(tree, element), attribute.name(),
+               elementNamespace(element), elementDeclaration(tree, element), name,
                [element](std::string_view prefix) { return namespaceOfPrefix(element, prefix); },
-               [&tree](std::string_view uri) { return tree.schemaFor(uri); })
+               findSchema)
         .decl;
 }
 

@@ -194,6 +194,49 @@ TEST(XdrValidator, TypedValuesFollowTheSchema) {
     EXPECT_EQ(root.getAttributeNode("xmlns").nodeTypedValue(), Variant("x-schema:S.xml"));
 }
 
+TEST(XdrValidator, TypedValuesOfNodesLoadedAtAnyDepthAndMadeSince) {
+    // Nested elements, the prefix "d" bound to a namespace without schema halfway down: below
+    // that, "d:bytes" is a plain text.
+    constexpr int kDepth = 300;
+    std::string document = "<R $NS d:bytes='0A' count='1'>";
+    for (int level = 1; level < kDepth; ++level)
+        document += level == kDepth / 2 ? "<R xmlns:d='urn:none' d:bytes='0A' count='1'>"
+                                        : "<R d:bytes='0A' count='1'>";
+    for (int level = 0; level < kDepth; ++level)
+        document += "</R>";
+    auto doc = loadAgainst("<AttributeType name='count' dt:type='ui1'/>"
+                           "<ElementType name='V' dt:type='r8'/>"
+                           "<ElementType name='R'><attribute type='count'/>"
+                           "<element type='R' minOccurs='0'/><element type='V' minOccurs='0'/>"
+                           "</ElementType>",
+                           document);
+    ASSERT_EQ(doc.parseError().errorCode, 0) << doc.parseError().reason;
+    int level = 0;
+    for (auto element = doc.documentElement(); element; element = element.firstChild(), ++level) {
+        SCOPED_TRACE(level);
+        const bool inSchema = level < kDepth / 2;
+        EXPECT_EQ(element.getAttributeNode("d:bytes").nodeTypedValue(),
+                  inSchema ? Variant::bytes({0x0A}) : Variant("0A"));
+        EXPECT_EQ(element.getAttributeNode("count").nodeTypedValue(), Variant(std::uint8_t{1}));
+
+        // Values changed and attributes and elements made since the load are typed alike.
+        if (level % 50 != 0)
+            continue;
+        element.setAttribute("count", "9");
+        EXPECT_EQ(element.getAttributeNode("count").nodeTypedValue(), Variant(std::uint8_t{9}));
+        element.removeAttribute("d:bytes");
+        element.setAttribute("d:bytes", "0B");
+        EXPECT_EQ(element.getAttributeNode("d:bytes").nodeTypedValue(),
+                  inSchema ? Variant::bytes({0x0B}) : Variant("0B"));
+        if (level == 0) {
+            auto value = element.appendElement("V");
+            value.setText("2.5");
+            EXPECT_EQ(value.nodeTypedValue(), Variant(2.5));
+        }
+    }
+    EXPECT_EQ(level, kDepth);
+}
+
 TEST(XdrValidator, ManyChildrenAreMatchedInLinearPasses) {
     std::string document = "<R $NS>";
     for (int i = 0; i < 20000; ++i)
