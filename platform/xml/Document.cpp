@@ -192,6 +192,8 @@ std::optional<ParseError> parseInto(DocumentTree& tree, std::string_view text,
                                     const SchemaCache* cache) {
     if (auto error = checkCharacters(text))
         return error;
+    if (auto error = checkTreeSize(text))
+        return error;
     const auto parsed =
         tree.doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
     if (!parsed)
