@@ -77,6 +77,11 @@ TEST(XdrValidator, ContentModels) {
         "<ElementType name='A' content='empty'/><ElementType name='B' content='empty'/>"
         "<ElementType name='R' content='eltOnly'><group minOccurs='0'><element type='A'/>"
         "<element type='B'/></group></ElementType>";
+    const std::string emptyLoop =
+        "<ElementType name='A' content='empty'/><ElementType name='B' content='empty'/>"
+        "<ElementType name='R' content='eltOnly'>"
+        "<group minOccurs='0' maxOccurs='*'><group order='many'><element type='A' minOccurs='0'/>"
+        "</group></group><element type='B' minOccurs='0'/></ElementType>";
     // A schema may name its own elements with a prefix bound to its own namespace.
     const std::string ownPrefix =
         "<ElementType name='A' content='empty'/>"
@@ -107,6 +112,11 @@ TEST(XdrValidator, ContentModels) {
         {optionalGroup.c_str(), "<R $NS/>", nullptr},
         {optionalGroup.c_str(), "<R $NS><A/><B/></R>", nullptr},
         {optionalGroup.c_str(), "<R $NS><A/></R>", "incomplete"},
+        // Repetitions of what may be empty loop without a child: each still takes one at a time.
+        {emptyLoop.c_str(), "<R $NS/>", nullptr},
+        {emptyLoop.c_str(), "<R $NS><A/><A/><B/></R>", nullptr},
+        {emptyLoop.c_str(), "<R $NS><B/><A/></R>", "Element 'A' is unexpected"},
+        {emptyLoop.c_str(), "<R $NS><A/><B/><B/></R>", "Element 'B' is unexpected"},
     };
     expectCases(std::begin(cases), std::end(cases));
 }
@@ -244,6 +254,17 @@ TEST(XdrValidator, ManyChildrenAreMatchedInLinearPasses) {
     document += "<B/></R>";
     const auto doc = loadAgainst(kSeq, document);
     EXPECT_EQ(doc.parseError().errorCode, 0) << doc.parseError().reason;
+
+    // Each A may start a new round of the outer group or go on in the inner one: a matcher that
+    // followed every start anew went through the run of A once for each of them.
+    const std::string rounds =
+        "<ElementType name='A' content='empty'/><ElementType name='B' content='empty'/>"
+        "<ElementType name='R' content='eltOnly' model='closed' order='many'>"
+        "<group order='seq'><element type='A' minOccurs='0' maxOccurs='*'/><element type='B'/>"
+        "</group><element type='A'/></ElementType>";
+    EXPECT_EQ(loadAgainst(rounds, document).parseError().errorCode, 0);
+    document.replace(document.size() - std::string("<B/></R>").size(), 4, "<A/>");
+    EXPECT_EQ(loadAgainst(rounds, document).parseError().errorCode, 0);
 }
 
 } // namespace
