@@ -5,6 +5,8 @@
 // user may hand in that are built to be costly (many attributes or namespace declarations on one
 // variable, many copies of one variable, deep nests of groups) must cost time in proportion to
 // their size: their complexity is reported.
+#include "bench/GrowingSizes.h"
+
 #include "Lib/fdtxml/clsParameters.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/IDDWorkerDB.h"
@@ -141,24 +143,12 @@ void BM_SetHostileParameters(benchmark::State& state, Hostile how) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK_CAPTURE(BM_SetHostileParameters, attributes, Hostile::Attributes)
-    ->RangeMultiplier(4)
-    ->Range(1 << 10, 1 << 18)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+    ->Apply(bench::growingSizes<1 << 10, 1 << 18>);
 BENCHMARK_CAPTURE(BM_SetHostileParameters, declarations, Hostile::Declarations)
-    ->RangeMultiplier(4)
-    ->Range(1 << 10, 1 << 18)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+    ->Apply(bench::growingSizes<1 << 10, 1 << 18>);
 BENCHMARK_CAPTURE(BM_SetHostileParameters, copies, Hostile::Copies)
-    ->RangeMultiplier(4)
-    ->Range(1 << 8, 1 << 14)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+    ->Apply(bench::growingSizes<1 << 8, 1 << 14>);
 BENCHMARK_CAPTURE(BM_SetHostileParameters, deepGroups, Hostile::DeepGroups)
-    ->RangeMultiplier(4)
-    ->Range(1 << 10, 1 << 18)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+    ->Apply(bench::growingSizes<1 << 10, 1 << 18>);
 
 } // namespace

@@ -3,6 +3,8 @@
 // built to be costly, each of which must be read or refused in time linear in its size: their
 // complexity is reported.
 
+#include "bench/GrowingSizes.h"
+
 #include "Lib/common/clsXml.h"
 #include "platform/xml/Document.h"
 #include "platform/xml/SchemaCache.h"
@@ -175,11 +177,7 @@ void BM_ManyAttributesOnOneElement(benchmark::State& state) {
         text += " a" + std::to_string(i) + "=\"1\"";
     loadRepeatedly(state, text + "/>");
 }
-BENCHMARK(BM_ManyAttributesOnOneElement)
-    ->RangeMultiplier(4)
-    ->Range(1 << 10, 1 << 20)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_ManyAttributesOnOneElement)->Apply(bench::growingSizes<1 << 10, 1 << 20>);
 
 void BM_ManyNamespaceDeclarationsOnOneElement(benchmark::State& state) {
     std::string text = "<r";
@@ -187,11 +185,7 @@ void BM_ManyNamespaceDeclarationsOnOneElement(benchmark::State& state) {
         text += " xmlns:p" + std::to_string(i) + "=\"urn:p" + std::to_string(i) + "\"";
     loadRepeatedly(state, text + "><p0:c/></r>");
 }
-BENCHMARK(BM_ManyNamespaceDeclarationsOnOneElement)
-    ->RangeMultiplier(4)
-    ->Range(1 << 10, 1 << 20)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_ManyNamespaceDeclarationsOnOneElement)->Apply(bench::growingSizes<1 << 10, 1 << 20>);
 
 /// The frame's bound on values counts a value holding '>' whole.
 void BM_LongestValueHoldingMarkup(benchmark::State& state) {
@@ -201,31 +195,19 @@ void BM_LongestValueHoldingMarkup(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(BM_LongestValueHoldingMarkup)
-    ->RangeMultiplier(4)
-    ->Range(1 << 12, 1 << 24)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_LongestValueHoldingMarkup)->Apply(bench::growingSizes<1 << 12, 1 << 24>);
 
 /// Up to 16 MiB: the larger texts are refused before they are parsed.
 void BM_FlatElements(benchmark::State& state) {
     loadRepeatedly(state, repeated("<r>", "<a/>", state.range(0), "</r>"));
 }
-BENCHMARK(BM_FlatElements)
-    ->RangeMultiplier(4)
-    ->Range(1 << 10, 1 << 22)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_FlatElements)->Apply(bench::growingSizes<1 << 10, 1 << 22>);
 
 void BM_DeepNesting(benchmark::State& state) {
     loadRepeatedly(state, repeated("", "<a>", state.range(0), "") +
                               repeated("", "</a>", state.range(0), ""));
 }
-BENCHMARK(BM_DeepNesting)
-    ->RangeMultiplier(4)
-    ->Range(1 << 10, 1 << 21)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_DeepNesting)->Apply(bench::growingSizes<1 << 10, 1 << 21>);
 
 void BM_NestedRepetitionsOverManyChildren(benchmark::State& state) {
     auto cache = std::make_shared<platform::xml::SchemaCache>();
@@ -234,10 +216,6 @@ void BM_NestedRepetitionsOverManyChildren(benchmark::State& state) {
                    repeated("<R xmlns=\"x-schema:Rounds.xml\">", "<A/>", state.range(0), "</R>"),
                    std::move(cache));
 }
-BENCHMARK(BM_NestedRepetitionsOverManyChildren)
-    ->RangeMultiplier(4)
-    ->Range(1 << 10, 1 << 18)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_NestedRepetitionsOverManyChildren)->Apply(bench::growingSizes<1 << 10, 1 << 18>);
 
 } // namespace
