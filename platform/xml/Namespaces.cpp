@@ -1,6 +1,8 @@
 #include "platform/xml/Namespaces.h"
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace platform::xml {
 
@@ -73,36 +75,40 @@ std::optional<std::string_view> prefixOfNamespace(pugi::xml_node node,
 std::uint32_t NamespaceScope::find(std::string_view prefix) const {
     if (m_slots.empty())
         return kNone;
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(prefix));
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>()(prefix) & mask;; i = (i + 1) & mask) {
-        if (m_slots[i] == 0)
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const auto& slot = m_slots[i];
+        if (slot.index == kNone)
             return kNone;
-        if (m_prefixes[m_slots[i] - 1].name == prefix)
-            return m_slots[i] - 1;
+        // The hash first: most slots probed are of other prefixes, whose names are not read.
+        if (slot.hash == hash && m_prefixes[slot.index].name == prefix)
+            return slot.index;
     }
 }
 
 std::uint32_t NamespaceScope::findOrAdd(std::string_view prefix) {
     if (const auto found = find(prefix); found != kNone)
         return found;
+    const auto place = [this](std::uint32_t hash, std::uint32_t index) {
+        const std::size_t mask = m_slots.size() - 1;
+        auto i = hash & mask;
+        while (m_slots[i].index != kNone)
+            i = (i + 1) & mask;
+        m_slots[i] = {hash, index};
+    };
     // At most three quarters full, so that a probe ends soon.
     if ((m_prefixes.size() + 1) * 4 > m_slots.size() * 3) {
-        m_slots.assign(m_slots.empty() ? 16 : m_slots.size() * 2, 0);
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::uint32_t index = 0; index < m_prefixes.size(); ++index) {
-            auto i = std::hash<std::string_view>()(m_prefixes[index].name) & mask;
-            while (m_slots[i] != 0)
-                i = (i + 1) & mask;
-            m_slots[i] = index + 1;
-        }
+        const auto old = std::exchange(
+            m_slots, std::vector<Slot>(std::max<std::size_t>(16, m_slots.size() * 2)));
+        for (const auto& slot : old)
+            if (slot.index != kNone)
+                place(slot.hash, slot.index);
     }
-    const std::size_t mask = m_slots.size() - 1;
-    auto i = std::hash<std::string_view>()(prefix) & mask;
-    while (m_slots[i] != 0)
-        i = (i + 1) & mask;
+    const auto index = static_cast<std::uint32_t>(m_prefixes.size());
     m_prefixes.push_back({prefix});
-    m_slots[i] = static_cast<std::uint32_t>(m_prefixes.size());
-    return static_cast<std::uint32_t>(m_prefixes.size() - 1);
+    place(static_cast<std::uint32_t>(std::hash<std::string_view>()(prefix)), index);
+    return index;
 }
 
 void NamespaceScope::enter(pugi::xml_node element) {

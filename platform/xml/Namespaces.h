@@ -82,9 +82,15 @@ private:
     std::uint32_t find(std::string_view prefix) const;
     std::uint32_t findOrAdd(std::string_view prefix);
 
+    /// A place of the table over m_prefixes: a prefix's index and the hash of its name.
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t index = kNone; ///< kNone: a free place
+    };
+
     std::vector<Prefix> m_prefixes;
-    /// Open addressing over m_prefixes by name: an index + 1, 0 for a free slot.
-    std::vector<std::uint32_t> m_slots;
+    /// Open addressing over m_prefixes by name.
+    std::vector<Slot> m_slots;
     std::vector<Binding> m_bindings;  ///< in order of declaration
     std::vector<std::size_t> m_marks; ///< size of m_bindings when each element entered
 };
