@@ -197,23 +197,29 @@ void BM_LongestValueHoldingMarkup(benchmark::State& state) {
 }
 BENCHMARK(BM_LongestValueHoldingMarkup)->Apply(bench::growingSizes<1 << 12, 1 << 24>);
 
-/// Up to 16 MiB: the larger texts are refused before they are parsed.
+// Elements of names and values as documents have them, so that even the largest texts (some
+// 16 MiB) are parsed; texts of tinier elements are refused after a count of their markup, which
+// BM_LongestValueHoldingMarkup times.
+constexpr std::string_view kFlatElement = "<item name=\"0123456789abcdef\"/>";
+constexpr std::string_view kNestedStart = "<group name=\"0123456789abcdef\">";
+
 void BM_FlatElements(benchmark::State& state) {
-    loadRepeatedly(state, repeated("<r>", "<a/>", state.range(0), "</r>"));
+    loadRepeatedly(state, repeated("<r>", kFlatElement, state.range(0), "</r>"));
 }
-BENCHMARK(BM_FlatElements)->Apply(bench::growingSizes<1 << 10, 1 << 22>);
+BENCHMARK(BM_FlatElements)->Apply(bench::growingSizes<1 << 10, 1 << 19>);
 
 void BM_DeepNesting(benchmark::State& state) {
-    loadRepeatedly(state, repeated("", "<a>", state.range(0), "") +
-                              repeated("", "</a>", state.range(0), ""));
+    loadRepeatedly(state, repeated("", kNestedStart, state.range(0), "") +
+                              repeated("", "</group>", state.range(0), ""));
 }
-BENCHMARK(BM_DeepNesting)->Apply(bench::growingSizes<1 << 10, 1 << 21>);
+BENCHMARK(BM_DeepNesting)->Apply(bench::growingSizes<1 << 10, 1 << 18>);
 
 void BM_NestedRepetitionsOverManyChildren(benchmark::State& state) {
     auto cache = std::make_shared<platform::xml::SchemaCache>();
     cache->add("x-schema:Rounds.xml", schemaFolder().path() + "/Rounds.xml");
     loadRepeatedly(state,
-                   repeated("<R xmlns=\"x-schema:Rounds.xml\">", "<A/>", state.range(0), "</R>"),
+                   repeated("<R xmlns=\"x-schema:Rounds.xml\">",
+                            "<A name=\"0123456789abcdef0123\"/>", state.range(0), "</R>"),
                    std::move(cache));
 }
 BENCHMARK(BM_NestedRepetitionsOverManyChildren)->Apply(bench::growingSizes<1 << 10, 1 << 18>);
