@@ -113,6 +113,28 @@ pugi::xml_attribute repeatedAttribute(pugi::xml_node element, AttributeNames& se
     return {};
 }
 
+/// The first element below and including `root`, in document order, that repeats the name of
+/// an attribute, and that attribute; empty ones when none does. A walk of its own, so that the
+/// table of one element's names is gone before the namespaces in scope take their room.
+std::pair<pugi::xml_node, pugi::xml_attribute> firstRepeatedAttribute(pugi::xml_node root) {
+    AttributeNames seen;
+    for (auto node = root; node;) {
+        if (node.type() == pugi::node_element)
+            if (const auto repeated = repeatedAttribute(node, seen))
+                return {node, repeated};
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node != root && !node.next_sibling())
+            node = node.parent();
+        if (node == root)
+            break;
+        node = node.next_sibling();
+    }
+    return {};
+}
+
 struct SchemaDeclaration {
     pugi::xml_node element;
     std::string_view namespaceURI;
@@ -155,18 +177,16 @@ std::optional<ParseError> checkStructure(const pugi::xml_document& doc, std::str
         return ParseError::at(kXmlNotWellFormed, "The document has no root element.", text,
                               static_cast<std::ptrdiff_t>(text.size()));
 
+    if (const auto [element, repeated] = firstRepeatedAttribute(doc.document_element()); element)
+        return fail(element, "Duplicate attribute '" + std::string(repeated.name()) + "'.");
+
     std::optional<ParseError> error;
     NamespaceScope scope;
-    AttributeNames names;
     walkElements(doc.document_element(), scope, [&](pugi::xml_node node) {
         const std::string_view name = node.name();
         if (!scope.lookup(prefixOf(name))) {
             error = fail(node, "Reference to undeclared namespace prefix: '" +
                                    std::string(prefixOf(name)) + "'.");
-            return false;
-        }
-        if (const auto repeated = repeatedAttribute(node, names)) {
-            error = fail(node, "Duplicate attribute '" + std::string(repeated.name()) + "'.");
             return false;
         }
         for (auto attribute = node.first_attribute(); attribute;

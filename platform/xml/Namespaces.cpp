@@ -113,6 +113,19 @@ std::uint32_t NamespaceScope::findOrAdd(std::string_view prefix) {
 
 void NamespaceScope::enter(pugi::xml_node element) {
     m_marks.push_back(m_bindings.size());
+    std::size_t declarations = 0;
+    for (const auto attribute : element.attributes())
+        declarations += isNamespaceDeclaration(attribute.name());
+    if (declarations == 0)
+        return;
+    // An element of many declarations takes the room they need at once, where growing one by
+    // one could leave up to twice that taken.
+    const auto makeRoom = [declarations](auto& list) {
+        if (list.size() + declarations > list.capacity())
+            list.reserve(std::max(list.size() + declarations, 2 * list.capacity()));
+    };
+    makeRoom(m_bindings);
+    makeRoom(m_prefixes);
     for (const auto attribute : element.attributes()) {
         const std::string_view name = attribute.name();
         if (!isNamespaceDeclaration(name))

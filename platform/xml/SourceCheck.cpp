@@ -205,7 +205,7 @@ MarkupCount countMarkup(std::string_view text) {
             ++count.elements;
             std::size_t token = i + 1;
             bool prefixed = false;     // the token read so far holds a colon
-            bool lastPrefixed = false; // so did the last token ended
+            bool lastPrefixed = false; // the last token ended held one
             std::size_t j = i + 1;
             for (; j < text.size(); ++j) {
                 const char c = text[j];
