@@ -4,6 +4,7 @@
 #include "platform/xml/Namespaces.h"
 #include "platform/xml/SchemaCache.h"
 #include "platform/xml/SourceCheck.h"
+#include "platform/xml/TreeWalk.h"
 #include "platform/xml/XdrValidator.h"
 
 #include <algorithm>
@@ -118,20 +119,10 @@ pugi::xml_attribute repeatedAttribute(pugi::xml_node element, AttributeNames& se
 /// table of one element's names is gone before the namespaces in scope take their room.
 std::pair<pugi::xml_node, pugi::xml_attribute> firstRepeatedAttribute(pugi::xml_node root) {
     AttributeNames seen;
-    for (auto node = root; node;) {
+    for (auto node = root; node; node = nextInDocumentOrder(node, root))
         if (node.type() == pugi::node_element)
             if (const auto repeated = repeatedAttribute(node, seen))
                 return {node, repeated};
-        if (node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node != root && !node.next_sibling())
-            node = node.parent();
-        if (node == root)
-            break;
-        node = node.next_sibling();
-    }
     return {};
 }
 
