@@ -1,7 +1,12 @@
 // The parameter document of a data set and its import: the frame asks for the one and hands back
 // the other whenever it stores or restores a project, so both must stay quick for large DDs.
 // Measured on generated DDs of growing size, all variables exported; the import gets a document
-// in which every value differs, so that each variable runs its edit path.
+// in which every value differs, so that each variable runs its edit path. Documents a frame or a
+// user may hand in that are built to be costly (many attributes or namespace declarations on one
+// variable, many copies of one variable, deep nests of groups) must cost time in proportion to
+// their size: their complexity is reported.
+#include "bench/GrowingSizes.h"
+
 #include "Lib/fdtxml/clsParameters.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/IDDWorkerDB.h"
@@ -81,5 +86,69 @@ BENCHMARK(BM_SetParameters)
     ->Arg(1000)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond);
+
+/// How a hostile document grows with its size `n`.
+enum class Hostile { Attributes, Declarations, Copies, DeepGroups };
+
+/// The document of `generated` made costly in the way `how`, `n` times over.
+std::string hostileDocument(const GeneratedSet& generated, Hostile how, std::int64_t n) {
+    auto text = generated.parameters()->GetParameters("");
+    const std::string variableStart = "<fdt:DtmVariable ";
+    const auto variable = text.find(variableStart);
+    const auto variableEnd = text.find("</fdt:DtmVariable>", variable) + 18;
+    std::string inserted;
+    switch (how) {
+    case Hostile::Attributes:
+        for (std::int64_t i = 0; i < n; ++i)
+            inserted += "a" + std::to_string(i) + "=\"1\" ";
+        text.insert(variable + variableStart.size(), inserted);
+        break;
+    case Hostile::Declarations:
+        for (std::int64_t i = 0; i < n; ++i)
+            inserted += "xmlns:p" + std::to_string(i) + "=\"urn:p" + std::to_string(i) + "\" ";
+        text.insert(variable + variableStart.size(), inserted);
+        break;
+    case Hostile::Copies: {
+        const auto copy = text.substr(variable, variableEnd - variable);
+        for (std::int64_t i = 0; i < n; ++i)
+            inserted += copy;
+        text.insert(variableEnd, inserted);
+        break;
+    }
+    case Hostile::DeepGroups: {
+        // Copies of a variable at the bottom of the nest, each read at its depth.
+        const auto copy = text.substr(variable, variableEnd - variable);
+        for (std::int64_t i = 0; i < n; ++i)
+            inserted += "<fdt:DtmVariables name=\"g\">";
+        for (std::int64_t i = 0; i < n / 16; ++i)
+            inserted += copy;
+        for (std::int64_t i = 0; i < n; ++i)
+            inserted += "</fdt:DtmVariables>";
+        text.insert(variableEnd, inserted);
+        break;
+    }
+    }
+    return text;
+}
+
+void BM_SetHostileParameters(benchmark::State& state, Hostile how) {
+    GeneratedSet generated(100);
+    const auto text = hostileDocument(generated, how, state.range(0));
+    for (auto _ : state) {
+        auto parameters = generated.parameters();
+        // Taken or refused: what counts is that either comes in time linear in the size.
+        benchmark::DoNotOptimize(parameters->SetParameters("", text));
+    }
+    state.SetComplexityN(static_cast<std::int64_t>(text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK_CAPTURE(BM_SetHostileParameters, attributes, Hostile::Attributes)
+    ->Apply(bench::growingSizes<1 << 10, 1 << 18>);
+BENCHMARK_CAPTURE(BM_SetHostileParameters, declarations, Hostile::Declarations)
+    ->Apply(bench::growingSizes<1 << 10, 1 << 18>);
+BENCHMARK_CAPTURE(BM_SetHostileParameters, copies, Hostile::Copies)
+    ->Apply(bench::growingSizes<1 << 8, 1 << 14>);
+BENCHMARK_CAPTURE(BM_SetHostileParameters, deepGroups, Hostile::DeepGroups)
+    ->Apply(bench::growingSizes<1 << 10, 1 << 18>);
 
 } // namespace

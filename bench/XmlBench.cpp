@@ -1,16 +1,23 @@
 // Parsing a HART DataExchangeResponse, the document the command channel reads for every
-// device command: plain, validated against its schemas, and read through the wrapper.
+// device command: plain, validated against its schemas, and read through the wrapper. And texts
+// built to be costly, each of which must be read or refused in time linear in its size: their
+// complexity is reported.
+
+#include "bench/GrowingSizes.h"
 
 #include "Lib/common/clsXml.h"
 #include "platform/xml/Document.h"
 #include "platform/xml/SchemaCache.h"
+#include "platform/xml/SourceCheck.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -63,6 +70,14 @@ constexpr const char* kDataTypesSchema =
     "<attribute type=\"communicationError\"/></ElementType>"
     "</Schema>";
 
+// A model in which each A may start a new round of the outer group or go on in the inner one.
+constexpr const char* kRoundsSchema =
+    "<Schema name=\"Rounds\" xmlns=\"urn:schemas-microsoft-com:xml-data\">"
+    "<ElementType name=\"A\" content=\"empty\"/><ElementType name=\"B\" content=\"empty\"/>"
+    "<ElementType name=\"R\" content=\"eltOnly\" model=\"closed\" order=\"many\">"
+    "<group order=\"seq\"><element type=\"A\" minOccurs=\"0\" maxOccurs=\"*\"/>"
+    "<element type=\"B\"/></group><element type=\"A\"/></ElementType></Schema>";
+
 /// A schema folder of its own for this run, removed at the end.
 class SchemaFolder {
 public:
@@ -72,6 +87,7 @@ public:
         std::filesystem::create_directories(m_path);
         std::ofstream(m_path / "FDTHARTCommunicationSchema.xml") << kCommunicationSchema;
         std::ofstream(m_path / "FDTDataTypesSchema.xml") << kDataTypesSchema;
+        std::ofstream(m_path / "Rounds.xml") << kRoundsSchema;
     }
     ~SchemaFolder() {
         std::error_code ignored;
@@ -133,5 +149,79 @@ void BM_ReadResponseThroughWrapper(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadResponseThroughWrapper);
+
+/// `open`, `piece` `count` times, then `close`.
+std::string repeated(std::string_view open, std::string_view piece, std::int64_t count,
+                     std::string_view close) {
+    std::string text(open);
+    text.reserve(open.size() + piece.size() * static_cast<std::size_t>(count) + close.size());
+    for (std::int64_t i = 0; i < count; ++i)
+        text += piece;
+    return text += close;
+}
+
+/// Loads `text` (taken or refused) as often as the benchmark asks, `cache` bound.
+void loadRepeatedly(benchmark::State& state, const std::string& text,
+                    std::shared_ptr<platform::xml::SchemaCache> cache = nullptr) {
+    platform::xml::Document doc;
+    doc.setSchemas(std::move(cache));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(doc.loadXML(text));
+    state.SetComplexityN(static_cast<std::int64_t>(text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+void BM_ManyAttributesOnOneElement(benchmark::State& state) {
+    std::string text = "<r";
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        text += " a" + std::to_string(i) + "=\"1\"";
+    loadRepeatedly(state, text + "/>");
+}
+BENCHMARK(BM_ManyAttributesOnOneElement)->Apply(bench::growingSizes<1 << 10, 1 << 20>);
+
+void BM_ManyNamespaceDeclarationsOnOneElement(benchmark::State& state) {
+    std::string text = "<r";
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        text += " xmlns:p" + std::to_string(i) + "=\"urn:p" + std::to_string(i) + "\"";
+    loadRepeatedly(state, text + "><p0:c/></r>");
+}
+BENCHMARK(BM_ManyNamespaceDeclarationsOnOneElement)->Apply(bench::growingSizes<1 << 10, 1 << 20>);
+
+/// The frame's bound on values counts a value holding '>' whole.
+void BM_LongestValueHoldingMarkup(benchmark::State& state) {
+    const auto text = repeated("<r b=\"", ">", state.range(0), "\"/>");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::xml::countMarkup(text));
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_LongestValueHoldingMarkup)->Apply(bench::growingSizes<1 << 12, 1 << 24>);
+
+// Elements of names and values as documents have them, so that even the largest texts (some
+// 16 MiB) are parsed; texts of tinier elements are refused after a count of their markup, which
+// BM_LongestValueHoldingMarkup times.
+constexpr std::string_view kFlatElement = "<item name=\"0123456789abcdef\"/>";
+constexpr std::string_view kNestedStart = "<group name=\"0123456789abcdef\">";
+
+void BM_FlatElements(benchmark::State& state) {
+    loadRepeatedly(state, repeated("<r>", kFlatElement, state.range(0), "</r>"));
+}
+BENCHMARK(BM_FlatElements)->Apply(bench::growingSizes<1 << 10, 1 << 19>);
+
+void BM_DeepNesting(benchmark::State& state) {
+    loadRepeatedly(state, repeated("", kNestedStart, state.range(0), "") +
+                              repeated("", "</group>", state.range(0), ""));
+}
+BENCHMARK(BM_DeepNesting)->Apply(bench::growingSizes<1 << 10, 1 << 18>);
+
+void BM_NestedRepetitionsOverManyChildren(benchmark::State& state) {
+    auto cache = std::make_shared<platform::xml::SchemaCache>();
+    cache->add("x-schema:Rounds.xml", schemaFolder().path() + "/Rounds.xml");
+    loadRepeatedly(state,
+                   repeated("<R xmlns=\"x-schema:Rounds.xml\">",
+                            "<A name=\"0123456789abcdef0123\"/>", state.range(0), "</R>"),
+                   std::move(cache));
+}
+BENCHMARK(BM_NestedRepetitionsOverManyChildren)->Apply(bench::growingSizes<1 << 10, 1 << 18>);
 
 } // namespace

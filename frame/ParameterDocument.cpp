@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 namespace frame {
 
@@ -70,15 +71,21 @@ pugi::xml_node child(pugi::xml_node parent, std::string_view name) {
     return {};
 }
 
-/// Every element called `name` below `parent`, in document order.
+/// Every element called `name` below `parent` and not inside another one, in document order.
+/// Without recursion, so that a deeply nested document cannot exhaust the stack.
 void collect(pugi::xml_node parent, std::string_view name, std::vector<pugi::xml_node>& found) {
-    for (auto node : parent.children()) {
-        if (node.type() != pugi::node_element)
-            continue;
-        if (localName(node.name()) == name)
+    auto node = parent.first_child();
+    while (node) {
+        const bool element = node.type() == pugi::node_element;
+        if (element && localName(node.name()) == name)
             found.push_back(node);
-        else
-            collect(node, name, found);
+        else if (element && node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (!node.next_sibling() && node.parent() != parent)
+            node = node.parent();
+        node = node.next_sibling();
     }
 }
 
@@ -434,41 +441,45 @@ ParameterDocument::changed(const std::vector<std::pair<std::string, std::string>
     }
     // Only the edits go back: what the document left out, the DTM leaves as it is. A group keeps
     // one variable, unchanged, where it would otherwise be left empty.
+    std::unordered_map<pugi::xml_node_struct*, std::size_t> childrenLeft;
     for (std::size_t i = 0; i < elements.size(); ++i) {
         if (edited.contains(i))
             continue;
         auto parent = elements[i].parent();
-        std::size_t variables = 0;
-        for (auto node : parent.children())
-            if (node.type() == pugi::node_element)
-                ++variables;
-        if (variables > 1)
+        auto [left, first] = childrenLeft.try_emplace(parent.internal_object(), 0);
+        if (first)
+            for (auto node : parent.children())
+                left->second += node.type() == pugi::node_element;
+        if (left->second > 1) {
             parent.remove_child(elements[i]);
+            --left->second;
+        }
     }
     return documentText(copy);
 }
 
 std::string readParameterDocument(const std::filesystem::path& path) {
-    const auto text = readWholeFile(path, InstanceReader::kMaxBagBytes);
-    // A value is what stands between markup: quotes around an attribute's, tags around a text.
-    std::size_t line = 1;
-    std::size_t stretch = 0;
-    for (const char c : text) {
-        line += c == '\n';
-        stretch = c == '<' || c == '>' || c == '"' || c == '\'' ? 0 : stretch + 1;
-        if (stretch > InstanceReader::kMaxLineBytes)
-            throw ComError(platform::com::E_FAIL, kSource,
-                           "the parameter document " + path.string() + ", line " +
-                               std::to_string(line) +
-                               ": a value is longer than any value of a DTM's data set (" +
-                               std::to_string(InstanceReader::kMaxLineBytes >> 10) + " KiB)");
+    auto text = readWholeFile(path, InstanceReader::kMaxBagBytes);
+    // Each value counts whole, whatever it holds: a '>' is text in a value, not markup.
+    const auto count = platform::xml::countMarkup(text);
+    if (count.longestRun > InstanceReader::kMaxLineBytes) {
+        const auto before = std::string_view(text).substr(0, count.longestRunAt);
+        const auto line = 1 + std::count(before.begin(), before.end(), '\n');
+        throw ComError(platform::com::E_FAIL, kSource,
+                       "the parameter document " + path.string() + ", line " +
+                           std::to_string(line) +
+                           ": a value is longer than any value of a DTM's data set (" +
+                           std::to_string(InstanceReader::kMaxLineBytes >> 10) + " KiB)");
     }
-    return currentParameterForm(text);
+    return currentParameterForm(std::move(text));
 }
 
-std::string currentParameterForm(const std::string& text) {
+std::string currentParameterForm(std::string text) {
     constexpr char kOldName[] = "classification";
-    if (text.find(std::string(kOldName) + "=") == std::string::npos)
+    // A text whose tree would take more than any document may goes as it is, for the DTM to
+    // refuse it with the reason.
+    if (text.find(std::string(kOldName) + "=") == std::string::npos ||
+        platform::xml::checkTreeSize(text))
         return text;
     pugi::xml_document document;
     if (!document.load_buffer(text.data(), text.size()))

@@ -81,16 +81,19 @@ private:
 /// The parameter document in the file `path`, in the form this version writes
 /// (currentParameterForm()), read within the bounds of an instance file: a file larger than the
 /// data set of a DTM may be once read (InstanceReader::kMaxBagBytes), or one that holds a value
-/// longer than any value of an instance (a stretch of InstanceReader::kMaxLineBytes without
-/// markup), is refused before anything else reads it. Raises ComError E_FAIL naming the file and
-/// the reason, with the line of a value too long.
+/// longer than any value of an instance (a name, attribute value, text or comment of more than
+/// InstanceReader::kMaxLineBytes, whatever characters it holds), is refused before anything else
+/// reads it. Raises ComError E_FAIL naming the file and the reason, with the line of a value too
+/// long.
 std::string readParameterDocument(const std::filesystem::path& path);
 
 /// The parameter document `text` in the form this version writes: the previous version named
 /// the device type's classification with the attribute "classification", which the FDT schema
 /// calls "classificationId"; a device type with the old name and without the new one gets the
-/// new name, with its value. Any other text, one that is no XML included, comes back unchanged.
-std::string currentParameterForm(const std::string& text);
+/// new name, with its value. Any other text, one that is no XML or whose tree would take more
+/// memory than a document of its size may (platform::xml::checkTreeSize()) included, comes back
+/// unchanged.
+std::string currentParameterForm(std::string text);
 
 /// True for the DTM's own items, which it keeps beside the device's parameters: the names it
 /// reserves start with the host prefix (platform::hart::kHostPrefix) or hold "TSYsingleStorage_".

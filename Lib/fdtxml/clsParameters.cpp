@@ -165,6 +165,39 @@ const CHartUnit* givenUnit(const platform::xml::Node& element, CDDWorkerDB* data
     return nullptr;
 }
 
+/// The first variable element of `root` that stands inside another one; Nothing when none does.
+/// The parameter schema has none; a document that had them would make the reading of each
+/// variable's value, unit and display read those of the variables inside it again, which a deep
+/// nest of them would turn into hours.
+platform::xml::Node nestedVariable(const platform::xml::Node& root) {
+    constexpr std::string_view kVariable = "fdt:DtmVariable";
+    const auto isVariable = [&](const platform::xml::Node& node) {
+        return node.nodeType() == platform::xml::NodeType::Element && node.nodeName() == kVariable;
+    };
+    int inside = 0; // variable elements around the node visited
+    auto node = root;
+    for (;;) {
+        const bool variable = isVariable(node);
+        if (variable && inside > 0)
+            return node;
+        if (node.hasChildNodes()) {
+            inside += variable;
+            node = node.firstChild();
+            continue;
+        }
+        for (;;) {
+            if (node == root)
+                return {};
+            if (auto next = node.nextSibling()) {
+                node = next;
+                break;
+            }
+            node = node.parentNode();
+            inside -= isVariable(node);
+        }
+    }
+}
+
 /// `value`, given in `unit`, in the unit `variable` holds its value in now (unchanged when the
 /// unit table does not know that one).
 double inUnitOf(CDDWorkerDB& database, const DDVariable& variable, const Variant& value,
@@ -557,6 +590,12 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         import.tag = buffer.getPackedAscii(0, count);
     }
 
+    if (const auto nested = nestedVariable(document.DomObj().node())) {
+        const auto name = nested.getAttribute("name");
+        throw ComError(E_FAIL, kSource,
+                       "the variable element '" + (name.isNull() ? "" : name.toString()) +
+                           "' stands inside another variable element");
+    }
     for (const platform::xml::Node element : document.FindElements("fdt:DtmVariable")) {
         const Variant nameValue = element.getAttribute("name");
         if (nameValue.isNull())

@@ -4,10 +4,14 @@
 #include "platform/xml/Namespaces.h"
 #include "platform/xml/SchemaCache.h"
 #include "platform/xml/SourceCheck.h"
+#include "platform/xml/TreeWalk.h"
 #include "platform/xml/XdrValidator.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,6 +66,66 @@ bool isDeclarationWellFormed(pugi::xml_node declaration) {
     return !attribute;
 }
 
+/// The names of one element's attributes seen so far, for finding a repeated one in constant
+/// time however many the element has. Holds the names' own NUL-terminated texts, which outlive
+/// it; the table is reused from element to element.
+class AttributeNames {
+public:
+    /// Empties the set for an element of `count` attributes.
+    void reset(std::size_t count) {
+        // At most three quarters full, so that a probe ends soon.
+        std::size_t capacity = 16;
+        while (capacity < count + count / 3 + 1)
+            capacity *= 2;
+        m_slots.assign(capacity, nullptr);
+    }
+
+    /// Adds `name`; false when it was there already.
+    bool insert(const char* name) {
+        const std::string_view wanted(name);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = std::hash<std::string_view>()(wanted) & mask;; i = (i + 1) & mask) {
+            if (!m_slots[i]) {
+                m_slots[i] = name;
+                return true;
+            }
+            if (wanted == m_slots[i])
+                return false;
+        }
+    }
+
+private:
+    std::vector<const char*> m_slots;
+};
+
+/// The first attribute of `element` whose name an earlier one has; empty when there is none.
+pugi::xml_attribute repeatedAttribute(pugi::xml_node element, AttributeNames& seen) {
+    std::size_t count = 0;
+    for (auto attribute = element.first_attribute(); attribute;
+         attribute = attribute.next_attribute())
+        ++count;
+    if (count < 2)
+        return {};
+    seen.reset(count);
+    for (auto attribute = element.first_attribute(); attribute;
+         attribute = attribute.next_attribute())
+        if (!seen.insert(attribute.name()))
+            return attribute;
+    return {};
+}
+
+/// The first element below and including `root`, in document order, that repeats the name of
+/// an attribute, and that attribute; empty ones when none does. A walk of its own, so that the
+/// table of one element's names is gone before the namespaces in scope take their room.
+std::pair<pugi::xml_node, pugi::xml_attribute> firstRepeatedAttribute(pugi::xml_node root) {
+    AttributeNames seen;
+    for (auto node = root; node; node = nextInDocumentOrder(node, root))
+        if (node.type() == pugi::node_element)
+            if (const auto repeated = repeatedAttribute(node, seen))
+                return {node, repeated};
+    return {};
+}
+
 struct SchemaDeclaration {
     pugi::xml_node element;
     std::string_view namespaceURI;
@@ -104,6 +168,9 @@ std::optional<ParseError> checkStructure(const pugi::xml_document& doc, std::str
         return ParseError::at(kXmlNotWellFormed, "The document has no root element.", text,
                               static_cast<std::ptrdiff_t>(text.size()));
 
+    if (const auto [element, repeated] = firstRepeatedAttribute(doc.document_element()); element)
+        return fail(element, "Duplicate attribute '" + std::string(repeated.name()) + "'.");
+
     std::optional<ParseError> error;
     NamespaceScope scope;
     walkElements(doc.document_element(), scope, [&](pugi::xml_node node) {
@@ -116,12 +183,6 @@ std::optional<ParseError> checkStructure(const pugi::xml_document& doc, std::str
         for (auto attribute = node.first_attribute(); attribute;
              attribute = attribute.next_attribute()) {
             const std::string_view attributeName = attribute.name();
-            for (auto other = attribute.next_attribute(); other; other = other.next_attribute()) {
-                if (attributeName == other.name()) {
-                    error = fail(node, "Duplicate attribute '" + std::string(attributeName) + "'.");
-                    return false;
-                }
-            }
             if (isNamespaceDeclaration(attributeName)) {
                 if (isXSchemaNamespace(attribute.value()))
                     schemas.push_back({node, attribute.value()});
@@ -142,16 +203,21 @@ std::optional<ParseError> parseInto(DocumentTree& tree, std::string_view text,
                                     const SchemaCache* cache) {
     if (auto error = checkCharacters(text))
         return error;
+    if (auto error = checkTreeSize(text))
+        return error;
     const auto parsed =
         tree.doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
     if (!parsed)
         return ParseError::at(kXmlNotWellFormed, parsed.description(), text, parsed.offset);
+    if (const auto root = tree.doc.document_element(); root && root.offset_debug() >= 0)
+        tree.parsed = std::string_view(root.name() - root.offset_debug(), text.size());
     std::vector<SchemaDeclaration> declarations;
     if (auto error = checkStructure(tree.doc, text, declarations))
         return error;
     if (auto error = checkMarkup(text))
         return error;
-    if (!cache)
+    // Without an "x-schema:" namespace nothing in the text is declared by a schema.
+    if (!cache || declarations.empty())
         return std::nullopt;
 
     for (const auto& declaration : declarations) {

@@ -3,9 +3,9 @@
 #include <pugixml.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace platform::xml {
@@ -45,9 +45,10 @@ inline bool isXSchemaNamespace(std::string_view namespaceURI) {
 /// the file system.
 bool isPlainSchemaFileName(std::string_view name);
 
-/// The namespace bindings in scope during a walk through a tree, for lookups that do not depend
-/// on the depth of the element (a walk that asked the ancestors for every element would take
-/// quadratic time on deeply nested documents).
+/// The namespace bindings in scope during a walk through a tree, for lookups that depend neither
+/// on the depth of the element nor on how many declarations are in scope (a walk that asked the
+/// ancestors for every element would take quadratic time on deeply nested documents, one that
+/// compared each declaration on documents of many declarations).
 class NamespaceScope {
 public:
     /// Brings the declarations of `element` into scope; each enter() is matched by a leave().
@@ -60,10 +61,38 @@ public:
     /// As namespaceOfPrefix(), for a child of the element entered last that is not entered yet.
     std::optional<std::string_view> lookupFor(pugi::xml_node child, std::string_view prefix) const;
 
+    /// As prefixOfNamespace(), for the element entered last.
+    std::optional<std::string_view> prefixFor(std::string_view namespaceURI) const;
+
 private:
-    std::unordered_map<std::string_view, std::vector<std::string_view>> m_bindings;
-    std::vector<std::string_view> m_declared; ///< prefixes in order of declaration
-    std::vector<std::size_t> m_marks;         ///< size of m_declared when each element entered
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    /// A prefix declared somewhere in the walk, and its binding in scope (kNone: none).
+    struct Prefix {
+        std::string_view name;
+        std::uint32_t binding = kNone;
+    };
+    /// One declaration in scope, and the binding of its prefix that it hides.
+    struct Binding {
+        std::string_view namespaceURI;
+        std::uint32_t prefix;
+        std::uint32_t hidden;
+    };
+
+    /// The index of `prefix` in m_prefixes; kNone when no declaration in the walk named it.
+    std::uint32_t find(std::string_view prefix) const;
+    std::uint32_t findOrAdd(std::string_view prefix);
+
+    /// A place of the table over m_prefixes: a prefix's index and the hash of its name.
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t index = kNone; ///< kNone: a free place
+    };
+
+    std::vector<Prefix> m_prefixes;
+    /// Open addressing over m_prefixes by name.
+    std::vector<Slot> m_slots;
+    std::vector<Binding> m_bindings;  ///< in order of declaration
+    std::vector<std::size_t> m_marks; ///< size of m_bindings when each element entered
 };
 
 /// Visits every element below and including `root` in document order, without recursion,

@@ -5,6 +5,7 @@
 #include "platform/xml/DocumentTree.h"
 #include "platform/xml/NamedNodeMap.h"
 #include "platform/xml/NodeList.h"
+#include "platform/xml/TreeWalk.h"
 #include "platform/xml/XdrSchema.h"
 #include "platform/xml/XdrValidator.h"
 
@@ -191,19 +192,9 @@ void writeTree(std::string& out, pugi::xml_node root) {
 }
 
 void appendText(std::string& out, pugi::xml_node root) {
-    for (auto node = root.first_child(); node;) {
+    for (auto node = nextInDocumentOrder(root, root); node; node = nextInDocumentOrder(node, root))
         if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
             out += node.value();
-        if (node.type() == pugi::node_element && node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node != root && !node.next_sibling())
-            node = node.parent();
-        if (node == root)
-            break;
-        node = node.next_sibling();
-    }
 }
 
 } // namespace
@@ -411,19 +402,10 @@ NodeList Node::getElementsByTagName(std::string_view name) const {
                        "Object doesn't support this property or method: getElementsByTagName");
     NodeList list(m_tree);
     const bool all = name == "*";
-    for (auto node = m_node.first_child(); node;) {
+    for (auto node = nextInDocumentOrder(m_node, m_node); node;
+         node = nextInDocumentOrder(node, m_node))
         if (node.type() == pugi::node_element && (all || name == node.name()))
             list.m_entries.push_back({node, {}});
-        if (node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node != m_node && !node.next_sibling())
-            node = node.parent();
-        if (node == m_node)
-            break;
-        node = node.next_sibling();
-    }
     return list;
 }
 

@@ -16,6 +16,8 @@ namespace platform::xml {
 inline constexpr com::HRESULT kXmlNotWellFormed = static_cast<com::HRESULT>(0xC00CE501u);
 inline constexpr com::HRESULT kXmlNotValid = static_cast<com::HRESULT>(0xC00CE014u);
 inline constexpr com::HRESULT kXmlSchemaRefused = static_cast<com::HRESULT>(0xC00CE015u);
+/// A text whose tree would take more memory than a document of its size may.
+inline constexpr com::HRESULT kXmlTooLarge = static_cast<com::HRESULT>(0xC00CE016u);
 
 /// The outcome of the last load of a document: errorCode 0 when it succeeded. For a schema that
 /// is not in the cache, errorCode is INET_E_OBJECT_NOT_FOUND and url the schema's file name.

@@ -159,4 +159,114 @@ std::optional<ParseError> checkMarkup(std::string_view text) {
     return std::nullopt;
 }
 
+MarkupCount countMarkup(std::string_view text) {
+    MarkupCount count;
+    const auto run = [&count](std::size_t from, std::size_t to) {
+        if (to > from && to - from > count.longestRun) {
+            count.longestRun = to - from;
+            count.longestRunAt = from;
+        }
+    };
+    // A section ending in `end`: its body is one run and one node.
+    const auto section = [&](std::size_t at, std::size_t startLength, std::string_view end) {
+        const auto after = past(text, at + startLength, end);
+        run(at + startLength, std::max(at + startLength, after - std::min(after, end.size())));
+        ++count.otherNodes;
+        return after;
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '<') {
+            const auto end = std::min(text.find('<', i), text.size());
+            run(i, end);
+            for (auto j = i; j < end; ++j)
+                if (!isBlank(text[j])) {
+                    ++count.otherNodes;
+                    break;
+                }
+            i = end;
+            continue;
+        }
+        const auto rest = text.substr(i);
+        if (rest.starts_with("<!--")) {
+            i = section(i, 4, "-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            i = section(i, 9, "]]>");
+        } else if (rest.starts_with("<?")) {
+            i = section(i, 2, "?>");
+        } else if (rest.starts_with("<!")) {
+            i = section(i, 2, ">");
+        } else if (rest.starts_with("</")) {
+            const auto end = past(text, i, ">");
+            run(i + 2, end - 1);
+            i = end;
+        } else {
+            // A start tag: names and values, each a run; quoted values may hold '>'.
+            ++count.elements;
+            std::size_t token = i + 1;
+            bool prefixed = false;     // the token read so far holds a colon
+            bool lastPrefixed = false; // the last token ended held one
+            std::size_t j = i + 1;
+            for (; j < text.size(); ++j) {
+                const char c = text[j];
+                const bool quote = c == '"' || c == '\'';
+                if (!quote && !isBlank(c) && c != '=' && c != '/' && c != '>' && c != '<') {
+                    prefixed = prefixed || c == ':';
+                    continue;
+                }
+                run(token, j);
+                if (j > token)
+                    lastPrefixed = prefixed;
+                prefixed = false;
+                token = j + 1;
+                if (c == '=') {
+                    ++count.attributes;
+                    count.prefixedAttributes += lastPrefixed;
+                } else if (quote) {
+                    const auto close = std::min(text.find(c, j + 1), text.size());
+                    run(j + 1, close);
+                    j = close;
+                    token = j + 1;
+                } else if (c == '>' || c == '<') {
+                    break;
+                }
+            }
+            // What follows a '<' that broke the tag off is markup of its own.
+            i = j < text.size() && text[j] == '<' ? j : j + 1;
+        }
+    }
+    return count;
+}
+
+std::size_t treeBytes(const MarkupCount& count) {
+    // What the parser takes for a node and for an attribute on a 64-bit system, and what the
+    // validator keeps of each element and prefixed attribute for their typed values.
+    constexpr std::size_t kNodeBytes = 64;
+    constexpr std::size_t kAttributeBytes = 40;
+    constexpr std::size_t kDeclarationBytes = 8;
+    return count.elements * (kNodeBytes + kDeclarationBytes) + count.otherNodes * kNodeBytes +
+           count.attributes * kAttributeBytes + count.prefixedAttributes * kDeclarationBytes;
+}
+
+std::size_t maxTreeBytes(std::size_t textBytes) {
+    constexpr std::size_t kAnyText = std::size_t{8} << 20;
+    return 4 * textBytes + kAnyText;
+}
+
+std::optional<ParseError> checkTreeSize(std::string_view text) {
+    const auto count = countMarkup(text);
+    const auto bytes = treeBytes(count);
+    if (bytes <= maxTreeBytes(text.size()))
+        return std::nullopt;
+    const auto mebibytes = [](std::size_t size) {
+        return std::to_string((size + (std::size_t{1} << 20) - 1) >> 20);
+    };
+    return ParseError::at(kXmlTooLarge,
+                          "The document holds more elements, attributes and texts than a document "
+                          "of its size may: they would take " +
+                              mebibytes(bytes) + " MiB, more than " +
+                              mebibytes(maxTreeBytes(text.size())) + " MiB.",
+                          text, -1);
+}
+
 } // namespace platform::xml

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <unordered_set>
+#include <utility>
 
 namespace platform::xml {
 
@@ -70,115 +71,6 @@ bool isText(pugi::xml_node node) {
     return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
 
-using Positions = std::vector<std::uint32_t>;
-
-void unite(Positions& into, const Positions& more) {
-    Positions merged;
-    merged.reserve(into.size() + more.size());
-    std::set_union(into.begin(), into.end(), more.begin(), more.end(), std::back_inserter(merged));
-    into.swap(merged);
-}
-
-/// Runs a content model over the child elements as a set of possible positions in the child
-/// list, so that optional and repeated particles never need backtracking.
-template <class Child> class ModelMatcher {
-public:
-    /// `ownNamespace` is the namespace that children with an empty namespace belong to.
-    ModelMatcher(const std::vector<Child>& children, std::string_view ownNamespace)
-        : m_children(children), m_ownNamespace(ownNamespace) {}
-
-    /// True when the whole child list matches the model.
-    bool matches(const Particle& model) {
-        const auto ends = match(model, Positions{0});
-        return std::binary_search(ends.begin(), ends.end(),
-                                  static_cast<std::uint32_t>(m_children.size()));
-    }
-
-    /// The first child that no path through the model could take; the child count when every
-    /// child was taken but the model wanted more.
-    std::size_t furthest() const { return m_furthest; }
-
-private:
-    Positions match(const Particle& particle, const Positions& from) {
-        auto result = once(particle, from);
-        if (particle.repeatable)
-            result = closure(result,
-                             [&](const Positions& frontier) { return once(particle, frontier); });
-        if (particle.optional)
-            unite(result, from);
-        return result;
-    }
-
-    /// `start` and every position reached from it by repeating `step`. Each position is stepped
-    /// from once, so a long run of repeated children costs linear time.
-    template <class Step> static Positions closure(const Positions& start, Step&& step) {
-        std::unordered_set<std::uint32_t> seen(start.begin(), start.end());
-        Positions all = start;
-        Positions frontier = start;
-        while (!frontier.empty()) {
-            const auto next = step(frontier);
-            frontier.clear();
-            for (const auto position : next)
-                if (seen.insert(position).second)
-                    frontier.push_back(position);
-            all.insert(all.end(), frontier.begin(), frontier.end());
-        }
-        std::sort(all.begin(), all.end());
-        return all;
-    }
-
-    Positions once(const Particle& particle, const Positions& from) {
-        if (particle.kind == Particle::Kind::Element) {
-            Positions next;
-            for (const auto position : from) {
-                if (position >= m_children.size())
-                    continue;
-                const auto& child = m_children[position];
-                const auto& wanted = particle.element;
-                if (child.localName == wanted.localName &&
-                    (child.namespaceURI == wanted.namespaceURI ||
-                     (child.namespaceURI.empty() && wanted.namespaceURI == m_ownNamespace))) {
-                    next.push_back(position + 1);
-                    m_furthest = std::max<std::size_t>(m_furthest, position + 1);
-                }
-            }
-            return next;
-        }
-        switch (particle.order) {
-        case ParticleOrder::Seq: {
-            auto current = from;
-            for (const auto& child : particle.children) {
-                current = match(child, current);
-                if (current.empty())
-                    break;
-            }
-            return current;
-        }
-        case ParticleOrder::One: {
-            if (particle.children.empty())
-                return from;
-            Positions result;
-            for (const auto& child : particle.children)
-                unite(result, match(child, from));
-            return result;
-        }
-        case ParticleOrder::Many:
-            // Any of the children, in any order and number.
-            return closure(from, [&](const Positions& frontier) {
-                Positions next;
-                for (const auto& child : particle.children)
-                    unite(next, match(child, frontier));
-                return next;
-            });
-        }
-        return {};
-    }
-
-    const std::vector<Child>& m_children;
-    std::string_view m_ownNamespace;
-    std::size_t m_furthest = 0;
-};
-
 } // namespace
 
 XdrValidator::XdrValidator(DocumentTree& tree, const SchemaCache& cache, std::string_view text)
@@ -219,6 +111,8 @@ std::optional<ParseError> XdrValidator::run() {
         error = validateElement(element);
         return !error;
     });
+    m_tree.elements.done();
+    m_tree.prefixedAttributes.done();
     if (error)
         return error;
     return checkReferences();
@@ -237,6 +131,8 @@ std::optional<ParseError> XdrValidator::validateElement(pugi::xml_node element) 
                                         "' is not declared in the schema '" + std::string(ns) +
                                         "'.");
     }
+    if (const auto offset = m_tree.offsetOf(element.name()))
+        m_tree.elements.add(*offset, decl);
     if (auto error = validateAttributes(element, ns, decl))
         return error;
     if (!decl)
@@ -258,6 +154,9 @@ std::optional<ParseError> XdrValidator::validateAttributes(pugi::xml_node elemen
             [this](std::string_view ns) { return findSchema(ns); });
         if (!match.missingNamespace.empty())
             return missingSchema(element, match.missingNamespace);
+        if (const auto offset = m_tree.offsetOf(attribute.name());
+            offset && !prefixOf(name).empty())
+            m_tree.prefixedAttributes.add(*offset, match.decl);
         if (match.decl) {
             if (auto error = checkValue(element, *match.decl, name, attribute.value()))
                 return error;
@@ -317,7 +216,7 @@ std::optional<ParseError> XdrValidator::applyAttributeUses(pugi::xml_node elemen
             continue;
         if (useNamespace.empty()) {
             element.append_attribute(use.type.localName.c_str()).set_value(fallback->c_str());
-        } else if (const auto prefix = prefixOfNamespace(element, useNamespace);
+        } else if (const auto prefix = m_scope.prefixFor(useNamespace);
                    prefix && !prefix->empty()) {
             const auto name = std::string(*prefix) + ":" + use.type.localName;
             element.append_attribute(name.c_str()).set_value(fallback->c_str());
@@ -353,25 +252,24 @@ std::optional<ParseError> XdrValidator::validateContent(pugi::xml_node element,
                                                         std::string_view namespaceURI,
                                                         const ElementDecl& decl) {
     const std::string name = element.name();
+    // A child's namespace, empty for the parent's own, and its local name.
+    const auto nameOf = [&](pugi::xml_node child) {
+        auto ns = m_scope.lookupFor(child, prefixOf(child.name())).value_or(std::string_view());
+        if (ns == namespaceURI)
+            ns = {};
+        return std::pair(ns, localNameOf(child.name()));
+    };
     bool hasText = false;
-    m_children.clear();
     for (const auto child : element.children()) {
         if (isText(child)) {
             hasText = hasText || !isBlank(child.value());
             continue;
         }
-        if (child.type() != pugi::node_element)
+        if (child.type() != pugi::node_element || (decl.open && decl.content != ContentKind::Empty))
             continue;
-        auto ns = m_scope.lookupFor(child, prefixOf(child.name())).value_or(std::string_view());
-        if (ns == namespaceURI)
-            ns = {};
-        const auto local = localNameOf(child.name());
-        const bool known = decl.references(ns, local, namespaceURI);
-        if (!known && (!decl.open || decl.content == ContentKind::Empty))
+        if (const auto [ns, local] = nameOf(child); !decl.references(ns, local, namespaceURI))
             return invalid(child, "Element '" + std::string(child.name()) +
                                       "' is not allowed in element '" + name + "'.");
-        if (known)
-            m_children.push_back({child, ns, local});
     }
 
     switch (decl.content) {
@@ -400,14 +298,24 @@ std::optional<ParseError> XdrValidator::validateContent(pugi::xml_node element,
     case ContentKind::EltOnly: {
         if (hasText)
             return invalid(element, "Text is not allowed in element '" + name + "'.");
-        ModelMatcher<ChildName> matcher(m_children, namespaceURI);
-        if (matcher.matches(decl.model))
-            break;
-        if (matcher.furthest() < m_children.size())
-            return invalid(m_children[matcher.furthest()].node,
-                           "Element '" + std::string(m_children[matcher.furthest()].node.name()) +
-                               "' is unexpected in element '" + name + "'.");
-        return invalid(element, "The content of element '" + name + "' is incomplete.");
+        auto automaton = m_automata.find(&decl);
+        if (automaton == m_automata.end())
+            automaton = m_automata.try_emplace(&decl, decl.model).first;
+        auto run = automaton->second.start(namespaceURI);
+        for (const auto child : element.children()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            // An open model lets elements it does not name stand between those it names.
+            const auto [ns, local] = nameOf(child);
+            if (!decl.references(ns, local, namespaceURI))
+                continue;
+            if (!run.take(ns, local))
+                return invalid(child, "Element '" + std::string(child.name()) +
+                                          "' is unexpected in element '" + name + "'.");
+        }
+        if (!run.complete())
+            return invalid(element, "The content of element '" + name + "' is incomplete.");
+        break;
     }
     case ContentKind::Mixed:
         // Text and the named elements in any order and number.
@@ -427,8 +335,12 @@ std::optional<ParseError> XdrValidator::checkReferences() {
 
 const ElementDecl* XdrValidator::elementDeclaration(const DocumentTree& tree,
                                                     pugi::xml_node element) {
-    if (element.type() != pugi::node_element)
+    if (element.type() != pugi::node_element || tree.schemas.empty())
         return nullptr;
+    if (const auto offset = tree.offsetOf(element.name()))
+        if (const auto recorded = tree.elements.find(*offset))
+            return *recorded;
+    // An element made since the load.
     const auto ns = elementNamespace(element);
     if (!isXSchemaNamespace(ns))
         return nullptr;
@@ -439,11 +351,27 @@ const ElementDecl* XdrValidator::elementDeclaration(const DocumentTree& tree,
 const AttributeDecl* XdrValidator::attributeDeclaration(const DocumentTree& tree,
                                                         pugi::xml_node element,
                                                         pugi::xml_attribute attribute) {
-    const auto ns = elementNamespace(element);
+    if (tree.schemas.empty())
+        return nullptr;
+    const std::string_view name = attribute.name();
+    const auto findSchema = [&tree](std::string_view uri) { return tree.schemaFor(uri); };
+    // Only the element's declaration tells what an attribute without prefix is.
+    if (prefixOf(name).empty())
+        return matchAttribute(
+                   {}, elementDeclaration(tree, element), name,
+                   [](std::string_view) { return std::optional<std::string_view>(); }, findSchema)
+            .decl;
+    // Namespace declarations and the "xml" attributes belong to no schema.
+    if (const auto prefix = prefixOf(name); prefix == "xmlns" || prefix == "xml")
+        return nullptr;
+    if (const auto offset = tree.offsetOf(attribute.name()))
+        if (const auto recorded = tree.prefixedAttributes.find(*offset))
+            return *recorded;
+    // An attribute made since the load.
     return matchAttribute(
-               ns, elementDeclaration(tree, element), attribute.name(),
+               elementNamespace(element), elementDeclaration(tree, element), name,
                [element](std::string_view prefix) { return namespaceOfPrefix(element, prefix); },
-               [&tree](std::string_view uri) { return tree.schemaFor(uri); })
+               findSchema)
         .decl;
 }
 

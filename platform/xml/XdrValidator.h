@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/xml/ContentAutomaton.h"
 #include "platform/xml/Namespaces.h"
 #include "platform/xml/ParseError.h"
 
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -46,11 +48,6 @@ public:
                                                      pugi::xml_attribute attribute);
 
 private:
-    struct ChildName {
-        pugi::xml_node node;
-        std::string_view namespaceURI; ///< empty for the parent's own namespace
-        std::string_view localName;
-    };
     struct PendingReference {
         pugi::xml_node element;
         std::string value;
@@ -79,7 +76,8 @@ private:
     std::unordered_set<std::string> m_ids;
     std::vector<PendingReference> m_references;
     NamespaceScope m_scope;
-    std::vector<ChildName> m_children; ///< scratch, reused for every element
+    /// The content models read so far, compiled once for all elements of their type.
+    std::unordered_map<const ElementDecl*, ContentAutomaton> m_automata;
 };
 
 } // namespace platform::xml

@@ -290,4 +290,107 @@ TEST_F(MemoryBounds, AHostileParameterDocumentIsRefusedInLittleMemoryWithAShortM
     }
 }
 
+/// Documents inside the bounds (16 MiB, 64 KiB a value) built to be costly: each is taken or
+/// refused at a peak of memory within eight times its size above what the instance's own document
+/// costs, and one that is refused leaves the instance as it was. (That each is judged in time
+/// linear in its size bench/ParametersBench.cpp and bench/XmlBench.cpp report.)
+TEST_F(MemoryBounds, ACostlyParameterDocumentIsJudgedWithinEightTimesItsSize) {
+    const auto document = frame::readWholeFile(folder / "pt.xml");
+    const auto instance = folder / "run.dtm";
+    const auto run = [&](const std::filesystem::path& file) {
+        std::filesystem::copy_file(pt, instance, std::filesystem::copy_options::overwrite_existing);
+        return measuredRun({"--instance", instance.string(), "set-parameters", file.string()},
+                           folder);
+    };
+    const auto own = run(folder / "pt.xml");
+    ASSERT_EQ(own.exitCode, 0) << own.err;
+
+    // Where the pieces go: into the start tag of the first variable, or after its element.
+    const std::string variableStart = "<fdt:DtmVariable ";
+    const auto variableAt = document.find(variableStart);
+    const auto intoVariable = variableAt + variableStart.size();
+    const auto afterVariable = document.find("</fdt:DtmVariable>") + 18;
+    const auto variable = document.substr(variableAt, afterVariable - variableAt);
+    const auto groupsEnd = document.find("</fdt:DtmVariables></fdt:DtmVariables>");
+    const auto inserted = [&](std::size_t at, const std::function<std::string(std::size_t)>& piece,
+                              std::size_t count) {
+        std::string text = document.substr(0, at);
+        for (std::size_t i = 0; i < count; ++i)
+            text += piece(i);
+        return text + document.substr(at);
+    };
+    constexpr std::size_t kBound = (std::size_t{16} << 20) - 4096;
+    const struct {
+        const char* what;
+        std::function<std::string()> text;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"150,000 attributes on one variable",
+         [&] {
+             return inserted(
+                 intoVariable, [](std::size_t i) { return "a" + std::to_string(i) + "=\"1\" "; },
+                 150000);
+         },
+         1, "Attribute 'a0' is not declared for element 'fdt:DtmVariable'"},
+        {"30,000 namespace declarations on one variable",
+         [&] {
+             return inserted(
+                 intoVariable,
+                 [](std::size_t i) {
+                     return "xmlns:p" + std::to_string(i) + "=\"urn:p" + std::to_string(i) + "\" ";
+                 },
+                 30000);
+         },
+         0, "saved the instance"},
+        {"a descriptor of 15 MB holding '>'",
+         [&] {
+             auto text = document;
+             const std::string empty = "descriptor=\"\"";
+             text.replace(text.find(empty), empty.size(),
+                          "descriptor=\"" + std::string(15000000, '>') + "\"");
+             return text;
+         },
+         1, "line 1: a value is longer than any value of a DTM's data set (64 KiB)"},
+        {"flat elements up to 16 MiB",
+         [&] {
+             return inserted(
+                 groupsEnd, [](std::size_t) { return std::string("<a/>"); },
+                 (kBound - document.size()) / 4);
+         },
+         1, "The document holds more elements, attributes and texts than a document of its size"},
+        {"elements nested up to 16 MiB",
+         [&] {
+             const auto depth = (kBound - document.size()) / 7;
+             return inserted(
+                 groupsEnd,
+                 [depth](std::size_t i) { return std::string(i < depth ? "<a>" : "</a>"); },
+                 2 * depth);
+         },
+         1, "The document holds more elements, attributes and texts than a document of its size"},
+        {"50,000 copies of one variable",
+         [&] {
+             return inserted(
+                 afterVariable, [&](std::size_t) { return variable; }, 50000);
+         },
+         0, "saved the instance"},
+    };
+    const auto file = folder / "costly.xml";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeInChild(file, c.text);
+        const auto size = static_cast<long>(std::filesystem::file_size(file) >> 10);
+        ASSERT_LT(size, 16L << 10);
+        const auto result = run(file);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_THAT(result.err, HasSubstr(c.message));
+        EXPECT_LT(result.peakKiB - own.peakKiB, 8 * size)
+            << "KiB above the instance's own document: " << result.what << "; the document has "
+            << size << " KiB";
+        if (c.exitCode != 0) {
+            EXPECT_EQ(frame::readWholeFile(instance), frame::readWholeFile(pt));
+        }
+    }
+}
+
 } // namespace

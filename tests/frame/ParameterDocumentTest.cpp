@@ -3,6 +3,7 @@
 #include "frame/ParameterDocument.h"
 
 #include "tests/support/ComErrorMatchers.h"
+#include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
 
@@ -112,6 +113,55 @@ TEST(ParameterDocument, ThePreviousVersionsClassificationAttributeTakesTheNewNam
         "<FDT><DtmDeviceType classification=\"a\" classificationId=\"b\"/></FDT>";
     for (const auto& unchanged : {both, std::string("no XML classification=")})
         EXPECT_EQ(frame::currentParameterForm(unchanged), unchanged);
+}
+
+TEST(ParameterDocument, ThePreviousVersionsNameIsTakenAtAnyDepth) {
+    constexpr int kDepth = 100000;
+    std::string text = "<FDT>";
+    for (int i = 0; i < kDepth; ++i)
+        text += "<g>";
+    text += "<DtmDeviceType classification=\"a\"/>";
+    for (int i = 0; i < kDepth; ++i)
+        text += "</g>";
+    text += "</FDT>";
+    EXPECT_THAT(frame::currentParameterForm(text),
+                HasSubstr("<DtmDeviceType classificationId=\"a\"/>"));
+
+    // A text whose tree would take more than a document may is left to the DTM to refuse.
+    std::string dense = "<FDT><DtmDeviceType classification=\"a\"/>";
+    for (int i = 0; i < 2000000; ++i)
+        dense += "<a/>";
+    dense += "</FDT>";
+    EXPECT_EQ(frame::currentParameterForm(dense), dense);
+}
+
+TEST(ParameterDocument, EveryValueCountsWholeAgainstTheBoundWhateverItHolds) {
+    const auto folder = testsupport::makeTempDir("parameter-document");
+    const std::string longValue(70 * 1024, '>');
+    const std::string fits(60 * 1024, '>');
+    const struct {
+        const char* what;
+        std::string text;
+        const char* line; ///< nullptr: the document is read
+    } cases[] = {
+        {"an attribute value of '>'", "<FDT>\n<a\n b=\"" + longValue + "\"/></FDT>", "line 3"},
+        {"a value holding the other quote", "<FDT>\n<a b='\"" + longValue + "'/></FDT>", "line 2"},
+        {"a text", "<FDT>\n\n<a>" + longValue + "</a></FDT>", "line 3"},
+        {"a comment", "<FDT><!--" + longValue + "--></FDT>", "line 1"},
+        {"a name", "<FDT><a" + std::string(70 * 1024, 'b') + "/></FDT>", "line 1"},
+        {"values that fit", "<FDT><a b=\"" + fits + "\">" + fits + "</a></FDT>", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = folder / "document.xml";
+        testsupport::writeFile(file, c.text);
+        if (!c.line) {
+            EXPECT_EQ(frame::readParameterDocument(file), c.text);
+            continue;
+        }
+        EXPECT_THAT(testsupport::failureOf([&] { frame::readParameterDocument(file); }),
+                    HasSubstr(file.string() + ", " + c.line + ": a value is longer"));
+    }
 }
 
 } // namespace

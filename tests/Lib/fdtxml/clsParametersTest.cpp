@@ -404,6 +404,31 @@ TEST_F(clsParametersImport, BadDocumentChangesNothing) {
     }
 }
 
+TEST_F(clsParametersImport, AVariableElementInsideAnotherRefusesTheDocument) {
+    // Without its schemas a document is read as it stands: a variable element holding another,
+    // which the schema does not allow, refuses it (deeply nested, reading them took hours).
+    std::string text = document();
+    replace(text, "x-schema:DTMParameterSchema.xml", "urn:parameters");
+    replace(text, "x-schema:FDTDataTypesSchema.xml", "urn:types");
+    replace(text, "number=\"0.4\"", "number=\"2.5\"");
+    ASSERT_TRUE(import(text));
+    EXPECT_EQ(value("pv_damping"), "2.5");
+
+    replace(text, "number=\"2.5\"", "number=\"3.5\"");
+    const std::string end = "</fdt:DtmVariable>";
+    const auto damping = text.find("<fdt:DtmVariable name=\"pv_damping\"");
+    ASSERT_NE(damping, std::string::npos);
+    const auto element = text.substr(damping, text.find(end, damping) + end.size() - damping);
+    text.erase(damping, element.size());
+    text.insert(text.find(end), element);
+    frameSide->log().clear();
+    EXPECT_FALSE(import(text));
+    EXPECT_EQ(value("pv_damping"), "2.5");
+    EXPECT_EQ(errorMessages(), std::vector<std::string>{"PT-101: the variable element "
+                                                        "'pv_damping' stands inside another "
+                                                        "variable element"});
+}
+
 TEST_F(clsParametersImport, HostNamesAreSkipped) {
     std::string text = document();
     replace(text, "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",

@@ -168,6 +168,35 @@ TEST(Document, RefusesTextsThatAreNotWellFormed) {
     }
 }
 
+TEST(Document, ARepeatedAttributeIsFoundAmongManyWhereverItStands) {
+    const auto element = [](int count, const std::string& more) {
+        std::string text = "<a";
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string(i) + "='1'";
+        return text + more + "/>";
+    };
+    const struct {
+        std::string text;
+        const char* repeated; ///< nullptr: the text loads
+    } cases[] = {
+        {element(20000, ""), nullptr},
+        {element(20000, " a0='2'"), "a0"},
+        {element(20000, " a19999='2'"), "a19999"},
+        {"<a x='1' y='2' x='3'/>", "x"},
+        {"<r><a x='1'/><a y='1' x='1' y='2'/></r>", "y"},
+        {"<a xmlns:p='u' xmlns:p='v'/>", "xmlns:p"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        Document doc;
+        EXPECT_EQ(doc.loadXML(c.text), !c.repeated);
+        if (c.repeated) {
+            EXPECT_EQ(doc.parseError().reason,
+                      "Duplicate attribute '" + std::string(c.repeated) + "'.");
+        }
+    }
+}
+
 TEST(Document, NulIsRefusedWhereverItStands) {
     using namespace std::string_literals;
     for (const std::string& text : {"<a>x\0y</a>"s, "<a b='x\0y'/>"s, "<a/>\0</b>"s}) {

@@ -77,6 +77,11 @@ TEST(XdrValidator, ContentModels) {
         "<ElementType name='A' content='empty'/><ElementType name='B' content='empty'/>"
         "<ElementType name='R' content='eltOnly'><group minOccurs='0'><element type='A'/>"
         "<element type='B'/></group></ElementType>";
+    const std::string emptyLoop =
+        "<ElementType name='A' content='empty'/><ElementType name='B' content='empty'/>"
+        "<ElementType name='R' content='eltOnly'>"
+        "<group minOccurs='0' maxOccurs='*'><group order='many'><element type='A' minOccurs='0'/>"
+        "</group></group><element type='B' minOccurs='0'/></ElementType>";
     // A schema may name its own elements with a prefix bound to its own namespace.
     const std::string ownPrefix =
         "<ElementType name='A' content='empty'/>"
@@ -107,6 +112,11 @@ TEST(XdrValidator, ContentModels) {
         {optionalGroup.c_str(), "<R $NS/>", nullptr},
         {optionalGroup.c_str(), "<R $NS><A/><B/></R>", nullptr},
         {optionalGroup.c_str(), "<R $NS><A/></R>", "incomplete"},
+        // Repetitions of what may be empty loop without a child: each still takes one at a time.
+        {emptyLoop.c_str(), "<R $NS/>", nullptr},
+        {emptyLoop.c_str(), "<R $NS><A/><A/><B/></R>", nullptr},
+        {emptyLoop.c_str(), "<R $NS><B/><A/></R>", "Element 'A' is unexpected"},
+        {emptyLoop.c_str(), "<R $NS><A/><B/><B/></R>", "Element 'B' is unexpected"},
     };
     expectCases(std::begin(cases), std::end(cases));
 }
@@ -194,6 +204,49 @@ TEST(XdrValidator, TypedValuesFollowTheSchema) {
     EXPECT_EQ(root.getAttributeNode("xmlns").nodeTypedValue(), Variant("x-schema:S.xml"));
 }
 
+TEST(XdrValidator, TypedValuesOfNodesLoadedAtAnyDepthAndMadeSince) {
+    // Nested elements, the prefix "d" bound to a namespace without schema halfway down: below
+    // that, "d:bytes" is a plain text.
+    constexpr int kDepth = 300;
+    std::string document = "<R $NS d:bytes='0A' count='1'>";
+    for (int level = 1; level < kDepth; ++level)
+        document += level == kDepth / 2 ? "<R xmlns:d='urn:none' d:bytes='0A' count='1'>"
+                                        : "<R d:bytes='0A' count='1'>";
+    for (int level = 0; level < kDepth; ++level)
+        document += "</R>";
+    auto doc = loadAgainst("<AttributeType name='count' dt:type='ui1'/>"
+                           "<ElementType name='V' dt:type='r8'/>"
+                           "<ElementType name='R'><attribute type='count'/>"
+                           "<element type='R' minOccurs='0'/><element type='V' minOccurs='0'/>"
+                           "</ElementType>",
+                           document);
+    ASSERT_EQ(doc.parseError().errorCode, 0) << doc.parseError().reason;
+    int level = 0;
+    for (auto element = doc.documentElement(); element; element = element.firstChild(), ++level) {
+        SCOPED_TRACE(level);
+        const bool inSchema = level < kDepth / 2;
+        EXPECT_EQ(element.getAttributeNode("d:bytes").nodeTypedValue(),
+                  inSchema ? Variant::bytes({0x0A}) : Variant("0A"));
+        EXPECT_EQ(element.getAttributeNode("count").nodeTypedValue(), Variant(std::uint8_t{1}));
+
+        // Values changed and attributes and elements made since the load are typed alike.
+        if (level % 50 != 0)
+            continue;
+        element.setAttribute("count", "9");
+        EXPECT_EQ(element.getAttributeNode("count").nodeTypedValue(), Variant(std::uint8_t{9}));
+        element.removeAttribute("d:bytes");
+        element.setAttribute("d:bytes", "0B");
+        EXPECT_EQ(element.getAttributeNode("d:bytes").nodeTypedValue(),
+                  inSchema ? Variant::bytes({0x0B}) : Variant("0B"));
+        if (level == 0) {
+            auto value = element.appendElement("V");
+            value.setText("2.5");
+            EXPECT_EQ(value.nodeTypedValue(), Variant(2.5));
+        }
+    }
+    EXPECT_EQ(level, kDepth);
+}
+
 TEST(XdrValidator, ManyChildrenAreMatchedInLinearPasses) {
     std::string document = "<R $NS>";
     for (int i = 0; i < 20000; ++i)
@@ -201,6 +254,17 @@ TEST(XdrValidator, ManyChildrenAreMatchedInLinearPasses) {
     document += "<B/></R>";
     const auto doc = loadAgainst(kSeq, document);
     EXPECT_EQ(doc.parseError().errorCode, 0) << doc.parseError().reason;
+
+    // Each A may start a new round of the outer group or go on in the inner one: a matcher that
+    // followed every start anew went through the run of A once for each of them.
+    const std::string rounds =
+        "<ElementType name='A' content='empty'/><ElementType name='B' content='empty'/>"
+        "<ElementType name='R' content='eltOnly' model='closed' order='many'>"
+        "<group order='seq'><element type='A' minOccurs='0' maxOccurs='*'/><element type='B'/>"
+        "</group><element type='A'/></ElementType>";
+    EXPECT_EQ(loadAgainst(rounds, document).parseError().errorCode, 0);
+    document.replace(document.size() - std::string("<B/></R>").size(), 4, "<A/>");
+    EXPECT_EQ(loadAgainst(rounds, document).parseError().errorCode, 0);
 }
 
 } // namespace
