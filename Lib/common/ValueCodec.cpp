@@ -8,9 +8,11 @@
 #include "platform/win/Utf8.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 namespace lib {
 
@@ -102,6 +104,32 @@ std::optional<double> WholeNumberOf(double x) {
     if (std::fabs(x - whole) > std::max(std::fabs(x), 1.0) * kWholeTolerance)
         return std::nullopt;
     return whole;
+}
+
+double DecimalValue(const Variant& value) {
+    if (value.vt() != platform::com::VT_R4)
+        return value.toDouble();
+    char text[32];
+    const float single = value.toFloat();
+    const auto written = std::to_chars(text, text + sizeof text, single);
+    double decimal = single;
+    std::from_chars(text, written.ptr, decimal);
+    return decimal;
+}
+
+float SingleToSend(const DDVariableType& type, const Variant& value) {
+    float single = value.toFloat();
+    const double number = DecimalValue(value);
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    for (std::int32_t i = 0; i < type.RangeCount(); ++i) {
+        if (const auto min = type.MinValue(i); min.isNumberType())
+            if (const double limit = DecimalValue(min); number >= limit && single < limit)
+                single = std::nextafter(single, kInfinity);
+        if (const auto max = type.MaxValue(i); max.isNumberType())
+            if (const double limit = DecimalValue(max); number <= limit && single > limit)
+                single = std::nextafter(single, -kInfinity);
+    }
+    return single;
 }
 
 bool IsFieldText(const DDVariableType& type) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -197,3 +198,32 @@ TEST(ValueCodec, ATimeGivenInItsUnitOrAsTimeOfDayIsTheCountItStandsFor) {
 }
 
 } // namespace
+
+TEST(ValueCodec, AFloatSentStaysWithinTheLimitsItsValueIsWithin) {
+    // Limits of -100 and 2000 kPa in MPa: converted (doubles), or as a device reports them.
+    DDVariableType converted(ddvTFloat, 4);
+    converted.AddRange(Variant(-0.1), Variant(2.0));
+    DDVariableType reported(ddvTFloat, 4);
+    reported.AddRange(Variant(-0.1f), Variant(2.0f));
+    const DDVariableType unlimited(ddvTFloat, 4);
+    const float insideMinus01 = std::nextafter(-0.1f, 0.0f);
+    const struct {
+        const char* what;
+        const DDVariableType& type;
+        Variant value;
+        float sent;
+    } cases[] = {
+        // The float nearest -0.1 is below -0.1: the next one up is sent.
+        {"at a converted limit", converted, Variant(-0.1), insideMinus01},
+        {"at a reported limit", reported, Variant(-0.1f), insideMinus01},
+        {"a float at its limit", converted, Variant(2.0), 2.0f},
+        {"within", converted, Variant(0.5), 0.5f},
+        // Beyond a limit, a value is sent as it is, for the device to refuse.
+        {"beyond", converted, Variant(-0.2), -0.2f},
+        {"no limits", unlimited, Variant(-0.1), -0.1f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SingleToSend(c.type, c.value), c.sent);
+    }
+}
