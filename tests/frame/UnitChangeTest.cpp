@@ -209,6 +209,7 @@ TEST_F(UnitChangeTest, ARangeAtTheSensorLimitsStaysValidInEveryUnitAndOnTheDevic
     ASSERT_EQ(run(line, there).exitCode, 0);
     EXPECT_EQ(stored("upper_range_value"), std::make_pair(2000.0, std::string("kPa")));
     EXPECT_EQ(stored("lower_range_value"), std::make_pair(-100.0, std::string("kPa")));
+    ASSERT_EQ(run(line, {"write", "upper_range_value=2000", "lower_range_value=-100"}).exitCode, 0);
 
     // The device holds its range within its sensor limits, by its own check (in kPa).
     const auto heldWithinLimits = [&] {
