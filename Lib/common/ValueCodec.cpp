@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 
 namespace lib {
 
@@ -120,14 +119,13 @@ double DecimalValue(const Variant& value) {
 float SingleToSend(const DDVariableType& type, const Variant& value) {
     float single = value.toFloat();
     const double number = DecimalValue(value);
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
     for (std::int32_t i = 0; i < type.RangeCount(); ++i) {
         if (const auto min = type.MinValue(i); min.isNumberType())
             if (const double limit = DecimalValue(min); number >= limit && single < limit)
-                single = std::nextafter(single, kInfinity);
+                single = std::nextafter(single, HUGE_VALF);
         if (const auto max = type.MaxValue(i); max.isNumberType())
             if (const double limit = DecimalValue(max); number <= limit && single > limit)
-                single = std::nextafter(single, -kInfinity);
+                single = std::nextafter(single, -HUGE_VALF);
     }
     return single;
 }
