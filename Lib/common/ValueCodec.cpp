@@ -8,6 +8,7 @@
 #include "platform/win/Utf8.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -128,6 +129,22 @@ float SingleToSend(const DDVariableType& type, const Variant& value) {
                 single = std::nextafter(single, -HUGE_VALF);
     }
     return single;
+}
+
+bool SameToDevice(const DDVariableType& type, const Variant& a, const Variant& b) {
+    const auto single = [&](const Variant& value) -> std::optional<float> {
+        if (type.TypeCode() != platform::hart::ddvTFloat || !value.isNumberType())
+            return std::nullopt;
+        const double number = value.toDouble();
+        if (!std::isfinite(number) || std::abs(number) > FLT_MAX)
+            return std::nullopt;
+        return SingleToSend(type, value);
+    };
+    const auto singleA = single(a);
+    const auto singleB = single(b);
+    if (singleA && singleB)
+        return *singleA == *singleB;
+    return platform::com::variantsEqual(a, b);
 }
 
 bool IsFieldText(const DDVariableType& type) {

@@ -59,6 +59,11 @@ double DecimalValue(const Variant& value);
 /// the numbers they stand for (DecimalValue). Raises kOverflow beyond the largest float.
 float SingleToSend(const platform::hart::DDVariableType& type, const Variant& value);
 
+/// Whether `a` and `b`, values of a variable of `type`, are the same to the device: for a 4-byte
+/// float type, numbers that go to it as the same float (a converted limit held as a double and
+/// the float the device reports for it); else values that are equal.
+bool SameToDevice(const platform::hart::DDVariableType& type, const Variant& a, const Variant& b);
+
 // ---- text fields -----------------------------------------------------------------------------
 
 /// `text` without the blanks and NULs after its last other character: a text of a fixed-size

@@ -231,6 +231,8 @@ TEST_F(UnitChangeTest, ARangeAtTheSensorLimitsStaysValidInEveryUnitAndOnTheDevic
         succeeds({"verify"});
         succeeds({"download"});
         heldWithinLimits();
+        // The device holds what the instance holds, as the float it was sent as.
+        succeeds({"compare-online"});
         if (unit == "MPa") {
             // The device's own floats at its limits (-0.1 MPa is a little beyond -100 kPa as a
             // float) go back to it within them.

@@ -227,3 +227,17 @@ TEST(ValueCodec, AFloatSentStaysWithinTheLimitsItsValueIsWithin) {
         EXPECT_EQ(SingleToSend(c.type, c.value), c.sent);
     }
 }
+
+TEST(ValueCodec, NumbersAreTheSameToTheDeviceWhenTheyGoToItAsTheSameFloat) {
+    DDVariableType limited(ddvTFloat, 4);
+    limited.AddRange(Variant(-0.1), Variant(2.0));
+    const DDVariableType wide(ddvTDouble, 8);
+    const float insideMinus01 = std::nextafter(-0.1f, 0.0f);
+    // A value held as a double and the float the device reports for it.
+    EXPECT_TRUE(SameToDevice(limited, Variant(1.2345678), Variant(1.2345678f)));
+    // A value at a limit and the float sent for it, just within.
+    EXPECT_TRUE(SameToDevice(limited, Variant(-0.1), Variant(insideMinus01)));
+    EXPECT_FALSE(SameToDevice(limited, Variant(1.2345678), Variant(1.2345679)));
+    EXPECT_FALSE(SameToDevice(wide, Variant(1.2345678), Variant(1.2345678f)));
+    EXPECT_TRUE(SameToDevice(wide, Variant(1.5), Variant(1.5f)));
+}
