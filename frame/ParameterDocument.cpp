@@ -7,6 +7,8 @@
 
 #include "platform/com/CaseFold.h"
 #include "platform/com/ComError.h"
+#include "platform/com/Locale.h"
+#include "platform/format/NumberFormatter.h"
 #include "platform/hart/ByteBuffer.h"
 #include "platform/hart/HartDate.h"
 #include "platform/hart/HostItems.h"
@@ -200,10 +202,23 @@ double checkedNumber(const DocumentVariable& variable, std::string_view text, bo
         refuse(inQuotes(text) + " is no number from 0 on for " + inQuotes(variable.name));
     // A value and its range come in one scale; where the value given lies outside its own range
     // anyway (a document that wrote a stored count beside a scaled range), the two cannot be
-    // trusted to agree, and the range is left to the DTM's own check.
+    // trusted to agree, and the range is left to the DTM's own check. A limit of a 4-byte float
+    // is shown with the 7 digits the float holds: a number that shows as the limit at that
+    // precision is the limit to whoever typed it, and the DTM takes it as the limit.
+    const char* shownWith = variable.dataType == "float"    ? ".7g"
+                            : variable.dataType == "double" ? ".15g"
+                                                            : nullptr;
+    const auto beyond = [&](double number, const std::optional<double>& limit, bool below) {
+        if (!limit || (below ? number >= *limit : number <= *limit))
+            return false;
+        const auto& formatter = platform::format::NumberFormatter::forThread();
+        const auto invariant = platform::com::Locale::invariant();
+        return !shownWith || formatter.FormatNumber(number, shownWith, invariant) !=
+                                 formatter.FormatNumber(*limit, shownWith, invariant);
+    };
     const auto outside = [&](double number) {
-        return (variable.lower && number < *variable.lower) ||
-               (variable.upper && number > *variable.upper);
+        return beyond(number, variable.lower, /*below=*/true) ||
+               beyond(number, variable.upper, /*below=*/false);
     };
     const auto current = number(variable.value);
     if (current && !outside(*current) && outside(*value)) {

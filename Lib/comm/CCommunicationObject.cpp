@@ -145,7 +145,7 @@ void writeField(ByteBuffer& buffer, std::int32_t offset, const DDVariable& varia
         if (!std::isfinite(value.toDouble()))
             buffer.putHex(offset, 4, kSingleNotANumber);
         else
-            buffer.putSingle(offset, value.toFloat());
+            buffer.putSingle(offset, SingleToSend(variable.TypeInfo(), value));
         break;
     case hart::ddvTDouble:
         if (const double d = value.toDouble(); !std::isfinite(d))

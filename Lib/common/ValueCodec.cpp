@@ -8,6 +8,8 @@
 #include "platform/win/Utf8.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -101,6 +103,47 @@ std::optional<double> WholeNumberOf(double x) {
     if (std::fabs(x - whole) > std::max(std::fabs(x), 1.0) * kWholeTolerance)
         return std::nullopt;
     return whole;
+}
+
+double DecimalValue(const Variant& value) {
+    if (value.vt() != platform::com::VT_R4)
+        return value.toDouble();
+    char text[32];
+    const float single = value.toFloat();
+    const auto written = std::to_chars(text, text + sizeof text, single);
+    double decimal = single;
+    std::from_chars(text, written.ptr, decimal);
+    return decimal;
+}
+
+float SingleToSend(const DDVariableType& type, const Variant& value) {
+    float single = value.toFloat();
+    const double number = DecimalValue(value);
+    for (std::int32_t i = 0; i < type.RangeCount(); ++i) {
+        if (const auto min = type.MinValue(i); min.isNumberType())
+            if (const double limit = DecimalValue(min); number >= limit && single < limit)
+                single = std::nextafter(single, HUGE_VALF);
+        if (const auto max = type.MaxValue(i); max.isNumberType())
+            if (const double limit = DecimalValue(max); number <= limit && single > limit)
+                single = std::nextafter(single, -HUGE_VALF);
+    }
+    return single;
+}
+
+bool SameToDevice(const DDVariableType& type, const Variant& a, const Variant& b) {
+    const auto single = [&](const Variant& value) -> std::optional<float> {
+        if (type.TypeCode() != platform::hart::ddvTFloat || !value.isNumberType())
+            return std::nullopt;
+        const double number = value.toDouble();
+        if (!std::isfinite(number) || std::abs(number) > FLT_MAX)
+            return std::nullopt;
+        return SingleToSend(type, value);
+    };
+    const auto singleA = single(a);
+    const auto singleB = single(b);
+    if (singleA && singleB)
+        return *singleA == *singleB;
+    return platform::com::variantsEqual(a, b);
 }
 
 bool IsFieldText(const DDVariableType& type) {

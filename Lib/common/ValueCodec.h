@@ -46,6 +46,24 @@ Variant UnscaleValue(const platform::hart::DDVariableType& type, const Variant& 
 /// that much is rounded away. Nullopt for a real fraction and for what is no finite number.
 std::optional<double> WholeNumberOf(double x);
 
+// ---- 4-byte floats ---------------------------------------------------------------------------
+
+/// The number `value` stands for: a 4-byte float the decimal it reads as (the shortest text that
+/// reads back as it, 0.1 for the float nearest 0.1), any other number its own value.
+double DecimalValue(const Variant& value);
+
+/// The 4-byte float that `value` of a variable of `type` goes to the device as: the nearest one,
+/// unless rounding to it carries it across a limit of the type's ranges that the value itself
+/// does not cross (a limit converted into another unit is seldom a float, and a device reads
+/// the float it gets); then the float next to it on the value's side. Value and limits count as
+/// the numbers they stand for (DecimalValue). Raises kOverflow beyond the largest float.
+float SingleToSend(const platform::hart::DDVariableType& type, const Variant& value);
+
+/// Whether `a` and `b`, values of a variable of `type`, are the same to the device: for a 4-byte
+/// float type, numbers that go to it as the same float (a converted limit held as a double and
+/// the float the device reports for it); else values that are equal.
+bool SameToDevice(const platform::hart::DDVariableType& type, const Variant& a, const Variant& b);
+
 // ---- text fields -----------------------------------------------------------------------------
 
 /// `text` without the blanks and NULs after its last other character: a text of a fixed-size

@@ -3,6 +3,7 @@
 #include "Lib/common/modDDPrintF.h"
 
 #include "platform/com/Locale.h"
+#include "platform/format/NumberFormatter.h"
 #include "platform/hart/DDBitEnumList.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/win/Utf8.h"
@@ -147,6 +148,33 @@ std::optional<std::string> numberRule(const DDVariable& variable, const Variant&
 }
 
 } // namespace
+
+Variant atShownLimit(const DDVariable& variable, const Variant& value) {
+    const auto& type = variable.TypeInfo();
+    const char* shownWith = type.TypeCode() == ddvTFloat    ? ".7g"
+                            : type.TypeCode() == ddvTDouble ? ".15g"
+                                                            : nullptr;
+    if (!shownWith || !value.isNumberType())
+        return value;
+    const double number = value.toDouble();
+    if (!std::isfinite(number))
+        return value;
+    const auto& formatter = platform::format::NumberFormatter::forThread();
+    const auto shown = formatter.FormatNumber(number, shownWith, Locale::invariant());
+    const auto shownAsLimit = [&](const Variant& limit) {
+        return limit.isNumberType() &&
+               formatter.FormatNumber(limit.toDouble(), shownWith, Locale::invariant()) == shown;
+    };
+    for (std::int32_t i = 0; i < type.RangeCount(); ++i) {
+        const auto min = type.MinValue(i);
+        const auto max = type.MaxValue(i);
+        if (shownAsLimit(min) && number < min.toDouble())
+            return min;
+        if (shownAsLimit(max) && number > max.toDouble())
+            return max;
+    }
+    return value;
+}
 
 std::optional<std::string> brokenValueRule(const DDVariable& variable, const Variant& value) {
     if (value.isEmpty() || value.isNull())

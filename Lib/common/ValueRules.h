@@ -26,6 +26,13 @@ namespace lib {
 std::optional<std::string> brokenValueRule(const platform::hart::DDVariable& variable,
                                            const Variant& value);
 
+/// `value` as `variable` takes it at a limit of its ranges: a number beyond a limit that shows as
+/// that limit at the precision of the variable's type (7 significant digits for a 4-byte float,
+/// 15 for a double) is the limit itself, so that a limit can be typed back as it is shown, and
+/// the data set holds no number beyond a limit that its type cannot tell from it. Any other
+/// value, and a value of any other type, comes back as it is.
+Variant atShownLimit(const platform::hart::DDVariable& variable, const Variant& value);
+
 /// Whether `variable` holds a value of its own to send: one given to it (read from the device,
 /// set, loaded), not the empty value of one nobody gave a value, nor what a read that found no
 /// command left. Whether the value is still current is its availability's matter.

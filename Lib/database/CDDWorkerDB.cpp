@@ -999,13 +999,11 @@ void CDDWorkerDB::SetUnit(const DDObjectRef& RightVarDef, const DDObjectRef& Lef
             if (!m_units)
                 dependent.ChangeUnit(newUnitText);
             else {
-                if (const double converted = ConvertUnitValue(dependent, newUnitText);
-                    valueBefore.vt() == platform::com::VT_R4)
-                    // A 4-byte float stays one: the data set keeps what the device's field
-                    // holds.
-                    dependent.SetValue(Variant(static_cast<float>(converted)));
-                else
-                    dependent.SetValue(Variant(converted));
+                // Held as a double whatever it was held as before, a 4-byte float from the
+                // device included: a value and its limit, equal in one unit, stay equal in the
+                // next however each came, and a return to the unit gives back what was typed.
+                // What goes to the device is a float again, chosen within the limits.
+                dependent.SetValue(Variant(ConvertUnitValue(dependent, newUnitText)));
                 // The data set's own value, converted, is as good as it was: the device still
                 // holds it in the old unit, so it is to be written once the device takes the
                 // new one. The device's image (the online set) reads its values back instead.
@@ -1053,7 +1051,7 @@ double CDDWorkerDB::ConvertUnitValue(const DDVariable& variable, const std::stri
     // An unknown target converts into the unit it already has: the value stays.
     if (!target)
         target = source;
-    return UnitTable::convert(variable.Value().toDouble(), source, target);
+    return UnitTable::convert(variable.Value(), source, target);
 }
 
 const CHartUnit* CDDWorkerDB::UnitOf(const DDVariable& variable) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lib/common/PlatformNames.h"
 #include "Lib/database/CHartUnit.h"
 #include "platform/com/Collection.h"
 
@@ -35,7 +36,19 @@ public:
     /// `value`, given in `source`, expressed in `target`: ((value / source factor) - source
     /// offset + target offset) x target factor. Without either unit, or with a source factor of
     /// 0, the value stays as it is.
+    ///
+    /// Values, factors and offsets are decimals that users and DDs write down, held as binary
+    /// numbers: each is taken as the decimal it stands for (the shortest text that reads back as
+    /// it), and a result that misses a decimal of 15 significant digits by no more than a
+    /// double's rounding step is that decimal. So 1000 kPa is 145.03774 psi, and that is 1000 kPa
+    /// again.
     static double convert(double value, const CHartUnit* source, const CHartUnit* target);
+
+    /// The same for a value as it is held: a 4-byte float (as a device reports it) stands for
+    /// every number that rounds to it, and is the simplest of them in the new unit where one
+    /// has no more digits than the float's own decimal (the float a device reports in psi for
+    /// a 2000 kPa limit is 2000 kPa); else its own decimal, converted as above.
+    static double convert(const Variant& value, const CHartUnit* source, const CHartUnit* target);
 
 private:
     static std::string keyOf(std::int32_t code) { return "UNITID_" + std::to_string(code); }

@@ -10,6 +10,7 @@
 #include "Lib/common/FDT12Utils.h"
 #include "Lib/common/PlinthLibCompat.h"
 #include "Lib/common/STRING_UTIL.h"
+#include "Lib/common/ValueCodec.h"
 #include "Lib/common/clsEventDispatcher.h"
 #include "Lib/common/clsXml.h"
 #include "Lib/common/interfaces/DtmStates.h"
@@ -777,7 +778,7 @@ std::string DtmCommunication::OnlineCompare() {
             if (device->Valid() && data->Valid()) {
                 bool same = false;
                 ignoreErrors(
-                    [&] { same = platform::com::variantsEqual(device->Value(), data->Value()); });
+                    [&] { same = SameToDevice(data->TypeInfo(), device->Value(), data->Value()); });
                 if (!same)
                     failure = "COMPARE FAILED (VALUE): VARIABLE ";
             } else if (device->Valid() != data->Valid()) {

@@ -111,8 +111,9 @@ bool clsDiagnosis::CompareDataSets(CDDComponents& setX, const DDMenu& menuX, CDD
             return false;
         }
         // A text the device fills to its field's size is the same text unfilled: an instance
-        // that took it from a document holds it without the blanks.
-        if (!platform::com::variantsEqual(variable->Value(), other.Value()) &&
+        // that took it from a document holds it without the blanks. A number is the same when
+        // the device gets the same float for it.
+        if (!SameToDevice(variable->TypeInfo(), variable->Value(), other.Value()) &&
             !SameFieldText(variable->TypeInfo(), variable->Value(), other.Value())) {
             reportFailure("VALUE", name);
             return false;

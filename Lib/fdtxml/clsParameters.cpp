@@ -202,7 +202,7 @@ platform::xml::Node nestedVariable(const platform::xml::Node& root) {
 /// unit table does not know that one).
 double inUnitOf(CDDWorkerDB& database, const DDVariable& variable, const Variant& value,
                 const CHartUnit& unit) {
-    return UnitTable::convert(value.toDouble(), &unit, database.UnitOf(variable));
+    return UnitTable::convert(value, &unit, database.UnitOf(variable));
 }
 
 } // namespace
@@ -678,6 +678,7 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         const bool otherUnit = documentUnit && workerDB->UnitOf(variable) != documentUnit;
         if (!otherUnit && !differs(value, variable.Value()))
             continue;
+        value = atShownLimit(variable, value);
         // Checked here rather than after the write: a value the variable would refuse, or one
         // it would keep changed, refuses the whole document before the data set is touched.
         if (const auto broken = brokenValueRule(variable, value)) {
@@ -739,7 +740,9 @@ void clsParameters::ApplyImport(const Import& import) {
                                    ? workerDB->Units()->findByCode(*change.unitCode)
                                    : nullptr) {
             // In the unit the values written before it left the variable in.
-            value = Variant(inUnitOf(*workerDB, before->MakeVariable(), change.given, *unit));
+            value = atShownLimit(
+                before->MakeVariable(),
+                Variant(inUnitOf(*workerDB, before->MakeVariable(), change.given, *unit)));
             if (!differs(value, oldValue))
                 continue;
         }

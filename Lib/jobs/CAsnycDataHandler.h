@@ -253,6 +253,13 @@ private:
     /// The first value of the job's menu that carries an error of the device: "LABEL (NAME) =
     /// VALUE UNIT: not written: REASON"; empty when none does.
     std::string refusedByDevice(const CJobStatusClass& job);
+    /// Of the variables one refusal came with (the values of one command share it), the one its
+    /// `reason` is about: the first whose label the reason begins with, as a device names the
+    /// value it refuses ("Lower range value too low"); the first when it names none. `refused`
+    /// is not empty.
+    const platform::hart::DDVariable&
+    refusedOne(const std::vector<const platform::hart::DDVariable*>& refused,
+               const std::string& reason) const;
     /// "LABEL (NAME)" of a variable, as a user reads it.
     std::string nameText(const platform::hart::DDVariable& variable);
     /// "VALUE UNIT" of a variable, as a user reads it.

@@ -113,6 +113,7 @@ void CAsnycDataHandler::checkReply(CJobStatusClass& job, const DDTransactionDef&
         ((job.Kind == jkDownload && !m_Params->PrmContinueDownloadAfterError()) ||
          (job.Kind == jkUpload && !m_Params->PrmContinueUploadAfterError()));
     const auto& items = transaction->ReplyItems();
+    std::vector<const DDVariable*> refused;
     for (std::int32_t i = 3; i <= items.Count(); ++i) {
         const auto* variable = outcomeVariable(items.Item(i));
         if (!variable || variable->ErrorCode() == 0 || variable->ErrorText().empty())
@@ -124,15 +125,26 @@ void CAsnycDataHandler::checkReply(CJobStatusClass& job, const DDTransactionDef&
         // Busy is repeated by the next step, not failed here.
         if (variable->ErrorCode() == kResponseBusy)
             return;
-        // A download names the value it did not write; an upload the variable it did not read.
-        job.JobErrorText =
-            job.Kind == jkDownload
-                ? valueText(*variable) + ": not written: " + languageText(variable->ErrorText())
-                : nameText(*variable) + ": " + languageText(variable->ErrorText());
-        job.JobStatus = jsFailed;
-        job.JobErrors = true;
-        return;
+        refused.push_back(variable);
     }
+    if (refused.empty())
+        return;
+    const auto reason = languageText(refused.front()->ErrorText());
+    const DDVariable& variable = refusedOne(refused, reason);
+    // A download names the value it did not write; an upload the variable it did not read.
+    job.JobErrorText = job.Kind == jkDownload ? valueText(variable) + ": not written: " + reason
+                                              : nameText(variable) + ": " + reason;
+    job.JobStatus = jsFailed;
+    job.JobErrors = true;
+}
+
+const DDVariable& CAsnycDataHandler::refusedOne(const std::vector<const DDVariable*>& refused,
+                                                const std::string& reason) const {
+    for (const auto* variable : refused)
+        if (const auto label = languageText(variable->Label());
+            !label.empty() && reason.starts_with(label))
+            return *variable;
+    return *refused.front();
 }
 
 bool CAsnycDataHandler::acknowledgedWrite(const DDTransactionDef& finished) {
@@ -272,6 +284,8 @@ std::string CAsnycDataHandler::refusedByDevice(const CJobStatusClass& job) {
     const auto db = set ? set->DDWorkerDB() : nullptr;
     if (!job.WorkerObject || !db)
         return {};
+    // The first refusal, with every value it came with: a command's values share it.
+    std::vector<DDVariable> refused;
     for (const auto& item : job.WorkerObject->Items()) {
         if (item.Reference().Kind() != DDObjectKind::Variable)
             continue;
@@ -281,12 +295,19 @@ std::string CAsnycDataHandler::refusedByDevice(const CJobStatusClass& job) {
         const auto& variable = entry->MakeVariable();
         if (variable.ErrorCode() == 0 || variable.ErrorCode() == kResponseBusy)
             continue;
-        const auto reason = variable.ErrorText().empty()
-                                ? "error " + std::to_string(variable.ErrorCode())
-                                : languageText(variable.ErrorText());
-        return valueText(variable) + ": not written: " + reason;
+        if (refused.empty() || (variable.ErrorCode() == refused.front().ErrorCode() &&
+                                variable.ErrorText() == refused.front().ErrorText()))
+            refused.push_back(variable);
     }
-    return {};
+    if (refused.empty())
+        return {};
+    const auto& first = refused.front();
+    const auto reason = first.ErrorText().empty() ? "error " + std::to_string(first.ErrorCode())
+                                                  : languageText(first.ErrorText());
+    std::vector<const DDVariable*> candidates;
+    for (const auto& variable : refused)
+        candidates.push_back(&variable);
+    return valueText(refusedOne(candidates, reason)) + ": not written: " + reason;
 }
 
 std::string CAsnycDataHandler::nameText(const DDVariable& variable) {

@@ -336,24 +336,22 @@ void addRangeAndSensor(DDBuilder& b) {
         .label("Temperature unit|de|Temperatureinheit|fr|Unité de température")
         .enumeration(temperatureUnits())
         .defaultValue(32);
-    // The range values must lie within the sensor limits, which follow the same unit. While a
-    // limit holds no value (a new offline data set) its default holds: the factory figure in
-    // kPa, taken into the unit the range values are in now.
+    // The range values must lie within the sensor limits, which follow the same unit. A limit
+    // is the limit's value as the data set holds it, at its precision: a range value that equals
+    // it equals the bound. While a limit holds no value (a new offline data set) its default
+    // holds: the factory figure in kPa, taken into the unit the range values are in now.
     const auto sensorLimit = [](ComputeScope& s, const char* name) {
-        double limit = 0;
-        if (const auto held = s.heldValue(name))
-            platform::com::ignoreErrors([&] { limit = held->toDouble(); });
-        else
-            limit = inSampleUnit(s.doubleValue(name), s.intValue("pressure_unit"));
-        return limit;
+        if (auto held = s.heldValue(name); held && held->isNumberType())
+            return std::move(*held);
+        return Variant(inSampleUnit(s.doubleValue(name), s.intValue("pressure_unit")));
     };
     const auto withinSensorLimits = [sensorLimit](ComputeScope& s, DDVariable& v) {
         // One read after the other: reading a limit may fetch both from the device, so the order
         // must not be left to the compiler.
-        const auto lower = static_cast<float>(sensorLimit(s, "lower_sensor_limit"));
-        const auto upper = static_cast<float>(sensorLimit(s, "upper_sensor_limit"));
+        auto lower = sensorLimit(s, "lower_sensor_limit");
+        auto upper = sensorLimit(s, "upper_sensor_limit");
         v.TypeInfo().ClearRanges();
-        v.TypeInfo().AddRange(lower, upper);
+        v.TypeInfo().AddRange(std::move(lower), std::move(upper));
     };
     b.variable("upper_range_value", ddvTFloat, 4)
         .label("Upper range value|de|Messende|fr|Valeur haute de l'étendue")

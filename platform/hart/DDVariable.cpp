@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <exception>
+#include <limits>
 
 namespace platform::hart {
 
@@ -38,14 +39,28 @@ bool integerLimits(DDVariableTypeCode code, std::int32_t size, double& low, doub
     return true;
 }
 
+/// `number` as a variable of `type` holds it: a 4-byte float type holds the float nearest it.
+double asHeld(const DDVariableType& type, double number) noexcept {
+    if (type.TypeCode() == ddvTFloat && std::abs(number) <= std::numeric_limits<float>::max())
+        return static_cast<float>(number);
+    return number;
+}
+
+// Value and limits are compared as the type holds them: a value and a limit that are the same
+// 4-byte float are the same to the device, however either was given (a limit read from the
+// device in one unit, a value typed or converted into it).
 bool withinRanges(const DDVariableType& type, double number) {
     if (type.RangeCount() == 0)
         return true;
+    number = asHeld(type, number);
+    const auto bound = [&](const com::Variant& limit) {
+        return asHeld(type, limit.toDouble(com::Locale::invariant()));
+    };
     for (std::int32_t i = 0; i < type.RangeCount(); ++i) {
         const auto min = type.MinValue(i);
         const auto max = type.MaxValue(i);
-        const bool aboveMin = min.isNull() || number >= min.toDouble(com::Locale::invariant());
-        const bool belowMax = max.isNull() || number <= max.toDouble(com::Locale::invariant());
+        const bool aboveMin = min.isNull() || number >= bound(min);
+        const bool belowMax = max.isNull() || number <= bound(max);
         if (aboveMin && belowMax)
             return true;
     }

@@ -191,6 +191,89 @@ TEST_F(UnitChangeTest, ARangeConvertedOfflineIsTheInstancesOwnForTheDeviceAndThe
     }
 }
 
+TEST_F(UnitChangeTest, ARangeAtTheSensorLimitsStaysValidInEveryUnitAndOnTheDevice) {
+    const std::vector<std::string> units = {
+        "inH2O (68 \u00b0F)", "psi", "bar", "mbar", "Pa", "MPa"};
+    testsupport::FdtframeLine line;
+    ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+    // A value (here the device's 1000 kPa) comes back from another unit as it was.
+    ASSERT_EQ(run(line, {"set", "pressure_unit=psi", "pressure_unit=kPa"}).exitCode, 0);
+    EXPECT_EQ(stored("upper_range_value").first, 1000.0);
+    ASSERT_EQ(run(line, {"write", "upper_range_value=2000", "lower_range_value=-100"}).exitCode, 0);
+    // So does a range at the limits, through every unit and back.
+    std::vector<std::string> there{"set"};
+    for (const auto& unit : units) {
+        there.push_back("pressure_unit=" + unit);
+        there.push_back("pressure_unit=kPa");
+    }
+    ASSERT_EQ(run(line, there).exitCode, 0);
+    EXPECT_EQ(stored("upper_range_value"), std::make_pair(2000.0, std::string("kPa")));
+    EXPECT_EQ(stored("lower_range_value"), std::make_pair(-100.0, std::string("kPa")));
+    ASSERT_EQ(run(line, {"write", "upper_range_value=2000", "lower_range_value=-100"}).exitCode, 0);
+
+    // The device holds its range within its sensor limits, by its own check (in kPa).
+    const auto heldWithinLimits = [&] {
+        const auto& device = line.device().state();
+        EXPECT_LE(device.upperRangeValue, device.upperSensorLimit);
+        EXPECT_GE(device.lowerRangeValue, device.lowerSensorLimit);
+        EXPECT_TRUE(nearly(device.upperRangeValue, 2000.0)) << device.upperRangeValue;
+        EXPECT_TRUE(nearly(device.lowerRangeValue, -100.0)) << device.lowerRangeValue;
+    };
+    const auto succeeds = [&](std::vector<std::string> arguments) {
+        const auto result = run(line, arguments);
+        EXPECT_EQ(result.exitCode, 0) << arguments.front() << ": " << result.out << result.err;
+    };
+    for (const auto& unit : units) {
+        SCOPED_TRACE(unit);
+        // Valid in the unit, taken by the device, and valid with the limits the device then
+        // reports in it.
+        succeeds({"set", "pressure_unit=" + unit});
+        succeeds({"verify"});
+        succeeds({"download"});
+        heldWithinLimits();
+        // The device holds what the instance holds, as the float it was sent as.
+        succeeds({"compare-online"});
+        if (unit == "MPa") {
+            // The device's own floats at its limits (-0.1 MPa is a little beyond -100 kPa as a
+            // float) go back to it within them.
+            succeeds({"upload"});
+            succeeds({"download"});
+            heldWithinLimits();
+        }
+        // And back in kPa.
+        succeeds({"set", "pressure_unit=kPa"});
+        succeeds({"verify"});
+        succeeds({"download"});
+        heldWithinLimits();
+    }
+}
+
+TEST_F(UnitChangeTest, ALimitAsItIsShownCanBeTypedBack) {
+    testsupport::FdtframeLine line;
+    ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+    ASSERT_EQ(run(line, {"write", "upper_range_value=2000", "lower_range_value=-100"}).exitCode, 0);
+    ASSERT_EQ(run(line, {"set", "pressure_unit=psi"}).exitCode, 0);
+    // The limits converted offline (290.07548 psi), then as the device reports them (the float
+    // nearest that): typed as a float shows them, each is the limit.
+    for (const bool fromDevice : {false, true}) {
+        SCOPED_TRACE(fromDevice ? "the device's limits" : "the limits converted");
+        if (fromDevice) {
+            ASSERT_EQ(run(line, {"download"}).exitCode, 0);
+            ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+        }
+        const auto set = run(line, {"set", "upper_range_value=290.0755"});
+        ASSERT_EQ(set.exitCode, 0) << set.err;
+        EXPECT_EQ(stored("upper_range_value").first, stored("upper_sensor_limit").first);
+        const auto beyond = run(line, {"set", "upper_range_value=290.0756"});
+        EXPECT_EQ(beyond.exitCode, 2);
+        EXPECT_THAT(beyond.err, HasSubstr("is out of the range of 'upper_range_value'"));
+        EXPECT_EQ(run(line, {"verify"}).exitCode, 0);
+        ASSERT_EQ(run(line, {"download"}).exitCode, 0);
+        EXPECT_LE(line.device().state().upperRangeValue, 2000.0);
+        EXPECT_TRUE(nearly(line.device().state().upperRangeValue, 2000.0));
+    }
+}
+
 TEST_F(UnitChangeTest, EditsAreMadeInTheirOrderAValueAfterANewUnitIsInThatUnit) {
     const struct {
         std::vector<std::string> edits;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -198,3 +199,46 @@ TEST(ValueCodec, ATimeGivenInItsUnitOrAsTimeOfDayIsTheCountItStandsFor) {
 }
 
 } // namespace
+
+TEST(ValueCodec, AFloatSentStaysWithinTheLimitsItsValueIsWithin) {
+    // Limits of -100 and 2000 kPa in MPa: converted (doubles), or as a device reports them.
+    DDVariableType converted(ddvTFloat, 4);
+    converted.AddRange(Variant(-0.1), Variant(2.0));
+    DDVariableType reported(ddvTFloat, 4);
+    reported.AddRange(Variant(-0.1f), Variant(2.0f));
+    const DDVariableType unlimited(ddvTFloat, 4);
+    const float insideMinus01 = std::nextafter(-0.1f, 0.0f);
+    const struct {
+        const char* what;
+        const DDVariableType& type;
+        Variant value;
+        float sent;
+    } cases[] = {
+        // The float nearest -0.1 is below -0.1: the next one up is sent.
+        {"at a converted limit", converted, Variant(-0.1), insideMinus01},
+        {"at a reported limit", reported, Variant(-0.1f), insideMinus01},
+        {"a float at its limit", converted, Variant(2.0), 2.0f},
+        {"within", converted, Variant(0.5), 0.5f},
+        // Beyond a limit, a value is sent as it is, for the device to refuse.
+        {"beyond", converted, Variant(-0.2), -0.2f},
+        {"no limits", unlimited, Variant(-0.1), -0.1f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SingleToSend(c.type, c.value), c.sent);
+    }
+}
+
+TEST(ValueCodec, NumbersAreTheSameToTheDeviceWhenTheyGoToItAsTheSameFloat) {
+    DDVariableType limited(ddvTFloat, 4);
+    limited.AddRange(Variant(-0.1), Variant(2.0));
+    const DDVariableType wide(ddvTDouble, 8);
+    const float insideMinus01 = std::nextafter(-0.1f, 0.0f);
+    // A value held as a double and the float the device reports for it.
+    EXPECT_TRUE(SameToDevice(limited, Variant(1.2345678), Variant(1.2345678f)));
+    // A value at a limit and the float sent for it, just within.
+    EXPECT_TRUE(SameToDevice(limited, Variant(-0.1), Variant(insideMinus01)));
+    EXPECT_FALSE(SameToDevice(limited, Variant(1.2345678), Variant(1.2345679)));
+    EXPECT_FALSE(SameToDevice(wide, Variant(1.2345678), Variant(1.2345678f)));
+    EXPECT_TRUE(SameToDevice(wide, Variant(1.5), Variant(1.5f)));
+}

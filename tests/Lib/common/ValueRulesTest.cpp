@@ -53,4 +53,30 @@ TEST(ValueRules, ARefusedNumberNamesTheLimitsThatRefuseIt) {
                                       Variant(-8388608.0)));
 }
 
+TEST(ValueRules, ANumberThatShowsAsALimitIsTheLimit) {
+    using namespace platform::hart;
+    // 2000 and -100 kPa in psi; a 4-byte float shows them as 290.0755 and -14.50377.
+    const auto pressure = DDVariableBuilder("f").range(-14.503774, 290.07548).build();
+    const auto interval = DDVariableBuilder("d", ddvTDouble).range(0.1, 10.0).build();
+    const auto count = DDVariableBuilder("u", ddvTUnsigned).range(0, 63).build();
+    const struct {
+        const char* what;
+        const DDVariable& variable;
+        Variant typed;
+        Variant taken;
+    } cases[] = {
+        {"shown upper limit", pressure, Variant(290.0755), Variant(290.07548)},
+        {"shown lower limit", pressure, Variant(-14.5037741), Variant(-14.503774)},
+        {"beyond the shown limit", pressure, Variant(290.0756), Variant(290.0756)},
+        {"within", pressure, Variant(-14.50377), Variant(-14.50377)},
+        {"a double's 15 digits", interval, Variant(10.00000000000001), Variant(10.0)},
+        {"beyond a double's limit", interval, Variant(10.000000001), Variant(10.000000001)},
+        {"a whole number", count, Variant(64.0), Variant(64.0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(lib::atShownLimit(c.variable, c.typed), c.taken);
+    }
+}
+
 } // namespace

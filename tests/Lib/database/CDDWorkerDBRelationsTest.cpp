@@ -103,13 +103,14 @@ TEST_F(UnitRelationTest, UnitSwitchConvertsWithTheUnitTable) {
     }
 }
 
-TEST_F(UnitRelationTest, AFloatStaysAFloatAndAVariableWithoutValueStaysWithoutOne) {
+TEST_F(UnitRelationTest, AConvertedNumberIsADoubleOfTheNumberItStoodForANoValueStaysNone) {
     const struct {
         const char* name;
         Variant value;
         Variant expected;
     } cases[] = {
-        {"a 4-byte float", Variant(2.5f), Variant(250.0f)},
+        // The float nearest 0.1 stands for 0.1, which B holds exactly as 10.
+        {"a 4-byte float", Variant(0.1f), Variant(10.0)},
         {"a double", Variant(2.5), Variant(250.0)},
         {"no value", Variant(), Variant()},
     };
@@ -340,4 +341,52 @@ TEST(UnitTable, ARefusedUnitLeavesNoName) {
                 throwsComError(kDuplicateKey));
     EXPECT_EQ(table.findByName("other"), nullptr);
     EXPECT_EQ(table.count(), 1);
+}
+
+namespace {
+
+/// The pressure units of a transmitter: a value in one is (kPa + offset) x factor.
+const CHartUnit kPressureUnits[] = {
+    {12, 1, 0, "kPa", ""},         {11, 1000, 0, "Pa", ""}, {237, 0.001, 0, "MPa", ""},
+    {7, 0.01, 0, "bar", ""},       {8, 10, 0, "mbar", ""},  {6, 0.14503774, 0, "psi", ""},
+    {1, 4.018598, 0, "inH2O", ""},
+};
+const CHartUnit& kPa = kPressureUnits[0];
+const CHartUnit& MPa = kPressureUnits[2];
+const CHartUnit& psi = kPressureUnits[5];
+
+} // namespace
+
+TEST(UnitTable, ATypedValueComesBackFromEveryUnitAsTyped) {
+    // 1000 kPa is exactly 145.03774 psi, and that is 1000 kPa again.
+    EXPECT_EQ(lib::UnitTable::convert(1000.0, &kPa, &psi), 145.03774);
+    for (const double typed : {1000.0, 2000.0, -100.0, 0.4, 1234.567})
+        for (const auto& unit : kPressureUnits) {
+            SCOPED_TRACE(std::to_string(typed) + " kPa in " + unit.Name());
+            const double there = lib::UnitTable::convert(Variant(typed), &kPa, &unit);
+            EXPECT_EQ(lib::UnitTable::convert(Variant(there), &unit, &kPa), typed);
+        }
+}
+
+TEST(UnitTable, AFloatFromTheDeviceIsTheSimplestNumberItStandsFor) {
+    const struct {
+        float reported;
+        const CHartUnit& in;
+        double kPa;
+    } cases[] = {
+        // Limits of 2000 and -100 kPa as a device in psi or MPa reports them.
+        {290.07548f, psi, 2000.0},
+        {-14.503774f, psi, -100.0},
+        {-0.1f, MPa, -100.0},
+        // No simpler number lies within the float: its own decimal, converted.
+        {150.0f, psi, lib::UnitTable::convert(150.0, &psi, &kPa)},
+        // The float nearest 0.1 kPa is 0.1 kPa.
+        {0.1f, kPa, 0.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.reported) + " " + c.in.Name());
+        EXPECT_EQ(lib::UnitTable::convert(Variant(c.reported), &c.in, &kPa), c.kPa);
+    }
+    // Without a unit, the number stays.
+    EXPECT_EQ(lib::UnitTable::convert(Variant(0.5f), nullptr, &kPa), 0.5);
 }

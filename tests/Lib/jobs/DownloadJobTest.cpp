@@ -360,6 +360,26 @@ TEST_P(DownloadWithFailingWrite, FailsKeepsTheMarksAndReportsAsConfigured) {
     EXPECT_TRUE(stored(online(), "scaling_mode").Available());
 }
 
+TEST_F(DownloadTest, ARefusalOfARangeNamesTheValueTheDeviceRefused) {
+    // One command carries both range values; the device's reason names the one it refuses.
+    const struct {
+        std::uint8_t code;
+        const char* named;
+    } cases[] = {
+        {10, "(lower_range_value) = "}, // "Lower range value too low"
+        {12, "(upper_range_value) = "}, // "Upper range value too low"
+        {13, "(upper_range_value) = "}, // both: the first is named
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        edit({{"upper_range_value", Variant(900.0f)}, {"lower_range_value", Variant(10.0f)}});
+        link.device().forceCode(writeCommand("lower_range_value"), c.code, 1);
+        download();
+        ASSERT_EQ(errorMessages().size(), 1u);
+        EXPECT_THAT(errorMessages()[0], HasSubstr(c.named));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(DownloadJob, DownloadWithFailingWrite, ::testing::Bool(),
                          [](const auto& info) {
                              return std::string(info.param ? "ContinuingAfterErrors" : "Stopping");

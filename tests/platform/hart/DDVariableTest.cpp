@@ -33,6 +33,12 @@ TEST(DDVariable, CheckValueAppliesTypeLimitsOnlyWhenChecking) {
     const auto text = DDVariableBuilder("t", ddvTAscii).size(4).build();
     const auto date = DDVariableBuilder("d", ddvTDate).build();
     const auto nan = Variant(std::numeric_limits<double>::quiet_NaN());
+    // Limits as a device reports them in psi: the floats nearest -14.503774 and 290.07548.
+    const auto limited =
+        DDVariableBuilder("l", ddvTFloat).range(Variant(-14.503774f), Variant(290.07548f)).build();
+    const auto limitedDouble = DDVariableBuilder("ld", ddvTDouble)
+                                   .range(Variant(-14.503774f), Variant(290.07548f))
+                                   .build();
 
     const struct {
         const char* what;
@@ -50,6 +56,11 @@ TEST(DDVariable, CheckValueAppliesTypeLimitsOnlyWhenChecking) {
         {"float in range", ranged, Variant(10.0), true, true},
         {"float beyond range", ranged, Variant(10.5), false, true},
         {"float NaN", ranged, nan, true, true},
+        // A float type holds a value as a float: one that is a limit's float is at the limit.
+        {"float limit in more digits", limited, Variant(290.07548), true, true},
+        {"float low limit in more digits", limited, Variant(-14.503774), true, true},
+        {"float one float past a limit", limited, Variant(290.0755), false, true},
+        {"double past a float limit", limitedDouble, Variant(290.07548), false, true},
         {"integer NaN", integer, nan, false, false},
         {"enum member", enumerated, Variant(1), true, true},
         {"enum stranger", enumerated, Variant(5), false, true},
