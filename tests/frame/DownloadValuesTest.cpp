@@ -92,7 +92,8 @@ TEST_F(DownloadValuesTest, AnAddressMoveSendsTheLoopCurrentModeTheInstanceHoldsN
         EXPECT_EQ(line.device().state().loopCurrentMode, 0);
         const auto held = run(line, {"parameters"});
         ASSERT_EQ(held.exitCode, 0) << held.err;
-        const auto* mode = frame::ParameterDocument(held.out).find("loop_current_mode");
+        const frame::ParameterDocument document(held.out);
+        const auto* mode = document.find("loop_current_mode");
         ASSERT_TRUE(mode);
         EXPECT_EQ(mode->value, "Disabled");
     }
