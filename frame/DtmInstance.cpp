@@ -241,6 +241,7 @@ void DtmInstance::lookAtOther(const platform::com::PropertyBag& stored,
     settings.dialogAnswers = nullptr;
     settings.privateDialogs = false;
     settings.bulkDataFolder.clear();
+    settings.checkDocuments = false;
     const auto other = FdtFrame::create(std::move(settings));
     other->setDialogFallback(DialogAnswer{std::string(kButtonCancel), std::nullopt});
     const auto loaded = other->loadInstance(m_tag, stored);

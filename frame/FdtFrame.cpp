@@ -478,7 +478,7 @@ bool FdtFrame::checkDocument(std::string_view what, std::string_view document) {
 
 std::optional<std::string> FdtFrame::documentRefusal(std::string_view what,
                                                      std::string_view document) {
-    if (m_settings.schemaPath.empty() || document.empty())
+    if (!m_settings.checkDocuments || m_settings.schemaPath.empty() || document.empty())
         return std::nullopt;
     auto refusal = m_documentCheck.refusal(m_settings.schemaPath, document);
     if (!refusal)

@@ -93,6 +93,11 @@ struct FrameSettings {
     /// write into an instance file it reads (see refuseOutputInto()); false where it goes to
     /// streams of the caller's own.
     bool standardOutputs = false;
+    /// Whether the frame reads each document of its DTMs against the schemas of `schemaPath`
+    /// (documentRefusal()). False for a frame whose DTM nobody sees and whose refusals nobody
+    /// reads, such as the one that looks at an instance's defaults: reading its documents costs
+    /// as much as loading it.
+    bool checkDocuments = true;
 };
 
 /// The FDT frame stand-in: the frame side of FDT 1.2 as a DTM calls it. It owns the DTM instances
