@@ -25,6 +25,7 @@ public:
     /// Loads the XDR schema file at `location` and keeps it under `namespaceURI`, replacing an
     /// earlier one of that namespace. Raises ComError when the file cannot be read
     /// (INET_E_RESOURCE_NOT_FOUND) or is no valid XDR schema (E_FAIL); the cache is unchanged then.
+    /// The same file with the same text as the one held is not compiled again.
     void add(const std::string& namespaceURI, const std::string& location);
 
     /// The schema kept under `namespaceURI`; nullptr when there is none.
@@ -40,8 +41,13 @@ private:
             return std::hash<std::string_view>()(text);
         }
     };
-    std::unordered_map<std::string, std::shared_ptr<const XdrSchema>, Hash, std::equal_to<>>
-        m_schemas;
+    struct Held {
+        std::string location;
+        /// The text it was compiled from.
+        std::string text;
+        std::shared_ptr<const XdrSchema> schema;
+    };
+    std::unordered_map<std::string, Held, Hash, std::equal_to<>> m_schemas;
 };
 
 } // namespace platform::xml

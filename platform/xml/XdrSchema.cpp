@@ -423,11 +423,15 @@ std::shared_ptr<const XdrSchema> XdrSchema::parse(std::string_view text,
 }
 
 std::shared_ptr<const XdrSchema> XdrSchema::load(const std::filesystem::path& file) {
-    const auto text = platform::com::readWholeFileIfAny(file);
+    return parse(readFile(file), file.filename().string());
+}
+
+std::string XdrSchema::readFile(const std::filesystem::path& file) {
+    auto text = platform::com::readWholeFileIfAny(file);
     if (!text)
         throw ComError(INET_E_RESOURCE_NOT_FOUND, kSource,
                        "The schema file '" + file.string() + "' cannot be read.");
-    return parse(*text, file.filename().string());
+    return std::move(*text);
 }
 
 } // namespace platform::xml

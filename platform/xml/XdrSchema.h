@@ -88,6 +88,10 @@ public:
     /// cannot be read, E_FAIL when it is no well-formed XDR schema.
     static std::shared_ptr<const XdrSchema> load(const std::filesystem::path& file);
 
+    /// The text of a schema file, as load() reads it. Raises ComError INET_E_RESOURCE_NOT_FOUND
+    /// when the file cannot be read.
+    static std::string readFile(const std::filesystem::path& file);
+
     /// Compiles a schema text; `sourceName` names it in error descriptions.
     static std::shared_ptr<const XdrSchema> parse(std::string_view text,
                                                   const std::string& sourceName);

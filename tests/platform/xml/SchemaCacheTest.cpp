@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -146,11 +147,22 @@ TEST_F(SchemaCacheTest, FaultySchemasRaiseEFailNamingFileAndLine) {
     }
 }
 
-TEST_F(SchemaCacheTest, AddingANamespaceAgainReplacesItsSchema) {
+TEST_F(SchemaCacheTest, AddingANamespaceAgainReplacesItsSchemaUnlessItIsTheSameFileUnchanged) {
     add("T.xml");
     const auto first = cache->get("x-schema:T.xml");
     add("T.xml");
-    EXPECT_NE(cache->get("x-schema:T.xml"), first);
+    EXPECT_EQ(cache->get("x-schema:T.xml"), first);
+
+    // The file changed since: its new text is compiled.
+    { std::ofstream(folder / "T.xml", std::ios::app) << "\n"; }
+    add("T.xml");
+    const auto changed = cache->get("x-schema:T.xml");
+    EXPECT_NE(changed, first);
+
+    // Another file of the same text under the namespace.
+    std::filesystem::copy_file(folder / "T.xml", folder / "T2.xml");
+    cache->add("x-schema:T.xml", (folder / "T2.xml").string());
+    EXPECT_NE(cache->get("x-schema:T.xml"), changed);
     EXPECT_EQ(cache->length(), 1);
 }
 
