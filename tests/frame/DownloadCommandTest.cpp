@@ -569,8 +569,9 @@ TEST_F(InstanceWriteTest, ADataSetACheckWouldRefuseInPartIsRefusedBeforeAnyReque
         EXPECT_EQ(verified.exitCode, 1) << verified.err;
         EXPECT_THAT(verified.out,
                     HasSubstr("Variable : " + std::string(c.variable) + " - HAS INVALID VALUE"));
-        if (c.reasonFromDD)
+        if (c.reasonFromDD) {
             EXPECT_THAT(verified.out, HasSubstr(c.reason));
+        }
         for (const char* command : {"download", "write"}) {
             SCOPED_TRACE(command);
             line.device().clearLog();
