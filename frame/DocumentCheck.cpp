@@ -5,7 +5,16 @@
 #include "platform/xml/SchemaCache.h"
 #include "platform/xml/SchemaFolderLoader.h"
 
+#include <algorithm>
+
 namespace frame {
+
+namespace {
+
+/// How many accepted documents are kept to be known again.
+constexpr std::size_t kAcceptedKept = 4;
+
+} // namespace
 
 DocumentCheck::DocumentCheck() = default;
 
@@ -16,12 +25,19 @@ std::optional<std::string> DocumentCheck::refusal(const std::string& folder,
     if (!m_schemas || folder != m_folder) {
         m_schemas = std::make_shared<platform::xml::SchemaCache>();
         m_folder = folder;
+        m_accepted.clear();
     }
+    if (std::find(m_accepted.begin(), m_accepted.end(), document) != m_accepted.end())
+        return std::nullopt;
     platform::xml::Document parsed;
     parsed.setSchemas(m_schemas);
     try {
-        if (platform::xml::SchemaFolderLoader(folder).load(parsed, document))
+        if (platform::xml::SchemaFolderLoader(folder).load(parsed, document)) {
+            if (m_accepted.size() == kAcceptedKept)
+                m_accepted.pop_front();
+            m_accepted.emplace_back(document);
             return std::nullopt;
+        }
     } catch (const platform::com::ComError& error) {
         // A schema the document names that the folder cannot give.
         return error.description();

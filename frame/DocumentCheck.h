@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ public:
 
 private:
     std::shared_ptr<platform::xml::SchemaCache> m_schemas;
+    /// The last documents the schemas accepted: a DTM hands the frame the same parameter document
+    /// each time its data set is saved, and reading one costs as much as building it.
+    std::deque<std::string> m_accepted;
     /// The folder the schemas in the cache came from: another folder starts a new cache.
     std::string m_folder;
 };
