@@ -380,6 +380,15 @@ TEST_F(FdtFrameTest, DocumentsOfTheDtmAreReadAgainstTheFramesSchemas) {
     EXPECT_THAT(shown.str(), HasSubstr("fdtframe: GetDeviceStatus: the document is refused: "
                                        "Element 'DeviceStatus' is not allowed in element 'FDT'"));
     EXPECT_THAT(shown.str(), HasSubstr("NoSuchSchema.xml"));
+
+    // A document is judged each time it comes, also once it was refused or accepted before, and
+    // anew against the schemas of another folder.
+    EXPECT_FALSE(frame->checkDocument("GetDeviceStatus", misnamed));
+    EXPECT_EQ(frame->violations().size(), 4u);
+    EXPECT_TRUE(frame->checkDocument("GetDeviceStatus", status));
+    frame->settings().schemaPath = testsupport::makeTempDir("no schemas").string();
+    EXPECT_FALSE(frame->checkDocument("GetDeviceStatus", status));
+    EXPECT_THAT(frame->violations().back(), HasSubstr("DTMDeviceStatusSchema.xml"));
 }
 
 TEST_F(FdtFrameTest, AContainerWhoseFrameHasGoneRaises) {
