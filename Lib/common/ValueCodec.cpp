@@ -118,13 +118,16 @@ double DecimalValue(const Variant& value) {
 
 float SingleToSend(const DDVariableType& type, const Variant& value) {
     float single = value.toFloat();
-    const double number = DecimalValue(value);
+    // Within a limit as the range check takes it, the float nearest the limit included (a value
+    // that is the same float as the limit is the limit), but beyond the limit's decimal.
     for (std::int32_t i = 0; i < type.RangeCount(); ++i) {
         if (const auto min = type.MinValue(i); min.isNumberType())
-            if (const double limit = DecimalValue(min); number >= limit && single < limit)
+            if (const double limit = DecimalValue(min);
+                single >= static_cast<float>(limit) && single < limit)
                 single = std::nextafter(single, HUGE_VALF);
         if (const auto max = type.MaxValue(i); max.isNumberType())
-            if (const double limit = DecimalValue(max); number <= limit && single > limit)
+            if (const double limit = DecimalValue(max);
+                single <= static_cast<float>(limit) && single > limit)
                 single = std::nextafter(single, -HUGE_VALF);
     }
     return single;

@@ -53,10 +53,11 @@ std::optional<double> WholeNumberOf(double x);
 double DecimalValue(const Variant& value);
 
 /// The 4-byte float that `value` of a variable of `type` goes to the device as: the nearest one,
-/// unless rounding to it carries it across a limit of the type's ranges that the value itself
-/// does not cross (a limit converted into another unit is seldom a float, and a device reads
-/// the float it gets); then the float next to it on the value's side. Value and limits count as
-/// the numbers they stand for (DecimalValue). Raises kOverflow beyond the largest float.
+/// unless it lies across a limit of the type's ranges that the value is within as the range
+/// check takes it (a value that is the same float as the limit is at the limit): a limit
+/// converted into another unit is seldom a float, and a device reads the float it gets. Then the
+/// float next to it on the limit's inner side. Limits count as the numbers they stand for
+/// (DecimalValue). Raises kOverflow beyond the largest float.
 float SingleToSend(const platform::hart::DDVariableType& type, const Variant& value);
 
 /// Whether `a` and `b`, values of a variable of `type`, are the same to the device: for a 4-byte

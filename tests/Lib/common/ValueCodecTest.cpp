@@ -217,6 +217,9 @@ TEST(ValueCodec, AFloatSentStaysWithinTheLimitsItsValueIsWithin) {
         // The float nearest -0.1 is below -0.1: the next one up is sent.
         {"at a converted limit", converted, Variant(-0.1), insideMinus01},
         {"at a reported limit", reported, Variant(-0.1f), insideMinus01},
+        // A value a little beyond the limit that the range check takes as the limit, being
+        // the same float.
+        {"the same float as a limit", converted, Variant(-0.1000000001), insideMinus01},
         {"a float at its limit", converted, Variant(2.0), 2.0f},
         {"within", converted, Variant(0.5), 0.5f},
         // Beyond a limit, a value is sent as it is, for the device to refuse.
