@@ -676,9 +676,10 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         // A number given in another unit is decided on when it is written, in the unit the
         // variable has then: the document may change the unit first.
         const bool otherUnit = documentUnit && workerDB->UnitOf(variable) != documentUnit;
+        // A limit as it is shown is the limit: given for a value at the limit, it is no change.
+        value = atShownLimit(variable, value);
         if (!otherUnit && !differs(value, variable.Value()))
             continue;
-        value = atShownLimit(variable, value);
         // Checked here rather than after the write: a value the variable would refuse, or one
         // it would keep changed, refuses the whole document before the data set is touched.
         if (const auto broken = brokenValueRule(variable, value)) {

@@ -91,6 +91,16 @@ protected:
         return names;
     }
 
+    /// Replaces in `text` what stands between the first `from` after the element of the variable
+    /// `name` and the next quote by `to`.
+    static void within(std::string& text, const std::string& name, const std::string& from,
+                       const std::string& to) {
+        const auto element = text.find("<fdt:DtmVariable name=\"" + name + "\"");
+        ASSERT_NE(element, std::string::npos) << name;
+        const auto start = text.find(from, element) + from.size();
+        text.replace(start, text.find('"', start) - start, to);
+    }
+
     static void replace(std::string& text, const std::string& from, const std::string& to) {
         const auto at = text.find(from);
         ASSERT_NE(at, std::string::npos) << from;
@@ -522,14 +532,6 @@ TEST_F(clsParametersImport, EachNumberIsTakenInTheUnitTheDocumentGivesIt) {
     ASSERT_TRUE(db);
     db->SetDataSetRole(lib::kOfflineDataSet);
     db->InitUnitTable();
-    // Text from the first `from` after the element of `name` up to the next `end`, replaced.
-    const auto within = [](std::string& text, const std::string& name, const std::string& from,
-                           const std::string& to) {
-        const auto element = text.find("<fdt:DtmVariable name=\"" + name + "\"");
-        ASSERT_NE(element, std::string::npos) << name;
-        const auto start = text.find(from, element) + from.size();
-        text.replace(start, text.find('"', start) - start, to);
-    };
     const auto switchUnit = [&](const std::string& code) {
         std::string text = document();
         within(text, "pressure_unit", "<fdt:EnumeratorEntry index=\"", code);
@@ -583,6 +585,28 @@ TEST_F(clsParametersImport, EachNumberIsTakenInTheUnitTheDocumentGivesIt) {
                 ::testing::ElementsAre(HasSubstr(
                     "VARIABLE upper_range_value: the value '2500' kPa is outside the range ")));
     EXPECT_EQ(value("pressure_unit"), "6");
+}
+
+TEST_F(clsParametersImport, ALimitGivenAsItIsShownForAValueAtTheLimitIsNoChange) {
+    const auto db = std::dynamic_pointer_cast<lib::CDDWorkerDB>(set->DDWorkerDB());
+    ASSERT_TRUE(db);
+    db->SetDataSetRole(lib::kOfflineDataSet);
+    db->InitUnitTable();
+    // The upper sensor limit, 2000 kPa, in psi: 290.07548, shown with a float's digits.
+    std::string text = document();
+    within(text, "upper_range_value", "number=\"", "2000");
+    ASSERT_TRUE(import(text));
+    text = document();
+    within(text, "pressure_unit", "<fdt:EnumeratorEntry index=\"", "6");
+    ASSERT_TRUE(import(text));
+    ASSERT_EQ(value("upper_range_value"), value("upper_sensor_limit"));
+    lib::modFDTDataModel::SetStorageState(set, 1);
+    const auto before = values();
+    text = document();
+    within(text, "upper_range_value", "number=\"", "290.0755");
+    ASSERT_TRUE(import(text));
+    EXPECT_EQ(errorMessages(), std::vector<std::string>{});
+    EXPECT_EQ(changed(before, values()), std::vector<std::string>{});
 }
 
 /// A time value comes as the seconds, minutes or hours it makes, or as its time of day; the data
