@@ -51,15 +51,16 @@ const FrameCommand kDocument{
     "  --pictures DIR  copy the pictures the documentation refers to into the folder DIR as\n"
     "                  functionID.EXT (functionID-2.EXT, ...) and refer to the copies; without\n"
     "                  it the document names the DTM's own files, which end with the run. The\n"
-    "                  copies are put in place once the documentation is printed\n"
+    "                  copies are put in place just before the documentation is printed, and\n"
+    "                  only when the command succeeds\n"
     "  --all           print the documentation of every function listed, in one document of\n"
     "                  fdtframe's own: <fdtframe-documents>, holding each DTM document in a\n"
     "                  <function id=\"ID\" name=\"NAME\"> element\n"
     "output: \"ID NAME\" lines; or one documentation document; or the <fdtframe-documents>\n"
     "  document\n"
     "exit codes: 0 printed; 1 the DTM documents no such function now, or none, or a picture\n"
-    "  could not be copied (nothing is copied then); 2 usage, also a copy of a picture that\n"
-    "  would replace the instance file\n",
+    "  could not be copied (nothing is printed then; the copies put in place before it stay);\n"
+    "  2 usage, also a copy of a picture that would replace the instance file\n",
     run};
 
 /// What the user asked for.

@@ -149,6 +149,12 @@ StagedFile::StagedFile(std::filesystem::path target, std::filesystem::path tempo
     : m_target(std::move(target)), m_temporary(std::move(temporary)), m_handle(std::move(handle)),
       m_mode(mode) {}
 
+// The temporary file is the new object's alone: a moved-from path is not promised to be empty,
+// and the moved-from object would remove the file when it ends.
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : m_target(std::move(other.m_target)), m_temporary(std::exchange(other.m_temporary, {})),
+      m_handle(std::move(other.m_handle)), m_mode(other.m_mode) {}
+
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
     if (this != &other) {
         discard();

@@ -76,7 +76,7 @@ enum class Replace {
 /// stageWholeFile() or stageFolderEntry().
 class StagedFile {
 public:
-    StagedFile(StagedFile&& other) noexcept = default;
+    StagedFile(StagedFile&& other) noexcept;
     StagedFile& operator=(StagedFile&& other) noexcept;
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
