@@ -11,8 +11,10 @@ namespace frame {
 
 namespace {
 
-/// How many accepted documents are kept to be known again.
+/// How many accepted documents are kept to be known again, each at most how large: a DTM's
+/// parameter document is some tens of KiB, a document may be 16 MiB.
 constexpr std::size_t kAcceptedKept = 4;
+constexpr std::size_t kAcceptedKeptBytes = std::size_t{1} << 20;
 
 } // namespace
 
@@ -33,9 +35,11 @@ std::optional<std::string> DocumentCheck::refusal(const std::string& folder,
     parsed.setSchemas(m_schemas);
     try {
         if (platform::xml::SchemaFolderLoader(folder).load(parsed, document)) {
-            if (m_accepted.size() == kAcceptedKept)
-                m_accepted.pop_front();
-            m_accepted.emplace_back(document);
+            if (document.size() <= kAcceptedKeptBytes) {
+                if (m_accepted.size() == kAcceptedKept)
+                    m_accepted.pop_front();
+                m_accepted.emplace_back(document);
+            }
             return std::nullopt;
         }
     } catch (const platform::com::ComError& error) {

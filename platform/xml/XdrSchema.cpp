@@ -422,10 +422,6 @@ std::shared_ptr<const XdrSchema> XdrSchema::parse(std::string_view text,
     return XdrSchemaCompiler(text, sourceName).compile();
 }
 
-std::shared_ptr<const XdrSchema> XdrSchema::load(const std::filesystem::path& file) {
-    return parse(readFile(file), file.filename().string());
-}
-
 std::string XdrSchema::readFile(const std::filesystem::path& file) {
     auto text = platform::com::readWholeFileIfAny(file);
     if (!text)

@@ -84,12 +84,8 @@ public:
     XdrSchema(const XdrSchema&) = delete;
     XdrSchema& operator=(const XdrSchema&) = delete;
 
-    /// Reads and compiles a schema file. Raises ComError: INET_E_RESOURCE_NOT_FOUND when the file
-    /// cannot be read, E_FAIL when it is no well-formed XDR schema.
-    static std::shared_ptr<const XdrSchema> load(const std::filesystem::path& file);
-
-    /// The text of a schema file, as load() reads it. Raises ComError INET_E_RESOURCE_NOT_FOUND
-    /// when the file cannot be read.
+    /// The text of a schema file, to be compiled by parse() under its file name. Raises ComError
+    /// INET_E_RESOURCE_NOT_FOUND when the file cannot be read.
     static std::string readFile(const std::filesystem::path& file);
 
     /// Compiles a schema text; `sourceName` names it in error descriptions.
