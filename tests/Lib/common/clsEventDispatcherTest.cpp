@@ -5,11 +5,15 @@
 
 #include "Lib/common/modEventDispatcher.h"
 #include "platform/async/Asynchronizer.h"
+#include "platform/async/Clock.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/async/ScopedDispatcher.h"
 #include "platform/com/ComError.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -99,6 +103,41 @@ TEST_F(clsEventDispatcherTest, WithoutTheMessageLoopEveryStepIsPlainEventProcess
 
     EXPECT_FALSE(dispatcher.UseMsgLoop()) << "initialising must not switch the pump back on";
     EXPECT_EQ(seen, (std::vector<Seen>{{0, 0}, {0, 0}}));
+}
+
+/// A clock whose pauses let the toolkit's events in, as the real clock's do, without waiting.
+class EventPauseClock final : public platform::async::Clock {
+public:
+    std::chrono::milliseconds now() const override { return m_now; }
+    void sleep(std::chrono::milliseconds duration) override { m_now += duration; }
+    void pause(std::chrono::milliseconds limit, const EventWait& eventWait) override {
+        if (eventWait)
+            eventWait(limit);
+        m_now += limit;
+    }
+    double localNow() const override { return 0.0; }
+
+private:
+    std::chrono::milliseconds m_now{1000};
+};
+
+TEST_F(clsEventDispatcherTest, InputArrivingWhileAWaitPausesSeesTheWait) {
+    // The user's input that the toolkit delivers between two steps of a synchronous wait is
+    // handled inside that wait, as in its steps. A wait without the message loop pauses as the
+    // thread's own loop does, which counts in neither.
+    EventPauseClock time;
+    platform::async::Dispatcher pump{time};
+    const platform::async::ScopedDispatcher installed{pump};
+    pump.setToolkitWait([&](std::chrono::milliseconds) { note(); });
+    clsEventDispatcher wait;
+    wait.DoPause(std::chrono::milliseconds{10});
+    clsEventDispatcher plain;
+    plain.SetUseMsgLoop(false);
+    plain.DoPause(std::chrono::milliseconds{10});
+
+    EXPECT_EQ(seen, (std::vector<Seen>{{1, 1}, {0, 0}}));
+    EXPECT_EQ(mod::GetDispatchDepth(), 0);
+    EXPECT_EQ(mod::GetDispatchLevel(), 0);
 }
 
 TEST(clsEventDispatcher, WithoutAMessageDispatcherTheFirstStepRaises) {
