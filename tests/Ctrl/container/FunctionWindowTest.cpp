@@ -692,7 +692,8 @@ private:
 
 /// The person at a function window who, while the DTM waits for the device, clicks its close box
 /// again and again, a second apart: each click comes between two steps of the wait, where the
-/// user's input arrives on the real clock.
+/// user's input arrives on the real clock. On an X server the click travels through it as the
+/// window manager's request.
 class ImpatientUser {
 public:
     ImpatientUser(platform::async::Dispatcher& dispatcher, frame::UserInterfaceWindow& window)
@@ -702,8 +703,6 @@ public:
     }
     /// How often the close box was clicked during a wait.
     int clicks() const { return m_clicks; }
-    /// How often the window had gone when a click of a wait came back from it.
-    int goneBeneathTheWait() const { return m_gone; }
 
 private:
     void look() {
@@ -718,9 +717,10 @@ private:
             if (!m_window.isOpen())
                 return;
             ++m_clicks;
-            m_window.window().close();
-            if (!m_window.isOpen())
-                ++m_gone;
+            if (QGuiApplication::platformName() == "xcb")
+                askWindowManagerToClose(m_window.window());
+            else
+                m_window.window().close();
         });
     }
 
@@ -729,7 +729,6 @@ private:
     platform::async::Asynchronizer m_timer;
     std::chrono::milliseconds m_last{0};
     int m_clicks = 0;
-    int m_gone = 0;
 };
 
 /// Function windows on a clock whose waits let the user's input in between their steps, as on
