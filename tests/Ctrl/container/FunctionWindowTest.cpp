@@ -20,6 +20,7 @@
 #include "platform/fdt/IDtm.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/QtEventPump.h"
+#include "tests/support/EventPauseClock.h"
 #include "tests/support/FrameDtmTest.h"
 #include "tests/support/qt/DialogWatchdog.h"
 #include "tests/support/qt/KeyInput.h"
@@ -670,26 +671,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-/// Virtual time whose pauses let Qt's pending events in, as a pause on the real clock does: what
-/// the user does while the DTM waits for the device (a click, the close box) reaches the windows
-/// between two steps of that wait, not only inside them.
-class EventPausesClock final : public platform::async::Clock {
-public:
-    explicit EventPausesClock(platform::async::VirtualClock& time) : m_time(time) {}
-    std::chrono::milliseconds now() const override { return m_time.now(); }
-    void sleep(std::chrono::milliseconds duration) override { m_time.sleep(duration); }
-    void pause(std::chrono::milliseconds limit, const EventWait& eventWait) override {
-        if (eventWait)
-            eventWait(0ms);
-        m_time.advance(limit);
-    }
-    std::uint32_t tickCount() const override { return m_time.tickCount(); }
-    double localNow() const override { return m_time.localNow(); }
-
-private:
-    platform::async::VirtualClock& m_time;
-};
-
 /// The person at a function window who, while the DTM waits for the device, clicks its close box
 /// again and again, a second apart: each click comes between two steps of the wait, where the
 /// user's input arrives on the real clock. On an X server the click travels through it as the
@@ -770,7 +751,7 @@ public:
         action->findChild<QPushButton*>("caption")->click();
     }
 
-    EventPausesClock pausing{clock};
+    testsupport::EventPauseClock pausing{clock};
     platform::async::Dispatcher waits{pausing};
     platform::async::ScopedDispatcher installed{waits};
     platform::ui::QtEventPump pump{waits};

@@ -1,11 +1,11 @@
 #include "Lib/common/clsEventDispatcher.h"
 
 #include "tests/support/ComErrorMatchers.h"
+#include "tests/support/EventPauseClock.h"
 #include "tests/support/VirtualTimeTest.h"
 
 #include "Lib/common/modEventDispatcher.h"
 #include "platform/async/Asynchronizer.h"
-#include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/async/ScopedDispatcher.h"
 #include "platform/com/ComError.h"
@@ -105,27 +105,11 @@ TEST_F(clsEventDispatcherTest, WithoutTheMessageLoopEveryStepIsPlainEventProcess
     EXPECT_EQ(seen, (std::vector<Seen>{{0, 0}, {0, 0}}));
 }
 
-/// A clock whose pauses let the toolkit's events in, as the real clock's do, without waiting.
-class EventPauseClock final : public platform::async::Clock {
-public:
-    std::chrono::milliseconds now() const override { return m_now; }
-    void sleep(std::chrono::milliseconds duration) override { m_now += duration; }
-    void pause(std::chrono::milliseconds limit, const EventWait& eventWait) override {
-        if (eventWait)
-            eventWait(limit);
-        m_now += limit;
-    }
-    double localNow() const override { return 0.0; }
-
-private:
-    std::chrono::milliseconds m_now{1000};
-};
-
 TEST_F(clsEventDispatcherTest, InputArrivingWhileAWaitPausesSeesTheWait) {
     // The user's input that the toolkit delivers between two steps of a synchronous wait is
     // handled inside that wait, as in its steps. A wait without the message loop pauses as the
     // thread's own loop does, which counts in neither.
-    EventPauseClock time;
+    testsupport::EventPauseClock time{clock};
     platform::async::Dispatcher pump{time};
     const platform::async::ScopedDispatcher installed{pump};
     pump.setToolkitWait([&](std::chrono::milliseconds) { note(); });
