@@ -297,7 +297,10 @@ void ctrlGUIContainer::layOut() {
 }
 
 bool ctrlGUIContainer::IsContainerBusy() const {
-    return (lib::modEventDispatcher::GetDispatchLevel() > 0 && m_MessageWindow != nullptr) ||
+    // Any synchronous wait counts, not only one under a message of the container: the code that
+    // waits may be a view's, which holds the view, its page and its items across the wait and
+    // uses them once the wait returns. The release comes from the timer once the wait is over.
+    return lib::modEventDispatcher::GetDispatchLevel() > 0 || m_MessageWindow != nullptr ||
            m_SyncProcessLock || (m_LockControls && !m_LockUpdate);
 }
 

@@ -293,6 +293,10 @@ private:
     void RemoveBarFromTabOrder();
     void UpdateTabsAndBarButtons();
     void layOut();
+    /// Whether a release now would take the views from beneath code that still holds them: a
+    /// synchronous wait runs (a view's method, edit or page step waiting for the device), a
+    /// message of the container waits for its answer, a view holds the process lock, or the
+    /// controls are locked while the update lock is not set.
     bool IsContainerBusy() const;
     /// Closes the views and gives the function back to the business object. With
     /// `notifyFrame` the frame hears that the window closed (NotifyFunctionClosed) once the views

@@ -16,7 +16,6 @@
 #include "Lib/common/interfaces/OnlineStates.h"
 #include "Lib/common/modDDPrintF.h"
 #include "platform/async/Clock.h"
-#include "platform/async/Dispatcher.h"
 #include "platform/com/CaseFold.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ScopeExit.h"
@@ -368,14 +367,13 @@ bool CDDCommWrapper::ExecuteCommand(std::int16_t number, DDTransaction& transact
             ScopeExit removal([&] { CommandsInProgressRemove(invokeId); });
             clsEventDispatcher loop;
             loop.DoInitialize();
-            auto& dispatcher = platform::async::Dispatcher::current();
             while (!record->Finished()) {
                 loop.DoDispatch();
                 if (record->Finished())
                     break;
                 // Until the reply's signal or the next timer is due, and never so long that
                 // the views miss the life signal.
-                dispatcher.waitForWork(kLifeSignalPause);
+                loop.DoPause(kLifeSignalPause);
                 lifeSignal(kLifeSignalWaitingForCommand);
             }
         }

@@ -794,7 +794,7 @@ void CDDCommWrapper::waitForCommandsInProgress() {
             break;
         }
         loop.DoDispatch();
-        platform::async::Dispatcher::current().waitForWork(kLifeSignalPause);
+        loop.DoPause(kLifeSignalPause);
         lifeSignal(kLifeSignalWaitingForCommand);
     }
     traceText(0, "Enter loop to finish pending transactions");

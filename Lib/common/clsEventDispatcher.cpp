@@ -33,4 +33,15 @@ void clsEventDispatcher::DoDispatch() {
     Dispatcher::current().runFor(std::chrono::milliseconds{0});
 }
 
+void clsEventDispatcher::DoPause(std::chrono::milliseconds limit) {
+    if (!m_initialised)
+        DoInitialize();
+    if (m_useMsgLoop && m_pump) {
+        const modEventDispatcher::DispatchScope pause;
+        m_pump->pauseBetweenSteps(limit);
+        return;
+    }
+    Dispatcher::current().waitForWork(limit);
+}
+
 } // namespace lib

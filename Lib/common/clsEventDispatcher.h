@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace platform::async {
@@ -43,6 +44,11 @@ public:
     /// One step of message processing (initialising first when needed). What the step's handlers
     /// raise reaches the caller; the dispatch depth is restored all the same.
     void DoDispatch();
+    /// The pause before the next step: until work is due, at most `limit`. Through the pump it
+    /// counts like a step (in the dispatch depth and the modal level), so that what the toolkit
+    /// delivers meanwhile (the user's input) runs inside the wait, as it would in a step; the
+    /// plain way is a pause of the thread's loop that counts in neither.
+    void DoPause(std::chrono::milliseconds limit);
 
 private:
     bool m_useMsgLoop = true;

@@ -654,8 +654,7 @@ void DtmCommunication::CheckAutoReconnect() {
 }
 
 bool DtmCommunication::waitForConnectJob() {
-    auto& dispatcher = platform::async::Dispatcher::current();
-    auto& clock = dispatcher.clock();
+    auto& clock = platform::async::Dispatcher::current().clock();
     const auto deadline = clock.now() + kConnectWaitLimit;
     clsEventDispatcher loop;
     loop.DoInitialize();
@@ -667,8 +666,8 @@ bool DtmCommunication::waitForConnectJob() {
         if (!life().jobEngine().HasConnectJob())
             break;
         // Until the job's next timer or signal is due, not a fixed pause.
-        dispatcher.waitForWork(std::min<std::chrono::milliseconds>(
-            platform::async::Dispatcher::kStepPause, deadline - now));
+        loop.DoPause(std::min<std::chrono::milliseconds>(platform::async::Dispatcher::kStepPause,
+                                                         deadline - now));
     }
     return true;
 }

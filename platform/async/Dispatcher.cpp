@@ -12,8 +12,8 @@ namespace {
 thread_local Dispatcher* t_current = nullptr;
 thread_local std::int32_t t_modalLevel = 0;
 
-/// Counts one synchronous-wait step for as long as it lives, so that the level drops back even
-/// when a handler throws out of the step.
+/// Counts one synchronous-wait step (or the pause after it) for as long as it lives, so that the
+/// level drops back even when a handler throws out of the step.
 class ModalStep {
 public:
     ModalStep() noexcept { ++t_modalLevel; }
@@ -56,6 +56,11 @@ void Dispatcher::DispatchStep() {
     const ModalStep step;
     runToolkitHook();
     deliverDue();
+}
+
+void Dispatcher::pauseBetweenSteps(std::chrono::milliseconds limit) {
+    const ModalStep pause;
+    waitForWork(limit);
 }
 
 std::int32_t Dispatcher::ModalLevel() const {

@@ -18,9 +18,9 @@ namespace platform::async {
 /// Clock. Nothing here starts a thread or blocks, except the clock's pauses (waitForWork()).
 ///
 /// Two ways to run it:
-/// - DispatchStep(): one step of a synchronous wait ("step, waitForWork(10 ms), repeat"). While it
-/// runs
-///   it counts in ModalLevel(), so that work which must not start inside such a wait can refuse.
+/// - DispatchStep(): one step of a synchronous wait ("step, pauseBetweenSteps(10 ms), repeat").
+///   While it runs, and while the wait pauses between its steps, it counts in ModalLevel(), so
+///   that work which must not start inside such a wait can refuse.
 /// - processDue(), runFor(), runUntil(): the application's own loop. These are not waits and do
 ///   not count in ModalLevel(); a timer event from the main loop sees level 0.
 ///
@@ -72,8 +72,15 @@ public:
     /// the exception propagates and what was not yet delivered stays for the next step.
     void DispatchStep();
 
-    /// The number of DispatchStep() calls active on this thread (nested ones included); 0 when
-    /// no synchronous wait is dispatching. Per thread, whichever dispatcher is asked.
+    /// The pause of a synchronous wait between two of its steps: waitForWork(`limit`), counted in
+    /// ModalLevel() as a step is. What the toolkit delivers during the pause (the user's input on
+    /// the real clock) arrives inside the wait as it would in the wait's next step, so that a close
+    /// or a click handled there sees the wait beneath it.
+    void pauseBetweenSteps(std::chrono::milliseconds limit);
+
+    /// The number of DispatchStep() and pauseBetweenSteps() calls active on this thread (nested
+    /// ones included); 0 when no synchronous wait is dispatching or pausing. Per thread,
+    /// whichever dispatcher is asked.
     std::int32_t ModalLevel() const;
 
     /// A main-loop turn: delivers what is due like DispatchStep() but neither counts in

@@ -16,10 +16,13 @@
 #include "frame/FrameDocuments.h"
 #include "frame/UserInterfaceWindow.h"
 #include "platform/async/Asynchronizer.h"
+#include "platform/async/ScopedDispatcher.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/QtEventPump.h"
+#include "tests/support/EventPauseClock.h"
 #include "tests/support/FrameDtmTest.h"
+#include "tests/support/qt/DialogWatchdog.h"
 #include "tests/support/qt/KeyInput.h"
 #include "tests/support/qt/TestImages.h"
 
@@ -212,6 +215,7 @@ protected:
     }
 
     platform::ui::QtEventPump pump{dispatcher};
+    testsupport::DialogWatchdog dialogWatchdog;
     frame::DtmInstance dtm{frameSide, err, "test: "};
     std::unique_ptr<frame::UserInterfaceWindow> window;
     bool connected = false;
@@ -664,3 +668,179 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CloseWay{"CloseBox", [](QWidget& window) { window.close(); }},
                     CloseWay{"WindowManager", askWindowManagerToClose}),
     [](const testing::TestParamInfo<CloseWay>& info) { return std::string(info.param.name); });
+
+namespace {
+
+/// The person at a function window who, while the DTM waits for the device, clicks its close box
+/// again and again, a second apart: each click comes between two steps of the wait, where the
+/// user's input arrives on the real clock. On an X server the click travels through it as the
+/// window manager's request.
+class ImpatientUser {
+public:
+    ImpatientUser(platform::async::Dispatcher& dispatcher, frame::UserInterfaceWindow& window)
+        : m_dispatcher(dispatcher), m_window(window) {
+        m_timer.setHandlers([this] { look(); }, nullptr);
+        m_timer.Start(100);
+    }
+    /// How often the close box was clicked during a wait.
+    int clicks() const { return m_clicks; }
+
+private:
+    void look() {
+        const auto now = m_dispatcher.clock().now();
+        if (m_dispatcher.ModalLevel() == 0 || !frmModalMessage::openWindows().empty() ||
+            now - m_last < 1s)
+            return;
+        m_last = now;
+        // A zero timer of Qt's own fires at the next turn of Qt's events: the pause that follows
+        // this step of the wait.
+        QTimer::singleShot(0, [this] {
+            if (!m_window.isOpen())
+                return;
+            ++m_clicks;
+            if (QGuiApplication::platformName() == "xcb")
+                askWindowManagerToClose(m_window.window());
+            else
+                m_window.window().close();
+        });
+    }
+
+    platform::async::Dispatcher& m_dispatcher;
+    frame::UserInterfaceWindow& m_window;
+    platform::async::Asynchronizer m_timer;
+    std::chrono::milliseconds m_last{0};
+    int m_clicks = 0;
+};
+
+/// Function windows on a clock whose waits let the user's input in between their steps, as on
+/// the real clock.
+class WaitingWindowTest : public testsupport::FrameDtmTest {
+public:
+    using FrameDtmTest::line;
+
+    WaitingWindowTest() { line.device().setPressure(250.0); }
+    ~WaitingWindowTest() override {
+        if (window)
+            window->close();
+        window.reset();
+        dtm.close();
+    }
+
+    void open(std::int32_t id) {
+        ASSERT_TRUE(dtm.open()) << err.str();
+        ASSERT_TRUE(dtm.setCommunication(line.communication())) << err.str();
+        ASSERT_TRUE(dtm.connect()) << err.str();
+        window = std::make_unique<frame::UserInterfaceWindow>(frameSide, dtm.dtm());
+        std::string problem;
+        ASSERT_TRUE(window->open(id, problem)) << problem;
+        ASSERT_TRUE(window->waitForFirstRefresh(30s));
+        waits.runFor(3s);
+    }
+    /// The shown item whose key begins with `name`.
+    QWidget* shown(const std::string& name) const {
+        for (QWidget* each : window->window().findChildren<QWidget*>())
+            if (each->isVisible() &&
+                each->objectName().startsWith(QString::fromStdString(name + "^I")))
+                return each;
+        return nullptr;
+    }
+    /// A click on the action item `name`; what it runs runs to its end.
+    void click(const std::string& name) {
+        QWidget* action = shown(name);
+        ASSERT_NE(action, nullptr) << name;
+        action->findChild<QPushButton*>("caption")->click();
+    }
+
+    testsupport::EventPauseClock pausing{clock};
+    platform::async::Dispatcher waits{pausing};
+    platform::async::ScopedDispatcher installed{waits};
+    platform::ui::QtEventPump pump{waits};
+    testsupport::DialogWatchdog dialogWatchdog;
+    frame::DtmInstance dtm{frameSide, err, "test: "};
+    std::unique_ptr<frame::UserInterfaceWindow> window;
+};
+
+/// One call of a parameter view that waits for the device, and how the user gets there.
+struct WaitingCall {
+    const char* name;
+    std::int32_t function;
+    std::vector<const char*> menus; // clicked on the way, in order
+    std::function<void(WaitingWindowTest&)> call;
+};
+
+void PrintTo(const WaitingCall& call, std::ostream* out) {
+    *out << call.name;
+}
+
+class WaitingCallTest : public WaitingWindowTest,
+                        public testing::WithParamInterface<WaitingCall> {};
+
+/// A close requested while a view's call waits for the device (the device reset's request to the
+/// restarting device, answered once it is back; the write of an edit that began with its
+/// question, and the reads of a sub-menu's page, each answered only at the third try) is kept
+/// until the call is over: the view is still there when the wait returns to it, the window then
+/// closes, the frame hears so once and the DTM's release is confirmed.
+TEST_P(WaitingCallTest, ACloseDuringTheWaitIsCarriedOutOnceTheCallEnds) {
+    const WaitingCall& c = GetParam();
+    frameSide->settings().user.level = "maintenance";
+    open(c.function);
+    MethodUser user; // takes each question of the DD as it comes
+    for (int i = 0; i < 8; ++i)
+        user.then(User::ok);
+    for (const char* menu : c.menus) {
+        click(menu);
+        waits.runFor(5s);
+    }
+    frameSide->log().clear();
+    std::optional<ImpatientUser> impatient;
+    impatient.emplace(waits, *window);
+    c.call(*this);
+    const int clicks = impatient->clicks();
+    impatient.reset();
+    EXPECT_GE(clicks, 3) << "the user closed the window while the view's call waited";
+    EXPECT_TRUE(window->isOpen()) << "nothing closed beneath the call";
+    EXPECT_EQ(frameSide->log().count("OnApplicationClosed"), 0u);
+    waits.runFor(1s);
+    EXPECT_FALSE(window->isOpen());
+    EXPECT_EQ(frameSide->log().count("OnApplicationClosed"), 1u);
+    EXPECT_TRUE(dtm.close()) << "the release confirmed\n" << err.str();
+}
+
+/// The value `text` typed into the parameter `name` of the shown page, and Enter.
+void enterValue(WaitingWindowTest& test, const std::string& name, const QString& text) {
+    auto* parameter = dynamic_cast<ctrl::DisplayItemPart*>(test.shown(name));
+    ASSERT_NE(parameter, nullptr) << name;
+    parameter->SetFocus();
+    test.waits.runFor(0ms);
+    QWidget& editor = *parameter->ValueItem().editor();
+    testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
+    testsupport::typeText(editor, text);
+    testsupport::pressKey(editor, Qt::Key_Return);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, WaitingCallTest,
+    testing::Values(WaitingCall{"MethodOfAMenuItem",
+                                512,
+                                {},
+                                [](WaitingWindowTest& test) {
+                                    test.line.device().resetMs(10s);
+                                    test.click("master_reset");
+                                }},
+                    WaitingCall{"EditAfterItsQuestion",
+                                64,
+                                {"detailed_setup_menu", "signal_condition_menu"},
+                                [](WaitingWindowTest& test) {
+                                    test.line.device().silent(2, {35});
+                                    enterValue(test, "upper_range_value", "900");
+                                }},
+                    WaitingCall{"SubMenuPage",
+                                64,
+                                {"detailed_setup_menu"},
+                                [](WaitingWindowTest& test) {
+                                    test.line.device().silent(2, {14});
+                                    test.click("signal_condition_menu");
+                                }}),
+    [](const testing::TestParamInfo<WaitingCall>& info) { return std::string(info.param.name); });
+
+} // namespace

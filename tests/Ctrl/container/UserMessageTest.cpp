@@ -28,6 +28,7 @@
 #include "tests/support/FdtTestSchemas.h"
 #include "tests/support/SampleDD.h"
 #include "tests/support/SimulatedFrameChannel.h"
+#include "tests/support/qt/DialogWatchdog.h"
 #include "tests/support/qt/KeyInput.h"
 #include "tests/support/qt/TestImages.h"
 
@@ -40,6 +41,7 @@
 #include <QStyle>
 
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 
 #include <chrono>
 #include <cstring>
@@ -465,6 +467,29 @@ TEST_F(ContainerTest, AMethodsChoiceShowsItsOptionsAndOkTakesTheOneShown) {
         EXPECT_EQ(selected, c.shown);
         EXPECT_FALSE(builtin->IsAbort());
     }
+}
+
+/// A test that cannot answer a DD method's choice (its OK does nothing while no entry is chosen)
+/// does not wait for the test runner's time-out: the choice is ended as its title bar ends it
+/// once it waited two minutes of the test's time, and the test fails, naming it.
+TEST_F(ContainerTest, AChoiceTheTestCannotAnswerFailsTheTestNamingTheChoice) {
+    bind();
+    bridge()->SetPrivateDialogsEnabled(true);
+    bridge()->SetActiveControl(container);
+    const auto builtin = set->DDBuiltinLib(platform::hart::WorkerDBEntry(), "loop_test");
+    testing::TestPartResultArray failures;
+    const auto start = clock.now();
+    {
+        const testing::ScopedFakeTestPartResultReporter intercept(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        builtin->SelectFromList("Choose the analog output level", Variant(), "4 mA;20 mA;Other");
+    }
+    EXPECT_LE(clock.now() - start, testsupport::DialogWatchdog::kDefaultLimit + 2s);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_THAT(failures.GetTestPartResult(0).message(),
+                testing::HasSubstr("Choose the analog output level"));
+    EXPECT_TRUE(builtin->IsAbort()) << "ended as by its title bar";
+    EXPECT_TRUE(frmModalMessage::openWindows().empty());
 }
 
 // ---- the message object -----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "Ctrl/container/ctrlDTMStatus.h"
 #include "Ctrl/monitor/ctrlStdTrend.h"
 #include "Lib/common/Tools.h"
+#include "Lib/common/clsEventDispatcher.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/xmlTools.h"
 #include "frame/FdtFrame.h"
@@ -50,6 +51,7 @@
 #include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -92,7 +94,16 @@ public:
 
     std::weak_ptr<frame::FdtFrame> frame; // the frame owns its instances
 
+    /// How many of the next AXRelease calls fail.
+    int failingReleases = 0;
+
     bool AXRelease(std::int32_t FunctionID, const std::string& InvokeID) override {
+        if (failingReleases > 0) {
+            --failingReleases;
+            callbacks.push_back(callOf("AXRelease", FunctionID, InvokeID) + " failed");
+            throw platform::com::ComError(platform::com::E_FAIL, "UiBusinessObject",
+                                          "the function cannot be given back now");
+        }
         // What the frame had heard by then shows the order of the notices and the release.
         const auto heard = frame.lock();
         const auto members = heard ? heard->log().members() : std::vector<std::string>();
@@ -327,6 +338,79 @@ TEST_F(HeaderEntryTest, AContainerWhoseWindowEndsWhileItsReleaseWaitsStillGivesT
     EXPECT_EQ(frameSide->log().count("OnApplicationClosed"), 1u);
     EXPECT_THAT(*log, testing::Not(testing::Contains(HasSubstr("QueryClose"))))
         << "views whose windows are gone are not asked";
+}
+
+/// Without a header control: the views' tabs are still in the tab strip when the window ends, and
+/// the tab strip went with it. The release takes no tab out of it and gives the function back.
+TEST_F(EntryTest, AContainerWhoseWindowEndsWithItsViewsTabsLeavesTheTabStripAlone) {
+    ASSERT_TRUE(init(64));
+    ASSERT_GT(tabs().count(), 0);
+    container->SetLockControls(true);
+    ASSERT_TRUE(container->PrepareToRelease());
+
+    EXPECT_TRUE(controls.Remove("container"));
+    EXPECT_THAT(
+        business->callbacks,
+        ElementsAre("AXInitialize(64, UI-1)", "AXRelease(64, UI-1) after nothing the frame heard"));
+    EXPECT_EQ(container->ComponentModel(), nullptr);
+    EXPECT_EQ(bridge()->RegisteredControlCount(), 0u);
+}
+
+/// A give-back that fails as the window ends is tried once more before the container leaves its
+/// set: the business object, which counts the function open until it has it back, can end. The
+/// function is given back once, and nothing later gives it back again.
+TEST_F(EntryTest, AFunctionWhoseGiveBackFailsAsTheWindowEndsIsGivenBackOnce) {
+    ASSERT_TRUE(init(64));
+    container->SetLockControls(true);
+    ASSERT_TRUE(container->PrepareToRelease());
+    business->failingReleases = 1;
+
+    EXPECT_TRUE(controls.Remove("container"));
+    EXPECT_THAT(business->callbacks,
+                ElementsAre("AXInitialize(64, UI-1)", "AXRelease(64, UI-1) failed",
+                            "AXRelease(64, UI-1) after nothing the frame heard"))
+        << "given back as the window ended";
+    EXPECT_EQ(container->ComponentModel(), nullptr);
+    runFor(std::chrono::seconds(5));
+    EXPECT_EQ(business->callbacks.size(), 3u) << "and not again";
+}
+
+/// A release asked for while a synchronous wait of the DTM runs (a command waiting for a silent
+/// device, its steps and its pauses turning the loop) is not carried out inside the wait, where
+/// the code that waits may still hold the views: the container stays bound and its views stay,
+/// and the release follows at the first tick after the wait, in its usual order.
+TEST_F(EntryTest, AReleaseAskedForDuringASynchronousWaitBeginsOnceTheWaitHasEnded) {
+    ASSERT_TRUE(init(64));
+    const int views = tabs().count();
+    ASSERT_GT(views, 0);
+    bool asked = false;
+    platform::async::Asynchronizer frameAsks;
+    frameAsks.setHandlers(
+        [&] {
+            if (!std::exchange(asked, true))
+                EXPECT_TRUE(container->PrepareToRelease())
+                    << "the frame goes on; the release waits";
+        },
+        nullptr);
+    frameAsks.Start(100);
+    lib::clsEventDispatcher wait;
+    const auto end = clock.now() + std::chrono::seconds(2);
+    while (clock.now() < end) {
+        wait.DoDispatch();
+        wait.DoPause(platform::async::Dispatcher::kStepPause);
+    }
+    frameAsks.Stop();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(container->ComponentModel(), set) << "nothing released inside the wait";
+    EXPECT_EQ(tabs().count(), views);
+    EXPECT_THAT(business->callbacks, ElementsAre("AXInitialize(64, UI-1)"));
+
+    runFor(std::chrono::milliseconds{ctrl::ctrlGUIContainer::kTimerIntervalMs});
+    EXPECT_EQ(container->ComponentModel(), nullptr);
+    EXPECT_THAT(frameSide->log().members(),
+                ElementsAre("OnParameterChanged", "OnApplicationClosed"));
+    EXPECT_THAT(business->callbacks, ElementsAre("AXInitialize(64, UI-1)",
+                                                 "AXRelease(64, UI-1) after OnApplicationClosed"));
 }
 
 /// The release keeps its order: the frame hears that the parameters changed and that the user

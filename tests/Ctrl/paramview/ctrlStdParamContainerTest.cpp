@@ -29,6 +29,7 @@
 #include "platform/ui/ModalLoop.h"
 #include "platform/ui/QtEventPump.h"
 #include "tests/support/FrameDtmTest.h"
+#include "tests/support/qt/DialogWatchdog.h"
 #include "tests/support/qt/KeyInput.h"
 #include "tests/support/qt/TestImages.h"
 
@@ -279,6 +280,7 @@ protected:
 
 private:
     platform::ui::QtEventPump m_pump{dispatcher};
+    testsupport::DialogWatchdog m_dialogWatchdog;
 };
 
 TEST_F(ParamViewInContainerTest, OnlineParameterisationShowsTheDevicesValues) {

@@ -1,15 +1,19 @@
 #include "Lib/common/clsEventDispatcher.h"
 
 #include "tests/support/ComErrorMatchers.h"
+#include "tests/support/EventPauseClock.h"
 #include "tests/support/VirtualTimeTest.h"
 
 #include "Lib/common/modEventDispatcher.h"
 #include "platform/async/Asynchronizer.h"
+#include "platform/async/Dispatcher.h"
+#include "platform/async/ScopedDispatcher.h"
 #include "platform/com/ComError.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -99,6 +103,25 @@ TEST_F(clsEventDispatcherTest, WithoutTheMessageLoopEveryStepIsPlainEventProcess
 
     EXPECT_FALSE(dispatcher.UseMsgLoop()) << "initialising must not switch the pump back on";
     EXPECT_EQ(seen, (std::vector<Seen>{{0, 0}, {0, 0}}));
+}
+
+TEST_F(clsEventDispatcherTest, InputArrivingWhileAWaitPausesSeesTheWait) {
+    // The user's input that the toolkit delivers between two steps of a synchronous wait is
+    // handled inside that wait, as in its steps. A wait without the message loop pauses as the
+    // thread's own loop does, which counts in neither.
+    testsupport::EventPauseClock time{clock};
+    platform::async::Dispatcher pump{time};
+    const platform::async::ScopedDispatcher installed{pump};
+    pump.setToolkitWait([&](std::chrono::milliseconds) { note(); });
+    clsEventDispatcher wait;
+    wait.DoPause(std::chrono::milliseconds{10});
+    clsEventDispatcher plain;
+    plain.SetUseMsgLoop(false);
+    plain.DoPause(std::chrono::milliseconds{10});
+
+    EXPECT_EQ(seen, (std::vector<Seen>{{1, 1}, {0, 0}}));
+    EXPECT_EQ(mod::GetDispatchDepth(), 0);
+    EXPECT_EQ(mod::GetDispatchLevel(), 0);
 }
 
 TEST(clsEventDispatcher, WithoutAMessageDispatcherTheFirstStepRaises) {

@@ -2,6 +2,7 @@
 
 #include "platform/ui/QtEventPump.h"
 #include "tests/support/VirtualTimeTest.h"
+#include "tests/support/qt/DialogWatchdog.h"
 
 #include <QWidget>
 
@@ -10,7 +11,8 @@
 namespace testsupport {
 
 /// Base fixture of widget tests: virtual time as in VirtualTimeTest, with Qt's events pumped by
-/// every dispatcher turn, and a shown top-level window to put the widgets under test in.
+/// every dispatcher turn, a shown top-level window to put the widgets under test in, and a
+/// watchdog that fails a test which leaves a modal dialog unanswered.
 class QtVirtualTimeTest : public VirtualTimeTest {
 protected:
     QtVirtualTimeTest();
@@ -20,6 +22,7 @@ protected:
     void settle();
 
     platform::ui::QtEventPump pump{dispatcher};
+    DialogWatchdog dialogWatchdog;
     std::unique_ptr<QWidget> host;
 };
 
