@@ -195,8 +195,11 @@ int monitorValues(CommandContext& context, const std::vector<std::string>& label
 
     auto& clock = platform::async::Dispatcher::current().clock();
     const auto start = clock.now();
+    // An output nobody takes any more (a pipe whose reader went away, a full disk) ends the run
+    // as an interruption does: what it would show is lost.
     const auto stop = [&] {
-        return (stopped && stopped()) || (duration && clock.now() - start >= *duration);
+        return (stopped && stopped()) || (duration && clock.now() - start >= *duration) ||
+               !context.out;
     };
     std::map<std::string, std::string> shown;
     bool checked = false;
