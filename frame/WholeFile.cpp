@@ -420,13 +420,25 @@ void replaceFolderEntry(const std::filesystem::path& path, std::string_view cont
 void checkReplaceable(const std::filesystem::path& path) {
     const auto target = linkTarget(path);
     struct stat status {};
-    if (::stat(target.c_str(), &status) != 0) {
-        if (errno == ENOENT)
-            return;
+    if (::stat(target.c_str(), &status) == 0) {
+        checkRegular(status, target);
+        checkReplaceable(status, target);
+    } else if (errno != ENOENT && errno != ENOTDIR) {
         fileError(target, "cannot be examined: " + systemReason(errno));
     }
-    checkRegular(status, target);
-    checkReplaceable(status, target);
+    // The new content is written beside the file, which a folder that takes no new file
+    // refuses, and so does one that is not there.
+    const auto folder = target.has_parent_path() ? target.parent_path() : ".";
+    struct stat place {};
+    if (::stat(folder.c_str(), &place) != 0)
+        fileError(target, "cannot be written: its folder " + folder.string() + " " +
+                              (errno == ENOENT ? std::string("does not exist")
+                                               : "cannot be examined: " + systemReason(errno)));
+    if (!S_ISDIR(place.st_mode))
+        fileError(target, "cannot be written: " + folder.string() + " is no folder");
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        fileError(target, "cannot be written: no new file can be made in " + folder.string() +
+                              ": " + systemReason(errno));
 }
 
 std::size_t removeStaleTemporaries(const std::filesystem::path& path, const FileMark& own) {

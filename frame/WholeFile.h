@@ -164,8 +164,9 @@ FileHandle replaceWholeFile(const std::filesystem::path& path, std::string_view 
 void replaceFolderEntry(const std::filesystem::path& path, std::string_view content);
 
 /// Raises ComError E_FAIL naming the file and the reason when replaceWholeFile() would refuse to
-/// replace the file `path` names: a file of another user, a read-only file, one the process may
-/// not write, or no regular file. Nothing to do when there is no file yet.
+/// write the file `path` names: a file of another user, a read-only file, one the process may
+/// not write, or no regular file; and, file or not, a folder that is none or that takes no new
+/// file from the process, where the new content cannot be written beside it.
 void checkReplaceable(const std::filesystem::path& path);
 
 /// Removes the temporary files replaceWholeFile() left beside the file `path` names when its
