@@ -226,17 +226,22 @@ TEST(UploadCommand, AnInstanceFileThatCannotBeSavedIsRefusedBeforeTheDeviceIsAsk
         for (const auto& file : {locked / "new.dtm", stored})
             cases.push_back(
                 {file, "no new file can be made in " + locked.string() + ": Permission denied"});
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file.string());
-        const auto before = line.device().requestLog().size();
-        const auto upload = line.run({"--instance", c.file.string(), "upload"});
-        EXPECT_EQ(upload.exitCode, 1);
-        EXPECT_THAT(upload.err,
-                    HasSubstr("fdtframe upload: cannot save the instance to " + c.file.string() +
-                              ": the file " + c.file.string() + " cannot be written: " + c.reason));
-        EXPECT_EQ(upload.out, "");
-        EXPECT_EQ(line.device().requestLog().size(), before) << "nothing was sent";
-    }
+    // A download without values of its own saves a new instance, as an upload saves every one.
+    for (const auto& c : cases)
+        for (const std::string command : {"upload", "download"}) {
+            SCOPED_TRACE(command + " " + c.file.string());
+            if (command == "download" && std::filesystem::exists(c.file))
+                continue;
+            const auto before = line.device().requestLog().size();
+            const auto run = line.run({"--instance", c.file.string(), command});
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_THAT(run.err,
+                        HasSubstr("fdtframe " + command + ": cannot save the instance to " +
+                                  c.file.string() + ": the file " + c.file.string() +
+                                  " cannot be written: " + c.reason));
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(line.device().requestLog().size(), before) << "nothing was sent";
+        }
     ::chmod(locked.c_str(), 0755);
 }
 
