@@ -3,6 +3,7 @@
 #include "frame/Commands.h"
 #include "frame/Console.h"
 #include "frame/FdtFrame.h"
+#include "frame/HartChannel.h"
 
 #include "tests/support/SampleDD.h"
 #include "tests/support/SimulatedFrameChannel.h"
@@ -107,6 +108,40 @@ TEST_F(MonitorCommandTest, RunsForItsTimeOrUntilStopped) {
     out.str("");
     EXPECT_EQ(frame::monitorValues(context, {"pressure"}, 2min), 0);
     EXPECT_EQ(lines(), 1);
+}
+
+TEST_F(MonitorCommandTest, ADeviceThatDoesNotAnswerHoldsTheRunNoLongerThanItsTime) {
+    // The run's seconds count from its start, the connect included; what is under way then may
+    // take as long as the frame waits for a device that does not answer.
+    const auto bound = 5s + frame::HartChannel::Options{}.noAnswerTimeout;
+    const struct {
+        const char* name;
+        /// The device falls silent once it has shown its values, rather than never answering.
+        bool afterConnect;
+        int exitCode;
+    } cases[] = {{"no device", false, 1}, {"a device that stops answering", true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SimulatedFrameChannel line(clock);
+        if (!c.afterConnect)
+            line.device().setPollingAddress(9);
+        std::ostringstream out;
+        std::ostringstream err;
+        frame::Console console(err, frame::Console::Mode::Quiet);
+        auto frameSide = frame::FdtFrame::create();
+        frameSide->settings().console = &console;
+        frameSide->settings().schemaPath = frame::installedSchemaFolder();
+        frame::CommandContext context{{},      out, err, clock, frameSide, {}, line.sharedLoop(),
+                                      &console};
+        const auto silence = [&] {
+            if (c.afterConnect && !out.str().empty())
+                line.device().silent();
+            return false;
+        };
+        const auto start = clock.now();
+        EXPECT_EQ(frame::monitorValues(context, {}, 5s, silence), c.exitCode) << err.str();
+        EXPECT_LE(clock.now() - start, bound);
+    }
 }
 
 TEST_F(MonitorCommandTest, ToolTakesLabelsAndAWholeNumberOfSeconds) {
