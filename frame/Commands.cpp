@@ -1,6 +1,7 @@
 #include "frame/Commands.h"
 
 #include "frame/Console.h"
+#include "frame/DescriptorBuffer.h"
 #include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
 #include "frame/NearestNames.h"
@@ -13,8 +14,14 @@
 #include "platform/com/ComError.h"
 #include "platform/win/Utf8.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <iostream>
 #include <optional>
 
 namespace frame {
@@ -23,6 +30,10 @@ namespace {
 
 constexpr std::string_view kInstanceOption = "--instance";
 constexpr std::string_view kDialogsOption = "--dialogs";
+/// The commands that answer a question: their exit code 1 is the answer "no", 3 means that they
+/// could not answer.
+constexpr std::array<std::string_view, 4> kQuestions = {"verify", "compare", "compare-online",
+                                                        "status"};
 
 /// The tool's own options as one run gives them, wherever they stand.
 struct ToolOptions {
@@ -184,7 +195,12 @@ std::string frameUsage() {
             "     on stdout)\n"
             "  2  bad usage: an unknown command or option, a bad argument\n"
             "  3  a command that answers a question could not find the answer (the reason\n"
-            "     is on stderr, nothing on stdout)\n";
+            "     is on stderr, nothing on stdout)\n"
+            "An output that could not be written to stdout whole (a full disk, the file size\n"
+            "limit, an I/O error) fails the command: stderr names the system's reason, and the\n"
+            "exit code is 1 (3 for a question), whatever the command did, which stays done.\n"
+            "When the reader of a pipe goes away, the command finishes its work and ends\n"
+            "quietly, killed by SIGPIPE as other tools are.\n";
     return text;
 }
 
@@ -208,14 +224,26 @@ int badArgument(const FrameCommand& command, CommandContext& context, const std:
     return kExitUsage;
 }
 
-int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Clock& clock,
-                std::ostream& out, std::ostream& err,
-                std::shared_ptr<devices::sim::SimHartLoop> device, bool errIsTerminal,
-                std::istream* in, bool standardStreams) {
+namespace {
+
+/// What a run was, as far as the check of its outputs needs to know.
+struct RunShape {
+    const FrameCommand* command = nullptr;
+    /// The user asked for the DTM's calls on stderr (--events).
+    bool events = false;
+};
+
+/// The run of the tool itself: runFdtFrame() but for the check of its outputs at the end.
+int runArguments(const std::vector<std::string>& arguments, platform::async::Clock& clock,
+                 std::ostream& out, std::ostream& err,
+                 std::shared_ptr<devices::sim::SimHartLoop> device, bool errIsTerminal,
+                 std::istream* in, bool standardStreams, RunShape& shape) {
     const auto options = readOptions(arguments, err);
     if (!options)
         return kExitUsage;
     const auto* command = options->command;
+    shape.command = command;
+    shape.events = options->events;
     if (command && command->load) {
         try {
             command = &command->load();
@@ -289,6 +317,106 @@ int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Cloc
     // A document the frame refused is a failure of the run, whatever the command made of it.
     if (code == kExitDone && !frame->violations().empty())
         code = kExitFailed;
+    return code;
+}
+
+/// Why a write to `stream` failed, as the system said it; nullopt while none failed. A stream
+/// that fails on a buffer of another kind (a test's, say) gives no reason of the system.
+std::optional<int> writeFailure(std::ostream& stream) {
+    const auto* buffer = dynamic_cast<const DescriptorBuffer*>(stream.rdbuf());
+    if (buffer && buffer->failure() != 0)
+        return buffer->failure();
+    if (stream.bad())
+        return 0;
+    return std::nullopt;
+}
+
+/// The exit code of the run that exited with `code` once its output is known to be whole or not:
+/// an output that did not reach stdout whole fails a run that succeeded, and leaves a question
+/// unanswered; the reason goes on `err`, unless the reader of a pipe went away, which a tool
+/// does not report.
+int checkedOutputs(int code, std::ostream& out, std::ostream& err, const RunShape& shape) {
+    out.flush();
+    if (const auto failure = writeFailure(out)) {
+        const std::string prefix =
+            shape.command ? "fdtframe " + std::string(shape.command->name) + ": " : "fdtframe: ";
+        if (*failure != EPIPE)
+            err << prefix << "cannot write its output to stdout: "
+                << (*failure != 0 ? std::strerror(*failure) : "the stream failed")
+                << " (the output is not whole)\n";
+        const bool question = shape.command && std::find(kQuestions.begin(), kQuestions.end(),
+                                                         shape.command->name) != kQuestions.end();
+        if (question && (code == kExitDone || code == kExitFailed))
+            return kExitNotAnswered;
+        return code == kExitDone ? kExitFailed : code;
+    }
+    // The calls of --events are what the user asked to see: a run whose stderr lost them did
+    // not do what it was asked, though nothing can say so any more.
+    err.flush();
+    if (shape.events && code == kExitDone && writeFailure(err))
+        return kExitFailed;
+    return code;
+}
+
+} // namespace
+
+int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Clock& clock,
+                std::ostream& out, std::ostream& err,
+                std::shared_ptr<devices::sim::SimHartLoop> device, bool errIsTerminal,
+                std::istream* in, bool standardStreams) {
+    RunShape shape;
+    const int code = runArguments(arguments, clock, out, err, std::move(device), errIsTerminal, in,
+                                  standardStreams, shape);
+    return checkedOutputs(code, out, err, shape);
+}
+
+namespace {
+
+/// Puts a buffer of its own under a standard stream for its lifetime, so that whatever writes
+/// to the stream (the frame, a library's diagnostics) goes through it in order.
+class InstalledBuffer {
+public:
+    InstalledBuffer(std::ostream& stream, int descriptor, DescriptorBuffer::Flush flush)
+        : m_stream(stream), m_buffer(descriptor, flush), m_previous(stream.rdbuf(&m_buffer)) {}
+    ~InstalledBuffer() {
+        m_stream.flush();
+        m_stream.rdbuf(m_previous);
+    }
+    InstalledBuffer(const InstalledBuffer&) = delete;
+    InstalledBuffer& operator=(const InstalledBuffer&) = delete;
+
+    int failure() const noexcept { return m_buffer.failure(); }
+
+private:
+    std::ostream& m_stream;
+    DescriptorBuffer m_buffer;
+    std::streambuf* m_previous;
+};
+
+} // namespace
+
+int runFdtFrameProcess(const std::vector<std::string>& arguments, platform::async::Clock& clock) {
+    // A write into a pipe that nobody reads any more, or beyond the file size limit, fails with
+    // its reason instead of killing the process in the middle of its command: the command
+    // finishes what it does to the instance file and says so, and the run ends as the check of
+    // its outputs decides.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    int code = kExitFailed;
+    bool brokenPipe = false;
+    {
+        InstalledBuffer out(std::cout, STDOUT_FILENO, DescriptorBuffer::flushFor(STDOUT_FILENO));
+        InstalledBuffer err(std::cerr, STDERR_FILENO, DescriptorBuffer::Flush::Always);
+        code = runFdtFrame(arguments, clock, std::cout, std::cerr, nullptr,
+                           ::isatty(STDERR_FILENO) == 1, &std::cin, /*standardStreams=*/true);
+        brokenPipe = out.failure() == EPIPE;
+    }
+    if (brokenPipe) {
+        // The reader went away: the run ends as other tools end then, quietly by the signal,
+        // now that its command is done.
+        std::signal(SIGPIPE, SIG_DFL);
+        ::raise(SIGPIPE);
+    }
     return code;
 }
 

@@ -119,11 +119,22 @@ int badArgument(const FrameCommand& command, CommandContext& context, const std:
 /// --help and --version print on `out`. With `standardStreams`, `out` and `err` are the
 /// process's stdout and stderr, and a run whose stdout or stderr goes into its own instance file
 /// is refused (exit 2, said on stderr unless stderr is that file) before anything is written.
+/// Once the command has run, `out` is flushed: an output that did not reach it whole (a write
+/// that failed) is said on `err` with the system's reason, when `out` writes through a
+/// DescriptorBuffer, and fails the run (1; 3 for a command that answers a question), but for
+/// a broken pipe, which is not said. With --events, a run whose `err` failed fails as well.
 int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Clock& clock,
                 std::ostream& out, std::ostream& err,
                 std::shared_ptr<devices::sim::SimHartLoop> device = nullptr,
                 bool errIsTerminal = false, std::istream* in = nullptr,
                 bool standardStreams = false);
+
+/// fdtframe as its program runs it: runFdtFrame() on the process's stdin, stdout and stderr, on
+/// `clock`, with a fresh simulated device. A write that fails (a full disk, the file size limit,
+/// an I/O error) never kills the process: the command goes on, and the run ends as runFdtFrame()
+/// checks its outputs. Once stdout's reader went away (a pipe closed early), the run ends
+/// quietly when the command is done, killed by SIGPIPE as other tools end then.
+int runFdtFrameProcess(const std::vector<std::string>& arguments, platform::async::Clock& clock);
 
 /// The problem of `arguments[i]`, which the command could not take: for one of the command's
 /// `valueOptions` ("--mode", ...) that it is the last argument and lacks its value, or that it

@@ -39,16 +39,22 @@ std::string compareResult(const std::string& document) {
 }
 
 const FrameCommand kCompareOnline{
-    "compare-online", "compare the instance's data set with the device",
+    "compare-online", "compare the values of the DD's online compare list with the device",
     "usage: fdtframe compare-online [--upload]\n"
     "  Connects the DTM instance (the one kept in --instance FILE, which must exist and stays as\n"
     "  it is, or a new one) to the simulated device and prints its online compare document\n"
-    "  (IDtmOnlineDiagnosis::Compare).\n"
+    "  (IDtmOnlineDiagnosis::Compare). The DTM compares only the variables of the DD's online\n"
+    "  compare list, in its order, each as the device holds it with the instance's value; for\n"
+    "  the sample device: tag, descriptor, pressure_unit, upper_range_value,\n"
+    "  lower_range_value, pv_damping, transfer_function, polling_address and\n"
+    "  loop_current_mode. Any other value (temperature_unit, date, ...) is not compared: `read`\n"
+    "  prints the device's values, `parameters` the instance's.\n"
     "options:\n"
     "  --upload  upload the device into the data set first (not kept), so that both agree\n"
-    "output: the compare document\n"
-    "exit codes: 0 the data set and the device agree; 1 they differ; 2 usage; 3 the compare\n"
-    "  could not be made (no device, a communication error: nothing on stdout)\n",
+    "output: the compare document: equal or notEqual\n"
+    "exit codes: 0 the device holds the instance's value of every variable of the list (a\n"
+    "  variable that one side cannot give is passed over); 1 one of them differs; 2 usage;\n"
+    "  3 the compare could not be made (no device, a communication error: nothing on stdout)\n",
     run};
 
 int run(CommandContext& context) {

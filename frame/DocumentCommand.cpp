@@ -218,7 +218,8 @@ private:
             // The folder is the user's choice, maybe one that others write to: the copy never
             // goes through a link planted under its name.
             try {
-                m_copies.push_back(stageFolderEntry(copy, readWholeFile(picture)));
+                m_copies.push_back(
+                    stageFolderEntry(copy, readWholeFile(picture), pictureMark(extension)));
             } catch (const platform::com::ComError& error) {
                 m_context.err << kPrefix << "cannot copy the picture " << picture.string() << " to "
                               << copy.string() << ": " << error.description() << "\n";

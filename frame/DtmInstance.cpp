@@ -148,8 +148,10 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
             return false;
         }
         // A command that saves what it does learns before it starts that the file cannot take
-        // it, as an editor tells when it opens a read-only file.
-        if (!isNew && m_use == FileUse::LoadAndSave) {
+        // it, as an editor tells when it opens a read-only file; a new file, which every command
+        // that may write the file saves, that its folder takes none.
+        if (m_use == FileUse::LoadAndSave ||
+            (isNew && (m_use == FileUse::Create || m_use == FileUse::IfWritable))) {
             try {
                 m_store.checkSavable();
             } catch (const ComError& error) {

@@ -57,11 +57,10 @@ int run(CommandContext& context) {
     // export leaves an existing TARGET as it was.
     std::optional<StagedFile> staged;
     try {
-        // What an export that was killed left beside TARGET is of no use to anyone.
-        InstanceFile::removeStaleExports(target);
         const auto& bytes = stream->bytes();
         staged = stageWholeFile(
-            target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+            Replace::Always, InstanceFile::exportMark());
     } catch (const platform::com::ComError& error) {
         dtm.report(error.description());
         return dtm.finish(kExitFailed);

@@ -330,7 +330,7 @@ bool InstanceFile::open(Access access) {
             if (errno == ENOENT) {
                 m_file.reset();
                 if (access == Access::ReadWrite)
-                    removeStaleTemporaries(m_path, kChecksumMark);
+                    removeStaleTemporaries(m_path, FileMark{std::string(kChecksumMark)});
                 return false;
             }
             throw platform::com::ComError(platform::com::E_FAIL, "fdtframe",
@@ -361,7 +361,7 @@ bool InstanceFile::open(Access access) {
             // Whoever saves this file holds its lock: what a save left beside it now is of a
             // run that ended before it was done.
             if (access == Access::ReadWrite)
-                removeStaleTemporaries(m_path, kChecksumMark);
+                removeStaleTemporaries(m_path, FileMark{std::string(kChecksumMark)});
             return true;
         }
     }
@@ -444,9 +444,8 @@ platform::com::PropertyBag InstanceFile::readExported(const std::filesystem::pat
     return readInstance(file.from(sizeof length), path.string(), lines);
 }
 
-std::size_t InstanceFile::removeStaleExports(const std::filesystem::path& target) {
-    return removeStaleTemporaries(target, std::string(kUncheckedFirstLine) + "\n",
-                                  kExportedLengthBytes);
+FileMark InstanceFile::exportMark() {
+    return FileMark{std::string(kUncheckedFirstLine) + "\n", kExportedLengthBytes};
 }
 
 platform::com::PropertyBag InstanceFile::bagOf(std::string_view text, const std::string& origin,

@@ -89,11 +89,9 @@ public:
     /// naming the file when it cannot be opened or holds no such data.
     static platform::com::PropertyBag readExported(const std::filesystem::path& path,
                                                    std::vector<std::size_t>& lines);
-    /// Removes the temporary files that exports into `target` left beside it when their process
-    /// ended before they were done (removeStaleTemporaries(): only files of the program's own
-    /// naming that hold exported data, or are empty, and that no process holds). Answers how
-    /// many it removed.
-    static std::size_t removeStaleExports(const std::filesystem::path& target);
+    /// What every file of exported data holds where the bag's text starts: a write of it
+    /// that was killed is known by it (stageWholeFile()).
+    static FileMark exportMark();
     /// The bag in a file's `text`; `origin` names it in errors. Checks the checksum line when the
     /// text has one, and the bag's content, as load() does. Raises ComError E_FAIL naming the
     /// origin, the line and the reason. With `lines`, it gets the line of each entry.

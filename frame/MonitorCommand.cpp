@@ -127,8 +127,11 @@ const FrameCommand kMonitor{
     "  from the device. Shows the values labelled LABEL... (the labels it shows, such as\n"
     "  'Loop current', in any case; not the parameters' names), or all of them.\n"
     "options:\n"
-    "  --seconds N  stop after N seconds (a whole number from 1 on); without it the command\n"
-    "               runs until it is interrupted (Ctrl-C)\n"
+    "  --seconds N  stop after N seconds (a whole number from 1 on), counted from the start,\n"
+    "               the connect included: a device that does not answer holds the command no\n"
+    "               longer, but for the exchange under way then (half a second); without it\n"
+    "               the command runs until it is interrupted (Ctrl-C) or nobody takes its\n"
+    "               output any more\n"
     "output: a line each time a value changes: LABEL = VALUE UNIT, or LABEL: not read\n"
     "exit codes: 0 after the run; 1 the DTM did not connect or documents no observe function;\n"
     "  2 usage, or a LABEL the DTM does not show (with the nearest ones it does, or all of\n"
@@ -168,9 +171,16 @@ int monitorValues(CommandContext& context, const std::vector<std::string>& label
                   std::optional<std::chrono::milliseconds> duration,
                   const std::function<bool()>& stopped) {
     auto& frame = *context.frame;
+    // The run's time counts from its start: a device that does not answer the connect holds it
+    // no longer than one that answers.
+    auto& clock = platform::async::Dispatcher::current().clock();
+    const auto start = clock.now();
+    const auto connectWait =
+        duration ? std::min<std::chrono::milliseconds>(DtmInstance::kConnectWait, *duration)
+                 : DtmInstance::kConnectWait;
     DtmInstance dtm(context.frame, context.err, kPrefix, context.instanceFile,
                     DtmInstance::kSystemTag, DtmInstance::FileUse::ReadOnly);
-    if (!dtm.open(std::make_shared<HartChannel>(context.device)) || !dtm.connect())
+    if (!dtm.open(std::make_shared<HartChannel>(context.device)) || !dtm.connect(connectWait))
         return dtm.finish(kExitFailed);
     std::optional<std::int32_t> observe;
     try {
@@ -193,10 +203,11 @@ int monitorValues(CommandContext& context, const std::vector<std::string>& label
     const platform::com::ScopeExit restore(
         [&frame, console] { frame.settings().console = console; });
 
-    auto& clock = platform::async::Dispatcher::current().clock();
-    const auto start = clock.now();
+    // An output nobody takes any more (a pipe whose reader went away, a full disk) ends the run
+    // as an interruption does: what it would show is lost.
     const auto stop = [&] {
-        return (stopped && stopped()) || (duration && clock.now() - start >= *duration);
+        return (stopped && stopped()) || (duration && clock.now() - start >= *duration) ||
+               !context.out;
     };
     std::map<std::string, std::string> shown;
     bool checked = false;

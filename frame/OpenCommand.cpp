@@ -214,7 +214,8 @@ int run(CommandContext& context) {
                                                   "the picture cannot be encoded as PNG");
                 picture = stageWholeFile(
                     screenshot,
-                    std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+                    std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
+                    Replace::Always, pictureMark(".png"));
             } catch (const platform::com::ComError& error) {
                 dtm.report("cannot write the screenshot " + screenshot + ": " +
                            error.description());

@@ -116,6 +116,45 @@ void syncFolder(const std::filesystem::path& folder) {
         throw std::system_error(errno, std::generic_category());
 }
 
+/// removeStaleTemporaries() beside `target` itself, whose links were followed already or are not
+/// to be followed.
+std::size_t removeStaleBeside(const std::filesystem::path& target, const FileMark& own) {
+    std::size_t removed = 0;
+    if (own.text.empty())
+        return removed;
+    const auto folder = target.has_parent_path() ? target.parent_path() : ".";
+    const std::string stem = temporaryStem(target);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator entry(folder, ec), end; !ec && entry != end;
+         entry.increment(ec)) {
+        const auto& candidate = entry->path();
+        if (!isTemporaryName(candidate.filename().string(), stem))
+            continue;
+        // Never through a link, never another user's file, never one with a name elsewhere (a
+        // copy the user linked), never one a save still writes, never one that does not start as
+        // the files of the program's saves do.
+        const FileHandle handle(
+            ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        struct stat held {};
+        struct stat named {};
+        if (!handle || ::fstat(handle.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
+            held.st_uid != ::geteuid() || held.st_nlink != 1 ||
+            ::flock(handle.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // Empty, it is one whose save was killed before it wrote anything: a save writes only
+        // once it holds the lock, which this process holds now.
+        struct stat locked {};
+        if (::fstat(handle.get(), &locked) != 0 ||
+            (locked.st_size != 0 && !holdsAt(handle.get(), own.text, own.at)))
+            continue;
+        // The name must still stand for the file that was found unlocked.
+        if (::lstat(candidate.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino && ::unlink(candidate.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
 /// The permissions of a file the process creates: 0666 less its umask.
 mode_t newFileMode() {
     const mode_t mask = ::umask(0);
@@ -178,8 +217,13 @@ void StagedFile::discard() noexcept {
 }
 
 StagedFile StagedFile::stage(const std::filesystem::path& target, bool followed,
-                             std::string_view content, Replace mode) {
+                             std::string_view content, Replace mode,
+                             const std::optional<FileMark>& own) {
     const auto folder = target.has_parent_path() ? target.parent_path() : ".";
+    // What a killed run of the same kind left is of no use to anyone; the target is where links
+    // led already, or the folder's own entry.
+    if (own)
+        removeStaleBeside(target, *own);
     struct stat old {};
     const bool existed = followed ? ::stat(target.c_str(), &old) == 0
                                   : ::lstat(target.c_str(), &old) == 0 && !S_ISLNK(old.st_mode);
@@ -265,13 +309,28 @@ FileHandle StagedFile::commit(bool lock) {
     return handle;
 }
 
-StagedFile stageWholeFile(const std::filesystem::path& path, std::string_view content,
-                          Replace mode) {
-    return StagedFile::stage(linkTarget(path), /*followed=*/true, content, mode);
+StagedFile stageWholeFile(const std::filesystem::path& path, std::string_view content, Replace mode,
+                          const std::optional<FileMark>& own) {
+    return StagedFile::stage(linkTarget(path), /*followed=*/true, content, mode, own);
 }
 
-StagedFile stageFolderEntry(const std::filesystem::path& path, std::string_view content) {
-    return StagedFile::stage(path, /*followed=*/false, content, Replace::Always);
+StagedFile stageFolderEntry(const std::filesystem::path& path, std::string_view content,
+                            const std::optional<FileMark>& own) {
+    return StagedFile::stage(path, /*followed=*/false, content, Replace::Always, own);
+}
+
+std::optional<FileMark> pictureMark(std::string_view extension) {
+    std::string format(extension);
+    for (char& c : format)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (format == ".png")
+        return FileMark{"\x89PNG\r\n\x1a\n", 0};
+    if (format == ".bmp")
+        return FileMark{"BM", 0};
+    // An enhanced metafile's header record carries its signature after its bounds and frame.
+    if (format == ".emf")
+        return FileMark{" EMF", 40};
+    return std::nullopt;
 }
 
 std::filesystem::path linkTarget(const std::filesystem::path& path) {
@@ -361,52 +420,32 @@ void replaceFolderEntry(const std::filesystem::path& path, std::string_view cont
 void checkReplaceable(const std::filesystem::path& path) {
     const auto target = linkTarget(path);
     struct stat status {};
-    if (::stat(target.c_str(), &status) != 0) {
-        if (errno == ENOENT)
-            return;
+    if (::stat(target.c_str(), &status) == 0) {
+        checkRegular(status, target);
+        checkReplaceable(status, target);
+    } else if (errno != ENOENT && errno != ENOTDIR) {
         fileError(target, "cannot be examined: " + systemReason(errno));
     }
-    checkRegular(status, target);
-    checkReplaceable(status, target);
+    // The new content is written beside the file, which a folder that takes no new file
+    // refuses, and so does one that is not there.
+    const auto folder = target.has_parent_path() ? target.parent_path() : ".";
+    struct stat place {};
+    if (::stat(folder.c_str(), &place) != 0)
+        fileError(target, "cannot be written: its folder " + folder.string() + " " +
+                              (errno == ENOENT ? std::string("does not exist")
+                                               : "cannot be examined: " + systemReason(errno)));
+    if (!S_ISDIR(place.st_mode))
+        fileError(target, "cannot be written: " + folder.string() + " is no folder");
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        fileError(target, "cannot be written: no new file can be made in " + folder.string() +
+                              ": " + systemReason(errno));
 }
 
-std::size_t removeStaleTemporaries(const std::filesystem::path& path, std::string_view ownMark,
-                                   std::size_t markAt) {
-    std::size_t removed = 0;
+std::size_t removeStaleTemporaries(const std::filesystem::path& path, const FileMark& own) {
     std::filesystem::path target;
-    if (ownMark.empty() || !platform::com::ignoreErrors([&] { target = linkTarget(path); }))
-        return removed;
-    const auto folder = target.has_parent_path() ? target.parent_path() : ".";
-    const std::string stem = temporaryStem(target);
-    std::error_code ec;
-    for (std::filesystem::directory_iterator entry(folder, ec), end; !ec && entry != end;
-         entry.increment(ec)) {
-        const auto& candidate = entry->path();
-        if (!isTemporaryName(candidate.filename().string(), stem))
-            continue;
-        // Never through a link, never another user's file, never one with a name elsewhere (a
-        // copy the user linked), never one a save still writes, never one that does not start as
-        // the files of the program's saves do.
-        const FileHandle handle(
-            ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-        struct stat held {};
-        struct stat named {};
-        if (!handle || ::fstat(handle.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
-            held.st_uid != ::geteuid() || held.st_nlink != 1 ||
-            ::flock(handle.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        // Empty, it is one whose save was killed before it wrote anything: a save writes only
-        // once it holds the lock, which this process holds now.
-        struct stat locked {};
-        if (::fstat(handle.get(), &locked) != 0 ||
-            (locked.st_size != 0 && !holdsAt(handle.get(), ownMark, markAt)))
-            continue;
-        // The name must still stand for the file that was found unlocked.
-        if (::lstat(candidate.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-            named.st_ino == held.st_ino && ::unlink(candidate.c_str()) == 0)
-            ++removed;
-    }
-    return removed;
+    if (!platform::com::ignoreErrors([&] { target = linkTarget(path); }))
+        return 0;
+    return removeStaleBeside(target, own);
 }
 
 } // namespace frame

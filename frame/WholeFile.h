@@ -62,6 +62,18 @@ std::optional<std::string> standardOutputInto(const std::filesystem::path& path)
 /// path form answers.
 std::optional<std::string> standardOutputInto(int descriptor);
 
+/// What every file of one kind that the tool writes holds at one place (the signature of its
+/// format, say), so that a temporary file that a killed write of that kind left behind can be
+/// told from a file of the user's under the same name.
+struct FileMark {
+    std::string text;
+    std::size_t at = 0;
+};
+
+/// The mark of a picture file of the format the extension `extension` names (".png", ".bmp",
+/// ".emf", in any case): its format's signature. Nullopt for another format.
+std::optional<FileMark> pictureMark(std::string_view extension);
+
 /// How replaceWholeFile() treats a file that is already there.
 enum class Replace {
     Always,
@@ -94,14 +106,16 @@ public:
 
 private:
     friend StagedFile stageWholeFile(const std::filesystem::path& path, std::string_view content,
-                                     Replace mode);
-    friend StagedFile stageFolderEntry(const std::filesystem::path& path, std::string_view content);
+                                     Replace mode, const std::optional<FileMark>& own);
+    friend StagedFile stageFolderEntry(const std::filesystem::path& path, std::string_view content,
+                                       const std::optional<FileMark>& own);
     StagedFile(std::filesystem::path target, std::filesystem::path temporary, FileHandle handle,
                Replace mode);
     /// The file `target`, which is no link once `followed` (links were followed to it); without
     /// `followed`, a link there is replaced itself, never read or followed.
     static StagedFile stage(const std::filesystem::path& target, bool followed,
-                            std::string_view content, Replace mode);
+                            std::string_view content, Replace mode,
+                            const std::optional<FileMark>& own);
     /// Removes the temporary file, if one is still there.
     void discard() noexcept;
 
@@ -128,13 +142,19 @@ private:
 /// removeStaleTemporaries() leaves it alone; one removed before it was locked is made anew.
 /// Raises ComError E_FAIL naming the file and the reason when it cannot be written; no temporary
 /// file is left behind then.
+///
+/// With `own`, the mark every file of this kind holds, the temporary files that such writes of
+/// killed runs left beside the target are removed first (removeStaleTemporaries()).
 StagedFile stageWholeFile(const std::filesystem::path& path, std::string_view content,
-                          Replace mode = Replace::Always);
+                          Replace mode = Replace::Always,
+                          const std::optional<FileMark>& own = std::nullopt);
 
 /// stageWholeFile() for a file written into a folder that others may write to: a symbolic link
 /// at `path` is replaced by the new file itself, never followed, so that a link planted there
-/// cannot make the write land outside the folder.
-StagedFile stageFolderEntry(const std::filesystem::path& path, std::string_view content);
+/// cannot make the write land outside the folder (nor the removal of `own`'s temporary files
+/// look into another).
+StagedFile stageFolderEntry(const std::filesystem::path& path, std::string_view content,
+                            const std::optional<FileMark>& own = std::nullopt);
 
 /// Replaces the file `path` names by `content` at once: stageWholeFile() and its commit.
 FileHandle replaceWholeFile(const std::filesystem::path& path, std::string_view content,
@@ -144,19 +164,18 @@ FileHandle replaceWholeFile(const std::filesystem::path& path, std::string_view 
 void replaceFolderEntry(const std::filesystem::path& path, std::string_view content);
 
 /// Raises ComError E_FAIL naming the file and the reason when replaceWholeFile() would refuse to
-/// replace the file `path` names: a file of another user, a read-only file, one the process may
-/// not write, or no regular file. Nothing to do when there is no file yet.
+/// write the file `path` names: a file of another user, a read-only file, one the process may
+/// not write, or no regular file; and, file or not, a folder that is none or that takes no new
+/// file from the process, where the new content cannot be written beside it.
 void checkReplaceable(const std::filesystem::path& path);
 
 /// Removes the temporary files replaceWholeFile() left beside the file `path` names when its
 /// process ended before it was done (killed, say). The temporary files bear a name no user
 /// gives (".NAME.fdtframe-save." and six letters or digits); one is removed only when it is
 /// besides that a regular file of the user's own, under no other name, that no process holds
-/// locked, and that holds `ownMark` at `markAt` (where every file the caller saves holds it),
-/// or is empty (its save was killed before it wrote anything): anything else of that name is
-/// the user's and stays. Answers how many it removed; what it cannot examine or remove it
-/// leaves alone.
-std::size_t removeStaleTemporaries(const std::filesystem::path& path, std::string_view ownMark,
-                                   std::size_t markAt = 0);
+/// locked, and that holds the mark `own` (which every file the caller saves holds), or is empty
+/// (its save was killed before it wrote anything): anything else of that name is the user's and
+/// stays. Answers how many it removed; what it cannot examine or remove it leaves alone.
+std::size_t removeStaleTemporaries(const std::filesystem::path& path, const FileMark& own);
 
 } // namespace frame

@@ -1,6 +1,5 @@
 #include "Lib/fdtxml/clsParameters.h"
 
-#include "Lib/common/DDItemKinds.h"
 #include "Lib/common/FDT12Utils.h"
 #include "Lib/common/FileUtil.h"
 #include "Lib/common/RegUtil.h"
@@ -50,6 +49,11 @@ using namespace platform::hart;
 
 constexpr const char* kSource = "clsParameters";
 constexpr std::string_view kBusCategoryName = "__TSY__BUSCATEGORY";
+/// A parameter document may name items of the host that this data set does not hold (one a
+/// later or other version of the DTM wrote): an undefined name that begins with this is passed
+/// over without a message. It is the import's own rule, one underscore short of the host prefix
+/// (kHostPrefix), and it never drops a variable the DD defines: only undefined names are skipped.
+constexpr std::string_view kImportSkipsUndefined = "__TSY_";
 
 DDObjectRef variableRef(std::string_view name) {
     return DDObjectRef(std::string(name), DDObjectKind::Variable);
@@ -603,7 +607,7 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         const std::string name = nameValue.toString();
         const auto entry = database->ReadObject(variableRef(name));
         if (!entry || entry->ObjectDefinition().Kind() != DDObjectKind::Variable) {
-            if (name.starts_with(kHostPrefix))
+            if (name.starts_with(kImportSkipsUndefined))
                 continue;
             import.undefined = name;
             return;

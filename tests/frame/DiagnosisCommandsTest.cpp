@@ -215,6 +215,50 @@ TEST_F(DiagnosisCommandsTest, OpenMakesNoInstanceFileAndSavesNoMereLookAtTheDevi
     EXPECT_THAT(err.str(), HasSubstr("fdtframe open: --screenshot needs a value"));
 }
 
+/// A screenshot and the pictures of a documentation are written beside their targets, as a save
+/// is; what a run that was killed left there goes with the next such run, and only that.
+TEST_F(DiagnosisCommandsTest, TheNextPictureRunRemovesWhatAKilledOneLeftNeverAFileOfTheUsers) {
+    const testsupport::SampleDDRegistry withControls(controlRegistryKeys());
+    const auto folder = testsupport::makeTempDir("killed-pictures");
+    const std::string png = "\x89PNG\r\n\x1a\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string target;
+        /// What a killed run of this kind leaves: the start of its picture.
+        std::string killed;
+        /// Of the program's naming, but the user's, or of another kind of picture.
+        std::string lookAlike;
+    } cases[] = {
+        {{"open", "64", "--screenshot", (folder / "shot.png").string()},
+         "shot.png",
+         png + std::string(20, '\0'),
+         "BM a bitmap\n"},
+        {{"document", "--online", "--pictures", folder.string(), "256"},
+         "function256.bmp",
+         "BM" + std::string(60, '\0'),
+         png + " a screenshot\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const auto stem = "." + c.target + ".fdtframe-save.";
+        const auto killed = testsupport::writeFile(folder / (stem + "K1lled"), c.killed);
+        const auto empty = testsupport::writeFile(folder / (stem + "Empty0"), "");
+        const std::vector<std::pair<std::string, std::string>> kept = {
+            {stem + "N0tes1", "my notes\n"},
+            {stem + "Other1", c.lookAlike},
+            {"." + c.target + ".backup", c.killed},
+        };
+        for (const auto& [name, content] : kept)
+            testsupport::writeFile(folder / name, content);
+        ASSERT_EQ(tool(c.arguments), 0) << err.str();
+        EXPECT_FALSE(std::filesystem::exists(killed));
+        EXPECT_FALSE(std::filesystem::exists(empty));
+        for (const auto& [name, content] : kept)
+            EXPECT_EQ(frame::readWholeFile(folder / name), content) << name;
+        EXPECT_TRUE(std::filesystem::exists(folder / c.target));
+    }
+}
+
 TEST_F(DiagnosisCommandsTest, BadArgumentsAreUsageErrors) {
     const struct {
         std::vector<std::string> arguments;

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <pugixml.hpp>
 
+#include <filesystem>
 #include <sstream>
 #include <string_view>
 
@@ -64,6 +65,32 @@ TEST(DocumentCommands, CompareOnlineAfterAnUploadIsEqual) {
     const auto run = fdtframe({"compare-online", "--upload"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("<CompareResult statusFlag=\"equal\"/>"));
+}
+
+/// The compare reads only the variables of the DD's online compare list from the device: an
+/// offline change of any other value goes unseen, as its help says.
+TEST(DocumentCommands, CompareOnlineComparesTheValuesOfTheOnlineCompareListOnly) {
+    const auto instance = (testsupport::makeTempDir("compare-online") / "pt.dtm").string();
+    testsupport::FdtframeLine line;
+    ASSERT_EQ(line.run({"--instance", instance, "upload"}).exitCode, 0);
+    const struct {
+        const char* edit;
+        int exitCode;
+    } cases[] = {
+        {"temperature_unit=K", 0}, {"display_contrast=3", 0}, {"date=2024-03-05", 0},
+        {"pv_damping=7", 1},       {"pressure_unit=bar", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        const auto copy = instance + ".edited";
+        std::filesystem::copy_file(instance, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(line.run({"--instance", copy, "set", c.edit}).exitCode, 0);
+        const auto compared = line.run({"--instance", copy, "compare-online"});
+        EXPECT_EQ(compared.exitCode, c.exitCode) << compared.err;
+        EXPECT_THAT(compared.out, HasSubstr(c.exitCode == 0 ? "statusFlag=\"equal\""
+                                                            : "statusFlag=\"notEqual\""));
+    }
 }
 
 /// The texts quoted in the event log's lines that are whole documents, unescaped; a document the

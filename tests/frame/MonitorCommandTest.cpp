@@ -3,6 +3,7 @@
 #include "frame/Commands.h"
 #include "frame/Console.h"
 #include "frame/FdtFrame.h"
+#include "frame/HartChannel.h"
 
 #include "tests/support/SampleDD.h"
 #include "tests/support/SimulatedFrameChannel.h"
@@ -22,6 +23,22 @@ using ::testing::HasSubstr;
 class MonitorCommandTest : public testsupport::VirtualTimeTest {
 protected:
     testsupport::SampleDDRegistry registry;
+};
+
+/// What a monitor runs with: a frame of its own against the device of `line`, its output and
+/// messages kept to look at.
+struct MonitorRun {
+    MonitorRun(platform::async::Clock& clock, testsupport::SimulatedFrameChannel& line)
+        : context{{}, out, err, clock, frameSide, {}, line.sharedLoop(), &console} {
+        frameSide->settings().console = &console;
+        frameSide->settings().schemaPath = frame::installedSchemaFolder();
+    }
+
+    std::ostringstream out;
+    std::ostringstream err;
+    frame::Console console{err, frame::Console::Mode::Quiet};
+    std::shared_ptr<frame::FdtFrame> frameSide = frame::FdtFrame::create();
+    frame::CommandContext context;
 };
 
 TEST_F(MonitorCommandTest, PrintsEachValueAsItChangesOrSaysWhyNot) {
@@ -66,15 +83,10 @@ TEST_F(MonitorCommandTest, PrintsEachValueAsItChangesOrSaysWhyNot) {
         line.device().setPressure(42.5);
         if (c.script)
             c.script(line.device());
-        std::ostringstream out;
-        std::ostringstream err;
-        frame::Console console(err, frame::Console::Mode::Quiet);
-        auto frameSide = frame::FdtFrame::create();
-        frameSide->settings().console = &console;
-        frameSide->settings().schemaPath = frame::installedSchemaFolder();
-        frame::CommandContext context{{},      out, err, clock, frameSide, {}, line.sharedLoop(),
-                                      &console};
-        EXPECT_EQ(frame::monitorValues(context, c.labels, 30s), c.exitCode) << err.str();
+        MonitorRun run(clock, line);
+        const auto& out = run.out;
+        const auto& err = run.err;
+        EXPECT_EQ(frame::monitorValues(run.context, c.labels, 30s), c.exitCode) << err.str();
         if (c.exitCode == 0) {
             EXPECT_THAT(out.str(), ::testing::StartsWith(c.out));
         } else {
@@ -89,24 +101,48 @@ TEST_F(MonitorCommandTest, PrintsEachValueAsItChangesOrSaysWhyNot) {
 TEST_F(MonitorCommandTest, RunsForItsTimeOrUntilStopped) {
     testsupport::SimulatedFrameChannel line(clock);
     line.device().setPressure(250.0); // held still: the process does not move
-    std::ostringstream out;
-    std::ostringstream err;
-    frame::Console console(err, frame::Console::Mode::Quiet);
-    auto frameSide = frame::FdtFrame::create();
-    frameSide->settings().console = &console;
-    frameSide->settings().schemaPath = frame::installedSchemaFolder();
-    frame::CommandContext context{{}, out, err, clock, frameSide, {}, line.sharedLoop(), &console};
+    MonitorRun run(clock, line);
+    auto& out = run.out;
     const auto start = clock.now();
     const auto lines = [&] { return std::ranges::count(out.str(), '\n'); };
-    EXPECT_EQ(frame::monitorValues(context, {"pressure", "loop current"}, 10min,
+    EXPECT_EQ(frame::monitorValues(run.context, {"pressure", "loop current"}, 10min,
                                    [&] { return lines() == 2; }),
               0);
     EXPECT_LT(clock.now() - start, 10s);
 
     // A value that does not change is printed once.
     out.str("");
-    EXPECT_EQ(frame::monitorValues(context, {"pressure"}, 2min), 0);
+    EXPECT_EQ(frame::monitorValues(run.context, {"pressure"}, 2min), 0);
     EXPECT_EQ(lines(), 1);
+}
+
+TEST_F(MonitorCommandTest, ADeviceThatDoesNotAnswerHoldsTheRunNoLongerThanItsTime) {
+    // The run's seconds count from its start, the connect included; what is under way then may
+    // take as long as the frame waits for a device that does not answer.
+    const auto bound = 5s + frame::HartChannel::Options{}.noAnswerTimeout;
+    const struct {
+        const char* name;
+        /// The device falls silent once it has shown its values, rather than never answering.
+        bool afterConnect;
+        int exitCode;
+    } cases[] = {{"no device", false, 1}, {"a device that stops answering", true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SimulatedFrameChannel line(clock);
+        if (!c.afterConnect)
+            line.device().setPollingAddress(9);
+        MonitorRun run(clock, line);
+        const auto& out = run.out;
+        const auto& err = run.err;
+        const auto silence = [&] {
+            if (c.afterConnect && !out.str().empty())
+                line.device().silent();
+            return false;
+        };
+        const auto start = clock.now();
+        EXPECT_EQ(frame::monitorValues(run.context, {}, 5s, silence), c.exitCode) << err.str();
+        EXPECT_LE(clock.now() - start, bound);
+    }
 }
 
 TEST_F(MonitorCommandTest, ToolTakesLabelsAndAWholeNumberOfSeconds) {

@@ -7,12 +7,18 @@
 #include "Lib/database/CDDComponents.h"
 #include "Lib/dtm/clsFDT12BusinessObject.h"
 #include "platform/emul/EmulatorEngine.h"
+#include "tests/support/FdtframeRun.h"
 #include "tests/support/FrameDtmTest.h"
 #include "tests/support/RecordingBuiltinLib.h"
 #include "tests/support/ScopedClassRegistration.h"
+#include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <regex>
@@ -195,6 +201,48 @@ TEST_F(UploadCommandTest, SendsEachCommandAsOftenAsConnectCheckAndUploadNeedIt) 
         {0, 3},  {1, 1},  {3, 1},   {7, 2},   {12, 1},  {13, 2},  {14, 1},  {15, 1},  {16, 1},
         {20, 1}, {38, 1}, {105, 1}, {130, 2}, {132, 2}, {134, 1}, {140, 1}, {150, 3}, {512, 1}};
     EXPECT_EQ(sent, expected);
+}
+
+/// An upload reads the whole device before it saves: a file it cannot save is refused before
+/// anything is sent, whether the file exists or not.
+TEST(UploadCommand, AnInstanceFileThatCannotBeSavedIsRefusedBeforeTheDeviceIsAsked) {
+    const auto folder = testsupport::makeTempDir("unsaved");
+    const auto locked = folder / "locked";
+    std::filesystem::create_directory(locked);
+    const auto stored = locked / "stored.dtm";
+    testsupport::FdtframeLine line;
+    ASSERT_EQ(line.run({"--instance", stored.string(), "new"}).exitCode, 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    struct Case {
+        std::filesystem::path file;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {folder / "missing" / "pt.dtm",
+         "its folder " + (folder / "missing").string() + " does not exist"},
+    };
+    // The permissions of the folder hold for a user without privileges only.
+    if (::geteuid() != 0)
+        for (const auto& file : {locked / "new.dtm", stored})
+            cases.push_back(
+                {file, "no new file can be made in " + locked.string() + ": Permission denied"});
+    // A download without values of its own saves a new instance, as an upload saves every one.
+    for (const auto& c : cases)
+        for (const std::string command : {"upload", "download"}) {
+            SCOPED_TRACE(command + " " + c.file.string());
+            if (command == "download" && std::filesystem::exists(c.file))
+                continue;
+            const auto before = line.device().requestLog().size();
+            const auto run = line.run({"--instance", c.file.string(), command});
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_THAT(run.err,
+                        HasSubstr("fdtframe " + command + ": cannot save the instance to " +
+                                  c.file.string() + ": the file " + c.file.string() +
+                                  " cannot be written: " + c.reason));
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(line.device().requestLog().size(), before) << "nothing was sent";
+        }
+    ::chmod(locked.c_str(), 0755);
 }
 
 } // namespace

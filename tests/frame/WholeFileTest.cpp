@@ -85,10 +85,42 @@ TEST(StagedFile, TheTargetChangesOnlyAtTheCommitAndADroppedOneLeavesNothing) {
     auto staged = frame::stageWholeFile(target, "new");
     EXPECT_EQ(frame::readWholeFile(target), "old");
     // A run that looks for what killed runs left finds it held, and leaves it alone.
-    EXPECT_EQ(frame::removeStaleTemporaries(target, "new"), 0u);
+    EXPECT_EQ(frame::removeStaleTemporaries(target, frame::FileMark{"new"}), 0u);
     staged.commit();
     EXPECT_EQ(frame::readWholeFile(target), "new");
     EXPECT_EQ(testsupport::fileNames(folder), before);
+}
+
+TEST(StagedFile, AKilledWriteOfAPictureIsKnownByItsFormatsSignature) {
+    const auto folder = testsupport::makeTempDir("pictures");
+    const std::string emf = std::string("\x01\0\0\0", 4) + std::string(36, '\x7f') + " EMF";
+    const struct {
+        const char* target;
+        std::string picture;
+    } cases[] = {
+        {"shot.PNG", "\x89PNG\r\n\x1a\n and the rest"},
+        {"function256.bmp", "BM and the rest"},
+        {"function256.emf", emf + " and the rest"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const auto target = folder / c.target;
+        const auto stem = "." + std::string(c.target) + ".fdtframe-save.";
+        const auto killed = testsupport::writeFile(folder / (stem + "K1lled"), c.picture);
+        // The same name, but another kind of picture, or text.
+        const bool metafile = target.extension() == ".emf";
+        const auto other =
+            testsupport::writeFile(folder / (stem + "Other1"), metafile ? "BM" : emf + "BM");
+        const auto notes = testsupport::writeFile(folder / (stem + "N0tes1"), "my notes\n");
+        const auto mark = frame::pictureMark(target.extension().string());
+        ASSERT_TRUE(mark);
+        frame::stageFolderEntry(target, c.picture, mark).commit();
+        EXPECT_FALSE(std::filesystem::exists(killed));
+        EXPECT_TRUE(std::filesystem::exists(other));
+        EXPECT_TRUE(std::filesystem::exists(notes));
+    }
+    EXPECT_FALSE(frame::pictureMark(".gif"));
+    EXPECT_FALSE(frame::pictureMark(""));
 }
 
 } // namespace

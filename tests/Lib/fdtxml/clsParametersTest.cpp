@@ -363,11 +363,10 @@ TEST_F(clsParametersImport, BadDocumentChangesNothing) {
                   "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
                   undefined("no_such_variable") + "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
                   {"PT-101: VARIABLE no_such_variable UNDEFINED!"}},
-             // Only the host's own prefix, whole, marks a name the import may pass over.
-             Case{"an undefined name that begins like the host's",
+             Case{"an undefined name one letter short of the skipped ones",
                   "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
-                  undefined("__TSY_not_here") + "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
-                  {"PT-101: VARIABLE __TSY_not_here UNDEFINED!"}},
+                  undefined("__TSYX") + "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
+                  {"PT-101: VARIABLE __TSYX UNDEFINED!"}},
              // The frame hears why each document was not taken.
              Case{"an enumerator without entry",
                   unitEntry,
@@ -439,17 +438,33 @@ TEST_F(clsParametersImport, AVariableElementInsideAnotherRefusesTheDocument) {
                                                         "variable element"});
 }
 
-TEST_F(clsParametersImport, HostNamesAreSkipped) {
-    std::string text = document();
-    replace(text, "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
-            "<fdt:DtmVariable name=\"__TSY__not_here\" statusFlag=\"ok\"><fdt:Value "
-            "readAccess=\"1\" writeAccess=\"1\"><fdt:Variant dataType=\"float\"><fdt:NumberData "
-            "number=\"1\"/></fdt:Variant></fdt:Value></fdt:DtmVariable>"
-            "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus");
-    replace(text, "<fdt:NumberData number=\"1000\"/>", "<fdt:NumberData number=\"1500\"/>");
-    EXPECT_TRUE(import(text));
-    EXPECT_EQ(errorMessages(), std::vector<std::string>{});
-    EXPECT_EQ(value("upper_range_value"), "1500");
+TEST_F(clsParametersImport, UndefinedNamesOfTheHostAreSkippedWithoutAMessage) {
+    // "__TSY_" is enough, with one underscore: the names of items another host may have had.
+    const std::string original = document();
+    const struct {
+        const char* name;
+        const char* upper;
+    } cases[] = {{"__TSY__not_here", "1500"}, {"__TSY_X", "1600"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frameSide->log().clear();
+        std::string text = original;
+        const auto before = values();
+        replace(text, "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus",
+                "<fdt:DtmVariable name=\"" + std::string(c.name) +
+                    "\" statusFlag=\"ok\"><fdt:Value readAccess=\"1\" writeAccess=\"1\">"
+                    "<fdt:Variant dataType=\"float\"><fdt:NumberData number=\"1\"/>"
+                    "</fdt:Variant></fdt:Value></fdt:DtmVariable>"
+                    "</fdt:DtmVariables><fdt:DtmVariables name=\"Bus");
+        replace(text, "<fdt:NumberData number=\"1000\"/>",
+                "<fdt:NumberData number=\"" + std::string(c.upper) + "\"/>");
+        EXPECT_TRUE(import(text));
+        EXPECT_EQ(errorMessages(), std::vector<std::string>{});
+        // The values around the skipped one are taken, and it adds none.
+        EXPECT_EQ(value("upper_range_value"), c.upper);
+        EXPECT_THAT(changed(before, values()),
+                    ::testing::IsSubsetOf({"upper_range_value", "__TSY__DATASETSTATE"}));
+    }
 }
 
 /// The fdt:Variant element of the variable `name` in a parameter document.

@@ -1,0 +1,277 @@
+// fdtframe as its program runs, in a process of its own: what becomes of a command whose output
+// cannot be written whole (a full disk, the file size limit, a reader that went away).
+#include "frame/Commands.h"
+
+#include "frame/WholeFile.h"
+#include "platform/async/VirtualClock.h"
+#include "tests/support/FdtframeRun.h"
+#include "tests/support/TempDir.h"
+
+#include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+/// How a run in a child process ended.
+struct ChildRun {
+    /// The exit code, or -1 when the child was killed.
+    int exitCode = -1;
+    /// The signal that killed it, 0 when it exited.
+    int signal = 0;
+    std::string err;
+};
+
+/// fdtframe with `arguments`, run by runFdtFrameProcess() as its program runs it, in a child
+/// process of the test on virtual time (and a simulated device of its own): its stdout is
+/// `output`, its stderr a pipe the test reads. `prepare` runs in the child before, to give it a
+/// limit, say.
+ChildRun runInChild(const std::vector<std::string>& arguments, int output,
+                    const std::function<void()>& prepare = {}) {
+    int diagnostics[2] = {-1, -1};
+    EXPECT_EQ(::pipe(diagnostics), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(diagnostics[0]);
+        ::dup2(output, STDOUT_FILENO);
+        ::dup2(diagnostics[1], STDERR_FILENO);
+        // A child that does not end on its own fails the test instead of holding it.
+        ::alarm(120);
+        if (prepare)
+            prepare();
+        testsupport::SampleDDRegistry registry(testsupport::fdtframeRegistryKeys());
+        platform::async::VirtualClock clock;
+        std::_Exit(frame::runFdtFrameProcess(arguments, clock));
+    }
+    ::close(diagnostics[1]);
+    ChildRun run;
+    char piece[4096];
+    for (ssize_t got; (got = ::read(diagnostics[0], piece, sizeof piece)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        run.err.append(piece, static_cast<std::size_t>(got));
+    }
+    ::close(diagnostics[0]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+    return run;
+}
+
+/// One command line of the table, and what its output is.
+struct CommandLine {
+    /// The row's name in the test's name.
+    const char* name;
+    /// The arguments; "@instance" stands for a stored instance, "@copy" for a copy of it of the
+    /// run's own, "@new" for a file that does not exist yet, "@data" for data it exported,
+    /// "@document" for its parameter document.
+    std::vector<std::string> arguments;
+    /// It prints a document, a list or a value on stdout.
+    bool prints = true;
+    /// It saves an instance file, which the file size limit holds for as well.
+    bool saves = false;
+    /// The exit code of a run whose output was not whole: 3 for a question, which was not
+    /// answered, 1 for every other command.
+    int cutExitCode = frame::kExitFailed;
+};
+
+void PrintTo(const CommandLine& line, std::ostream* out) {
+    *out << ::testing::PrintToString(line.arguments);
+}
+
+/// The files the runs work on, made once for all of them.
+class FdtframeProcessTest : public ::testing::TestWithParam<CommandLine> {
+protected:
+    static void SetUpTestSuite() {
+        s_folder = testsupport::makeTempDir("process");
+        const auto made = testsupport::runFdtframe({"--quiet", "--instance", instance(), "upload"});
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        const auto exported = testsupport::runFdtframe(
+            {"--instance", instance(), "export", (s_folder / "pt.data").string()});
+        ASSERT_EQ(exported.exitCode, 0) << exported.err;
+        const auto parameters = testsupport::runFdtframe({"--instance", instance(), "parameters"});
+        ASSERT_EQ(parameters.exitCode, 0) << parameters.err;
+        testsupport::writeFile(s_folder / "parameters.xml", parameters.out);
+    }
+
+    static std::string instance() { return (s_folder / "pt.dtm").string(); }
+
+    /// The arguments of `line` with the files it names made for one run, `run`.
+    static std::vector<std::string> arguments(const CommandLine& line, const std::string& run) {
+        std::vector<std::string> arguments;
+        for (const auto& argument : line.arguments) {
+            if (argument == "@instance") {
+                arguments.push_back(instance());
+            } else if (argument == "@copy") {
+                const auto copy = s_folder / (run + ".dtm");
+                std::filesystem::copy_file(instance(), copy,
+                                           std::filesystem::copy_options::overwrite_existing);
+                arguments.push_back(copy.string());
+            } else if (argument == "@new") {
+                const auto file = s_folder / (run + ".new");
+                std::filesystem::remove(file);
+                arguments.push_back(file.string());
+            } else if (argument == "@data") {
+                arguments.push_back((s_folder / "pt.data").string());
+            } else if (argument == "@document") {
+                arguments.push_back((s_folder / "parameters.xml").string());
+            } else {
+                arguments.push_back(argument);
+            }
+        }
+        return arguments;
+    }
+
+    static std::filesystem::path s_folder;
+};
+
+std::filesystem::path FdtframeProcessTest::s_folder;
+
+TEST_P(FdtframeProcessTest, AnOutputThatDidNotReachStdoutWholeFailsTheCommandWithTheReason) {
+    const auto& line = GetParam();
+    const frame::FileHandle full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(full) << "no /dev/full";
+    const auto onFull = runInChild(arguments(line, "full"), full.get());
+    EXPECT_EQ(onFull.signal, 0) << "killed by a signal";
+    if (!line.prints) {
+        // Nothing was lost: the command did its job.
+        EXPECT_EQ(onFull.exitCode, 0) << onFull.err;
+        EXPECT_THAT(onFull.err, Not(HasSubstr("stdout")));
+        return;
+    }
+    EXPECT_EQ(onFull.exitCode, line.cutExitCode) << onFull.err;
+    EXPECT_THAT(onFull.err, HasSubstr("cannot write its output to stdout: No space left on "
+                                      "device (the output is not whole)"));
+    // The limit holds for the instance files that a command saves as well.
+    if (line.saves)
+        return;
+    // Shorter than every output.
+    constexpr rlim_t kLimit = 4;
+    const auto output = s_folder / "output";
+    const frame::FileHandle file(
+        ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    ASSERT_TRUE(file);
+    const auto limited = runInChild(arguments(line, "limited"), file.get(), [] {
+        const struct rlimit limit { kLimit, kLimit };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(limited.signal, 0) << "killed by a signal";
+    EXPECT_EQ(limited.exitCode, line.cutExitCode) << limited.err;
+    EXPECT_THAT(limited.err, HasSubstr("cannot write its output to stdout: File too large (the "
+                                       "output is not whole)"));
+    EXPECT_EQ(std::filesystem::file_size(output), kLimit);
+}
+
+constexpr int kQuestion = frame::kExitNotAnswered;
+
+// Every command of the tool as a user runs it, and the tool's own --help and --version.
+INSTANTIATE_TEST_SUITE_P(
+    EveryCommand, FdtframeProcessTest,
+    ::testing::Values(
+        CommandLine{.name = "Help", .arguments = {"--help"}},
+        CommandLine{.name = "VersionOption", .arguments = {"--version"}},
+        CommandLine{.name = "UploadHelp", .arguments = {"upload", "--help"}},
+        CommandLine{.name = "New", .arguments = {"--instance", "@new", "new"}, .saves = true},
+        CommandLine{.name = "Upload", .arguments = {"upload"}},
+        CommandLine{.name = "UploadIntoAFile",
+                    .arguments = {"--instance", "@copy", "upload"},
+                    .saves = true},
+        CommandLine{.name = "Read", .arguments = {"read"}},
+        CommandLine{.name = "Set",
+                    .arguments = {"--instance", "@copy", "set", "pv_damping=2.5"},
+                    .saves = true},
+        CommandLine{.name = "Parameters", .arguments = {"--instance", "@instance", "parameters"}},
+        CommandLine{.name = "SetParameters",
+                    .arguments = {"--instance", "@copy", "set-parameters", "@document"},
+                    .prints = false,
+                    .saves = true},
+        CommandLine{.name = "Download",
+                    .arguments = {"--instance", "@copy", "download", "pv_damping=3"},
+                    .saves = true},
+        CommandLine{.name = "Write",
+                    .arguments = {"--instance", "@copy", "write", "pv_damping=3.5"},
+                    .saves = true},
+        CommandLine{.name = "Verify",
+                    .arguments = {"--instance", "@instance", "verify"},
+                    .cutExitCode = kQuestion},
+        CommandLine{.name = "Compare",
+                    .arguments = {"--instance", "@instance", "compare", "@copy"},
+                    .cutExitCode = kQuestion},
+        CommandLine{.name = "CompareOnline",
+                    .arguments = {"--instance", "@instance", "compare-online"},
+                    .cutExitCode = kQuestion},
+        CommandLine{.name = "Export",
+                    .arguments = {"--instance", "@instance", "export", "@new"},
+                    .prints = false,
+                    .saves = true},
+        CommandLine{.name = "Import",
+                    .arguments = {"--instance", "@copy", "import", "@data"},
+                    .prints = false,
+                    .saves = true},
+        CommandLine{.name = "DocumentList", .arguments = {"document"}},
+        CommandLine{.name = "Document", .arguments = {"document", "1"}},
+        CommandLine{.name = "Functions", .arguments = {"functions"}},
+        CommandLine{.name = "Invoke", .arguments = {"invoke", "-2"}},
+        CommandLine{.name = "Connect", .arguments = {"connect"}},
+        CommandLine{.name = "Status", .arguments = {"status"}, .cutExitCode = kQuestion},
+        CommandLine{.name = "Monitor", .arguments = {"monitor", "--seconds", "2"}},
+        CommandLine{.name = "Channels", .arguments = {"channels"}},
+        CommandLine{.name = "Info", .arguments = {"info"}},
+        CommandLine{.name = "Hart", .arguments = {"hart", "0"}},
+        CommandLine{.name = "Version", .arguments = {"version"}},
+        // Its window and picture need no stdout.
+        CommandLine{.name = "OpenHelp", .arguments = {"open", "--help"}}),
+    [](const ::testing::TestParamInfo<CommandLine>& info) { return info.param.name; });
+
+TEST(FdtframeProcess, ABrokenPipeEndsTheRunQuietlyOnceTheInstanceIsSaved) {
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const auto file = (testsupport::makeTempDir("piped") / "piped.dtm").string();
+    const auto upload = runInChild({"--instance", file, "upload"}, ends[1]);
+    EXPECT_EQ(upload.signal, SIGPIPE) << upload.err;
+    EXPECT_THAT(upload.err, HasSubstr("created the instance file " + file));
+    EXPECT_THAT(upload.err, Not(HasSubstr("stdout")));
+    const auto loaded = testsupport::runFdtframe({"--instance", file, "verify"});
+    EXPECT_EQ(loaded.exitCode, 0) << loaded.err;
+
+    // A monitor without an end of its own ends when nobody reads what it shows.
+    const auto monitor = runInChild({"monitor"}, ends[1]);
+    EXPECT_EQ(monitor.signal, SIGPIPE) << monitor.err;
+    EXPECT_EQ(monitor.err, "");
+    ::close(ends[1]);
+}
+
+TEST(FdtframeProcess, TheEventsAskedForFailTheRunWhenStderrLostThem) {
+    const frame::FileHandle nowhere(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(nowhere);
+    const auto onFullStderr = [] {
+        const int full = ::open("/dev/full", O_WRONLY);
+        ::dup2(full, STDERR_FILENO);
+    };
+    // The progress and messages of a run are no output of its: only the calls it was asked for.
+    EXPECT_EQ(runInChild({"connect"}, nowhere.get(), onFullStderr).exitCode, 0);
+    EXPECT_EQ(runInChild({"--events", "connect"}, nowhere.get(), onFullStderr).exitCode, 1);
+}
+
+} // namespace
