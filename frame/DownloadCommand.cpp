@@ -41,12 +41,12 @@ const FrameCommand kDownload{
     "exit codes: 0 downloaded; 1 the download failed or a check of the DTM or the device refused\n"
     "  a value (stderr names the values the device took and, in the DTM's message, those not\n"
     "  written with the reason; with --instance FILE the edits stay in FILE, marked to be\n"
-    "  written), the data set holds a value its variable cannot take or a check of the DD\n"
-    "  refuses (the DTM's verification names it; nothing is sent), a dialog the DTM showed for\n"
-    "  an edit was cancelled (nothing is sent), or the instance could not be saved; 2 usage, or\n"
-    "  an edit the DTM refuses (an unknown or read-only parameter, a value it cannot take):\n"
-    "  nothing is sent. Without edits a FILE the user may not replace is downloaded and left as\n"
-    "  it was\n",
+    "  written), the data set holds a value its variable cannot take, one a check of the DD\n"
+    "  refuses or a change no write can send (the DTM's verification names it with the reason;\n"
+    "  nothing is sent), a dialog the DTM showed for an edit was cancelled (nothing is sent),\n"
+    "  or the instance could not be saved; 2 usage, or an edit the DTM refuses (an unknown or\n"
+    "  read-only parameter, a value it cannot take): nothing is sent. Without edits a FILE the\n"
+    "  user may not replace is downloaded and left as it was\n",
     runDownload};
 
 const FrameCommand kWrite{
@@ -65,10 +65,10 @@ const FrameCommand kWrite{
     "output: each parameter set, NAME = VALUE UNIT, as the data set holds it after the write and\n"
     "  after the instance was saved\n"
     "exit codes: 0 written; 1 the write failed or a check of the DTM or the device refused a\n"
-    "  value, the data set holds a value its variable cannot take or a check of the DD refuses,\n"
-    "  or a dialog for an edit was cancelled (as for download), or the instance could not be\n"
-    "  saved; 2 usage, or an edit the DTM refuses (an unknown or read-only parameter, a value it\n"
-    "  cannot take): nothing is sent\n",
+    "  value, the data set holds a value its variable cannot take, one a check of the DD refuses\n"
+    "  or a change no write can send, or a dialog for an edit was cancelled (as for download),\n"
+    "  or the instance could not be saved; 2 usage, or an edit the DTM refuses (an unknown or\n"
+    "  read-only parameter, a value it cannot take): nothing is sent\n",
     runWrite};
 
 /// `download` and `write` differ only in what the DTM sends.
@@ -122,24 +122,41 @@ std::string valuesWritten(const FdtFrame& frame, std::size_t from) {
     return lines;
 }
 
-/// What `document` says of each variable the DTM's verification `findings` name ("Variable :
-/// NAME - HAS INVALID VALUE") and flags as erroneous: "NAME: PROBLEM", a line each.
-std::string flaggedReasons(const ParameterDocument& document, const std::string& findings) {
+/// What mends the values the DTM's verification `findings` name ("Variable : NAME - HAS INVALID
+/// VALUE"): `set` gives a variable the frame may change another value; a read-only value, and a
+/// change the verification says cannot be written ("VARIABLE NAME: the change cannot be
+/// written: ..."), only an upload replaces, by the device's value. "`set` mends pv_damping; an
+/// upload mends alarm_selection".
+std::string mends(const ParameterDocument& document, const std::string& findings) {
     constexpr std::string_view kNamed = "Variable : ";
     constexpr std::string_view kInvalid = " - HAS INVALID VALUE";
-    std::string reasons;
+    constexpr std::string_view kChange = ": the change cannot be written: ";
+    std::vector<std::string_view> lines;
     for (std::size_t start = 0; start < findings.size();) {
         const auto end = std::min(findings.find('\n', start), findings.size());
-        const std::string_view line(findings.data() + start, end - start);
+        lines.emplace_back(findings.data() + start, end - start);
         start = end + 1;
+    }
+    std::string settable;
+    std::string uploaded;
+    for (const auto line : lines) {
         if (!line.starts_with(kNamed) || !line.ends_with(kInvalid))
             continue;
         const auto name = line.substr(kNamed.size(), line.size() - kNamed.size() - kInvalid.size());
-        if (const auto* variable = document.find(name);
-            variable && !variable->ok && !variable->problem.empty())
-            reasons += std::string(name) + ": " + variable->problem + "\n";
+        const std::string change = "VARIABLE " + std::string(name) + std::string(kChange);
+        const bool unwritable =
+            std::any_of(lines.begin(), lines.end(),
+                        [&](std::string_view other) { return other.starts_with(change); });
+        const auto* variable = document.find(name);
+        auto& group = variable && variable->writable && !unwritable ? settable : uploaded;
+        group += (group.empty() ? "" : ", ") + std::string(name);
     }
-    return reasons;
+    std::string hint;
+    if (!settable.empty())
+        hint = "`set` mends " + settable;
+    if (!uploaded.empty())
+        hint += (hint.empty() ? "" : "; ") + std::string("an upload mends ") + uploaded;
+    return hint;
 }
 
 /// "the new value of pv_damping", "the new values of pv_damping, message".
@@ -233,18 +250,20 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
     // data set, or a transfer that fails, is cancelled or interrupted, leaves them there, still
     // to be written, as the report says.
     const auto keepEdits = [&] { return edits.empty() || dtm.keepEdits(editNames(edits)); };
-    // A value its variable cannot take (stored so by a hand or another tool), or one a check of
-    // the DD refuses, would reach the device changed, or be refused there after others were
-    // written: nothing is sent then, and the file stays loadable, so that `set` can mend it.
+    // A value its variable cannot take (stored so by a hand or another tool), one a check of the
+    // DD refuses, or a change no write command can send would reach the device changed, or be
+    // refused there after others were written: nothing is sent then, and the file stays
+    // loadable, so that `set` or an upload can mend it.
     try {
         std::string findings;
         if (!verifyDataSet(dtm, *frame, findings)) {
-            findings += flaggedReasons(dtm.parameters(), findings);
-            if (!findings.empty())
+            const auto hint = mends(dtm.parameters(), findings);
+            if (!findings.empty() && findings.back() == '\n')
                 findings.pop_back();
             keepEdits();
-            dtm.report("the data set holds values their variables cannot take, and nothing was "
-                       "sent (`set` mends them)" +
+            dtm.report("the data set holds values that cannot go to the device as they are, and "
+                       "nothing was sent" +
+                       (hint.empty() ? std::string() : " (" + hint + ")") +
                        (findings.empty() ? std::string() : ":\n" + findings));
             return dtm.finish(kExitFailed);
         }

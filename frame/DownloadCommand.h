@@ -33,8 +33,9 @@ const FrameCommand& downloadCommand();
 /// messages on `err`. Once the instance is saved and released, prints each edited variable as the
 /// parameter document gives it on `out` (editedLines()).
 /// Before anything is sent the DTM verifies the data set's writable configuration: a value its
-/// variable cannot take (stored so by a hand or another tool) stops the command, and a stored
-/// instance gets `communication` only after that check.
+/// variable cannot take (stored so by a hand or another tool), one a check of the DD refuses or a
+/// change no write can send stops the command, naming what mends each, and a stored instance
+/// gets `communication` only after that check.
 /// Answers 0 when the transfer is done; 2 when an edit names no variable of the document, one the
 /// DTM does not let the frame change, or a value the variable cannot take (nothing is sent then);
 /// 1 when the DTM could not be started, the data set holds a value its variable cannot take, no

@@ -33,7 +33,9 @@ const FrameCommand kVerify{
     "  --set NAME=VALUE  a value of the data set, as for download; the DTM refuses a value its\n"
     "                    variable cannot take\n"
     "output: one line \"Variable : NAME - HAS INVALID VALUE\" per variable the DTM reports, after\n"
-    "  the reason a check of the DD gives, then \"valid\" or \"invalid\"\n"
+    "  the reason: the rule of its type the value breaks, the check of the DD that refuses it, or\n"
+    "  why a change of it the data set marks cannot be written (the DD does not use the variable\n"
+    "  with the other values, it is read-only); then \"valid\" or \"invalid\"\n"
     "exit codes: 0 valid; 1 invalid; 2 usage, or an edit of --set the DTM refuses; 3 the\n"
     "  verification could not be run (nothing on stdout)\n",
     run};

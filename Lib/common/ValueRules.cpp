@@ -6,6 +6,7 @@
 #include "platform/format/NumberFormatter.h"
 #include "platform/hart/DDBitEnumList.h"
 #include "platform/hart/DDVariable.h"
+#include "platform/hart/HartDate.h"
 #include "platform/win/Utf8.h"
 
 #include <algorithm>
@@ -193,6 +194,33 @@ std::optional<std::string> brokenValueRule(const DDVariable& variable, const Var
             return numberRule(variable, value);
         return std::nullopt;
     }
+}
+
+std::string quotedValue(const Variant& value) {
+    std::string text;
+    if (!trapErrors([&] { text = value.toString(Locale::invariant()); },
+                    [](const platform::com::ComError&) {}))
+        text = "?";
+    return "'" + platform::win::excerpt(text) + "'";
+}
+
+std::string valueRefusal(const DDVariable& variable, const Variant& value, std::string_view rule,
+                         std::string_view unit) {
+    std::string shown;
+    if (variable.TypeInfo().TypeCode() == ddvTDate && value.isNumberType()) {
+        const double number = value.toDouble(Locale::invariant());
+        if (number >= 0 && number <= 0xFFFFFF && number == std::floor(number)) {
+            const auto bytes = HartDate::bytesOf(static_cast<std::int64_t>(number));
+            shown = "'" + std::to_string(bytes.day) + "." + std::to_string(bytes.month) + "." +
+                    std::to_string(bytes.year) + "'";
+        }
+    }
+    if (shown.empty())
+        shown = quotedValue(value);
+    std::string text = "VARIABLE " + variable.Definition().Name() + ": the value " + shown;
+    if (!unit.empty())
+        text += " " + std::string(unit);
+    return text + " " + std::string(rule);
 }
 
 bool holdsValue(const DDVariable& variable) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform::hart {
 class DDVariable;
@@ -25,6 +26,17 @@ namespace lib {
 /// Types the DD has not computed and the time types are left to the variable's own check.
 std::optional<std::string> brokenValueRule(const platform::hart::DDVariable& variable,
                                            const Variant& value);
+
+/// `value` as a message quotes it: in single quotes, the start of a long text (see
+/// platform::win::excerpt()); "?" for a value that has no text.
+std::string quotedValue(const Variant& value);
+
+/// How the data set refuses `value` of `variable`, which breaks `rule` (the phrase
+/// brokenValueRule() gives): "VARIABLE name: the value 'value' rule". `unit`, the unit the value
+/// was given in, follows the value when it is not empty. A whole number of a date type is shown
+/// as the day, month and year it holds ("30.2.2024"), which need not form a date.
+std::string valueRefusal(const platform::hart::DDVariable& variable, const Variant& value,
+                         std::string_view rule, std::string_view unit = {});
 
 /// `value` as `variable` takes it at a limit of its ranges: a number beyond a limit that shows as
 /// that limit at the precision of the variable's type (7 significant digits for a 4-byte float,

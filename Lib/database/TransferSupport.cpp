@@ -1,6 +1,7 @@
 #include "Lib/database/TransferSupport.h"
 
 #include "Lib/common/PlatformNames.h"
+#include "Lib/common/ValueRules.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
 #include "platform/hart/DDMethod.h"
@@ -62,6 +63,23 @@ bool mayBeWritten(const platform::hart::DDVariable& variable,
                   const platform::hart::DDMenuItem& item) {
     return !isLocal(variable) && variable.HasHandling(platform::hart::DDHandling::Write) &&
            !item.IsReadOnly() && variable.Valid();
+}
+
+std::optional<std::string> unsendableChangeReason(const platform::hart::DDVariable& variable,
+                                                  const platform::hart::DDMenuItem* item) {
+    if (!variable.HasHandling(platform::hart::DDHandling::Write))
+        return "it is read-only";
+    if (!item)
+        return "the download does not carry it";
+    if (item->IsReadOnly())
+        return "the download leaves it read-only";
+    // The DD does not use it with the values the data set holds (a scaled range while scaling
+    // is off): a write sends it only along with a change the DD takes.
+    if (!variable.Valid())
+        return "it is not valid with the other values of the data set";
+    if (!holdsValue(variable))
+        return "no value of it is known to send";
+    return std::nullopt;
 }
 
 } // namespace lib

@@ -43,4 +43,14 @@ bool isLocal(const platform::hart::DDVariable& variable);
 bool mayBeWritten(const platform::hart::DDVariable& variable,
                   const platform::hart::DDMenuItem& item);
 
+/// Why a download or a write of the changes cannot send the change the data set marks of
+/// `variable` by itself, for a reason that needs no device, as a phrase ("it is read-only");
+/// `item` is its item of the download menu, nullptr when the menu has none. Nullopt when it
+/// may go out: whether a write command carries it is the caller's to find.
+std::optional<std::string> unsendableChangeReason(const platform::hart::DDVariable& variable,
+                                                  const platform::hart::DDMenuItem* item);
+
+/// The reason of a change that no write command of the DD carries.
+inline constexpr char kNoWriteCommandReason[] = "no write command of the DD carries it";
+
 } // namespace lib

@@ -5,26 +5,23 @@
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CLockObject.h"
 #include "Lib/common/CPlinthParams.h"
-#include "Lib/common/DDItemKinds.h"
 #include "Lib/common/FDTObjectsConst.h"
 #include "Lib/common/FileUtil.h"
 #include "Lib/common/LibraryInfo.h"
 #include "Lib/common/PlinthLibCompat.h"
 #include "Lib/common/RegUtil.h"
 #include "Lib/common/STRING_UTIL.h"
-#include "Lib/common/ValueRules.h"
 #include "Lib/common/clsFDT12SimpleChannel.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
-#include "Lib/database/TransferSupport.h"
+#include "Lib/dtm/DataSetVerification.h"
 #include "Lib/dtm/DtmFunctions.h"
 #include "Lib/fdtxml/CXMLTester.h"
 #include "Lib/fdtxml/clsDiagnosis.h"
 #include "Lib/fdtxml/clsDocumentation.h"
 #include "Lib/jobs/CAsnycDataHandler.h"
 #include "Lib/jobs/CJobStatusClass.h"
-#include "Lib/kernel/CHARTKernel.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComError.h"
 #include "platform/fdt/ChannelCollection.h"
@@ -74,45 +71,6 @@ enum VerifyMode : std::int32_t { kVerifyAll = 0, kVerifyWritable = 1, kVerifyNot
 
 const char* boolText(bool value) {
     return value ? "True" : "False";
-}
-
-/// Whether mode 1 leaves the variable out: calendar values, values the device cannot both take
-/// and give, and values that are no part of the device's configuration.
-bool skippedByNarrowVerify(const platform::hart::DDVariable& variable) {
-    const auto type = variable.TypeInfo().TypeCode();
-    return type == platform::hart::ddvTDate || type == platform::hart::ddvTTime ||
-           type == platform::hart::ddvTDateAndTime ||
-           !variable.HasHandling(platform::hart::DDHandling::Write) ||
-           !variable.HasHandling(platform::hart::DDHandling::Read) ||
-           variable.IsClass(platform::hart::DDVariableClass::Local) ||
-           variable.IsClass(platform::hart::DDVariableClass::Dynamic);
-}
-
-/// The value of `variable` as an edit would have given it: a HART text comes filled with NULs
-/// to its size, which no edit types.
-Variant typedValue(const platform::hart::DDVariable& variable) {
-    if (!variable.Value().isText())
-        return variable.Value();
-    auto text = variable.Value().toString();
-    return Variant(text.substr(0, text.find_last_not_of('\0') + 1));
-}
-
-/// Whether `variable` of the data set holds the value the device gave the instance, as far as
-/// `device` (the instance's copy of the device's values) tells: the same value, or none to tell
-/// by. A value that differs from the device's was written by someone else: a hand or a tool.
-bool asTheDeviceGaveIt(const platform::hart::DDVariable& variable,
-                       platform::hart::IDDWorkerDB* device) {
-    if (!device)
-        return true;
-    const auto held = device->ReadObject(variable.Definition());
-    if (!held || held->ObjectDefinition().Kind() != DDObjectKind::Variable ||
-        !held->MakeVariable().Available() || !holdsValue(held->MakeVariable()))
-        return true;
-    bool same = false;
-    ignoreErrors([&] {
-        same = platform::com::variantsEqual(typedValue(held->MakeVariable()), typedValue(variable));
-    });
-    return same;
 }
 
 using platform::hart::DDList;
@@ -639,100 +597,23 @@ bool DtmDocuments::verifyDataSet() {
         return true;
 
     const bool reportEach = sets().params().PrmShowInVerifyInvalidVariables();
-    std::vector<std::string> invalid;
-    // False when the walk ends here.
-    const auto report = [&](const std::string& name) {
-        if (std::find(invalid.begin(), invalid.end(), name) != invalid.end())
-            return true;
-        invalid.push_back(name);
+    // Each variable found invalid is told, after the reason where there is one to tell; false
+    // when the walk ends here.
+    const auto report = [&](const std::string& name, const std::optional<std::string>& reason) {
         if (!reportEach)
             return false;
         if (events)
             ignoreErrors([&] {
+                if (reason)
+                    events->OnErrorMessage(life().systemTag(), *reason);
                 events->OnErrorMessage(life().systemTag(),
                                        "Variable : " + name + " - HAS INVALID VALUE");
             });
         return true;
     };
-    const auto kernel = set->DDKernel();
     const auto device = sets().online();
     const auto deviceCopy = device ? device->DDWorkerDB() : nullptr;
-    // The values a download writes, for the DD's checks of what it sends.
-    std::vector<DDObjectRef> written;
-    for (const auto& item : menu->Items()) {
-        if (item.Reference().Kind() != DDObjectKind::Variable)
-            continue;
-        const auto variable = kernel->GetVariable(item.Reference());
-        if (!variable || variable->TypeInfo().TypeCode() == platform::hart::ddvTNotComputed)
-            continue;
-        // A variable that never got a value (Empty) has none to be wrong.
-        if (!variable->Available() || variable->Value().isEmpty())
-            continue;
-        // What the user changed or wrote by hand, rather than took from the device, is checked
-        // also where the writable configuration leaves it out (a read-only value, a date): a
-        // download refuses it, or sends it with the command it shares with a change.
-        const bool byUser =
-            variable->ToBeWritten() || !asTheDeviceGaveIt(*variable, deviceCopy.get());
-        if (mode == kVerifyWritable && (item.IsReadOnly() || skippedByNarrowVerify(*variable)) &&
-            (!byUser || isLocal(*variable) ||
-             variable->IsClass(platform::hart::DDVariableClass::Dynamic)))
-            continue;
-        // Each value is checked as an edit of it is (a float that is infinite or "not a
-        // number", as a device reports a value it cannot measure, is no setting any device
-        // takes). Of a variable the DD holds invalid now, only a value the user changed or wrote
-        // by hand is: the device's own value of it ("not used" while the function is off) is
-        // what the device gave and takes back.
-        if ((variable->Valid() || byUser) && brokenValueRule(*variable, typedValue(*variable))) {
-            if (!report(variable->Definition().Name()))
-                return false;
-            continue;
-        }
-        if (mayBeWritten(*variable, item))
-            written.push_back(item.Reference());
-    }
-    // Every value is reported, those the DD's checks refuse too.
-    const bool passed = passesDDChecks(*set, written, report);
-    return invalid.empty() && passed;
-}
-
-bool DtmDocuments::passesDDChecks(platform::hart::IDDComponents& set,
-                                  const std::vector<DDObjectRef>& written,
-                                  const std::function<bool(const std::string&)>& report) {
-    const auto guard = set.DDKernelExtension();
-    const auto checks = std::dynamic_pointer_cast<CHARTKernel>(set.DDKernel());
-    if (!guard || !checks)
-        return true;
-    bool passed = true;
-    // The DD checks a write command's values as the kernel does before it sends them: each
-    // request value's checks in the order of the request, the first refusal naming the value.
-    // Here the set is the data set, which never reaches the device.
-    std::vector<std::pair<std::int32_t, std::int32_t>> checked;
-    for (const auto& reference : written) {
-        std::shared_ptr<platform::hart::DDTransactionDef> command;
-        ignoreErrors([&] { command = guard->FindWriteCommand(reference); });
-        const auto* transaction = command ? command->Transaction() : nullptr;
-        if (!transaction)
-            continue;
-        const std::pair<std::int32_t, std::int32_t> key(command->Command().Number(),
-                                                        command->TransactionNumber());
-        if (std::find(checked.begin(), checked.end(), key) != checked.end())
-            continue;
-        checked.push_back(key);
-        for (const auto& item : transaction->RequestItems()) {
-            if (!isVariableItem(item) || item.Info() || !item.Reference())
-                continue;
-            const auto variable = guard->GetVariable(*item.Reference());
-            if (!variable || variable->PreWriteActions().Count() == 0)
-                continue;
-            if (!checks->ExecuteEditActions(variable->PreWriteActions(), variable->Entry()))
-                continue;
-            passed = false;
-            if (!report(variable->Definition().Name()))
-                return false;
-            break;
-        }
-    }
-    return passed;
+    return DataSetVerification(*set, deviceCopy.get()).run(*menu, mode == kVerifyWritable, report);
 }
 
 std::string DtmDocuments::GetDocumentation(const std::string& functionCall) {

@@ -76,12 +76,6 @@ public:
     void release() noexcept { m_ChannelCollection.reset(); }
 
 private:
-    /// Runs the DD's checks of the write commands that send `written` (variables of the data
-    /// set), as the kernel runs them before a command goes out; `report` is told of each value
-    /// a check refuses and answers whether to go on. True when every check passed.
-    bool passesDDChecks(platform::hart::IDDComponents& set,
-                        const std::vector<platform::hart::DDObjectRef>& written,
-                        const std::function<bool(const std::string&)>& report);
     DtmLifeCycle& life() const noexcept;
     DtmComponentSets& sets() const noexcept;
     DtmFunctions& functions() const noexcept;

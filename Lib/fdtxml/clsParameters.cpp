@@ -29,7 +29,6 @@
 #include "platform/hart/KernelInformation.h"
 #include "platform/registry/RegistryAccess.h"
 #include "platform/registry/RegistryKey.h"
-#include "platform/win/Utf8.h"
 #include "platform/xml/NamedNodeMap.h"
 #include "platform/xml/Node.h"
 #include "platform/xml/NodeList.h"
@@ -110,16 +109,6 @@ bool differs(const Variant& newValue, const Variant& oldValue) {
     return !equal;
 }
 
-/// A value as a message quotes it: a document may bring a value of any length, of which the
-/// message shows the start.
-std::string valueText(const Variant& value) {
-    std::string text;
-    if (!trapErrors([&] { text = value.toString(platform::com::Locale::invariant()); },
-                    [](const ComError&) {}))
-        text = "?";
-    return "'" + platform::win::excerpt(text) + "'";
-}
-
 /// What is wrong with the number attribute of a numeric value element, before the reader turns
 /// it into a value: the reader takes the leading number of a text and rounds whole numbers, so
 /// "12abc" or "1.5" would arrive as 12 or 2. Nullopt for other data types and sound numbers.
@@ -137,11 +126,11 @@ std::optional<std::string> numberTextRule(const platform::xml::Node& variant,
     const std::string text(trimWhiteSpace(raw.toString()));
     const auto number = platform::com::parseNumber(text, platform::com::Locale::invariant());
     if (!number)
-        return "the value " + valueText(raw) + " is no number";
+        return "the value " + quotedValue(raw) + " is no number";
     if (!std::isfinite(*number))
-        return "the value " + valueText(raw) + " is no finite number";
+        return "the value " + quotedValue(raw) + " is no finite number";
     if (whole && *number != std::floor(*number))
-        return "the value " + valueText(raw) + " is no whole number";
+        return "the value " + quotedValue(raw) + " is no whole number";
     return std::nullopt;
 }
 
@@ -559,7 +548,7 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
     // the instance unable to connect.
     if (const auto polling = kernel->GetVariable(variableRef("polling_address")))
         if (const auto broken = brokenValueRule(*polling, address)) {
-            import.refused = "the slave address " + valueText(address) + " " + *broken;
+            import.refused = "the slave address " + quotedValue(address) + " " + *broken;
             return;
         }
     import.pollingAddress = address.toInt32();
@@ -577,7 +566,7 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
     if (!tagVariable)
         throw ComError(E_FAIL, kSource, "the DD has no variable '" + import.tagVariable + "'");
     if (const auto broken = brokenValueRule(*tagVariable, tag)) {
-        import.refused = "the tag " + valueText(tag) + " " + *broken;
+        import.refused = "the tag " + quotedValue(tag) + " " + *broken;
         return;
     }
     import.tagBefore = tagVariable->Value();
@@ -657,7 +646,7 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
             const auto count = countGiven ? TimeValueOfCount(value.toDouble())
                                           : TimeValueOfGiven(variable.TypeInfo(), value);
             if (!count) {
-                import.refused = "VARIABLE " + name + ": the value " + valueText(value) +
+                import.refused = "VARIABLE " + name + ": the value " + quotedValue(value) +
                                  " is no time this variable holds";
                 return;
             }
@@ -687,9 +676,9 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         // Checked here rather than after the write: a value the variable would refuse, or one
         // it would keep changed, refuses the whole document before the data set is touched.
         if (const auto broken = brokenValueRule(variable, value)) {
-            import.refused = "VARIABLE " + name + ": the value " + valueText(given) +
-                             (documentUnit ? " " + TranslateText(documentUnit->Name()) : "") + " " +
-                             *broken;
+            import.refused =
+                valueRefusal(variable, given, *broken,
+                             documentUnit ? TranslateText(documentUnit->Name()) : std::string());
             return;
         }
         import.changes.push_back({variable.Definition(), std::move(value),

@@ -4,7 +4,6 @@
 
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/DDItemKinds.h"
-#include "Lib/common/ValueRules.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
@@ -279,19 +278,7 @@ std::string CAsnycDataHandler::unsentChanges(const CJobStatusClass& job) {
                     item = &candidate;
                     break;
                 }
-        std::string reason;
-        if (!variable->HasHandling(platform::hart::DDHandling::Write))
-            reason = "it is read-only";
-        else if (!item)
-            reason = "the download does not carry it";
-        else if (item->IsReadOnly())
-            reason = "the download leaves it read-only";
-        else if (!variable->Valid())
-            reason = "it is not valid with the other values of the data set";
-        else if (!holdsValue(*variable))
-            reason = "no value of it is known to send";
-        else
-            reason = "no write command of the DD carries it";
+        const auto reason = unsendableChangeReason(*variable, item).value_or(kNoWriteCommandReason);
         lines += (lines.empty() ? "" : kCrLf) + valueText(*variable) + ": not written: " + reason;
     }
     return lines;

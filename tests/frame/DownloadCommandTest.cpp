@@ -295,6 +295,20 @@ protected:
         handEdit(text.substr(value, text.find('\n', value) - value), line + data);
     }
 
+    /// Marks the offline variable `name` to be written by hand.
+    void handMark(const std::string& name) {
+        const auto text = frame::readWholeFile(file);
+        const auto at = text.find("= BSTR \"TSY\u2020" + name + "\u2020Attrs\u2020\"\n");
+        ASSERT_NE(at, std::string::npos) << name;
+        const auto marks = text.find("TBWr\u20200", at);
+        ASSERT_NE(marks, std::string::npos) << name;
+        const auto start = text.rfind('\n', marks) + 1;
+        const auto stored = text.substr(start, text.find('\n', marks) - start);
+        auto edited = stored;
+        edited.replace(marks - start, std::string("TBWr\u20200").size(), "TBWr\u20201");
+        handEdit(stored, edited);
+    }
+
     /// The write commands of the sample DD.
     static constexpr int kWrites[] = {6, 17, 18, 19, 34, 35, 44};
     /// Where the registry names the library of the control library's message object.
@@ -456,7 +470,7 @@ TEST_F(InstanceWriteTest, AStoredValueItsVariableCannotTakeIsRefusedBeforeAnythi
         // 30 March 2024, then 30 February, as HART keeps a date: day, month, year since 1900.
         {"date", "date=2024-03-30", "I4 " + std::to_string((30 << 16) | (3 << 8) | 124),
          "I4 " + std::to_string((30 << 16) | (2 << 8) | 124),
-         "Variable : date" + invalid + "\ndate: the date bytes 30.2.2024 form no calendar date"},
+         "VARIABLE date: the value '30.2.2024' is no calendar date\nVariable : date" + invalid},
     };
     for (const auto& c : cases)
         for (const char* command : {"download", "write"}) {
@@ -519,42 +533,130 @@ TEST_F(InstanceWriteTest, TheDevicesOwnValueOfAVariableTheDdHoldsInvalidRefusesN
     }
 }
 
-TEST_F(InstanceWriteTest, ADataSetACheckWouldRefuseInPartIsRefusedBeforeAnyRequest) {
+/// The scaled range set while scaling was on stays the user's change when scaling is turned off:
+/// the DD no longer uses it, and it goes out with the write command of scaling itself.
+TEST_F(InstanceWriteTest, AValueTheDdNoLongerUsesGoesOutWithTheChangeThatCarriesIt) {
+    ASSERT_EQ(run({"upload"}).exitCode, 0);
+    ASSERT_EQ(run({"set", "scaling_mode=Linear", "scaled_upper=50"}).exitCode, 0);
+    ASSERT_EQ(run({"set", "scaling_mode=Off"}).exitCode, 0);
+    const auto verified = run({"verify"});
+    EXPECT_EQ(verified.exitCode, 0) << verified.out;
+    const auto written = run({"write"});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(line.device().state().scalingMode, 0);
+    EXPECT_EQ(line.device().state().scaledUpper, 50.0f);
+}
+
+/// A data set that a download or a write would refuse, in part or after others were written,
+/// for a reason that needs no device: `verify`, `download` and `write` refuse it alike, the two
+/// before the first request, each naming the variable and the same reason, and the refusal says
+/// what mends it.
+TEST_F(InstanceWriteTest,
+       ADataSetRefusedForAReasonThatNeedsNoDeviceIsRefusedAlikeBeforeAnyRequest) {
     const char* const rangeOrder = "Lower range value must be below upper range value";
+    const std::string notUsed = "the change cannot be written: it is not valid with the other "
+                                "values of the data set";
     // 30 February 2024, as HART keeps a date: day, month, year since 1900.
     const auto noDate = "I4 " + std::to_string((30 << 16) | (2 << 8) | 124);
     const struct {
         const char* name;
         std::vector<std::vector<std::string>> sets;
         std::pair<std::string, std::string> handEdit; // variable and stored value, or none
+        bool markedByHand;                            // the hand edit marks it to be written
+        std::vector<std::string> edits;               // of the command itself
         const char* variable;                         // named as refused
-        std::string reason;                           // shown on stderr
-        bool reasonFromDD;                            // a DD's check, which verify shows too
+        std::string reason;                           // shown by all three
+        const char* mends;                            // the hint of download and write
     } cases[] = {
         {"range order after a unit change",
          {{"set", "pressure_unit=bar", "upper_range_value=-1"}},
          {},
+         false,
+         {},
          "upper_range_value",
          rangeOrder,
-         true},
+         "`set` mends upper_range_value"},
         {"range order alone",
          {{"set", "upper_range_value=200"}, {"set", "lower_range_value=250"}},
          {},
+         false,
+         {},
          "upper_range_value",
          rangeOrder,
-         true},
-        {"a read-only value out of its list",
+         "`set` mends upper_range_value"},
+        {"a character packed ASCII lacks",
          {},
-         {"alarm_selection", "I4 7"},
-         "alarm_selection",
-         "",
-         false},
+         {"descriptor", "BSTR \"LINE~3 PRESSURE \""},
+         false,
+         {},
+         "descriptor",
+         "VARIABLE descriptor: the value 'LINE~3 PRESSURE ' holds '~', which HART packed ASCII "
+         "cannot carry",
+         "`set` mends descriptor"},
+        {"a damping out of its range",
+         {},
+         {"pv_damping", "R4 99"},
+         false,
+         {},
+         "pv_damping",
+         "VARIABLE pv_damping: the value '99' is outside the range 0 to 32 s",
+         "`set` mends pv_damping"},
         {"a date no calendar has, with a new tag",
          {{"set", "tag=PT-102"}},
          {"date", noDate},
+         false,
+         {},
          "date",
-         "no calendar date",
-         false},
+         "VARIABLE date: the value '30.2.2024' is no calendar date",
+         "`set` mends date"},
+        {"a read-only value out of its list",
+         {},
+         {"alarm_selection", "I4 7"},
+         false,
+         {},
+         "alarm_selection",
+         "VARIABLE alarm_selection: the value '7' is no entry of its enumeration",
+         "an upload mends alarm_selection"},
+        {"write protection out of its list",
+         {},
+         {"write_protect", "I4 7"},
+         false,
+         {},
+         "write_protect",
+         "VARIABLE write_protect: the value '7' is no entry of its enumeration",
+         "an upload mends write_protect"},
+        {"a transfer function out of its list",
+         {},
+         {"transfer_function", "I4 9"},
+         false,
+         {},
+         "transfer_function",
+         "VARIABLE transfer_function: the value '9' is no entry of its enumeration",
+         "an upload mends transfer_function"},
+        {"a read-only value of its list, marked to be written",
+         {},
+         {"alarm_selection", "I4 1"},
+         true,
+         {},
+         "alarm_selection",
+         "VARIABLE alarm_selection: the change cannot be written: it is read-only",
+         "an upload mends alarm_selection"},
+        {"the scaled range set while scaling is off",
+         {{"set", "scaled_upper=33"}},
+         {},
+         false,
+         {},
+         "scaled_upper",
+         "VARIABLE scaled_upper: " + notUsed,
+         "an upload mends scaled_upper"},
+        {"the scaled range given with a damping, scaling off",
+         {},
+         {},
+         false,
+         {"scaled_upper=50", "pv_damping=3"},
+         "scaled_upper",
+         "VARIABLE scaled_upper: " + notUsed,
+         "an upload mends scaled_upper"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -565,24 +667,31 @@ TEST_F(InstanceWriteTest, ADataSetACheckWouldRefuseInPartIsRefusedBeforeAnyReque
             ASSERT_EQ(run(set).exitCode, 0);
         if (!c.handEdit.first.empty())
             handEditValue(c.handEdit.first, c.handEdit.second);
-        const auto verified = run({"verify"});
+        if (c.markedByHand)
+            handMark(c.handEdit.first);
+        const auto named = "Variable : " + std::string(c.variable) + " - HAS INVALID VALUE";
+        std::vector<std::string> verify{"verify"};
+        for (const auto& edit : c.edits)
+            verify.insert(verify.end(), {"--set", edit});
+        const auto verified = run(verify);
         EXPECT_EQ(verified.exitCode, 1) << verified.err;
-        EXPECT_THAT(verified.out,
-                    HasSubstr("Variable : " + std::string(c.variable) + " - HAS INVALID VALUE"));
-        if (c.reasonFromDD) {
-            EXPECT_THAT(verified.out, HasSubstr(c.reason));
-        }
+        EXPECT_THAT(verified.out, HasSubstr(c.reason + "\n" + named + "\n"));
         for (const char* command : {"download", "write"}) {
             SCOPED_TRACE(command);
             line.device().clearLog();
-            const auto refused = run({command});
+            std::vector<std::string> arguments{command};
+            arguments.insert(arguments.end(), c.edits.begin(), c.edits.end());
+            const auto refused = run(arguments);
             EXPECT_EQ(refused.exitCode, 1);
-            EXPECT_THAT(refused.err, HasSubstr(c.variable));
-            EXPECT_THAT(refused.err, HasSubstr(c.reason));
+            EXPECT_THAT(refused.err, HasSubstr(c.reason + "\n" + named));
+            EXPECT_THAT(refused.err, HasSubstr(std::string("nothing was sent (") + c.mends + ")"));
             EXPECT_TRUE(line.device().requestLog().empty()) << refused.err;
         }
-        EXPECT_EQ(line.device().state().pressureUnit, 12);
-        EXPECT_EQ(line.device().state().tag, "PT-101");
+        const devices::sim::DeviceState factory;
+        EXPECT_EQ(line.device().state().pressureUnit, factory.pressureUnit);
+        EXPECT_EQ(line.device().state().tag, factory.tag);
+        EXPECT_EQ(line.device().state().damping, factory.damping);
+        EXPECT_EQ(line.device().state().scaledUpper, factory.scaledUpper);
     }
 }
 
@@ -619,23 +728,17 @@ TEST_F(InstanceWriteTest, AReadOnlyValueMarkedByHandIsNamedAndNeverSent) {
     ASSERT_EQ(run({"upload"}).exitCode, 0);
     // The alarm selection (a jumper of the device, read-only) set to "Low" in the file, marked
     // to be written, its checksum made anew.
-    const auto text = frame::readWholeFile(file);
-    const auto name = text.find("= BSTR \"TSY\u2020alarm_selection\"\n");
-    ASSERT_NE(name, std::string::npos);
-    const auto key = text.rfind("\"FDTDATA_NAME", name);
-    const int number = std::stoi(text.substr(key + 13));
-    const auto data = [&](int next) {
-        return "\"FDTDATA_DATA" + std::to_string(number + next) + "\" = ";
-    };
-    handEdit(data(0) + "I4 0\n", data(0) + "I4 1\n");
-    handEdit(data(1) + "BSTR \"\\0Avai\u20201\\0TBWr\u20200",
-             data(1) + "BSTR \"\\0Avai\u20201\\0TBWr\u20201");
+    handEditValue("alarm_selection", "I4 1");
+    handMark("alarm_selection");
     ASSERT_EQ(stored("alarm_selection"), std::make_pair(std::string("I4 1"), true));
     for (const char* command : {"write", "download"}) {
         SCOPED_TRACE(command);
+        line.device().clearLog();
         const auto result = run({command});
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_THAT(result.err, HasSubstr("(alarm_selection) = Low: not written: it is read-only"));
+        EXPECT_THAT(result.err, HasSubstr("VARIABLE alarm_selection: the change cannot be "
+                                          "written: it is read-only"));
+        EXPECT_TRUE(line.device().requestLog().empty()) << result.err;
         EXPECT_EQ(line.device().state().alarmSelection, 0);
         EXPECT_EQ(stored("alarm_selection"), std::make_pair(std::string("I4 1"), true));
     }

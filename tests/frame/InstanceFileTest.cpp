@@ -923,12 +923,18 @@ TEST_F(InstanceFileTest, EveryStoredValueIsCheckedAsItsVariablesTypeDemands) {
         const char* edit;
         std::string variable;
         std::string stored;
-        /// An edit that gives the variable a value it takes.
-        std::string mend;
+        /// Edits that give the variable a value it takes.
+        std::vector<std::string> mend;
     } invalid[] = {
-        {"a character packed ASCII lacks", "descriptor", "BSTR \"LINE~3 PRESSURE \"",
-         "descriptor=LINE 3"},
-        {"an enumeration value outside its list", "scaled_unit", "I4 999", "scaled_unit=%"},
+        {"a character packed ASCII lacks",
+         "descriptor",
+         "BSTR \"LINE~3 PRESSURE \"",
+         {"descriptor=LINE 3"}},
+        // The scaled unit is the user's to give only while scaling is on.
+        {"an enumeration value outside its list",
+         "scaled_unit",
+         "I4 999",
+         {"scaling_mode=Linear", "scaled_unit=%"}},
     };
     for (const auto& c : invalid) {
         SCOPED_TRACE(c.edit);
@@ -944,11 +950,14 @@ TEST_F(InstanceFileTest, EveryStoredValueIsCheckedAsItsVariablesTypeDemands) {
         line.device().clearLog();
         const auto download = run(stored, {"download"});
         EXPECT_EQ(download.exitCode, 1);
-        EXPECT_THAT(download.err, HasSubstr("cannot take, and nothing was sent"));
+        EXPECT_THAT(download.err,
+                    HasSubstr("cannot go to the device as they are, and nothing was sent"));
         EXPECT_THAT(download.err, HasSubstr(named));
         EXPECT_TRUE(line.device().requestLog().empty()) << "no request before the refusal";
         EXPECT_EQ(frame::readWholeFile(stored), content);
-        const auto mended = run(stored, {"set", c.mend});
+        std::vector<std::string> mend{"set"};
+        mend.insert(mend.end(), c.mend.begin(), c.mend.end());
+        const auto mended = run(stored, mend);
         ASSERT_EQ(mended.exitCode, 0) << mended.err;
         const auto downloaded = run(stored, {"download"});
         EXPECT_EQ(downloaded.exitCode, 0) << downloaded.err;

@@ -2,6 +2,7 @@
 // topology, and the verification of a data set in its three modes.
 #include "tests/Lib/dtm/BusinessObjectFixture.h"
 
+#include "Lib/common/interfaces/IDataBaseExtension.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/fdtxml/clsDiagnosis.h"
 #include "platform/fdt/IDtmDiagnosis.h"
@@ -13,6 +14,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace dtmtest {
 namespace {
@@ -159,8 +162,13 @@ protected:
 TEST_F(VerifyTest, ModeZeroReportsEveryInvalidValue) {
     EXPECT_FALSE(verify("\"ShowInvalidVariables\"=dword:00000001\r\n"));
     EXPECT_THAT(errorMessages(),
-                testing::ElementsAre(invalid("pv_damping"), invalid("transfer_function"),
-                                     invalid("display_contrast")));
+                testing::ElementsAre(
+                    "VARIABLE pv_damping: the value '50' is outside the range 0 to 32 s",
+                    invalid("pv_damping"),
+                    "VARIABLE transfer_function: the value '7' is no entry of its enumeration",
+                    invalid("transfer_function"),
+                    "VARIABLE display_contrast: the value '9' is outside the range -5 to 5",
+                    invalid("display_contrast")));
     EXPECT_EQ(frame->log().callsOf("OnErrorMessage").front().arguments.at(0), kTag);
     EXPECT_THAT(fdtCalls(), testing::Contains("IDtmDiagnosis_Verify\r\nresult: False"));
 }
@@ -169,7 +177,11 @@ TEST_F(VerifyTest, ModeOneLeavesOutWhatIsNoWritableConfiguration) {
     EXPECT_FALSE(
         verify("\"VerifyMode\"=dword:00000001\r\n\"ShowInvalidVariables\"=dword:00000001\r\n"));
     EXPECT_THAT(errorMessages(),
-                testing::ElementsAre(invalid("pv_damping"), invalid("display_contrast")));
+                testing::ElementsAre(
+                    "VARIABLE pv_damping: the value '50' is outside the range 0 to 32 s",
+                    invalid("pv_damping"),
+                    "VARIABLE display_contrast: the value '9' is outside the range -5 to 5",
+                    invalid("display_contrast")));
 }
 
 TEST_F(VerifyTest, WithoutMessagesTheFirstInvalidValueEndsTheWalk) {
@@ -194,8 +206,13 @@ TEST_F(VerifyTest, EveryValueIsCheckedAsAnEditOfItIs) {
     write(kTag, "scaled_unit", Variant(std::int32_t{999}));
     frame->log().clear();
     EXPECT_FALSE(diagnosis(kTag).Verify());
-    EXPECT_THAT(errorMessages(),
-                testing::ElementsAre(invalid("descriptor"), invalid("scaled_unit")));
+    const std::string packedAscii =
+        "VARIABLE descriptor: the value 'LINE~3' holds '~', which HART packed ASCII cannot carry";
+    EXPECT_THAT(
+        errorMessages(),
+        testing::ElementsAre(packedAscii, invalid("descriptor"),
+                             "VARIABLE scaled_unit: the value '999' is no entry of its enumeration",
+                             invalid("scaled_unit")));
 
     business(frame->dtm(kTag))
         ->OfflineComponentsObject()
@@ -203,7 +220,7 @@ TEST_F(VerifyTest, EveryValueIsCheckedAsAnEditOfItIs) {
         ->SetVariableToBeWritten(DDObjectRef("scaled_unit", DDObjectKind::Variable), false);
     frame->log().clear();
     EXPECT_FALSE(diagnosis(kTag).Verify());
-    EXPECT_THAT(errorMessages(), testing::ElementsAre(invalid("descriptor")));
+    EXPECT_THAT(errorMessages(), testing::ElementsAre(packedAscii, invalid("descriptor")));
 }
 
 /// The DD's checks of a write that need no device are made on the data set: the range order of
@@ -224,6 +241,77 @@ TEST_F(VerifyTest, TheDdsChecksOfAWriteAreMadeOnTheDataSet) {
                                          invalid("upper_range_value")));
         frame->releaseInstance(kTag);
     }
+}
+
+/// Each variable of a data set as the user sees it: its value, whether it is current and whether
+/// it is marked to be written.
+std::map<std::string, std::string> variableStates(platform::hart::IDDWorkerDB& db) {
+    std::map<std::string, std::string> states;
+    for (auto index = db.FindNextObject(1, DDObjectKind::Variable); index != -1;
+         index = db.FindNextObject(index + 1, DDObjectKind::Variable)) {
+        const auto entry = db.Object(index);
+        const auto& variable = entry.MakeVariable();
+        std::string value = "?";
+        platform::com::ignoreErrors([&] { value = variable.Value().toString(); });
+        states[variable.Definition().Name()] = std::to_string(variable.Value().vt()) + " " + value +
+                                               (variable.Available() ? " available" : "") +
+                                               (variable.ToBeWritten() ? " marked" : "");
+    }
+    return states;
+}
+
+/// A verification only looks: the write commands it searches for the DD's checks set index
+/// variables of the data set on their way, and nothing of that stays, nor marks the data set
+/// changed.
+TEST_F(DiagnosisTest, VerifyLeavesTheDataSetAsItWas) {
+    for (const char* mode : {"0", "1", "2"}) {
+        SCOPED_TRACE(mode);
+        const platform::registry::ScopedRegistry settings(
+            withSettings(std::string("\"VerifyMode\"=dword:0000000") + mode +
+                         "\r\n\"ShowInvalidVariables\"=dword:00000001\r\n"));
+        frame->createInstance(kTag);
+        const auto object = business(frame->dtm(kTag));
+        object->WriteUserInformation();
+        const auto db = object->OfflineComponentsObject()->DDWorkerDB();
+        const auto changed = std::dynamic_pointer_cast<lib::IDataBaseExtension>(db);
+        ASSERT_TRUE(changed);
+        changed->SetIsDirty(false);
+        const auto before = variableStates(*db);
+        EXPECT_TRUE(diagnosis(kTag).Verify());
+        std::vector<std::string> differing;
+        for (const auto& [name, state] : variableStates(*db))
+            if (before.at(name) != state)
+                differing.push_back(name + ": " + before.at(name) + " -> " + state);
+        EXPECT_THAT(differing, testing::IsEmpty());
+        EXPECT_FALSE(changed->IsDirty());
+        frame->releaseInstance(kTag);
+    }
+}
+
+/// A change the data set marks that no write can send is refused: the scaled range, which the DD
+/// holds invalid while scaling is off, goes out only with a change whose write command carries
+/// it, such as scaling turned off after the range was set.
+TEST_F(VerifyTest, AChangeNoWriteCanSendIsRefusedUnlessAnotherChangeCarriesIt) {
+    const platform::registry::ScopedRegistry settings(withSettings(
+        "\"VerifyMode\"=dword:00000001\r\n\"ShowInvalidVariables\"=dword:00000001\r\n"));
+    frame->createInstance(kTag);
+    const auto db = business(frame->dtm(kTag))->OfflineComponentsObject()->DDWorkerDB();
+    const auto mark = [&](const char* name) {
+        db->SetVariableToBeWritten(DDObjectRef(name, DDObjectKind::Variable), true);
+    };
+    write(kTag, "scaled_upper", Variant(50.0f));
+    mark("scaled_upper");
+    frame->log().clear();
+    EXPECT_FALSE(diagnosis(kTag).Verify());
+    EXPECT_THAT(errorMessages(),
+                testing::ElementsAre("VARIABLE scaled_upper: the change cannot be written: it is "
+                                     "not valid with the other values of the data set",
+                                     invalid("scaled_upper")));
+
+    mark("scaling_mode");
+    frame->log().clear();
+    EXPECT_TRUE(diagnosis(kTag).Verify());
+    EXPECT_TRUE(errorMessages().empty());
 }
 
 TEST_F(DiagnosisTest, ANewDataSetVerifiesAndUnavailableValuesAreNeverInvalid) {
