@@ -3,13 +3,10 @@
 #include "frame/Commands.h"
 #include "frame/DtmSettings.h"
 #include "frame/FdtFrame.h"
-#include "frame/FdtXml.h"
 #include "frame/HartChannel.h"
 #include "frame/VerifyCommand.h"
 
 #include "platform/com/ComError.h"
-
-#include <pugixml.hpp>
 
 #include <algorithm>
 #include <string_view>
@@ -40,8 +37,9 @@ const FrameCommand kDownload{
     "  and after the instance was saved\n"
     "exit codes: 0 downloaded; 1 the download failed or a check of the DTM or the device refused\n"
     "  a value (stderr names the values the device took and, in the DTM's message, those not\n"
-    "  written with the reason; with --instance FILE the edits stay in FILE, marked to be\n"
-    "  written), the data set holds a value its variable cannot take or a check of the DD\n"
+    "  written with the reason, or that the device may have taken a write it left unanswered;\n"
+    "  with --instance FILE the edits stay in FILE, marked to be written, but for those the\n"
+    "  device took), the data set holds a value its variable cannot take or a check of the DD\n"
     "  refuses (the DTM's verification names it; nothing is sent), a dialog the DTM showed for\n"
     "  an edit was cancelled (nothing is sent), or the instance could not be saved; 2 usage, or\n"
     "  an edit the DTM refuses (an unknown or read-only parameter, a value it cannot take):\n"
@@ -89,37 +87,6 @@ int runDownload(CommandContext& context) {
 
 int runWrite(CommandContext& context) {
     return runChange(kWrite, DtmInstance::Transfer::WriteChanges, context);
-}
-
-/// "LABEL = VALUE UNIT" of each value the DTM told the frame it wrote to the device (its audit
-/// trail events) among the calls from `from` on.
-std::string valuesWritten(const FdtFrame& frame, std::size_t from) {
-    std::string lines;
-    const auto& calls = frame.log().calls();
-    for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(from); call != calls.end();
-         ++call) {
-        if (call->member != "OnAuditTrailEvent" || call->arguments.size() != 2)
-            continue;
-        pugi::xml_document document;
-        if (!document.load_string(call->arguments[1].c_str()))
-            continue;
-        for (const auto& found :
-             document.select_nodes("//*[local-name()='AuditTrailVariableEvent']")) {
-            const auto event = found.node();
-            if (std::string_view(event.attribute("fdt:descriptor").as_string()) != "Device")
-                continue;
-            const auto to = event.select_node("*[local-name()='ChangedTo']/*").node();
-            // The display is padded to the DD's width.
-            const auto display = withoutBlanksAtEnds(to.attribute("fdt:display").as_string());
-            std::string line =
-                std::string("  ") + event.attribute("fdt:name").as_string() + " = " + display;
-            const auto unit = to.select_node(".//*[local-name()='Variable']/*").node();
-            if (const std::string name = unit.attribute("name").as_string(); !name.empty())
-                line += " " + name;
-            lines += line + "\n";
-        }
-    }
-    return lines;
 }
 
 /// What `document` says of each variable the DTM's verification `findings` name ("Variable :
@@ -269,13 +236,14 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
     if (!keepEdits())
         return dtm.finish(kExitFailed);
 
-    const auto transferStart = frame->log().calls().size();
     if (!dtm.transfer(kind)) {
-        const auto written = valuesWritten(*frame, transferStart);
+        const auto written = dtm.valuesTaken();
+        // A request the device left unanswered may have reached it: the DTM names it, and
+        // only what the device acknowledged is known here.
         if (written.empty())
-            dtm.report("no value reached the device");
+            dtm.report("no value is known to have reached the device");
         else
-            dtm.report("only these values reached the device (the device took them):\n" +
+            dtm.report("these values reached the device (the device took them):\n" +
                        written.substr(0, written.size() - 1));
         return dtm.finish(kExitFailed);
     }

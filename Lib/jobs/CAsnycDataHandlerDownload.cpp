@@ -3,6 +3,7 @@
 // back into the data set.
 #include "Lib/jobs/CAsnycDataHandler.h"
 
+#include "Lib/comm/CCommunicationObject.h"
 #include "Lib/comm/CDDCommWrapper.h"
 #include "Lib/comm/IFDTCommWrapper.h"
 #include "Lib/common/API32Helpers.h"
@@ -336,8 +337,9 @@ bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
                 writeNotTaken(job, finished->MakeVariable(), kResponseBusy,
                               "the device stayed busy: " +
                                   languageText(LoadResourceText(kNoDeviceText)));
-            else if (channel->LastResult() == kChannelNoResponse)
-                writeNotTaken(job, finished->MakeVariable(), kChannelNoResponse,
+            else if (const auto outcome = channel->LastResult();
+                     outcome == kChannelNoResponse || outcome == kChannelNoDevice)
+                writeNotTaken(job, finished->MakeVariable(), outcome,
                               languageText(LoadResourceText(kNoDeviceText)));
             finished = finishedVariable(job, *db);
         }
@@ -378,8 +380,14 @@ void CAsnycDataHandler::writeNotTaken(CJobStatusClass& job, const DDVariable& va
         db->SetVariableError(variable.Definition(), code, text);
     });
     const bool continueAfterError = m_Params && m_Params->PrmContinueDownloadAfterError();
+    // A request the device did not answer may have reached it all the same: only the answer
+    // tells whether it took the value.
     if (job.JobErrorText.empty())
-        job.JobErrorText = valueText(variable) + ": not written: " + text;
+        job.JobErrorText = code == kResponseBusy
+                               ? valueText(variable) + ": not written: " + text
+                               : valueText(variable) +
+                                     ": the device gave no answer to its write: it may have "
+                                     "taken it";
     job.JobErrors = true;
     if (!continueAfterError && job.JobStatus == jsRunning)
         job.JobStatus = jsFailed;
@@ -602,8 +610,12 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
     if (job.JobErrors || job.JobStatus == jsFailed || aborted) {
         ClearWrittenMarksInDataSet(job);
         if (onlineDB) {
+            // What the device took during the job is what it holds; the rest is read again.
+            const auto known = valuesTheDeviceHolds(job);
             onlineDB->SetVariableToBeWritten(std::nullopt, false);
             onlineDB->SetVariableAvailable(std::nullopt, false);
+            for (const auto& reference : known)
+                onlineDB->SetVariableAvailable(reference, true);
         }
     }
     closeTransfer(job, aborted);
@@ -642,7 +654,7 @@ void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
             // The device may have changed it when it took a written value: the data set takes
             // what the device holds now, as an upload would. One not read keeps its own.
             if (variable.Available() && variable.ErrorCode() == 0 && !variable.ToBeWritten()) {
-                offlineDB->WriteObject(cached);
+                offlineDB->WriteObject(dataSetCopy(cached));
                 offlineDB->SetVariableToBeWritten(item.Reference(), false);
             }
             if (offlineBridge)
@@ -675,6 +687,8 @@ void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
             if (offlineBridge)
                 offlineBridge->ShowObject(cached);
         } else {
+            if (wasWritten(variable) && wasSent(job, item.Reference()))
+                takeAnsweredValue(*offlineDB, item.Reference(), cached);
             if (wasWritten(variable) && !keepMark)
                 offlineDB->SetVariableAvailable(item.Reference(), true);
             if (!keepMark)
@@ -684,6 +698,43 @@ void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
                     offlineBridge->ShowObject(*shown);
         }
     }
+}
+
+WorkerDBEntry CAsnycDataHandler::dataSetCopy(const WorkerDBEntry& image) {
+    // Values of the data set never expire.
+    auto copy = image;
+    copy.MakeVariable().SetStaticAvailTime(-1);
+    copy.MakeVariable().SetDynAvailTime(-1);
+    return copy;
+}
+
+void CAsnycDataHandler::takeAnsweredValue(platform::hart::IDDWorkerDB& offlineDB,
+                                          const DDObjectRef& reference,
+                                          const WorkerDBEntry& image) {
+    const auto stored = offlineDB.ReadObject(reference);
+    if (!holdsVariable(stored) || !holdsValue(image.MakeVariable()) ||
+        CCommunicationObject::SameWhenCarried(image.MakeVariable(), stored->MakeVariable().Value(),
+                                              image.MakeVariable().Value()))
+        return;
+    offlineDB.WriteObject(dataSetCopy(image));
+}
+
+bool CAsnycDataHandler::readIntact(const DDVariable& image) {
+    return image.Available() && image.ErrorCode() == 0 && !image.ToBeWritten() && holdsValue(image);
+}
+
+std::vector<DDObjectRef> CAsnycDataHandler::valuesTheDeviceHolds(const CJobStatusClass& job) {
+    std::vector<DDObjectRef> known;
+    const auto online = onlineSet();
+    const auto db = online ? online->DDWorkerDB() : nullptr;
+    if (!db)
+        return known;
+    for (const auto& reference : job.Sent) {
+        const auto image = db->ReadObject(reference);
+        if (holdsVariable(image) && readIntact(image->MakeVariable()))
+            known.push_back(reference);
+    }
+    return known;
 }
 
 bool CAsnycDataHandler::isFollowUp(const CJobStatusClass& job, const DDObjectRef& reference) {
