@@ -335,6 +335,13 @@ private:
     void prepareDeviceImage(const OnlineParts& online);
     /// The device image takes the data set's availability times back.
     void restoreAvailabilityTimes();
+    /// The worker databases of the device image and of the data set; nullptr for one whose set
+    /// is gone.
+    struct Databases {
+        std::shared_ptr<platform::hart::IDDWorkerDB> online;
+        std::shared_ptr<platform::hart::IDDWorkerDB> offline;
+    };
+    Databases databases() const;
     /// The rules that open every transfer step: the answer of the step when they decide it (a
     /// missing set, an aborted, cancelled or failed job, an outstanding transaction, a channel
     /// without a device), none when the step goes on; it is then traced as "`what`: Prepare
@@ -403,6 +410,12 @@ private:
     /// reply error would, and what the write sent stays to be written.
     void writeNotTaken(CJobStatusClass& job, const platform::hart::DDVariable& variable,
                        std::int32_t code, const std::string& text);
+    /// Before a write of the changes: reads from the device each value in a unit that the write
+    /// commands of the changes carry besides them and that the data set `dataSet` holds only as
+    /// the DD's default, unless the device image holds it from a read within its availability
+    /// time; so that it can go with the changes, converted into their unit.
+    void readValuesInUnits(const CJobStatusClass& job, const OnlineParts& online,
+                           platform::hart::IDDWorkerDB& dataSet);
     /// The download menu as the data set `offline` knows it; nullopt when it has none.
     std::optional<platform::hart::DDObjectRef>
     dataSetDownloadMenu(platform::hart::IDDComponents& offline);
@@ -439,11 +452,14 @@ private:
     static void takeAnsweredValue(platform::hart::IDDWorkerDB& offlineDB,
                                   const platform::hart::DDObjectRef& reference,
                                   const platform::hart::WorkerDBEntry& image);
+    /// The data set takes the device's value of each of the job's FromDevice variables that a
+    /// request read, unless the data set marks a value of its own to be written.
+    void keepValuesRead(const CJobStatusClass& job);
     /// Whether the device image's `image` holds a value the device gave or took without an
     /// error.
     static bool readIntact(const platform::hart::DDVariable& image);
     /// The variables of the job whose value in the device image is the device's: written and
-    /// taken.
+    /// taken, or read for a request.
     std::vector<platform::hart::DDObjectRef> valuesTheDeviceHolds(const CJobStatusClass& job);
     /// Whether `reference` is one of the job's follow-ups.
     static bool isFollowUp(const CJobStatusClass& job,
