@@ -464,7 +464,8 @@ TEST_F(InstanceWriteTest, AValueTheDeviceSetsToTheNearestItCanIsWhatTheInstanceH
         EXPECT_EQ(recorded("pv_damping"), "R4 2.5");
         const auto held = run({"parameters"});
         ASSERT_EQ(held.exitCode, 0) << held.err;
-        const auto* damping = frame::ParameterDocument(held.out).find("pv_damping");
+        const frame::ParameterDocument document(held.out);
+        const auto* damping = document.find("pv_damping");
         ASSERT_TRUE(damping);
         EXPECT_EQ(damping->value, "2.5");
     }
