@@ -3,13 +3,10 @@
 #include "frame/Commands.h"
 #include "frame/DtmSettings.h"
 #include "frame/FdtFrame.h"
-#include "frame/FdtXml.h"
 #include "frame/HartChannel.h"
 #include "frame/VerifyCommand.h"
 
 #include "platform/com/ComError.h"
-
-#include <pugixml.hpp>
 
 #include <algorithm>
 #include <string_view>
@@ -40,8 +37,9 @@ const FrameCommand kDownload{
     "  and after the instance was saved\n"
     "exit codes: 0 downloaded; 1 the download failed or a check of the DTM or the device refused\n"
     "  a value (stderr names the values the device took and, in the DTM's message, those not\n"
-    "  written with the reason; with --instance FILE the edits stay in FILE, marked to be\n"
-    "  written), the data set holds a value its variable cannot take, one a check of the DD\n"
+    "  written with the reason, or that the device may have taken a write it left unanswered;\n"
+    "  with --instance FILE the edits stay in FILE, marked to be written, but for those the\n"
+    "  device took), the data set holds a value its variable cannot take, one a check of the DD\n"
     "  refuses or a change no write can send (the DTM's verification names it with the reason;\n"
     "  nothing is sent), a dialog the DTM showed for an edit was cancelled (nothing is sent),\n"
     "  or the instance could not be saved; 2 usage, or an edit the DTM refuses (an unknown or\n"
@@ -56,11 +54,12 @@ const FrameCommand kWrite{
     "  Sets each parameter NAME to VALUE in the DTM's data set (through its parameter\n"
     "  document) and has the DTM write the changes to the simulated device: only the values\n"
     "  the data set marks to be written go out (a download request under the DTM's invoke id\n"
-    "  for its changes), and the DTM reads from the device only what their write commands\n"
-    "  carry besides them and,\n"
-    "  once they are written, what the DD says the device changed with them (the range after a\n"
-    "  new unit). With --instance FILE, the changes made before (`set`, `import`) go out too;\n"
-    "  with no change to write, nothing is sent and the write says so.\n"
+    "  for its changes). What their write commands carry besides them goes out as the data set\n"
+    "  holds it; a value a new instance holds only as the DD's default (nobody gave it) goes\n"
+    "  out as the device holds it, read first, and the data set keeps what was read. Once the\n"
+    "  changes are written, the DTM reads what the DD says the device changed with them (the\n"
+    "  range after a new unit). With --instance FILE, the changes made before (`set`,\n"
+    "  `import`) go out too; with no change to write, nothing is sent and the write says so.\n"
     "  VALUE  as for download\n"
     "output: each parameter set, NAME = VALUE UNIT, as the data set holds it after the write and\n"
     "  after the instance was saved\n"
@@ -89,37 +88,6 @@ int runDownload(CommandContext& context) {
 
 int runWrite(CommandContext& context) {
     return runChange(kWrite, DtmInstance::Transfer::WriteChanges, context);
-}
-
-/// "LABEL = VALUE UNIT" of each value the DTM told the frame it wrote to the device (its audit
-/// trail events) among the calls from `from` on.
-std::string valuesWritten(const FdtFrame& frame, std::size_t from) {
-    std::string lines;
-    const auto& calls = frame.log().calls();
-    for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(from); call != calls.end();
-         ++call) {
-        if (call->member != "OnAuditTrailEvent" || call->arguments.size() != 2)
-            continue;
-        pugi::xml_document document;
-        if (!document.load_string(call->arguments[1].c_str()))
-            continue;
-        for (const auto& found :
-             document.select_nodes("//*[local-name()='AuditTrailVariableEvent']")) {
-            const auto event = found.node();
-            if (std::string_view(event.attribute("fdt:descriptor").as_string()) != "Device")
-                continue;
-            const auto to = event.select_node("*[local-name()='ChangedTo']/*").node();
-            // The display is padded to the DD's width.
-            const auto display = withoutBlanksAtEnds(to.attribute("fdt:display").as_string());
-            std::string line =
-                std::string("  ") + event.attribute("fdt:name").as_string() + " = " + display;
-            const auto unit = to.select_node(".//*[local-name()='Variable']/*").node();
-            if (const std::string name = unit.attribute("name").as_string(); !name.empty())
-                line += " " + name;
-            lines += line + "\n";
-        }
-    }
-    return lines;
 }
 
 /// What mends the values the DTM's verification `findings` name ("Variable : NAME - HAS INVALID
@@ -288,13 +256,14 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
     if (!keepEdits())
         return dtm.finish(kExitFailed);
 
-    const auto transferStart = frame->log().calls().size();
     if (!dtm.transfer(kind)) {
-        const auto written = valuesWritten(*frame, transferStart);
+        const auto written = dtm.valuesTaken();
+        // A request the device left unanswered may have reached it: the DTM names it, and
+        // only what the device acknowledged is known here.
         if (written.empty())
-            dtm.report("no value reached the device");
+            dtm.report("no value is known to have reached the device");
         else
-            dtm.report("only these values reached the device (the device took them):\n" +
+            dtm.report("these values reached the device (the device took them):\n" +
                        written.substr(0, written.size() - 1));
         return dtm.finish(kExitFailed);
     }

@@ -4,6 +4,7 @@
 #include "frame/ConnectFindings.h"
 #include "frame/Console.h"
 #include "frame/FdtFrame.h"
+#include "frame/FdtXml.h"
 #include "frame/FrameDocuments.h"
 #include "frame/HartChannel.h"
 #include "frame/InstanceContent.h"
@@ -21,6 +22,8 @@
 #include "platform/fdt/IDtmImportExport.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/fdt/IDtmParameter.h"
+
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <utility>
@@ -444,6 +447,7 @@ bool DtmInstance::saveRequested() {
 }
 
 bool DtmInstance::transfer(Transfer kind) {
+    m_transferStart = m_frame->log().calls().size();
     m_state.requests = SaveState::Requests::Holding;
     bool done = false;
     bool saveHeld = false;
@@ -460,6 +464,17 @@ bool DtmInstance::transfer(Transfer kind) {
         // The held save is dropped: the file keeps what it held before the transfer.
         if (m_file.empty() || m_state.unsaved() || m_use == FileUse::ReadOnly)
             return false;
+        // What the device took is the device's now: a file that kept it marked would have the
+        // next write send it again, and hold an old record of the device.
+        if (kind != Transfer::Upload && !valuesTaken().empty()) {
+            if (save() && std::exchange(m_state.saveUntold, false)) {
+                report("saved the instance in " + m_file.string() +
+                       ": the values the device took are no longer marked to be written, the "
+                       "others still are");
+                m_state.fileToldOf = true;
+            }
+            return false;
+        }
         if (!m_keptEdits.empty())
             report("the instance file " + m_file.string() + " holds " + m_keptEdits +
                    ", still marked to be written; the " + transferName(kind) +
@@ -516,6 +531,36 @@ bool DtmInstance::runTransfer(Transfer kind) {
         return false;
     }
     return true;
+}
+
+std::string DtmInstance::valuesTaken() const {
+    std::string lines;
+    const auto& calls = m_frame->log().calls();
+    for (auto call =
+             calls.begin() + static_cast<std::ptrdiff_t>(std::min(m_transferStart, calls.size()));
+         call != calls.end(); ++call) {
+        if (call->member != "OnAuditTrailEvent" || call->arguments.size() != 2)
+            continue;
+        pugi::xml_document document;
+        if (!document.load_string(call->arguments[1].c_str()))
+            continue;
+        for (const auto& found :
+             document.select_nodes("//*[local-name()='AuditTrailVariableEvent']")) {
+            const auto event = found.node();
+            if (std::string_view(event.attribute("fdt:descriptor").as_string()) != "Device")
+                continue;
+            const auto to = event.select_node("*[local-name()='ChangedTo']/*").node();
+            // The display is padded to the DD's width.
+            const auto display = withoutBlanksAtEnds(to.attribute("fdt:display").as_string());
+            std::string line =
+                std::string("  ") + event.attribute("fdt:name").as_string() + " = " + display;
+            const auto unit = to.select_node(".//*[local-name()='Variable']/*").node();
+            if (const std::string name = unit.attribute("name").as_string(); !name.empty())
+                line += " " + name;
+            lines += line + "\n";
+        }
+    }
+    return lines;
 }
 
 std::vector<std::string> DtmInstance::variables() {

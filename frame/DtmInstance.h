@@ -134,8 +134,14 @@ public:
     /// cancelled then) answer false, with the reason reported. A save the DTM asks for meanwhile
     /// is made once the transfer succeeded (false when it fails); after a failed transfer the
     /// file stays as it was before the transfer, which the report says: as the command found
-    /// it, or with the edits keepEdits() saved.
+    /// it, or with the edits keepEdits() saved. Only when the device took values before a
+    /// download or write failed (valuesTaken()) is the instance saved as the DTM holds it then,
+    /// so that the file keeps them as the device's, no longer to be written.
     bool transfer(Transfer kind);
+    /// What the DTM told the frame the device took during the latest transfer(): a line
+    /// "  LABEL = VALUE UNIT" for each value of its audit trail events of the device (a DTM
+    /// tells them with its audit trail on); empty when it told of none.
+    std::string valuesTaken() const;
     /// The variables of the open instance's data set, as its DTM saves it: every variable of its
     /// DD, also one that holds no value yet (which its parameter document leaves out), and the
     /// DTM's own items. Asks nothing of the device. Raises ComError when the DTM saves nothing.
@@ -244,6 +250,8 @@ private:
     std::string m_loadedData;
     /// What keepEdits() saved into the file; empty when it saved nothing.
     std::string m_keptEdits;
+    /// The frame's call log as it stood when the latest transfer began.
+    std::size_t m_transferStart = 0;
     /// The reason the last save failed, reported once however often the save is tried again.
     std::string m_saveFailure;
 

@@ -215,6 +215,23 @@ Variant readField(const ByteBuffer& buffer, std::int32_t offset, const DDVariabl
     }
 }
 
+/// `value` as a request carries it for `variable` and a reply brings it back; nullopt for a
+/// value or a type the codec does not carry.
+std::optional<Variant> carriedValue(const DDVariable& variable, const Variant& value) {
+    const auto code = variable.TypeInfo().TypeCode();
+    const auto end = offsetBehind(code, variable.TypeInfo().Size(), 0);
+    if (isUnsupported(code) || end <= 0 || value.isEmpty() || value.isNull())
+        return std::nullopt;
+    std::optional<Variant> carried;
+    ignoreErrors([&] {
+        ByteBuffer buffer;
+        buffer.setLength(bufferOffset(end));
+        writeField(buffer, 0, variable, value);
+        carried = readField(buffer, 0, variable);
+    });
+    return carried;
+}
+
 void takeReplyValue(DDVariable& variable, Variant value) {
     variable.SetErrorText("");
     variable.SetValue(std::move(value));
@@ -526,6 +543,18 @@ void CCommunicationObject::markShortReply(std::int32_t from) {
         if (channel && channel->LastStatus()[0] == 0)
             channel->SetLastResult(kChannelError);
     });
+}
+
+bool CCommunicationObject::SameWhenCarried(const DDVariable& variable, const Variant& a,
+                                           const Variant& b) {
+    const auto carriedA = carriedValue(variable, a);
+    const auto carriedB = carriedValue(variable, b);
+    bool same = false;
+    ignoreErrors([&] {
+        same = carriedA && carriedB ? platform::com::variantsEqual(*carriedA, *carriedB)
+                                    : !carriedA && !carriedB && platform::com::variantsEqual(a, b);
+    });
+    return same;
 }
 
 std::int16_t CCommunicationObject::LowestSetBit(std::int32_t mask) noexcept {

@@ -11,6 +11,7 @@
 #include <string>
 
 namespace platform::hart {
+class DDVariable;
 class IDDComponents;
 class IDDWorkerDB;
 } // namespace platform::hart
@@ -131,6 +132,12 @@ public:
 
     /// Index of the lowest set bit of `mask`; 0 when the mask is 0.
     static std::int16_t LowestSetBit(std::int32_t mask) noexcept;
+    /// Whether `a` and `b` are the same value of `variable` as the device tells values apart:
+    /// as a request carries them and a reply brings them back (a float in 4 bytes, a text
+    /// filled to its size, the small letters of packed ASCII as capitals). Values of a type the
+    /// codec does not carry compare as they are.
+    static bool SameWhenCarried(const platform::hart::DDVariable& variable, const Variant& a,
+                                const Variant& b);
 
 private:
     void initialize(const std::shared_ptr<platform::hart::IDDComponents>& set,

@@ -264,6 +264,9 @@ private:
     std::string nameText(const platform::hart::DDVariable& variable);
     /// "VALUE UNIT" of a variable, as a user reads it.
     std::string shownValue(const platform::hart::DDVariable& variable);
+    /// `value` of `variable` with its unit, as a user tells it from a near one: a number with
+    /// the digits of its type, anything else as shownValue() gives it.
+    std::string exactValue(const platform::hart::DDVariable& variable, const Variant& value);
     /// "LABEL (NAME) = VALUE UNIT" of a variable, as a user reads it.
     std::string valueText(const platform::hart::DDVariable& variable);
     /// The critical message about a variable whose transaction ended with an error.
@@ -332,6 +335,13 @@ private:
     void prepareDeviceImage(const OnlineParts& online);
     /// The device image takes the data set's availability times back.
     void restoreAvailabilityTimes();
+    /// The worker databases of the device image and of the data set; nullptr for one whose set
+    /// is gone.
+    struct Databases {
+        std::shared_ptr<platform::hart::IDDWorkerDB> online;
+        std::shared_ptr<platform::hart::IDDWorkerDB> offline;
+    };
+    Databases databases() const;
     /// The rules that open every transfer step: the answer of the step when they decide it (a
     /// missing set, an aborted, cancelled or failed job, an outstanding transaction, a channel
     /// without a device), none when the step goes on; it is then traced as "`what`: Prepare
@@ -395,10 +405,17 @@ private:
     /// The worker menu strictly in menu order; nullptr when nothing is left.
     std::shared_ptr<platform::hart::DDTransactionDef> nextInMenuOrder(CJobStatusClass& job,
                                                                       std::int32_t& progress);
-    /// A write that ended without the device taking the value: the job fails or is marked
-    /// as a reply error would, and what the write sent stays to be written.
+    /// A write that ended without the device telling it took the value (answered busy to the
+    /// end, `code` kResponseBusy, or not answered at all): the job fails or is marked as a
+    /// reply error would, and what the write sent stays to be written.
     void writeNotTaken(CJobStatusClass& job, const platform::hart::DDVariable& variable,
                        std::int32_t code, const std::string& text);
+    /// Before a write of the changes: reads from the device each value in a unit that the write
+    /// commands of the changes carry besides them and that the data set `dataSet` holds only as
+    /// the DD's default, unless the device image holds it from a read within its availability
+    /// time; so that it can go with the changes, converted into their unit.
+    void readValuesInUnits(const CJobStatusClass& job, const OnlineParts& online,
+                           platform::hart::IDDWorkerDB& dataSet);
     /// The download menu as the data set `offline` knows it; nullopt when it has none.
     std::optional<platform::hart::DDObjectRef>
     dataSetDownloadMenu(platform::hart::IDDComponents& offline);
@@ -427,6 +444,23 @@ private:
     /// transfer reads them after the writes.
     void addRefreshFollowUps(CJobStatusClass& job, platform::hart::DDMenu& worker,
                              const OnlineParts& online);
+    /// The device image's `image` as the data set keeps it: a value that never expires.
+    static platform::hart::WorkerDBEntry dataSetCopy(const platform::hart::WorkerDBEntry& image);
+    /// A write the device took: the data set's variable `reference` takes the value the device
+    /// answered, `image`, when the device holds another one than the data set sent (the nearest
+    /// it could set); its mark is the caller's.
+    static void takeAnsweredValue(platform::hart::IDDWorkerDB& offlineDB,
+                                  const platform::hart::DDObjectRef& reference,
+                                  const platform::hart::WorkerDBEntry& image);
+    /// The data set takes the device's value of each of the job's FromDevice variables that a
+    /// request read, unless the data set marks a value of its own to be written.
+    void keepValuesRead(const CJobStatusClass& job);
+    /// Whether the device image's `image` holds a value the device gave or took without an
+    /// error.
+    static bool readIntact(const platform::hart::DDVariable& image);
+    /// The variables of the job whose value in the device image is the device's: written and
+    /// taken, or read for a request.
+    std::vector<platform::hart::DDObjectRef> valuesTheDeviceHolds(const CJobStatusClass& job);
     /// Whether `reference` is one of the job's follow-ups.
     static bool isFollowUp(const CJobStatusClass& job,
                            const platform::hart::DDObjectRef& reference);

@@ -3,6 +3,7 @@
 // back into the data set.
 #include "Lib/jobs/CAsnycDataHandler.h"
 
+#include "Lib/comm/CCommunicationObject.h"
 #include "Lib/comm/CDDCommWrapper.h"
 #include "Lib/comm/IFDTCommWrapper.h"
 #include "Lib/common/API32Helpers.h"
@@ -15,7 +16,9 @@
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/common/interfaces/JobEngineOwner.h"
 #include "Lib/common/modDDPrintF.h"
+#include "Lib/database/CDDWorkerDB.h"
 #include "Lib/database/TransferSupport.h"
+#include "Lib/database/UnitTable.h"
 #include "Lib/kernel/CHARTKernel.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
@@ -97,6 +100,108 @@ std::optional<Variant> asTyped(const DDVariable& variable) {
     return value;
 }
 
+/// What the device image held of the download menu's variables before a write of the changes
+/// makes it forget them: the values the device gave the instance (its record of the device, or
+/// read since it was loaded), and which variables are the units of others.
+class DeviceGiven {
+public:
+    DeviceGiven(platform::hart::IDDWorkerDB& image, platform::hart::IDDWorkerDB& dataSet,
+                const DDMenu& menu, double now) {
+        for (const auto& item : menu.Items()) {
+            if (!isVariableItem(item))
+                continue;
+            if (const auto stored = dataSet.ReadObject(item.Reference()); holdsVariable(stored))
+                if (const auto& unit = stored->MakeVariable().UnitVariable())
+                    m_units.push_back(*unit);
+            if (const auto held = image.ReadObject(item.Reference());
+                holdsVariable(held) && held->MakeVariable().Available() &&
+                holdsValue(held->MakeVariable()))
+                m_held.push_back({held->MakeVariable(), held->MakeVariable().IsAvailableNow(now)});
+        }
+    }
+
+    /// A variable as the device gave it, and whether it was read within its availability time.
+    struct Held {
+        DDVariable variable;
+        bool current;
+    };
+    /// What the device gave of `reference`; nullptr when it gave nothing.
+    const Held* find(const DDObjectRef& reference) const {
+        const auto found = std::find_if(m_held.begin(), m_held.end(), [&](const Held& held) {
+            return held.variable.Definition().Compare(reference);
+        });
+        return found == m_held.end() ? nullptr : &*found;
+    }
+    /// Whether `reference` holds the unit of another variable of the menu.
+    bool isUnit(const DDObjectRef& reference) const {
+        return std::any_of(m_units.begin(), m_units.end(),
+                           [&](const DDObjectRef& unit) { return unit.Compare(reference); });
+    }
+
+private:
+    std::vector<Held> m_held;
+    std::vector<DDObjectRef> m_units;
+};
+
+/// Whether the data set holds `variable` only as the DD's default a new instance starts with:
+/// its value is the default, and the device never gave the instance that value (`given`).
+/// Nobody gave such a value. A value the device cannot give is the data set's whatever it is.
+bool onlyTheDefault(const DDVariable& variable, const DeviceGiven::Held* given) {
+    if (isLocal(variable) || !variable.HasHandling(DDHandling::Read) ||
+        !CCommunicationObject::SameWhenCarried(variable, variable.Value(), variable.DefaultValue()))
+        return false;
+    return !given || !CCommunicationObject::SameWhenCarried(variable, variable.Value(),
+                                                            given->variable.Value());
+}
+
+/// The value the device gave as `given`, in the unit the data set holds `variable` in; nullopt
+/// when the unit table of `units` cannot tell.
+std::optional<Variant> inDataSetUnit(const DDVariable& variable, const DDVariable& given,
+                                     platform::hart::IDDWorkerDB& units) {
+    if (given.UnitText() == variable.UnitText())
+        return given.Value();
+    const auto table = dynamic_cast<CDDWorkerDB*>(&units);
+    const auto* from = table ? table->UnitOf(given) : nullptr;
+    const auto* to = table ? table->UnitOf(variable) : nullptr;
+    if (!from || !to)
+        return std::nullopt;
+    std::optional<Variant> converted;
+    ignoreErrors([&] { converted = Variant(UnitTable::convert(given.Value(), from, to)); });
+    return converted;
+}
+
+/// How a write of the changes sends `variable`, a value of the data set it does not change.
+enum class Besides {
+    /// As the data set holds it.
+    AsHeld,
+    /// As the device holds it: left unknown in the image, so that the kernel reads it when a
+    /// request carries it.
+    ReadFirst,
+    /// As the device gave it, in the data set's unit: a request carries it with the changes,
+    /// which are in that unit.
+    Converted,
+};
+
+/// How a write of the changes sends `variable` besides them (`given` as DeviceGiven holds it);
+/// the value to send for Converted goes into `variable`.
+Besides besidesTheChanges(DDVariable& variable, const DeviceGiven& given,
+                          platform::hart::IDDWorkerDB& units) {
+    const auto* held = given.find(variable.Definition());
+    // A unit is what the changes are in: the data set's.
+    if (given.isUnit(variable.Definition()) || !onlyTheDefault(variable, held))
+        return Besides::AsHeld;
+    if (!variable.UnitVariable())
+        return Besides::ReadFirst;
+    // A read would bring a value in the device's unit among the changes in the data set's.
+    if (!held || !held->current)
+        return Besides::AsHeld;
+    const auto converted = inDataSetUnit(variable, held->variable, units);
+    if (!converted)
+        return Besides::AsHeld;
+    variable.SetValue(*converted);
+    return Besides::Converted;
+}
+
 /// Whether the item takes part in the download under the selection method.
 bool selected(std::int32_t method, const DDMenuItem& item, const DDVariable& variable) {
     switch (method) {
@@ -162,13 +267,21 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
         return;
     }
     TraceAsync(online.set, "Download Job: Prepare Start");
+    const auto offlineGuard = offline ? offline->DDKernelExtension() : nullptr;
+    // What the device gave the instance, before the image forgets it for the transfer.
+    std::optional<DeviceGiven> given;
+    if (changesOnly && menuReference && offlineGuard)
+        if (const auto menu = offlineGuard->GetMenu(*menuReference)) {
+            readValuesInUnits(job, online, *offline->DDWorkerDB());
+            given.emplace(*db, *offline->DDWorkerDB(), *menu, dateSerialNow());
+        }
+    job.FromDevice.clear();
     prepareDeviceImage(online);
     if (!RunHookMethod("__TSY__init_download")) {
         job.JobStatus = jsFailed;
         return;
     }
     const double now = dateSerialNow();
-    const auto offlineGuard = offline ? offline->DDKernelExtension() : nullptr;
     // The data set's values and marks go into the device image.
     if (menuReference && offlineGuard)
         if (const auto menu = offlineGuard->GetMenu(*menuReference)) {
@@ -184,8 +297,17 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
                 variable->SetErrorCode(0);
                 variable->SetErrorText(std::string());
                 applyMarkRule(*variable, item, writeAll, now, /*known=*/!changesOnly);
-                if (changesOnly && !variable->ToBeWritten())
-                    job.Context.push_back(item.Reference());
+                if (changesOnly && !variable->ToBeWritten()) {
+                    const auto besides =
+                        given ? besidesTheChanges(*variable, *given, *offline->DDWorkerDB())
+                              : Besides::AsHeld;
+                    if (besides == Besides::AsHeld)
+                        job.Context.push_back(item.Reference());
+                    else
+                        job.FromDevice.push_back(item.Reference());
+                    if (besides == Besides::ReadFirst)
+                        continue;
+                }
                 db->WriteObject(variable->Entry());
             }
         }
@@ -253,6 +375,40 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
     }
     TraceAsync(online.set, "Download Job: Started");
     signalNextStep();
+}
+
+void CAsnycDataHandler::readValuesInUnits(const CJobStatusClass& job, const OnlineParts& online,
+                                          platform::hart::IDDWorkerDB& dataSet) {
+    const double now = dateSerialNow();
+    const auto isChange = [&](const DDObjectRef& reference) {
+        return std::any_of(job.Changes.begin(), job.Changes.end(),
+                           [&](const DDObjectRef& change) { return change.Compare(reference); });
+    };
+    for (const auto& change : job.Changes) {
+        std::shared_ptr<DDTransactionDef> write;
+        ignoreErrors([&] { write = online.guard->FindWriteCommand(change); });
+        const auto* transaction = write ? write->Transaction() : nullptr;
+        if (!transaction)
+            continue;
+        for (const auto& item : transaction->RequestItems()) {
+            const auto& reference = item.Reference();
+            if (!isVariableItem(item) || item.Info() || !reference ||
+                reference->Kind() != DDObjectKind::Variable || isChange(*reference))
+                continue;
+            // Only a value in a unit that the data set holds as the DD's default: it goes with
+            // the changes converted into their unit, from what the device holds now.
+            const auto stored = dataSet.ReadObject(*reference);
+            if (!holdsVariable(stored) || !stored->MakeVariable().UnitVariable() ||
+                !CCommunicationObject::SameWhenCarried(stored->MakeVariable(),
+                                                       stored->MakeVariable().Value(),
+                                                       stored->MakeVariable().DefaultValue()))
+                continue;
+            const auto held = online.db->ReadObject(*reference);
+            if (holdsVariable(held) && held->MakeVariable().IsAvailableNow(now))
+                continue;
+            ignoreErrors([&] { online.guard->ReadVariable(*reference); });
+        }
+    }
 }
 
 std::optional<DDObjectRef>
@@ -336,8 +492,9 @@ bool CAsnycDataHandler::DoTriggerDownload(CJobStatusClass& job) {
                 writeNotTaken(job, finished->MakeVariable(), kResponseBusy,
                               "the device stayed busy: " +
                                   languageText(LoadResourceText(kNoDeviceText)));
-            else if (channel->LastResult() == kChannelNoResponse)
-                writeNotTaken(job, finished->MakeVariable(), kChannelNoResponse,
+            else if (const auto outcome = channel->LastResult();
+                     outcome == kChannelNoResponse || outcome == kChannelNoDevice)
+                writeNotTaken(job, finished->MakeVariable(), outcome,
                               languageText(LoadResourceText(kNoDeviceText)));
             finished = finishedVariable(job, *db);
         }
@@ -378,8 +535,14 @@ void CAsnycDataHandler::writeNotTaken(CJobStatusClass& job, const DDVariable& va
         db->SetVariableError(variable.Definition(), code, text);
     });
     const bool continueAfterError = m_Params && m_Params->PrmContinueDownloadAfterError();
+    // A request the device did not answer may have reached it all the same: only the answer
+    // tells whether it took the value.
     if (job.JobErrorText.empty())
-        job.JobErrorText = valueText(variable) + ": not written: " + text;
+        job.JobErrorText = code == kResponseBusy
+                               ? valueText(variable) + ": not written: " + text
+                               : valueText(variable) +
+                                     ": the device gave no answer to its write: it may have "
+                                     "taken it";
     job.JobErrors = true;
     if (!continueAfterError && job.JobStatus == jsRunning)
         job.JobStatus = jsFailed;
@@ -547,6 +710,7 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
             job.JobErrorText = BuildNotWrittenReport(job, 3);
         ignoreErrors([&] { ExecuteMethod("__TSY__post_user_cancel_download"); });
         ClearWrittenMarksInDataSet(job);
+        keepValuesRead(job);
         forgetContext(job);
         sendProgressBar(std::string(), 0, false);
         owner->EndOnlineAction(job.InvokeID, jkDownload, false);
@@ -598,12 +762,19 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
             job.JobErrors = true;
             job.JobErrorText = std::move(unsent);
         }
+    if (!aborted)
+        keepValuesRead(job);
     forgetContext(job);
     if (job.JobErrors || job.JobStatus == jsFailed || aborted) {
         ClearWrittenMarksInDataSet(job);
         if (onlineDB) {
+            // What the device took or gave during the job is what it holds; the rest is read
+            // again.
+            const auto known = valuesTheDeviceHolds(job);
             onlineDB->SetVariableToBeWritten(std::nullopt, false);
             onlineDB->SetVariableAvailable(std::nullopt, false);
+            for (const auto& reference : known)
+                onlineDB->SetVariableAvailable(reference, true);
         }
     }
     closeTransfer(job, aborted);
@@ -642,7 +813,7 @@ void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
             // The device may have changed it when it took a written value: the data set takes
             // what the device holds now, as an upload would. One not read keeps its own.
             if (variable.Available() && variable.ErrorCode() == 0 && !variable.ToBeWritten()) {
-                offlineDB->WriteObject(cached);
+                offlineDB->WriteObject(dataSetCopy(cached));
                 offlineDB->SetVariableToBeWritten(item.Reference(), false);
             }
             if (offlineBridge)
@@ -675,6 +846,8 @@ void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
             if (offlineBridge)
                 offlineBridge->ShowObject(cached);
         } else {
+            if (wasWritten(variable) && wasSent(job, item.Reference()))
+                takeAnsweredValue(*offlineDB, item.Reference(), cached);
             if (wasWritten(variable) && !keepMark)
                 offlineDB->SetVariableAvailable(item.Reference(), true);
             if (!keepMark)
@@ -684,6 +857,65 @@ void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
                     offlineBridge->ShowObject(*shown);
         }
     }
+}
+
+WorkerDBEntry CAsnycDataHandler::dataSetCopy(const WorkerDBEntry& image) {
+    // Values of the data set never expire.
+    auto copy = image;
+    copy.MakeVariable().SetStaticAvailTime(-1);
+    copy.MakeVariable().SetDynAvailTime(-1);
+    return copy;
+}
+
+void CAsnycDataHandler::takeAnsweredValue(platform::hart::IDDWorkerDB& offlineDB,
+                                          const DDObjectRef& reference,
+                                          const WorkerDBEntry& image) {
+    const auto stored = offlineDB.ReadObject(reference);
+    if (!holdsVariable(stored) || !holdsValue(image.MakeVariable()) ||
+        CCommunicationObject::SameWhenCarried(image.MakeVariable(), stored->MakeVariable().Value(),
+                                              image.MakeVariable().Value()))
+        return;
+    offlineDB.WriteObject(dataSetCopy(image));
+}
+
+void CAsnycDataHandler::keepValuesRead(const CJobStatusClass& job) {
+    const auto [onlineDB, offlineDB] = databases();
+    if (!onlineDB || !offlineDB)
+        return;
+    const auto offlineBridge = offlineSet()->DDGUI();
+    for (const auto& reference : job.FromDevice) {
+        const auto image = onlineDB->ReadObject(reference);
+        if (!holdsVariable(image) || !readIntact(image->MakeVariable()))
+            continue;
+        // A value a method of the DD set meanwhile is the data set's own.
+        const auto stored = offlineDB->ReadObject(reference);
+        if (!holdsVariable(stored) || stored->MakeVariable().ToBeWritten())
+            continue;
+        offlineDB->WriteObject(dataSetCopy(*image));
+        offlineDB->SetVariableToBeWritten(reference, false);
+        if (offlineBridge)
+            if (const auto shown = offlineDB->ReadObject(reference))
+                offlineBridge->ShowObject(*shown);
+    }
+}
+
+bool CAsnycDataHandler::readIntact(const DDVariable& image) {
+    return image.Available() && image.ErrorCode() == 0 && !image.ToBeWritten() && holdsValue(image);
+}
+
+std::vector<DDObjectRef> CAsnycDataHandler::valuesTheDeviceHolds(const CJobStatusClass& job) {
+    std::vector<DDObjectRef> known;
+    const auto online = onlineSet();
+    const auto db = online ? online->DDWorkerDB() : nullptr;
+    if (!db)
+        return known;
+    for (const auto* list : {&job.Sent, &job.FromDevice})
+        for (const auto& reference : *list) {
+            const auto image = db->ReadObject(reference);
+            if (holdsVariable(image) && readIntact(image->MakeVariable()))
+                known.push_back(reference);
+        }
+    return known;
 }
 
 bool CAsnycDataHandler::isFollowUp(const CJobStatusClass& job, const DDObjectRef& reference) {

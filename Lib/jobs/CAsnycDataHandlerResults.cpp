@@ -172,6 +172,7 @@ void CAsnycDataHandler::ClearWrittenMarksInDataSet(const CJobStatusClass& job) {
         if (!wasWritten(image->MakeVariable()) || !wasSent(job, item.Reference()) ||
             !stored->MakeVariable().ToBeWritten())
             continue;
+        takeAnsweredValue(*offlineDB, item.Reference(), *image);
         offlineDB->SetVariableToBeWritten(item.Reference(), false);
         if (writeAll)
             offlineDB->SetVariableAvailable(item.Reference(), true);

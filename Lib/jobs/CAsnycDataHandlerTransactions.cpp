@@ -2,12 +2,14 @@
 // signal), the repeat of a busy or unanswered transaction and the message about a failed one.
 #include "Lib/jobs/CAsnycDataHandler.h"
 
+#include "Lib/comm/CCommunicationObject.h"
 #include "Lib/comm/CDDCommWrapper.h"
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/DDConstants.h"
 #include "Lib/common/DDItemKinds.h"
 #include "Lib/common/STRING_UTIL.h"
+#include "Lib/common/ValueRules.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/common/modDDPrintF.h"
@@ -191,21 +193,67 @@ void CAsnycDataHandler::tellWarning(const CJobStatusClass& job, const DDTransact
     const auto& replies = transaction->ReplyItems();
     if (replies.Count() < 1)
         return;
-    const auto& code = replies.Item(1).Variable();
-    if (!code || code->Value().isEmpty() || code->Value().toInt32() == 0)
-        return;
     // The device took the write, and says something of it the user should know (a span
     // smaller than the device's minimum, a value it rounded).
-    const auto* defined = transaction->ResponseCodes().ItemByCode(code->Value().toInt32());
-    if (!defined)
-        defined = finished.Command().ResponseCodes().ItemByCode(code->Value().toInt32());
-    if (!defined || defined->Type() == 0)
+    std::string text;
+    if (const auto& code = replies.Item(1).Variable();
+        code && !code->Value().isEmpty() && code->Value().toInt32() != 0) {
+        const auto* defined = transaction->ResponseCodes().ItemByCode(code->Value().toInt32());
+        if (!defined)
+            defined = finished.Command().ResponseCodes().ItemByCode(code->Value().toInt32());
+        if (defined && defined->Type() != 0) {
+            text = languageText(defined->Description());
+            if (const auto help = languageText(defined->Help()); !help.empty())
+                text += " (" + help + ")";
+        }
+    }
+    // A value it set otherwise than it was sent, which the data set takes: both are named.
+    std::string adjusted;
+    for (const auto& request : transaction->RequestItems()) {
+        if (!isVariableItem(request) || request.Info() || request.Index() || !request.Variable() ||
+            !request.Reference())
+            continue;
+        for (const auto& reply : replies)
+            if (isVariableItem(reply) && !reply.Info() && reply.Variable() && reply.Reference() &&
+                reply.Reference()->Compare(*request.Reference())) {
+                const auto& sent = *request.Variable();
+                const auto& held = *reply.Variable();
+                if (holdsValue(held) &&
+                    !CCommunicationObject::SameWhenCarried(held, sent.Value(), held.Value()))
+                    adjusted += (adjusted.empty() ? "" : ", ") + nameText(held) + " = " +
+                                exactValue(held, held.Value()) + ", not " +
+                                exactValue(held, sent.Value()) + " as sent";
+                break;
+            }
+    }
+    if (text.empty() && adjusted.empty())
         return;
-    std::string text = languageText(defined->Description());
-    if (const auto help = languageText(defined->Help()); !help.empty())
-        text += " (" + help + ")";
-    m_FrameEvents->OnErrorMessage(m_SystemTag, languageText(finished.Command().Label()) +
-                                                   ": the device took it and answered: " + text);
+    std::string message = languageText(finished.Command().Label()) + ": the device took it";
+    if (!text.empty())
+        message += " and answered: " + text;
+    if (!adjusted.empty())
+        message += (text.empty() ? " and holds " : "; it holds ") + adjusted;
+    m_FrameEvents->OnErrorMessage(m_SystemTag, message);
+}
+
+std::string CAsnycDataHandler::exactValue(const DDVariable& variable, const Variant& value) {
+    std::string shown;
+    const auto code = variable.TypeInfo().TypeCode();
+    if (code == platform::hart::ddvTFloat || code == platform::hart::ddvTDouble) {
+        // The display format may round two near values alike: the digits the type holds.
+        ignoreErrors([&] {
+            shown = platform::com::formatGeneralNumber(value.toDouble(Locale::invariant()),
+                                                       code == platform::hart::ddvTFloat ? 7 : 15);
+        });
+        if (!shown.empty() && !variable.UnitText().empty())
+            shown += " " + languageText(variable.UnitText());
+    }
+    if (shown.empty()) {
+        auto copy = variable;
+        copy.SetValue(value);
+        shown = shownValue(copy);
+    }
+    return shown;
 }
 
 void CAsnycDataHandler::recordSentValues(CJobStatusClass& job, const DDTransactionDef& finished) {

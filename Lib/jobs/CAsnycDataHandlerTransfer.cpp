@@ -151,11 +151,14 @@ void CAsnycDataHandler::prepareDeviceImage(const OnlineParts& online) {
     online.db->SetVariableAvailable(std::nullopt, false);
 }
 
-void CAsnycDataHandler::restoreAvailabilityTimes() {
+CAsnycDataHandler::Databases CAsnycDataHandler::databases() const {
     const auto online = onlineSet();
     const auto offline = offlineSet();
-    const auto onlineDB = online ? online->DDWorkerDB() : nullptr;
-    const auto offlineDB = offline ? offline->DDWorkerDB() : nullptr;
+    return {online ? online->DDWorkerDB() : nullptr, offline ? offline->DDWorkerDB() : nullptr};
+}
+
+void CAsnycDataHandler::restoreAvailabilityTimes() {
+    const auto [onlineDB, offlineDB] = databases();
     if (!onlineDB || !offlineDB)
         return;
     for (const auto& time : {kDynAvailTime, kStaticAvailTime})

@@ -276,11 +276,7 @@ void CAsnycDataHandler::copyUploadedValues(CJobStatusClass& job, DDMenu& menu) {
                                                   "by the device's value " +
                                                   shownValue(variable));
             });
-        // Values of the data set never expire.
-        auto copy = cached;
-        copy.MakeVariable().SetStaticAvailTime(-1);
-        copy.MakeVariable().SetDynAvailTime(-1);
-        offlineDB->WriteObject(copy);
+        offlineDB->WriteObject(dataSetCopy(cached));
         if (auditInstance && !platform::com::variantsEqual(oldValue, variable.Value()))
             ignoreErrors([&] {
                 const auto label = menuLabel + "\\" + languageText(variable.Label());

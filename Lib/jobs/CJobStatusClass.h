@@ -83,6 +83,10 @@ struct CJobStatusClass {
     /// decide whether a variable is valid). The image forgets those not sent when the job ends:
     /// they are not what the device told.
     std::vector<platform::hart::DDObjectRef> Context;
+    /// A write of the changes: the variables the data set holds only as the DD's default of a
+    /// new instance, which nobody gave. A request that carries one besides a change sends the
+    /// device's value, read first, and the data set takes what was read.
+    std::vector<platform::hart::DDObjectRef> FromDevice;
     bool JobErrors = false;
     std::string JobErrorText;
     /// Set once the end step has run: it never runs a second time, also when a job is ended from

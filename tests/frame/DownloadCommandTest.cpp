@@ -17,6 +17,7 @@
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/FrameDtmTest.h"
 #include "tests/support/ScopedClassRegistration.h"
+#include "tests/support/StoredVariable.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -132,7 +134,7 @@ TEST_F(DownloadCommandTest, AFailedDownloadNamesOnlyTheValuesTheDeviceTook) {
     line.device().forceCode(17, 7);
     EXPECT_EQ(download({{"pv_damping", "2.5"}, {"message", "NEVER WRITTEN"}}), 1);
     EXPECT_FLOAT_EQ(line.device().state().damping, 2.5f);
-    EXPECT_THAT(err.str(), HasSubstr("fdtframe download: only these values reached the device "
+    EXPECT_THAT(err.str(), HasSubstr("fdtframe download: these values reached the device "
                                      "(the device took them):\n"));
     EXPECT_THAT(err.str(), HasSubstr("\n  Damping = 2.5 s\n"));
     EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("  Message = ")));
@@ -205,6 +207,28 @@ TEST_F(DownloadCommandTest, ARequestTheFramesSchemasRefuseEndsTheDownloadBeforeA
     EXPECT_THAT(err.str(), HasSubstr("the DTM reports that the download failed"));
 }
 
+TEST_F(DownloadCommandTest, AWriteWhoseAnswerIsLostMayHaveReachedTheDevice) {
+    // The device takes the damping, but its answer comes after the DTM stopped waiting for it;
+    // one step aside, the device never hears the request.
+    for (const bool heard : {true, false}) {
+        SCOPED_TRACE(heard ? "answer lost" : "request lost");
+        err.str("");
+        line.device().state() = devices::sim::DeviceState{};
+        line.device().clearScript();
+        if (heard)
+            line.device().delay(std::chrono::minutes(1), {34});
+        else
+            line.device().silent(devices::sim::SimHartDevice::kForever, {34});
+        EXPECT_EQ(download({{"pv_damping", "2.5"}}), 1);
+        EXPECT_FLOAT_EQ(line.device().state().damping, heard ? 2.5f : 0.4f);
+        EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("no value reached the device")));
+        EXPECT_THAT(err.str(), HasSubstr("Damping (pv_damping) = 2.5 s: the device gave no answer "
+                                         "to its write: it may have taken it"));
+        EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("  Damping = ")))
+            << "not among the values the device took";
+    }
+}
+
 TEST(DownloadTool, TakesOnlyNameValuePairs) {
     testsupport::SampleDDRegistry registry;
     platform::async::VirtualClock clock;
@@ -248,16 +272,15 @@ protected:
     /// The instance file's record of the offline variable `name`: its value as stored, and
     /// whether it is marked to be written.
     std::pair<std::string, bool> stored(const std::string& name) {
-        const auto text = frame::readWholeFile(file);
-        const auto at = text.find("= BSTR \"TSY\u2020" + name + "\"\n");
-        const auto data = text.find("_DATA", at);
-        const auto attributes = text.find("= BSTR \"TSY\u2020" + name + "\u2020Attrs\u2020\"", at);
-        const auto marks = text.find("TBWr\u2020", attributes);
-        if (at == std::string::npos || attributes == std::string::npos ||
-            marks == std::string::npos)
-            return {"none", false};
-        const auto value = text.substr(data, text.find('\n', data) - data);
-        return {value.substr(value.find("= ") + 2), text.substr(marks + 7, 1) == "1"};
+        const auto variable = testsupport::storedVariable(file, "FDTDATA", name);
+        return variable ? std::make_pair(variable->value, variable->marked)
+                        : std::make_pair(std::string("none"), false);
+    }
+    /// The value of `name` in the instance file's record of the device; "none" when it holds
+    /// no value of it the device gave or took.
+    std::string recorded(const std::string& name) {
+        const auto variable = testsupport::storedVariable(file, "FDTONLINEDATA", name);
+        return variable && variable->available ? variable->value : std::string("none");
     }
     /// The number of device values the instance file keeps.
     std::string storedOnlineCount() {
@@ -428,6 +451,66 @@ TEST_F(InstanceWriteTest, AValueTheDdOrTheDeviceRefusesIsNotWrittenAndStaysMarke
         EXPECT_EQ(line.device().state().damping, before.damping);
         EXPECT_TRUE(stored(c.variable).second) << "still marked to be written";
     }
+}
+
+TEST_F(InstanceWriteTest, AValueTheDeviceSetsToTheNearestItCanIsWhatTheInstanceHolds) {
+    // The device sets its damping in steps of 0.1 s: 2.55 s, put into the file by hand, is taken
+    // as 2.5 s with response code 8 ("set to nearest possible value"). The write sends it when
+    // it is marked to be written, the download whatever it is.
+    for (const char* command : {"download", "write"}) {
+        SCOPED_TRACE(command);
+        std::filesystem::remove(file);
+        line.device().state() = devices::sim::DeviceState{};
+        ASSERT_EQ(run({"upload"}).exitCode, 0);
+        const bool write = std::string_view(command) == "write";
+        if (write) {
+            ASSERT_EQ(run({"set", "pv_damping=1"}).exitCode, 0);
+        }
+        // As uploaded, a 4-byte float; as set, a double.
+        handEditValue("pv_damping", write ? "R8 2.55" : "R4 2.55");
+        const auto result = run({command});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_FLOAT_EQ(line.device().state().damping, 2.5f);
+        EXPECT_THAT(result.err, HasSubstr("Write damping: the device took it and answered: "
+                                          "Warning: set to nearest possible value; it holds "
+                                          "Damping (pv_damping) = 2.5 s, not 2.55 s as sent"));
+        EXPECT_EQ(stored("pv_damping"), std::make_pair(std::string("R4 2.5"), false));
+        EXPECT_EQ(recorded("pv_damping"), "R4 2.5");
+        const auto held = run({"parameters"});
+        ASSERT_EQ(held.exitCode, 0) << held.err;
+        const frame::ParameterDocument document(held.out);
+        const auto* damping = document.find("pv_damping");
+        ASSERT_TRUE(damping);
+        EXPECT_EQ(damping->value, "2.5");
+    }
+}
+
+TEST_F(InstanceWriteTest, AValueTheDeviceTookIsNoChangeAnyMoreWhenAnotherOneIsRefused) {
+    // The message is written after the damping; the device refuses its command.
+    for (const char* command : {"write", "download"}) {
+        SCOPED_TRACE(command);
+        std::filesystem::remove(file);
+        line.device().state() = devices::sim::DeviceState{};
+        ASSERT_EQ(run({"upload"}).exitCode, 0);
+        line.device().forceCode(17, 7);
+        const auto refused = run({command, "pv_damping=3", "message=NEVER WRITTEN"});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_THAT(refused.err, HasSubstr("\n  Damping = 3.0 s\n"));
+        EXPECT_THAT(refused.err, HasSubstr("saved the instance in " + file.string() +
+                                           ": the values the device took are no longer marked "
+                                           "to be written, the others still are"));
+        EXPECT_EQ(stored("pv_damping"), std::make_pair(std::string("R8 3"), false));
+        EXPECT_EQ(recorded("pv_damping"), "R4 3");
+        EXPECT_TRUE(stored("message").second) << "still marked to be written";
+    }
+    // The next write sends what is still to be written, and nothing the device took.
+    line.device().clearScript();
+    line.device().clearLog();
+    const auto again = run({"write"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(line.device().requestCount(34), 0);
+    EXPECT_EQ(line.device().requestCount(17), 1);
+    EXPECT_EQ(line.device().state().message.substr(0, 13), "NEVER WRITTEN");
 }
 
 TEST_F(InstanceWriteTest, ACancelledDownloadLeavesTheFileAsTheMessageSays) {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,58 @@ protected:
 
     std::filesystem::path file = testsupport::makeTempDir("values") / "pt.inst";
 };
+
+/// The device's configuration, setting by setting, as text.
+std::map<std::string, std::string> settingsOf(const devices::sim::DeviceState& s) {
+    const auto text = [](const auto& value) {
+        std::ostringstream out;
+        out << +value;
+        return out.str();
+    };
+    return {
+        {"tag", s.tag},
+        {"longTag", s.longTag},
+        {"descriptor", s.descriptor},
+        {"message", s.message},
+        {"date", text(s.date.day) + "." + text(s.date.month) + "." + text(s.date.year)},
+        {"finalAssemblyNumber", text(s.finalAssemblyNumber)},
+        {"pollingAddress", text(s.pollingAddress)},
+        {"loopCurrentMode", text(s.loopCurrentMode)},
+        {"pressureUnit", text(s.pressureUnit)},
+        {"temperatureUnit", text(s.temperatureUnit)},
+        {"upperRangeValue", text(s.upperRangeValue)},
+        {"lowerRangeValue", text(s.lowerRangeValue)},
+        {"damping", text(s.damping)},
+        {"transferFunction", text(s.transferFunction)},
+        {"alarmSelection", text(s.alarmSelection)},
+        {"scalingMode", text(s.scalingMode)},
+        {"scaledUnit", text(s.scaledUnit)},
+        {"scaledUpper", text(s.scaledUpper)},
+        {"scaledLower", text(s.scaledLower)},
+        {"displayMode", text(s.displayMode)},
+        {"displayDecimals", text(s.displayDecimals)},
+        {"displayContrast", text(s.displayContrast)},
+        {"displayUpdateInterval", text(s.displayUpdateInterval)},
+        {"displayLine1", text(s.displayLines[0])},
+        {"displayLine2", text(s.displayLines[1])},
+        {"burstControlCode", text(s.burstControlCode)},
+        {"burstCommand", text(s.burstCommand)},
+        {"countryCode", s.countryCode},
+        {"siUnitsOnly", text(s.siUnitsOnly)},
+        {"accessCode", s.accessCode},
+    };
+}
+
+/// The settings in which `after` differs from `before`.
+std::vector<std::string> changedSettings(const devices::sim::DeviceState& before,
+                                         const devices::sim::DeviceState& after) {
+    std::vector<std::string> changed;
+    const auto was = settingsOf(before);
+    for (const auto& [name, value] : settingsOf(after))
+        if (was.at(name) != value)
+            changed.push_back(name);
+    return changed;
+}
 
 TEST_F(DownloadValuesTest, ANewPollingAddressGoesOutWithTheLoopCurrentModeTheInstanceHolds) {
     // The device takes command 6 without the mode as "loop current off" for any address but 0;
@@ -244,6 +298,128 @@ TEST_F(DownloadValuesTest, EveryWritableValueReachesTheDeviceOrIsNamed) {
     const auto held = run(line, read);
     EXPECT_EQ(held.exitCode, 0) << held.err;
     EXPECT_EQ(held.out, expected);
+}
+
+TEST_F(DownloadValuesTest, AWriteOnANewInstanceChangesOnTheDeviceOnlyTheValueSet) {
+    // A new instance, never read from a device, holds the DD's defaults: a write command that
+    // carries one besides the value set sends the device's own value instead, read first.
+    const struct {
+        std::vector<std::string> edits;
+        std::vector<std::string> changed; // the device's settings the write changes
+    } cases[] = {
+        {{"tag=TBL-1"}, {"tag"}},
+        {{"longTag=TABLE LONG TAG"}, {"longTag"}},
+        {{"descriptor=TABLE DESC"}, {"descriptor"}},
+        {{"message=TABLE MESSAGE"}, {"message"}},
+        {{"date=2025-05-17"}, {"date"}},
+        {{"final_assembly_number=4711"}, {"finalAssemblyNumber"}},
+        {{"polling_address=7"}, {"pollingAddress"}},
+        {{"loop_current_mode=Disabled"}, {"loopCurrentMode"}},
+        {{"pressure_unit=bar"}, {"pressureUnit"}},
+        {{"temperature_unit=K"}, {"temperatureUnit"}},
+        {{"upper_range_value=900"}, {"upperRangeValue"}},
+        {{"lower_range_value=100"}, {"lowerRangeValue"}},
+        {{"pv_damping=3.5"}, {"damping"}},
+        {{"scaling_mode=Linear"}, {"scalingMode"}},
+        {{"scaling_mode=Linear", "scaled_unit=m"}, {"scaledUnit", "scalingMode"}},
+        {{"scaling_mode=Linear", "scaled_upper=50"}, {"scaledUpper", "scalingMode"}},
+        {{"scaling_mode=Linear", "scaled_lower=5"}, {"scaledLower", "scalingMode"}},
+        {{"display_mode=Alternating"}, {"displayMode"}},
+        {{"display_decimals=3"}, {"displayDecimals"}},
+        {{"display_contrast=-2"}, {"displayContrast"}},
+        {{"display_update_interval=1.5"}, {"displayUpdateInterval"}},
+        {{"display_line1_var=SV"}, {"displayLine1"}},
+        {{"display_line2_var=QV"}, {"displayLine2"}},
+        {{"burst_mode_select=9"}, {"burstCommand"}},
+        {{"burst_mode_control_code=1"}, {"burstControlCode"}},
+        {{"country_code=FR"}, {"countryCode"}},
+        {{"si_units_only=Yes"}, {"siUnitsOnly"}},
+    };
+    // The table covers every value the user may change.
+    {
+        testsupport::FdtframeLine line;
+        const auto created = run(line, {"set", "tag=PT-101"});
+        ASSERT_EQ(created.exitCode, 0) << created.err;
+        const auto parameters = run(line, {"parameters"});
+        ASSERT_EQ(parameters.exitCode, 0) << parameters.err;
+        const frame::ParameterDocument document(parameters.out);
+        std::vector<std::string> writable;
+        for (const auto& variable : document.variables())
+            if (variable.writable && !frame::isHostItem(variable.name))
+                writable.push_back(variable.name);
+        std::vector<std::string> tabled;
+        for (const auto& c : cases) {
+            const auto& edit = c.edits.back();
+            tabled.push_back(edit.substr(0, edit.find('=')));
+        }
+        EXPECT_THAT(tabled, ::testing::UnorderedElementsAreArray(writable));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edits.back());
+        std::filesystem::remove(file);
+        testsupport::FdtframeLine line;
+        const auto factory = line.device().state();
+        std::vector<std::string> set{"set"};
+        set.insert(set.end(), c.edits.begin(), c.edits.end());
+        ASSERT_EQ(run(line, set).exitCode, 0);
+        const auto written = run(line, {"write"});
+        EXPECT_EQ(written.exitCode, 0) << written.err;
+        EXPECT_EQ(changedSettings(factory, line.device().state()), c.changed);
+    }
+}
+
+TEST_F(DownloadValuesTest, ANewInstanceKeepsTheDevicesValuesItsWriteSentBesidesTheChange) {
+    // The tag goes out with the descriptor and the date: the instance takes the device's, as
+    // read for the request, and a download sends them again as the device holds them.
+    testsupport::FdtframeLine line;
+    line.device().state().descriptor = "OTHER LINE";
+    line.device().state().date = {17, 5, 125};
+    ASSERT_EQ(run(line, {"set", "tag=ZZ-9"}).exitCode, 0);
+    const auto written = run(line, {"write"});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    const auto held = run(line, {"parameters"});
+    ASSERT_EQ(held.exitCode, 0) << held.err;
+    const frame::ParameterDocument document(held.out);
+    ASSERT_TRUE(document.find("descriptor"));
+    EXPECT_EQ(document.find("descriptor")->value, "OTHER LINE");
+    ASSERT_TRUE(document.find("date"));
+    EXPECT_EQ(document.find("date")->value, "2025-05-17");
+    // A value the instance holds from the user goes out as the user gave it, also when it is
+    // the DD's default.
+    ASSERT_EQ(run(line, {"set", "descriptor=", "message=NEW"}).exitCode, 0);
+    ASSERT_EQ(run(line, {"write"}).exitCode, 0);
+    EXPECT_EQ(line.device().state().descriptor.find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(line.device().state().message.substr(0, 3), "NEW");
+    EXPECT_EQ(line.device().state().tag.substr(0, 4), "ZZ-9");
+}
+
+TEST_F(DownloadValuesTest, ANewInstancesRangeValueGoesWithTheDevicesOtherInTheUnitItWasGivenIn) {
+    // The range values go out together, in the unit of the request. The instance holds the DD's
+    // unit, kPa, and the value set is in it; the device's upper range value goes with it,
+    // converted, whatever unit the device shows.
+    for (const int deviceUnit : {12, 6}) {
+        SCOPED_TRACE(deviceUnit);
+        std::filesystem::remove(file);
+        testsupport::FdtframeLine line;
+        line.device().state().pressureUnit = static_cast<std::uint8_t>(deviceUnit);
+        line.device().state().upperRangeValue = 1500.0;
+        ASSERT_EQ(run(line, {"set", "lower_range_value=100"}).exitCode, 0);
+        const auto written = run(line, {"write"});
+        EXPECT_EQ(written.exitCode, 0) << written.err;
+        EXPECT_EQ(line.device().state().pressureUnit, deviceUnit);
+        EXPECT_NEAR(line.device().state().lowerRangeValue, 100.0, 1e-3);
+        EXPECT_NEAR(line.device().state().upperRangeValue, 1500.0, 1e-3);
+        // The instance keeps the device's value in its own unit.
+        const auto held = run(line, {"parameters"});
+        ASSERT_EQ(held.exitCode, 0) << held.err;
+        const frame::ParameterDocument document(held.out);
+        for (const auto& [name, value] : {std::pair{"pressure_unit", "kPa"},
+                                          {"upper_range_value", "1500"},
+                                          {"lower_range_value", "100"}}) {
+            ASSERT_TRUE(document.find(name)) << name;
+            EXPECT_EQ(document.find(name)->value, value) << name;
+        }
+    }
 }
 
 } // namespace

@@ -422,6 +422,36 @@ TEST_F(CCommunicationObjectTest, LowestSetBit) {
     }
 }
 
+TEST_F(CCommunicationObjectTest, ValuesAreTheSameWhenTheDeviceCannotTellThemApart) {
+    const struct {
+        const char* what;
+        DDVariable variable;
+        Variant a;
+        Variant b;
+        bool same;
+    } cases[] = {
+        {"a double sent as a single", variable("d", ddvTFloat, 4, 0.0), Variant(2.55),
+         Variant(static_cast<float>(2.55)), true},
+        {"a single the device set to its nearest step", variable("d", ddvTFloat, 4, 0.0),
+         Variant(2.55), Variant(2.5f), false},
+        {"a text and its filling", variable("t", ddvTAscii, 4, ""), Variant(std::string("AB")),
+         Variant(std::string("AB  ")), true},
+        {"packed small letters and their capitals", variable("t", ddvTPackedAscii, 8, ""),
+         Variant(std::string("tag-1")), Variant(std::string("TAG-1   ")), true},
+        {"two texts", variable("t", ddvTPackedAscii, 8, ""), Variant(std::string("A")),
+         Variant(std::string("B")), false},
+        {"an enumeration's entry as a number of another kind", variable("e", ddvTEnumerated, 1, 0),
+         Variant(std::int16_t{12}), Variant(12.0), true},
+        {"no value and a value", variable("e", ddvTEnumerated, 1, 0), Variant(), Variant(0), false},
+        {"no value twice", variable("e", ddvTEnumerated, 1, 0), Variant(), Variant(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CCommunicationObject::SameWhenCarried(c.variable, c.a, c.b), c.same);
+        EXPECT_EQ(CCommunicationObject::SameWhenCarried(c.variable, c.b, c.a), c.same);
+    }
+}
+
 /// A response monitor double; `verdict` is what CheckEntry answers.
 class FakeMonitor : public lib::ResponseMonitor {
 public:

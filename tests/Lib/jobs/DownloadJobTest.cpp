@@ -532,7 +532,7 @@ TEST_F(DownloadTest, AWriteOfTheChangesSendsTheDataSetsValuesWithTheChange) {
     EXPECT_FLOAT_EQ(device.scaledUpper, 50.0f);
     EXPECT_FALSE(markedOffline("scaled_upper"));
     // The image does not pass the data set's values off as the device's beyond what it sent.
-    EXPECT_FALSE(stored(online(), "pv_damping").Available());
+    EXPECT_FALSE(stored(online(), "message").Available());
 }
 
 } // namespace
