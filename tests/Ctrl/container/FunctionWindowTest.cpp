@@ -71,6 +71,21 @@ ctrl::DisplayItemPart* inputOf(frmModalMessage& window) {
     return nullptr;
 }
 
+/// The item of the window's shown page whose key begins with `name`; nullptr when none shows.
+QWidget* shownItem(frame::UserInterfaceWindow& window, const std::string& name) {
+    for (QWidget* each : window.window().findChildren<QWidget*>())
+        if (each->isVisible() && each->objectName().startsWith(QString::fromStdString(name + "^I")))
+            return each;
+    return nullptr;
+}
+
+/// A click on the shown action item `name` (a menu or method).
+void clickAction(frame::UserInterfaceWindow& window, const std::string& name) {
+    QWidget* action = shownItem(window, name);
+    ASSERT_NE(action, nullptr) << name;
+    action->findChild<QPushButton*>("caption")->click();
+}
+
 /// What a message showed when the user came to it.
 struct Shown {
     std::string prompt;
@@ -182,18 +197,10 @@ protected:
     }
 
     /// The item of the shown page whose key begins with `name`.
-    QWidget* item(const std::string& name) const {
-        for (QWidget* each : window->window().findChildren<QWidget*>())
-            if (each->isVisible() &&
-                each->objectName().startsWith(QString::fromStdString(name + "^I")))
-                return each;
-        return nullptr;
-    }
+    QWidget* item(const std::string& name) const { return shownItem(*window, name); }
     /// A click on the action item `name` (a menu or method); a method runs to its end.
     void click(const std::string& name) {
-        QWidget* action = item(name);
-        ASSERT_NE(action, nullptr) << name;
-        action->findChild<QPushButton*>("caption")->click();
+        clickAction(*window, name);
         runFor(2s);
     }
     /// What the parameter `name` shows once the views have read the device again.
@@ -736,20 +743,8 @@ public:
         ASSERT_TRUE(window->waitForFirstRefresh(30s));
         waits.runFor(3s);
     }
-    /// The shown item whose key begins with `name`.
-    QWidget* shown(const std::string& name) const {
-        for (QWidget* each : window->window().findChildren<QWidget*>())
-            if (each->isVisible() &&
-                each->objectName().startsWith(QString::fromStdString(name + "^I")))
-                return each;
-        return nullptr;
-    }
     /// A click on the action item `name`; what it runs runs to its end.
-    void click(const std::string& name) {
-        QWidget* action = shown(name);
-        ASSERT_NE(action, nullptr) << name;
-        action->findChild<QPushButton*>("caption")->click();
-    }
+    void click(const std::string& name) { clickAction(*window, name); }
 
     testsupport::EventPauseClock pausing{clock};
     platform::async::Dispatcher waits{pausing};
@@ -808,7 +803,7 @@ TEST_P(WaitingCallTest, ACloseDuringTheWaitIsCarriedOutOnceTheCallEnds) {
 
 /// The value `text` typed into the parameter `name` of the shown page, and Enter.
 void enterValue(WaitingWindowTest& test, const std::string& name, const QString& text) {
-    auto* parameter = dynamic_cast<ctrl::DisplayItemPart*>(test.shown(name));
+    auto* parameter = dynamic_cast<ctrl::DisplayItemPart*>(shownItem(*test.window, name));
     ASSERT_NE(parameter, nullptr) << name;
     parameter->SetFocus();
     test.waits.runFor(0ms);
