@@ -22,10 +22,14 @@
 #include "platform/fdt/IDtmImportExport.h"
 #include "platform/fdt/IDtmOnlineParameter.h"
 #include "platform/fdt/IDtmParameter.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryKey.h"
 
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 #include <utility>
 
 namespace frame {
@@ -93,6 +97,38 @@ std::string withoutDeviceCopy(const platform::com::PropertyBag& bag) {
         start = end + 1;
     }
     return kept;
+}
+
+/// How many DDs' defaults a process keeps (DtmInstance::defaultKinds()): a command reads one.
+constexpr std::size_t kKnownDefaults = 8;
+
+/// Writes `key` and every key below it, with their values, into `text`.
+void appendRegistryKey(std::string& text, const platform::registry::RegistryKey& key) {
+    const auto counted = [&text](const std::string& part) {
+        text.append(std::to_string(part.size())).append(1, ':').append(part);
+    };
+    counted(key.Path());
+    for (const auto& value : key.Values()) {
+        std::string written;
+        platform::com::ignoreErrors(
+            [&] { written = value.Value().toString(platform::com::Locale::invariant()); });
+        counted(value.Name());
+        counted(std::to_string(value.Value().vt()));
+        counted(written);
+    }
+    for (const auto& subKey : key.SubKeys())
+        appendRegistryKey(text, *subKey);
+}
+
+/// The keys and values of the process's registry, written so that two registries that hold the
+/// same write the same text.
+std::string registryText() {
+    std::string text;
+    const auto registry = platform::registry::Registry::current();
+    for (const char* hive : {"HKEY_LOCAL_MACHINE", "HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER"})
+        if (const auto key = registry->keyFromPath(hive))
+            appendRegistryKey(text, *key);
+    return text;
 }
 
 } // namespace
@@ -210,7 +246,7 @@ bool DtmInstance::holdsWhole(const platform::com::PropertyBag& stored,
                              const std::vector<std::size_t>& lines, const std::string& origin,
                              Given given) {
     try {
-        checkStoredTypes(stored, lines, heldBy(withoutStoredValues(stored)), origin);
+        checkStoredTypes(stored, lines, *defaultKinds(stored), origin);
         const auto bag = held();
         checkInstanceHeld(stored, lines, bag, origin, /*newMarks=*/given == Given::Imported);
         if (given == Given::Loaded && !checkDeviceValuesHeld(stored, lines, bag, origin).empty())
@@ -232,8 +268,39 @@ platform::com::PropertyBag DtmInstance::held() {
 
 platform::com::PropertyBag DtmInstance::heldBy(const platform::com::PropertyBag& stored) const {
     platform::com::PropertyBag bag;
-    lookAtOther(stored, [&](FdtFrame& other) { bag = savedBy(other, m_tag); });
+    // Saved straight into a bag: what the other instance marks as changed concerns nobody, and
+    // an export would pass the whole data set through a stream and back.
+    lookAtOther(stored, [&](FdtFrame& other) { bag = other.saveInstance(m_tag); });
     return bag;
+}
+
+std::shared_ptr<const VariableKinds>
+DtmInstance::defaultKinds(const platform::com::PropertyBag& stored) const {
+    // The defaults are those of the DD the stored class names, as the registry names its library
+    // and folder, for the frame's user: a DTM that nobody sees is loaded for them once a process,
+    // not once an instance file, and anew under a registry that holds other keys or values.
+    struct Known {
+        std::string loadedFrom;
+        std::shared_ptr<const VariableKinds> kinds;
+    };
+    static std::mutex mutex;
+    static std::deque<Known> known;
+    const auto loadedFrom = withoutStoredValues(stored).toText() + '\0' +
+                            userInformationDocument(m_frame->settings().user) + '\0' +
+                            registryText();
+    {
+        const std::lock_guard lock(mutex);
+        for (const auto& entry : known)
+            if (entry.loadedFrom == loadedFrom)
+                return entry.kinds;
+    }
+    auto kinds =
+        std::make_shared<const VariableKinds>(variableKinds(heldBy(withoutStoredValues(stored))));
+    const std::lock_guard lock(mutex);
+    if (known.size() == kKnownDefaults)
+        known.pop_front();
+    known.push_back({loadedFrom, kinds});
+    return kinds;
 }
 
 void DtmInstance::lookAtOther(const platform::com::PropertyBag& stored,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/HartChannel.h"
+#include "frame/InstanceContent.h"
 #include "frame/InstanceFile.h"
 #include "frame/ParameterDocument.h"
 
@@ -226,6 +227,11 @@ private:
     /// What another instance of the DTM, loaded from `stored` in a frame of its own that shows
     /// nothing, would save right after it was loaded.
     platform::com::PropertyBag heldBy(const platform::com::PropertyBag& stored) const;
+    /// The kinds of value the variables of the DD of `stored` hold (variableKinds()), as
+    /// another instance of the DTM, loaded from withoutStoredValues() of `stored`, shows them by
+    /// its defaults. A process loads that instance once for each DD, as its registry names it.
+    std::shared_ptr<const VariableKinds>
+    defaultKinds(const platform::com::PropertyBag& stored) const;
     /// Runs `look` on another instance of the DTM, loaded from `stored` in a frame of its own
     /// that shows nothing, once the frame has read its functions.
     void lookAtOther(const platform::com::PropertyBag& stored,

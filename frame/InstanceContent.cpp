@@ -188,19 +188,6 @@ std::string itemKey(std::string_view list, std::string_view part, std::int64_t i
     return std::string(list) + std::string(part) + std::to_string(i);
 }
 
-/// An item of a list as a file stores it: its name (without the blanks the DTM takes off an
-/// offline name), its data as the text form writes it, and the keys that name their lines.
-struct StoredItem {
-    std::string name;
-    std::string data;
-    std::string nameKey;
-    std::string dataKey;
-    /// The data itself; Empty for an object.
-    Variant value;
-    /// The data's variant type, VT_DISPATCH for an object.
-    platform::com::VarType type = platform::com::VT_EMPTY;
-};
-
 /// How the text form writes `value` ("I4 3", "BSTR \"x\""); an object by its class.
 std::string typedText(const PropertyBag& bag, std::string_view key) {
     if (const auto progId = bag.objectClass(key))
@@ -212,32 +199,74 @@ std::string typedText(const PropertyBag& bag, std::string_view key) {
     return text.substr(start, text.size() - 1 - start);
 }
 
-/// The plain value stored under `key`: Empty for an object, which is never made here (its class
-/// might be no class of this process).
-Variant plainValue(const PropertyBag& bag, std::string_view key) {
-    return bag.objectClass(key) ? Variant() : bag.Read(key);
+/// An item of a list as a file stores it: its name (without the blanks the DTM takes off an
+/// offline name), its data, and the keys that name their lines. Lives no longer than its bag.
+struct StoredItem {
+    std::string name;
+    std::string nameKey;
+    std::string dataKey;
+    /// The data itself; Empty for an object.
+    Variant value;
+    /// The data's variant type, VT_DISPATCH for an object.
+    platform::com::VarType type = platform::com::VT_EMPTY;
+    /// The bag that holds the data, under `holderKey`.
+    const PropertyBag* holder = nullptr;
+    std::string holderKey;
+
+    /// The data as the text form writes it, written when first asked for.
+    const std::string& data() const {
+        if (!m_data)
+            m_data = typedText(*holder, holderKey);
+        return *m_data;
+    }
+
+private:
+    mutable std::optional<std::string> m_data;
+};
+
+/// True when the text form writes the data of `a` and of `b` alike. A text or a whole number
+/// of one type is written alike exactly when it is the same, which is found without writing it.
+bool sameData(const StoredItem& a, const StoredItem& b) {
+    if (a.type == b.type &&
+        (a.type == platform::com::VT_BSTR || kindOf(a.type) == ValueKind::Whole))
+        return a.value == b.value;
+    return a.data() == b.data();
 }
 
-platform::com::VarType typeOf(const PropertyBag& bag, std::string_view key) {
-    return bag.objectClass(key) ? platform::com::VT_DISPATCH : bag.Read(key).vt();
+/// The item of `holder` whose data stand under `dataKey`, named by the item under `nameKey`; in
+/// the layout of objects the keys name the item's object, which holds them as NAME and DATA.
+StoredItem storedItem(const PropertyBag& holder, std::string_view nameKey, std::string_view dataKey,
+                      std::string itemNameKey, std::string itemDataKey) {
+    StoredItem item;
+    if (!holder.objectClass(nameKey))
+        if (const auto name = holder.Read(nameKey, Variant()); name.isText())
+            item.name = withoutBlanksAtEnds(name.toString());
+    // An object is never made here: its class might be no class of this process.
+    if (holder.objectClass(dataKey))
+        item.type = platform::com::VT_DISPATCH;
+    else {
+        item.value = holder.Read(dataKey);
+        item.type = item.value.vt();
+    }
+    item.nameKey = std::move(itemNameKey);
+    item.dataKey = std::move(itemDataKey);
+    item.holder = &holder;
+    item.holderKey = std::string(dataKey);
+    return item;
 }
 
 /// The items of the list `list` of `bag`, in either of the DTM's layouts.
 std::vector<StoredItem> storedItems(const PropertyBag& bag, std::string_view list) {
     std::vector<StoredItem> items;
-    const auto name = [](const PropertyBag& holder, std::string_view key) {
-        const auto value = holder.objectClass(key) ? Variant() : holder.Read(key, Variant());
-        return value.isText() ? withoutBlanksAtEnds(value.toString()) : std::string();
-    };
     const auto countKey = std::string(list) + "_COUNT";
     if (bag.contains(countKey)) {
         const auto count = storedItemCount(bag, countKey).value_or(0);
+        items.reserve(static_cast<std::size_t>(count));
         for (std::int64_t i = 1; i <= count; ++i) {
-            const auto nameKey = itemKey(list, "_NAME", i);
-            const auto dataKey = itemKey(list, "_DATA", i);
+            auto nameKey = itemKey(list, "_NAME", i);
+            auto dataKey = itemKey(list, "_DATA", i);
             if (bag.contains(nameKey) && bag.contains(dataKey))
-                items.push_back({name(bag, nameKey), typedText(bag, dataKey), nameKey, dataKey,
-                                 plainValue(bag, dataKey), typeOf(bag, dataKey)});
+                items.push_back(storedItem(bag, nameKey, dataKey, nameKey, dataKey));
         }
         return items;
     }
@@ -247,8 +276,7 @@ std::vector<StoredItem> storedItems(const PropertyBag& bag, std::string_view lis
         if (!object)
             break;
         if (object->contains("DATA"))
-            items.push_back({name(*object, "NAME"), typedText(*object, "DATA"), key, key,
-                             plainValue(*object, "DATA"), typeOf(*object, "DATA")});
+            items.push_back(storedItem(*object, "NAME", "DATA", key, key));
     }
     return items;
 }
@@ -402,10 +430,12 @@ private:
                                     " is no number from 0 to " + std::to_string(kMaxItems));
             count = *stored;
         }
+        std::vector<std::string> prefixes;
+        for (const auto part : kItemParts)
+            prefixes.push_back(std::string(list) + std::string(part));
         for (const auto& key : m_names)
-            for (const auto part : kItemParts)
-                if (const auto index = indexAfter(key, std::string(list) + std::string(part));
-                    index && *index > count)
+            for (const auto& prefix : prefixes)
+                if (const auto index = indexAfter(key, prefix); index && *index > count)
                     fault(key, "'" + key + "' lies beyond the count of " + std::to_string(count) +
                                    " items in '" + countKey + "'");
         // Stored variable names: value items and attribute items, each key of a pair with the
@@ -624,14 +654,14 @@ public:
                           (variable->attributes ? "attributes" : "value") +
                           " would be lost at the next save");
             const auto& kept = found->second;
-            if (kept.data == item.data ||
-                (newMarks && variable->attributes && withoutMark(kept.data) == item.data))
+            if (sameData(kept, item) ||
+                (newMarks && variable->attributes && withoutMark(kept.data()) == item.data()))
                 continue;
             if (variable->attributes)
                 fault(item.dataKey,
                       "the DTM does not take the stored attributes of the variable '" +
-                          variable->name + "' (" + shownValue(item.data) + "): it holds " +
-                          shownValue(kept.data) + " instead");
+                          variable->name + "' (" + shownValue(item.data()) + "): it holds " +
+                          shownValue(kept.data()) + " instead");
             const auto address = isAddressVariable(variable->name)
                                      ? std::find_if(addressItems.begin(), addressItems.end(),
                                                     [&](const StoredItem* a) {
@@ -643,27 +673,22 @@ public:
                 continue;
             if (address != addressItems.end())
                 fault(item.dataKey,
-                      "the stored value " + shownValue(item.data) + " of the variable '" +
+                      "the stored value " + shownValue(item.data()) + " of the variable '" +
                           variable->name + "' disagrees with the stored " + (*address)->name + " " +
-                          shownValue((*address)->data) + " at line " +
+                          shownValue((*address)->data()) + " at line " +
                           std::to_string(lineOf((*address)->dataKey)) +
                           ", the copy the DTM connects with and sets the variable from when it "
                           "loads: one of the two would be replaced without a word; make them "
                           "agree");
-            fault(item.dataKey, "the stored value " + shownValue(item.data) +
+            fault(item.dataKey, "the stored value " + shownValue(item.data()) +
                                     " is none the variable '" + variable->name +
-                                    "' takes: the DTM holds " + shownValue(kept.data) +
+                                    "' takes: the DTM holds " + shownValue(kept.data()) +
                                     " instead, and would save that");
         }
     }
 
     /// Each value of both lists of the kind its variable holds (see checkStoredTypes()).
-    void types(const PropertyBag& defaults) {
-        std::unordered_map<std::string, platform::com::VarType> kinds;
-        for (const auto& item : storedItems(defaults, kOffline))
-            if (const auto variable = variableOfItem(item.name);
-                variable && !variable->attributes && !isNoValue(item.value))
-                kinds.emplace(variable->name, kindType(item.value));
+    void types(const VariableKinds& kinds) {
         for (const auto list : {kOffline, kOnline})
             for (const auto& item : storedItems(m_stored, list)) {
                 const auto variable = variableOfItem(item.name);
@@ -676,7 +701,7 @@ public:
                     continue;
                 fault(item.dataKey, std::string("the stored ") +
                                         (list == kOnline ? "device value " : "value ") +
-                                        shownValue(item.data) + " is " + kindName(item.type) +
+                                        shownValue(item.data()) + " is " + kindName(item.type) +
                                         ", of another type than the variable '" + variable->name +
                                         "' holds (" + kindName(kind->second) + ")");
             }
@@ -709,19 +734,19 @@ public:
                     continue;
                 }
                 if (known.contains(variable->name))
-                    fault(item.dataKey, "the stored device value " + shownValue(item.data) +
+                    fault(item.dataKey, "the stored device value " + shownValue(item.data()) +
                                             " is none the variable '" + variable->name +
                                             "' takes: the DTM would lose it at the next save");
                 fault(item.nameKey, "the DTM takes no device value '" + variable->name + "' (" +
-                                        shownValue(item.data) +
+                                        shownValue(item.data()) +
                                         "): its DD has no variable of that name, or none that "
                                         "takes such a value; it would be lost at the next save");
             }
-            if (!variable->attributes && found->second.data != item.data)
-                fault(item.dataKey, "the stored device value " + shownValue(item.data) +
+            if (!variable->attributes && !sameData(found->second, item))
+                fault(item.dataKey, "the stored device value " + shownValue(item.data()) +
                                         " is none the variable '" + variable->name +
-                                        "' takes: the DTM holds " + shownValue(found->second.data) +
-                                        " instead");
+                                        "' takes: the DTM holds " +
+                                        shownValue(found->second.data()) + " instead");
             if (variable->attributes &&
                 attributesShown(found->second.value) != attributesShown(item.value))
                 fault(item.dataKey,
@@ -763,9 +788,18 @@ void checkInstanceHeld(const PropertyBag& stored, const std::vector<std::size_t>
     HeldCheck(stored, lines, origin).offline(held, newMarks);
 }
 
+VariableKinds variableKinds(const PropertyBag& defaults) {
+    VariableKinds kinds;
+    for (const auto& item : storedItems(defaults, kOffline))
+        if (const auto variable = variableOfItem(item.name);
+            variable && !variable->attributes && !isNoValue(item.value))
+            kinds.emplace(variable->name, kindType(item.value));
+    return kinds;
+}
+
 void checkStoredTypes(const PropertyBag& stored, const std::vector<std::size_t>& lines,
-                      const PropertyBag& defaults, const std::string& origin) {
-    HeldCheck(stored, lines, origin).types(defaults);
+                      const VariableKinds& kinds, const std::string& origin) {
+    HeldCheck(stored, lines, origin).types(kinds);
 }
 
 PropertyBag withoutStoredValues(const PropertyBag& stored) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/com/Variant.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::com {
@@ -47,19 +50,26 @@ void checkInstanceHeld(const platform::com::PropertyBag& stored,
                        const platform::com::PropertyBag& held, const std::string& origin,
                        bool newMarks = false);
 
+/// The kind of value each variable of a DD holds, by name, as checkStoredTypes() tells kinds
+/// apart: whole numbers of any size are one kind, floating-point numbers of either size another.
+using VariableKinds = std::unordered_map<std::string, platform::com::VarType>;
+
+/// The kinds of value the variables of a DD hold: `defaults` is what the DTM saves right after it
+/// was loaded from withoutStoredValues() of an instance of that DD, each variable with its DD's
+/// default. A variable without a default, and the DTM's own items, have none.
+VariableKinds variableKinds(const platform::com::PropertyBag& defaults);
+
 /// Checks that each value `stored` holds, of the offline data and of the DTM's copy of the
-/// device's values, is of the kind of value its variable holds: `defaults` is what the DTM saves
-/// right after it was loaded from withoutStoredValues() of `stored`, each variable with its DD's
-/// default. The DTM takes a stored value as it stands, whatever its type, and saves it so: a
-/// number for a text, a text for a date or a fraction for a whole number would pass from file to
-/// file, or be replaced without a word where the DTM sets the variable itself. Whole numbers of
-/// any size are one kind, floating-point numbers of either size another; the marks of an Empty or
-/// Null value fit any variable, and a variable without a default, or one of the DTM's own items,
-/// is not checked. `lines` and `origin` as checkInstanceContent() takes them; raises ComError
+/// device's values, is of the kind of value its variable holds (`kinds`, variableKinds() of its
+/// DD). The DTM takes a stored value as it stands, whatever its type, and saves it so: a number
+/// for a text, a text for a date or a fraction for a whole number would pass from file to file,
+/// or be replaced without a word where the DTM sets the variable itself. The marks of an Empty or
+/// Null value fit any variable, and a variable without a kind, or one of the DTM's own items, is
+/// not checked. `lines` and `origin` as checkInstanceContent() takes them; raises ComError
 /// E_FAIL "ORIGIN, line N: REASON".
 void checkStoredTypes(const platform::com::PropertyBag& stored,
-                      const std::vector<std::size_t>& lines,
-                      const platform::com::PropertyBag& defaults, const std::string& origin);
+                      const std::vector<std::size_t>& lines, const VariableKinds& kinds,
+                      const std::string& origin);
 
 /// `stored` without any value: only its DD class, so that a DTM loaded from it holds the defaults
 /// of the same DD.
