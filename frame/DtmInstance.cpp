@@ -65,10 +65,8 @@ platform::com::PropertyBag savedBy(FdtFrame& frame, const std::string& tag) {
     if (!exported)
         return frame.saveInstance(tag);
     stream->Seek(0);
-    platform::com::Variant block;
-    platform::com::StreamAdapter().LoadFromStream(stream, block);
     platform::com::PropertyBag bag;
-    bag.setContents(block);
+    bag.setContentsText(platform::com::StreamAdapter().LoadTextFromStream(stream));
     return bag;
 }
 

@@ -52,7 +52,7 @@ int run(CommandContext& context) {
         return dtm.finish(kExitFailed);
     }
     const auto stream = std::make_shared<platform::com::Stream>();
-    platform::com::StreamAdapter().SaveToStream(stream, data.contents());
+    platform::com::StreamAdapter().SaveTextToStream(stream, data.toText());
     stream->Seek(0);
     bool imported = false;
     try {

@@ -453,7 +453,7 @@ bool DtmPersistence::Export(const std::shared_ptr<platform::com::Stream>& stream
                 PropertyBag bag;
                 Class_WriteProperties(bag);
                 setDirty(*offline, wasDirty);
-                platform::com::StreamAdapter().SaveToStream(stream, bag.contents());
+                platform::com::StreamAdapter().SaveTextToStream(stream, bag.toText());
                 result = true;
             });
         }
@@ -467,10 +467,8 @@ bool DtmPersistence::Import(const std::shared_ptr<platform::com::Stream>& stream
         bool result = false;
         if (life().IsUserRoleSufficient()) {
             ignoreErrors([&] {
-                Variant block;
-                platform::com::StreamAdapter().LoadFromStream(stream, block);
                 PropertyBag bag;
-                bag.setContents(block);
+                bag.setContentsText(platform::com::StreamAdapter().LoadTextFromStream(stream));
                 Class_ReadProperties(bag);
                 std::shared_ptr<platform::hart::IDDComponents> offline = sets().offline();
                 if (offline) {

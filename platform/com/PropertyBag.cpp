@@ -862,8 +862,11 @@ Variant PropertyBag::contents() const {
 
 void PropertyBag::setContents(const Variant& block) {
     const std::vector<std::uint8_t> bytes = block.toBytes();
-    const std::string text(bytes.begin(), bytes.end());
-    *this = fromText(text, "property bag contents");
+    setContentsText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void PropertyBag::setContentsText(std::string_view bytes) {
+    *this = fromText(bytes, "property bag contents");
 }
 
 void PropertyBag::appendEntries(std::string& out, int depth) const {

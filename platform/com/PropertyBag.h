@@ -84,6 +84,8 @@ public:
     /// Replaces the whole bag by a block from contents(); a damaged block raises E_FAIL naming
     /// the line and leaves the bag unchanged.
     void setContents(const Variant& block);
+    /// The same from the block's bytes (StreamAdapter::LoadTextFromStream()).
+    void setContentsText(std::string_view bytes);
 
     /// The text form.
     std::string toText() const;

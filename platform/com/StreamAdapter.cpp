@@ -23,6 +23,11 @@ Stream& requireStream(const std::shared_ptr<Stream>& stream) {
 } // namespace
 
 void StreamAdapter::LoadFromStream(const std::shared_ptr<Stream>& stream, Variant& block) {
+    const std::string bytes = LoadTextFromStream(stream);
+    block = Variant::bytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+std::string StreamAdapter::LoadTextFromStream(const std::shared_ptr<Stream>& stream) {
     Stream& source = requireStream(stream);
     const std::size_t start = source.position();
     const auto header = source.Read(kLengthBytes);
@@ -37,14 +42,22 @@ void StreamAdapter::LoadFromStream(const std::shared_ptr<Stream>& stream, Varian
                        "the stream ends before the block it announces (" +
                            std::to_string(source.size() - start) + " bytes left)");
     }
-    block = Variant::bytes(source.Read(length));
+    const auto bytes = source.Read(length);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 void StreamAdapter::SaveToStream(const std::shared_ptr<Stream>& stream, const Variant& block) {
-    Stream& target = requireStream(stream);
+    requireStream(stream);
     if (static_cast<int>(block.vt()) != (VT_ARRAY | VT_UI1))
         throw ComError(E_INVALIDARG, kSource, "the block to write is no byte array");
     const auto bytes = block.toBytes();
+    SaveTextToStream(stream,
+                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void StreamAdapter::SaveTextToStream(const std::shared_ptr<Stream>& stream,
+                                     std::string_view bytes) {
+    Stream& target = requireStream(stream);
     if (bytes.size() > UINT32_MAX)
         throw ComError(E_INVALIDARG, kSource, "the block is too large for a stream");
     std::vector<std::uint8_t> out;

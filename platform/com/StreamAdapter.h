@@ -4,6 +4,7 @@
 #include "platform/com/Variant.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace platform::com {
@@ -25,6 +26,12 @@ public:
     /// Writes `block` (a byte array) at the stream's position. A missing stream raises E_POINTER;
     /// a block that is no byte array raises E_INVALIDARG and writes nothing.
     void SaveToStream(const std::shared_ptr<Stream>& stream, const Variant& block);
+
+    /// The bytes of a block as LoadFromStream reads it, with the same errors, and the same block
+    /// written from bytes: a byte array holds one Variant a byte, which a data set of some tens
+    /// of KiB makes costly to pass through for nothing.
+    std::string LoadTextFromStream(const std::shared_ptr<Stream>& stream);
+    void SaveTextToStream(const std::shared_ptr<Stream>& stream, std::string_view bytes);
 };
 
 } // namespace platform::com

@@ -935,8 +935,11 @@ std::vector<std::uint8_t> Variant::toBytes() const {
     const VariantArray& array = toArray();
     std::vector<std::uint8_t> bytes;
     bytes.reserve(array.items.size());
-    for (const Variant& item : array.items)
-        bytes.push_back(item.toByte());
+    for (const Variant& item : array.items) {
+        // Most arrays read as bytes hold bytes: those need no conversion.
+        const auto* byte = std::get_if<std::uint8_t>(&item.m_value);
+        bytes.push_back(byte ? *byte : item.toByte());
+    }
     return bytes;
 }
 

@@ -387,9 +387,10 @@ TEST_F(EntryTest, AReleaseAskedForDuringASynchronousWaitBeginsOnceTheWaitHasEnde
     platform::async::Asynchronizer frameAsks;
     frameAsks.setHandlers(
         [&] {
-            if (!std::exchange(asked, true))
+            if (!std::exchange(asked, true)) {
                 EXPECT_TRUE(container->PrepareToRelease())
                     << "the frame goes on; the release waits";
+            }
         },
         nullptr);
     frameAsks.Start(100);
