@@ -155,11 +155,9 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
                  std::ostream& out, std::ostream& err, const std::filesystem::path& instanceFile) {
     const std::string prefix =
         kind == DtmInstance::Transfer::WriteChanges ? "fdtframe write: " : "fdtframe download: ";
-    // The DTM tells the frame each value it writes to the device, so that a transfer that fails
-    // part-way can name what reached the device. Its verification looks at what the device
-    // takes: the writable configuration, each variable it finds invalid named.
-    const DtmSettings settings("\"AuditTrailMode\"=dword:00000001\r\n"
-                               "\"VerifyMode\"=dword:00000001\r\n"
+    // The DTM's verification looks at what the device takes: the writable configuration, each
+    // variable it finds invalid named.
+    const DtmSettings settings("\"VerifyMode\"=dword:00000001\r\n"
                                "\"ShowInvalidVariables\"=dword:00000001\r\n");
     // Without edits the command brings nothing of its own to save: a reference instance the
     // user keeps read-only is downloaded all the same.
@@ -256,17 +254,8 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
     if (!keepEdits())
         return dtm.finish(kExitFailed);
 
-    if (!dtm.transfer(kind)) {
-        const auto written = dtm.valuesTaken();
-        // A request the device left unanswered may have reached it: the DTM names it, and
-        // only what the device acknowledged is known here.
-        if (written.empty())
-            dtm.report("no value is known to have reached the device");
-        else
-            dtm.report("these values reached the device (the device took them):\n" +
-                       written.substr(0, written.size() - 1));
+    if (!dtm.transfer(kind))
         return dtm.finish(kExitFailed);
-    }
     return done();
 }
 

@@ -25,12 +25,11 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryKey.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <deque>
 #include <mutex>
 #include <utility>
+#include <variant>
 
 namespace frame {
 
@@ -95,6 +94,27 @@ std::string withoutDeviceCopy(const platform::com::PropertyBag& bag) {
         start = end + 1;
     }
     return kept;
+}
+
+/// One line "  LABEL = VALUE UNIT" for each of `values`, the last without its line end.
+std::string listed(const std::vector<DtmNotices::ValueTaken>& values) {
+    std::string lines;
+    for (const auto& value : values)
+        lines += (lines.empty() ? "  " : "\n  ") + value.text();
+    return lines;
+}
+
+/// "command 34", "commands 34 and 17", "a request" for requests the frame could not read.
+std::string requestsText(const std::vector<std::optional<int>>& commands) {
+    std::string text;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == commands.size() ? " and " : ", ";
+        text += commands[i] ? std::to_string(*commands[i]) : std::string("one it could not read");
+    }
+    if (commands.size() == 1)
+        return commands[0] ? "command " + text : std::string("a request");
+    return "commands " + text;
 }
 
 /// How many DDs' defaults a process keeps (DtmInstance::defaultKinds()): a command reads one.
@@ -512,26 +532,46 @@ bool DtmInstance::saveRequested() {
 }
 
 bool DtmInstance::transfer(Transfer kind) {
-    m_transferStart = m_frame->log().calls().size();
+    const auto callsBefore = m_channel ? m_channel->calls().size() : 0;
     m_state.requests = SaveState::Requests::Holding;
     bool done = false;
     bool saveHeld = false;
     {
-        const platform::com::ScopeExit release([this, &saveHeld] {
+        const auto heard = m_frame->listen(m_tag);
+        const platform::com::ScopeExit release([this, &saveHeld, &heard] {
+            m_transferNotices = *heard;
             saveHeld = std::exchange(m_state.requests, SaveState::Requests::Taken) ==
                        SaveState::Requests::Held;
             if (auto* console = m_frame->settings().console)
                 console->endProgress();
         });
-        done = runTransfer(kind);
+        done = runTransfer(kind, *heard);
     }
     if (!done) {
+        const auto taken = valuesTaken();
+        if (kind != Transfer::Upload) {
+            // Only what the device acknowledged is known to have reached it; a request it left
+            // unanswered may have reached it all the same.
+            std::vector<std::optional<int>> unanswered;
+            if (m_channel)
+                unanswered = unansweredRequests(*m_channel, callsBefore);
+            const auto silence = unanswered.empty()
+                                     ? std::string()
+                                     : "the device gave no answer to " + requestsText(unanswered) +
+                                           ", which may have reached it all the same";
+            if (taken.empty())
+                report("no value is known to have reached the device" +
+                       (silence.empty() ? std::string() : "; " + silence));
+            else
+                report("these values reached the device (the device took them):\n" + listed(taken) +
+                       (silence.empty() ? std::string() : "\n" + silence));
+        }
         // The held save is dropped: the file keeps what it held before the transfer.
         if (m_file.empty() || m_state.unsaved() || m_use == FileUse::ReadOnly)
             return false;
         // What the device took is the device's now: a file that kept it marked would have the
         // next write send it again, and hold an old record of the device.
-        if (kind != Transfer::Upload && !valuesTaken().empty()) {
+        if (kind != Transfer::Upload && !taken.empty()) {
             if (save() && std::exchange(m_state.saveUntold, false)) {
                 report("saved the instance in " + m_file.string() +
                        ": the values the device took are no longer marked to be written, the "
@@ -555,7 +595,7 @@ bool DtmInstance::transfer(Transfer kind) {
     return true;
 }
 
-bool DtmInstance::runTransfer(Transfer kind) {
+bool DtmInstance::runTransfer(Transfer kind, const DtmNotices& heard) {
     const auto online = m_frame->dtmAs<platform::fdt::IDtmOnlineParameter>(m_tag);
     if (!online) {
         report(std::string("the DTM offers no ") + transferName(kind));
@@ -577,13 +617,15 @@ bool DtmInstance::runTransfer(Transfer kind) {
         report(std::string("the DTM refused the ") + transferName(kind) + " request");
         return false;
     }
-    if (!m_frame->waitFor([&] { return m_frame->finished(invokeId).has_value(); }, kTransferWait)) {
+    // The end of this request, not an earlier one's under the same invoke id.
+    const auto ended = [&] { return heard.jobEnd(invokeId); };
+    if (!m_frame->waitFor([&] { return ended().has_value(); }, kTransferWait)) {
         platform::com::ignoreErrors([&] { online->CancelAction(invokeId); });
         report(std::string("the DTM did not finish the ") + transferName(kind) + " within " +
                std::to_string(kTransferWait.count()) + " minutes; it was cancelled");
         return false;
     }
-    if (!*m_frame->finished(invokeId)) {
+    if (!*ended()) {
         if (const auto* refused = firstRefusal())
             report(refusalReport(*refused));
         else if (m_frame->onlineState(m_tag) != true) {
@@ -598,34 +640,8 @@ bool DtmInstance::runTransfer(Transfer kind) {
     return true;
 }
 
-std::string DtmInstance::valuesTaken() const {
-    std::string lines;
-    const auto& calls = m_frame->log().calls();
-    for (auto call =
-             calls.begin() + static_cast<std::ptrdiff_t>(std::min(m_transferStart, calls.size()));
-         call != calls.end(); ++call) {
-        if (call->member != "OnAuditTrailEvent" || call->arguments.size() != 2)
-            continue;
-        pugi::xml_document document;
-        if (!document.load_string(call->arguments[1].c_str()))
-            continue;
-        for (const auto& found :
-             document.select_nodes("//*[local-name()='AuditTrailVariableEvent']")) {
-            const auto event = found.node();
-            if (std::string_view(event.attribute("fdt:descriptor").as_string()) != "Device")
-                continue;
-            const auto to = event.select_node("*[local-name()='ChangedTo']/*").node();
-            // The display is padded to the DD's width.
-            const auto display = withoutBlanksAtEnds(to.attribute("fdt:display").as_string());
-            std::string line =
-                std::string("  ") + event.attribute("fdt:name").as_string() + " = " + display;
-            const auto unit = to.select_node(".//*[local-name()='Variable']/*").node();
-            if (const std::string name = unit.attribute("name").as_string(); !name.empty())
-                line += " " + name;
-            lines += line + "\n";
-        }
-    }
-    return lines;
+std::vector<DtmNotices::ValueTaken> DtmInstance::valuesTaken() const {
+    return m_transferNotices.valuesTaken();
 }
 
 std::vector<std::string> DtmInstance::variables() {
@@ -650,7 +666,7 @@ DtmInstance::ParameterAnswer DtmInstance::setParameters(const std::string& docum
         report("the DTM takes no parameters");
         return answer;
     }
-    const auto before = m_frame->log().calls().size();
+    const auto heard = m_frame->listen();
     {
         auto* messages = m_frame->settings().messages;
         if (quiet)
@@ -659,17 +675,15 @@ DtmInstance::ParameterAnswer DtmInstance::setParameters(const std::string& docum
             [this, messages] { m_frame->settings().messages = messages; });
         answer.taken = parameters->SetParameters(kParameterPath, document);
     }
-    const auto& calls = m_frame->log().calls();
-    for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(before); call != calls.end();
-         ++call) {
-        if (!answer.taken && call->member == "OnErrorMessage" && call->arguments.size() == 2)
-            answer.reasons.push_back(call->arguments[1]);
-        if (call->member != "UserDialog")
-            continue;
-        answer.reasons.clear();
-        if (call->cancelled && !std::exchange(answer.cancelled, true) &&
-            call->arguments.size() == 2)
-            answer.cancelledDialog = dialogText(call->arguments[1]);
+    for (const auto& notice : heard->all()) {
+        if (const auto* message = std::get_if<DtmNotices::ErrorMessage>(&notice)) {
+            if (!answer.taken)
+                answer.reasons.push_back(message->text);
+        } else if (const auto* dialog = std::get_if<DtmNotices::Dialog>(&notice)) {
+            answer.reasons.clear();
+            if (dialog->cancelled && !std::exchange(answer.cancelled, true))
+                answer.cancelledDialog = dialog->text;
+        }
     }
     return answer;
 }

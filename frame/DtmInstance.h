@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/DtmNotices.h"
+#include "frame/DtmSettings.h"
 #include "frame/HartChannel.h"
 #include "frame/InstanceContent.h"
 #include "frame/InstanceFile.h"
@@ -139,10 +141,9 @@ public:
     /// download or write failed (valuesTaken()) is the instance saved as the DTM holds it then,
     /// so that the file keeps them as the device's, no longer to be written.
     bool transfer(Transfer kind);
-    /// What the DTM told the frame the device took during the latest transfer(): a line
-    /// "  LABEL = VALUE UNIT" for each value of its audit trail events of the device (a DTM
-    /// tells them with its audit trail on); empty when it told of none.
-    std::string valuesTaken() const;
+    /// What the DTM told the frame the device took during the latest transfer(), as its audit
+    /// trail (which every instance runs with) told each value; empty when it told of none.
+    std::vector<DtmNotices::ValueTaken> valuesTaken() const;
     /// The variables of the open instance's data set, as its DTM saves it: every variable of its
     /// DD, also one that holds no value yet (which its parameter document leaves out), and the
     /// DTM's own items. Asks nothing of the device. Raises ComError when the DTM saves nothing.
@@ -210,8 +211,9 @@ public:
 private:
     /// The DTM asks the frame to save the instance (SaveRequest).
     bool saveRequested();
-    /// transfer() without its handling of save requests.
-    bool runTransfer(Transfer kind);
+    /// transfer() without its handling of save requests; `heard` is what the DTM tells the frame
+    /// meanwhile.
+    bool runTransfer(Transfer kind, const DtmNotices& heard);
     /// Where the DTM looked for its device and what the frame's channel found there.
     std::string connectReport() const;
     /// The first document the frame's check refused on the frame's own channel, which ended the
@@ -239,6 +241,10 @@ private:
     /// Says that the command created or saved the file, once, when it did.
     void tellSaved();
 
+    /// The DTM tells the frame each value the device takes, whichever command transfers: what
+    /// becomes of the file after a transfer that failed, and what the command says, rest on it.
+    /// The DTM reads its configuration when it starts, so this comes before it.
+    DtmSettings m_auditTrail{"\"AuditTrailMode\"=dword:00000001\r\n"};
     std::shared_ptr<FdtFrame> m_frame;
     std::ostream& m_err;
     std::string m_prefix;
@@ -256,8 +262,8 @@ private:
     std::string m_loadedData;
     /// What keepEdits() saved into the file; empty when it saved nothing.
     std::string m_keptEdits;
-    /// The frame's call log as it stood when the latest transfer began.
-    std::size_t m_transferStart = 0;
+    /// What the DTM told the frame during the latest transfer.
+    DtmNotices m_transferNotices;
     /// The reason the last save failed, reported once however often the save is tried again.
     std::string m_saveFailure;
 

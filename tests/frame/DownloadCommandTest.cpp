@@ -209,24 +209,72 @@ TEST_F(DownloadCommandTest, ARequestTheFramesSchemasRefuseEndsTheDownloadBeforeA
 
 TEST_F(DownloadCommandTest, AWriteWhoseAnswerIsLostMayHaveReachedTheDevice) {
     // The device takes the damping, but its answer comes after the DTM stopped waiting for it;
-    // one step aside, the device never hears the request.
-    for (const bool heard : {true, false}) {
-        SCOPED_TRACE(heard ? "answer lost" : "request lost");
-        err.str("");
-        line.device().state() = devices::sim::DeviceState{};
-        line.device().clearScript();
-        if (heard)
-            line.device().delay(std::chrono::minutes(1), {34});
-        else
-            line.device().silent(devices::sim::SimHartDevice::kForever, {34});
-        EXPECT_EQ(download({{"pv_damping", "2.5"}}), 1);
-        EXPECT_FLOAT_EQ(line.device().state().damping, heard ? 2.5f : 0.4f);
-        EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("no value reached the device")));
-        EXPECT_THAT(err.str(), HasSubstr("Damping (pv_damping) = 2.5 s: the device gave no answer "
-                                         "to its write: it may have taken it"));
-        EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("  Damping = ")))
-            << "not among the values the device took";
+    // one step aside, the device never hears the request. A download has the device take other
+    // values before; a write sends the damping alone.
+    using Transfer = frame::DtmInstance::Transfer;
+    for (const auto kind : {Transfer::Download, Transfer::WriteChanges}) {
+        for (const bool heard : {true, false}) {
+            SCOPED_TRACE(heard ? "answer lost" : "request lost");
+            SCOPED_TRACE(kind == Transfer::Download ? "download" : "write");
+            err.str("");
+            line.device().state() = devices::sim::DeviceState{};
+            line.device().clearScript();
+            if (heard)
+                line.device().delay(std::chrono::minutes(1), {34});
+            else
+                line.device().silent(devices::sim::SimHartDevice::kForever, {34});
+            EXPECT_EQ(frame::changeDevice(frameSide, line.communication(), {{"pv_damping", "2.5"}},
+                                          kind, out, err),
+                      1);
+            EXPECT_FLOAT_EQ(line.device().state().damping, heard ? 2.5f : 0.4f);
+            EXPECT_THAT(err.str(), HasSubstr("Damping (pv_damping) = 2.5 s: the device gave no "
+                                             "answer to its write: it may have taken it"));
+            EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("  Damping = ")))
+                << "not among the values the device took";
+            const std::string silence =
+                "the device gave no answer to command 34, which may have reached it all the same";
+            if (kind == Transfer::Download) {
+                EXPECT_THAT(err.str(), HasSubstr("the device took them):\n"));
+                EXPECT_THAT(err.str(), HasSubstr("\n" + silence + "\n"));
+            } else {
+                EXPECT_THAT(err.str(), HasSubstr("fdtframe write: no value is known to have "
+                                                 "reached the device; " +
+                                                 silence + "\n"));
+            }
+        }
     }
+}
+
+/// Whatever starts a write, the frame hears from the DTM which values the device took: a write
+/// the device refuses part-way leaves them in the instance file, no longer marked to be written,
+/// and names them.
+TEST_F(DownloadCommandTest, AWriteStartedElsewhereKeepsWhatTheDeviceTookInTheFile) {
+    const auto file = testsupport::makeTempDir("write elsewhere") / "pt.dtm";
+    {
+        frame::DtmInstance dtm(frameSide, err, "test: ", file);
+        ASSERT_TRUE(dtm.open(line.communication())) << err.str();
+        ASSERT_TRUE(dtm.transfer(frame::DtmInstance::Transfer::Upload)) << err.str();
+        ASSERT_EQ(dtm.finish(frame::kExitDone), frame::kExitDone) << err.str();
+    }
+    // The message goes out after the damping; the device refuses its command.
+    line.device().forceCode(17, 7);
+    err.str("");
+    frame::DtmInstance dtm(frameSide, err, "test: ", file);
+    ASSERT_TRUE(dtm.open(line.communication())) << err.str();
+    frame::applyEdits(dtm, {{"pv_damping", "3"}, {"message", "NEVER WRITTEN"}});
+    dtm.markChanged();
+    EXPECT_FALSE(dtm.transfer(frame::DtmInstance::Transfer::WriteChanges));
+    EXPECT_EQ(dtm.finish(frame::kExitFailed), frame::kExitFailed);
+    EXPECT_FLOAT_EQ(line.device().state().damping, 3.0f);
+    EXPECT_THAT(err.str(), HasSubstr("test: these values reached the device (the device took "
+                                     "them):\n  Damping = 3.0 s\n"));
+    const auto damping = testsupport::storedVariable(file, "FDTDATA", "pv_damping");
+    ASSERT_TRUE(damping);
+    EXPECT_EQ(damping->value, "R8 3");
+    EXPECT_FALSE(damping->marked);
+    const auto message = testsupport::storedVariable(file, "FDTDATA", "message");
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->marked) << "still to be written";
 }
 
 TEST(DownloadTool, TakesOnlyNameValuePairs) {
