@@ -42,9 +42,9 @@ const FrameCommand kDownload{
     "  device took), the data set holds a value its variable cannot take, one a check of the DD\n"
     "  refuses or a change no write can send (the DTM's verification names it with the reason;\n"
     "  nothing is sent), a dialog the DTM showed for an edit was cancelled (nothing is sent),\n"
-    "  or the instance could not be saved; 2 usage, or an edit the DTM refuses (an unknown or\n"
-    "  read-only parameter, a value it cannot take): nothing is sent. Without edits a FILE the\n"
-    "  user may not replace is downloaded and left as it was\n",
+    "  or the instance could not be saved (nothing is sent to a FILE that cannot take it); 2\n"
+    "  usage, or an edit the DTM refuses (an unknown or read-only parameter, a value it cannot\n"
+    "  take): nothing is sent\n",
     runDownload};
 
 const FrameCommand kWrite{
@@ -159,11 +159,9 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
     // variable it finds invalid named.
     const DtmSettings settings("\"VerifyMode\"=dword:00000001\r\n"
                                "\"ShowInvalidVariables\"=dword:00000001\r\n");
-    // Without edits the command brings nothing of its own to save: a reference instance the
-    // user keeps read-only is downloaded all the same.
-    DtmInstance dtm(frame, err, prefix, instanceFile, DtmInstance::kSystemTag,
-                    edits.empty() ? DtmInstance::FileUse::IfWritable
-                                  : DtmInstance::FileUse::LoadAndSave);
+    // Also without edits of its own, what the device takes changes the instance (its marks and
+    // its record of the device): a file that cannot take it is refused before anything is sent.
+    DtmInstance dtm(frame, err, prefix, instanceFile);
     // The instance gets the channel, on which the DTM connects by itself, only once the names
     // of the edits are known to be the DD's, and a stored one once its data set has passed every
     // check: a misspelt name or a data set refused reaches no device.

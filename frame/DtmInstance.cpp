@@ -207,8 +207,7 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
         // A command that saves what it does learns before it starts that the file cannot take
         // it, as an editor tells when it opens a read-only file; a new file, which every command
         // that may write the file saves, that its folder takes none.
-        if (m_use == FileUse::LoadAndSave ||
-            (isNew && (m_use == FileUse::Create || m_use == FileUse::IfWritable))) {
+        if (m_use == FileUse::LoadAndSave || (isNew && m_use == FileUse::Create)) {
             try {
                 m_store.checkSavable();
             } catch (const ComError& error) {
@@ -458,18 +457,6 @@ bool DtmInstance::save() {
     if (m_use == FileUse::ReadOnly) {
         report("the instance from " + m_file.string() + " is not saved: it is opened read-only");
         return false;
-    }
-    // A command with no change of its own has nothing to lose by leaving the file alone.
-    if (m_use == FileUse::IfWritable && !m_state.unsaved()) {
-        try {
-            m_store.checkSavable();
-        } catch (const ComError& error) {
-            if (!std::exchange(m_state.fileToldOf, true))
-                report("the instance file " + m_file.string() + " is left as it was (" +
-                       error.description() + ")");
-            m_state.changed = false;
-            return true;
-        }
     }
     try {
         const auto bag = m_frame->saveInstance(m_tag);

@@ -84,11 +84,8 @@ public:
     /// must exist and is never written (the DTM's SaveRequest is refused). Create: the file must
     /// not exist yet; the new instance goes into it. Existing: the file must exist, and is
     /// written only when the DTM asks for a save and its data set differs from the one loaded
-    /// (the user changed it): a look at the device alone leaves the file as it was. IfWritable:
-    /// as LoadAndSave for a command that brings no change of its own (a download of the data set
-    /// as it is): a loaded file the user may not replace is used all the same, and left as it
-    /// was, which the command says.
-    enum class FileUse { LoadAndSave, ReadOnly, Create, Existing, IfWritable };
+    /// (the user changed it): a look at the device alone leaves the file as it was.
+    enum class FileUse { LoadAndSave, ReadOnly, Create, Existing };
 
     /// An instance of `frame` under `systemTag`, kept in `file` unless that is empty; failures
     /// go to `err` after `prefix`.
