@@ -472,12 +472,24 @@ bool DtmInstance::save() {
             m_state.saveUntold = true;
         }
         m_state.changed = false;
+        m_takenUnsaved.clear();
         return true;
     } catch (const ComError& error) {
         const auto failure =
             "cannot save the instance to " + m_file.string() + ": " + error.description();
-        if (failure != std::exchange(m_saveFailure, failure))
+        if (failure != std::exchange(m_saveFailure, failure)) {
             report(failure);
+            // The device holds what it took whatever becomes of the file: the user must learn
+            // that the file does not know it, and will have a write send it again.
+            if (!m_takenUnsaved.empty())
+                report(std::string("the device took these values, but ") +
+                       (m_state.unsaved()
+                            ? "no instance file records them:\n"
+                            : "the instance file does not record it: it holds them as before the " +
+                                  std::string(transferName(m_takenIn)) +
+                                  ", each it marked still marked to be written:\n") +
+                       listed(m_takenUnsaved));
+        }
         // Still to be saved: the end of the command tries again and fails when it cannot.
         m_state.changed = true;
         return false;
@@ -534,8 +546,12 @@ bool DtmInstance::transfer(Transfer kind) {
         });
         done = runTransfer(kind, *heard);
     }
+    const auto taken = valuesTaken();
+    if (kind != Transfer::Upload && !taken.empty()) {
+        m_takenUnsaved = taken;
+        m_takenIn = kind;
+    }
     if (!done) {
-        const auto taken = valuesTaken();
         if (kind != Transfer::Upload) {
             // Only what the device acknowledged is known to have reached it; a request it left
             // unanswered may have reached it all the same.

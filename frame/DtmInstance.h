@@ -261,6 +261,10 @@ private:
     std::string m_keptEdits;
     /// What the DTM told the frame during the latest transfer.
     DtmNotices m_transferNotices;
+    /// What the device took in a download or write (the latest one, `m_takenIn`) that no save
+    /// has put into the file yet.
+    std::vector<DtmNotices::ValueTaken> m_takenUnsaved;
+    Transfer m_takenIn = Transfer::WriteChanges;
     /// The reason the last save failed, reported once however often the save is tried again.
     std::string m_saveFailure;
 
