@@ -44,7 +44,10 @@ const FrameCommand kDownload{
     "  nothing is sent), a dialog the DTM showed for an edit was cancelled (nothing is sent),\n"
     "  or the instance could not be saved (nothing is sent to a FILE that cannot take it); 2\n"
     "  usage, or an edit the DTM refuses (an unknown or read-only parameter, a value it cannot\n"
-    "  take): nothing is sent\n",
+    "  take): nothing is sent; 128 + the signal (130 for SIGINT) when SIGINT, SIGTERM or SIGHUP\n"
+    "  came during the transfer: it ends with the exchange under way, stderr names what the\n"
+    "  device took, and FILE holds that as written and the rest still marked (a second signal\n"
+    "  ends the run at once)\n",
     runDownload};
 
 const FrameCommand kWrite{
@@ -67,7 +70,8 @@ const FrameCommand kWrite{
     "  value, the data set holds a value its variable cannot take, one a check of the DD refuses\n"
     "  or a change no write can send, or a dialog for an edit was cancelled (as for download),\n"
     "  or the instance could not be saved; 2 usage, or an edit the DTM refuses (an unknown or\n"
-    "  read-only parameter, a value it cannot take): nothing is sent\n",
+    "  read-only parameter, a value it cannot take): nothing is sent; 128 + the signal when a\n"
+    "  signal interrupted the transfer (as for download)\n",
     runWrite};
 
 /// `download` and `write` differ only in what the DTM sends.
@@ -185,7 +189,7 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
     // only reads, so nothing is written before the check.
     if (kind == DtmInstance::Transfer::Download && !dtm.loaded()) {
         if (!dtm.transfer(DtmInstance::Transfer::Upload))
-            return dtm.finish(kExitFailed);
+            return dtm.finish(dtm.transferFailure(), dtm.transferFailure());
     }
     // Every edit is checked before anything is written to the device.
     try {
@@ -253,7 +257,7 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
         return dtm.finish(kExitFailed);
 
     if (!dtm.transfer(kind))
-        return dtm.finish(kExitFailed);
+        return dtm.finish(dtm.transferFailure(), dtm.transferFailure());
     return done();
 }
 

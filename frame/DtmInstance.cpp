@@ -8,6 +8,7 @@
 #include "frame/FrameDocuments.h"
 #include "frame/HartChannel.h"
 #include "frame/InstanceContent.h"
+#include "frame/TransferInterrupts.h"
 #include "frame/UserDialogReply.h"
 #include "frame/WholeFile.h"
 
@@ -576,9 +577,15 @@ bool DtmInstance::transfer(Transfer kind) {
         // next write send it again, and hold an old record of the device.
         if (kind != Transfer::Upload && !taken.empty()) {
             if (save() && std::exchange(m_state.saveUntold, false)) {
+                std::vector<std::string> marked;
+                platform::com::ignoreErrors([&] { marked = variablesToBeWritten(); });
+                std::string others;
+                for (const auto& name : marked)
+                    others += (others.empty() ? "" : ", ") + name;
                 report("saved the instance in " + m_file.string() +
-                       ": the values the device took are no longer marked to be written, the "
-                       "others still are");
+                       ": the values the device took are no longer marked to be written" +
+                       (others.empty() ? std::string(", and no other is")
+                                       : ", the others still are (" + others + ")"));
                 m_state.fileToldOf = true;
             }
             return false;
@@ -599,6 +606,7 @@ bool DtmInstance::transfer(Transfer kind) {
 }
 
 bool DtmInstance::runTransfer(Transfer kind, const DtmNotices& heard) {
+    m_interruption = 0;
     const auto online = m_frame->dtmAs<platform::fdt::IDtmOnlineParameter>(m_tag);
     if (!online) {
         report(std::string("the DTM offers no ") + transferName(kind));
@@ -613,6 +621,7 @@ bool DtmInstance::runTransfer(Transfer kind, const DtmNotices& heard) {
     // is no failure to connect.
     const bool onlineBefore = m_frame->onlineState(m_tag) == true;
     const auto timesOnline = m_frame->timesOnline(m_tag);
+    const TransferInterrupts interrupts;
     // The DTM connects first when it has not yet: the frame only waits for the end it reports.
     const bool requested = kind == Transfer::Upload ? online->UploadRequest(invokeId, "")
                                                     : online->DownloadRequest(invokeId, "");
@@ -622,10 +631,19 @@ bool DtmInstance::runTransfer(Transfer kind, const DtmNotices& heard) {
     }
     // The end of this request, not an earlier one's under the same invoke id.
     const auto ended = [&] { return heard.jobEnd(invokeId); };
-    if (!m_frame->waitFor([&] { return ended().has_value(); }, kTransferWait)) {
+    if (!m_frame->waitFor([&] { return ended().has_value() || TransferInterrupts::caught() != 0; },
+                          kTransferWait)) {
         platform::com::ignoreErrors([&] { online->CancelAction(invokeId); });
         report(std::string("the DTM did not finish the ") + transferName(kind) + " within " +
                std::to_string(kTransferWait.count()) + " minutes; it was cancelled");
+        return false;
+    }
+    if (!ended()) {
+        m_interruption = TransferInterrupts::caught();
+        platform::com::ignoreErrors([&] { online->CancelAction(invokeId); });
+        report("interrupted by " + TransferInterrupts::name(m_interruption) + ": the " +
+               transferName(kind) + " ends with the exchange under way, and nothing more is sent");
+        waitForCancelledJob(heard, invokeId);
         return false;
     }
     if (!*ended()) {
@@ -641,6 +659,33 @@ bool DtmInstance::runTransfer(Transfer kind, const DtmNotices& heard) {
         return false;
     }
     return true;
+}
+
+void DtmInstance::waitForCancelledJob(const DtmNotices& heard, const std::string& invokeId) {
+    // A cancelled job tells no end: it waits for the answer to the exchange under way (or its
+    // time-out), ends, and gives the data set's lock back. One that had not begun holds no lock,
+    // and the channel falling quiet tells that the DTM sends nothing more for it.
+    auto& clock = platform::async::Dispatcher::current().clock();
+    const auto activity = [this] {
+        return m_channel ? m_channel->calls().size() + m_channel->responses().size() : 0;
+    };
+    auto seen = activity();
+    auto activeAt = clock.now();
+    m_frame->waitFor(
+        [&] {
+            if (heard.jobEnd(invokeId))
+                return true;
+            if (const auto now = activity(); now != seen) {
+                seen = now;
+                activeAt = clock.now();
+            }
+            return !m_frame->lockHolder(m_tag) && clock.now() - activeAt >= kCancelSettles;
+        },
+        kTransferWait);
+}
+
+int DtmInstance::transferFailure() const noexcept {
+    return m_interruption != 0 ? 128 + m_interruption : kExitFailed;
 }
 
 std::vector<DtmNotices::ValueTaken> DtmInstance::valuesTaken() const {

@@ -71,6 +71,9 @@ public:
     static constexpr std::chrono::minutes kTransferWait{10};
     /// How long connect() waits for the DTM to come online.
     static constexpr std::chrono::seconds kConnectWait{60};
+    /// After a transfer was interrupted, this long without a request or an answer on the channel
+    /// (and the data set's lock given back) means the DTM has ended its job.
+    static constexpr std::chrono::seconds kCancelSettles{1};
     /// After a connect the device refused, this long without a new attempt means the DTM has
     /// given up: it retries every few seconds while it still tries. While the DTM checks a device
     /// that took the connect, this long without an answer means the device stopped answering.
@@ -130,14 +133,19 @@ public:
     /// Nothing to do without a file or without a change; false when the save failed.
     bool keepEdits(const std::string& what);
     /// Asks for the transfer and waits for its end; true when the DTM reports success. A
-    /// refused request, a reported failure and a transfer that outlasts kTransferWait (it is
-    /// cancelled then) answer false, with the reason reported. A save the DTM asks for meanwhile
+    /// refused request, a reported failure, a transfer that outlasts kTransferWait (it is
+    /// cancelled then) and one that SIGINT, SIGTERM or SIGHUP interrupts (it is cancelled, and
+    /// ends with the exchange under way; see transferFailure()) answer false, with the reason
+    /// reported; the values the device took are named then. A save the DTM asks for meanwhile
     /// is made once the transfer succeeded (false when it fails); after a failed transfer the
     /// file stays as it was before the transfer, which the report says: as the command found
     /// it, or with the edits keepEdits() saved. Only when the device took values before a
     /// download or write failed (valuesTaken()) is the instance saved as the DTM holds it then,
     /// so that the file keeps them as the device's, no longer to be written.
     bool transfer(Transfer kind);
+    /// The exit code of a command whose transfer() failed: 128 + the signal that interrupted it
+    /// (130 for SIGINT, see TransferInterrupts), otherwise kExitFailed.
+    int transferFailure() const noexcept;
     /// What the DTM told the frame the device took during the latest transfer(), as its audit
     /// trail (which every instance runs with) told each value; empty when it told of none.
     std::vector<DtmNotices::ValueTaken> valuesTaken() const;
@@ -209,8 +217,11 @@ private:
     /// The DTM asks the frame to save the instance (SaveRequest).
     bool saveRequested();
     /// transfer() without its handling of save requests; `heard` is what the DTM tells the frame
-    /// meanwhile.
+    /// meanwhile. A signal that interrupts it (TransferInterrupts) cancels the request, and the
+    /// answer is false once the DTM has ended its job.
     bool runTransfer(Transfer kind, const DtmNotices& heard);
+    /// Turns the dispatcher until the DTM has ended the job `invokeId` that the frame cancelled.
+    void waitForCancelledJob(const DtmNotices& heard, const std::string& invokeId);
     /// Where the DTM looked for its device and what the frame's channel found there.
     std::string connectReport() const;
     /// The first document the frame's check refused on the frame's own channel, which ended the
@@ -265,6 +276,8 @@ private:
     /// has put into the file yet.
     std::vector<DtmNotices::ValueTaken> m_takenUnsaved;
     Transfer m_takenIn = Transfer::WriteChanges;
+    /// The signal that interrupted the latest transfer; 0 for none.
+    int m_interruption = 0;
     /// The reason the last save failed, reported once however often the save is tried again.
     std::string m_saveFailure;
 
