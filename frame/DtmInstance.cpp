@@ -638,12 +638,19 @@ bool DtmInstance::runTransfer(Transfer kind, const DtmNotices& heard) {
                std::to_string(kTransferWait.count()) + " minutes; it was cancelled");
         return false;
     }
-    if (!ended()) {
-        m_interruption = TransferInterrupts::caught();
-        platform::com::ignoreErrors([&] { online->CancelAction(invokeId); });
-        report("interrupted by " + TransferInterrupts::name(m_interruption) + ": the " +
-               transferName(kind) + " ends with the exchange under way, and nothing more is sent");
-        waitForCancelledJob(heard, invokeId);
+    // A signal that came while the DTM was at it ends the command as interrupted, also when the
+    // DTM ended the job meanwhile (a dialog it waited on is cancelled by it, say).
+    if (const int signal = TransferInterrupts::caught()) {
+        m_interruption = signal;
+        const std::string interrupted =
+            "interrupted by " + TransferInterrupts::name(signal) + ": the " + transferName(kind);
+        if (const auto result = ended()) {
+            report(interrupted + " had ended already" + (*result ? "" : ", and failed"));
+        } else {
+            platform::com::ignoreErrors([&] { online->CancelAction(invokeId); });
+            report(interrupted + " ends with the exchange under way, and nothing more is sent");
+            waitForCancelledJob(heard, invokeId);
+        }
         return false;
     }
     if (!*ended()) {
