@@ -208,15 +208,9 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
         // A command that saves what it does learns before it starts that the file cannot take
         // it, as an editor tells when it opens a read-only file; a new file, which every command
         // that may write the file saves, that its folder takes none.
-        if (m_use == FileUse::LoadAndSave || (isNew && m_use == FileUse::Create)) {
-            try {
-                m_store.checkSavable();
-            } catch (const ComError& error) {
-                m_store.close();
-                report("cannot save the instance to " + m_file.string() + ": " +
-                       error.description());
-                return false;
-            }
+        if ((m_use == FileUse::LoadAndSave || (isNew && m_use == FileUse::Create)) && !savable()) {
+            m_store.close();
+            return false;
         }
         if (m_use == FileUse::Existing)
             m_loadedData = withoutDeviceCopy(stored);
@@ -493,6 +487,18 @@ bool DtmInstance::save() {
         }
         // Still to be saved: the end of the command tries again and fails when it cannot.
         m_state.changed = true;
+        return false;
+    }
+}
+
+bool DtmInstance::savable() {
+    if (m_file.empty())
+        return true;
+    try {
+        m_store.checkSavable();
+        return true;
+    } catch (const ComError& error) {
+        report("cannot save the instance to " + m_file.string() + ": " + error.description());
         return false;
     }
 }

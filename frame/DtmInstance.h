@@ -119,6 +119,11 @@ public:
     /// Writes the instance into its file (nothing to do without one). False, with the reason
     /// reported, when the DTM cannot save, the file cannot be written or is read-only.
     bool save();
+    /// Whether save() could replace the instance's file (true without one), as open() checks it
+    /// for a command that saves what it does: false, with the reason reported, for a file
+    /// read-only to its user or to the command, one of another user, or one whose folder takes
+    /// no new file.
+    bool savable();
     /// True when open() loaded the instance from its file rather than starting a new one.
     bool loaded() const noexcept { return m_state.origin == SaveState::Origin::Loaded; }
     /// The command changed the instance: finish() saves it.

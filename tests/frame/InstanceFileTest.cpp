@@ -1075,13 +1075,19 @@ TEST_F(InstanceFileTest, TheNextExportRemovesWhatAKilledOneLeftNeverAFileOfTheUs
 
 /// A command that may change the device changes the instance too (its marks and its record of
 /// the device): a file it cannot save into is refused before the device is asked anything, with
-/// values of the command's own or without.
+/// values of the command's own or without, and so is a window of a function that reaches the
+/// device.
 TEST_F(InstanceFileTest, ACommandThatMayChangeTheDeviceRefusesAFileItCannotSaveBeforeAnyRequest) {
     const auto file = uploadedInstance("reference.dtm");
     ASSERT_EQ(run(file, {"set", "pv_damping=2.5"}).exitCode, 0);
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
     line.device().clearLog();
-    expectRefused(file, {{"download"}, {"write"}, {"download", "pv_damping=3"}},
+    const auto picture = (folder / "online.png").string();
+    expectRefused(file,
+                  {{"download"},
+                   {"write"},
+                   {"download", "pv_damping=3"},
+                   {"open", "64", "--screenshot", picture}},
                   "is read-only (mode 0444)");
     EXPECT_TRUE(line.device().requestLog().empty());
     EXPECT_FLOAT_EQ(line.device().state().damping, 0.4f);
