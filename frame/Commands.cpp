@@ -30,10 +30,6 @@ namespace {
 
 constexpr std::string_view kInstanceOption = "--instance";
 constexpr std::string_view kDialogsOption = "--dialogs";
-/// The commands that answer a question: their exit code 1 is the answer "no", 3 means that they
-/// could not answer.
-constexpr std::array<std::string_view, 4> kQuestions = {"verify", "compare", "compare-online",
-                                                        "status"};
 
 /// The tool's own options as one run gives them, wherever they stand.
 struct ToolOptions {
@@ -167,6 +163,10 @@ std::string frameUsage() {
         name.resize(width + 2, ' ');
         text += "  " + name + std::string(command->summary) + "\n";
     }
+    std::string questions;
+    for (const auto* command : frameCommands())
+        if (command->question)
+            questions += (questions.empty() ? "" : ", ") + std::string(command->name);
     text += "\n"
             "options:\n"
             "  --instance FILE  keep the DTM instance in FILE, as a frame keeps its project.\n"
@@ -189,13 +189,19 @@ std::string frameUsage() {
             "  --version, -V    print the versions of fdtframe and of the DTM library\n"
             "\n"
             "exit codes:\n"
-            "  0  done; for a command that answers a question (verify, compare,\n"
-            "     compare-online, status): yes, all is well\n"
+            "  0  done; for a command that answers a question\n"
+            "     (" +
+            questions +
+            "): yes, all is well\n"
             "  1  the job failed; for a command that answers a question: no (the answer is\n"
             "     on stdout)\n"
             "  2  bad usage: an unknown command or option, a bad argument\n"
             "  3  a command that answers a question could not find the answer (the reason\n"
             "     is on stderr, nothing on stdout)\n"
+            "  128 + the signal (130 for Ctrl-C): SIGINT, SIGTERM or SIGHUP came while the\n"
+            "     DTM read or wrote the device; the exchange under way ends, nothing more is\n"
+            "     sent, and the instance file keeps what the device took (a second signal ends\n"
+            "     the run at once). At any other time the signals end the run as usual\n"
             "An output that could not be written to stdout whole (a full disk, the file size\n"
             "limit, an I/O error) fails the command: stderr names the system's reason, and the\n"
             "exit code is 1 (3 for a question), whatever the command did, which stays done.\n"
@@ -344,9 +350,7 @@ int checkedOutputs(int code, std::ostream& out, std::ostream& err, const RunShap
             err << prefix << "cannot write its output to stdout: "
                 << (*failure != 0 ? std::strerror(*failure) : "the stream failed")
                 << " (the output is not whole)\n";
-        const bool question = shape.command && std::find(kQuestions.begin(), kQuestions.end(),
-                                                         shape.command->name) != kQuestions.end();
-        if (question && (code == kExitDone || code == kExitFailed))
+        if (shape.command && shape.command->question && (code == kExitDone || code == kExitFailed))
             return kExitNotAnswered;
         return code == kExitDone ? kExitFailed : code;
     }

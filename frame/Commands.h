@@ -64,6 +64,10 @@ struct FrameCommand {
     /// `fdtframe COMMAND --help`.
     std::string_view usage;
     int (*run)(CommandContext& context);
+    /// True for a command that answers a question (verify, compare, ...): its exit code 1 is
+    /// the answer "no", and 3 says that it could not find the answer, as a failure of the run
+    /// that leaves it unanswered (an output that did not reach stdout whole) does.
+    bool question = false;
     /// False for a command that runs no stored instance: it refuses `--instance FILE` (a usage
     /// error) rather than run without the file the user named.
     bool usesInstance = true;

@@ -35,7 +35,7 @@ const FrameCommand kCompare{
     "output: \"equal\", or \"different\" and the first difference the DTM reports\n"
     "exit codes: 0 equal; 1 different; 2 usage, or an edit of --set the DTM refuses; 3 the\n"
     "  compare could not be made (nothing on stdout)\n",
-    run};
+    run, /*question=*/true};
 
 /// DTM-1 compares its data set with DTM-2's after the edits are made in DTM-2's. Answers the
 /// exit code and the lines to print.

@@ -55,7 +55,7 @@ const FrameCommand kCompareOnline{
     "exit codes: 0 the device holds the instance's value of every variable of the list (a\n"
     "  variable that one side cannot give is passed over); 1 one of them differs; 2 usage;\n"
     "  3 the compare could not be made (no device, a communication error: nothing on stdout)\n",
-    run};
+    run, /*question=*/true};
 
 int run(CommandContext& context) {
     bool upload = false;

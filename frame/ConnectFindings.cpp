@@ -131,6 +131,25 @@ bool isNoAnswer(const std::string& document) {
 
 } // namespace
 
+std::vector<std::optional<int>> unansweredRequests(const HartChannel& channel, std::size_t from) {
+    std::vector<std::optional<int>> unanswered;
+    const auto& calls = channel.calls();
+    const auto& responses = channel.responses();
+    for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(std::min(from, calls.size()));
+         call != calls.end(); ++call) {
+        if (!call->accepted || call->kind != HartChannel::Kind::Transaction)
+            continue;
+        const auto response =
+            std::find_if(responses.begin(), responses.end(), [&](const auto& response) {
+                return response.kind == HartChannel::Kind::Transaction &&
+                       response.invokeId == call->invokeId;
+            });
+        if (response == responses.end() || isNoAnswer(response->document))
+            unanswered.push_back(requestedCommand(call->document));
+    }
+    return unanswered;
+}
+
 ConnectFindings connectFindings(const HartChannel& channel) {
     ConnectFindings findings;
     // The place each connect request asked at, by its invoke id.
@@ -138,19 +157,19 @@ ConnectFindings connectFindings(const HartChannel& channel) {
     // Whether the DTM asked to disconnect after its latest connect request, and the exchanges
     // it asked for since that request: invoke id and command.
     bool disconnected = false;
-    std::vector<std::pair<std::string, std::optional<int>>> exchanges;
-    for (const auto& call : channel.calls()) {
+    // Where the exchanges since the latest connect request begin among the calls.
+    std::size_t sinceConnect = 0;
+    for (std::size_t i = 0; i < channel.calls().size(); ++i) {
+        const auto& call = channel.calls()[i];
         if (!call.accepted)
             continue;
         if (call.kind == HartChannel::Kind::Disconnect)
             disconnected = true;
-        if (call.kind == HartChannel::Kind::Transaction)
-            exchanges.emplace_back(call.invokeId, requestedCommand(call.document));
         if (call.kind != HartChannel::Kind::Connect)
             continue;
         ++findings.requests;
         disconnected = false;
-        exchanges.clear();
+        sinceConnect = i + 1;
         platform::com::ignoreErrors([&] {
             const auto request = parseConnectRequest(call.document);
             findings.address = request.shortAddress;
@@ -168,18 +187,8 @@ ConnectFindings connectFindings(const HartChannel& channel) {
     const auto identity = latestIdentity(channel);
     // The first exchange since the latest connect that got no answer, with its command.
     std::optional<std::optional<int>> unanswered;
-    for (const auto& exchange : exchanges) {
-        const auto& responses = channel.responses();
-        const auto response =
-            std::find_if(responses.begin(), responses.end(), [&](const auto& response) {
-                return response.kind == HartChannel::Kind::Transaction &&
-                       response.invokeId == exchange.first;
-            });
-        if (response == responses.end() || isNoAnswer(response->document)) {
-            unanswered = exchange.second;
-            break;
-        }
-    }
+    if (const auto exchanges = unansweredRequests(channel, sinceConnect); !exchanges.empty())
+        unanswered = exchanges.front();
     for (const auto& response : channel.responses()) {
         if (response.kind != HartChannel::Kind::Connect)
             continue;

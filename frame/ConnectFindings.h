@@ -66,4 +66,11 @@ struct ConnectFindings {
 /// The findings of every connect the DTM asked `channel` for so far.
 ConnectFindings connectFindings(const HartChannel& channel);
 
+/// The transaction requests `channel` took from its call `from` on (an index of its calls())
+/// that the device gave no answer to: none came yet, or the channel's own saying that the device
+/// did not answer. Each as the command it asks for (nullopt for a request that cannot be read),
+/// in order.
+std::vector<std::optional<int>> unansweredRequests(const HartChannel& channel,
+                                                   std::size_t from = 0);
+
 } // namespace frame

@@ -42,9 +42,12 @@ const FrameCommand kDownload{
     "  device took), the data set holds a value its variable cannot take, one a check of the DD\n"
     "  refuses or a change no write can send (the DTM's verification names it with the reason;\n"
     "  nothing is sent), a dialog the DTM showed for an edit was cancelled (nothing is sent),\n"
-    "  or the instance could not be saved; 2 usage, or an edit the DTM refuses (an unknown or\n"
-    "  read-only parameter, a value it cannot take): nothing is sent. Without edits a FILE the\n"
-    "  user may not replace is downloaded and left as it was\n",
+    "  or the instance could not be saved (nothing is sent to a FILE that cannot take it); 2\n"
+    "  usage, or an edit the DTM refuses (an unknown or read-only parameter, a value it cannot\n"
+    "  take): nothing is sent; 128 + the signal (130 for SIGINT) when SIGINT, SIGTERM or SIGHUP\n"
+    "  came during the transfer: it ends with the exchange under way, stderr names what the\n"
+    "  device took, and FILE holds that as written and the rest still marked (a second signal\n"
+    "  ends the run at once)\n",
     runDownload};
 
 const FrameCommand kWrite{
@@ -67,7 +70,8 @@ const FrameCommand kWrite{
     "  value, the data set holds a value its variable cannot take, one a check of the DD refuses\n"
     "  or a change no write can send, or a dialog for an edit was cancelled (as for download),\n"
     "  or the instance could not be saved; 2 usage, or an edit the DTM refuses (an unknown or\n"
-    "  read-only parameter, a value it cannot take): nothing is sent\n",
+    "  read-only parameter, a value it cannot take): nothing is sent; 128 + the signal when a\n"
+    "  signal interrupted the transfer (as for download)\n",
     runWrite};
 
 /// `download` and `write` differ only in what the DTM sends.
@@ -155,17 +159,13 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
                  std::ostream& out, std::ostream& err, const std::filesystem::path& instanceFile) {
     const std::string prefix =
         kind == DtmInstance::Transfer::WriteChanges ? "fdtframe write: " : "fdtframe download: ";
-    // The DTM tells the frame each value it writes to the device, so that a transfer that fails
-    // part-way can name what reached the device. Its verification looks at what the device
-    // takes: the writable configuration, each variable it finds invalid named.
-    const DtmSettings settings("\"AuditTrailMode\"=dword:00000001\r\n"
-                               "\"VerifyMode\"=dword:00000001\r\n"
+    // The DTM's verification looks at what the device takes: the writable configuration, each
+    // variable it finds invalid named.
+    const DtmSettings settings("\"VerifyMode\"=dword:00000001\r\n"
                                "\"ShowInvalidVariables\"=dword:00000001\r\n");
-    // Without edits the command brings nothing of its own to save: a reference instance the
-    // user keeps read-only is downloaded all the same.
-    DtmInstance dtm(frame, err, prefix, instanceFile, DtmInstance::kSystemTag,
-                    edits.empty() ? DtmInstance::FileUse::IfWritable
-                                  : DtmInstance::FileUse::LoadAndSave);
+    // Also without edits of its own, what the device takes changes the instance (its marks and
+    // its record of the device): a file that cannot take it is refused before anything is sent.
+    DtmInstance dtm(frame, err, prefix, instanceFile);
     // The instance gets the channel, on which the DTM connects by itself, only once the names
     // of the edits are known to be the DD's, and a stored one once its data set has passed every
     // check: a misspelt name or a data set refused reaches no device.
@@ -189,7 +189,7 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
     // only reads, so nothing is written before the check.
     if (kind == DtmInstance::Transfer::Download && !dtm.loaded()) {
         if (!dtm.transfer(DtmInstance::Transfer::Upload))
-            return dtm.finish(kExitFailed);
+            return dtm.finish(dtm.transferFailure(), dtm.transferFailure());
     }
     // Every edit is checked before anything is written to the device.
     try {
@@ -256,17 +256,8 @@ int changeDevice(const std::shared_ptr<FdtFrame>& frame,
     if (!keepEdits())
         return dtm.finish(kExitFailed);
 
-    if (!dtm.transfer(kind)) {
-        const auto written = dtm.valuesTaken();
-        // A request the device left unanswered may have reached it: the DTM names it, and
-        // only what the device acknowledged is known here.
-        if (written.empty())
-            dtm.report("no value is known to have reached the device");
-        else
-            dtm.report("these values reached the device (the device took them):\n" +
-                       written.substr(0, written.size() - 1));
-        return dtm.finish(kExitFailed);
-    }
+    if (!dtm.transfer(kind))
+        return dtm.finish(dtm.transferFailure(), dtm.transferFailure());
     return done();
 }
 

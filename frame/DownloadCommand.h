@@ -40,8 +40,8 @@ const FrameCommand& downloadCommand();
 /// DTM does not let the frame change, or a value the variable cannot take (nothing is sent then);
 /// 1 when the DTM could not be started, the data set holds a value its variable cannot take, no
 /// device answered, the transfer failed (the values that reached the device before are named on
-/// `err`), or the instance could not be saved or released. The reason goes to `err`. Without
-/// edits, a stored file the user may not replace is used and left as it was.
+/// `err`), or the instance could not be saved or released. The reason goes to `err`. A file the
+/// instance cannot be saved into is refused before anything is sent, with edits or without.
 int changeDevice(const std::shared_ptr<FdtFrame>& frame,
                  std::shared_ptr<platform::fdt::IFdtCommunication> communication,
                  const std::vector<ParameterEdit>& edits, DtmInstance::Transfer kind,

@@ -8,6 +8,7 @@
 #include "frame/FrameDocuments.h"
 #include "frame/HartChannel.h"
 #include "frame/InstanceContent.h"
+#include "frame/TransferInterrupts.h"
 #include "frame/UserDialogReply.h"
 #include "frame/WholeFile.h"
 
@@ -25,12 +26,11 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryKey.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <deque>
 #include <mutex>
 #include <utility>
+#include <variant>
 
 namespace frame {
 
@@ -95,6 +95,27 @@ std::string withoutDeviceCopy(const platform::com::PropertyBag& bag) {
         start = end + 1;
     }
     return kept;
+}
+
+/// One line "  LABEL = VALUE UNIT" for each of `values`, the last without its line end.
+std::string listed(const std::vector<DtmNotices::ValueTaken>& values) {
+    std::string lines;
+    for (const auto& value : values)
+        lines += (lines.empty() ? "  " : "\n  ") + value.text();
+    return lines;
+}
+
+/// "command 34", "commands 34 and 17", "a request" for requests the frame could not read.
+std::string requestsText(const std::vector<std::optional<int>>& commands) {
+    std::string text;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == commands.size() ? " and " : ", ";
+        text += commands[i] ? std::to_string(*commands[i]) : std::string("one it could not read");
+    }
+    if (commands.size() == 1)
+        return commands[0] ? "command " + text : std::string("a request");
+    return "commands " + text;
 }
 
 /// How many DDs' defaults a process keeps (DtmInstance::defaultKinds()): a command reads one.
@@ -187,16 +208,9 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
         // A command that saves what it does learns before it starts that the file cannot take
         // it, as an editor tells when it opens a read-only file; a new file, which every command
         // that may write the file saves, that its folder takes none.
-        if (m_use == FileUse::LoadAndSave ||
-            (isNew && (m_use == FileUse::Create || m_use == FileUse::IfWritable))) {
-            try {
-                m_store.checkSavable();
-            } catch (const ComError& error) {
-                m_store.close();
-                report("cannot save the instance to " + m_file.string() + ": " +
-                       error.description());
-                return false;
-            }
+        if ((m_use == FileUse::LoadAndSave || (isNew && m_use == FileUse::Create)) && !savable()) {
+            m_store.close();
+            return false;
         }
         if (m_use == FileUse::Existing)
             m_loadedData = withoutDeviceCopy(stored);
@@ -439,18 +453,6 @@ bool DtmInstance::save() {
         report("the instance from " + m_file.string() + " is not saved: it is opened read-only");
         return false;
     }
-    // A command with no change of its own has nothing to lose by leaving the file alone.
-    if (m_use == FileUse::IfWritable && !m_state.unsaved()) {
-        try {
-            m_store.checkSavable();
-        } catch (const ComError& error) {
-            if (!std::exchange(m_state.fileToldOf, true))
-                report("the instance file " + m_file.string() + " is left as it was (" +
-                       error.description() + ")");
-            m_state.changed = false;
-            return true;
-        }
-    }
     try {
         const auto bag = m_frame->saveInstance(m_tag);
         // The DTM asks for a save whenever its data set is marked changed; only a change of the
@@ -465,14 +467,38 @@ bool DtmInstance::save() {
             m_state.saveUntold = true;
         }
         m_state.changed = false;
+        m_takenUnsaved.clear();
         return true;
     } catch (const ComError& error) {
         const auto failure =
             "cannot save the instance to " + m_file.string() + ": " + error.description();
-        if (failure != std::exchange(m_saveFailure, failure))
+        if (failure != std::exchange(m_saveFailure, failure)) {
             report(failure);
+            // The device holds what it took whatever becomes of the file: the user must learn
+            // that the file does not know it, and will have a write send it again.
+            if (!m_takenUnsaved.empty())
+                report(std::string("the device took these values, but ") +
+                       (m_state.unsaved()
+                            ? "no instance file records them:\n"
+                            : "the instance file does not record it: it holds them as before the " +
+                                  std::string(transferName(m_takenIn)) +
+                                  ", each it marked still marked to be written:\n") +
+                       listed(m_takenUnsaved));
+        }
         // Still to be saved: the end of the command tries again and fails when it cannot.
         m_state.changed = true;
+        return false;
+    }
+}
+
+bool DtmInstance::savable() {
+    if (m_file.empty())
+        return true;
+    try {
+        m_store.checkSavable();
+        return true;
+    } catch (const ComError& error) {
+        report("cannot save the instance to " + m_file.string() + ": " + error.description());
         return false;
     }
 }
@@ -512,30 +538,60 @@ bool DtmInstance::saveRequested() {
 }
 
 bool DtmInstance::transfer(Transfer kind) {
-    m_transferStart = m_frame->log().calls().size();
+    const auto callsBefore = m_channel ? m_channel->calls().size() : 0;
     m_state.requests = SaveState::Requests::Holding;
     bool done = false;
     bool saveHeld = false;
     {
-        const platform::com::ScopeExit release([this, &saveHeld] {
+        const auto heard = m_frame->listen(m_tag);
+        const platform::com::ScopeExit release([this, &saveHeld, &heard] {
+            m_transferNotices = *heard;
             saveHeld = std::exchange(m_state.requests, SaveState::Requests::Taken) ==
                        SaveState::Requests::Held;
             if (auto* console = m_frame->settings().console)
                 console->endProgress();
         });
-        done = runTransfer(kind);
+        done = runTransfer(kind, *heard);
+    }
+    const auto taken = valuesTaken();
+    if (kind != Transfer::Upload && !taken.empty()) {
+        m_takenUnsaved = taken;
+        m_takenIn = kind;
     }
     if (!done) {
+        if (kind != Transfer::Upload) {
+            // Only what the device acknowledged is known to have reached it; a request it left
+            // unanswered may have reached it all the same.
+            std::vector<std::optional<int>> unanswered;
+            if (m_channel)
+                unanswered = unansweredRequests(*m_channel, callsBefore);
+            const auto silence = unanswered.empty()
+                                     ? std::string()
+                                     : "the device gave no answer to " + requestsText(unanswered) +
+                                           ", which may have reached it all the same";
+            if (taken.empty())
+                report("no value is known to have reached the device" +
+                       (silence.empty() ? std::string() : "; " + silence));
+            else
+                report("these values reached the device (the device took them):\n" + listed(taken) +
+                       (silence.empty() ? std::string() : "\n" + silence));
+        }
         // The held save is dropped: the file keeps what it held before the transfer.
         if (m_file.empty() || m_state.unsaved() || m_use == FileUse::ReadOnly)
             return false;
         // What the device took is the device's now: a file that kept it marked would have the
         // next write send it again, and hold an old record of the device.
-        if (kind != Transfer::Upload && !valuesTaken().empty()) {
+        if (kind != Transfer::Upload && !taken.empty()) {
             if (save() && std::exchange(m_state.saveUntold, false)) {
+                std::vector<std::string> marked;
+                platform::com::ignoreErrors([&] { marked = variablesToBeWritten(); });
+                std::string others;
+                for (const auto& name : marked)
+                    others += (others.empty() ? "" : ", ") + name;
                 report("saved the instance in " + m_file.string() +
-                       ": the values the device took are no longer marked to be written, the "
-                       "others still are");
+                       ": the values the device took are no longer marked to be written" +
+                       (others.empty() ? std::string(", and no other is")
+                                       : ", the others still are (" + others + ")"));
                 m_state.fileToldOf = true;
             }
             return false;
@@ -555,7 +611,8 @@ bool DtmInstance::transfer(Transfer kind) {
     return true;
 }
 
-bool DtmInstance::runTransfer(Transfer kind) {
+bool DtmInstance::runTransfer(Transfer kind, const DtmNotices& heard) {
+    m_interruption = 0;
     const auto online = m_frame->dtmAs<platform::fdt::IDtmOnlineParameter>(m_tag);
     if (!online) {
         report(std::string("the DTM offers no ") + transferName(kind));
@@ -570,6 +627,7 @@ bool DtmInstance::runTransfer(Transfer kind) {
     // is no failure to connect.
     const bool onlineBefore = m_frame->onlineState(m_tag) == true;
     const auto timesOnline = m_frame->timesOnline(m_tag);
+    const TransferInterrupts interrupts;
     // The DTM connects first when it has not yet: the frame only waits for the end it reports.
     const bool requested = kind == Transfer::Upload ? online->UploadRequest(invokeId, "")
                                                     : online->DownloadRequest(invokeId, "");
@@ -577,13 +635,31 @@ bool DtmInstance::runTransfer(Transfer kind) {
         report(std::string("the DTM refused the ") + transferName(kind) + " request");
         return false;
     }
-    if (!m_frame->waitFor([&] { return m_frame->finished(invokeId).has_value(); }, kTransferWait)) {
+    // The end of this request, not an earlier one's under the same invoke id.
+    const auto ended = [&] { return heard.jobEnd(invokeId); };
+    if (!m_frame->waitFor([&] { return ended().has_value() || TransferInterrupts::caught() != 0; },
+                          kTransferWait)) {
         platform::com::ignoreErrors([&] { online->CancelAction(invokeId); });
         report(std::string("the DTM did not finish the ") + transferName(kind) + " within " +
                std::to_string(kTransferWait.count()) + " minutes; it was cancelled");
         return false;
     }
-    if (!*m_frame->finished(invokeId)) {
+    // A signal that came while the DTM was at it ends the command as interrupted, also when the
+    // DTM ended the job meanwhile (a dialog it waited on is cancelled by it, say).
+    if (const int signal = TransferInterrupts::caught()) {
+        m_interruption = signal;
+        const std::string interrupted =
+            "interrupted by " + TransferInterrupts::name(signal) + ": the " + transferName(kind);
+        if (const auto result = ended()) {
+            report(interrupted + " had ended already" + (*result ? "" : ", and failed"));
+        } else {
+            platform::com::ignoreErrors([&] { online->CancelAction(invokeId); });
+            report(interrupted + " ends with the exchange under way, and nothing more is sent");
+            waitForCancelledJob(heard, invokeId);
+        }
+        return false;
+    }
+    if (!*ended()) {
         if (const auto* refused = firstRefusal())
             report(refusalReport(*refused));
         else if (m_frame->onlineState(m_tag) != true) {
@@ -598,34 +674,35 @@ bool DtmInstance::runTransfer(Transfer kind) {
     return true;
 }
 
-std::string DtmInstance::valuesTaken() const {
-    std::string lines;
-    const auto& calls = m_frame->log().calls();
-    for (auto call =
-             calls.begin() + static_cast<std::ptrdiff_t>(std::min(m_transferStart, calls.size()));
-         call != calls.end(); ++call) {
-        if (call->member != "OnAuditTrailEvent" || call->arguments.size() != 2)
-            continue;
-        pugi::xml_document document;
-        if (!document.load_string(call->arguments[1].c_str()))
-            continue;
-        for (const auto& found :
-             document.select_nodes("//*[local-name()='AuditTrailVariableEvent']")) {
-            const auto event = found.node();
-            if (std::string_view(event.attribute("fdt:descriptor").as_string()) != "Device")
-                continue;
-            const auto to = event.select_node("*[local-name()='ChangedTo']/*").node();
-            // The display is padded to the DD's width.
-            const auto display = withoutBlanksAtEnds(to.attribute("fdt:display").as_string());
-            std::string line =
-                std::string("  ") + event.attribute("fdt:name").as_string() + " = " + display;
-            const auto unit = to.select_node(".//*[local-name()='Variable']/*").node();
-            if (const std::string name = unit.attribute("name").as_string(); !name.empty())
-                line += " " + name;
-            lines += line + "\n";
-        }
-    }
-    return lines;
+void DtmInstance::waitForCancelledJob(const DtmNotices& heard, const std::string& invokeId) {
+    // A cancelled job tells no end: it waits for the answer to the exchange under way (or its
+    // time-out), ends, and gives the data set's lock back. One that had not begun holds no lock,
+    // and the channel falling quiet tells that the DTM sends nothing more for it.
+    auto& clock = platform::async::Dispatcher::current().clock();
+    const auto activity = [this] {
+        return m_channel ? m_channel->calls().size() + m_channel->responses().size() : 0;
+    };
+    auto seen = activity();
+    auto activeAt = clock.now();
+    m_frame->waitFor(
+        [&] {
+            if (heard.jobEnd(invokeId))
+                return true;
+            if (const auto now = activity(); now != seen) {
+                seen = now;
+                activeAt = clock.now();
+            }
+            return !m_frame->lockHolder(m_tag) && clock.now() - activeAt >= kCancelSettles;
+        },
+        kTransferWait);
+}
+
+int DtmInstance::transferFailure() const noexcept {
+    return m_interruption != 0 ? 128 + m_interruption : kExitFailed;
+}
+
+std::vector<DtmNotices::ValueTaken> DtmInstance::valuesTaken() const {
+    return m_transferNotices.valuesTaken();
 }
 
 std::vector<std::string> DtmInstance::variables() {
@@ -650,7 +727,7 @@ DtmInstance::ParameterAnswer DtmInstance::setParameters(const std::string& docum
         report("the DTM takes no parameters");
         return answer;
     }
-    const auto before = m_frame->log().calls().size();
+    const auto heard = m_frame->listen();
     {
         auto* messages = m_frame->settings().messages;
         if (quiet)
@@ -659,17 +736,15 @@ DtmInstance::ParameterAnswer DtmInstance::setParameters(const std::string& docum
             [this, messages] { m_frame->settings().messages = messages; });
         answer.taken = parameters->SetParameters(kParameterPath, document);
     }
-    const auto& calls = m_frame->log().calls();
-    for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(before); call != calls.end();
-         ++call) {
-        if (!answer.taken && call->member == "OnErrorMessage" && call->arguments.size() == 2)
-            answer.reasons.push_back(call->arguments[1]);
-        if (call->member != "UserDialog")
-            continue;
-        answer.reasons.clear();
-        if (call->cancelled && !std::exchange(answer.cancelled, true) &&
-            call->arguments.size() == 2)
-            answer.cancelledDialog = dialogText(call->arguments[1]);
+    for (const auto& notice : heard->all()) {
+        if (const auto* message = std::get_if<DtmNotices::ErrorMessage>(&notice)) {
+            if (!answer.taken)
+                answer.reasons.push_back(message->text);
+        } else if (const auto* dialog = std::get_if<DtmNotices::Dialog>(&notice)) {
+            answer.reasons.clear();
+            if (dialog->cancelled && !std::exchange(answer.cancelled, true))
+                answer.cancelledDialog = dialog->text;
+        }
     }
     return answer;
 }

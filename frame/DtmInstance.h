@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/DtmNotices.h"
+#include "frame/DtmSettings.h"
 #include "frame/HartChannel.h"
 #include "frame/InstanceContent.h"
 #include "frame/InstanceFile.h"
@@ -69,6 +71,9 @@ public:
     static constexpr std::chrono::minutes kTransferWait{10};
     /// How long connect() waits for the DTM to come online.
     static constexpr std::chrono::seconds kConnectWait{60};
+    /// After a transfer was interrupted, this long without a request or an answer on the channel
+    /// (and the data set's lock given back) means the DTM has ended its job.
+    static constexpr std::chrono::seconds kCancelSettles{1};
     /// After a connect the device refused, this long without a new attempt means the DTM has
     /// given up: it retries every few seconds while it still tries. While the DTM checks a device
     /// that took the connect, this long without an answer means the device stopped answering.
@@ -82,11 +87,8 @@ public:
     /// must exist and is never written (the DTM's SaveRequest is refused). Create: the file must
     /// not exist yet; the new instance goes into it. Existing: the file must exist, and is
     /// written only when the DTM asks for a save and its data set differs from the one loaded
-    /// (the user changed it): a look at the device alone leaves the file as it was. IfWritable:
-    /// as LoadAndSave for a command that brings no change of its own (a download of the data set
-    /// as it is): a loaded file the user may not replace is used all the same, and left as it
-    /// was, which the command says.
-    enum class FileUse { LoadAndSave, ReadOnly, Create, Existing, IfWritable };
+    /// (the user changed it): a look at the device alone leaves the file as it was.
+    enum class FileUse { LoadAndSave, ReadOnly, Create, Existing };
 
     /// An instance of `frame` under `systemTag`, kept in `file` unless that is empty; failures
     /// go to `err` after `prefix`.
@@ -117,6 +119,11 @@ public:
     /// Writes the instance into its file (nothing to do without one). False, with the reason
     /// reported, when the DTM cannot save, the file cannot be written or is read-only.
     bool save();
+    /// Whether save() could replace the instance's file (true without one), as open() checks it
+    /// for a command that saves what it does: false, with the reason reported, for a file
+    /// read-only to its user or to the command, one of another user, or one whose folder takes
+    /// no new file.
+    bool savable();
     /// True when open() loaded the instance from its file rather than starting a new one.
     bool loaded() const noexcept { return m_state.origin == SaveState::Origin::Loaded; }
     /// The command changed the instance: finish() saves it.
@@ -131,18 +138,22 @@ public:
     /// Nothing to do without a file or without a change; false when the save failed.
     bool keepEdits(const std::string& what);
     /// Asks for the transfer and waits for its end; true when the DTM reports success. A
-    /// refused request, a reported failure and a transfer that outlasts kTransferWait (it is
-    /// cancelled then) answer false, with the reason reported. A save the DTM asks for meanwhile
+    /// refused request, a reported failure, a transfer that outlasts kTransferWait (it is
+    /// cancelled then) and one that SIGINT, SIGTERM or SIGHUP interrupts (it is cancelled, and
+    /// ends with the exchange under way; see transferFailure()) answer false, with the reason
+    /// reported; the values the device took are named then. A save the DTM asks for meanwhile
     /// is made once the transfer succeeded (false when it fails); after a failed transfer the
     /// file stays as it was before the transfer, which the report says: as the command found
     /// it, or with the edits keepEdits() saved. Only when the device took values before a
     /// download or write failed (valuesTaken()) is the instance saved as the DTM holds it then,
     /// so that the file keeps them as the device's, no longer to be written.
     bool transfer(Transfer kind);
-    /// What the DTM told the frame the device took during the latest transfer(): a line
-    /// "  LABEL = VALUE UNIT" for each value of its audit trail events of the device (a DTM
-    /// tells them with its audit trail on); empty when it told of none.
-    std::string valuesTaken() const;
+    /// The exit code of a command whose transfer() failed: 128 + the signal that interrupted it
+    /// (130 for SIGINT, see TransferInterrupts), otherwise kExitFailed.
+    int transferFailure() const noexcept;
+    /// What the DTM told the frame the device took during the latest transfer(), as its audit
+    /// trail (which every instance runs with) told each value; empty when it told of none.
+    std::vector<DtmNotices::ValueTaken> valuesTaken() const;
     /// The variables of the open instance's data set, as its DTM saves it: every variable of its
     /// DD, also one that holds no value yet (which its parameter document leaves out), and the
     /// DTM's own items. Asks nothing of the device. Raises ComError when the DTM saves nothing.
@@ -210,8 +221,12 @@ public:
 private:
     /// The DTM asks the frame to save the instance (SaveRequest).
     bool saveRequested();
-    /// transfer() without its handling of save requests.
-    bool runTransfer(Transfer kind);
+    /// transfer() without its handling of save requests; `heard` is what the DTM tells the frame
+    /// meanwhile. A signal that interrupts it (TransferInterrupts) cancels the request, and the
+    /// answer is false once the DTM has ended its job.
+    bool runTransfer(Transfer kind, const DtmNotices& heard);
+    /// Turns the dispatcher until the DTM has ended the job `invokeId` that the frame cancelled.
+    void waitForCancelledJob(const DtmNotices& heard, const std::string& invokeId);
     /// Where the DTM looked for its device and what the frame's channel found there.
     std::string connectReport() const;
     /// The first document the frame's check refused on the frame's own channel, which ended the
@@ -239,6 +254,10 @@ private:
     /// Says that the command created or saved the file, once, when it did.
     void tellSaved();
 
+    /// The DTM tells the frame each value the device takes, whichever command transfers: what
+    /// becomes of the file after a transfer that failed, and what the command says, rest on it.
+    /// The DTM reads its configuration when it starts, so this comes before it.
+    DtmSettings m_auditTrail{"\"AuditTrailMode\"=dword:00000001\r\n"};
     std::shared_ptr<FdtFrame> m_frame;
     std::ostream& m_err;
     std::string m_prefix;
@@ -256,8 +275,14 @@ private:
     std::string m_loadedData;
     /// What keepEdits() saved into the file; empty when it saved nothing.
     std::string m_keptEdits;
-    /// The frame's call log as it stood when the latest transfer began.
-    std::size_t m_transferStart = 0;
+    /// What the DTM told the frame during the latest transfer.
+    DtmNotices m_transferNotices;
+    /// What the device took in a download or write (the latest one, `m_takenIn`) that no save
+    /// has put into the file yet.
+    std::vector<DtmNotices::ValueTaken> m_takenUnsaved;
+    Transfer m_takenIn = Transfer::WriteChanges;
+    /// The signal that interrupted the latest transfer; 0 for none.
+    int m_interruption = 0;
     /// The reason the last save failed, reported once however often the save is tried again.
     std::string m_saveFailure;
 

@@ -238,7 +238,7 @@ platform::com::PropertyBag FdtFrame::saveInstance(const std::string& systemTag) 
 }
 
 std::string FdtFrame::errorMessagesDuring(const std::function<void()>& call) {
-    const auto from = m_log.calls().size();
+    const auto heard = listen();
     {
         auto* messages = std::exchange(m_settings.messages, nullptr);
         const platform::com::ScopeExit restore(
@@ -246,12 +246,23 @@ std::string FdtFrame::errorMessagesDuring(const std::function<void()>& call) {
         call();
     }
     std::string texts;
-    const auto& calls = m_log.calls();
-    for (auto entry = calls.begin() + static_cast<std::ptrdiff_t>(from); entry != calls.end();
-         ++entry)
-        if (entry->member == "OnErrorMessage" && entry->arguments.size() == 2)
-            texts += entry->arguments[1] + "\n";
+    for (const auto& text : heard->errorMessages())
+        texts += text + "\n";
     return texts;
+}
+
+std::shared_ptr<DtmNotices> FdtFrame::listen(const std::string& systemTag) {
+    auto notices = std::make_shared<DtmNotices>();
+    m_listeners.emplace_back(systemTag, notices);
+    return notices;
+}
+
+void FdtFrame::tell(const std::string& caller, const DtmNotices::Notice& notice) {
+    std::erase_if(m_listeners, [](const auto& listener) { return listener.second.expired(); });
+    for (const auto& [systemTag, listener] : m_listeners)
+        if (systemTag.empty() || systemTag == caller)
+            if (const auto notices = listener.lock())
+                notices->add(notice);
 }
 
 void FdtFrame::onSaveRequest(const std::string& systemTag, std::function<bool()> save) {
@@ -549,6 +560,7 @@ void FdtFrame::OnErrorMessage(const std::string& caller, const std::string& syst
     // success (a warning the device gave, an edit an upload replaced): the line says who speaks.
     if (m_settings.messages)
         *m_settings.messages << "DTM: " << consoleText(errorMessage) << "\n";
+    tell(caller, DtmNotices::ErrorMessage{errorMessage});
     call.done();
 }
 
@@ -584,6 +596,7 @@ void FdtFrame::OnUploadFinished(const std::string& caller, const std::string& in
                                 bool success) {
     Call call(*this, caller, kEvents, "OnUploadFinished", {invokeId, text(success)});
     m_finished.insert_or_assign(invokeId, success);
+    tell(caller, DtmNotices::JobEnd{invokeId, success});
     call.done();
 }
 
@@ -591,6 +604,7 @@ void FdtFrame::OnDownloadFinished(const std::string& caller, const std::string& 
                                   bool success) {
     Call call(*this, caller, kEvents, "OnDownloadFinished", {invokeId, text(success)});
     m_finished.insert_or_assign(invokeId, success);
+    tell(caller, DtmNotices::JobEnd{invokeId, success});
     call.done();
 }
 
@@ -645,6 +659,7 @@ void FdtFrame::OnInvokedFunctionFinished(const std::string& caller, const std::s
                                          bool success) {
     Call call(*this, caller, kEvents, "OnInvokedFunctionFinished", {invokeId, text(success)});
     m_finished.insert_or_assign(invokeId, success);
+    tell(caller, DtmNotices::JobEnd{invokeId, success});
     call.done();
 }
 
@@ -669,13 +684,17 @@ std::string FdtFrame::UserDialog(const std::string& caller, const std::string& s
         answer = DialogAnswer{};
     try {
         auto reply = userDialogReply(xmlDocument, answer);
-        if (answer.button == kButtonCancel)
+        const bool cancelled = answer.button == kButtonCancel;
+        if (cancelled)
             call.cancelled();
         if (m_settings.messages)
             *m_settings.messages << "dialog: " << consoleText(dialogText(xmlDocument)) << " -> "
                                  << answer.button << "\n";
+        tell(caller, DtmNotices::Dialog{dialogText(xmlDocument), cancelled});
         return call.done(std::move(reply));
     } catch (const ComError& error) {
+        // Shown or not, the DTM asked: what it said before led up to the dialog.
+        tell(caller, DtmNotices::Dialog{dialogText(xmlDocument), false});
         call.fail(error);
     }
 }
@@ -710,6 +729,8 @@ void FdtFrame::OnAuditTrailEvent(const std::string& caller, const std::string& s
                                  const std::string& xmlDocument) {
     Call call(*this, caller, kAuditTrail, "OnAuditTrailEvent", {systemTag, xmlDocument});
     checkDocument("OnAuditTrailEvent of " + systemTag, xmlDocument);
+    for (auto& value : DtmNotices::valuesTakenIn(xmlDocument))
+        tell(caller, std::move(value));
     call.done();
 }
 

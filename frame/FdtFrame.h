@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/DocumentCheck.h"
+#include "frame/DtmNotices.h"
 #include "frame/FrameDocuments.h"
 #include "frame/FrameLog.h"
 #include "frame/UserDialogReply.h"
@@ -103,8 +104,9 @@ struct FrameSettings {
 /// The FDT frame stand-in: the frame side of FDT 1.2 as a DTM calls it. It owns the DTM instances
 /// it starts, gives each its container (IFdtContainer with IDtmEvents, IDtmDialog,
 /// IDtmAuditTrailEvents, IFdtTopology, IFdtBulkData and IFdtActiveX, each of which can be left
-/// out), keeps who holds each data-set lock, answers user dialogs from a script, and puts every
-/// call a DTM makes on it (and on a watched communication channel) into one ordered log.
+/// out), keeps who holds each data-set lock, answers user dialogs from a script, tells what the
+/// DTMs say to whoever listens (listen()), and puts every call a DTM makes on it (and on a watched
+/// communication channel) into one ordered log, which is there for tests and tracing only.
 ///
 /// Made by create(), since containers refer back to it weakly: a call that reaches a container
 /// after its frame has gone fails with E_UNEXPECTED. Everything runs on the creating thread; the
@@ -132,6 +134,10 @@ public:
     /// error messages (OnErrorMessage) the DTM sent meanwhile, one a line: what a verify or a
     /// compare reports is its result, not a diagnostic.
     std::string errorMessagesDuring(const std::function<void()>& call);
+    /// A new record of what the DTM under `systemTag` (every DTM, when it is empty) tells the
+    /// frame from now on: its handlers add each notice as its call comes, for as long as the
+    /// caller holds the record.
+    std::shared_ptr<DtmNotices> listen(const std::string& systemTag = {});
 
     // ---- instances ----------------------------------------------------------------------------
 
@@ -330,6 +336,12 @@ private:
     /// The answer of the frame's user on `dialogAnswers` to `document`; nullopt at the end of
     /// the input.
     std::optional<DialogAnswer> askUser(const std::string& document);
+    /// Adds `notice` of the DTM under `caller` to every record that listens to it.
+    void tell(const std::string& caller, const DtmNotices::Notice& notice);
+
+    /// The records handed out by listen(), with the system tag each listens to; a record its
+    /// holder has let go is dropped.
+    std::vector<std::pair<std::string, std::weak_ptr<DtmNotices>>> m_listeners;
 
     std::deque<DialogAnswer> m_dialogScript;
     DialogAnswer m_dialogFallback;

@@ -61,7 +61,8 @@ std::optional<int> commandNumber(const std::string& text) {
 int run(CommandContext& context);
 
 const FrameCommand kHart{
-    "hart", "send one HART command to the simulated device and print its answer",
+    "hart",
+    "send one HART command to the simulated device and print its answer",
     "usage: fdtframe hart COMMAND-NUMBER [REQUEST-BYTES-IN-HEX...]\n"
     "  Sends the command (0 to 65535; above 255 as command 31) through the frame's HART channel\n"
     "  to the simulated device, without a DTM.\n"
@@ -69,7 +70,9 @@ const FrameCommand kHart{
     "  commands\n"
     "exit codes: 0 the device answered (whatever its response code); 1 it did not, or the\n"
     "  exchange failed (said on stderr, nothing on stdout); 2 usage\n",
-    run, /*usesInstance=*/false};
+    run,
+    /*question=*/false,
+    /*usesInstance=*/false};
 
 int run(CommandContext& context) {
     const auto& arguments = context.arguments;

@@ -12,14 +12,17 @@ namespace {
 int run(CommandContext& context);
 
 const FrameCommand kInfo{
-    "info", "print the DTM's information document",
+    "info",
+    "print the DTM's information document",
     "usage: fdtframe info\n"
     "  Creates the DTM by its ProgID and prints its information document\n"
     "  (IDtmInformation::GetInformation): the DTM and one device type per\n"
     "  installed DD library.\n"
     "output: the information document\n"
     "exit codes: 0 printed; 1 the DTM gave none, or one the frame refuses; 2 usage\n",
-    run, /*usesInstance=*/false};
+    run,
+    /*question=*/false,
+    /*usesInstance=*/false};
 
 int run(CommandContext& context) {
     if (!context.arguments.empty())

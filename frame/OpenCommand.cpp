@@ -53,7 +53,8 @@ const FrameCommand kOpen{
     "  the run succeeds\n"
     "exit codes: 0 opened and closed (also when a dialog was cancelled); 1 the DTM offers no\n"
     "            control for the function, the control failed or the PNG could not be\n"
-    "            written; 2 usage\n",
+    "            written, or the function reaches the device and the instance file could not\n"
+    "            be saved (refused before it connects); 2 usage\n",
     run};
 
 /// Whether the function works on the device itself: the function list of a DTM that is not
@@ -179,8 +180,10 @@ int run(CommandContext& context) {
         dtm.report(error.description());
         return dtm.finish(1);
     }
+    // What the window changes on the device it changes in the instance too: a file that could
+    // not take it is refused before the device is asked anything.
     const auto channel = online ? std::make_shared<HartChannel>(context.device) : nullptr;
-    if (online && (!dtm.setCommunication(channel) || !dtm.connect()))
+    if (online && (!dtm.savable() || !dtm.setCommunication(channel) || !dtm.connect()))
         return dtm.finish(1);
 
     int code = 0;

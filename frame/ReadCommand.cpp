@@ -30,7 +30,8 @@ const FrameCommand kRead{
     "output: one line per parameter, NAME = VALUE UNIT, in the order asked for\n"
     "exit codes: 0 read; 1 the device could not be read, or a parameter asked for was not read\n"
     "  (NAME: not read (REASON) on stderr), nothing is printed then; 2 usage, or a NAME the DTM\n"
-    "  does not export (with the nearest names it does)\n",
+    "  does not export (with the nearest names it does); 128 + the signal (130 for SIGINT) when\n"
+    "  SIGINT, SIGTERM or SIGHUP came while it read the device\n",
     run};
 
 int run(CommandContext& context) {
@@ -63,7 +64,7 @@ int run(CommandContext& context) {
     std::vector<std::string> pending;
     platform::com::ignoreErrors([&] { pending = dtm.variablesToBeWritten(); });
     if (!dtm.transfer(DtmInstance::Transfer::Upload))
-        return dtm.finish(kExitFailed);
+        return dtm.finish(dtm.transferFailure(), dtm.transferFailure());
     if (!pending.empty()) {
         std::string names;
         for (const auto& name : pending)

@@ -26,7 +26,7 @@ const FrameCommand kStatus{
     "output: the device-status document\n"
     "exit codes: 0 the device reports no problem; 1 it reports one (the document says which);\n"
     "  2 usage; 3 the status could not be read (nothing on stdout)\n",
-    run};
+    run, /*question=*/true};
 
 /// The status flag the document gives the device; empty when it gives none.
 std::string deviceStatusFlag(const std::string& document) {

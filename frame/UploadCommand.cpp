@@ -37,7 +37,9 @@ const FrameCommand kUpload{
     "             (emulator mode 1)\n"
     "output: one line per parameter, NAME = VALUE UNIT, after the instance was saved\n"
     "exit codes: 0 every parameter was read; 1 the upload failed or a parameter could not be\n"
-    "  read (those go to stderr as NAME: not read (REASON)), nothing is printed then; 2 usage\n",
+    "  read (those go to stderr as NAME: not read (REASON)), nothing is printed then; 2 usage;\n"
+    "  128 + the signal (130 for SIGINT) when SIGINT, SIGTERM or SIGHUP came during the upload:\n"
+    "  it ends with the exchange under way, and FILE stays as it was\n",
     run};
 
 int run(CommandContext& context) {
@@ -107,7 +109,7 @@ int uploadDevice(const std::shared_ptr<FdtFrame>& frame,
     // A failed upload leaves the data set as it was: there is nothing of the device to show.
     if (!dtm.transfer(DtmInstance::Transfer::Upload)) {
         dtm.close();
-        return kExitFailed;
+        return dtm.transferFailure();
     }
     dtm.markChanged();
     int exitCode = kExitDone;

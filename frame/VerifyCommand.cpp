@@ -38,7 +38,7 @@ const FrameCommand kVerify{
     "  with the other values, it is read-only); then \"valid\" or \"invalid\"\n"
     "exit codes: 0 valid; 1 invalid; 2 usage, or an edit of --set the DTM refuses; 3 the\n"
     "  verification could not be run (nothing on stdout)\n",
-    run};
+    run, /*question=*/true};
 
 int run(CommandContext& context) {
     std::vector<std::string> sets;

@@ -19,12 +19,15 @@ namespace {
 int run(CommandContext& context);
 
 const FrameCommand kVersion{
-    "version", "print the versions and the classes the libraries create",
+    "version",
+    "print the versions and the classes the libraries create",
     "usage: fdtframe version\n"
     "  Prints what --version prints, then every class that can be created by its ProgID.\n"
     "output: \"fdtframe VERSION\", \"DTM NAME VERSION (MAKER)\", then one ProgID a line\n"
     "exit codes: 0 printed; 1 the DTM gave no information document; 2 usage\n",
-    run, /*usesInstance=*/false};
+    run,
+    /*question=*/false,
+    /*usesInstance=*/false};
 
 /// "DTM NAME VERSION (MAKER)" of the DTM's information document.
 std::string dtmVersion(const std::string& information) {

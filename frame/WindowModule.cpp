@@ -17,6 +17,7 @@ const FrameCommand kOpenInModule{"open",
                                  "open the DTM's user interface of a function in a window",
                                  {},
                                  nullptr,
+                                 /*question=*/false,
                                  /*usesInstance=*/true,
                                  loadOpenCommand};
 

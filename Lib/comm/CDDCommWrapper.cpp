@@ -365,17 +365,11 @@ bool CDDCommWrapper::ExecuteCommand(std::int16_t number, DDTransaction& transact
             // Whatever leaves the loop, the record leaves the list: nobody else would remove a
             // synchronous command.
             ScopeExit removal([&] { CommandsInProgressRemove(invokeId); });
+            // Until the reply's signal or the next timer is due, and never so long that the
+            // views miss the life signal.
             clsEventDispatcher loop;
-            loop.DoInitialize();
-            while (!record->Finished()) {
-                loop.DoDispatch();
-                if (record->Finished())
-                    break;
-                // Until the reply's signal or the next timer is due, and never so long that
-                // the views miss the life signal.
-                loop.DoPause(kLifeSignalPause);
-                lifeSignal(kLifeSignalWaitingForCommand);
-            }
+            loop.waitUntil([&] { return record->Finished(); }, kLifeSignalPause, std::nullopt,
+                           [&] { lifeSignal(kLifeSignalWaitingForCommand); });
         }
         traceText(0, "Exit Communication Loop " + invokeId);
 

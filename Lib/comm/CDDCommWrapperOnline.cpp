@@ -771,31 +771,25 @@ void CDDCommWrapper::waitForCommandsInProgress() {
     traceText(0, "Enter loop to finish pending transactions");
     // Each command ends by its answer or its time-out; the limit covers one that never gets
     // either, so that a user's disconnect always ends.
-    auto& clock = platform::async::Dispatcher::current().clock();
-    const auto deadline = clock.now() + std::chrono::milliseconds(m_SyncTimeout) +
-                          std::chrono::milliseconds(2 * kSweepIntervalMs);
-    clsEventDispatcher loop;
-    loop.DoInitialize();
-    while (true) {
-        bool allFinished = true;
+    const auto allFinished = [&] {
+        bool finished = true;
         for (const auto& record : m_CommandsInProgress) {
             if (!record)
                 continue;
             if (record->Finished())
                 record->SetLockObject(nullptr);
             else
-                allFinished = false;
+                finished = false;
         }
-        if (allFinished)
-            break;
-        if (clock.now() >= deadline) {
-            traceText(-1, "Pending transactions did not finish in time: ended");
-            endCommandsInProgress(true);
-            break;
-        }
-        loop.DoDispatch();
-        loop.DoPause(kLifeSignalPause);
-        lifeSignal(kLifeSignalWaitingForCommand);
+        return finished;
+    };
+    clsEventDispatcher loop;
+    if (!loop.waitUntil(allFinished, kLifeSignalPause,
+                        std::chrono::milliseconds(m_SyncTimeout) +
+                            std::chrono::milliseconds(2 * kSweepIntervalMs),
+                        [&] { lifeSignal(kLifeSignalWaitingForCommand); })) {
+        traceText(-1, "Pending transactions did not finish in time: ended");
+        endCommandsInProgress(true);
     }
     traceText(0, "Enter loop to finish pending transactions");
 }

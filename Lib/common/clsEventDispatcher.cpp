@@ -3,6 +3,7 @@
 #include "Lib/common/modEventDispatcher.h"
 #include "platform/async/Dispatcher.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace lib {
@@ -42,6 +43,30 @@ void clsEventDispatcher::DoPause(std::chrono::milliseconds limit) {
         return;
     }
     Dispatcher::current().waitForWork(limit);
+}
+
+bool clsEventDispatcher::waitUntil(const std::function<bool()>& done,
+                                   std::chrono::milliseconds pause,
+                                   std::optional<std::chrono::milliseconds> limit,
+                                   const std::function<void()>& afterPause) {
+    if (!m_initialised)
+        DoInitialize();
+    auto& clock = Dispatcher::current().clock();
+    std::optional<std::chrono::milliseconds> end;
+    if (limit)
+        end = clock.now() + *limit;
+    while (!done()) {
+        const auto now = clock.now();
+        if (end && now >= *end)
+            return false;
+        DoDispatch();
+        if (done())
+            return true;
+        DoPause(end ? std::min(pause, *end - now) : pause);
+        if (afterPause)
+            afterPause();
+    }
+    return true;
 }
 
 } // namespace lib

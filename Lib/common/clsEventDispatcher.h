@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 namespace platform::async {
 class Dispatcher;
@@ -11,7 +13,8 @@ namespace lib {
 
 /// One step of message processing for a synchronous wait: a loop that waits for a device reply
 /// (or a queued job) creates one and calls DoDispatch() in every turn, so that timer events,
-/// signals, frame calls and toolkit events keep flowing meanwhile.
+/// signals, frame calls and toolkit events keep flowing meanwhile. waitUntil() is that loop,
+/// written once: every synchronous wait runs it, so that its pauses count as its steps do.
 ///
 /// The steps run on the thread's message dispatcher (the pump) and count in the thread's
 /// dispatch depth (modEventDispatcher::GetDispatchDepth) while they run, nested steps included.
@@ -44,13 +47,22 @@ public:
     /// One step of message processing (initialising first when needed). What the step's handlers
     /// raise reaches the caller; the dispatch depth is restored all the same.
     void DoDispatch();
+    /// The loop of a synchronous wait (initialising first when needed): until `done` answers
+    /// true, one step, `done` asked again, then the pause before the next step (until work is
+    /// due, at most `pause`, never past the wait's end) and `afterPause`. Answers true once
+    /// `done` does; false when `limit` (from the call on, without one no end) has passed before
+    /// a step. What `done`, `afterPause` or a step raise reaches the caller.
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds pause,
+                   std::optional<std::chrono::milliseconds> limit = std::nullopt,
+                   const std::function<void()>& afterPause = {});
+
+private:
     /// The pause before the next step: until work is due, at most `limit`. Through the pump it
     /// counts like a step (in the dispatch depth and the modal level), so that what the toolkit
     /// delivers meanwhile (the user's input) runs inside the wait, as it would in a step; the
     /// plain way is a pause of the thread's loop that counts in neither.
     void DoPause(std::chrono::milliseconds limit);
 
-private:
     bool m_useMsgLoop = true;
     std::int32_t m_filterMethod = 0;
     std::int32_t m_watchedWindow = 0;

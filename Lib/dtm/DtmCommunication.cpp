@@ -654,22 +654,9 @@ void DtmCommunication::CheckAutoReconnect() {
 }
 
 bool DtmCommunication::waitForConnectJob() {
-    auto& clock = platform::async::Dispatcher::current().clock();
-    const auto deadline = clock.now() + kConnectWaitLimit;
     clsEventDispatcher loop;
-    loop.DoInitialize();
-    while (life().jobEngine().HasConnectJob()) {
-        const auto now = clock.now();
-        if (now >= deadline)
-            return false;
-        loop.DoDispatch();
-        if (!life().jobEngine().HasConnectJob())
-            break;
-        // Until the job's next timer or signal is due, not a fixed pause.
-        loop.DoPause(std::min<std::chrono::milliseconds>(platform::async::Dispatcher::kStepPause,
-                                                         deadline - now));
-    }
-    return true;
+    return loop.waitUntil([&] { return !life().jobEngine().HasConnectJob(); },
+                          platform::async::Dispatcher::kStepPause, kConnectWaitLimit);
 }
 
 std::string DtmCommunication::OnlineCompare() {

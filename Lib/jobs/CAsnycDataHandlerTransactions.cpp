@@ -273,8 +273,11 @@ bool CAsnycDataHandler::wasSent(const CJobStatusClass& job, const DDObjectRef& r
 
 void CAsnycDataHandler::auditWrittenVariables(const CJobStatusClass& job,
                                               const DDTransactionDef& finished) {
+    // A write the user cancelled while it was on its way is answered all the same: what the
+    // device took then has changed the device as much as any other write, and is recorded.
     if (!m_AuditTrail || auditTrailMode() != 1 || job.Kind != jkDownload ||
-        job.JobStatus != jsRunning || !acknowledgedWrite(finished))
+        (job.JobStatus != jsRunning && job.JobStatus != jsCancelledByUser) ||
+        !acknowledgedWrite(finished))
         return;
     const auto* transaction = finished.Transaction();
     const auto set = onlineSet();

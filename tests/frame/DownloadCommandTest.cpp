@@ -7,6 +7,7 @@
 #include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
 #include "frame/HartChannel.h"
+#include "frame/HartDocuments.h"
 #include "frame/InstanceFile.h"
 #include "frame/ParameterDocument.h"
 #include "frame/ParameterEdits.h"
@@ -24,6 +25,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -40,6 +43,32 @@ protected:
     DownloadCommandTest() {
         frameSide->setDialogFallback(frame::DialogAnswer{"buttonOk", std::nullopt});
     }
+
+    /// The instance file `file` holds the damping of 3 s that the device took, no longer marked
+    /// to be written, and the message that it did not take, still marked.
+    static void expectDampingWrittenMessageMarked(const std::filesystem::path& file) {
+        const auto damping = testsupport::storedVariable(file, "FDTDATA", "pv_damping");
+        ASSERT_TRUE(damping);
+        EXPECT_EQ(damping->value, "R8 3");
+        EXPECT_FALSE(damping->marked);
+        const auto message = testsupport::storedVariable(file, "FDTDATA", "message");
+        ASSERT_TRUE(message);
+        EXPECT_TRUE(message->marked) << "still to be written";
+    }
+    /// The commands the device received after the last request of `command`, in order.
+    std::vector<int> requestsAfter(int command) {
+        std::vector<int> after;
+        for (const auto& request : line.device().requestLog()) {
+            if (request.command == command)
+                after.clear();
+            else
+                after.push_back(request.command);
+        }
+        return after;
+    }
+    /// What the DTM may read as it lets a connection go, whatever it did before: where it finds
+    /// the device next (loop configuration, the device's own address and tag).
+    const std::vector<int> kReleaseReads{7, 130, 13};
 
     int download(const std::vector<frame::ParameterEdit>& edits) {
         return frame::changeDevice(frameSide, line.communication(), edits,
@@ -209,24 +238,163 @@ TEST_F(DownloadCommandTest, ARequestTheFramesSchemasRefuseEndsTheDownloadBeforeA
 
 TEST_F(DownloadCommandTest, AWriteWhoseAnswerIsLostMayHaveReachedTheDevice) {
     // The device takes the damping, but its answer comes after the DTM stopped waiting for it;
-    // one step aside, the device never hears the request.
-    for (const bool heard : {true, false}) {
-        SCOPED_TRACE(heard ? "answer lost" : "request lost");
-        err.str("");
-        line.device().state() = devices::sim::DeviceState{};
-        line.device().clearScript();
-        if (heard)
-            line.device().delay(std::chrono::minutes(1), {34});
-        else
-            line.device().silent(devices::sim::SimHartDevice::kForever, {34});
-        EXPECT_EQ(download({{"pv_damping", "2.5"}}), 1);
-        EXPECT_FLOAT_EQ(line.device().state().damping, heard ? 2.5f : 0.4f);
-        EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("no value reached the device")));
-        EXPECT_THAT(err.str(), HasSubstr("Damping (pv_damping) = 2.5 s: the device gave no answer "
-                                         "to its write: it may have taken it"));
-        EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("  Damping = ")))
-            << "not among the values the device took";
+    // one step aside, the device never hears the request. A download has the device take other
+    // values before; a write sends the damping alone.
+    using Transfer = frame::DtmInstance::Transfer;
+    for (const auto kind : {Transfer::Download, Transfer::WriteChanges}) {
+        for (const bool heard : {true, false}) {
+            SCOPED_TRACE(heard ? "answer lost" : "request lost");
+            SCOPED_TRACE(kind == Transfer::Download ? "download" : "write");
+            err.str("");
+            line.device().state() = devices::sim::DeviceState{};
+            line.device().clearScript();
+            if (heard)
+                line.device().delay(std::chrono::minutes(1), {34});
+            else
+                line.device().silent(devices::sim::SimHartDevice::kForever, {34});
+            EXPECT_EQ(frame::changeDevice(frameSide, line.communication(), {{"pv_damping", "2.5"}},
+                                          kind, out, err),
+                      1);
+            EXPECT_FLOAT_EQ(line.device().state().damping, heard ? 2.5f : 0.4f);
+            EXPECT_THAT(err.str(), HasSubstr("Damping (pv_damping) = 2.5 s: the device gave no "
+                                             "answer to its write: it may have taken it"));
+            EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("  Damping = ")))
+                << "not among the values the device took";
+            const std::string silence =
+                "the device gave no answer to command 34, which may have reached it all the same";
+            if (kind == Transfer::Download) {
+                EXPECT_THAT(err.str(), HasSubstr("the device took them):\n"));
+                EXPECT_THAT(err.str(), HasSubstr("\n" + silence + "\n"));
+            } else {
+                EXPECT_THAT(err.str(), HasSubstr("fdtframe write: no value is known to have "
+                                                 "reached the device; " +
+                                                 silence + "\n"));
+            }
+        }
     }
+}
+
+/// Whatever starts a write, the frame hears from the DTM which values the device took: a write
+/// the device refuses part-way leaves them in the instance file, no longer marked to be written,
+/// and names them.
+TEST_F(DownloadCommandTest, AWriteStartedElsewhereKeepsWhatTheDeviceTookInTheFile) {
+    const auto file = testsupport::makeTempDir("write elsewhere") / "pt.dtm";
+    {
+        frame::DtmInstance dtm(frameSide, err, "test: ", file);
+        ASSERT_TRUE(dtm.open(line.communication())) << err.str();
+        ASSERT_TRUE(dtm.transfer(frame::DtmInstance::Transfer::Upload)) << err.str();
+        ASSERT_EQ(dtm.finish(frame::kExitDone), frame::kExitDone) << err.str();
+    }
+    // The message goes out after the damping; the device refuses its command.
+    line.device().forceCode(17, 7);
+    err.str("");
+    frame::DtmInstance dtm(frameSide, err, "test: ", file);
+    ASSERT_TRUE(dtm.open(line.communication())) << err.str();
+    frame::applyEdits(dtm, {{"pv_damping", "3"}, {"message", "NEVER WRITTEN"}});
+    dtm.markChanged();
+    EXPECT_FALSE(dtm.transfer(frame::DtmInstance::Transfer::WriteChanges));
+    EXPECT_EQ(dtm.finish(frame::kExitFailed), frame::kExitFailed);
+    EXPECT_FLOAT_EQ(line.device().state().damping, 3.0f);
+    EXPECT_THAT(err.str(), HasSubstr("test: these values reached the device (the device took "
+                                     "them):\n  Damping = 3.0 s\n"));
+    expectDampingWrittenMessageMarked(file);
+}
+
+/// The frame's channel to the device of a line that raises `signal`, `times` times, once the
+/// device has taken the first request for `command`: the user's Ctrl-C (or a termination or
+/// hang-up) coming while the DTM waits for the answer.
+class SignallingChannel : public frame::HartChannel {
+public:
+    SignallingChannel(std::shared_ptr<devices::sim::SimHartLoop> loop, int command, int signal,
+                      int times = 1)
+        : HartChannel(std::move(loop)), m_command(command), m_signal(signal), m_times(times) {}
+
+    bool TransactionRequest(const std::string& invokeId,
+                            const std::string& fieldbusFrame) override {
+        const bool taken = HartChannel::TransactionRequest(invokeId, fieldbusFrame);
+        if (taken && frame::parseDataExchangeRequest(fieldbusFrame).commandNumber == m_command &&
+            !std::exchange(m_raised, true))
+            for (int time = 0; time < m_times; ++time)
+                std::raise(m_signal);
+        return taken;
+    }
+
+private:
+    int m_command;
+    int m_signal;
+    int m_times;
+    bool m_raised = false;
+};
+
+/// A signal after the device took the first of two writes: the second is not sent, the instance
+/// file holds the first as written and the second still marked, the command says which and exits
+/// with 128 + the signal. Afterwards the signal does what it did before.
+TEST_F(DownloadCommandTest, ASignalDuringAWriteEndsItAndKeepsWhatTheDeviceTook) {
+    const struct {
+        int signal;
+        const char* name;
+        int exitCode;
+    } cases[] = {{SIGINT, "SIGINT", 130}, {SIGTERM, "SIGTERM", 143}, {SIGHUP, "SIGHUP", 129}};
+    const auto folder = testsupport::makeTempDir("interrupted");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = folder / (std::string(c.name) + ".dtm");
+        line.device().state() = devices::sim::DeviceState{};
+        ASSERT_EQ(frame::uploadDevice(frameSide, line.communication(), out, err, file), 0)
+            << err.str();
+        line.device().clearLog();
+        err.str("");
+        const auto channel = std::make_shared<SignallingChannel>(line.sharedLoop(), 34, c.signal);
+        EXPECT_EQ(frame::changeDevice(frameSide, channel,
+                                      {{"pv_damping", "3"}, {"message", "NEVER SENT"}},
+                                      frame::DtmInstance::Transfer::WriteChanges, out, err, file),
+                  c.exitCode)
+            << err.str();
+        EXPECT_FLOAT_EQ(line.device().state().damping, 3.0f);
+        EXPECT_EQ(line.device().requestCount(17), 0) << "the second write is not sent";
+        EXPECT_THAT(requestsAfter(34), ::testing::Each(::testing::AnyOfArray(kReleaseReads)))
+            << "nor anything else of the write";
+        EXPECT_THAT(err.str(), HasSubstr("fdtframe write: interrupted by " + std::string(c.name) +
+                                         ": the write ends with the exchange under way, and "
+                                         "nothing more is sent\n"));
+        EXPECT_THAT(err.str(), HasSubstr("the device took them):\n  Damping = 3.0 s\n"));
+        EXPECT_THAT(err.str(), HasSubstr(": the values the device took are no longer marked to be "
+                                         "written, the others still are (message)\n"));
+        expectDampingWrittenMessageMarked(file);
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(c.signal, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << "outside a transfer the signal ends the process";
+    }
+}
+
+/// An upload interrupted while it reads: nothing more is asked of the device, and the instance
+/// file stays as it was.
+TEST_F(DownloadCommandTest, ASignalDuringAnUploadLeavesTheFileAsItWas) {
+    const auto file = testsupport::makeTempDir("upload interrupted") / "pt.dtm";
+    ASSERT_EQ(frame::uploadDevice(frameSide, line.communication(), out, err, file), 0) << err.str();
+    const auto saved = frame::readWholeFile(file);
+    line.device().clearLog();
+    err.str("");
+    // Command 15 reads the range, in the midst of the upload.
+    const auto channel = std::make_shared<SignallingChannel>(line.sharedLoop(), 15, SIGINT);
+    EXPECT_EQ(frame::uploadDevice(frameSide, channel, out, err, file), 130) << err.str();
+    EXPECT_THAT(err.str(), HasSubstr("fdtframe upload: interrupted by SIGINT: the upload ends with "
+                                     "the exchange under way, and nothing more is sent\n"));
+    EXPECT_THAT(requestsAfter(15), ::testing::Each(::testing::AnyOfArray(kReleaseReads)));
+    EXPECT_EQ(frame::readWholeFile(file), saved);
+}
+
+/// A user who does not wait for the exchange under way ends the process with a second signal.
+TEST_F(DownloadCommandTest, ASecondSignalDuringATransferEndsTheProcessAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto channel = std::make_shared<SignallingChannel>(line.sharedLoop(), 34, SIGINT, 2);
+    EXPECT_EXIT(
+        {
+            frame::changeDevice(frameSide, channel, {{"pv_damping", "3"}},
+                                frame::DtmInstance::Transfer::WriteChanges, out, err);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
 }
 
 TEST(DownloadTool, TakesOnlyNameValuePairs) {

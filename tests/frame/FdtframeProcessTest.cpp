@@ -262,6 +262,37 @@ TEST(FdtframeProcess, ABrokenPipeEndsTheRunQuietlyOnceTheInstanceIsSaved) {
     ::close(ends[1]);
 }
 
+/// The device takes a changed damping, then the save of the instance fails (the file size limit
+/// stands for a full disk): the command names what the device took, and the file stays as it was,
+/// the damping still marked to be written.
+TEST(FdtframeProcess, ASaveThatFailsAfterTheDeviceTookValuesNamesThem) {
+    const auto folder = testsupport::makeTempDir("save fails");
+    const auto file = (folder / "pt.dtm").string();
+    ASSERT_EQ(testsupport::runFdtframe({"--instance", file, "upload"}).exitCode, 0);
+    ASSERT_EQ(testsupport::runFdtframe({"--instance", file, "set", "pv_damping=3"}).exitCode, 0);
+    const auto saved = frame::readWholeFile(file);
+    const auto limit = static_cast<rlim_t>(saved.size() / 2);
+    const frame::FileHandle nowhere(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(nowhere);
+    for (const char* command : {"write", "download"}) {
+        SCOPED_TRACE(command);
+        const auto run = runInChild({"-q", "--instance", file, command}, nowhere.get(), [limit] {
+            const struct rlimit fileSize { limit, limit };
+            ::setrlimit(RLIMIT_FSIZE, &fileSize);
+        });
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_THAT(run.err, HasSubstr("cannot save the instance to " + file + ": "));
+        EXPECT_THAT(run.err, HasSubstr("File too large"));
+        EXPECT_THAT(run.err, HasSubstr(std::string("the device took these values, but the instance "
+                                                   "file does not record it: it holds them as "
+                                                   "before the ") +
+                                       command + ", each it marked still marked to be written:\n"));
+        EXPECT_THAT(run.err, HasSubstr("\n  Damping = 3.0 s"));
+        EXPECT_EQ(frame::readWholeFile(file), saved);
+    }
+}
+
 TEST(FdtframeProcess, TheEventsAskedForFailTheRunWhenStderrLostThem) {
     const frame::FileHandle nowhere(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     ASSERT_TRUE(nowhere);

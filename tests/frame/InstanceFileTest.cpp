@@ -1073,25 +1073,24 @@ TEST_F(InstanceFileTest, TheNextExportRemovesWhatAKilledOneLeftNeverAFileOfTheUs
     EXPECT_EQ(frame::readWholeFile(target), exported);
 }
 
-/// A reference instance the user keeps read-only is downloaded: the download brings nothing of
-/// its own to save. Edits of its own are saved before anything is sent, which the file refuses.
-TEST_F(InstanceFileTest, AReadOnlyInstanceIsDownloadedWhenTheCommandHasNothingToSave) {
+/// A command that may change the device changes the instance too (its marks and its record of
+/// the device): a file it cannot save into is refused before the device is asked anything, with
+/// values of the command's own or without, and so is a window of a function that reaches the
+/// device.
+TEST_F(InstanceFileTest, ACommandThatMayChangeTheDeviceRefusesAFileItCannotSaveBeforeAnyRequest) {
     const auto file = uploadedInstance("reference.dtm");
     ASSERT_EQ(run(file, {"set", "pv_damping=2.5"}).exitCode, 0);
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-    const auto content = frame::readWholeFile(file);
-    const auto download = run(file, {"download"});
-    EXPECT_EQ(download.exitCode, 0) << download.err;
-    EXPECT_THAT(download.err,
-                HasSubstr("the instance file " + file.string() + " is left as it was"));
-    EXPECT_FLOAT_EQ(line.device().state().damping, 2.5f);
-    EXPECT_EQ(frame::readWholeFile(file), content);
-
-    const auto edited = run(file, {"download", "pv_damping=3"});
-    EXPECT_EQ(edited.exitCode, 1);
-    EXPECT_THAT(edited.err, HasSubstr("is read-only (mode 0444)"));
-    EXPECT_FLOAT_EQ(line.device().state().damping, 2.5f);
-    EXPECT_EQ(frame::readWholeFile(file), content);
+    line.device().clearLog();
+    const auto picture = (folder / "online.png").string();
+    expectRefused(file,
+                  {{"download"},
+                   {"write"},
+                   {"download", "pv_damping=3"},
+                   {"open", "64", "--screenshot", picture}},
+                  "is read-only (mode 0444)");
+    EXPECT_TRUE(line.device().requestLog().empty());
+    EXPECT_FLOAT_EQ(line.device().state().damping, 0.4f);
 }
 
 /// A value changed after the file was saved, to another of the same length, is refused by the

@@ -145,6 +145,18 @@ TEST_F(MonitorCommandTest, ADeviceThatDoesNotAnswerHoldsTheRunNoLongerThanItsTim
     }
 }
 
+TEST_F(MonitorCommandTest, ASlowConnectCountsInTheRunsTime) {
+    // The device answers its identity slowly: the connect takes most of the run's two seconds,
+    // but succeeds, and the values it shows come in what is left of them.
+    testsupport::SimulatedFrameChannel line(clock);
+    line.device().delay(700ms, {0});
+    MonitorRun run(clock, line);
+    const auto start = clock.now();
+    EXPECT_EQ(frame::monitorValues(run.context, {"pressure"}, 2s), 0) << run.err.str();
+    EXPECT_THAT(run.out.str(), ::testing::StartsWith("Pressure = "));
+    EXPECT_LE(clock.now() - start, 2s + frame::HartChannel::Options{}.noAnswerTimeout);
+}
+
 TEST_F(MonitorCommandTest, ToolTakesLabelsAndAWholeNumberOfSeconds) {
     std::ostringstream out;
     std::ostringstream err;

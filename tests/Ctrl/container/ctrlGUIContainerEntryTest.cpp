@@ -375,6 +375,21 @@ TEST_F(EntryTest, AFunctionWhoseGiveBackFailsAsTheWindowEndsIsGivenBackOnce) {
     EXPECT_EQ(business->callbacks.size(), 3u) << "and not again";
 }
 
+/// A function accepted without a set to show, whose give-back fails at the first release: the
+/// next release gives it back, and neither a later one nor the container's end gives it back
+/// again.
+TEST_F(EntryTest, AReleaseAfterAFailedGiveBackGivesTheFunctionBackOnce) {
+    ASSERT_TRUE(init(4097));
+    business->failingReleases = 1;
+    platform::com::ignoreErrors([&] { container->PrepareToRelease(); });
+    EXPECT_TRUE(container->PrepareToRelease());
+    EXPECT_TRUE(container->PrepareToRelease());
+    EXPECT_TRUE(controls.Remove("container"));
+    EXPECT_THAT(business->callbacks,
+                ElementsAre("AXInitialize(4097, UI-1)", "AXRelease(4097, UI-1) failed",
+                            "AXRelease(4097, UI-1) after OnApplicationClosed"));
+}
+
 /// A release asked for while a synchronous wait of the DTM runs (a command waiting for a silent
 /// device, its steps and its pauses turning the loop) is not carried out inside the wait, where
 /// the code that waits may still hold the views: the container stays bound and its views stay,
@@ -396,10 +411,7 @@ TEST_F(EntryTest, AReleaseAskedForDuringASynchronousWaitBeginsOnceTheWaitHasEnde
     frameAsks.Start(100);
     lib::clsEventDispatcher wait;
     const auto end = clock.now() + std::chrono::seconds(2);
-    while (clock.now() < end) {
-        wait.DoDispatch();
-        wait.DoPause(platform::async::Dispatcher::kStepPause);
-    }
+    wait.waitUntil([&] { return clock.now() >= end; }, platform::async::Dispatcher::kStepPause);
     frameAsks.Stop();
     ASSERT_TRUE(asked);
     EXPECT_EQ(container->ComponentModel(), set) << "nothing released inside the wait";

@@ -113,15 +113,31 @@ TEST_F(clsEventDispatcherTest, InputArrivingWhileAWaitPausesSeesTheWait) {
     platform::async::Dispatcher pump{time};
     const platform::async::ScopedDispatcher installed{pump};
     pump.setToolkitWait([&](std::chrono::milliseconds) { note(); });
-    clsEventDispatcher wait;
-    wait.DoPause(std::chrono::milliseconds{10});
-    clsEventDispatcher plain;
-    plain.SetUseMsgLoop(false);
-    plain.DoPause(std::chrono::milliseconds{10});
+    for (const bool useMsgLoop : {true, false}) {
+        int pauses = 0;
+        clsEventDispatcher wait;
+        wait.SetUseMsgLoop(useMsgLoop);
+        EXPECT_TRUE(wait.waitUntil([&] { return pauses == 1; }, std::chrono::milliseconds{10},
+                                   std::nullopt, [&] { ++pauses; }));
+    }
 
     EXPECT_EQ(seen, (std::vector<Seen>{{1, 1}, {0, 0}}));
     EXPECT_EQ(mod::GetDispatchDepth(), 0);
     EXPECT_EQ(mod::GetDispatchLevel(), 0);
+}
+
+TEST_F(clsEventDispatcherTest, AWaitEndsWhenItsTestHoldsOrItsTimeIsUp) {
+    using namespace std::chrono_literals;
+    const auto start = clock.now();
+    async.setHandlers([&] { note(); }, nullptr);
+    async.Start(100);
+    clsEventDispatcher wait;
+    EXPECT_TRUE(wait.waitUntil([&] { return seen.size() == 3; }, 10ms, 1s));
+    EXPECT_EQ(clock.now() - start, 300ms) << "the step after the third tick ends it";
+    EXPECT_EQ(seen, (std::vector<Seen>(3, Seen{1, 1})));
+    EXPECT_FALSE(wait.waitUntil([] { return false; }, 10ms, 250ms));
+    EXPECT_EQ(clock.now() - start, 550ms) << "no step once its time is up";
+    async.Stop();
 }
 
 TEST(clsEventDispatcher, WithoutAMessageDispatcherTheFirstStepRaises) {
