@@ -27,6 +27,10 @@
 
 #include <pugixml.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <deque>
 #include <mutex>
@@ -129,6 +133,19 @@ std::string registryText() {
     return text;
 }
 
+/// What the file a standard stream writes into, `descriptor`, shows of how the stream got
+/// there, to follow the name of the file in a message: a file emptied by the shell's '>', one it
+/// opened to append to, one it opened without either.
+std::string howOpen(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && status.st_size == 0)
+        return ", and it is empty: a shell's '>' empties a file before the command starts";
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags != -1 && (flags & O_APPEND) != 0)
+        return " (it is open there to be appended to, as a shell's '>>' opens it)";
+    return " (it is open there to be written)";
+}
+
 } // namespace
 
 bool refuseOutputInto(bool standardOutputs, std::ostream& err, const std::string& prefix,
@@ -141,8 +158,7 @@ bool refuseOutputInto(bool standardOutputs, std::ostream& err, const std::string
     // Anything said on stderr would go into the file too.
     if (*output != "stderr")
         err << prefix << *output << " goes into " << what << " " << file.string()
-            << ", which the command reads; nothing is run (a shell's '>' may have emptied it "
-               "already)\n";
+            << ", which the command reads" << howOpen(STDOUT_FILENO) << "; nothing is run\n";
     return true;
 }
 
