@@ -353,7 +353,7 @@ bool DtmInstance::setCommunication(
     return accepted;
 }
 
-bool DtmInstance::connect(std::chrono::milliseconds wait) {
+bool DtmInstance::connect(std::chrono::milliseconds wait, std::chrono::milliseconds whileChecking) {
     // The DTM reports being online once the channel has a connection; it offers its online
     // functions only after it has checked the device's identity, and tells the frame so.
     const auto connected = [&] {
@@ -361,7 +361,8 @@ bool DtmInstance::connect(std::chrono::milliseconds wait) {
         return changes && *changes > 0;
     };
     auto& clock = platform::async::Dispatcher::current().clock();
-    const auto deadline = clock.now() + wait;
+    auto deadline = clock.now() + wait;
+    const auto checkingDeadline = clock.now() + whileChecking;
     auto* console = m_frame->settings().console;
     const platform::com::ScopeExit endProgress([console] {
         if (console)
@@ -395,6 +396,8 @@ bool DtmInstance::connect(std::chrono::milliseconds wait) {
                 break;
             if ((settled || findings.checking) && quiet)
                 break;
+            if (findings.checking)
+                deadline = std::max(deadline, checkingDeadline);
         }
         const auto left = deadline - clock.now();
         if (left <= std::chrono::milliseconds::zero())
