@@ -132,6 +132,9 @@ public:
     /// error messages (OnErrorMessage) the DTM sent meanwhile, one a line: what a verify or a
     /// compare reports is its result, not a diagnostic.
     std::string errorMessagesDuring(const std::function<void()>& call);
+    /// How many error messages (OnErrorMessage) the DTMs sent the frame so far: a call that gave
+    /// no answer may have said why meanwhile.
+    std::size_t errorMessageCount() const noexcept { return m_errorMessages; }
 
     // ---- instances ----------------------------------------------------------------------------
 
@@ -322,6 +325,7 @@ private:
 
     FrameSettings m_settings;
     FrameLog m_log;
+    std::size_t m_errorMessages = 0;
     std::map<std::string, Instance> m_instances;
     std::map<std::string, std::string> m_locks; ///< system tag -> holder
     std::map<std::string, bool> m_finished;     ///< invoke id -> result

@@ -179,7 +179,9 @@ void DtmLifeCycle::end() noexcept {
 }
 
 std::filesystem::path DtmLifeCycle::CreateTempFile(std::string_view extension) {
-    auto file = platform::win::createTempFile("TSY", extension);
+    // Held locked while the instance lives: a file of a killed run can be told from it.
+    auto file =
+        platform::win::createTempFile("TSY", extension, {}, platform::win::TempFileLock::Held);
     m_TempFiles.push_back(file);
     return file;
 }

@@ -4,6 +4,7 @@
 
 #include "frame/WholeFile.h"
 #include "platform/async/VirtualClock.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/StoredVariable.h"
 #include "tests/support/TempDir.h"
@@ -30,14 +31,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-/// How a run in a child process ended.
-struct ChildRun {
-    /// The exit code, or -1 when the child was killed.
-    int exitCode = -1;
-    /// The signal that killed it, 0 when it exited.
-    int signal = 0;
-    std::string err;
-};
+using testsupport::ChildRun;
 
 /// fdtframe with `arguments`, run by runFdtFrameProcess() as its program runs it, in a child
 /// process of the test on virtual time (and a simulated device of its own): its stdout is
@@ -46,41 +40,16 @@ struct ChildRun {
 ChildRun runInChild(const std::vector<std::string>& arguments, int output,
                     const std::function<void()>& prepare = {},
                     std::initializer_list<int> closed = {}) {
-    int diagnostics[2] = {-1, -1};
-    EXPECT_EQ(::pipe(diagnostics), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(diagnostics[0]);
+    return testsupport::runInChildProcess([&] {
         ::dup2(output, STDOUT_FILENO);
-        ::dup2(diagnostics[1], STDERR_FILENO);
-        // A child that does not end on its own fails the test instead of holding it.
-        ::alarm(120);
         if (prepare)
             prepare();
         testsupport::SampleDDRegistry registry(testsupport::fdtframeRegistryKeys());
         platform::async::VirtualClock clock;
         for (const int descriptor : closed)
             ::close(descriptor);
-        std::_Exit(frame::runFdtFrameProcess(arguments, clock));
-    }
-    ::close(diagnostics[1]);
-    ChildRun run;
-    char piece[4096];
-    for (ssize_t got; (got = ::read(diagnostics[0], piece, sizeof piece)) != 0;) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            break;
-        run.err.append(piece, static_cast<std::size_t>(got));
-    }
-    ::close(diagnostics[0]);
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    if (WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        run.signal = WTERMSIG(status);
-    return run;
+        return frame::runFdtFrameProcess(arguments, clock);
+    });
 }
 
 /// One command line of the table, and what its output is.
