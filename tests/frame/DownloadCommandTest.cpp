@@ -821,9 +821,21 @@ TEST_F(InstanceWriteTest, AnUploadNamesEachEditNotYetWrittenThatItReplaces) {
         std::filesystem::remove(file);
         ASSERT_EQ(run({"upload"}).exitCode, 0);
         ASSERT_EQ(run({"set", "pv_damping=7", "longTag=MY EDIT"}).exitCode, 0);
-        // A read replaces them only in the DTM's copy, and says so.
+        // A read or a compare after an upload replaces them only in the DTM's copy, and says
+        // so: what it shows or compares is the device's value.
         const auto read = run({"read", "pv_damping"});
         EXPECT_THAT(read.err, HasSubstr("(longTag, pv_damping) stay in the instance file"));
+        EXPECT_THAT(read.err, HasSubstr("fdtframe read: Damping (pv_damping) = 7.0 s, not yet "
+                                        "written to the device, stays in the instance file and is "
+                                        "not shown: the read shows the device's value 0.4 s\n"));
+        EXPECT_EQ(read.out, "pv_damping = 0.4 s\n");
+        const auto compared = run({"compare-online", "--upload"});
+        EXPECT_THAT(compared.err,
+                    HasSubstr("fdtframe compare-online: Damping (pv_damping) = 7.0 s, not yet "
+                              "written to the device, stays in the instance file and is not "
+                              "compared: the upload took the device's value 0.4 s\n"));
+        for (const auto& said : {read.err, compared.err})
+            EXPECT_THAT(said, Not(HasSubstr("is replaced")));
         EXPECT_TRUE(stored("pv_damping").second);
         auto arguments = dialogs;
         arguments.push_back("upload");
