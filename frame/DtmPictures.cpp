@@ -2,11 +2,8 @@
 
 #include "frame/WholeFile.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <string>
 #include <system_error>
 
@@ -47,16 +44,8 @@ bool isDtmPictureName(std::string_view name) {
 
 bool holdsDtmPictureSignature(int descriptor, std::uintmax_t size) {
     std::array<unsigned char, kHeaderSize> header{};
-    std::size_t got = 0;
-    while (got < header.size()) {
-        const auto read =
-            ::pread(descriptor, header.data() + got, header.size() - got, static_cast<off_t>(got));
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            return false;
-        got += static_cast<std::size_t>(read);
-    }
+    if (!readAt(descriptor, header.data(), header.size(), 0))
+        return false;
     const auto width = static_cast<std::int32_t>(u32At(header, 18));
     const auto height = static_cast<std::int32_t>(u32At(header, 22));
     if (header[0] != 'B' || header[1] != 'M' || width <= 0 || height <= 0)

@@ -84,17 +84,7 @@ bool isTemporaryName(std::string_view name, std::string_view stem) {
 /// True when the file open as `descriptor` holds `mark` at the offset `at`.
 bool holdsAt(int descriptor, std::string_view mark, std::size_t at) {
     std::string start(mark.size(), '\0');
-    std::size_t got = 0;
-    while (got < start.size()) {
-        const auto read = ::pread(descriptor, start.data() + got, start.size() - got,
-                                  static_cast<off_t>(at + got));
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            return false;
-        got += static_cast<std::size_t>(read);
-    }
-    return start == mark;
+    return readAt(descriptor, start.data(), start.size(), at) && start == mark;
 }
 
 void writeAll(int descriptor, std::string_view content) {
@@ -447,6 +437,20 @@ bool removeIfLeftBehind(const std::filesystem::path& candidate,
     struct stat named {};
     return ::lstat(candidate.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
            named.st_ino == held.st_ino && ::unlink(candidate.c_str()) == 0;
+}
+
+bool readAt(int descriptor, void* into, std::size_t count, std::uintmax_t at) {
+    auto* bytes = static_cast<char*>(into);
+    for (std::size_t got = 0; got < count;) {
+        const auto read =
+            ::pread(descriptor, bytes + got, count - got, static_cast<off_t>(at + got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return false;
+        got += static_cast<std::size_t>(read);
+    }
+    return true;
 }
 
 std::size_t removeStaleTemporaries(const std::filesystem::path& path, const FileMark& own) {

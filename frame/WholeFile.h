@@ -179,6 +179,10 @@ void checkReplaceable(const std::filesystem::path& path);
 /// stays. Answers how many it removed; what it cannot examine or remove it leaves alone.
 std::size_t removeStaleTemporaries(const std::filesystem::path& path, const FileMark& own);
 
+/// Reads `count` bytes of the file open as `descriptor` from the offset `at` into `into`; false
+/// when the file ends before or cannot be read.
+bool readAt(int descriptor, void* into, std::size_t count, std::uintmax_t at);
+
 /// Removes the file `candidate`, which a process of the user's made under a name no user gives,
 /// when that process ended before it removed it (killed, say): only a regular file of the user's
 /// own, under no other name, that no process holds locked (a process that uses such a file holds

@@ -52,6 +52,12 @@ ChildRun runInChild(const std::vector<std::string>& arguments, int output,
     });
 }
 
+/// Gives a child stderr on a device that takes nothing (`prepare` of runInChild()).
+void stderrOnAFullDevice() {
+    const int full = ::open("/dev/full", O_WRONLY);
+    ::dup2(full, STDERR_FILENO);
+}
+
 /// One command line of the table, and what its output is.
 struct CommandLine {
     /// The row's name in the test's name.
@@ -239,13 +245,9 @@ TEST(FdtframeProcess, ABrokenPipeEndsTheRunQuietlyOnceTheInstanceIsSaved) {
 TEST(FdtframeProcess, TheEventsAskedForFailTheRunWhenStderrLostThem) {
     const frame::FileHandle nowhere(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     ASSERT_TRUE(nowhere);
-    const auto onFullStderr = [] {
-        const int full = ::open("/dev/full", O_WRONLY);
-        ::dup2(full, STDERR_FILENO);
-    };
     // The progress and messages of a run are no output of its: only the calls it was asked for.
-    EXPECT_EQ(runInChild({"connect"}, nowhere.get(), onFullStderr).exitCode, 0);
-    EXPECT_EQ(runInChild({"--events", "connect"}, nowhere.get(), onFullStderr).exitCode, 1);
+    EXPECT_EQ(runInChild({"connect"}, nowhere.get(), stderrOnAFullDevice).exitCode, 0);
+    EXPECT_EQ(runInChild({"--events", "connect"}, nowhere.get(), stderrOnAFullDevice).exitCode, 1);
 }
 
 /// A run started without stderr or stdout (a shell's "2>&-", ">&-"): no file the run opens
@@ -298,10 +300,6 @@ TEST_F(FdtframeProcessTest, AClosedStandardStreamIsNoPlaceForAFileNorForTheOutpu
 TEST_F(FdtframeProcessTest, AQuestionWhoseEventsStderrLostIsNotAnswered) {
     const frame::FileHandle nowhere(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     ASSERT_TRUE(nowhere);
-    const auto onFullStderr = [] {
-        const int full = ::open("/dev/full", O_WRONLY);
-        ::dup2(full, STDERR_FILENO);
-    };
     const struct {
         std::vector<std::string> arguments;
         int exitCode;
@@ -316,7 +314,7 @@ TEST_F(FdtframeProcessTest, AQuestionWhoseEventsStderrLostIsNotAnswered) {
         auto withEvents = arguments({.name = "", .arguments = c.arguments}, "events");
         withEvents.insert(withEvents.begin(), "--events");
         SCOPED_TRACE(::testing::PrintToString(withEvents));
-        EXPECT_EQ(runInChild(withEvents, nowhere.get(), onFullStderr).exitCode, c.exitCode);
+        EXPECT_EQ(runInChild(withEvents, nowhere.get(), stderrOnAFullDevice).exitCode, c.exitCode);
         EXPECT_EQ(runInChild(withEvents, nowhere.get(), {}, {STDERR_FILENO}).exitCode, c.exitCode);
     }
 }
