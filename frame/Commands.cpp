@@ -14,6 +14,7 @@
 #include "platform/com/ComError.h"
 #include "platform/win/Utf8.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -206,7 +207,9 @@ std::string frameUsage() {
             "limit, an I/O error) fails the command: stderr names the system's reason, and the\n"
             "exit code is 1 (3 for a question), whatever the command did, which stays done.\n"
             "When the reader of a pipe goes away, the command finishes its work and ends\n"
-            "quietly, killed by SIGPIPE as other tools are.\n";
+            "quietly, killed by SIGPIPE as other tools are. An output asked for that goes to\n"
+            "a closed stream (stdout, or stderr with --events; a shell's '>&-') fails the\n"
+            "command alike.\n";
     return text;
 }
 
@@ -326,15 +329,29 @@ int runArguments(const std::vector<std::string>& arguments, platform::async::Clo
     return code;
 }
 
-/// Why a write to `stream` failed, as the system said it; nullopt while none failed. A stream
-/// that fails on a buffer of another kind (a test's, say) gives no reason of the system.
-std::optional<int> writeFailure(std::ostream& stream) {
+/// How a write to `stream` failed; nullopt while none failed.
+struct WriteFailure {
+    /// The errno of the system, 0 for a stream of another kind (a test's, say) that gives none.
+    int error = 0;
+    /// The stream was closed when the process started: nothing written there reached anyone.
+    bool closed = false;
+};
+
+std::optional<WriteFailure> writeFailure(std::ostream& stream) {
     const auto* buffer = dynamic_cast<const DescriptorBuffer*>(stream.rdbuf());
     if (buffer && buffer->failure() != 0)
-        return buffer->failure();
+        return WriteFailure{buffer->failure(), buffer->closed()};
     if (stream.bad())
-        return 0;
+        return WriteFailure{};
     return std::nullopt;
+}
+
+/// The exit code of the run that exited with `code` when what it was asked for did not reach
+/// the user: a question is left unanswered, any other command failed.
+int notDelivered(int code, const RunShape& shape) {
+    if (shape.command && shape.command->question && (code == kExitDone || code == kExitFailed))
+        return kExitNotAnswered;
+    return code == kExitDone ? kExitFailed : code;
 }
 
 /// The exit code of the run that exited with `code` once its output is known to be whole or not:
@@ -346,19 +363,21 @@ int checkedOutputs(int code, std::ostream& out, std::ostream& err, const RunShap
     if (const auto failure = writeFailure(out)) {
         const std::string prefix =
             shape.command ? "fdtframe " + std::string(shape.command->name) + ": " : "fdtframe: ";
-        if (*failure != EPIPE)
+        if (failure->closed)
+            err << prefix
+                << "stdout is closed (as a shell's '>&-' leaves it): the output asked for "
+                   "reached nobody\n";
+        else if (failure->error != EPIPE)
             err << prefix << "cannot write its output to stdout: "
-                << (*failure != 0 ? std::strerror(*failure) : "the stream failed")
+                << (failure->error != 0 ? std::strerror(failure->error) : "the stream failed")
                 << " (the output is not whole)\n";
-        if (shape.command && shape.command->question && (code == kExitDone || code == kExitFailed))
-            return kExitNotAnswered;
-        return code == kExitDone ? kExitFailed : code;
+        return notDelivered(code, shape);
     }
     // The calls of --events are what the user asked to see: a run whose stderr lost them did
     // not do what it was asked, though nothing can say so any more.
     err.flush();
-    if (shape.events && code == kExitDone && writeFailure(err))
-        return kExitFailed;
+    if (shape.events && writeFailure(err))
+        return notDelivered(code, shape);
     return code;
 }
 
@@ -380,8 +399,10 @@ namespace {
 /// to the stream (the frame, a library's diagnostics) goes through it in order.
 class InstalledBuffer {
 public:
-    InstalledBuffer(std::ostream& stream, int descriptor, DescriptorBuffer::Flush flush)
-        : m_stream(stream), m_buffer(descriptor, flush), m_previous(stream.rdbuf(&m_buffer)) {}
+    InstalledBuffer(std::ostream& stream, int descriptor, DescriptorBuffer::Flush flush,
+                    bool closed)
+        : m_stream(stream), m_buffer(descriptor, flush, closed),
+          m_previous(stream.rdbuf(&m_buffer)) {}
     ~InstalledBuffer() {
         m_stream.flush();
         m_stream.rdbuf(m_previous);
@@ -397,9 +418,47 @@ private:
     std::streambuf* m_previous;
 };
 
+/// The standard streams the process was started without.
+struct ClosedStreams {
+    bool out = false;
+    bool err = false;
+    /// The null device could not be opened for one of them, which stays closed.
+    bool unguarded = false;
+};
+
+/// Opens each standard stream the process was started without (a shell's "<&-", ">&-" or
+/// "2>&-") on the null device before the run opens any file: a file opened while descriptor 1
+/// or 2 was free would get it, and every message of the run would be written into it.
+ClosedStreams openClosedStandardStreams() {
+    ClosedStreams closed;
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        closed.out |= descriptor == STDOUT_FILENO;
+        closed.err |= descriptor == STDERR_FILENO;
+        // A new descriptor is the lowest free one: this one, the ones below it are open now.
+        const int opened = ::open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened > descriptor) {
+            ::dup2(opened, descriptor);
+            ::close(opened);
+        }
+        closed.unguarded |= opened < 0;
+    }
+    return closed;
+}
+
 } // namespace
 
 int runFdtFrameProcess(const std::vector<std::string>& arguments, platform::async::Clock& clock) {
+    const auto closed = openClosedStandardStreams();
+    if (closed.unguarded) {
+        // Some file of the run would take the closed stream's place; what is said goes to
+        // stderr where it is open.
+        std::cerr << "fdtframe: a standard stream is closed and the null device cannot stand in "
+                     "for it: nothing is run\n"
+                  << std::flush;
+        return kExitFailed;
+    }
     // A write into a pipe that nobody reads any more, or beyond the file size limit, fails with
     // its reason instead of killing the process in the middle of its command: the command
     // finishes what it does to the instance file and says so, and the run ends as the check of
@@ -409,10 +468,12 @@ int runFdtFrameProcess(const std::vector<std::string>& arguments, platform::asyn
     int code = kExitFailed;
     bool brokenPipe = false;
     {
-        InstalledBuffer out(std::cout, STDOUT_FILENO, DescriptorBuffer::flushFor(STDOUT_FILENO));
-        InstalledBuffer err(std::cerr, STDERR_FILENO, DescriptorBuffer::Flush::Always);
+        InstalledBuffer out(std::cout, STDOUT_FILENO, DescriptorBuffer::flushFor(STDOUT_FILENO),
+                            closed.out);
+        InstalledBuffer err(std::cerr, STDERR_FILENO, DescriptorBuffer::Flush::Always, closed.err);
         code = runFdtFrame(arguments, clock, std::cout, std::cerr, nullptr,
-                           ::isatty(STDERR_FILENO) == 1, &std::cin, /*standardStreams=*/true);
+                           ::isatty(STDERR_FILENO) == 1, &std::cin,
+                           /*standardStreams=*/true);
         brokenPipe = out.failure() == EPIPE;
     }
     if (brokenPipe) {

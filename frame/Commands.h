@@ -126,7 +126,8 @@ int badArgument(const FrameCommand& command, CommandContext& context, const std:
 /// Once the command has run, `out` is flushed: an output that did not reach it whole (a write
 /// that failed) is said on `err` with the system's reason, when `out` writes through a
 /// DescriptorBuffer, and fails the run (1; 3 for a command that answers a question), but for
-/// a broken pipe, which is not said. With --events, a run whose `err` failed fails as well.
+/// a broken pipe, which is not said. With --events, a run whose `err` failed fails as well (3
+/// for a question too).
 int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Clock& clock,
                 std::ostream& out, std::ostream& err,
                 std::shared_ptr<devices::sim::SimHartLoop> device = nullptr,
@@ -137,7 +138,11 @@ int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Cloc
 /// `clock`, with a fresh simulated device. A write that fails (a full disk, the file size limit,
 /// an I/O error) never kills the process: the command goes on, and the run ends as runFdtFrame()
 /// checks its outputs. Once stdout's reader went away (a pipe closed early), the run ends
-/// quietly when the command is done, killed by SIGPIPE as other tools end then.
+/// quietly when the command is done, killed by SIGPIPE as other tools end then. A standard
+/// stream the process was started without is opened on the null device first, before any file
+/// is, so that no file of the run takes its place; what is written to a closed stdout (or, with
+/// --events, stderr) fails the run as a write that failed does, stdout's said as closed. Where
+/// the null device cannot be opened, nothing is run (1).
 int runFdtFrameProcess(const std::vector<std::string>& arguments, platform::async::Clock& clock);
 
 /// The problem of `arguments[i]`, which the command could not take: for one of the command's

@@ -2,6 +2,7 @@
 #include "frame/ConnectedInstance.h"
 #include "frame/FdtFrame.h"
 #include "frame/FdtXml.h"
+#include "frame/KeptChangeNotices.h"
 
 #include "platform/com/ComError.h"
 #include "platform/fdt/IDtm.h"
@@ -70,6 +71,10 @@ int run(CommandContext& context) {
         context, kCompareOnline.name, {},
         [&](platform::fdt::IDtm& dtm) {
             if (upload) {
+                // The upload replaces the changes not yet written in the DTM's copy alone.
+                const KeptChangeNotices notices(frame, "fdtframe compare-online: ",
+                                                "stays in the instance file and is not "
+                                                "compared: the upload took the device's value");
                 const auto invokeId = FdtFrame::newInvokeId();
                 auto& online = dynamic_cast<platform::fdt::IDtmOnlineParameter&>(dtm);
                 if (!online.UploadRequest(invokeId, "") ||

@@ -14,8 +14,8 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 
 } // namespace
 
-DescriptorBuffer::DescriptorBuffer(int descriptor, Flush flush)
-    : m_descriptor(descriptor), m_flush(flush) {
+DescriptorBuffer::DescriptorBuffer(int descriptor, Flush flush, bool closed)
+    : m_descriptor(descriptor), m_flush(flush), m_closed(closed) {
     if (m_flush != Flush::Always) {
         m_buffer.resize(kBufferSize);
         setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
@@ -31,6 +31,8 @@ DescriptorBuffer::Flush DescriptorBuffer::flushFor(int descriptor) {
 }
 
 bool DescriptorBuffer::writeOut(const char* text, std::size_t count) {
+    if (m_closed && count > 0 && m_failure == 0)
+        m_failure = EBADF;
     while (count > 0 && m_failure == 0) {
         const auto written = ::write(m_descriptor, text, count);
         if (written < 0) {

@@ -10,7 +10,9 @@ namespace frame {
 /// keeps the reason of the first write that failed: a full disk, the file size limit, an I/O
 /// error, a pipe whose reader went away. From then on it writes nothing more and every write
 /// through it fails, so that the stream on it turns bad and a caller can tell a cut output from
-/// a whole one. Owned by whoever installs it on a stream; the descriptor stays open.
+/// a whole one. A buffer for a stream the process was started without (closed()) fails its
+/// first write alike, with EBADF: what would be written there reaches nobody. Owned by whoever
+/// installs it on a stream; the descriptor stays open.
 class DescriptorBuffer : public std::streambuf {
 public:
     /// When what is written goes to the descriptor.
@@ -23,7 +25,9 @@ public:
         Always,
     };
 
-    DescriptorBuffer(int descriptor, Flush flush);
+    /// `closed`: the stream was closed when the process started (`descriptor` stands in for it,
+    /// on the null device, say), so that nothing written reaches a reader.
+    DescriptorBuffer(int descriptor, Flush flush, bool closed = false);
     /// Writes what is still buffered; a failure is lost then (call pubsync() before to see it).
     ~DescriptorBuffer() override;
     DescriptorBuffer(const DescriptorBuffer&) = delete;
@@ -31,6 +35,8 @@ public:
 
     /// The errno of the first write that failed, 0 while every one succeeded.
     int failure() const noexcept { return m_failure; }
+    /// The stream was closed when the process started: a failure() is that, no fault of a write.
+    bool closed() const noexcept { return m_closed; }
     /// The flush mode for `descriptor`: Lines on a terminal, else Full.
     static Flush flushFor(int descriptor);
 
@@ -46,6 +52,7 @@ private:
     Flush m_flush;
     std::vector<char> m_buffer;
     int m_failure = 0;
+    bool m_closed = false;
 };
 
 } // namespace frame

@@ -1,6 +1,7 @@
 #include "frame/Commands.h"
 #include "frame/ConnectedInstance.h"
 #include "frame/DtmInstance.h"
+#include "frame/DtmPictures.h"
 #include "frame/FdtFrame.h"
 #include "frame/FdtXml.h"
 #include "frame/FrameDocuments.h"
@@ -11,6 +12,7 @@
 #include "platform/com/ComError.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmDocumentation.h"
+#include "platform/win/Files.h"
 
 #include <pugixml.hpp>
 
@@ -56,9 +58,13 @@ const FrameCommand kDocument{
     "  --all           print the documentation of every function listed, in one document of\n"
     "                  fdtframe's own: <fdtframe-documents>, holding each DTM document in a\n"
     "                  <function id=\"ID\" name=\"NAME\"> element\n"
+    "  With --online or --pictures, the pictures of the DTM's that a killed run left in the\n"
+    "  temporary folder are removed first (a file of the DTM's name that holds the whole\n"
+    "  signature of its picture and that no running DTM holds)\n"
     "output: \"ID NAME\" lines; or one documentation document; or the <fdtframe-documents>\n"
     "  document\n"
-    "exit codes: 0 printed; 1 the DTM documents no such function now, or none, or a picture\n"
+    "exit codes: 0 printed; 1 the DTM documents no such function now, or none, or gave no\n"
+    "  documentation of it (its message says why: a picture it could not write), or a picture\n"
     "  could not be copied (nothing is printed then; the copies put in place before it stay);\n"
     "  2 usage, also a copy of a picture that would replace the instance file\n",
     run};
@@ -149,13 +155,17 @@ public:
     }
 
     bool failed() const { return m_failed; }
+    /// The DTM sent a message while it was asked for a documentation: why it gave none, say.
+    bool saidWhy() const { return m_saidWhy; }
     /// A picture's copy would have replaced the instance file.
     bool refused() const { return m_refused; }
 
 private:
     std::string documentation(std::int32_t function) {
         auto& documentation = dynamic_cast<platform::fdt::IDtmDocumentation&>(*m_dtm);
+        const auto said = m_context.frame->errorMessageCount();
         const auto text = documentation.GetDocumentation(functionCallDocument(function));
+        m_saidWhy |= m_context.frame->errorMessageCount() != said;
         if (!text.empty())
             m_context.frame->checkDocument("GetDocumentation", text);
         return text;
@@ -241,6 +251,7 @@ private:
     std::vector<StagedFile>& m_copies;
     bool m_failed = false;
     bool m_refused = false;
+    bool m_saidWhy = false;
 };
 
 /// What the command prints for the instance `dtm`, in `text`, and the copies of pictures it
@@ -254,7 +265,12 @@ int document(CommandContext& context, const Request& request,
         if (documenter.refused())
             return kExitUsage;
         if (text.empty()) {
-            if (!documenter.failed())
+            // A documentation that failed (a picture that could not be written) is not said to
+            // be missing: the DTM's message said why.
+            if (documenter.saidWhy())
+                context.err << kPrefix << "the DTM gave no documentation of function "
+                            << *request.function << ": its message above says why\n";
+            else if (!documenter.failed())
                 context.err << kPrefix << "the DTM documents no function " << *request.function
                             << " now\n";
             return kExitFailed;
@@ -345,6 +361,10 @@ int run(CommandContext& context) {
                                "--pictures: " + clash.string() +
                                    " is the instance file, which a copy of a picture would "
                                    "replace");
+    // The DTM draws the trend's picture into the temporary folder only for these runs, and
+    // a run killed meanwhile left its pictures there: the next one removes them.
+    if (request.online || !request.pictures.empty())
+        removeDtmPicturesLeftBehind(platform::win::tempFolder());
     std::string text;
     std::vector<StagedFile> copies;
     int exitCode = kExitFailed;

@@ -26,6 +26,12 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryKey.h"
 
+#include <pugixml.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <deque>
 #include <mutex>
@@ -150,6 +156,19 @@ std::string registryText() {
     return text;
 }
 
+/// What the file a standard stream writes into, `descriptor`, shows of how the stream got
+/// there, to follow the name of the file in a message: a file emptied by the shell's '>', one it
+/// opened to append to, one it opened without either.
+std::string howOpen(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && status.st_size == 0)
+        return ", and it is empty: a shell's '>' empties a file before the command starts";
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags != -1 && (flags & O_APPEND) != 0)
+        return " (it is open there to be appended to, as a shell's '>>' opens it)";
+    return " (it is open there to be written)";
+}
+
 } // namespace
 
 bool refuseOutputInto(bool standardOutputs, std::ostream& err, const std::string& prefix,
@@ -162,8 +181,7 @@ bool refuseOutputInto(bool standardOutputs, std::ostream& err, const std::string
     // Anything said on stderr would go into the file too.
     if (*output != "stderr")
         err << prefix << *output << " goes into " << what << " " << file.string()
-            << ", which the command reads; nothing is run (a shell's '>' may have emptied it "
-               "already)\n";
+            << ", which the command reads" << howOpen(STDOUT_FILENO) << "; nothing is run\n";
     return true;
 }
 
@@ -351,7 +369,7 @@ bool DtmInstance::setCommunication(
     return accepted;
 }
 
-bool DtmInstance::connect(std::chrono::milliseconds wait) {
+bool DtmInstance::connect(std::chrono::milliseconds wait, std::chrono::milliseconds whileChecking) {
     // The DTM reports being online once the channel has a connection; it offers its online
     // functions only after it has checked the device's identity, and tells the frame so.
     const auto connected = [&] {
@@ -359,7 +377,8 @@ bool DtmInstance::connect(std::chrono::milliseconds wait) {
         return changes && *changes > 0;
     };
     auto& clock = platform::async::Dispatcher::current().clock();
-    const auto deadline = clock.now() + wait;
+    auto deadline = clock.now() + wait;
+    const auto checkingDeadline = clock.now() + whileChecking;
     auto* console = m_frame->settings().console;
     const platform::com::ScopeExit endProgress([console] {
         if (console)
@@ -393,6 +412,8 @@ bool DtmInstance::connect(std::chrono::milliseconds wait) {
                 break;
             if ((settled || findings.checking) && quiet)
                 break;
+            if (findings.checking)
+                deadline = std::max(deadline, checkingDeadline);
         }
         const auto left = deadline - clock.now();
         if (left <= std::chrono::milliseconds::zero())

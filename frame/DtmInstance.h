@@ -112,8 +112,10 @@ public:
     /// Turns the dispatcher until the DTM is online and offers its online functions (after open()
     /// with a channel), showing each connect attempt as progress. False, with the reason
     /// reported (where the DTM looked for the device and what the channel found there), when it
-    /// is not within `wait` or the DTM has given up before.
-    bool connect(std::chrono::milliseconds wait = kConnectWait);
+    /// is not within `wait` or the DTM has given up before. Once a device took the connect and
+    /// the DTM checks it, the wait lasts `whileChecking` from the start, when that is longer.
+    bool connect(std::chrono::milliseconds wait = kConnectWait,
+                 std::chrono::milliseconds whileChecking = {});
     /// The DTM; nullptr before open() or after close().
     std::shared_ptr<platform::fdt::IDtm> dtm() const;
     /// Writes the instance into its file (nothing to do without one). False, with the reason

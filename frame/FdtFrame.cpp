@@ -556,6 +556,7 @@ bool FdtFrame::SaveRequest(const std::string& caller, const std::string& systemT
 void FdtFrame::OnErrorMessage(const std::string& caller, const std::string& systemTag,
                               const std::string& errorMessage) {
     Call call(*this, caller, kEvents, "OnErrorMessage", {systemTag, errorMessage});
+    ++m_errorMessages;
     // The DTM tells its errors through this event, and also what the user should know of a
     // success (a warning the device gave, an edit an upload replaced): the line says who speaks.
     if (m_settings.messages)

@@ -138,6 +138,9 @@ public:
     /// frame from now on: its handlers add each notice as its call comes, for as long as the
     /// caller holds the record.
     std::shared_ptr<DtmNotices> listen(const std::string& systemTag = {});
+    /// How many error messages (OnErrorMessage) the DTMs sent the frame so far: a call that gave
+    /// no answer may have said why meanwhile.
+    std::size_t errorMessageCount() const noexcept { return m_errorMessages; }
 
     // ---- instances ----------------------------------------------------------------------------
 
@@ -328,6 +331,7 @@ private:
 
     FrameSettings m_settings;
     FrameLog m_log;
+    std::size_t m_errorMessages = 0;
     std::map<std::string, Instance> m_instances;
     std::map<std::string, std::string> m_locks; ///< system tag -> holder
     std::map<std::string, bool> m_finished;     ///< invoke id -> result

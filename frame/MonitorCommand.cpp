@@ -131,7 +131,9 @@ const FrameCommand kMonitor{
     "               the connect included: a device that does not answer holds the command no\n"
     "               longer, but for the exchange under way then (half a second); without it\n"
     "               the command runs until it is interrupted (Ctrl-C) or nobody takes its\n"
-    "               output any more\n"
+    "               output any more. LABELs are checked before the time can end the run:\n"
+    "               the DTM shows its values only once it is online, and a device that\n"
+    "               answers holds the connect for as long as it takes then\n"
     "output: a line each time a value changes: LABEL = VALUE UNIT, or LABEL: not read\n"
     "exit codes: 0 after the run; 1 the DTM did not connect or documents no observe function;\n"
     "  2 usage, or a LABEL the DTM does not show (with the nearest ones it does, or all of\n"
@@ -172,15 +174,19 @@ int monitorValues(CommandContext& context, const std::vector<std::string>& label
                   const std::function<bool()>& stopped) {
     auto& frame = *context.frame;
     // The run's time counts from its start: a device that does not answer the connect holds it
-    // no longer than one that answers.
+    // no longer than one that answers. Labels to check hold it longer while a device answers:
+    // the DTM shows which values it has only once it is online, and a label it does not show is
+    // a usage error however long a slow device took to connect, never an empty run.
     auto& clock = platform::async::Dispatcher::current().clock();
     const auto start = clock.now();
     const auto connectWait =
         duration ? std::min<std::chrono::milliseconds>(DtmInstance::kConnectWait, *duration)
                  : DtmInstance::kConnectWait;
+    const auto checkingWait = labels.empty() ? connectWait : DtmInstance::kConnectWait;
     DtmInstance dtm(context.frame, context.err, kPrefix, context.instanceFile,
                     DtmInstance::kSystemTag, DtmInstance::FileUse::ReadOnly);
-    if (!dtm.open(std::make_shared<HartChannel>(context.device)) || !dtm.connect(connectWait))
+    if (!dtm.open(std::make_shared<HartChannel>(context.device)) ||
+        !dtm.connect(connectWait, checkingWait))
         return dtm.finish(kExitFailed);
     std::optional<std::int32_t> observe;
     try {
@@ -210,8 +216,8 @@ int monitorValues(CommandContext& context, const std::vector<std::string>& label
                !context.out;
     };
     std::map<std::string, std::string> shown;
-    bool checked = false;
-    while (!stop()) {
+    bool checked = labels.empty();
+    while (!checked || !stop()) {
         std::vector<ShownValue> values;
         try {
             const auto document = documentation->GetDocumentation(functionCallDocument(*observe));

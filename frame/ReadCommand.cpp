@@ -3,6 +3,7 @@
 #include "frame/Commands.h"
 #include "frame/DtmInstance.h"
 #include "frame/HartChannel.h"
+#include "frame/KeptChangeNotices.h"
 #include "frame/ParameterDocument.h"
 #include "frame/ParameterEdits.h"
 #include "frame/UploadCommand.h"
@@ -60,11 +61,16 @@ int run(CommandContext& context) {
     if (!dtm.setCommunication(std::make_shared<HartChannel>(context.device)))
         return dtm.finish(kExitFailed);
     // The DTM tells of each change not yet written that the device's value replaces in its data
-    // set; the file, which a read leaves as it was, keeps them.
+    // set; the file, which a read leaves as it was, keeps them, and the read shows the device's.
     std::vector<std::string> pending;
     platform::com::ignoreErrors([&] { pending = dtm.variablesToBeWritten(); });
-    if (!dtm.transfer(DtmInstance::Transfer::Upload))
-        return dtm.finish(dtm.transferFailure(), dtm.transferFailure());
+    {
+        const KeptChangeNotices notices(*context.frame, kPrefix,
+                                        "stays in the instance file and is not shown: the read "
+                                        "shows the device's value");
+        if (!dtm.transfer(DtmInstance::Transfer::Upload))
+            return dtm.finish(dtm.transferFailure(), dtm.transferFailure());
+    }
     if (!pending.empty()) {
         std::string names;
         for (const auto& name : pending)

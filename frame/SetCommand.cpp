@@ -23,7 +23,8 @@ const FrameCommand kSet{
     "exit codes: 0 set and saved; 1 the instance could not be read or saved, or a dialog the\n"
     "  DTM showed for an edit was cancelled (nothing is changed then); 2 usage, or an edit the\n"
     "  DTM refuses (an unknown or read-only parameter, a value it cannot take): nothing is\n"
-    "  changed then\n",
+    "  changed then; a value the instance holds already, given again, is refused as well\n"
+    "  when it is one its parameter cannot take (edited by hand)\n",
     run};
 
 int run(CommandContext& context) {

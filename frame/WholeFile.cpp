@@ -84,17 +84,7 @@ bool isTemporaryName(std::string_view name, std::string_view stem) {
 /// True when the file open as `descriptor` holds `mark` at the offset `at`.
 bool holdsAt(int descriptor, std::string_view mark, std::size_t at) {
     std::string start(mark.size(), '\0');
-    std::size_t got = 0;
-    while (got < start.size()) {
-        const auto read = ::pread(descriptor, start.data() + got, start.size() - got,
-                                  static_cast<off_t>(at + got));
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0)
-            return false;
-        got += static_cast<std::size_t>(read);
-    }
-    return start == mark;
+    return readAt(descriptor, start.data(), start.size(), at) && start == mark;
 }
 
 void writeAll(int descriptor, std::string_view content) {
@@ -130,27 +120,12 @@ std::size_t removeStaleBeside(const std::filesystem::path& target, const FileMar
         const auto& candidate = entry->path();
         if (!isTemporaryName(candidate.filename().string(), stem))
             continue;
-        // Never through a link, never another user's file, never one with a name elsewhere (a
-        // copy the user linked), never one a save still writes, never one that does not start as
-        // the files of the program's saves do.
-        const FileHandle handle(
-            ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-        struct stat held {};
-        struct stat named {};
-        if (!handle || ::fstat(handle.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
-            held.st_uid != ::geteuid() || held.st_nlink != 1 ||
-            ::flock(handle.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
         // Empty, it is one whose save was killed before it wrote anything: a save writes only
-        // once it holds the lock, which this process holds now.
-        struct stat locked {};
-        if (::fstat(handle.get(), &locked) != 0 ||
-            (locked.st_size != 0 && !holdsAt(handle.get(), own.text, own.at)))
-            continue;
-        // The name must still stand for the file that was found unlocked.
-        if (::lstat(candidate.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-            named.st_ino == held.st_ino && ::unlink(candidate.c_str()) == 0)
-            ++removed;
+        // once it holds the lock, which this process holds now. Else it starts as the files of
+        // the program's saves do.
+        removed += removeIfLeftBehind(candidate, [&](int descriptor, std::uintmax_t size) {
+            return size == 0 || holdsAt(descriptor, own.text, own.at);
+        });
     }
     return removed;
 }
@@ -439,6 +414,43 @@ void checkReplaceable(const std::filesystem::path& path) {
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         fileError(target, "cannot be written: no new file can be made in " + folder.string() +
                               ": " + systemReason(errno));
+}
+
+bool removeIfLeftBehind(const std::filesystem::path& candidate,
+                        const std::function<bool(int descriptor, std::uintmax_t size)>& left) {
+    // Never through a link, never another user's file, never one with a name elsewhere (a copy
+    // the user linked), never one a process still holds, never one whose content is not the
+    // caller's own.
+    const FileHandle handle(
+        ::open(candidate.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    struct stat held {};
+    if (!handle || ::fstat(handle.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
+        held.st_uid != ::geteuid() || held.st_nlink != 1 ||
+        ::flock(handle.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    // Judged as it is once locked: what a process wrote before it let go of the file is all.
+    struct stat locked {};
+    if (::fstat(handle.get(), &locked) != 0 ||
+        !left(handle.get(), static_cast<std::uintmax_t>(locked.st_size)))
+        return false;
+    // The name must still stand for the file that was found unlocked.
+    struct stat named {};
+    return ::lstat(candidate.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino && ::unlink(candidate.c_str()) == 0;
+}
+
+bool readAt(int descriptor, void* into, std::size_t count, std::uintmax_t at) {
+    auto* bytes = static_cast<char*>(into);
+    for (std::size_t got = 0; got < count;) {
+        const auto read =
+            ::pread(descriptor, bytes + got, count - got, static_cast<off_t>(at + got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return false;
+        got += static_cast<std::size_t>(read);
+    }
+    return true;
 }
 
 std::size_t removeStaleTemporaries(const std::filesystem::path& path, const FileMark& own) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -177,5 +178,18 @@ void checkReplaceable(const std::filesystem::path& path);
 /// (its save was killed before it wrote anything): anything else of that name is the user's and
 /// stays. Answers how many it removed; what it cannot examine or remove it leaves alone.
 std::size_t removeStaleTemporaries(const std::filesystem::path& path, const FileMark& own);
+
+/// Reads `count` bytes of the file open as `descriptor` from the offset `at` into `into`; false
+/// when the file ends before or cannot be read.
+bool readAt(int descriptor, void* into, std::size_t count, std::uintmax_t at);
+
+/// Removes the file `candidate`, which a process of the user's made under a name no user gives,
+/// when that process ended before it removed it (killed, say): only a regular file of the user's
+/// own, under no other name, that no process holds locked (a process that uses such a file holds
+/// it locked), and whose content `left` takes for what such a process writes, given the open
+/// file and its size once locked; anything else stays. A link is never followed. True when it
+/// removed the file; what it cannot examine or remove it leaves alone.
+bool removeIfLeftBehind(const std::filesystem::path& candidate,
+                        const std::function<bool(int descriptor, std::uintmax_t size)>& left);
 
 } // namespace frame

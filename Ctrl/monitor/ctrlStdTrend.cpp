@@ -8,6 +8,7 @@
 #include "Ctrl/monitor/TrendPictures.h"
 #include "Ctrl/monitor/frmCurveAssignment.h"
 #include "Ctrl/paramview/ToolsModule.h"
+#include "Lib/common/Tools.h"
 #include "Lib/common/interfaces/IGuiContainer.h"
 #include "Lib/common/interfaces/IGuiManager.h"
 #include "Lib/jobs/CDDDTMGUI.h"
@@ -635,16 +636,27 @@ bool ctrlStdTrend::DoPrint(const std::string& /*FunctionID*/, const std::string&
         height > kLargestPrintSide)
         return false;
     std::optional<std::filesystem::path> path;
+    std::string failure;
     m_Trend->SetLockUpdate(true);
     const std::int16_t state = m_Trend->saveState();
-    ignoreErrors([&] { path = print(kind, width, height); });
+    trapErrors([&] { path = print(kind, width, height); },
+               [&](const ComError& error) { failure = error.description(); });
     ignoreErrors([&] {
         // The print's plain look is the printer's alone: the screen gets the user's chart back.
         m_Trend->restoreState(state, true);
         m_Trend->SetLockUpdate(false);
     });
-    if (!path)
+    if (!path) {
+        // The documentation goes without the picture; the user learns why (a full disk, the
+        // file size limit), as of any failure of a print.
+        if (!failure.empty())
+            ignoreErrors([&] {
+                if (const auto set = guard())
+                    set->DDGUI()->EvaluationError("Error On Printing: " +
+                                                  lib::Tools().FilterCtrlChars(failure));
+            });
         return false;
+    }
     PrintResult = Variant(path->string());
     return true;
 }
@@ -678,7 +690,10 @@ std::optional<std::filesystem::path> ctrlStdTrend::print(const std::string& kind
             throw ComError(platform::com::E_FAIL, "ctrlStdTrend", "cannot encode the bitmap");
         bytes.assign(encoded.constData(), static_cast<std::size_t>(encoded.size()));
     }
-    auto path = platform::win::writeTempFile("TSY", "." + kind, bytes);
+    // Held locked while it lives, so that the next run that documents the trend can tell it
+    // from a picture that a killed run left behind.
+    auto path = platform::win::writeTempFile("TSY", "." + kind, bytes, {},
+                                             platform::win::TempFileLock::Held);
     m_printed.push_back(path);
     return path;
 }

@@ -24,6 +24,7 @@
 #include "Lib/jobs/CJobStatusClass.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComError.h"
+#include "platform/com/WholeFile.h"
 #include "platform/fdt/ChannelCollection.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/fdt/IDtmEvents.h"
@@ -706,7 +707,15 @@ std::string DtmDocuments::documentFunction(std::int32_t functionId) {
     };
 
     if (functionId == kFunctionTrend) {
-        if (const auto picture = printTrend()) {
+        // A picture that cannot be written (a full disk) is said with its reason, as a failure
+        // of the document is.
+        std::optional<std::filesystem::path> picture;
+        try {
+            picture = printTrend();
+        } catch (const std::exception&) {
+            reportPrintError(currentError().description());
+        }
+        if (picture) {
             try {
                 answer = writer()->GetTrend(title, picture->string());
             } catch (const std::exception&) {
@@ -797,11 +806,7 @@ std::optional<std::filesystem::path> DtmDocuments::printTrend() {
     std::error_code error;
     if (!std::filesystem::is_regular_file(source, error))
         return std::nullopt;
-    const auto copy = life().CreateTempFile(source.extension().string());
-    if (!std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing,
-                                    error))
-        return std::nullopt;
-    return copy;
+    return life().CreateTempFile(source.extension().string(), platform::com::readWholeFile(source));
 }
 
 } // namespace lib

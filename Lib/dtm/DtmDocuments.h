@@ -107,7 +107,8 @@ private:
     void addOfflineMenuItems(CDDComponents& set, const std::string& menuName,
                              platform::hart::DDList& list);
     /// The picture the trend view of the device image prints, copied into a temporary file of
-    /// the instance; nullopt when no view prints one.
+    /// the instance; nullopt when no view prints one. Raises ComError with the system's reason
+    /// when the picture cannot be read or its copy written.
     std::optional<std::filesystem::path> printTrend();
 
     clsFDT12BusinessObject& m_owner;

@@ -178,8 +178,11 @@ void DtmLifeCycle::end() noexcept {
     m_owner.sets().releaseKernelInformation();
 }
 
-std::filesystem::path DtmLifeCycle::CreateTempFile(std::string_view extension) {
-    auto file = platform::win::createTempFile("TSY", extension);
+std::filesystem::path DtmLifeCycle::CreateTempFile(std::string_view extension,
+                                                   std::string_view bytes) {
+    // Held locked while the instance lives: a file of a killed run can be told from it.
+    auto file = platform::win::writeTempFile("TSY", extension, bytes, {},
+                                             platform::win::TempFileLock::Held);
     m_TempFiles.push_back(file);
     return file;
 }

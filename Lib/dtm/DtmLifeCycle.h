@@ -129,10 +129,11 @@ public:
     CAsnycDataHandler& jobEngine() const { return *m_JobEngine; }
     /// The validation of the documents the instance produces; nullptr after the termination step.
     CXMLTester* xmlTester() const noexcept { return m_XmlTester.get(); }
-    /// Makes a new empty file in the temporary folder (named "TSY", random characters and
-    /// `extension`) that the instance deletes when it ends; these are the only files it deletes.
-    /// Raises ComError E_FAIL when the file cannot be made.
-    std::filesystem::path CreateTempFile(std::string_view extension);
+    /// Makes a new file holding `bytes` in the temporary folder (named "TSY", random characters
+    /// and `extension`) that the instance deletes when it ends; these are the only files it
+    /// deletes. The instance holds it locked meanwhile (platform::win::TempFileLock::Held).
+    /// Raises ComError E_FAIL with the system's reason when the file cannot be made or written.
+    std::filesystem::path CreateTempFile(std::string_view extension, std::string_view bytes = {});
 
     /// One error line "<callName> failed: <error>" into the offline set's trace; for failures
     /// the instance answers with a refusal or a fallback instead of passing them on.

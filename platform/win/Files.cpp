@@ -5,12 +5,15 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -97,18 +100,71 @@ std::pair<std::filesystem::path, int> openNewTempFile(std::string_view prefix,
                             std::strerror(error));
 }
 
+/// The descriptors of the temporary files the process holds locked (TempFileLock::Held), by
+/// path: each is closed, and its lock given up, when deleteFile() removes its file.
+class HeldFiles {
+public:
+    static HeldFiles& instance() {
+        static HeldFiles held;
+        return held;
+    }
+
+    /// Locks the new file open as `descriptor` and keeps it open; closes it when it cannot.
+    void hold(const std::filesystem::path& path, int descriptor) {
+        if (::flock(descriptor, LOCK_EX) != 0) {
+            ::close(descriptor);
+            return;
+        }
+        const std::lock_guard lock(m_mutex);
+        if (const auto previous = m_descriptors.find(path); previous != m_descriptors.end())
+            ::close(std::exchange(previous->second, descriptor));
+        else
+            m_descriptors.emplace(path, descriptor);
+    }
+
+    void release(const std::filesystem::path& path) noexcept {
+        const std::lock_guard lock(m_mutex);
+        if (const auto held = m_descriptors.find(path); held != m_descriptors.end()) {
+            ::close(held->second);
+            m_descriptors.erase(held);
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::filesystem::path, int> m_descriptors;
+};
+
+/// Closes the new temporary file open as `descriptor`, or keeps it locked as `lock` asks.
+void closeOrHold(const std::filesystem::path& path, int descriptor, TempFileLock lock) {
+    if (lock == TempFileLock::Held)
+        HeldFiles::instance().hold(path, descriptor);
+    else
+        ::close(descriptor);
+}
+
 } // namespace
 
 std::filesystem::path createTempFile(std::string_view prefix, std::string_view extension,
-                                     const std::filesystem::path& folder) {
+                                     const std::filesystem::path& folder, TempFileLock lock) {
     auto [path, fd] = openNewTempFile(prefix, extension, folder);
-    ::close(fd);
+    closeOrHold(path, fd, lock);
     return path;
 }
 
 std::filesystem::path writeTempFile(std::string_view prefix, std::string_view extension,
-                                    std::string_view bytes, const std::filesystem::path& folder) {
+                                    std::string_view bytes, const std::filesystem::path& folder,
+                                    TempFileLock lock) {
     auto [path, fd] = openNewTempFile(prefix, extension, folder);
+    // Locked before anything is written: unlocked, a part of the file could pass for what a
+    // killed process left.
+    if (lock == TempFileLock::Held && ::flock(fd, LOCK_EX) != 0) {
+        const int error = errno;
+        ::close(fd);
+        deleteFile(path);
+        throw com::ComError(com::E_FAIL, "TempFiles",
+                            "cannot lock " + path.string() + ": " + std::strerror(error));
+    }
     int error = 0;
     for (std::size_t written = 0; written < bytes.size() && error == 0;) {
         const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -117,9 +173,16 @@ std::filesystem::path writeTempFile(std::string_view prefix, std::string_view ex
         else if (count < 0 && errno != EINTR)
             error = errno;
     }
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
     if (error != 0) {
+        ::close(fd);
+        deleteFile(path);
+        throw com::ComError(com::E_FAIL, "TempFiles",
+                            "cannot write " + path.string() + ": " + std::strerror(error));
+    }
+    if (lock == TempFileLock::Held) {
+        HeldFiles::instance().hold(path, fd);
+    } else if (::close(fd) != 0) {
+        error = errno;
         deleteFile(path);
         throw com::ComError(com::E_FAIL, "TempFiles",
                             "cannot write " + path.string() + ": " + std::strerror(error));
@@ -129,7 +192,11 @@ std::filesystem::path writeTempFile(std::string_view prefix, std::string_view ex
 
 bool deleteFile(const std::filesystem::path& path) noexcept {
     std::error_code ec;
-    return std::filesystem::remove(path, ec) && !ec;
+    const bool removed = std::filesystem::remove(path, ec) && !ec;
+    // Removed first: the file is never there unlocked while the process still uses it.
+    if (!ec)
+        HeldFiles::instance().release(path);
+    return removed;
 }
 
 std::filesystem::path moduleFolderOf(const void* address) {

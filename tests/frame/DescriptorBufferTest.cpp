@@ -46,4 +46,18 @@ TEST(DescriptorBuffer, WritesEverythingInOrderOrKeepsTheFirstFailure) {
     ::close(full);
 }
 
+TEST(DescriptorBuffer, AStreamTheProcessWasStartedWithoutFailsOnlyOnceSomethingIsWritten) {
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(nowhere, 0);
+    frame::DescriptorBuffer buffer(nowhere, frame::DescriptorBuffer::Flush::Full, /*closed=*/true);
+    std::ostream stream(&buffer);
+    stream << std::flush;
+    EXPECT_EQ(buffer.failure(), 0);
+    stream << "a document" << std::flush;
+    EXPECT_TRUE(stream.bad());
+    EXPECT_EQ(buffer.failure(), EBADF);
+    EXPECT_TRUE(buffer.closed());
+    ::close(nowhere);
+}
+
 } // namespace

@@ -4,17 +4,25 @@
 
 #include "frame/WholeFile.h"
 #include "platform/com/WholeFile.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FrameToolTest.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <streambuf>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -195,6 +203,83 @@ TEST_F(DiagnosisCommandsTest, TheTrendIsDocumentedWithThePictureItsOpenViewDraws
     ASSERT_TRUE(std::regex_search(named, path, std::regex("path=\"([^\"]+)\"")));
     EXPECT_FALSE(std::filesystem::exists(path[1].str()));
     EXPECT_THAT(err.str(), HasSubstr("ends with this run; --pictures DIR keeps a copy"));
+}
+
+/// A stream buffer that ends its process at once, as a kill does, when what is written through
+/// it comes to hold `marker`.
+class KillingBuffer : public std::streambuf {
+public:
+    explicit KillingBuffer(std::string marker) : m_marker(std::move(marker)) {}
+
+private:
+    int overflow(int c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            seen(std::string(1, traits_type::to_char_type(c)));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        seen(std::string(text, static_cast<std::size_t>(count)));
+        return count;
+    }
+    void seen(const std::string& text) {
+        m_written += text;
+        if (m_written.find(m_marker) != std::string::npos)
+            ::raise(SIGKILL);
+    }
+
+    std::string m_marker;
+    std::string m_written;
+};
+
+TEST_F(DiagnosisCommandsTest, TheNextPictureRunRemovesWhatAKilledRunOfTheDtmLeft) {
+    const testsupport::SampleDDRegistry withControls(controlRegistryKeys());
+    const auto temporary = testsupport::makeTempDir("killed-trend");
+    const ScopedTempFolder scoped(temporary);
+    const auto pictures = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(temporary))
+            if (entry.path().filename().string().starts_with("TSY"))
+                found.push_back(entry.path());
+        return found;
+    };
+    // Killed once the DTM has drawn the picture and the frame has named it.
+    const auto killed = testsupport::runInChildProcess([&] {
+        KillingBuffer killing("ends with this run");
+        std::ostream dying(&killing);
+        return frame::runFdtFrame({"document", "--online", "256"}, clock, out, dying);
+    });
+    ASSERT_EQ(killed.signal, SIGKILL) << killed.exitCode;
+    const auto left = pictures();
+    ASSERT_FALSE(left.empty()) << "the killed run left no picture";
+    // The user's copy of it, under a name of the DTM's, one byte of its signature changed.
+    auto lookAlike = frame::readWholeFile(left.front());
+    ++lookAlike[28];
+    const auto users = testsupport::writeFile(temporary / "TSY0000CAFE.BMP", lookAlike);
+
+    ASSERT_EQ(tool({"document", "--online", "256"}), 0) << err.str();
+    EXPECT_EQ(pictures(), std::vector<std::filesystem::path>{users});
+    EXPECT_EQ(frame::readWholeFile(users), lookAlike);
+}
+
+TEST_F(DiagnosisCommandsTest, APictureThatCannotBeWrittenIsNamedWithTheSystemsReason) {
+    const testsupport::SampleDDRegistry withControls(controlRegistryKeys());
+    const ScopedTempFolder scoped(testsupport::makeTempDir("limited-trend"));
+    // Less than the picture takes, which the file size limit cuts.
+    const auto limited = testsupport::runInChildProcess([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit { 100 * 1024, 100 * 1024 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const int code = tool({"document", "--online", "256"});
+        std::cerr << err.str() << "\nout: " << out.str();
+        return code;
+    });
+    EXPECT_EQ(limited.exitCode, 1) << limited.err;
+    EXPECT_THAT(limited.err, HasSubstr("DTM: Error On Printing: cannot write "));
+    EXPECT_THAT(limited.err, HasSubstr(".BMP: File too large\n"));
+    EXPECT_THAT(limited.err, HasSubstr("the DTM gave no documentation of function 256: its "
+                                       "message above says why\n"));
+    EXPECT_THAT(limited.err, ::testing::EndsWith("\nout: ")) << "nothing printed";
+    EXPECT_THAT(limited.err, Not(HasSubstr("documents no function")));
 }
 
 TEST_F(DiagnosisCommandsTest, OpenMakesNoInstanceFileAndSavesNoMereLookAtTheDevice) {

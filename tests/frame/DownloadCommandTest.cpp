@@ -748,6 +748,42 @@ TEST_F(InstanceWriteTest, AStoredValueItsVariableCannotTakeIsRefusedBeforeAnythi
         }
 }
 
+/// The DTM takes a value equal to the one it holds as no change, without a look: `set` refuses
+/// such a value that its variable cannot take all the same, and takes a new one that mends it.
+TEST_F(InstanceWriteTest, SetRefusesAValueItsVariableCannotTakeAlsoWhenTheFileHoldsItAlready) {
+    const struct {
+        const char* variable;
+        std::string held; // as the file stores it, edited by hand
+        const char* set;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"pv_damping", "R4 99", "pv_damping=99", 2, "'99' is out of the range of 'pv_damping'"},
+        {"pv_damping", "R4 -1", "pv_damping=-1.0", 2, "is out of the range of 'pv_damping'"},
+        {"descriptor", "BSTR \"LOW~R\"", "descriptor=low~r", 2,
+         "'LOW~R' holds '~', which HART packed ASCII cannot carry"},
+        {"longTag", "BSTR \"FEED \xE2\x82\xAC\"", "longTag=FEED \xE2\x82\xAC", 2,
+         "which a HART text (Latin-1) cannot carry"},
+        // A value it can take mends it, and the value held given again is no fault of its own.
+        {"pv_damping", "R4 99", "pv_damping=3", 0, "saved the instance"},
+        {"descriptor", "BSTR \"LOW~R\"", "descriptor=LOWER", 0, "saved the instance"},
+        {"pv_damping", "R4 2.5", "pv_damping=2.5", 0, "saved the instance"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        std::filesystem::remove(file);
+        ASSERT_EQ(run({"upload"}).exitCode, 0);
+        handEditValue(c.variable, c.held);
+        const auto content = frame::readWholeFile(file);
+        const auto result = run({"set", c.set});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_THAT(result.err, HasSubstr(c.says));
+        if (c.exitCode != 0) {
+            EXPECT_EQ(frame::readWholeFile(file), content);
+        }
+    }
+}
+
 TEST_F(InstanceWriteTest, TheDevicesOwnValueOfAVariableTheDdHoldsInvalidRefusesNothing) {
     // With scaling off the device reports its scaled unit as 250 ("not used"), which is no
     // entry of the DD's list; the DD holds the variable invalid then.
@@ -953,9 +989,21 @@ TEST_F(InstanceWriteTest, AnUploadNamesEachEditNotYetWrittenThatItReplaces) {
         std::filesystem::remove(file);
         ASSERT_EQ(run({"upload"}).exitCode, 0);
         ASSERT_EQ(run({"set", "pv_damping=7", "longTag=MY EDIT"}).exitCode, 0);
-        // A read replaces them only in the DTM's copy, and says so.
+        // A read or a compare after an upload replaces them only in the DTM's copy, and says
+        // so: what it shows or compares is the device's value.
         const auto read = run({"read", "pv_damping"});
         EXPECT_THAT(read.err, HasSubstr("(longTag, pv_damping) stay in the instance file"));
+        EXPECT_THAT(read.err, HasSubstr("fdtframe read: Damping (pv_damping) = 7.0 s, not yet "
+                                        "written to the device, stays in the instance file and is "
+                                        "not shown: the read shows the device's value 0.4 s\n"));
+        EXPECT_EQ(read.out, "pv_damping = 0.4 s\n");
+        const auto compared = run({"compare-online", "--upload"});
+        EXPECT_THAT(compared.err,
+                    HasSubstr("fdtframe compare-online: Damping (pv_damping) = 7.0 s, not yet "
+                              "written to the device, stays in the instance file and is not "
+                              "compared: the upload took the device's value 0.4 s\n"));
+        for (const auto& said : {read.err, compared.err})
+            EXPECT_THAT(said, Not(HasSubstr("is replaced")));
         EXPECT_TRUE(stored("pv_damping").second);
         auto arguments = dialogs;
         arguments.push_back("upload");

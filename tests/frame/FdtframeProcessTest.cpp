@@ -4,7 +4,9 @@
 
 #include "frame/WholeFile.h"
 #include "platform/async/VirtualClock.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FdtframeRun.h"
+#include "tests/support/StoredVariable.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,54 +31,31 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-/// How a run in a child process ended.
-struct ChildRun {
-    /// The exit code, or -1 when the child was killed.
-    int exitCode = -1;
-    /// The signal that killed it, 0 when it exited.
-    int signal = 0;
-    std::string err;
-};
+using testsupport::ChildRun;
 
 /// fdtframe with `arguments`, run by runFdtFrameProcess() as its program runs it, in a child
 /// process of the test on virtual time (and a simulated device of its own): its stdout is
 /// `output`, its stderr a pipe the test reads. `prepare` runs in the child before, to give it a
-/// limit, say.
+/// limit, say. The descriptors `closed` are closed last, as a shell's ">&-" leaves them.
 ChildRun runInChild(const std::vector<std::string>& arguments, int output,
-                    const std::function<void()>& prepare = {}) {
-    int diagnostics[2] = {-1, -1};
-    EXPECT_EQ(::pipe(diagnostics), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(diagnostics[0]);
+                    const std::function<void()>& prepare = {},
+                    std::initializer_list<int> closed = {}) {
+    return testsupport::runInChildProcess([&] {
         ::dup2(output, STDOUT_FILENO);
-        ::dup2(diagnostics[1], STDERR_FILENO);
-        // A child that does not end on its own fails the test instead of holding it.
-        ::alarm(120);
         if (prepare)
             prepare();
         testsupport::SampleDDRegistry registry(testsupport::fdtframeRegistryKeys());
         platform::async::VirtualClock clock;
-        std::_Exit(frame::runFdtFrameProcess(arguments, clock));
-    }
-    ::close(diagnostics[1]);
-    ChildRun run;
-    char piece[4096];
-    for (ssize_t got; (got = ::read(diagnostics[0], piece, sizeof piece)) != 0;) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            break;
-        run.err.append(piece, static_cast<std::size_t>(got));
-    }
-    ::close(diagnostics[0]);
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    if (WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        run.signal = WTERMSIG(status);
-    return run;
+        for (const int descriptor : closed)
+            ::close(descriptor);
+        return frame::runFdtFrameProcess(arguments, clock);
+    });
+}
+
+/// Gives a child stderr on a device that takes nothing (`prepare` of runInChild()).
+void stderrOnAFullDevice() {
+    const int full = ::open("/dev/full", O_WRONLY);
+    ::dup2(full, STDERR_FILENO);
 }
 
 /// One command line of the table, and what its output is.
@@ -296,13 +276,78 @@ TEST(FdtframeProcess, ASaveThatFailsAfterTheDeviceTookValuesNamesThem) {
 TEST(FdtframeProcess, TheEventsAskedForFailTheRunWhenStderrLostThem) {
     const frame::FileHandle nowhere(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     ASSERT_TRUE(nowhere);
-    const auto onFullStderr = [] {
-        const int full = ::open("/dev/full", O_WRONLY);
-        ::dup2(full, STDERR_FILENO);
-    };
     // The progress and messages of a run are no output of its: only the calls it was asked for.
-    EXPECT_EQ(runInChild({"connect"}, nowhere.get(), onFullStderr).exitCode, 0);
-    EXPECT_EQ(runInChild({"--events", "connect"}, nowhere.get(), onFullStderr).exitCode, 1);
+    EXPECT_EQ(runInChild({"connect"}, nowhere.get(), stderrOnAFullDevice).exitCode, 0);
+    EXPECT_EQ(runInChild({"--events", "connect"}, nowhere.get(), stderrOnAFullDevice).exitCode, 1);
+}
+
+/// A run started without stderr or stdout (a shell's "2>&-", ">&-"): no file the run opens
+/// takes the closed stream's place, and an output asked for that reaches nobody is no success.
+TEST_F(FdtframeProcessTest, AClosedStandardStreamIsNoPlaceForAFileNorForTheOutputAskedFor) {
+    const frame::FileHandle nowhere(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(nowhere);
+    const struct {
+        std::vector<std::string> command;
+        bool prints;
+    } writers[] = {
+        {{"new"}, true},
+        {{"set", "pv_damping=2.5"}, true},
+        {{"set-parameters", "@document"}, false},
+        {{"import", "@data"}, false},
+        {{"upload"}, true},
+    };
+    // A missing instance file is made by a save, one that is there is opened first.
+    for (const auto& writer : writers)
+        for (const std::string instance : {"@new", "@copy"})
+            for (const int closed : {STDERR_FILENO, STDOUT_FILENO}) {
+                if (writer.command.front() == "new" && instance == "@copy")
+                    continue;
+                SCOPED_TRACE(writer.command.front() + " " + instance +
+                             (closed == STDOUT_FILENO ? " >&-" : " 2>&-"));
+                CommandLine line{.name = "", .arguments = {"--quiet", "--instance", instance}};
+                line.arguments.insert(line.arguments.end(), writer.command.begin(),
+                                      writer.command.end());
+                const auto run = arguments(line, "closed");
+                const auto& file = run[2];
+                const auto result = runInChild(run, nowhere.get(), {}, {closed});
+                const bool lost = closed == STDOUT_FILENO && writer.prints;
+                EXPECT_EQ(result.exitCode, lost ? 1 : 0) << result.err;
+                if (lost) {
+                    EXPECT_THAT(result.err, HasSubstr("stdout is closed (as a shell's '>&-' leaves "
+                                                      "it): the output asked for reached nobody"));
+                }
+                // Whole: it loads, and holds what the command gave it.
+                const auto loaded = testsupport::runFdtframe({"--instance", file, "verify"});
+                EXPECT_EQ(loaded.exitCode, 0) << loaded.err;
+                if (writer.command.front() == "set") {
+                    EXPECT_EQ(testsupport::storedVariable(file, "FDTDATA", "pv_damping")->value,
+                              "R8 2.5");
+                }
+            }
+}
+
+/// The calls a question was asked to show with it are part of its answer: lost with stderr
+/// (full, or closed), the question is not answered.
+TEST_F(FdtframeProcessTest, AQuestionWhoseEventsStderrLostIsNotAnswered) {
+    const frame::FileHandle nowhere(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(nowhere);
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+    } cases[] = {
+        {{"--instance", "@instance", "verify"}, kQuestion},
+        {{"--instance", "@instance", "compare", "@copy"}, kQuestion},
+        {{"--instance", "@instance", "compare-online"}, kQuestion},
+        {{"status"}, kQuestion},
+        {{"connect"}, frame::kExitFailed},
+    };
+    for (const auto& c : cases) {
+        auto withEvents = arguments({.name = "", .arguments = c.arguments}, "events");
+        withEvents.insert(withEvents.begin(), "--events");
+        SCOPED_TRACE(::testing::PrintToString(withEvents));
+        EXPECT_EQ(runInChild(withEvents, nowhere.get(), stderrOnAFullDevice).exitCode, c.exitCode);
+        EXPECT_EQ(runInChild(withEvents, nowhere.get(), {}, {STDERR_FILENO}).exitCode, c.exitCode);
+    }
 }
 
 } // namespace

@@ -157,6 +157,46 @@ TEST_F(MonitorCommandTest, ASlowConnectCountsInTheRunsTime) {
     EXPECT_LE(clock.now() - start, 2s + frame::HartChannel::Options{}.noAnswerTimeout);
 }
 
+TEST_F(MonitorCommandTest, ItsLabelsAreCheckedHoweverLongTheConnectTakes) {
+    // The DTM shows its values only once it is online: labels to check hold the run while a
+    // device answers the connect, and a time used up by the connect ends it only after they
+    // were checked.
+    const struct {
+        const char* name;
+        std::chrono::milliseconds replyDelay;
+        std::vector<std::string> labels;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"unknown label, slow device", 400ms, {"NOSUCH"}, 2, "no value labelled 'NOSUCH'"},
+        {"unknown label", 0ms, {"NOSUCH"}, 2, "no value labelled 'NOSUCH'"},
+        {"known label, slow device", 400ms, {"pressure"}, 0, ""},
+        // Nothing to check them against: the time holds.
+        {"no device", -1ms, {"NOSUCH"}, 1, "did not connect"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SimulatedFrameChannel line(clock);
+        if (c.replyDelay < 0ms)
+            line.device().setPollingAddress(9);
+        else
+            line.device().delay(c.replyDelay);
+        MonitorRun run(clock, line);
+        const auto start = clock.now();
+        EXPECT_EQ(frame::monitorValues(run.context, c.labels, 1s), c.exitCode) << run.err.str();
+        EXPECT_THAT(run.err.str(), HasSubstr(c.says));
+        if (c.replyDelay > 0ms) {
+            EXPECT_GT(clock.now() - start, 1s) << "the connect was not slower than the run's time";
+        }
+        if (c.replyDelay < 0ms) {
+            EXPECT_LE(clock.now() - start, 1s + frame::HartChannel::Options{}.noAnswerTimeout);
+        }
+        if (c.exitCode == 0) {
+            EXPECT_THAT(run.out.str(), ::testing::StartsWith("Pressure = "));
+        }
+    }
+}
+
 TEST_F(MonitorCommandTest, ToolTakesLabelsAndAWholeNumberOfSeconds) {
     std::ostringstream out;
     std::ostringstream err;

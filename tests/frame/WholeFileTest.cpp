@@ -114,10 +114,21 @@ TEST(StagedFile, AKilledWriteOfAPictureIsKnownByItsFormatsSignature) {
         const auto notes = testsupport::writeFile(folder / (stem + "N0tes1"), "my notes\n");
         const auto mark = frame::pictureMark(target.extension().string());
         ASSERT_TRUE(mark);
+        // A file of the user's that differs from the picture in one byte of the signature.
+        std::vector<std::filesystem::path> lookAlikes;
+        for (std::size_t at = mark->at; at < mark->at + mark->text.size(); ++at) {
+            auto lookAlike = c.picture;
+            ++lookAlike[at];
+            lookAlikes.push_back(testsupport::writeFile(
+                folder / (stem + "Byte" + std::to_string(at / 10) + std::to_string(at % 10)),
+                lookAlike));
+        }
         frame::stageFolderEntry(target, c.picture, mark).commit();
         EXPECT_FALSE(std::filesystem::exists(killed));
         EXPECT_TRUE(std::filesystem::exists(other));
         EXPECT_TRUE(std::filesystem::exists(notes));
+        for (const auto& lookAlike : lookAlikes)
+            EXPECT_TRUE(std::filesystem::exists(lookAlike)) << lookAlike;
     }
     EXPECT_FALSE(frame::pictureMark(".gif"));
     EXPECT_FALSE(frame::pictureMark(""));

@@ -9,15 +9,21 @@
 #include "platform/hart/DDObjectRef.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDKernel.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/SimulatedFrameChannel.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TrendPrintView.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 
 namespace dtmtest {
@@ -159,6 +165,46 @@ TEST_F(DocumentationTest, TheTrendIsAPictureOfTheOpenTrendView) {
     frame->releaseInstance(kTag);
     EXPECT_FALSE(std::filesystem::exists(picture)) << "the instance's copies end with it";
     EXPECT_TRUE(std::filesystem::exists(view->pictures()[0])) << "the view's files are its own";
+}
+
+/// A trend view whose picture was drawn before it is asked to print: it answers that file.
+class DrawnTrendView : public testsupport::TrendPrintView {
+public:
+    DrawnTrendView(std::ostream& messages, std::filesystem::path picture)
+        : TrendPrintView(messages), m_picture(std::move(picture)) {}
+
+    bool DoPrint(const std::string&, const std::string&,
+                 platform::com::Variant& PrintResult) override {
+        PrintResult = platform::com::Variant(m_picture.string());
+        return true;
+    }
+
+private:
+    std::filesystem::path m_picture;
+};
+
+TEST_F(DocumentationTest, AnInstancesCopyOfThePictureThatCannotBeWrittenIsNamedWithTheReason) {
+    startInstance(false);
+    const auto picture = testsupport::writeFile(testsupport::makeTempDir("drawn") / "TSY.BMP",
+                                                std::string(200 * 1024, 'x'));
+    const auto view = std::make_shared<DrawnTrendView>(messages, picture);
+    std::dynamic_pointer_cast<lib::CDDDTMGUI>(
+        business(frame->dtm(kTag))->OnlineComponentsObject()->DDGUI())
+        ->RegisterCtrl(view);
+    // Room for less than the picture: the instance's copy is cut short by the file size limit.
+    const auto limited = testsupport::runInChildProcess([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit { 100 * 1024, 100 * 1024 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const auto answer = document(256);
+        for (const auto& call : frame->log().callsOf("OnErrorMessage"))
+            std::cerr << call.arguments.at(1) << "\n";
+        return answer == "<FDT/>" ? 0 : 1;
+    });
+    EXPECT_EQ(limited.exitCode, 0) << "a documentation without the picture";
+    EXPECT_THAT(limited.err,
+                testing::MatchesRegex("Error On Printing: cannot write .*/TSY[0-9A-F]{8}"
+                                      "\\.BMP: File too large\n"));
 }
 
 TEST_F(DocumentationTest, ATrendMenuNamingItsViewIsPrintedUnderItsOwnName) {

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <regex>
 
 namespace {
@@ -36,6 +42,26 @@ TEST(Files, TempFilesAreNamedInHexAndOnlyTheirOwnerReadsThem) {
     EXPECT_EQ(permissions & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_THROW(writeTempFile("TSY", ".BMP", bytes, dir / "missing"), platform::com::ComError);
+}
+
+TEST(Files, AHeldTempFileStaysLockedUntilItIsDeleted) {
+    const auto dir = testsupport::makeTempDir("held");
+    const auto lockedElsewhere = [](const std::filesystem::path& file) {
+        const int other = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool locked = ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(other);
+        return locked;
+    };
+    const auto written = writeTempFile("TSY", ".BMP", "BM", dir, TempFileLock::Held);
+    const auto created = createTempFile("TSY", ".BMP", dir, TempFileLock::Held);
+    const auto plain = createTempFile("TSY", ".BMP", dir);
+    EXPECT_TRUE(lockedElsewhere(written));
+    EXPECT_TRUE(lockedElsewhere(created));
+    EXPECT_FALSE(lockedElsewhere(plain));
+    // Another file of the same name later is no longer held.
+    EXPECT_TRUE(deleteFile(written));
+    testsupport::writeFile(written, "BM");
+    EXPECT_FALSE(lockedElsewhere(written));
 }
 
 TEST(Files, FindsTheFolderOfALoadedLibrary) {
