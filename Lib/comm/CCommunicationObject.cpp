@@ -237,6 +237,7 @@ void takeReplyValue(DDVariable& variable, Variant value) {
     variable.SetValue(std::move(value));
     variable.SetAvailable(true);
     variable.SetInitialValue(false);
+    variable.SetGiver(platform::hart::ValueGiver::Device);
 }
 
 } // namespace

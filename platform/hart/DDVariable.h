@@ -12,6 +12,16 @@
 
 namespace platform::hart {
 
+/// Who gave a variable its value: what a write may send as the data set's own rests on it.
+enum class ValueGiver : std::uint8_t {
+    /// Nobody: the DD's default a new data set starts with, or what a relation derived from one.
+    Nobody,
+    /// The device: read from it, or answered by it to a write.
+    Device,
+    /// The user: typed, imported, or set by a method or a window.
+    User,
+};
+
 /// A DD variable: its value and value state (availability, to-be-written, checked, errors),
 /// its computed attributes (type, class, handling, validity, unit) and its action lists.
 class DDVariable : public TypedDDObject<DDVariable, DDObjectKind::Variable> {
@@ -66,6 +76,10 @@ public:
     /// read from the device.
     bool InitialValue() const noexcept { return m_initialValue; }
     void SetInitialValue(bool initial) noexcept { m_initialValue = initial; }
+
+    /// Who gave the value (ValueGiver); nobody until a value is given.
+    ValueGiver Giver() const noexcept { return m_giver; }
+    void SetGiver(ValueGiver giver) noexcept { m_giver = giver; }
 
     /// Last object or response error of the variable (0 = none).
     std::int32_t ErrorCode() const noexcept { return m_errorCode; }
@@ -155,6 +169,7 @@ private:
     bool m_inRecursion = false;
     bool m_inReadRecursion = false;
     bool m_initialValue = true;
+    ValueGiver m_giver = ValueGiver::Nobody;
     std::int32_t m_errorCode = 0;
     std::string m_errorText;
     DDVariableType m_typeInfo;
