@@ -293,6 +293,21 @@ void replaceChildren(pugi::xml_node parent, const std::vector<pugi::xml_node>& n
         parent.append_copy(node);
 }
 
+/// Gives the variable element `element` its value as display text only, which a DTM shows but
+/// takes for no value given.
+void showOnly(pugi::xml_node element) {
+    auto value = child(element, "Value");
+    const auto variant = child(value, "Variant");
+    if (!variant)
+        return;
+    const std::string_view name = variant.name();
+    const auto prefix = name.substr(0, name.find(':') + 1);
+    const auto shown = readVariable(element).value;
+    auto display = value.insert_child_before((std::string(prefix) + "Display").c_str(), variant);
+    display.append_attribute("string").set_value(shown.c_str());
+    value.remove_child(variant);
+}
+
 /// Writes `text` as the new value of the variable element `element`, whose variable as the
 /// document gave it is `variable`.
 void writeValue(pugi::xml_node element, const DocumentVariable& variable, std::string_view text) {
@@ -437,7 +452,8 @@ std::vector<std::string> ParameterDocument::names() const {
 }
 
 std::string
-ParameterDocument::changed(const std::vector<std::pair<std::string, std::string>>& values) const {
+ParameterDocument::changed(const std::vector<std::pair<std::string, std::string>>& values,
+                           bool keptValues) const {
     pugi::xml_document copy;
     copy.reset(m_document);
     const auto device = child(copy.document_element(), "DtmDevice");
@@ -493,6 +509,10 @@ ParameterDocument::changed(const std::vector<std::pair<std::string, std::string>
         if (left->second > 1) {
             parent.remove_child(elements[i]);
             --left->second;
+        } else if (!keptValues) {
+            // Kept for its group only: shown, not given, so that the DTM takes it for no value
+            // of the user's.
+            showOnly(elements[i]);
         }
     }
     return documentText(copy);

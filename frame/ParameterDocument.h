@@ -55,13 +55,16 @@ public:
 
     /// The document that gives each variable of `values` (name, value as a user types it) its
     /// new value and leaves everything else as it stands: the variables not named are left out,
-    /// so that the DTM changes nothing else. A number takes "." as decimal point; an enumeration
+    /// so that the DTM changes nothing else (one a group keeps so as not to stand empty goes as
+    /// display text only, which the DTM takes for no value given, unless `keptValues` hands
+    /// back its value for the DTM to check). A number takes "." as decimal point; an enumeration
     /// takes an entry's name (in any case) or its value; a bit enumeration a number or the names
     /// of the bits, separated by ","; a date "yyyy-mm-dd"; packed ASCII is written in capitals,
     /// the only letters it has. Raises ComError E_INVALIDARG naming the variable and the reason
     /// for a name the document does not have, a variable the DTM does not let the frame change,
     /// a value its type or range cannot take, or a type a command line cannot enter.
-    std::string changed(const std::vector<std::pair<std::string, std::string>>& values) const;
+    std::string changed(const std::vector<std::pair<std::string, std::string>>& values,
+                        bool keptValues = false) const;
 
     /// Gives the variable `name`, which this document shows only as display text (its stored
     /// value is none its type can be written in, as a date no calendar has), the value form

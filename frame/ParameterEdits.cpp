@@ -55,11 +55,11 @@ void checkVariableNames(DtmInstance& dtm, const std::vector<std::string>& names)
 }
 
 std::string editedDocument(const ParameterDocument& document,
-                           const std::vector<ParameterEdit>& edits) {
+                           const std::vector<ParameterEdit>& edits, bool keptValues) {
     std::vector<std::pair<std::string, std::string>> values;
     for (const auto& edit : edits)
         values.emplace_back(edit.name, edit.value);
-    return document.changed(values);
+    return document.changed(values, keptValues);
 }
 
 void applyEdits(DtmInstance& dtm, const std::vector<ParameterEdit>& edits) {
@@ -101,7 +101,7 @@ void applyEdit(DtmInstance& dtm, const ParameterEdit& edit) {
     // The same document without the edit tells whose fault the refusal is: a DTM takes back
     // what it gave, unless what it holds itself does not pass its own checks. Refused as well,
     // nothing the command is asked to change is wrong; the edit is not made either way.
-    if (dtm.setParameters(editedDocument(document, {}), /*quiet=*/true).taken)
+    if (dtm.setParameters(editedDocument(document, {}, /*keptValues=*/true), /*quiet=*/true).taken)
         throw platform::com::ComError(platform::com::E_INVALIDARG, "fdtframe",
                                       "the DTM refused the edits" +
                                           (reason.empty() ? std::string() : ": " + reason));

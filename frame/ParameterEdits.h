@@ -29,9 +29,10 @@ void checkVariableNames(DtmInstance& dtm, const std::vector<std::string>& names)
 
 /// The parameter document that makes `edits` (in order: a later edit of the same variable wins)
 /// in the data set `document` describes. Raises ComError E_INVALIDARG naming the variable and the
-/// reason for an edit the document refuses.
+/// reason for an edit the document refuses. With `keptValues`, the variables the document keeps
+/// besides the edits carry their values (ParameterDocument::changed()).
 std::string editedDocument(const ParameterDocument& document,
-                           const std::vector<ParameterEdit>& edits);
+                           const std::vector<ParameterEdit>& edits, bool keptValues = false);
 
 /// Makes `edits` in the data set of the open instance `dtm` through its parameter document, one
 /// after the other in the order given (see applyEdit()): a value given after a new unit is in

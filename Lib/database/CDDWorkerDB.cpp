@@ -552,6 +552,8 @@ void CDDWorkerDB::WriteValue(const DDObjectRef& Definition, const Variant& Value
             variable.SetToBeWritten(toBeWritten);
             variable.SetValue(Value);
             variable.SetInitialValue(false);
+            // A value stored anew is someone's: the device's own values come in whole entries.
+            variable.SetGiver(platform::hart::ValueGiver::User);
             if (variable.Definition().Name() == kDynAvailTimeName) {
                 variable.SetAvailable(true);
                 variable.SetToBeWritten(false);
@@ -1007,10 +1009,12 @@ void CDDWorkerDB::SetUnit(const DDObjectRef& RightVarDef, const DDObjectRef& Lef
                 // The data set's own value, converted, is as good as it was: the device still
                 // holds it in the old unit, so it is to be written once the device takes the
                 // new one. The device's image (the online set) reads its values back instead.
+                // A value nobody gave stays nobody's: the device converts its own.
                 if (m_DataSetRole == kOfflineDataSet && wasAvailable) {
                     dependent.SetAvailable(true);
                     if (dependent.HasHandling(DDHandling::Write) &&
-                        !dependent.IsClass(DDVariableClass::Local))
+                        !dependent.IsClass(DDVariableClass::Local) &&
+                        dependent.Giver() != platform::hart::ValueGiver::Nobody)
                         dependent.SetToBeWritten(true);
                 }
             }

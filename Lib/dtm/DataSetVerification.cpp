@@ -247,12 +247,30 @@ bool DataSetVerification::run(const platform::hart::DDMenu& menu, bool writableO
     // for, after the other changes reached the device: it is refused before.
     std::vector<std::string> carried;
     std::vector<bool> sent(changes.size(), false);
+    // A value nobody gave goes with a change as the device holds it, read at the write: the DD
+    // may use the change with the device's values where it does not with the DD's defaults
+    // (the scaled unit, with scaling on in the device).
+    const auto carriesNobodys = [&](const platform::hart::DDTransaction& transaction) {
+        return std::any_of(transaction.RequestItems().begin(), transaction.RequestItems().end(),
+                           [&](const platform::hart::DDDataItem& item) {
+                               if (!isVariableItem(item) || !item.Reference())
+                                   return false;
+                               const auto stored = db->ReadObject(*item.Reference());
+                               return stored && holdsVariable(stored) &&
+                                      stored->MakeVariable().Giver() ==
+                                          platform::hart::ValueGiver::Nobody &&
+                                      !isLocal(stored->MakeVariable());
+                           });
+    };
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const auto& change = changes[i];
-        if (unsendableChangeReason(change.variable, change.item))
-            continue;
         const auto command = writeCommand(change.variable.Definition());
         const auto* transaction = command ? command->Transaction() : nullptr;
+        if (const auto reason = unsendableChangeReason(change.variable, change.item))
+            if (change.variable.Valid() || !transaction || !carriesNobodys(*transaction) ||
+                !change.variable.HasHandling(platform::hart::DDHandling::Write) ||
+                (change.item && change.item->IsReadOnly()))
+                continue;
         if (!transaction)
             continue;
         sent[i] = true;

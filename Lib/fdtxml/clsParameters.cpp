@@ -12,6 +12,7 @@
 #include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
 #include "Lib/database/CDDWorkerDB.h"
+#include "Lib/database/TransferSupport.h"
 #include "Lib/fdtxml/DeviceClassification.h"
 #include "Lib/kernel/CHARTKernel.h"
 #include "Lib/kernel/modFDTDataModel.h"
@@ -22,6 +23,7 @@
 #include "platform/fdt/IFdtContainer.h"
 #include "platform/hart/ByteBuffer.h"
 #include "platform/hart/DDMenu.h"
+#include "platform/hart/HostItems.h"
 #include "platform/hart/IDDCommWrapper.h"
 #include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDKernel.h"
@@ -492,12 +494,56 @@ struct clsParameters::Import {
     std::string tagVariable;
     Variant tagBefore;
     std::vector<Change> changes;
+    /// The document gives every value of the data set the device may take: it hands the
+    /// instance's values back, and one equal to what the data set holds is none given.
+    bool wholeDataSet = false;
     /// The first name the data set does not know; the import stops there.
     std::optional<std::string> undefined;
     /// Why the document is refused: a value the data set cannot take as it stands. The import
     /// stops there, before anything is changed.
     std::optional<std::string> refused;
 };
+
+namespace {
+
+/// Whether the variable elements `elements` give a value (not a display text only) for every
+/// variable of the up/download menu of `set` that a parameter document carries and a download
+/// may write.
+bool namesEveryWritable(CDDComponents& set, const platform::xml::NodeList& elements) {
+    std::vector<std::string> given;
+    for (const platform::xml::Node element : elements)
+        if (element.getElementsByTagName("fdt:Display").length() == 0)
+            if (const Variant name = element.getAttribute("name"); !name.isNull())
+                given.push_back(name.toString());
+    std::optional<platform::hart::DDMenu> menu;
+    ignoreErrors([&] { menu = set.DDKernelExtension()->GetMenu(UpDownloadMenu(set)); });
+    if (!menu)
+        return false;
+    bool any = false;
+    for (const auto& item : menu->Items()) {
+        // The upload menu shows its items read-only: what a download may write is the
+        // variable's to say.
+        if (item.Reference().Kind() != DDObjectKind::Variable)
+            continue;
+        const auto stored = set.DDWorkerDB()->ReadObject(item.Reference());
+        if (!stored || stored->ObjectDefinition().Kind() != DDObjectKind::Variable)
+            continue;
+        const auto& variable = stored->MakeVariable();
+        // What a parameter document leaves out: a value the device never gives, one not known
+        // yet, and the DTM's own.
+        if (variable.IsClass(platform::hart::DDVariableClass::Local) ||
+            !variable.HasHandling(DDHandling::Write) || !variable.HasHandling(DDHandling::Read) ||
+            !variable.Available() || !holdsValue(variable) ||
+            item.Reference().Name().starts_with(platform::hart::kHostPrefix))
+            continue;
+        any = true;
+        if (std::find(given.begin(), given.end(), item.Reference().Name()) == given.end())
+            return false;
+    }
+    return any;
+}
+
+} // namespace
 
 bool clsParameters::SetParameters(const std::string& /*parameterPath*/,
                                   const std::string& FdtXmlDocument) {
@@ -589,7 +635,14 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
                        "the variable element '" + (name.isNull() ? "" : name.toString()) +
                            "' stands inside another variable element");
     }
-    for (const platform::xml::Node element : document.FindElements("fdt:DtmVariable")) {
+    // A document that gives every value of the data set the device may take hands the
+    // instance's values back (a frame's copy of its parameters, or another instance's): a value
+    // in it equal to the one held is no value given. A document that names some of them gives
+    // each one it names.
+    const auto elements = document.FindElements("fdt:DtmVariable");
+    import.wholeDataSet = namesEveryWritable(set, elements);
+    const bool wholeDataSet = import.wholeDataSet;
+    for (const platform::xml::Node element : elements) {
         const Variant nameValue = element.getAttribute("name");
         if (nameValue.isNull())
             throw ComError(E_FAIL, kSource, "a variable element has no name");
@@ -661,9 +714,15 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         const auto documentUnit = givenUnit(element, workerDB.get(), variable, value);
         if (documentUnit)
             value = Variant(inUnitOf(*workerDB, variable, value, *documentUnit));
+        // A value given equal to the one held is no change only where the device is known to
+        // hold it: the DD's default of a new instance, or a change not yet written, is given
+        // again, and goes to the device as given.
+        const bool deviceHolds =
+            (variable.Giver() == platform::hart::ValueGiver::Device && !variable.ToBeWritten()) ||
+            variable.IsClass(platform::hart::DDVariableClass::Local) || wholeDataSet;
         // A text comes without the blanks that fill the device's field: the same text so given
         // is no change, and a new one is kept filled, as the device will hold it.
-        if (SameFieldText(variable.TypeInfo(), value, variable.Value()))
+        if (deviceHolds && SameFieldText(variable.TypeInfo(), value, variable.Value()))
             continue;
         value = FilledToField(variable.TypeInfo(), value);
         // A number given in another unit is decided on when it is written, in the unit the
@@ -671,7 +730,7 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         const bool otherUnit = documentUnit && workerDB->UnitOf(variable) != documentUnit;
         // A limit as it is shown is the limit: given for a value at the limit, it is no change.
         value = atShownLimit(variable, value);
-        if (!otherUnit && !differs(value, variable.Value()))
+        if (!otherUnit && deviceHolds && !differs(value, variable.Value()))
             continue;
         // Checked here rather than after the write: a value the variable would refuse, or one
         // it would keep changed, refuses the whole document before the data set is touched.
@@ -729,6 +788,13 @@ void clsParameters::ApplyImport(const Import& import) {
         if (!before)
             continue;
         const Variant oldValue = before->MakeVariable().Value();
+        // A local value (the DTM's own) never goes to the device: given again, it stays as it
+        // was.
+        const bool deviceHeld =
+            (before->MakeVariable().Giver() == platform::hart::ValueGiver::Device &&
+             !before->MakeVariable().ToBeWritten()) ||
+            before->MakeVariable().IsClass(platform::hart::DDVariableClass::Local) ||
+            import.wholeDataSet;
         Variant value = change.value;
         if (const auto* unit = change.unitCode && workerDB && workerDB->Units()
                                    ? workerDB->Units()->findByCode(*change.unitCode)
@@ -737,7 +803,7 @@ void clsParameters::ApplyImport(const Import& import) {
             value = atShownLimit(
                 before->MakeVariable(),
                 Variant(inUnitOf(*workerDB, before->MakeVariable(), change.given, *unit)));
-            if (!differs(value, oldValue))
+            if (deviceHeld && !differs(value, oldValue))
                 continue;
         }
         if (change.reference.Name() == kBusCategoryName)
@@ -756,8 +822,13 @@ void clsParameters::ApplyImport(const Import& import) {
             }
             // An action that sets the value again (a rounding) leaves it unmarked, as a value
             // the device gave; an imported one that stays changed is the frame's, for the device.
-            if (const auto kept = database->ReadObject(change.reference);
-                kept && differs(kept->MakeVariable().Value(), oldValue)) {
+            if (auto kept = database->ReadObject(change.reference);
+                kept && (differs(kept->MakeVariable().Value(), oldValue) || !deviceHeld)) {
+                // Given equal to what the data set held, it is the user's all the same.
+                if (kept->MakeVariable().Giver() != platform::hart::ValueGiver::User) {
+                    kept->MakeVariable().SetGiver(platform::hart::ValueGiver::User);
+                    database->WriteObject(*kept);
+                }
                 database->SetVariableToBeWritten(change.reference, true);
                 // The values that follow it as the DD relates them follow now, as after an
                 // edit in a view: a new unit converts the values given in it.

@@ -31,6 +31,17 @@ class IDDWorkerDB;
 namespace lib {
 
 class CPlinthParams;
+
+/// What the write commands of a write of the changes carry besides the changes.
+struct WriteRequests {
+    /// The variables the requests carry that are no change.
+    std::vector<platform::hart::DDObjectRef> carried;
+    /// The units of the changes and of the other values someone gave that the requests carry.
+    std::vector<platform::hart::DDObjectRef> unitsOfGiven;
+    /// The units nobody gave of what the requests carry.
+    std::vector<platform::hart::DDObjectRef> nobodysUnits;
+};
+
 class IFDTCommWrapper;
 class IFdtModelProvider;
 class IKernelAuditTrail;
@@ -410,12 +421,13 @@ private:
     /// reply error would, and what the write sent stays to be written.
     void writeNotTaken(CJobStatusClass& job, const platform::hart::DDVariable& variable,
                        std::int32_t code, const std::string& text);
-    /// Before a write of the changes: reads from the device each value in a unit that the write
-    /// commands of the changes carry besides them and that the data set `dataSet` holds only as
-    /// the DD's default, unless the device image holds it from a read within its availability
-    /// time; so that it can go with the changes, converted into their unit.
-    void readValuesInUnits(const CJobStatusClass& job, const OnlineParts& online,
-                           platform::hart::IDDWorkerDB& dataSet);
+    /// Before a write of the changes: what their write commands carry besides them, and reads
+    /// from the device each such value nobody gave (the data set `dataSet` holds the DD's
+    /// default) that has a unit or is the unit of another, unless the device image holds it
+    /// from a read within its availability time; so that it can go with the changes in the unit
+    /// the request carries.
+    WriteRequests readValuesInUnits(const CJobStatusClass& job, const OnlineParts& online,
+                                    platform::hart::IDDWorkerDB& dataSet);
     /// The download menu as the data set `offline` knows it; nullopt when it has none.
     std::optional<platform::hart::DDObjectRef>
     dataSetDownloadMenu(platform::hart::IDDComponents& offline);

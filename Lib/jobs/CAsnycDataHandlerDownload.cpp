@@ -100,31 +100,64 @@ std::optional<Variant> asTyped(const DDVariable& variable) {
     return value;
 }
 
-/// What the device image held of the download menu's variables before a write of the changes
-/// makes it forget them: the values the device gave the instance (its record of the device, or
-/// read since it was loaded), and which variables are the units of others.
+/// Whether nobody gave the data set's `variable`: the DD's default of a new instance, or what a
+/// relation derived from one. A value the device cannot give is the data set's whatever it is.
+bool nobodyGave(const DDVariable& variable) {
+    return !isLocal(variable) && variable.HasHandling(DDHandling::Read) &&
+           variable.Giver() == platform::hart::ValueGiver::Nobody;
+}
+
+/// What a write of the changes carries besides them, as the data set `dataSet` and the device
+/// image knew it before the image forgets it for the transfer: the request items of the changes'
+/// write commands, which of them are the units of others and which units carry a value someone
+/// gave, and what the device gave of each (read for the write, or known from before).
 class DeviceGiven {
 public:
-    DeviceGiven(platform::hart::IDDWorkerDB& image, platform::hart::IDDWorkerDB& dataSet,
-                const DDMenu& menu, double now) {
-        for (const auto& item : menu.Items()) {
-            if (!isVariableItem(item))
-                continue;
-            if (const auto stored = dataSet.ReadObject(item.Reference()); holdsVariable(stored))
-                if (const auto& unit = stored->MakeVariable().UnitVariable())
-                    m_units.push_back(*unit);
-            if (const auto held = image.ReadObject(item.Reference());
-                holdsVariable(held) && held->MakeVariable().Available() &&
-                holdsValue(held->MakeVariable()))
-                m_held.push_back({held->MakeVariable(), held->MakeVariable().IsAvailableNow(now)});
-        }
-    }
-
     /// A variable as the device gave it, and whether it was read within its availability time.
     struct Held {
         DDVariable variable;
         bool current;
     };
+
+    DeviceGiven(platform::hart::IDDWorkerDB& image, platform::hart::IDDWorkerDB& dataSet,
+                const WriteRequests& requests, double now)
+        : m_requests(requests) {
+        for (const auto& reference : m_requests.carried) {
+            if (const auto held = image.ReadObject(reference);
+                holdsVariable(held) && held->MakeVariable().Available() &&
+                holdsValue(held->MakeVariable()))
+                m_held.push_back({held->MakeVariable(), held->MakeVariable().IsAvailableNow(now)});
+            if (const auto stored = dataSet.ReadObject(reference); holdsVariable(stored))
+                if (const auto& unit = stored->MakeVariable().UnitVariable())
+                    m_units.push_back(*unit);
+        }
+        // A unit nobody gave goes as the device holds it, unless a value given in the data
+        // set's unit goes with it and the unit table can tell the device what that value is in
+        // its own: a number in a unit the table lacks is only named anew by a new unit, and
+        // the device keeps its own.
+        const auto table = dynamic_cast<CDDWorkerDB*>(&dataSet);
+        const auto* units = table ? table->Units() : nullptr;
+        for (const auto& unit : m_requests.nobodysUnits) {
+            if (!contains(m_requests.unitsOfGiven, unit)) {
+                m_fromDevice.push_back(unit);
+                continue;
+            }
+            const auto* held = find(unit);
+            const auto stored = dataSet.ReadObject(unit);
+            if (!held || !held->current || !holdsVariable(stored) || !units)
+                continue;
+            std::int32_t deviceCode = 0;
+            std::int32_t dataSetCode = 0;
+            ignoreErrors([&] {
+                deviceCode = held->variable.Value().toInt32();
+                dataSetCode = stored->MakeVariable().Value().toInt32();
+            });
+            if (deviceCode != dataSetCode &&
+                (!units->findByCode(deviceCode) || !units->findByCode(dataSetCode)))
+                m_fromDevice.push_back(unit);
+        }
+    }
+
     /// What the device gave of `reference`; nullptr when it gave nothing.
     const Held* find(const DDObjectRef& reference) const {
         const auto found = std::find_if(m_held.begin(), m_held.end(), [&](const Held& held) {
@@ -132,42 +165,44 @@ public:
         });
         return found == m_held.end() ? nullptr : &*found;
     }
-    /// Whether `reference` holds the unit of another variable of the menu.
-    bool isUnit(const DDObjectRef& reference) const {
-        return std::any_of(m_units.begin(), m_units.end(),
-                           [&](const DDObjectRef& unit) { return unit.Compare(reference); });
+    /// Whether a request of the changes carries `reference` besides them.
+    bool carried(const DDObjectRef& reference) const {
+        return contains(m_requests.carried, reference);
+    }
+    /// Whether `reference` holds the unit of another value a request carries.
+    bool isUnit(const DDObjectRef& reference) const { return contains(m_units, reference); }
+    /// Whether the unit `reference` goes as the device holds it (nobody gave it).
+    bool unitFromDevice(const DDObjectRef& reference) const {
+        return contains(m_fromDevice, reference);
     }
 
 private:
+    static bool contains(const std::vector<DDObjectRef>& list, const DDObjectRef& reference) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](const DDObjectRef& each) { return each.Compare(reference); });
+    }
+
+    WriteRequests m_requests;
     std::vector<Held> m_held;
     std::vector<DDObjectRef> m_units;
+    std::vector<DDObjectRef> m_fromDevice;
 };
 
-/// Whether the data set holds `variable` only as the DD's default a new instance starts with:
-/// its value is the default, and the device never gave the instance that value (`given`).
-/// Nobody gave such a value. A value the device cannot give is the data set's whatever it is.
-bool onlyTheDefault(const DDVariable& variable, const DeviceGiven::Held* given) {
-    if (isLocal(variable) || !variable.HasHandling(DDHandling::Read) ||
-        !CCommunicationObject::SameWhenCarried(variable, variable.Value(), variable.DefaultValue()))
-        return false;
-    return !given || !CCommunicationObject::SameWhenCarried(variable, variable.Value(),
-                                                            given->variable.Value());
-}
-
-/// The value the device gave as `given`, in the unit the data set holds `variable` in; nullopt
-/// when the unit table of `units` cannot tell.
-std::optional<Variant> inDataSetUnit(const DDVariable& variable, const DDVariable& given,
-                                     platform::hart::IDDWorkerDB& units) {
-    if (given.UnitText() == variable.UnitText())
+/// The value the device gave as `given`, in the unit text `unitText` of the unit table of
+/// `units`; the device's number as it is when the table cannot convert it (a unit without an
+/// entry, which a device only names anew).
+Variant inUnit(const DDVariable& variable, const DDVariable& given, const std::string& unitText,
+               platform::hart::IDDWorkerDB& units) {
+    if (given.UnitText() == unitText)
         return given.Value();
     const auto table = dynamic_cast<CDDWorkerDB*>(&units);
     const auto* from = table ? table->UnitOf(given) : nullptr;
     const auto* to = table ? table->UnitOf(variable) : nullptr;
     if (!from || !to)
-        return std::nullopt;
+        return given.Value();
     std::optional<Variant> converted;
     ignoreErrors([&] { converted = Variant(UnitTable::convert(given.Value(), from, to)); });
-    return converted;
+    return converted ? *converted : given.Value();
 }
 
 /// How a write of the changes sends `variable`, a value of the data set it does not change.
@@ -177,29 +212,36 @@ enum class Besides {
     /// As the device holds it: left unknown in the image, so that the kernel reads it when a
     /// request carries it.
     ReadFirst,
-    /// As the device gave it, in the data set's unit: a request carries it with the changes,
-    /// which are in that unit.
-    Converted,
+    /// As the device gave it, in the unit the request carries: read for the write.
+    FromDevice,
 };
 
 /// How a write of the changes sends `variable` besides them (`given` as DeviceGiven holds it);
-/// the value to send for Converted goes into `variable`.
+/// the value to send for FromDevice goes into `variable`.
 Besides besidesTheChanges(DDVariable& variable, const DeviceGiven& given,
-                          platform::hart::IDDWorkerDB& units) {
-    const auto* held = given.find(variable.Definition());
-    // A unit is what the changes are in: the data set's.
-    if (given.isUnit(variable.Definition()) || !onlyTheDefault(variable, held))
+                          platform::hart::IDDWorkerDB& dataSet) {
+    const auto& reference = variable.Definition();
+    if (!nobodyGave(variable) || !given.carried(reference))
         return Besides::AsHeld;
-    if (!variable.UnitVariable())
-        return Besides::ReadFirst;
-    // A read would bring a value in the device's unit among the changes in the data set's.
+    const bool unit = given.isUnit(reference);
+    // A unit that a value given in it goes with is what that value is in: the data set's.
+    if (unit && !given.unitFromDevice(reference))
+        return Besides::AsHeld;
+    // Read before the image forgot it: a read now would bring the device's unit among the
+    // values of the request. One that could not be read then is read when a request needs it.
+    const auto* held = given.find(reference);
     if (!held || !held->current)
-        return Besides::AsHeld;
-    const auto converted = inDataSetUnit(variable, held->variable, units);
-    if (!converted)
-        return Besides::AsHeld;
-    variable.SetValue(*converted);
-    return Besides::Converted;
+        return Besides::ReadFirst;
+    if (unit || !variable.UnitVariable()) {
+        variable.SetValue(held->variable.Value());
+        return Besides::FromDevice;
+    }
+    // Into the unit the request carries: the device's own where its unit goes as it holds it.
+    const auto& unitVariable = *variable.UnitVariable();
+    const bool deviceUnit = given.carried(unitVariable) && given.unitFromDevice(unitVariable);
+    variable.SetValue(deviceUnit ? held->variable.Value()
+                                 : inUnit(variable, held->variable, variable.UnitText(), dataSet));
+    return Besides::FromDevice;
 }
 
 /// Whether the item takes part in the download under the selection method.
@@ -271,10 +313,8 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
     // What the device gave the instance, before the image forgets it for the transfer.
     std::optional<DeviceGiven> given;
     if (changesOnly && menuReference && offlineGuard)
-        if (const auto menu = offlineGuard->GetMenu(*menuReference)) {
-            readValuesInUnits(job, online, *offline->DDWorkerDB());
-            given.emplace(*db, *offline->DDWorkerDB(), *menu, dateSerialNow());
-        }
+        given.emplace(*db, *offline->DDWorkerDB(),
+                      readValuesInUnits(job, online, *offline->DDWorkerDB()), dateSerialNow());
     job.FromDevice.clear();
     prepareDeviceImage(online);
     if (!RunHookMethod("__TSY__init_download")) {
@@ -296,7 +336,14 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
                     continue;
                 variable->SetErrorCode(0);
                 variable->SetErrorText(std::string());
+                const bool change = variable->ToBeWritten();
                 applyMarkRule(*variable, item, writeAll, now, /*known=*/!changesOnly);
+                // A change the DD does not use with the data set's values may be used with the
+                // device's, which a write of the changes sends besides it where nobody gave the
+                // data set's: the image decides, with the values it holds for the write.
+                if (changesOnly && change && !variable->Valid() && !isLocal(*variable) &&
+                    variable->HasHandling(DDHandling::Write) && !item.IsReadOnly())
+                    variable->SetToBeWritten(true);
                 if (changesOnly && !variable->ToBeWritten()) {
                     const auto besides =
                         given ? besidesTheChanges(*variable, *given, *offline->DDWorkerDB())
@@ -377,13 +424,20 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
     signalNextStep();
 }
 
-void CAsnycDataHandler::readValuesInUnits(const CJobStatusClass& job, const OnlineParts& online,
-                                          platform::hart::IDDWorkerDB& dataSet) {
+WriteRequests CAsnycDataHandler::readValuesInUnits(const CJobStatusClass& job,
+                                                 const OnlineParts& online,
+                                                 platform::hart::IDDWorkerDB& dataSet) {
+    WriteRequests requests;
     const double now = dateSerialNow();
-    const auto isChange = [&](const DDObjectRef& reference) {
-        return std::any_of(job.Changes.begin(), job.Changes.end(),
-                           [&](const DDObjectRef& change) { return change.Compare(reference); });
+    const auto listed = [](const std::vector<DDObjectRef>& list, const DDObjectRef& reference) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](const DDObjectRef& each) { return each.Compare(reference); });
     };
+    const auto add = [&](std::vector<DDObjectRef>& list, const DDObjectRef& reference) {
+        if (!listed(list, reference))
+            list.push_back(reference);
+    };
+    std::vector<DDObjectRef> toRead;
     for (const auto& change : job.Changes) {
         std::shared_ptr<DDTransactionDef> write;
         ignoreErrors([&] { write = online.guard->FindWriteCommand(change); });
@@ -392,23 +446,49 @@ void CAsnycDataHandler::readValuesInUnits(const CJobStatusClass& job, const Onli
             continue;
         for (const auto& item : transaction->RequestItems()) {
             const auto& reference = item.Reference();
-            if (!isVariableItem(item) || item.Info() || !reference ||
-                reference->Kind() != DDObjectKind::Variable || isChange(*reference))
+            if (!isVariableItem(item) || !reference ||
+                reference->Kind() != DDObjectKind::Variable)
                 continue;
-            // Only a value in a unit that the data set holds as the DD's default: it goes with
-            // the changes converted into their unit, from what the device holds now.
             const auto stored = dataSet.ReadObject(*reference);
-            if (!holdsVariable(stored) || !stored->MakeVariable().UnitVariable() ||
-                !CCommunicationObject::SameWhenCarried(stored->MakeVariable(),
-                                                       stored->MakeVariable().Value(),
-                                                       stored->MakeVariable().DefaultValue()))
+            if (!holdsVariable(stored))
                 continue;
-            const auto held = online.db->ReadObject(*reference);
-            if (holdsVariable(held) && held->MakeVariable().IsAvailableNow(now))
+            const auto& variable = stored->MakeVariable();
+            const bool isChange = listed(job.Changes, *reference);
+            if (!isChange)
+                add(requests.carried, *reference);
+            const auto& unit = variable.UnitVariable();
+            if (unit && (isChange || !nobodyGave(variable)))
+                add(requests.unitsOfGiven, *unit);
+            if (isChange || item.Info() || !nobodyGave(variable))
                 continue;
-            ignoreErrors([&] { online.guard->ReadVariable(*reference); });
+            // A value nobody gave goes as the device holds it, in the unit the request carries:
+            // read now, before the image forgets what it knows, so that what the DD decides
+            // by it (whether a change is used at all) is decided by the device's value too.
+            add(toRead, *reference);
         }
     }
+    // The units nobody gave of what the requests carry, and those units read with them.
+    for (const auto& reference : requests.carried) {
+        const auto stored = dataSet.ReadObject(reference);
+        if (!holdsVariable(stored))
+            continue;
+        if (const auto& unit = stored->MakeVariable().UnitVariable()) {
+            const auto unitStored = dataSet.ReadObject(*unit);
+            if (holdsVariable(unitStored) && nobodyGave(unitStored->MakeVariable()) &&
+                !listed(job.Changes, *unit)) {
+                add(requests.nobodysUnits, *unit);
+                if (listed(requests.carried, *unit))
+                    add(toRead, *unit);
+            }
+        }
+    }
+    for (const auto& reference : toRead) {
+        const auto held = online.db->ReadObject(reference);
+        if (holdsVariable(held) && held->MakeVariable().IsAvailableNow(now))
+            continue;
+        ignoreErrors([&] { online.guard->ReadVariable(reference); });
+    }
+    return requests;
 }
 
 std::optional<DDObjectRef>
@@ -862,8 +942,11 @@ void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
 WorkerDBEntry CAsnycDataHandler::dataSetCopy(const WorkerDBEntry& image) {
     // Values of the data set never expire.
     auto copy = image;
-    copy.MakeVariable().SetStaticAvailTime(-1);
-    copy.MakeVariable().SetDynAvailTime(-1);
+    auto& variable = copy.MakeVariable();
+    variable.SetStaticAvailTime(-1);
+    variable.SetDynAvailTime(-1);
+    if (variable.Available() && variable.ErrorCode() == 0 && holdsValue(variable))
+        variable.SetGiver(platform::hart::ValueGiver::Device);
     return copy;
 }
 

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <iostream>
 
 namespace {
 
@@ -79,6 +80,37 @@ std::map<std::string, std::string> settingsOf(const devices::sim::DeviceState& s
         {"siUnitsOnly", text(s.siUnitsOnly)},
         {"accessCode", s.accessCode},
     };
+}
+
+/// A device as it is found in a plant: every setting a user may change differs from its factory
+/// setting and from the DD's default, but the polling address and tag a new instance looks for.
+devices::sim::DeviceState configured() {
+    devices::sim::DeviceState s;
+    s.longTag = "CFG-7 return line";
+    s.descriptor = "CONFIGURED DESC";
+    s.message = "CONFIGURED IN THE PLANT";
+    s.date = {3, 7, 123};
+    s.finalAssemblyNumber = 424242;
+    s.loopCurrentMode = 0;
+    s.pressureUnit = 7; // bar
+    s.temperatureUnit = 33;
+    s.upperRangeValue = 800.0;
+    s.lowerRangeValue = 50.0;
+    s.damping = 1.7f;
+    s.scalingMode = 1;
+    s.scaledUnit = 45; // m
+    s.scaledUpper = 50.0f;
+    s.scaledLower = 5.0f;
+    s.displayMode = 2;
+    s.displayDecimals = 3;
+    s.displayContrast = -3;
+    s.displayUpdateInterval = 1200;
+    s.displayLines = {1, 245};
+    s.burstControlCode = 1;
+    s.burstCommand = 9;
+    s.countryCode = "FR";
+    s.siUnitsOnly = 1;
+    return s;
 }
 
 /// The settings in which `after` differs from `before`.
@@ -419,6 +451,136 @@ TEST_F(DownloadValuesTest, ANewInstancesRangeValueGoesWithTheDevicesOtherInTheUn
             ASSERT_TRUE(document.find(name)) << name;
             EXPECT_EQ(document.find(name)->value, value) << name;
         }
+    }
+}
+
+TEST_F(DownloadValuesTest, ANewInstanceWritesToAConfiguredDeviceOnlyTheValueSet) {
+    // The DD's defaults of a new instance are nobody's: what a write command carries besides the
+    // value set goes as the device holds it, converted into the unit the request carries, and
+    // the device keeps every setting but the one set (and what its relations change with it).
+    const struct {
+        std::vector<std::string> edits;
+        std::vector<std::string> changed;
+    } cases[] = {
+        {{"tag=TBL-1"}, {"tag"}},
+        {{"longTag=TABLE LONG TAG"}, {"longTag"}},
+        {{"descriptor=TABLE DESC"}, {"descriptor"}},
+        {{"descriptor="}, {"descriptor"}},
+        {{"message=TABLE MESSAGE"}, {"message"}},
+        {{"date=2025-05-17"}, {"date"}},
+        {{"final_assembly_number=4711"}, {"finalAssemblyNumber"}},
+        {{"polling_address=7"}, {"pollingAddress"}},
+        {{"loop_current_mode=Enabled"}, {"loopCurrentMode"}},
+        {{"pressure_unit=psi"}, {"pressureUnit"}},
+        {{"temperature_unit=K"}, {"temperatureUnit"}},
+        {{"upper_range_value=900"}, {"upperRangeValue"}},
+        {{"lower_range_value=100"}, {"lowerRangeValue"}},
+        {{"pressure_unit=kPa", "upper_range_value=900"}, {"pressureUnit", "upperRangeValue"}},
+        {{"pv_damping=3.5"}, {"damping"}},
+        {{"scaling_mode=Off"}, {"scalingMode"}},
+        {{"scaled_unit=l"}, {"scaledUnit"}},
+        {{"scaled_upper=60"}, {"scaledUpper"}},
+        {{"scaled_lower=2"}, {"scaledLower"}},
+        {{"display_mode=Alternating"}, {"displayMode"}},
+        {{"display_decimals=1"}, {"displayDecimals"}},
+        {{"display_contrast=2"}, {"displayContrast"}},
+        {{"display_update_interval=2.5"}, {"displayUpdateInterval"}},
+        {{"display_line1_var=TV"}, {"displayLine1"}},
+        {{"display_line2_var=QV"}, {"displayLine2"}},
+        {{"burst_mode_select=33"}, {"burstCommand"}},
+        {{"burst_mode_control_code=Off"}, {"burstControlCode"}},
+        {{"country_code=IT"}, {"countryCode"}},
+        {{"si_units_only=No"}, {"siUnitsOnly"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edits.back());
+        for (const bool onWrite : {false, true}) {
+            SCOPED_TRACE(onWrite ? "write NAME=VALUE" : "set NAME=VALUE, write");
+            std::filesystem::remove(file);
+            testsupport::FdtframeLine line;
+            line.device().state() = configured();
+            const auto before = line.device().state();
+            std::vector<std::string> command{onWrite ? "write" : "set"};
+            command.insert(command.end(), c.edits.begin(), c.edits.end());
+            const auto given = run(line, command);
+            ASSERT_EQ(given.exitCode, 0) << given.err;
+            if (!onWrite) {
+                const auto written = run(line, {"write"});
+                EXPECT_EQ(written.exitCode, 0) << written.err;
+            }
+            EXPECT_EQ(changedSettings(before, line.device().state()), c.changed);
+            if (getenv("DBG")) for (const auto& r : line.device().requestLog()) { std::cerr << r.command << ":"; for (auto b : r.data) std::cerr << " " << +b; std::cerr << "\n"; }
+        }
+    }
+}
+
+TEST_F(DownloadValuesTest, AnUploadedInstanceWritesItsOwnValuesWhatTheDeviceHoldsSince) {
+    // Uploaded from a device at its factory settings (the DD's defaults, most of them), the
+    // instance holds the device's values: when the device has changed since, a write sends the
+    // instance's own besides the value set, as they stand in the file.
+    const struct {
+        const char* edit;
+        const char* setting;              // the device's setting the edit changes
+        std::vector<std::string> besides; // the others its write command carries, changed since
+    } cases[] = {
+        {"longTag=TABLE LONG TAG", "longTag", {}},
+        {"descriptor=TABLE DESC", "descriptor", {"date"}},
+        {"message=TABLE MESSAGE", "message", {}},
+        {"polling_address=7", "pollingAddress", {"loopCurrentMode"}},
+        {"upper_range_value=900", "upperRangeValue", {"lowerRangeValue"}},
+        {"lower_range_value=100", "lowerRangeValue", {"upperRangeValue"}},
+        {"scaled_unit=l", "scaledUnit", {"scalingMode", "scaledLower", "scaledUpper"}},
+        {"display_decimals=1",
+         "displayDecimals",
+         {"displayContrast", "displayMode", "displayUpdateInterval"}},
+        {"country_code=IT", "countryCode", {"siUnitsOnly"}},
+    };
+    const auto factory = settingsOf(devices::sim::DeviceState{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        std::filesystem::remove(file);
+        testsupport::FdtframeLine line;
+        ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+        // The same device, configured since.
+        line.device().state() = configured();
+        const auto before = line.device().state();
+        const auto written = run(line, {"write", c.edit});
+        EXPECT_EQ(written.exitCode, 0) << written.err;
+        auto expected = c.besides;
+        expected.push_back(c.setting);
+        std::sort(expected.begin(), expected.end());
+        auto found = changedSettings(before, line.device().state());
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected);
+        const auto now = settingsOf(line.device().state());
+        for (const auto& name : c.besides)
+            EXPECT_EQ(now.at(name), factory.at(name)) << name;
+    }
+}
+
+TEST_F(DownloadValuesTest, AValueTypedEqualToTheDefaultIsGivenAndWritten) {
+    // A new instance holds the DD's default descriptor, blank: typed, it is the user's.
+    for (const bool onWrite : {false, true}) {
+        SCOPED_TRACE(onWrite ? "write descriptor=" : "set descriptor=, write");
+        std::filesystem::remove(file);
+        testsupport::FdtframeLine line;
+        line.device().state() = configured();
+        if (onWrite) {
+            const auto written = run(line, {"write", "descriptor="});
+            EXPECT_EQ(written.exitCode, 0) << written.err;
+            EXPECT_THAT(written.err, Not(HasSubstr("nothing to write")));
+        } else {
+            ASSERT_EQ(run(line, {"set", "descriptor="}).exitCode, 0);
+            const auto written = run(line, {"write"});
+            EXPECT_EQ(written.exitCode, 0) << written.err;
+        }
+        EXPECT_EQ(line.device().state().descriptor.find_first_not_of(' '), std::string::npos);
+        EXPECT_EQ(line.device().state().tag, configured().tag);
+        EXPECT_EQ(line.device().state().date.year, configured().date.year);
+        // Once the device holds it, the same value typed again is no change.
+        const auto again = run(line, {"write", "descriptor="});
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_THAT(again.err, HasSubstr("nothing to write"));
     }
 }
 
