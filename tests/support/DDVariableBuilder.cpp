@@ -150,6 +150,11 @@ DDVariableBuilder& DDVariableBuilder::toBeWritten(bool on) {
     return *this;
 }
 
+DDVariableBuilder& DDVariableBuilder::giver(platform::hart::ValueGiver giver) {
+    m_variable.SetGiver(giver);
+    return *this;
+}
+
 DDVariableBuilder& DDVariableBuilder::size(std::int32_t bytes) {
     m_variable.TypeInfo().SetSize(bytes);
     return *this;

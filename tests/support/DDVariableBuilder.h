@@ -22,6 +22,7 @@ public:
     DDVariableBuilder& available(bool on = true);
     DDVariableBuilder& valid(bool on = true);
     DDVariableBuilder& toBeWritten(bool on = true);
+    DDVariableBuilder& giver(platform::hart::ValueGiver giver);
     DDVariableBuilder& size(std::int32_t bytes);
     DDVariableBuilder& dynamic(bool on = true);
     DDVariableBuilder& local(bool on = true);

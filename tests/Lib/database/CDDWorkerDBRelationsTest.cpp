@@ -161,7 +161,12 @@ TEST_F(UnitRelationTest, TheDataSetKeepsAConvertedValueToBeWrittenTheDeviceImage
         bool available;
         bool toBeWritten;
     } cases[] = {
-        {"data set", lib::kOfflineDataSet, DDVariableBuilder("d"), true, true},
+        {"data set, the user's", lib::kOfflineDataSet,
+         DDVariableBuilder("d").giver(platform::hart::ValueGiver::User), true, true},
+        {"data set, the device's", lib::kOfflineDataSet,
+         DDVariableBuilder("d").giver(platform::hart::ValueGiver::Device), true, true},
+        // The DD's default of a new instance: the device converts its own value.
+        {"data set, nobody's", lib::kOfflineDataSet, DDVariableBuilder("d"), true, false},
         {"data set, read only", lib::kOfflineDataSet, DDVariableBuilder("d").handling(true, false),
          true, false},
         {"data set, local", lib::kOfflineDataSet, DDVariableBuilder("d").local(), true, false},

@@ -299,6 +299,15 @@ TEST_F(VerifyTest, AChangeNoWriteCanSendIsRefusedUnlessAnotherChangeCarriesIt) {
     const auto mark = [&](const char* name) {
         db->SetVariableToBeWritten(DDObjectRef(name, DDObjectKind::Variable), true);
     };
+    // Scaling is off as the device gave it: a write sends the range with nothing that uses it.
+    const auto give = [&](const char* name, platform::hart::ValueGiver giver) {
+        auto entry = db->ReadObject(DDObjectRef(name, DDObjectKind::Variable));
+        ASSERT_TRUE(entry);
+        entry->MakeVariable().SetGiver(giver);
+        db->WriteObject(*entry);
+    };
+    for (const char* name : {"scaling_mode", "scaled_unit", "scaled_lower"})
+        give(name, platform::hart::ValueGiver::Device);
     write(kTag, "scaled_upper", Variant(50.0f));
     mark("scaled_upper");
     frame->log().clear();
@@ -310,6 +319,13 @@ TEST_F(VerifyTest, AChangeNoWriteCanSendIsRefusedUnlessAnotherChangeCarriesIt) {
 
     mark("scaling_mode");
     frame->log().clear();
+    EXPECT_TRUE(diagnosis(kTag).Verify());
+    EXPECT_TRUE(errorMessages().empty());
+
+    // A new instance's scaling mode is nobody's: a write sends the device's, with which the DD
+    // may use the range. The write decides, not the verification.
+    db->SetVariableToBeWritten(DDObjectRef("scaling_mode", DDObjectKind::Variable), false);
+    give("scaling_mode", platform::hart::ValueGiver::Nobody);
     EXPECT_TRUE(diagnosis(kTag).Verify());
     EXPECT_TRUE(errorMessages().empty());
 }
