@@ -210,6 +210,7 @@ constexpr StringRow kRows[] = {
     {1706, "Field device specific error|de|Feldgerätespezifischer Fehler|ru|Ошибка, специфичная "
            "для полевого устройства"},
     {1707, "In write protect mode|de|Im Schreibschutzmodus|ru|В режиме защиты от записи"},
+    {1708, "Warning|de|Warnung|ru|Предупреждение"},
     {1716, "Access restricted|de|Zugriff eingeschränkt|ru|Доступ ограничен"},
     {1732, "Device is busy|de|Gerät ist beschäftigt|ru|Устройство занято"},
     {1764, "Command not implemented|de|Kommando nicht implementiert|ru|Команда не реализована"},

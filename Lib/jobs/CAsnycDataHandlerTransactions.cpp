@@ -174,7 +174,7 @@ bool CAsnycDataHandler::acknowledgedWrite(const DDTransactionDef& finished) {
                 const auto* defined = transaction->ResponseCodes().ItemByCode(first);
                 if (!defined)
                     defined = finished.Command().ResponseCodes().ItemByCode(first);
-                if (!defined || defined->Type() > kLastWarningType)
+                if (defined ? defined->Type() > kLastWarningType : !isWarningResponseCode(first))
                     return false;
             }
         }
@@ -205,6 +205,13 @@ void CAsnycDataHandler::tellWarning(const CJobStatusClass& job, const DDTransact
             text = languageText(defined->Description());
             if (const auto help = languageText(defined->Help()); !help.empty())
                 text += " (" + help + ")";
+        } else if (!defined) {
+            // A warning HART reserves that the DD does not describe: its number says which.
+            const auto number = code->Value().toInt32();
+            auto generic = LoadResourceText(idResponseCodeEntry + number);
+            if (generic.empty())
+                generic = LoadResourceText(idResponseCodeEntry + 8);
+            text = languageText(generic) + " (response code " + std::to_string(number) + ")";
         }
     }
     // A value it set otherwise than it was sent, which the data set takes: both are named.

@@ -684,7 +684,9 @@ void CHARTKernel::EvaluateResponse(DDTransactionDef& definition) {
         if (!defined)
             defined = definition.Command().ResponseCodes().ItemByCode(code);
         if (!defined) {
-            result = code;
+            // A code the DD does not describe is a warning where HART makes it one for every
+            // command: the device took the request.
+            result = isWarningResponseCode(code) ? 0 : code;
             text = LoadResourceText(idResponseCodeEntry + code);
             if (text.empty())
                 text = LoadResourceText(idErrorUnknown);

@@ -11,6 +11,13 @@ enum HartResponseCodes : std::int32_t {
     kResponseBusy = 32,
 };
 
+/// Whether HART reserves the response code `code` for a warning in every command (the device
+/// did what it was asked, and says something of it): what a code the DD does not describe for a
+/// command means.
+inline constexpr bool isWarningResponseCode(std::int32_t code) noexcept {
+    return code == 8 || code == 14 || (code >= 24 && code <= 27) || (code >= 96 && code <= 111);
+}
+
 /// The command channel's LastResult: how its last exchange, connect or user answer ended.
 enum ChannelResults : std::int32_t {
     kChannelNoResponse = -4, ///< no usable reply: the device did not answer or the reply was bad
