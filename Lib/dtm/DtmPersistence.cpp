@@ -2,6 +2,7 @@
 
 #include "Lib/dtm/clsFDT12BusinessObject.h"
 
+#include "Lib/comm/CCommunicationObject.h"
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/FDT12Utils.h"
@@ -51,6 +52,8 @@ namespace {
 using platform::com::PropertyBag;
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
+using platform::hart::DDVariable;
+using platform::hart::ValueGiver;
 
 constexpr char kSource[] = "clsFDT12BusinessObject";
 constexpr std::string_view kVersionKey = "PROPBAG_E7D0895C-2324-4B8A-B39D-978E13F7C62E_VERSION";
@@ -124,6 +127,13 @@ void markImportedChanges(platform::hart::IDDComponents& set,
         if (!same)
             db->SetVariableToBeWritten(item.Reference(), true);
     }
+}
+
+/// Whether `a` and `b` are the same value of `variable`: alike as the device carries them.
+bool sameValue(const DDVariable& variable, const Variant& a, const Variant& b) {
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return CCommunicationObject::SameWhenCarried(variable, a, b);
 }
 
 Variant readStored(const PropertyBag& bag, std::string_view key,
@@ -340,6 +350,19 @@ void DtmPersistence::applyStoredData(StoredData data) {
 void DtmPersistence::Class_ReadProperties(const PropertyBag& bag) {
     FDT12Utils::TraceEnterFunction("clsFDT12BusinessObject::Class_ReadProperties");
     applyStoredData(readStoredData(bag));
+}
+
+FDT12Utils::GiverInference DtmPersistence::dataSetGiverInference() const {
+    return [this](const DDVariable& variable) {
+        if (variable.ToBeWritten())
+            return ValueGiver::User;
+        std::optional<Variant> recorded;
+        ignoreErrors([&] { recorded = FDT12Utils::StoredValue(m_OnlinePersistItems, variable); });
+        if (recorded && sameValue(variable, variable.Value(), *recorded))
+            return ValueGiver::Device;
+        return sameValue(variable, variable.Value(), variable.DefaultValue()) ? ValueGiver::Nobody
+                                                                              : ValueGiver::User;
+    };
 }
 
 // ---- saving -------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lib/common/FDT12Utils.h"
 #include "Lib/common/PlatformNames.h"
 #include "Lib/common/clsFDT12PersistData.h"
 
@@ -66,6 +67,11 @@ public:
     std::int32_t storageStateToRestore() const noexcept { return m_StorageStateToRestore; }
     /// The device SDK manager's data as the bag held them; missing when it held none.
     const Variant& sdkManagerData() const noexcept { return m_SDKManagerPersistent; }
+    /// Who gave a value of the data set that a file written before givers were stored holds: a
+    /// value marked to be written is the user's, one the instance's record of the device holds
+    /// alike the device's, any other the user's when it differs from the DD's default, else
+    /// nobody's.
+    FDT12Utils::GiverInference dataSetGiverInference() const;
 
 private:
     DtmLifeCycle& life() const noexcept;

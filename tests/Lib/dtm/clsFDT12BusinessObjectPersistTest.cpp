@@ -31,6 +31,7 @@ using platform::com::PropertyBag;
 using platform::com::Variant;
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
+using platform::hart::ValueGiver;
 using Instance = std::shared_ptr<lib::clsFDT12BusinessObject>;
 
 constexpr HRESULT kCannotReadData = static_cast<HRESULT>(0x80041005u);
@@ -52,6 +53,22 @@ std::string nestedItem(const std::string& key, const std::string& name, const st
     return "\"" + key + "\" = Object \"TSYHKV_H__301Lib.clsFDT12PersistData\" {\n" +
            "    \"NAME\" = BSTR \"" + name + "\"\n" + "    \"TYPE\" = I4 " +
            (data.starts_with("R4") ? "4" : "8") + "\n" + "    \"DATA\" = " + data + "\n}\n";
+}
+
+/// `bag` as a version that stored no givers wrote it: each attribute text without its giver field.
+PropertyBag withoutGivers(PropertyBag bag) {
+    for (const auto& key : bag.names()) {
+        const auto value = bag.Read(key);
+        if (!value.isText())
+            continue;
+        auto text = value.toString();
+        const auto at = text.find("Givr\u2020");
+        if (at == std::string::npos)
+            continue;
+        text.erase(at, text.find('\0', at) + 1 - at);
+        bag.Write(key, Variant(text));
+    }
+    return bag;
 }
 
 class BusinessObjectPersistTest : public BusinessObjectTest {
@@ -94,6 +111,15 @@ protected:
         change(entry->MakeVariable());
         db->WriteObject(*entry);
         dirtyFlag(instance)->SetIsDirty(true);
+    }
+
+    /// Gives the online image of `instance` the value `value` of `name` as the device gives it.
+    static void fromDevice(lib::clsFDT12BusinessObject& instance, const std::string& name,
+                           const Variant& value) {
+        const auto online = instance.OnlineComponentsObject()->DDWorkerDB();
+        const DDObjectRef reference(name, DDObjectKind::Variable);
+        online->WriteValue(reference, value);
+        online->SetVariableAvailable(reference, true);
     }
 
     static std::shared_ptr<lib::IDataBaseExtension> dirtyFlag(lib::clsFDT12BusinessObject& i) {
@@ -151,6 +177,42 @@ TEST_F(BusinessObjectPersistTest, SavedInstanceLoadsWithItsValuesAndAttributes) 
     const auto b = loadedInstance("PT-B", PropertyBag::fromText(bag.toText()));
     expectEditedValues(*b);
     EXPECT_EQ(lib::modFDTDataModel::GetStorageState(b->OfflineComponentsObject()), 1);
+}
+
+TEST_F(BusinessObjectPersistTest, GiversAreStoredAndOlderFilesInferThem) {
+    const auto a = newInstance("PT-A");
+    fromDevice(*a, "upper_range_value", Variant(500.0f));
+    fromDevice(*a, "pv_damping", Variant(4.5f));
+    const struct {
+        const char* variable;
+        std::function<void(platform::hart::DDVariable&)> change;
+        ValueGiver stored;   ///< as A holds it, against what an older file lets infer
+        ValueGiver inferred; ///< from the same file without givers
+    } rows[] = {
+        {"message", [](auto& v) { v.SetToBeWritten(true); }, ValueGiver::Nobody, ValueGiver::User},
+        {"upper_range_value", [](auto& v) { v.SetValue(Variant(500.0f)); }, ValueGiver::User,
+         ValueGiver::Device},
+        {"pv_damping", [](auto& v) { v.SetValue(Variant(2.75f)); }, ValueGiver::Device,
+         ValueGiver::User},
+        {"descriptor", [](auto& v) { v.SetValue(Variant(std::string("MINE"))); },
+         ValueGiver::Nobody, ValueGiver::User},
+        {"lower_range_value", [](auto&) {}, ValueGiver::Device, ValueGiver::Nobody},
+    };
+    for (const auto& row : rows)
+        edit(*a, row.variable, [&](auto& v) {
+            row.change(v);
+            v.SetGiver(row.stored);
+        });
+    const auto bag = saved(*a);
+
+    const auto b = loadedInstance("PT-B", PropertyBag::fromText(bag.toText()));
+    const auto older = loadedInstance("PT-C", withoutGivers(bag));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.variable);
+        EXPECT_EQ(variable(*b, row.variable).Giver(), row.stored);
+        EXPECT_EQ(variable(*older, row.variable).Giver(), row.inferred);
+    }
+    EXPECT_EQ(saved(*b), bag) << "loaded and saved again, the instance stores what it loaded";
 }
 
 /// An installed device SDK manager: records how the instance ties it in and lets it go.
