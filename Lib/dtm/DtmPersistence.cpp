@@ -136,6 +136,38 @@ bool sameValue(const DDVariable& variable, const Variant& a, const Variant& b) {
     return CCommunicationObject::SameWhenCarried(variable, a, b);
 }
 
+/// Adds to `record` the entries of `previous`, each a value item and its attribute item, of the
+/// variables `record` holds no value of. With the online image `online`, only the entries of
+/// variables it has and that take the recorded value: no device of the DD gave the others.
+void keepRecordedEntries(PersistItems& record, const PersistItems& previous,
+                         platform::hart::IDDWorkerDB* online) {
+    for (const auto& item : previous) {
+        const std::string& key = item->Name;
+        const bool valueItem =
+            key.starts_with(FDT12Utils::kItemPrefix) &&
+            key.find("\u2020", FDT12Utils::kItemPrefix.size()) == std::string::npos;
+        if (!valueItem || record.contains(key))
+            continue;
+        if (online) {
+            bool taken = false;
+            ignoreErrors([&] {
+                const auto entry = online->ReadObject(DDObjectRef(
+                    key.substr(FDT12Utils::kItemPrefix.size()), DDObjectKind::Variable));
+                taken = entry && entry->ObjectDefinition().Kind() == DDObjectKind::Variable &&
+                        FDT12Utils::StoredValue(previous, entry->MakeVariable()).has_value();
+            });
+            if (!taken)
+                continue;
+        }
+        ignoreErrors([&] { FDT12Utils::StorePersistItem(record, key, item->data); });
+        const auto attributesKey = key + std::string(FDT12Utils::kAttributesSuffix);
+        if (const auto* attributes = previous.find(attributesKey);
+            attributes && !record.contains(attributesKey))
+            ignoreErrors(
+                [&] { FDT12Utils::StorePersistItem(record, attributesKey, (*attributes)->data); });
+    }
+}
+
 Variant readStored(const PropertyBag& bag, std::string_view key,
                    const Variant& defaultValue = Variant::missing()) {
     return clsFDT12PersistData::ReadStored(bag, key, defaultValue);
@@ -368,8 +400,21 @@ FDT12Utils::GiverInference DtmPersistence::dataSetGiverInference() const {
 // ---- saving -------------------------------------------------------------------------------------
 
 void DtmPersistence::collectPersistItems() {
+    // The record of the device keeps what the device gave until it gives that variable anew: a
+    // write, or the age of a value, makes the online image forget availabilities, and the values
+    // the instance had from the device would otherwise be lost with the next save.
+    const PersistItems previousRecord = std::exchange(m_OnlinePersistItems, PersistItems());
+    collectDataSetItems();
+    std::shared_ptr<platform::hart::IDDWorkerDB> online;
+    ignoreErrors([&] {
+        if (const auto set = sets().online())
+            online = set->DDWorkerDB();
+    });
+    keepRecordedEntries(m_OnlinePersistItems, previousRecord, online.get());
+}
+
+void DtmPersistence::collectDataSetItems() {
     m_OfflinePersistItems = PersistItems();
-    m_OnlinePersistItems = PersistItems();
     const auto offline = sets().offline();
     ignoreErrors([&] { offline->DDGUI()->StopCurrentEditing(); });
     std::int32_t polling = 0;

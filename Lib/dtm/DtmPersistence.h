@@ -84,7 +84,11 @@ private:
     /// E_INVALIDARG and changes nothing.
     void applyStoredData(StoredData data);
     /// Rebuilds both item lists from the live sets; every step's failure only leaves its items out.
+    /// The record of the device keeps each entry of the one before whose variable the online
+    /// image no longer holds as available.
     void collectPersistItems();
+    /// The data-set part of collectPersistItems.
+    void collectDataSetItems();
     /// The data-set lock around a parameter write, with the user's messages.
     bool writeParameters(const std::string& parameterPath, const std::string& xmlDocument);
     /// The parameter document with the DD folder's bus categories and languages filled in.

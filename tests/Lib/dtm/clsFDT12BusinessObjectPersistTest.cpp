@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace dtmtest {
 namespace {
@@ -69,6 +70,16 @@ PropertyBag withoutGivers(PropertyBag bag) {
         bag.Write(key, Variant(text));
     }
     return bag;
+}
+
+/// The record of the device `bag` stores: the data of each item by its name.
+std::map<std::string, Variant> recordOf(const PropertyBag& bag) {
+    std::map<std::string, Variant> items;
+    const auto count = bag.Read("FDTONLINEDATA_COUNT").toInt32();
+    for (std::int32_t i = 1; i <= count; ++i)
+        items.emplace(bag.Read("FDTONLINEDATA_NAME" + std::to_string(i)).toString(),
+                      bag.Read("FDTONLINEDATA_DATA" + std::to_string(i)));
+    return items;
 }
 
 class BusinessObjectPersistTest : public BusinessObjectTest {
@@ -213,6 +224,36 @@ TEST_F(BusinessObjectPersistTest, GiversAreStoredAndOlderFilesInferThem) {
         EXPECT_EQ(variable(*older, row.variable).Giver(), row.inferred);
     }
     EXPECT_EQ(saved(*b), bag) << "loaded and saved again, the instance stores what it loaded";
+}
+
+TEST_F(BusinessObjectPersistTest, ASaveKeepsTheRecordOfTheDeviceTheOnlineImageForgot) {
+    const auto a = newInstance("PT-A");
+    fromDevice(*a, "pv_damping", Variant(4.5f));
+    fromDevice(*a, "upper_range_value", Variant(500.0f));
+    fromDevice(*a, "descriptor", Variant(std::string("FROM THE DEVICE")));
+    const auto first = recordOf(saved(*a));
+    ASSERT_TRUE(first.contains("TSY\u2020descriptor\u2020Attrs\u2020"));
+
+    // A write leaves the online image knowing only what the device answered.
+    a->OnlineComponentsObject()->DDWorkerDB()->SetVariableAvailable(std::nullopt, false);
+    fromDevice(*a, "pv_damping", Variant(5.5f));
+    const auto second = recordOf(saved(*a));
+    auto expected = first;
+    expected["TSY\u2020pv_damping"] = Variant(5.5f);
+    expected["TSY\u2020pv_damping\u2020Attrs\u2020"] =
+        second.at("TSY\u2020pv_damping\u2020Attrs\u2020");
+    EXPECT_EQ(second, expected);
+
+    // Loaded elsewhere and saved again, the record is still whole.
+    PropertyBag bag;
+    a->Class_WriteProperties(bag);
+    const auto b = loadedInstance("PT-B", bag);
+    std::vector<std::string> names, reloaded;
+    for (const auto& [name, data] : second)
+        names.push_back(name);
+    for (const auto& [name, data] : recordOf(saved(*b)))
+        reloaded.push_back(name);
+    EXPECT_EQ(reloaded, names);
 }
 
 /// An installed device SDK manager: records how the instance ties it in and lets it go.
