@@ -91,22 +91,40 @@ bool isClassName(std::string_view name) {
     return true;
 }
 
-/// The value of each variable `db` holds, by name.
-std::map<std::string, Variant> heldValues(platform::hart::IDDWorkerDB& db) {
-    std::map<std::string, Variant> values;
+/// What the data set held of a variable before an import.
+struct HeldValue {
+    Variant value;
+    ValueGiver giver = ValueGiver::Nobody;
+};
+
+/// The value and giver of each variable `db` holds, by name.
+std::map<std::string, HeldValue> heldValues(platform::hart::IDDWorkerDB& db) {
+    std::map<std::string, HeldValue> values;
     for (auto index = db.FindNextObject(1, DDObjectKind::Variable); index != -1;
          index = db.FindNextObject(index + 1, DDObjectKind::Variable)) {
         const auto entry = db.Object(index);
-        values.emplace(entry.ObjectDefinition().Name(), entry.MakeVariable().Value());
+        const auto& variable = entry.MakeVariable();
+        values.emplace(entry.ObjectDefinition().Name(),
+                       HeldValue{variable.Value(), variable.Giver()});
     }
     return values;
+}
+
+/// Whether an import left the value `now` of a variable as `before` held it.
+bool keptByImport(const std::map<std::string, HeldValue>& before, const std::string& name,
+                  const Variant& now) {
+    const auto was = before.find(name);
+    bool same = false;
+    if (was != before.end())
+        ignoreErrors([&] { same = platform::com::variantsEqual(was->second.value, now); });
+    return same;
 }
 
 /// Marks to be written each variable of the up/download menu of `set` whose value differs from
 /// `before` and that a download may write: imported data change the instance as edits would,
 /// and a write of its changes sends them. The data carry their own marks too, which stay.
 void markImportedChanges(platform::hart::IDDComponents& set,
-                         const std::map<std::string, Variant>& before) {
+                         const std::map<std::string, HeldValue>& before) {
     const auto guard = set.DDKernelExtension();
     const auto db = set.DDWorkerDB();
     const auto menu = guard->GetMenu(UpDownloadMenu(set));
@@ -119,13 +137,27 @@ void markImportedChanges(platform::hart::IDDComponents& set,
         if (!variable || variable->ToBeWritten() || !holdsValue(*variable) ||
             !mayBeWritten(*variable, item))
             continue;
-        const auto was = before.find(item.Reference().Name());
-        bool same = false;
-        if (was != before.end())
-            ignoreErrors(
-                [&] { same = platform::com::variantsEqual(was->second, variable->Value()); });
-        if (!same)
+        if (!keptByImport(before, item.Reference().Name(), variable->Value()))
             db->SetVariableToBeWritten(item.Reference(), true);
+    }
+}
+
+/// Gives the user each value an import changed: the imported data may name another device or
+/// nobody as its giver, but in this instance the user brought it. A value the import left as
+/// it was keeps the giver it had, whatever the imported data say.
+void giveImportedChanges(platform::hart::IDDWorkerDB& db,
+                         const std::map<std::string, HeldValue>& before) {
+    for (auto index = db.FindNextObject(1, DDObjectKind::Variable); index != -1;
+         index = db.FindNextObject(index + 1, DDObjectKind::Variable)) {
+        auto entry = db.Object(index);
+        auto& variable = entry.MakeVariable();
+        const auto& name = entry.ObjectDefinition().Name();
+        const ValueGiver giver =
+            keptByImport(before, name, variable.Value()) ? before.at(name).giver : ValueGiver::User;
+        if (variable.Giver() == giver)
+            continue;
+        variable.SetGiver(giver);
+        db.WriteObject(entry);
     }
 }
 
@@ -537,13 +569,18 @@ bool DtmPersistence::Import(const std::shared_ptr<platform::com::Stream>& stream
             ignoreErrors([&] {
                 PropertyBag bag;
                 bag.setContentsText(platform::com::StreamAdapter().LoadTextFromStream(stream));
+                // The imported data bring another instance's record of its device: this
+                // instance keeps the record of its own.
+                PersistItems ownRecord = m_OnlinePersistItems;
                 Class_ReadProperties(bag);
+                m_OnlinePersistItems = std::move(ownRecord);
                 std::shared_ptr<platform::hart::IDDComponents> offline = sets().offline();
                 if (offline) {
                     const auto db = offline->DDWorkerDB();
                     const auto before = heldValues(*db);
                     FDT12Utils::RestoreVariables(m_OfflinePersistItems, *db);
                     markImportedChanges(*offline, before);
+                    giveImportedChanges(*db, before);
                 } else
                     offline = sets().GetOfflineComponents(); // its build restores the loaded items
                 if (!offline)

@@ -524,6 +524,53 @@ TEST_F(BusinessObjectPersistTest, ExportedDataImportIntoAnotherInstance) {
     EXPECT_EQ(fdtCalls().back(), "IDtmImportExport_Import\r\nresult: True");
 }
 
+TEST_F(BusinessObjectPersistTest, ImportKeepsTheInstancesRecordAndGivesItsChangesToTheUser) {
+    const auto a = newInstance("PT-A");
+    fromDevice(*a, "descriptor", Variant(std::string("A'S DEVICE")));
+    const auto c = newInstance("PT-C");
+    fromDevice(*c, "upper_range_value", Variant(500.0f));
+    const struct {
+        const char* variable;
+        Variant inA;
+        ValueGiver giverInA;
+        Variant inC; ///< Empty: as C starts
+        ValueGiver giverInC;
+        ValueGiver afterImport;
+    } rows[] = {
+        {"pv_damping", Variant(2.75f), ValueGiver::Device, Variant(1.5f), ValueGiver::Device,
+         ValueGiver::User},
+        {"message", Variant(std::string("FROM A")), ValueGiver::User, Variant(), ValueGiver::Nobody,
+         ValueGiver::User},
+        {"descriptor", Variant(std::string("SAME")), ValueGiver::User, Variant(std::string("SAME")),
+         ValueGiver::Device, ValueGiver::Device},
+        {"final_assembly_number", Variant(), ValueGiver::User, Variant(), ValueGiver::Nobody,
+         ValueGiver::Nobody},
+    };
+    for (const auto& row : rows) {
+        edit(*a, row.variable, [&](auto& v) {
+            if (!row.inA.isEmpty())
+                v.SetValue(row.inA);
+            v.SetGiver(row.giverInA);
+        });
+        edit(*c, row.variable, [&](auto& v) {
+            if (!row.inC.isEmpty())
+                v.SetValue(row.inC);
+            v.SetGiver(row.giverInC);
+        });
+    }
+    const auto recordOfC = recordOf(saved(*c));
+    ASSERT_FALSE(recordOf(saved(*a)).empty());
+    const auto stream = std::make_shared<platform::com::Stream>();
+    ASSERT_TRUE(a->Export(stream));
+    stream->Seek(0);
+    ASSERT_TRUE(c->Import(stream));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.variable);
+        EXPECT_EQ(variable(*c, row.variable).Giver(), row.afterImport);
+    }
+    EXPECT_EQ(recordOf(saved(*c)), recordOfC) << "A's record of its device stays A's";
+}
+
 TEST_F(BusinessObjectPersistTest, RefusedImportsAndExportsChangeNothing) {
     const auto block = saved(*editedInstance("PT-A"));
     const auto streamOf = [](const PropertyBag& bag) {
