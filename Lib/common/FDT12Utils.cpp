@@ -291,13 +291,14 @@ std::optional<Variant> StoredValue(const PersistItems& items, const DDVariable& 
     return value;
 }
 
-bool StoresGiver(const PersistItems& items, const std::string& name) {
+std::optional<ValueGiver> StoredGiver(const PersistItems& items, const std::string& name) {
     const auto* attributes = items.find(attributesKey(name));
     if (!attributes || !(*attributes)->data.isText())
-        return false;
-    const auto fields = attributeFields(std::get<std::string>((*attributes)->data.storage()));
-    return std::any_of(fields.begin(), fields.end(),
-                       [](std::string_view field) { return field.starts_with(kGiver); });
+        return std::nullopt;
+    for (const auto field : attributeFields(std::get<std::string>((*attributes)->data.storage())))
+        if (field.starts_with(kGiver))
+            return giverOfCode(field.substr(kGiver.size()));
+    return std::nullopt;
 }
 
 void RestoreVariable(const PersistItems& items, DDVariable& variable) {
@@ -329,7 +330,7 @@ void RestoreVariables(const PersistItems& items, platform::hart::IDDWorkerDB& wo
             continue;
         trapErrors([&] { RestoreVariable(items, entry->MakeVariable()); },
                    [&](const ComError& error) { traceFailure(workerDB, name, error); });
-        if (inferGiver && !StoresGiver(items, name))
+        if (inferGiver && !StoredGiver(items, name))
             ignoreErrors([&] {
                 auto& variable = entry->MakeVariable();
                 variable.SetGiver(inferGiver(variable));

@@ -76,8 +76,10 @@ void StoreDBState(PersistItems& items, IDataBaseExtension& database);
 std::optional<Variant> StoredValue(const PersistItems& items,
                                    const platform::hart::DDVariable& variable);
 
-/// Whether the attribute item of the variable `name` in `items` names who gave its value.
-bool StoresGiver(const PersistItems& items, const std::string& name);
+/// Who gave the value of the variable `name` as its attribute item in `items` says; nullopt
+/// when it names no giver, or none it knows.
+std::optional<platform::hart::ValueGiver> StoredGiver(const PersistItems& items,
+                                                      const std::string& name);
 
 /// Who gave the value of a restored variable whose items do not say: called with the variable
 /// as its items left it.

@@ -169,7 +169,8 @@ bool sameValue(const DDVariable& variable, const Variant& a, const Variant& b) {
 }
 
 /// Adds to `record` the entries of `previous`, each a value item and its attribute item, of the
-/// variables `record` holds no value of. With the online image `online`, only the entries of
+/// variables `record` holds no value of, but for those that name another giver than the device
+/// (the DTM's own settings, statistics). With the online image `online`, only the entries of
 /// variables it has and that take the recorded value: no device of the DD gave the others.
 void keepRecordedEntries(PersistItems& record, const PersistItems& previous,
                          platform::hart::IDDWorkerDB* online) {
@@ -180,11 +181,14 @@ void keepRecordedEntries(PersistItems& record, const PersistItems& previous,
             key.find("\u2020", FDT12Utils::kItemPrefix.size()) == std::string::npos;
         if (!valueItem || record.contains(key))
             continue;
+        const auto name = key.substr(FDT12Utils::kItemPrefix.size());
+        if (const auto giver = FDT12Utils::StoredGiver(previous, name);
+            giver && *giver != ValueGiver::Device)
+            continue;
         if (online) {
             bool taken = false;
             ignoreErrors([&] {
-                const auto entry = online->ReadObject(DDObjectRef(
-                    key.substr(FDT12Utils::kItemPrefix.size()), DDObjectKind::Variable));
+                const auto entry = online->ReadObject(DDObjectRef(name, DDObjectKind::Variable));
                 taken = entry && entry->ObjectDefinition().Kind() == DDObjectKind::Variable &&
                         FDT12Utils::StoredValue(previous, entry->MakeVariable()).has_value();
             });

@@ -84,8 +84,8 @@ private:
     /// E_INVALIDARG and changes nothing.
     void applyStoredData(StoredData data);
     /// Rebuilds both item lists from the live sets; every step's failure only leaves its items out.
-    /// The record of the device keeps each entry of the one before whose variable the online
-    /// image no longer holds as available.
+    /// The record of the device keeps each entry of the one before that the device gave and
+    /// whose variable the online image no longer holds as available.
     void collectPersistItems();
     /// The data-set part of collectPersistItems.
     void collectDataSetItems();

@@ -302,8 +302,9 @@ TEST_F(FDT12UtilsTest, AStoredGiverIsTakenAndOnlyItemsWithoutOneAreInferred) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variable);
         EXPECT_EQ(variable(c.variable).Giver(), c.expected);
-        EXPECT_EQ(U::StoresGiver(items, c.variable),
-                  c.attributes.find("Givr") != std::string::npos);
+        EXPECT_EQ(U::StoredGiver(items, c.variable), c.attributes.find("Givr") != std::string::npos
+                                                         ? std::optional(c.expected)
+                                                         : std::nullopt);
     }
 
     // Without an inference a variable whose items name no giver keeps the one it had; a code
