@@ -48,6 +48,9 @@ constexpr std::string_view kUnitField = "Unit\u2020";
 constexpr std::string_view kErrorCodeField = "ErrC\u2020";
 constexpr std::string_view kErrorTextField = "ErrT\u2020";
 constexpr std::string_view kTimeStampField = "DATE\u2020";
+constexpr std::string_view kGiverField = "Givr\u2020";
+/// The codes of who gave a value: nobody, the device, the user.
+constexpr std::string_view kGiverCodes[] = {"N", "D", "U"};
 /// The date number of 31 December 9999: a time stamp no value grows too old under.
 constexpr std::string_view kTimeStampNever = "2958465";
 /// The data-set states of the DTM: default, valid modified, invalid modified, all data loaded,
@@ -74,9 +77,10 @@ std::string shown(std::string_view text) {
     return quoted;
 }
 
-constexpr std::string_view kAttributeFields[] = {kAvailableField, kToBeWrittenField,
-                                                 kUnitField,      kErrorCodeField,
-                                                 kErrorTextField, kTimeStampField};
+constexpr std::string_view kAttributeFields[] = {
+    kAvailableField, kToBeWrittenField, kUnitField,  kErrorCodeField,
+    kErrorTextField, kTimeStampField,   kGiverField,
+};
 
 /// True when `text` is the whole decimal text of a number of `value`'s type.
 template <class T> bool readsWhole(std::string_view text, T& value) {
@@ -104,6 +108,23 @@ std::vector<std::string_view> attributeFields(std::string_view text) {
         start = end + 1;
     }
     return fields;
+}
+
+/// Whether the attributes text `text` names who gave the value: files written before the DTM
+/// stored it do not, and the DTM infers it when it loads them.
+bool namesGiver(std::string_view text) {
+    const auto fields = attributeFields(text);
+    return std::any_of(fields.begin(), fields.end(),
+                       [](std::string_view field) { return field.starts_with(kGiverField); });
+}
+
+/// The attributes text `text` without the field of who gave the value.
+std::string withoutGiver(std::string_view text) {
+    std::string kept(text.substr(0, text.starts_with('\0') ? 1 : 0));
+    for (const auto field : attributeFields(text))
+        if (!field.starts_with(kGiverField))
+            kept.append(field).append(1, '\0');
+    return kept;
 }
 
 /// The kinds of value a variable's type tells apart: whole numbers of any size are one kind (the
@@ -526,6 +547,10 @@ private:
             if (*tag == kTimeStampField && !dateNumber(content))
                 damagedAttributes(variable, dataKey,
                                   "the time stamp " + shown(content) + " is no date number");
+            if (*tag == kGiverField && std::find(std::begin(kGiverCodes), std::end(kGiverCodes),
+                                                 content) == std::end(kGiverCodes))
+                damagedAttributes(variable, dataKey,
+                                  "the giver " + shown(content) + " is not N, D or U");
         }
     }
 
@@ -596,14 +621,15 @@ std::optional<ItemVariable> variableOfItem(const std::string& item) {
 }
 
 /// The attributes `value` holds as a message shows them, without the time stamp: the time the
-/// device gave a value, which says nothing of the value itself.
-std::string attributesShown(const Variant& value) {
+/// device gave a value, which says nothing of the value itself. Without `withGiver` also
+/// without who gave it.
+std::string attributesShown(const Variant& value, bool withGiver = true) {
     if (!value.isText())
         return "(no text)";
     const auto stored = value.toString();
     std::string text;
     for (const auto field : attributeFields(stored))
-        if (!field.starts_with(kTimeStampField))
+        if (!field.starts_with(kTimeStampField) && (withGiver || !field.starts_with(kGiverField)))
             text.append(text.empty() ? "" : ", ").append(field);
     return "'" + text + "'";
 }
@@ -614,6 +640,21 @@ std::string withoutMark(std::string attributes) {
     if (const auto at = attributes.find(marked); at != std::string::npos)
         attributes.replace(at, marked.size(), std::string(kToBeWrittenField) + "0");
     return attributes;
+}
+
+/// Whether a DTM holds the stored attributes `stored` as `held`. From imported data (`imported`)
+/// it may have marked the variable to be written, and it gives the values the import changed to
+/// its user and keeps the givers of the others; from a file that names no giver it infers one.
+bool takesAttributes(const Variant& held, const Variant& stored, bool imported) {
+    if (!held.isText() || !stored.isText())
+        return false;
+    std::string kept = held.toString();
+    std::string given = stored.toString();
+    if (imported || !namesGiver(given)) {
+        kept = withoutGiver(kept);
+        given = withoutGiver(given);
+    }
+    return kept == given || (imported && withoutMark(kept) == given);
 }
 
 /// Compares what a DTM holds after it was loaded with what it was loaded from.
@@ -655,7 +696,7 @@ public:
                           " would be lost at the next save");
             const auto& kept = found->second;
             if (sameData(kept, item) ||
-                (newMarks && variable->attributes && withoutMark(kept.data()) == item.data()))
+                (variable->attributes && takesAttributes(kept.value, item.value, newMarks)))
                 continue;
             if (variable->attributes)
                 fault(item.dataKey,
@@ -747,8 +788,10 @@ public:
                                         " is none the variable '" + variable->name +
                                         "' takes: the DTM holds " +
                                         shownValue(found->second.data()) + " instead");
-            if (variable->attributes &&
-                attributesShown(found->second.value) != attributesShown(item.value))
+            const bool giverStored =
+                variable->attributes && item.value.isText() && namesGiver(item.value.toString());
+            if (variable->attributes && attributesShown(found->second.value, giverStored) !=
+                                            attributesShown(item.value, giverStored))
                 fault(item.dataKey,
                       "the DTM does not take the stored attributes of the device's variable '" +
                           variable->name + "' (" + attributesShown(item.value) + "): it holds " +

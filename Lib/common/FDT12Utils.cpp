@@ -15,6 +15,7 @@
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -31,6 +32,7 @@ using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 using platform::hart::DDVariable;
 using platform::hart::DDVariableTypeCode;
+using platform::hart::ValueGiver;
 
 constexpr const char* kSource = "FDT12Utils";
 constexpr std::string_view kField = "\u2020";
@@ -41,6 +43,38 @@ constexpr std::string_view kUnit = "Unit\u2020";
 constexpr std::string_view kErrorCode = "ErrC\u2020";
 constexpr std::string_view kErrorText = "ErrT\u2020";
 constexpr std::string_view kDate = "DATE\u2020";
+constexpr std::string_view kGiver = "Givr\u2020";
+
+/// The codes of the giver field, one a giver.
+constexpr struct {
+    ValueGiver giver;
+    std::string_view code;
+} kGiverCodes[] = {{ValueGiver::Nobody, "N"}, {ValueGiver::Device, "D"}, {ValueGiver::User, "U"}};
+
+std::string giverCode(ValueGiver giver) {
+    for (const auto& entry : kGiverCodes)
+        if (entry.giver == giver)
+            return std::string(entry.code);
+    return std::string(kGiverCodes[0].code);
+}
+
+std::optional<ValueGiver> giverOfCode(std::string_view code) {
+    for (const auto& entry : kGiverCodes)
+        if (entry.code == code)
+            return entry.giver;
+    return std::nullopt;
+}
+
+/// The fields of an attribute text, each without its closing NUL.
+std::vector<std::string_view> attributeFields(std::string_view text) {
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\0', start), text.size());
+        fields.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return fields;
+}
 
 std::string attributesKey(const std::string& name) {
     return std::string(kItemPrefix) + name + std::string(kAttributesSuffix);
@@ -125,11 +159,7 @@ std::int32_t readErrorCode(const std::string& name, std::string_view part, std::
 }
 
 void applyAttributes(const std::string& name, std::string_view text, DDVariable& variable) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find('\0', start), text.size());
-        const std::string_view part = text.substr(start, end - start);
-        start = end + 1;
+    for (const std::string_view part : attributeFields(text)) {
         const auto valueOf = [&](std::string_view tag) -> std::optional<std::string_view> {
             if (!part.starts_with(tag))
                 return std::nullopt;
@@ -150,6 +180,11 @@ void applyAttributes(const std::string& name, std::string_view text, DDVariable&
             if (!serial)
                 refuseField(name, part, "'" + std::string(*value) + "' is no date number");
             variable.SetTimeStamp(*serial);
+        } else if (const auto value = valueOf(kGiver)) {
+            const auto giver = giverOfCode(*value);
+            if (!giver)
+                refuseField(name, part, "'" + std::string(*value) + "' names no giver");
+            variable.SetGiver(*giver);
         }
     }
 }
@@ -203,6 +238,7 @@ void StoreVariable(PersistItems& items, const DDVariable& variable, bool withTim
     field(kErrorText, variable.ErrorText());
     if (withTimeStamp)
         field(kDate, dateNumberText(variable.TimeStamp()));
+    field(kGiver, giverCode(variable.Giver()));
     StorePersistItem(items, attributesKey(name), attributes);
 }
 
@@ -229,29 +265,46 @@ void StoreDBState(PersistItems& items, IDataBaseExtension& database) {
     ignoreErrors([&] { database.SetIsDirty(false); });
 }
 
+std::optional<Variant> StoredValue(const PersistItems& items, const DDVariable& variable) {
+    const std::string name = variableName(variable);
+    const auto* item = items.find(std::string(kItemPrefix) + name);
+    if (!item)
+        return std::nullopt;
+    const Variant& data = (*item)->data;
+    Variant value = data;
+    if (data.isText() && data == Variant(std::string(kEmptyMarker)))
+        value = Variant();
+    else if (data.isText() && data == Variant(std::string(kNullMarker)))
+        value = Variant::null();
+    if (const auto kind = unsuitableKind(value))
+        throw ComError(kTypeMismatch, kSource,
+                       "the stored value of the variable '" + name + "' is " + *kind +
+                           ", which no variable takes");
+    if (!suitsType(variable, value))
+        throw ComError(kTypeMismatch, kSource,
+                       "the stored value '" + value.toString(Locale::invariant()) +
+                           "' does not suit the type of the variable '" + name + "'");
+    // Earlier versions stored the times of day from 18:38:28.48 on in signed form: they are
+    // taken as the counts they stand for, so that they compare and write as the same time.
+    if (variable.TypeInfo().TypeCode() == platform::hart::ddvTTimeValue)
+        value = CurrentTimeValueForm(value);
+    return value;
+}
+
+std::optional<ValueGiver> StoredGiver(const PersistItems& items, const std::string& name) {
+    const auto* attributes = items.find(attributesKey(name));
+    if (!attributes || !(*attributes)->data.isText())
+        return std::nullopt;
+    for (const auto field : attributeFields(std::get<std::string>((*attributes)->data.storage())))
+        if (field.starts_with(kGiver))
+            return giverOfCode(field.substr(kGiver.size()));
+    return std::nullopt;
+}
+
 void RestoreVariable(const PersistItems& items, DDVariable& variable) {
     const std::string name = variableName(variable);
-    if (const auto* item = items.find(std::string(kItemPrefix) + name)) {
-        const Variant& data = (*item)->data;
-        Variant value = data;
-        if (data.isText() && data == Variant(std::string(kEmptyMarker)))
-            value = Variant();
-        else if (data.isText() && data == Variant(std::string(kNullMarker)))
-            value = Variant::null();
-        if (const auto kind = unsuitableKind(value))
-            throw ComError(kTypeMismatch, kSource,
-                           "the stored value of the variable '" + name + "' is " + *kind +
-                               ", which no variable takes");
-        if (!suitsType(variable, value))
-            throw ComError(kTypeMismatch, kSource,
-                           "the stored value '" + value.toString(Locale::invariant()) +
-                               "' does not suit the type of the variable '" + name + "'");
-        // Earlier versions stored the times of day from 18:38:28.48 on in signed form: they are
-        // taken as the counts they stand for, so that they compare and write as the same time.
-        if (variable.TypeInfo().TypeCode() == platform::hart::ddvTTimeValue)
-            value = CurrentTimeValueForm(value);
-        variable.SetValue(std::move(value));
-    }
+    if (auto value = StoredValue(items, variable))
+        variable.SetValue(std::move(*value));
 
     const auto* attributes = items.find(attributesKey(name));
     if (!attributes)
@@ -263,7 +316,8 @@ void RestoreVariable(const PersistItems& items, DDVariable& variable) {
     applyAttributes(name, std::get<std::string>(text.storage()), variable);
 }
 
-void RestoreVariables(const PersistItems& items, platform::hart::IDDWorkerDB& workerDB) {
+void RestoreVariables(const PersistItems& items, platform::hart::IDDWorkerDB& workerDB,
+                      const GiverInference& inferGiver) {
     for (const auto& item : items) {
         const std::string& key = item->Name;
         if (!key.starts_with(kItemPrefix))
@@ -276,6 +330,11 @@ void RestoreVariables(const PersistItems& items, platform::hart::IDDWorkerDB& wo
             continue;
         trapErrors([&] { RestoreVariable(items, entry->MakeVariable()); },
                    [&](const ComError& error) { traceFailure(workerDB, name, error); });
+        if (inferGiver && !StoredGiver(items, name))
+            ignoreErrors([&] {
+                auto& variable = entry->MakeVariable();
+                variable.SetGiver(inferGiver(variable));
+            });
         workerDB.WriteObject(*entry);
         const auto set = workerDB.ComponentModel();
         const auto gui = set ? set->DDGUI() : nullptr;

@@ -5,7 +5,9 @@
 #include "Lib/common/interfaces/OnlineStates.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,7 @@ class DDObjectList;
 class DDVariable;
 class IDDComponents;
 class IDDWorkerDB;
+enum class ValueGiver : std::uint8_t;
 } // namespace platform::hart
 
 namespace lib {
@@ -34,8 +37,10 @@ std::string GetBusCategory(platform::hart::IDDComponents& components);
 /// Variant of its own type (Empty and Null as the texts NUL + "Empty" and NUL + "Null"), and the
 /// attribute item "TSY†" + name + "†Attrs†", a text that starts with NUL and holds one field per
 /// attribute, each a four-letter tag, "†", the value and a closing NUL: "Avai" and "TBWr" ("1" or
-/// "0"), "Unit", "ErrC" (decimal), "ErrT", and with time stamps "DATE" (the date number with "."
-/// as decimal point; "," is read too, as older versions wrote it in a "," locale).
+/// "0"), "Unit", "ErrC" (decimal), "ErrT", with time stamps "DATE" (the date number with "."
+/// as decimal point; "," is read too, as older versions wrote it in a "," locale), and last
+/// "Givr", who gave the value ("N" nobody, "D" the device, "U" the user). Items written before
+/// the giver was stored lack that field; whoever restores them may infer it.
 namespace FDT12Utils {
 
 inline constexpr std::string_view kItemPrefix = "TSY\u2020";
@@ -66,11 +71,27 @@ void StoreVariables(PersistItems& items, platform::hart::IDDWorkerDB& workerDB,
 /// of either step is ignored.
 void StoreDBState(PersistItems& items, IDataBaseExtension& database);
 
+/// The value `items` store for `variable` as RestoreVariable applies it; nullopt without a value
+/// item. A value the variable does not take raises as in RestoreVariable.
+std::optional<Variant> StoredValue(const PersistItems& items,
+                                   const platform::hart::DDVariable& variable);
+
+/// Who gave the value of the variable `name` as its attribute item in `items` says; nullopt
+/// when it names no giver, or none it knows.
+std::optional<platform::hart::ValueGiver> StoredGiver(const PersistItems& items,
+                                                      const std::string& name);
+
+/// Who gave the value of a restored variable whose items do not say: called with the variable
+/// as its items left it.
+using GiverInference =
+    std::function<platform::hart::ValueGiver(const platform::hart::DDVariable& variable)>;
+
 /// Applies the stored value and attributes of `variable` (its DD name picks the items). The
 /// value must suit the variable: an object, an array, an error value, or a value of the wrong
 /// form for the variable's type (a text that is no number for a numeric type) raises
 /// kTypeMismatch and leaves the variable as it was. Attribute fields apply in order; one that
-/// cannot be read (an attribute item that is no text, a code or date that is no number) raises
+/// cannot be read (an attribute item that is no text, a code or date that is no number, a giver
+/// of no known code) raises
 /// kTypeMismatch naming the field, and the fields before it stay applied.
 void RestoreVariable(const PersistItems& items, platform::hart::DDVariable& variable);
 
@@ -80,7 +101,10 @@ void RestoreVariable(const PersistItems& items, platform::hart::DDVariable& vari
 /// skipped. A variable whose items cannot be applied is traced as in StoreVariables and still
 /// written back, so one bad item costs nothing else of the set. Raises only when writing back
 /// or showing fails (E_POINTER when the database has no component set with a GUI bridge).
-void RestoreVariables(const PersistItems& items, platform::hart::IDDWorkerDB& workerDB);
+/// With `inferGiver`, a variable whose items name no giver takes the one it answers; without,
+/// such a variable keeps the giver it had.
+void RestoreVariables(const PersistItems& items, platform::hart::IDDWorkerDB& workerDB,
+                      const GiverInference& inferGiver = {});
 
 /// The trace name of a DTM online state; empty for any other value.
 using lib::OnlineStateName;

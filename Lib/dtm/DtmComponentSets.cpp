@@ -191,7 +191,8 @@ std::shared_ptr<CDDComponents> DtmComponentSets::buildOfflineSet() {
     m_owner.SetLanguage(m_owner.lifeCycle().languageLcid());
     set->DDWorkerDB()->SetVariableAvailable(std::nullopt, true);
     ignoreErrors([&] {
-        FDT12Utils::RestoreVariables(m_owner.persistence().offlineItems(), *set->DDWorkerDB());
+        FDT12Utils::RestoreVariables(m_owner.persistence().offlineItems(), *set->DDWorkerDB(),
+                                     m_owner.persistence().dataSetGiverInference());
     });
     ignoreErrors([&] {
         std::int32_t polling = 0;
@@ -309,7 +310,10 @@ void DtmComponentSets::buildOnlineSet() {
     m_owner.SetLanguage(m_owner.lifeCycle().languageLcid());
     const auto db = set->DDWorkerDB();
     db->SetVariableAvailable(std::nullopt, false);
-    FDT12Utils::RestoreVariables(m_owner.persistence().onlineItems(), *db);
+    // The record holds what the device gave, also where older files do not say so.
+    FDT12Utils::RestoreVariables(
+        m_owner.persistence().onlineItems(), *db,
+        [](const platform::hart::DDVariable&) { return platform::hart::ValueGiver::Device; });
     markSynchronised(*set, true);
     set->HARTComm()->SetEmulate(true);
     set->SetUpDownloadMenuName(

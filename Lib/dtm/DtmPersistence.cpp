@@ -2,6 +2,7 @@
 
 #include "Lib/dtm/clsFDT12BusinessObject.h"
 
+#include "Lib/comm/CCommunicationObject.h"
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/FDT12Utils.h"
@@ -51,6 +52,8 @@ namespace {
 using platform::com::PropertyBag;
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
+using platform::hart::DDVariable;
+using platform::hart::ValueGiver;
 
 constexpr char kSource[] = "clsFDT12BusinessObject";
 constexpr std::string_view kVersionKey = "PROPBAG_E7D0895C-2324-4B8A-B39D-978E13F7C62E_VERSION";
@@ -88,22 +91,40 @@ bool isClassName(std::string_view name) {
     return true;
 }
 
-/// The value of each variable `db` holds, by name.
-std::map<std::string, Variant> heldValues(platform::hart::IDDWorkerDB& db) {
-    std::map<std::string, Variant> values;
+/// What the data set held of a variable before an import.
+struct HeldValue {
+    Variant value;
+    ValueGiver giver = ValueGiver::Nobody;
+};
+
+/// The value and giver of each variable `db` holds, by name.
+std::map<std::string, HeldValue> heldValues(platform::hart::IDDWorkerDB& db) {
+    std::map<std::string, HeldValue> values;
     for (auto index = db.FindNextObject(1, DDObjectKind::Variable); index != -1;
          index = db.FindNextObject(index + 1, DDObjectKind::Variable)) {
         const auto entry = db.Object(index);
-        values.emplace(entry.ObjectDefinition().Name(), entry.MakeVariable().Value());
+        const auto& variable = entry.MakeVariable();
+        values.emplace(entry.ObjectDefinition().Name(),
+                       HeldValue{variable.Value(), variable.Giver()});
     }
     return values;
+}
+
+/// Whether an import left the value `now` of a variable as `before` held it.
+bool keptByImport(const std::map<std::string, HeldValue>& before, const std::string& name,
+                  const Variant& now) {
+    const auto was = before.find(name);
+    bool same = false;
+    if (was != before.end())
+        ignoreErrors([&] { same = platform::com::variantsEqual(was->second.value, now); });
+    return same;
 }
 
 /// Marks to be written each variable of the up/download menu of `set` whose value differs from
 /// `before` and that a download may write: imported data change the instance as edits would,
 /// and a write of its changes sends them. The data carry their own marks too, which stay.
 void markImportedChanges(platform::hart::IDDComponents& set,
-                         const std::map<std::string, Variant>& before) {
+                         const std::map<std::string, HeldValue>& before) {
     const auto guard = set.DDKernelExtension();
     const auto db = set.DDWorkerDB();
     const auto menu = guard->GetMenu(UpDownloadMenu(set));
@@ -116,13 +137,70 @@ void markImportedChanges(platform::hart::IDDComponents& set,
         if (!variable || variable->ToBeWritten() || !holdsValue(*variable) ||
             !mayBeWritten(*variable, item))
             continue;
-        const auto was = before.find(item.Reference().Name());
-        bool same = false;
-        if (was != before.end())
-            ignoreErrors(
-                [&] { same = platform::com::variantsEqual(was->second, variable->Value()); });
-        if (!same)
+        if (!keptByImport(before, item.Reference().Name(), variable->Value()))
             db->SetVariableToBeWritten(item.Reference(), true);
+    }
+}
+
+/// Gives the user each value an import changed: the imported data may name another device or
+/// nobody as its giver, but in this instance the user brought it. A value the import left as
+/// it was keeps the giver it had, whatever the imported data say.
+void giveImportedChanges(platform::hart::IDDWorkerDB& db,
+                         const std::map<std::string, HeldValue>& before) {
+    for (auto index = db.FindNextObject(1, DDObjectKind::Variable); index != -1;
+         index = db.FindNextObject(index + 1, DDObjectKind::Variable)) {
+        auto entry = db.Object(index);
+        auto& variable = entry.MakeVariable();
+        const auto& name = entry.ObjectDefinition().Name();
+        const ValueGiver giver =
+            keptByImport(before, name, variable.Value()) ? before.at(name).giver : ValueGiver::User;
+        if (variable.Giver() == giver)
+            continue;
+        variable.SetGiver(giver);
+        db.WriteObject(entry);
+    }
+}
+
+/// Whether `a` and `b` are the same value of `variable`: alike as the device carries them.
+bool sameValue(const DDVariable& variable, const Variant& a, const Variant& b) {
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return CCommunicationObject::SameWhenCarried(variable, a, b);
+}
+
+/// Adds to `record` the entries of `previous`, each a value item and its attribute item, of the
+/// variables `record` holds no value of, but for those that name another giver than the device
+/// (the DTM's own settings, statistics). With the online image `online`, only the entries of
+/// variables it has and that take the recorded value: no device of the DD gave the others.
+void keepRecordedEntries(PersistItems& record, const PersistItems& previous,
+                         platform::hart::IDDWorkerDB* online) {
+    for (const auto& item : previous) {
+        const std::string& key = item->Name;
+        const bool valueItem =
+            key.starts_with(FDT12Utils::kItemPrefix) &&
+            key.find("\u2020", FDT12Utils::kItemPrefix.size()) == std::string::npos;
+        if (!valueItem || record.contains(key))
+            continue;
+        const auto name = key.substr(FDT12Utils::kItemPrefix.size());
+        if (const auto giver = FDT12Utils::StoredGiver(previous, name);
+            giver && *giver != ValueGiver::Device)
+            continue;
+        if (online) {
+            bool taken = false;
+            ignoreErrors([&] {
+                const auto entry = online->ReadObject(DDObjectRef(name, DDObjectKind::Variable));
+                taken = entry && entry->ObjectDefinition().Kind() == DDObjectKind::Variable &&
+                        FDT12Utils::StoredValue(previous, entry->MakeVariable()).has_value();
+            });
+            if (!taken)
+                continue;
+        }
+        ignoreErrors([&] { FDT12Utils::StorePersistItem(record, key, item->data); });
+        const auto attributesKey = key + std::string(FDT12Utils::kAttributesSuffix);
+        if (const auto* attributes = previous.find(attributesKey);
+            attributes && !record.contains(attributesKey))
+            ignoreErrors(
+                [&] { FDT12Utils::StorePersistItem(record, attributesKey, (*attributes)->data); });
     }
 }
 
@@ -342,11 +420,37 @@ void DtmPersistence::Class_ReadProperties(const PropertyBag& bag) {
     applyStoredData(readStoredData(bag));
 }
 
+FDT12Utils::GiverInference DtmPersistence::dataSetGiverInference() const {
+    return [this](const DDVariable& variable) {
+        if (variable.ToBeWritten())
+            return ValueGiver::User;
+        std::optional<Variant> recorded;
+        ignoreErrors([&] { recorded = FDT12Utils::StoredValue(m_OnlinePersistItems, variable); });
+        if (recorded && sameValue(variable, variable.Value(), *recorded))
+            return ValueGiver::Device;
+        return sameValue(variable, variable.Value(), variable.DefaultValue()) ? ValueGiver::Nobody
+                                                                              : ValueGiver::User;
+    };
+}
+
 // ---- saving -------------------------------------------------------------------------------------
 
 void DtmPersistence::collectPersistItems() {
+    // The record of the device keeps what the device gave until it gives that variable anew: a
+    // write, or the age of a value, makes the online image forget availabilities, and the values
+    // the instance had from the device would otherwise be lost with the next save.
+    const PersistItems previousRecord = std::exchange(m_OnlinePersistItems, PersistItems());
+    collectDataSetItems();
+    std::shared_ptr<platform::hart::IDDWorkerDB> online;
+    ignoreErrors([&] {
+        if (const auto set = sets().online())
+            online = set->DDWorkerDB();
+    });
+    keepRecordedEntries(m_OnlinePersistItems, previousRecord, online.get());
+}
+
+void DtmPersistence::collectDataSetItems() {
     m_OfflinePersistItems = PersistItems();
-    m_OnlinePersistItems = PersistItems();
     const auto offline = sets().offline();
     ignoreErrors([&] { offline->DDGUI()->StopCurrentEditing(); });
     std::int32_t polling = 0;
@@ -469,13 +573,18 @@ bool DtmPersistence::Import(const std::shared_ptr<platform::com::Stream>& stream
             ignoreErrors([&] {
                 PropertyBag bag;
                 bag.setContentsText(platform::com::StreamAdapter().LoadTextFromStream(stream));
+                // The imported data bring another instance's record of its device: this
+                // instance keeps the record of its own.
+                PersistItems ownRecord = m_OnlinePersistItems;
                 Class_ReadProperties(bag);
+                m_OnlinePersistItems = std::move(ownRecord);
                 std::shared_ptr<platform::hart::IDDComponents> offline = sets().offline();
                 if (offline) {
                     const auto db = offline->DDWorkerDB();
                     const auto before = heldValues(*db);
                     FDT12Utils::RestoreVariables(m_OfflinePersistItems, *db);
                     markImportedChanges(*offline, before);
+                    giveImportedChanges(*db, before);
                 } else
                     offline = sets().GetOfflineComponents(); // its build restores the loaded items
                 if (!offline)

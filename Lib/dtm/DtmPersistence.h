@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lib/common/FDT12Utils.h"
 #include "Lib/common/PlatformNames.h"
 #include "Lib/common/clsFDT12PersistData.h"
 
@@ -66,6 +67,11 @@ public:
     std::int32_t storageStateToRestore() const noexcept { return m_StorageStateToRestore; }
     /// The device SDK manager's data as the bag held them; missing when it held none.
     const Variant& sdkManagerData() const noexcept { return m_SDKManagerPersistent; }
+    /// Who gave a value of the data set that a file written before givers were stored holds: a
+    /// value marked to be written is the user's, one the instance's record of the device holds
+    /// alike the device's, any other the user's when it differs from the DD's default, else
+    /// nobody's.
+    FDT12Utils::GiverInference dataSetGiverInference() const;
 
 private:
     DtmLifeCycle& life() const noexcept;
@@ -78,7 +84,11 @@ private:
     /// E_INVALIDARG and changes nothing.
     void applyStoredData(StoredData data);
     /// Rebuilds both item lists from the live sets; every step's failure only leaves its items out.
+    /// The record of the device keeps each entry of the one before that the device gave and
+    /// whose variable the online image no longer holds as available.
     void collectPersistItems();
+    /// The data-set part of collectPersistItems.
+    void collectDataSetItems();
     /// The data-set lock around a parameter write, with the user's messages.
     bool writeParameters(const std::string& parameterPath, const std::string& xmlDocument);
     /// The parameter document with the DD folder's bus categories and languages filled in.

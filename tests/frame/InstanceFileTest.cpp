@@ -901,6 +901,15 @@ TEST_F(InstanceFileTest, EveryStoredValueIsCheckedAsItsVariablesTypeDemands) {
              },
              key("FDTONLINEDATA", "DATA", attributesItem("message")),
              "the attributes of the variable 'message' are damaged: 'Avaj"},
+            {"a giver of no known code",
+             [&](const std::string& text) {
+                 const auto data = key("FDTDATA", "DATA", attributesItem("pv_damping"));
+                 const auto giver = text.find("Givr\xE2\x80\xA0", text.find(data));
+                 return text.substr(0, giver) + "Givr\xE2\x80\xA0Q" + text.substr(giver + 8);
+             },
+             key("FDTDATA", "DATA", attributesItem("pv_damping")),
+             "the attributes of the variable 'pv_damping' are damaged: the giver 'Q' is not N, D "
+             "or U"},
         });
     for (const auto& c : refused) {
         SCOPED_TRACE(c.edit);
@@ -913,6 +922,18 @@ TEST_F(InstanceFileTest, EveryStoredValueIsCheckedAsItsVariablesTypeDemands) {
         EXPECT_TRUE(line.device().requestLog().empty()) << "nothing reached the device";
         std::filesystem::remove(damaged);
     }
+    // A file of a version that did not store who gave the values loads: the DTM infers them.
+    const auto older = testsupport::writeFile(
+        folder / "older.dtm", resealed(saved, [](std::string text) {
+            const std::string field = "Givr\xE2\x80\xA0";
+            for (auto at = text.find(field); at != std::string::npos; at = text.find(field, at))
+                text.erase(at, text.find("\\0", at) + 2 - at);
+            return text;
+        }));
+    ASSERT_EQ(frame::readWholeFile(older).find("Givr"), std::string::npos);
+    const auto loaded = run(older, {"set", "message=OLDER"});
+    EXPECT_EQ(loaded.exitCode, 0) << loaded.err;
+    EXPECT_NE(frame::readWholeFile(older).find("Givr"), std::string::npos);
     // Copies that differ only in the blanks that fill a device's field name one tag.
     const auto unfilled = testsupport::writeFile(
         folder / "unfilled.dtm",

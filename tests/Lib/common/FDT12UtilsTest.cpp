@@ -26,6 +26,7 @@ using platform::hart::DDObjectKind;
 using platform::hart::DDObjectList;
 using platform::hart::DDObjectRef;
 using platform::hart::DDVariable;
+using platform::hart::ValueGiver;
 
 namespace U = lib::FDT12Utils;
 
@@ -98,8 +99,12 @@ TEST_F(FDT12UtilsTest, VariablesRoundTripWithExactKeysAndAttributeTextsAlsoThrou
         v.SetUnitText("bar");
         v.SetErrorCode(-3);
         v.SetErrorText("out of \u2020 range");
+        v.SetGiver(ValueGiver::User);
     });
-    change("longTag", [&](DDVariable& v) { v.SetValue(odd); });
+    change("longTag", [&](DDVariable& v) {
+        v.SetValue(odd);
+        v.SetGiver(ValueGiver::Device);
+    });
     change("descriptor", [](DDVariable& v) { v.SetValue(Variant()); });
     change("message", [](DDVariable& v) { v.SetValue("Empty"); });
     change("country_code", [](DDVariable& v) { v.SetValue(Variant::null()); });
@@ -123,7 +128,7 @@ TEST_F(FDT12UtilsTest, VariablesRoundTripWithExactKeysAndAttributeTextsAlsoThrou
     EXPECT_EQ(items.item(kPrefix + "lower_range_value")->data, Variant(1.5f));
     EXPECT_EQ(items.item(kPrefix + "lower_range_value" + kAttrs)->data,
               Variant(attributes({"Avai\u20201", "TBWr\u20201", "Unit\u2020bar", "ErrC\u2020-3",
-                                  "ErrT\u2020out of \u2020 range"})));
+                                  "ErrT\u2020out of \u2020 range", "Givr\u2020U"})));
     EXPECT_EQ(items.item(kPrefix + "longTag")->data, Variant(odd));
     EXPECT_EQ(items.item(kPrefix + "descriptor")->data, Variant(std::string("\0Empty", 6)));
     EXPECT_EQ(items.item(kPrefix + "message")->data, Variant("Empty"));
@@ -159,6 +164,7 @@ TEST_F(FDT12UtilsTest, VariablesRoundTripWithExactKeysAndAttributeTextsAlsoThrou
         EXPECT_EQ(actual.UnitText(), expected.UnitText());
         EXPECT_EQ(actual.ErrorCode(), expected.ErrorCode());
         EXPECT_EQ(actual.ErrorText(), expected.ErrorText());
+        EXPECT_EQ(actual.Giver(), expected.Giver());
     }
     std::vector<std::string> shown;
     for (const auto& ref : names)
@@ -262,6 +268,57 @@ TEST_F(FDT12UtilsTest, AnUnsuitableOrMalformedItemIsRefusedAndTracedAndNothingEl
     EXPECT_EQ(variable("sv_damping").UnitText(), "s");
     // Every variable with a value item is written back and shown, the failed ones too.
     EXPECT_EQ(gui->shownObjects.size(), std::size(cases) + 2);
+}
+
+TEST_F(FDT12UtilsTest, AStoredGiverIsTakenAndOnlyItemsWithoutOneAreInferred) {
+    const struct {
+        const char* variable;
+        std::string attributes; ///< empty: no attribute item
+        ValueGiver expected;
+    } cases[] = {
+        {"country_code", attributes({"Avai\u20201", "Givr\u2020N"}), ValueGiver::Nobody},
+        {"descriptor", attributes({"Givr\u2020D"}), ValueGiver::Device},
+        {"message", attributes({"TBWr\u20201", "Givr\u2020U"}), ValueGiver::User},
+        // Written before givers were stored: the inference decides.
+        {"tag", attributes({"Avai\u20201", "TBWr\u20201"}), ValueGiver::User},
+        {"longTag", "", ValueGiver::User},
+    };
+    PersistItems items;
+    for (const auto& c : cases) {
+        U::StorePersistItem(items, kPrefix + c.variable, "x");
+        if (!c.attributes.empty())
+            U::StorePersistItem(items, kPrefix + c.variable + kAttrs, c.attributes);
+    }
+    change("country_code", [](DDVariable& v) { v.SetGiver(ValueGiver::User); });
+    std::vector<std::string> asked;
+    U::RestoreVariables(items, *db, [&](const DDVariable& v) {
+        asked.push_back(v.Definition().Name());
+        // The inference sees the variable as its items left it.
+        EXPECT_EQ(v.Value(), Variant("x"));
+        return ValueGiver::User;
+    });
+    EXPECT_TRUE(errorTraces().empty());
+    EXPECT_EQ(asked, (std::vector<std::string>{"tag", "longTag"}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        EXPECT_EQ(variable(c.variable).Giver(), c.expected);
+        EXPECT_EQ(U::StoredGiver(items, c.variable), c.attributes.find("Givr") != std::string::npos
+                                                         ? std::optional(c.expected)
+                                                         : std::nullopt);
+    }
+
+    // Without an inference a variable whose items name no giver keeps the one it had; a code
+    // of no giver is refused like any unreadable field.
+    change("tag", [](DDVariable& v) { v.SetGiver(ValueGiver::Device); });
+    PersistItems older;
+    U::StorePersistItem(older, kPrefix + "tag", "PT-7");
+    U::StorePersistItem(older, kPrefix + "message", "m");
+    U::StorePersistItem(older, kPrefix + "message" + kAttrs, attributes({"Givr\u2020Q"}));
+    U::RestoreVariables(older, *db);
+    EXPECT_EQ(variable("tag").Giver(), ValueGiver::Device);
+    EXPECT_EQ(variable("message").Giver(), ValueGiver::User);
+    ASSERT_EQ(errorTraces().size(), 1u);
+    EXPECT_NE(errorTraces()[0].find("'Q' names no giver"), std::string::npos) << errorTraces()[0];
 }
 
 /// Earlier versions stored the times of day from 18:38:28.48 on in signed form: such a value

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace dtmtest {
 namespace {
@@ -31,6 +32,7 @@ using platform::com::PropertyBag;
 using platform::com::Variant;
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
+using platform::hart::ValueGiver;
 using Instance = std::shared_ptr<lib::clsFDT12BusinessObject>;
 
 constexpr HRESULT kCannotReadData = static_cast<HRESULT>(0x80041005u);
@@ -52,6 +54,32 @@ std::string nestedItem(const std::string& key, const std::string& name, const st
     return "\"" + key + "\" = Object \"TSYHKV_H__301Lib.clsFDT12PersistData\" {\n" +
            "    \"NAME\" = BSTR \"" + name + "\"\n" + "    \"TYPE\" = I4 " +
            (data.starts_with("R4") ? "4" : "8") + "\n" + "    \"DATA\" = " + data + "\n}\n";
+}
+
+/// `bag` as a version that stored no givers wrote it: each attribute text without its giver field.
+PropertyBag withoutGivers(PropertyBag bag) {
+    for (const auto& key : bag.names()) {
+        const auto value = bag.Read(key);
+        if (!value.isText())
+            continue;
+        auto text = value.toString();
+        const auto at = text.find("Givr\u2020");
+        if (at == std::string::npos)
+            continue;
+        text.erase(at, text.find('\0', at) + 1 - at);
+        bag.Write(key, Variant(text));
+    }
+    return bag;
+}
+
+/// The record of the device `bag` stores: the data of each item by its name.
+std::map<std::string, Variant> recordOf(const PropertyBag& bag) {
+    std::map<std::string, Variant> items;
+    const auto count = bag.Read("FDTONLINEDATA_COUNT").toInt32();
+    for (std::int32_t i = 1; i <= count; ++i)
+        items.emplace(bag.Read("FDTONLINEDATA_NAME" + std::to_string(i)).toString(),
+                      bag.Read("FDTONLINEDATA_DATA" + std::to_string(i)));
+    return items;
 }
 
 class BusinessObjectPersistTest : public BusinessObjectTest {
@@ -94,6 +122,18 @@ protected:
         change(entry->MakeVariable());
         db->WriteObject(*entry);
         dirtyFlag(instance)->SetIsDirty(true);
+    }
+
+    /// Gives the online image of `instance` the value `value` of `name` as the device gives it.
+    static void fromDevice(lib::clsFDT12BusinessObject& instance, const std::string& name,
+                           const Variant& value) {
+        const auto online = instance.OnlineComponentsObject()->DDWorkerDB();
+        const DDObjectRef reference(name, DDObjectKind::Variable);
+        online->WriteValue(reference, value);
+        online->SetVariableAvailable(reference, true);
+        auto entry = online->ReadObject(reference);
+        entry->MakeVariable().SetGiver(ValueGiver::Device);
+        online->WriteObject(*entry);
     }
 
     static std::shared_ptr<lib::IDataBaseExtension> dirtyFlag(lib::clsFDT12BusinessObject& i) {
@@ -151,6 +191,77 @@ TEST_F(BusinessObjectPersistTest, SavedInstanceLoadsWithItsValuesAndAttributes) 
     const auto b = loadedInstance("PT-B", PropertyBag::fromText(bag.toText()));
     expectEditedValues(*b);
     EXPECT_EQ(lib::modFDTDataModel::GetStorageState(b->OfflineComponentsObject()), 1);
+}
+
+TEST_F(BusinessObjectPersistTest, GiversAreStoredAndOlderFilesInferThem) {
+    const auto a = newInstance("PT-A");
+    fromDevice(*a, "upper_range_value", Variant(500.0f));
+    fromDevice(*a, "pv_damping", Variant(4.5f));
+    const struct {
+        const char* variable;
+        std::function<void(platform::hart::DDVariable&)> change;
+        ValueGiver stored;   ///< as A holds it, against what an older file lets infer
+        ValueGiver inferred; ///< from the same file without givers
+    } rows[] = {
+        {"message", [](auto& v) { v.SetToBeWritten(true); }, ValueGiver::Nobody, ValueGiver::User},
+        {"upper_range_value", [](auto& v) { v.SetValue(Variant(500.0f)); }, ValueGiver::User,
+         ValueGiver::Device},
+        {"pv_damping", [](auto& v) { v.SetValue(Variant(2.75f)); }, ValueGiver::Device,
+         ValueGiver::User},
+        {"descriptor", [](auto& v) { v.SetValue(Variant(std::string("MINE"))); },
+         ValueGiver::Nobody, ValueGiver::User},
+        {"lower_range_value", [](auto&) {}, ValueGiver::Device, ValueGiver::Nobody},
+    };
+    for (const auto& row : rows)
+        edit(*a, row.variable, [&](auto& v) {
+            row.change(v);
+            v.SetGiver(row.stored);
+        });
+    const auto bag = saved(*a);
+
+    const auto b = loadedInstance("PT-B", PropertyBag::fromText(bag.toText()));
+    const auto older = loadedInstance("PT-C", withoutGivers(bag));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.variable);
+        EXPECT_EQ(variable(*b, row.variable).Giver(), row.stored);
+        EXPECT_EQ(variable(*older, row.variable).Giver(), row.inferred);
+    }
+    EXPECT_EQ(saved(*b), bag) << "loaded and saved again, the instance stores what it loaded";
+}
+
+TEST_F(BusinessObjectPersistTest, ASaveKeepsTheRecordOfTheDeviceTheOnlineImageForgot) {
+    const auto a = newInstance("PT-A");
+    fromDevice(*a, "pv_damping", Variant(4.5f));
+    fromDevice(*a, "upper_range_value", Variant(500.0f));
+    fromDevice(*a, "descriptor", Variant(std::string("FROM THE DEVICE")));
+    const auto first = recordOf(saved(*a));
+    const auto value = [](const std::string& name) { return "TSY\u2020" + name; };
+    const auto attributes = [&](const std::string& name) {
+        return value(name) + "\u2020Attrs\u2020";
+    };
+
+    // A write leaves the online image knowing only what the device answered.
+    a->OnlineComponentsObject()->DDWorkerDB()->SetVariableAvailable(std::nullopt, false);
+    fromDevice(*a, "pv_damping", Variant(5.5f));
+    const auto second = recordOf(saved(*a));
+    ASSERT_TRUE(second.contains(value("pv_damping")));
+    EXPECT_EQ(second.at(value("pv_damping")), Variant(5.5f));
+    for (const char* name : {"upper_range_value", "descriptor"})
+        for (const auto& key : {value(name), attributes(name)}) {
+            SCOPED_TRACE(key);
+            ASSERT_TRUE(first.contains(key));
+            ASSERT_TRUE(second.contains(key));
+            EXPECT_EQ(second.at(key), first.at(key));
+        }
+
+    // Loaded elsewhere and saved again, the record still holds each of them.
+    const auto b = loadedInstance("PT-B", saved(*a));
+    const auto reloaded = recordOf(saved(*b));
+    for (const char* name : {"pv_damping", "upper_range_value", "descriptor"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(reloaded.contains(value(name)));
+        EXPECT_TRUE(reloaded.contains(attributes(name)));
+    }
 }
 
 /// An installed device SDK manager: records how the instance ties it in and lets it go.
@@ -419,6 +530,53 @@ TEST_F(BusinessObjectPersistTest, ExportedDataImportIntoAnotherInstance) {
     EXPECT_TRUE(dirtyFlag(*c)->IsDirty());
     EXPECT_EQ(c->DtmState(), 5);
     EXPECT_EQ(fdtCalls().back(), "IDtmImportExport_Import\r\nresult: True");
+}
+
+TEST_F(BusinessObjectPersistTest, ImportKeepsTheInstancesRecordAndGivesItsChangesToTheUser) {
+    const auto a = newInstance("PT-A");
+    fromDevice(*a, "descriptor", Variant(std::string("A'S DEVICE")));
+    const auto c = newInstance("PT-C");
+    fromDevice(*c, "upper_range_value", Variant(500.0f));
+    const struct {
+        const char* variable;
+        Variant inA;
+        ValueGiver giverInA;
+        Variant inC; ///< Empty: as C starts
+        ValueGiver giverInC;
+        ValueGiver afterImport;
+    } rows[] = {
+        {"pv_damping", Variant(2.75f), ValueGiver::Device, Variant(1.5f), ValueGiver::Device,
+         ValueGiver::User},
+        {"message", Variant(std::string("FROM A")), ValueGiver::User, Variant(), ValueGiver::Nobody,
+         ValueGiver::User},
+        {"descriptor", Variant(std::string("SAME")), ValueGiver::User, Variant(std::string("SAME")),
+         ValueGiver::Device, ValueGiver::Device},
+        {"final_assembly_number", Variant(), ValueGiver::User, Variant(), ValueGiver::Nobody,
+         ValueGiver::Nobody},
+    };
+    for (const auto& row : rows) {
+        edit(*a, row.variable, [&](auto& v) {
+            if (!row.inA.isEmpty())
+                v.SetValue(row.inA);
+            v.SetGiver(row.giverInA);
+        });
+        edit(*c, row.variable, [&](auto& v) {
+            if (!row.inC.isEmpty())
+                v.SetValue(row.inC);
+            v.SetGiver(row.giverInC);
+        });
+    }
+    const auto recordOfC = recordOf(saved(*c));
+    ASSERT_FALSE(recordOf(saved(*a)).empty());
+    const auto stream = std::make_shared<platform::com::Stream>();
+    ASSERT_TRUE(a->Export(stream));
+    stream->Seek(0);
+    ASSERT_TRUE(c->Import(stream));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.variable);
+        EXPECT_EQ(variable(*c, row.variable).Giver(), row.afterImport);
+    }
+    EXPECT_EQ(recordOf(saved(*c)), recordOfC) << "A's record of its device stays A's";
 }
 
 TEST_F(BusinessObjectPersistTest, RefusedImportsAndExportsChangeNothing) {
