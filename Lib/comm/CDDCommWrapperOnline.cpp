@@ -1285,16 +1285,26 @@ void CDDCommWrapper::SetAddressInformation(std::int32_t PollingAddress, const st
                                            const std::string&) {
     const auto set = m_ComponentModel.lock();
     const auto db = set ? set->DDWorkerDB() : nullptr;
+    // The channel's address is where it finds the device: whoever gave the variables their
+    // values still did, however the text is filled.
+    const auto take = [&](const DDObjectRef& reference, const Variant& value) {
+        const auto before = db->ReadObject(reference);
+        db->WriteValue(reference, value);
+        db->SetVariableToBeWritten(reference, false);
+        if (!before || before->ObjectDefinition().Kind() != DDObjectKind::Variable)
+            return;
+        if (auto after = db->ReadObject(reference);
+            after && after->MakeVariable().Giver() != before->MakeVariable().Giver()) {
+            after->MakeVariable().SetGiver(before->MakeVariable().Giver());
+            db->WriteObject(*after);
+        }
+    };
     m_PollingAddress = PollingAddress;
-    if (db && m_PollingAddressRef) {
-        db->WriteValue(*m_PollingAddressRef, Variant(PollingAddress));
-        db->SetVariableToBeWritten(*m_PollingAddressRef, false);
-    }
+    if (db && m_PollingAddressRef)
+        take(*m_PollingAddressRef, Variant(PollingAddress));
     m_Tag = Tag;
-    if (db && m_TagRef) {
-        db->WriteValue(*m_TagRef, Variant(Tag));
-        db->SetVariableToBeWritten(*m_TagRef, false);
-    }
+    if (db && m_TagRef)
+        take(*m_TagRef, Variant(Tag));
     std::int32_t address = 0;
     std::string tag;
     std::string longAddress;

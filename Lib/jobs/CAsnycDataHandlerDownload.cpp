@@ -123,9 +123,9 @@ public:
                 const WriteRequests& requests, double now)
         : m_requests(requests) {
         for (const auto& reference : m_requests.carried) {
-            if (const auto held = image.ReadObject(reference);
-                holdsVariable(held) && held->MakeVariable().Available() &&
-                holdsValue(held->MakeVariable()))
+            if (const auto held = image.ReadObject(reference); holdsVariable(held) &&
+                                                               held->MakeVariable().Available() &&
+                                                               holdsValue(held->MakeVariable()))
                 m_held.push_back({held->MakeVariable(), held->MakeVariable().IsAvailableNow(now)});
             if (const auto stored = dataSet.ReadObject(reference); holdsVariable(stored))
                 if (const auto& unit = stored->MakeVariable().UnitVariable())
@@ -425,8 +425,8 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
 }
 
 WriteRequests CAsnycDataHandler::readValuesInUnits(const CJobStatusClass& job,
-                                                 const OnlineParts& online,
-                                                 platform::hart::IDDWorkerDB& dataSet) {
+                                                   const OnlineParts& online,
+                                                   platform::hart::IDDWorkerDB& dataSet) {
     WriteRequests requests;
     const double now = dateSerialNow();
     const auto listed = [](const std::vector<DDObjectRef>& list, const DDObjectRef& reference) {
@@ -446,8 +446,7 @@ WriteRequests CAsnycDataHandler::readValuesInUnits(const CJobStatusClass& job,
             continue;
         for (const auto& item : transaction->RequestItems()) {
             const auto& reference = item.Reference();
-            if (!isVariableItem(item) || !reference ||
-                reference->Kind() != DDObjectKind::Variable)
+            if (!isVariableItem(item) || !reference || reference->Kind() != DDObjectKind::Variable)
                 continue;
             const auto stored = dataSet.ReadObject(*reference);
             if (!holdsVariable(stored))
@@ -953,12 +952,20 @@ WorkerDBEntry CAsnycDataHandler::dataSetCopy(const WorkerDBEntry& image) {
 void CAsnycDataHandler::takeAnsweredValue(platform::hart::IDDWorkerDB& offlineDB,
                                           const DDObjectRef& reference,
                                           const WorkerDBEntry& image) {
-    const auto stored = offlineDB.ReadObject(reference);
-    if (!holdsVariable(stored) || !holdsValue(image.MakeVariable()) ||
-        CCommunicationObject::SameWhenCarried(image.MakeVariable(), stored->MakeVariable().Value(),
-                                              image.MakeVariable().Value()))
+    auto stored = offlineDB.ReadObject(reference);
+    if (!holdsVariable(stored) || !holdsValue(image.MakeVariable()))
         return;
-    offlineDB.WriteObject(dataSetCopy(image));
+    if (!CCommunicationObject::SameWhenCarried(image.MakeVariable(), stored->MakeVariable().Value(),
+                                               image.MakeVariable().Value())) {
+        offlineDB.WriteObject(dataSetCopy(image));
+        return;
+    }
+    // The device holds the value as the data set gave it: the data set's value is now the
+    // device's too, and the same value given again is no change.
+    if (stored->MakeVariable().Giver() != platform::hart::ValueGiver::Device) {
+        stored->MakeVariable().SetGiver(platform::hart::ValueGiver::Device);
+        offlineDB.WriteObject(*stored);
+    }
 }
 
 void CAsnycDataHandler::keepValuesRead(const CJobStatusClass& job) {

@@ -14,7 +14,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <iostream>
 
 namespace {
 
@@ -509,7 +508,6 @@ TEST_F(DownloadValuesTest, ANewInstanceWritesToAConfiguredDeviceOnlyTheValueSet)
                 EXPECT_EQ(written.exitCode, 0) << written.err;
             }
             EXPECT_EQ(changedSettings(before, line.device().state()), c.changed);
-            if (getenv("DBG")) for (const auto& r : line.device().requestLog()) { std::cerr << r.command << ":"; for (auto b : r.data) std::cerr << " " << +b; std::cerr << "\n"; }
         }
     }
 }
@@ -520,7 +518,7 @@ TEST_F(DownloadValuesTest, AnUploadedInstanceWritesItsOwnValuesWhatTheDeviceHold
     // instance's own besides the value set, as they stand in the file.
     const struct {
         const char* edit;
-        const char* setting;              // the device's setting the edit changes
+        const char* setting;              // the device's setting the edit changes, if it does
         std::vector<std::string> besides; // the others its write command carries, changed since
     } cases[] = {
         {"longTag=TABLE LONG TAG", "longTag", {}},
@@ -529,7 +527,8 @@ TEST_F(DownloadValuesTest, AnUploadedInstanceWritesItsOwnValuesWhatTheDeviceHold
         {"polling_address=7", "pollingAddress", {"loopCurrentMode"}},
         {"upper_range_value=900", "upperRangeValue", {"lowerRangeValue"}},
         {"lower_range_value=100", "lowerRangeValue", {"upperRangeValue"}},
-        {"scaled_unit=l", "scaledUnit", {"scalingMode", "scaledLower", "scaledUpper"}},
+        // The device's scaling is on already: the range goes out as the instance holds it.
+        {"scaling_mode=Linear", nullptr, {"scaledLower", "scaledUnit", "scaledUpper"}},
         {"display_decimals=1",
          "displayDecimals",
          {"displayContrast", "displayMode", "displayUpdateInterval"}},
@@ -547,7 +546,8 @@ TEST_F(DownloadValuesTest, AnUploadedInstanceWritesItsOwnValuesWhatTheDeviceHold
         const auto written = run(line, {"write", c.edit});
         EXPECT_EQ(written.exitCode, 0) << written.err;
         auto expected = c.besides;
-        expected.push_back(c.setting);
+        if (c.setting)
+            expected.push_back(c.setting);
         std::sort(expected.begin(), expected.end());
         auto found = changedSettings(before, line.device().state());
         std::sort(found.begin(), found.end());

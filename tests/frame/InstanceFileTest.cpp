@@ -938,7 +938,8 @@ TEST_F(InstanceFileTest, EveryStoredValueIsCheckedAsItsVariablesTypeDemands) {
     const auto unfilled = testsupport::writeFile(
         folder / "unfilled.dtm",
         resealed(saved, withItem("FDTDATA", "TAGNAME", 8, "BSTR \"PT-101\"")));
-    EXPECT_EQ(run(unfilled, {"parameters"}).exitCode, 0);
+    const auto unfilledRun = run(unfilled, {"parameters"});
+    EXPECT_EQ(unfilledRun.exitCode, 0) << unfilledRun.err;
 
     const struct {
         const char* edit;
