@@ -974,14 +974,22 @@ void CAsnycDataHandler::keepValuesRead(const CJobStatusClass& job) {
         return;
     const auto offlineBridge = offlineSet()->DDGUI();
     for (const auto& reference : job.FromDevice) {
+        // Sent as the device gave it: whatever the device made of the request (refused it, or
+        // left it unanswered), it holds that value still.
         const auto image = onlineDB->ReadObject(reference);
-        if (!holdsVariable(image) || !readIntact(image->MakeVariable()))
+        if (!holdsVariable(image) || !image->MakeVariable().Available() ||
+            !holdsValue(image->MakeVariable()))
             continue;
         // A value a method of the DD set meanwhile is the data set's own.
         const auto stored = offlineDB->ReadObject(reference);
         if (!holdsVariable(stored) || stored->MakeVariable().ToBeWritten())
             continue;
-        offlineDB->WriteObject(dataSetCopy(*image));
+        auto copy = dataSetCopy(*image);
+        auto& variable = copy.MakeVariable();
+        variable.SetErrorCode(0);
+        variable.SetErrorText(std::string());
+        variable.SetGiver(platform::hart::ValueGiver::Device);
+        offlineDB->WriteObject(copy);
         offlineDB->SetVariableToBeWritten(reference, false);
         if (offlineBridge)
             if (const auto shown = offlineDB->ReadObject(reference))

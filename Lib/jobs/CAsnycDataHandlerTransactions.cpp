@@ -132,10 +132,20 @@ void CAsnycDataHandler::checkReply(CJobStatusClass& job, const DDTransactionDef&
     if (refused.empty())
         return;
     const auto reason = languageText(refused.front()->ErrorText());
+    // A download names the values it did not write: the changes the request carried, not what
+    // went with them as the device holds it; an upload the variable it did not read.
+    std::string named;
+    if (job.Kind == jkDownload)
+        for (const auto* variable : refused)
+            if (std::any_of(job.Changes.begin(), job.Changes.end(), [&](const DDObjectRef& change) {
+                    return change.Compare(variable->Definition());
+                }))
+                named += (named.empty() ? "" : ", ") + valueText(*variable);
     const DDVariable& variable = refusedOne(refused, reason);
-    // A download names the value it did not write; an upload the variable it did not read.
-    job.JobErrorText = job.Kind == jkDownload ? valueText(variable) + ": not written: " + reason
-                                              : nameText(variable) + ": " + reason;
+    if (named.empty())
+        named = job.Kind == jkDownload ? valueText(variable) : nameText(variable);
+    job.JobErrorText =
+        job.Kind == jkDownload ? named + ": not written: " + reason : named + ": " + reason;
     job.JobStatus = jsFailed;
     job.JobErrors = true;
 }
@@ -189,7 +199,8 @@ bool CAsnycDataHandler::acknowledgedWrite(const DDTransactionDef& finished) {
 void CAsnycDataHandler::tellWarning(const CJobStatusClass& job, const DDTransactionDef& finished) {
     if (job.Kind != jkDownload || !m_FrameEvents || !acknowledgedWrite(finished))
         return;
-    const auto* transaction = finished.Transaction();
+    // As answered: a relation of a value the device set otherwise may have read it again.
+    const auto* transaction = finished.Answered() ? finished.Answered() : finished.Transaction();
     const auto& replies = transaction->ReplyItems();
     if (replies.Count() < 1)
         return;

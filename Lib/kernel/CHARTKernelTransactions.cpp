@@ -753,6 +753,9 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
                        "the command holds no transaction " +
                            std::to_string(definition.TransactionNumber()));
     const std::int32_t operation = definition.Command().Operation();
+    // What the device answered, before the actions and relations below run commands of their
+    // own that rebind the items to what those read.
+    definition.KeepAnswered();
     // Info items only describe the exchange; the others carry the variable bound to them.
     const auto isBoundVariable = [](const DDDataItem& item) {
         return isVariableItem(item) && !item.Info() && item.Reference() && item.Variable();
@@ -905,6 +908,7 @@ void CHARTKernel::AsyncExecuteCommandStart(const std::shared_ptr<DDTransactionDe
         throw ComError(kSubscriptOutOfRange, kSource,
                        "the command has no transaction " +
                            std::to_string(Trans->TransactionNumber()));
+    Trans->ForgetAnswered();
     DDTransaction transaction = *listed;
     prepareTransaction(Trans->Command(), transaction, true, scope,
                        "IDDKernel_AsyncExecuteCommand: Exit(1)",

@@ -4,6 +4,7 @@
 #include "platform/hart/DDCommand.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform::hart {
@@ -35,6 +36,17 @@ public:
         return m_command.Transactions().ItemByNumber(m_transactionNumber);
     }
 
+    /// The transaction as its reply left it, before the reply's relations ran further commands
+    /// that rebind its items to later values; nullptr until a reply was taken.
+    const DDTransaction* Answered() const noexcept { return m_answered ? &*m_answered : nullptr; }
+    /// Keeps the transaction as it stands now as the answered one (Answered()).
+    void KeepAnswered() {
+        if (const auto* transaction = Transaction())
+            m_answered = *transaction;
+    }
+    /// Forgets the answered transaction: the request goes out again.
+    void ForgetAnswered() noexcept { m_answered.reset(); }
+
     /// "<command trace text> Tno: <n>".
     std::string TraceText(std::int32_t level = 0) const {
         return m_command.TraceText(level) + " Tno: " + std::to_string(m_transactionNumber);
@@ -47,6 +59,7 @@ public:
 private:
     DDCommand m_command;
     std::int16_t m_transactionNumber = 0;
+    std::optional<DDTransaction> m_answered;
 };
 
 } // namespace platform::hart

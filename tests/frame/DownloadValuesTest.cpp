@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -533,6 +535,15 @@ TEST_F(DownloadValuesTest, AnUploadedInstanceWritesItsOwnValuesWhatTheDeviceHold
          "displayDecimals",
          {"displayContrast", "displayMode", "displayUpdateInterval"}},
         {"country_code=IT", "countryCode", {"siUnitsOnly"}},
+        {"si_units_only=Yes", nullptr, {"countryCode"}},
+        {"date=2025-05-17", "date", {"descriptor"}},
+        {"final_assembly_number=4711", "finalAssemblyNumber", {}},
+        // The instance's range, the device's when uploaded, goes with the unit, converted.
+        {"pressure_unit=psi", "pressureUnit", {"lowerRangeValue", "upperRangeValue"}},
+        {"temperature_unit=K", "temperatureUnit", {}},
+        {"pv_damping=3.5", "damping", {}},
+        {"display_line1_var=TV", "displayLine1", {}},
+        {"burst_mode_select=33", "burstCommand", {}},
     };
     const auto factory = settingsOf(devices::sim::DeviceState{});
     for (const auto& c : cases) {
@@ -581,6 +592,113 @@ TEST_F(DownloadValuesTest, AValueTypedEqualToTheDefaultIsGivenAndWritten) {
         const auto again = run(line, {"write", "descriptor="});
         EXPECT_EQ(again.exitCode, 0) << again.err;
         EXPECT_THAT(again.err, HasSubstr("nothing to write"));
+    }
+}
+
+TEST_F(DownloadValuesTest, AWriteRefusedPartWayNamesTheChangeItCarriedAndKeepsWhatWasRead) {
+    // A new instance: the damping goes out first and the device takes it; command 18, which
+    // carries the descriptor with the device's tag and date, read for it, is refused.
+    testsupport::FdtframeLine line;
+    line.device().state() = configured();
+    line.device().forceCode(18, 7);
+    const auto result = run(line, {"write", "pv_damping=3.5", "descriptor=NEW DESC"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("(descriptor) = NEW DESC: not written"));
+    EXPECT_THAT(result.err, Not(HasSubstr("(tag) =")));
+    EXPECT_EQ(line.device().state().damping, 3.5f);
+    EXPECT_EQ(line.device().state().descriptor, configured().descriptor);
+    // The file holds the damping as written, the descriptor still to be written, and the date
+    // the device gave for the request.
+    const auto held = run(line, {"parameters"});
+    ASSERT_EQ(held.exitCode, 0) << held.err;
+    const frame::ParameterDocument document(held.out);
+    for (const auto& [name, value] :
+         {std::pair{"pv_damping", "3.5"}, {"descriptor", "NEW DESC"}, {"date", "2023-07-03"}}) {
+        ASSERT_TRUE(document.find(name)) << name;
+        EXPECT_EQ(document.find(name)->value, value) << name;
+    }
+    line.device().clearLog();
+    const auto again = run(line, {"write"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(line.device().requestCount(34), 0);
+    EXPECT_EQ(line.device().requestCount(18), 1);
+    EXPECT_EQ(line.device().state().descriptor.substr(0, 8), "NEW DESC");
+    EXPECT_EQ(line.device().state().date.year, configured().date.year);
+}
+
+/// The bytes of `value` as a HART float.
+std::vector<std::uint8_t> floatBytes(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return {static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
+            static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
+}
+
+/// `parts` one after the other.
+std::vector<std::uint8_t> joined(std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> bytes;
+    for (const auto& part : parts)
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+
+TEST_F(DownloadValuesTest, AWarningAnsweredWithOtherValuesIsTakenAndTheInstanceHoldsTheReplys) {
+    // Response code 8, which the DD does not describe for these commands, is a warning as HART
+    // has it: the device took the write, and answers what it holds.
+    constexpr double kPsi = 0.14503774; // psi in a kPa
+    const auto psi = [&](double kPa) { return floatBytes(static_cast<float>(kPa * kPsi)); };
+    const struct {
+        const char* name;
+        int warned; // the command answered with code 8
+        std::map<int, std::vector<std::uint8_t>> replies;
+        std::vector<std::string> edits;
+        std::vector<std::pair<const char*, const char*>> held;
+        const char* named;
+    } cases[] = {
+        {"the range, rounded",
+         35,
+         {{35, joined({{12}, floatBytes(900), floatBytes(50)})}},
+         {"upper_range_value=901.5", "lower_range_value=50"},
+         {{"upper_range_value", "900"}, {"lower_range_value", "50"}},
+         "(upper_range_value) = 900 kPa, not 901.5 kPa as sent"},
+        // The device takes psi for bar, and says so again when the sensor limits are read.
+        {"the unit, another one",
+         44,
+         {{44, {6}}, {14, joined({{0, 0xA1, 0xB2, 6}, psi(2000), psi(-100), psi(20)})}},
+         {"pressure_unit=bar"},
+         {{"pressure_unit", "psi"}},
+         "(pressure_unit) = psi, not bar as sent"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        testsupport::FdtframeLine line;
+        ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+        for (const auto& [command, reply] : c.replies)
+            line.device().answerWith(command, reply);
+        line.device().forceCode(c.warned, 8);
+        line.device().clearLog();
+        std::vector<std::string> write{"write"};
+        write.insert(write.end(), c.edits.begin(), c.edits.end());
+        const auto result = run(line, write);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_THAT(result.err, HasSubstr("the device took it and answered: Warning"));
+        EXPECT_THAT(result.err, HasSubstr(c.named));
+        // What follows goes in the unit the device holds: the range in psi.
+        for (const auto& data : requests(line.device(), 35))
+            if (c.replies.contains(44)) {
+                ASSERT_EQ(data.size(), 9u);
+                EXPECT_EQ(data[0], 6);
+                EXPECT_EQ(std::vector<std::uint8_t>(data.begin() + 1, data.begin() + 5), psi(1000));
+            }
+        line.device().clearScript();
+        const auto held = run(line, {"parameters"});
+        ASSERT_EQ(held.exitCode, 0) << held.err;
+        const frame::ParameterDocument document(held.out);
+        for (const auto& [name, value] : c.held) {
+            ASSERT_TRUE(document.find(name)) << name;
+            EXPECT_EQ(document.find(name)->value, value) << name;
+        }
     }
 }
 
