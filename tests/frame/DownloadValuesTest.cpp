@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -112,6 +114,15 @@ devices::sim::DeviceState configured() {
     s.countryCode = "FR";
     s.siUnitsOnly = 1;
     return s;
+}
+
+/// How many values of the device the instance file `path` records.
+int recordedDeviceValues(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string key = "FDTONLINEDATA_COUNT\" = I4 ";
+    const auto at = text.find(key);
+    return at == std::string::npos ? -1 : std::stoi(text.substr(at + key.size()));
 }
 
 /// The settings in which `after` differs from `before`.
@@ -554,8 +565,10 @@ TEST_F(DownloadValuesTest, AnUploadedInstanceWritesItsOwnValuesWhatTheDeviceHold
         // The same device, configured since.
         line.device().state() = configured();
         const auto before = line.device().state();
+        const auto recorded = recordedDeviceValues(file);
         const auto written = run(line, {"write", c.edit});
         EXPECT_EQ(written.exitCode, 0) << written.err;
+        EXPECT_GE(recordedDeviceValues(file), recorded);
         auto expected = c.besides;
         if (c.setting)
             expected.push_back(c.setting);
@@ -617,9 +630,13 @@ TEST_F(DownloadValuesTest, AWriteRefusedPartWayNamesTheChangeItCarriedAndKeepsWh
         ASSERT_TRUE(document.find(name)) << name;
         EXPECT_EQ(document.find(name)->value, value) << name;
     }
+    // The instance's record of the device keeps what it holds through the writes that follow.
+    const auto recorded = recordedDeviceValues(file);
+    EXPECT_GT(recorded, 3);
     line.device().clearLog();
     const auto again = run(line, {"write"});
     EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_GE(recordedDeviceValues(file), recorded);
     EXPECT_EQ(line.device().requestCount(34), 0);
     EXPECT_EQ(line.device().requestCount(18), 1);
     EXPECT_EQ(line.device().state().descriptor.substr(0, 8), "NEW DESC");
