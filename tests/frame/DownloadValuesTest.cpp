@@ -488,6 +488,8 @@ TEST_F(DownloadValuesTest, ANewInstanceWritesToAConfiguredDeviceOnlyTheValueSet)
         {{"upper_range_value=900"}, {"upperRangeValue"}},
         {{"lower_range_value=100"}, {"lowerRangeValue"}},
         {{"pressure_unit=kPa", "upper_range_value=900"}, {"pressureUnit", "upperRangeValue"}},
+        {{"pressure_unit=psi", "upper_range_value=100"}, {"pressureUnit", "upperRangeValue"}},
+        {{"scaling_mode=Off", "scaled_upper=90"}, {"scaledUpper", "scalingMode"}},
         {{"pv_damping=3.5"}, {"damping"}},
         {{"scaling_mode=Off"}, {"scalingMode"}},
         {{"scaled_unit=l"}, {"scaledUnit"}},
