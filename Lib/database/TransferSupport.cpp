@@ -59,6 +59,11 @@ bool isLocal(const platform::hart::DDVariable& variable) {
     return variable.IsClass(platform::hart::DDVariableClass::Local);
 }
 
+bool nobodyGave(const platform::hart::DDVariable& variable) {
+    return !isLocal(variable) && variable.HasHandling(platform::hart::DDHandling::Read) &&
+           variable.Giver() == platform::hart::ValueGiver::Nobody;
+}
+
 bool mayBeWritten(const platform::hart::DDVariable& variable,
                   const platform::hart::DDMenuItem& item) {
     return !isLocal(variable) && variable.HasHandling(platform::hart::DDHandling::Write) &&

@@ -37,6 +37,11 @@ bool RunDDMethod(platform::hart::IDDWorkerDB& db, platform::hart::IDDKernel& ker
 /// Whether `variable` is local: the host's own, never read from or written to the device.
 bool isLocal(const platform::hart::DDVariable& variable);
 
+/// Whether nobody gave the data set's `variable` its value (the DD's default of a new instance,
+/// or what a relation derived from one) while the device can give it: a write sends the
+/// device's. A value the device cannot give is the data set's whatever it is.
+bool nobodyGave(const platform::hart::DDVariable& variable);
+
 /// Whether a download may write `variable`, the variable of the up/download menu's `item`: one
 /// that is not local, that its handling and the item let be written, and that the DD holds
 /// valid now.

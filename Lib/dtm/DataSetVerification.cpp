@@ -256,10 +256,7 @@ bool DataSetVerification::run(const platform::hart::DDMenu& menu, bool writableO
                                if (!isVariableItem(item) || !item.Reference())
                                    return false;
                                const auto stored = db->ReadObject(*item.Reference());
-                               return stored && holdsVariable(stored) &&
-                                      stored->MakeVariable().Giver() ==
-                                          platform::hart::ValueGiver::Nobody &&
-                                      !isLocal(stored->MakeVariable());
+                               return holdsVariable(stored) && nobodyGave(stored->MakeVariable());
                            });
     };
     for (std::size_t i = 0; i < changes.size(); ++i) {

@@ -36,6 +36,8 @@ class CPlinthParams;
 struct WriteRequests {
     /// The variables the requests carry that are no change.
     std::vector<platform::hart::DDObjectRef> carried;
+    /// The units of those variables.
+    std::vector<platform::hart::DDObjectRef> units;
     /// The units of the changes and of the other values someone gave that the requests carry.
     std::vector<platform::hart::DDObjectRef> unitsOfGiven;
     /// The units nobody gave of what the requests carry.
@@ -423,11 +425,11 @@ private:
                        std::int32_t code, const std::string& text);
     /// Before a write of the changes: what their write commands carry besides them, and reads
     /// from the device each such value nobody gave (the data set `dataSet` holds the DD's
-    /// default) that has a unit or is the unit of another, unless the device image holds it
-    /// from a read within its availability time; so that it can go with the changes in the unit
+    /// default), its unit too, unless the device image holds it from a read within its
+    /// availability time; so that it can go with the changes as the device holds it, in the unit
     /// the request carries.
-    WriteRequests readValuesInUnits(const CJobStatusClass& job, const OnlineParts& online,
-                                    platform::hart::IDDWorkerDB& dataSet);
+    WriteRequests readValuesNobodyGave(const CJobStatusClass& job, const OnlineParts& online,
+                                       platform::hart::IDDWorkerDB& dataSet);
     /// The download menu as the data set `offline` knows it; nullopt when it has none.
     std::optional<platform::hart::DDObjectRef>
     dataSetDownloadMenu(platform::hart::IDDComponents& offline);

@@ -100,11 +100,10 @@ std::optional<Variant> asTyped(const DDVariable& variable) {
     return value;
 }
 
-/// Whether nobody gave the data set's `variable`: the DD's default of a new instance, or what a
-/// relation derived from one. A value the device cannot give is the data set's whatever it is.
-bool nobodyGave(const DDVariable& variable) {
-    return !isLocal(variable) && variable.HasHandling(DDHandling::Read) &&
-           variable.Giver() == platform::hart::ValueGiver::Nobody;
+/// Whether `list` holds `reference`.
+bool listed(const std::vector<DDObjectRef>& list, const DDObjectRef& reference) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const DDObjectRef& each) { return each.Compare(reference); });
 }
 
 /// What a write of the changes carries besides them, as the data set `dataSet` and the device
@@ -120,17 +119,13 @@ public:
     };
 
     DeviceGiven(platform::hart::IDDWorkerDB& image, platform::hart::IDDWorkerDB& dataSet,
-                const WriteRequests& requests, double now)
-        : m_requests(requests) {
-        for (const auto& reference : m_requests.carried) {
+                WriteRequests requests, double now)
+        : m_requests(std::move(requests)) {
+        for (const auto& reference : m_requests.carried)
             if (const auto held = image.ReadObject(reference); holdsVariable(held) &&
                                                                held->MakeVariable().Available() &&
                                                                holdsValue(held->MakeVariable()))
                 m_held.push_back({held->MakeVariable(), held->MakeVariable().IsAvailableNow(now)});
-            if (const auto stored = dataSet.ReadObject(reference); holdsVariable(stored))
-                if (const auto& unit = stored->MakeVariable().UnitVariable())
-                    m_units.push_back(*unit);
-        }
         // A unit nobody gave goes as the device holds it, unless a value given in the data
         // set's unit goes with it and the unit table can tell the device what that value is in
         // its own: a number in a unit the table lacks is only named anew by a new unit, and
@@ -138,7 +133,7 @@ public:
         const auto table = dynamic_cast<CDDWorkerDB*>(&dataSet);
         const auto* units = table ? table->Units() : nullptr;
         for (const auto& unit : m_requests.nobodysUnits) {
-            if (!contains(m_requests.unitsOfGiven, unit)) {
+            if (!listed(m_requests.unitsOfGiven, unit)) {
                 m_fromDevice.push_back(unit);
                 continue;
             }
@@ -167,24 +162,18 @@ public:
     }
     /// Whether a request of the changes carries `reference` besides them.
     bool carried(const DDObjectRef& reference) const {
-        return contains(m_requests.carried, reference);
+        return listed(m_requests.carried, reference);
     }
     /// Whether `reference` holds the unit of another value a request carries.
-    bool isUnit(const DDObjectRef& reference) const { return contains(m_units, reference); }
+    bool isUnit(const DDObjectRef& reference) const { return listed(m_requests.units, reference); }
     /// Whether the unit `reference` goes as the device holds it (nobody gave it).
     bool unitFromDevice(const DDObjectRef& reference) const {
-        return contains(m_fromDevice, reference);
+        return listed(m_fromDevice, reference);
     }
 
 private:
-    static bool contains(const std::vector<DDObjectRef>& list, const DDObjectRef& reference) {
-        return std::any_of(list.begin(), list.end(),
-                           [&](const DDObjectRef& each) { return each.Compare(reference); });
-    }
-
     WriteRequests m_requests;
     std::vector<Held> m_held;
-    std::vector<DDObjectRef> m_units;
     std::vector<DDObjectRef> m_fromDevice;
 };
 
@@ -314,7 +303,7 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
     std::optional<DeviceGiven> given;
     if (changesOnly && menuReference && offlineGuard)
         given.emplace(*db, *offline->DDWorkerDB(),
-                      readValuesInUnits(job, online, *offline->DDWorkerDB()), dateSerialNow());
+                      readValuesNobodyGave(job, online, *offline->DDWorkerDB()), dateSerialNow());
     job.FromDevice.clear();
     prepareDeviceImage(online);
     if (!RunHookMethod("__TSY__init_download")) {
@@ -424,15 +413,11 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
     signalNextStep();
 }
 
-WriteRequests CAsnycDataHandler::readValuesInUnits(const CJobStatusClass& job,
-                                                   const OnlineParts& online,
-                                                   platform::hart::IDDWorkerDB& dataSet) {
+WriteRequests CAsnycDataHandler::readValuesNobodyGave(const CJobStatusClass& job,
+                                                      const OnlineParts& online,
+                                                      platform::hart::IDDWorkerDB& dataSet) {
     WriteRequests requests;
     const double now = dateSerialNow();
-    const auto listed = [](const std::vector<DDObjectRef>& list, const DDObjectRef& reference) {
-        return std::any_of(list.begin(), list.end(),
-                           [&](const DDObjectRef& each) { return each.Compare(reference); });
-    };
     const auto add = [&](std::vector<DDObjectRef>& list, const DDObjectRef& reference) {
         if (!listed(list, reference))
             list.push_back(reference);
@@ -466,12 +451,13 @@ WriteRequests CAsnycDataHandler::readValuesInUnits(const CJobStatusClass& job,
             add(toRead, *reference);
         }
     }
-    // The units nobody gave of what the requests carry, and those units read with them.
+    // The units of what the requests carry; those nobody gave are read with them.
     for (const auto& reference : requests.carried) {
         const auto stored = dataSet.ReadObject(reference);
         if (!holdsVariable(stored))
             continue;
         if (const auto& unit = stored->MakeVariable().UnitVariable()) {
+            add(requests.units, *unit);
             const auto unitStored = dataSet.ReadObject(*unit);
             if (holdsVariable(unitStored) && nobodyGave(unitStored->MakeVariable()) &&
                 !listed(job.Changes, *unit)) {

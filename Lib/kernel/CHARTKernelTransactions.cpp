@@ -753,9 +753,10 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
                        "the command holds no transaction " +
                            std::to_string(definition.TransactionNumber()));
     const std::int32_t operation = definition.Command().Operation();
-    // What the device answered, before the actions and relations below run commands of their
-    // own that rebind the items to what those read.
-    definition.KeepAnswered();
+    // What the device answered to a write, before the actions and relations below run commands
+    // of their own that rebind the items to what those read: the job tells it.
+    if (operation == platform::hart::kOperationWrite)
+        definition.KeepAnswered();
     // Info items only describe the exchange; the others carry the variable bound to them.
     const auto isBoundVariable = [](const DDDataItem& item) {
         return isVariableItem(item) && !item.Info() && item.Reference() && item.Variable();
