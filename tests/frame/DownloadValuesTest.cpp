@@ -2,6 +2,7 @@
 // values, nothing the instance holds no value for, and no change left unsent while the command
 // says it is done.
 #include "frame/ParameterDocument.h"
+#include "tests/support/ConfiguredDevice.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/TempDir.h"
 
@@ -23,6 +24,10 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testsupport::changedSettings;
+using testsupport::configured;
+using testsupport::recordedDeviceValues;
+using testsupport::settingsOf;
 
 class DownloadValuesTest : public ::testing::Test {
 protected:
@@ -43,98 +48,6 @@ protected:
 
     std::filesystem::path file = testsupport::makeTempDir("values") / "pt.inst";
 };
-
-/// The device's configuration, setting by setting, as text.
-std::map<std::string, std::string> settingsOf(const devices::sim::DeviceState& s) {
-    const auto text = [](const auto& value) {
-        std::ostringstream out;
-        out << +value;
-        return out.str();
-    };
-    return {
-        {"tag", s.tag},
-        {"longTag", s.longTag},
-        {"descriptor", s.descriptor},
-        {"message", s.message},
-        {"date", text(s.date.day) + "." + text(s.date.month) + "." + text(s.date.year)},
-        {"finalAssemblyNumber", text(s.finalAssemblyNumber)},
-        {"pollingAddress", text(s.pollingAddress)},
-        {"loopCurrentMode", text(s.loopCurrentMode)},
-        {"pressureUnit", text(s.pressureUnit)},
-        {"temperatureUnit", text(s.temperatureUnit)},
-        {"upperRangeValue", text(s.upperRangeValue)},
-        {"lowerRangeValue", text(s.lowerRangeValue)},
-        {"damping", text(s.damping)},
-        {"transferFunction", text(s.transferFunction)},
-        {"alarmSelection", text(s.alarmSelection)},
-        {"scalingMode", text(s.scalingMode)},
-        {"scaledUnit", text(s.scaledUnit)},
-        {"scaledUpper", text(s.scaledUpper)},
-        {"scaledLower", text(s.scaledLower)},
-        {"displayMode", text(s.displayMode)},
-        {"displayDecimals", text(s.displayDecimals)},
-        {"displayContrast", text(s.displayContrast)},
-        {"displayUpdateInterval", text(s.displayUpdateInterval)},
-        {"displayLine1", text(s.displayLines[0])},
-        {"displayLine2", text(s.displayLines[1])},
-        {"burstControlCode", text(s.burstControlCode)},
-        {"burstCommand", text(s.burstCommand)},
-        {"countryCode", s.countryCode},
-        {"siUnitsOnly", text(s.siUnitsOnly)},
-        {"accessCode", s.accessCode},
-    };
-}
-
-/// A device as it is found in a plant: every setting a user may change differs from its factory
-/// setting and from the DD's default, but the polling address and tag a new instance looks for.
-devices::sim::DeviceState configured() {
-    devices::sim::DeviceState s;
-    s.longTag = "CFG-7 return line";
-    s.descriptor = "CONFIGURED DESC";
-    s.message = "CONFIGURED IN THE PLANT";
-    s.date = {3, 7, 123};
-    s.finalAssemblyNumber = 424242;
-    s.loopCurrentMode = 0;
-    s.pressureUnit = 7; // bar
-    s.temperatureUnit = 33;
-    s.upperRangeValue = 800.0;
-    s.lowerRangeValue = 50.0;
-    s.damping = 1.7f;
-    s.scalingMode = 1;
-    s.scaledUnit = 45; // m
-    s.scaledUpper = 50.0f;
-    s.scaledLower = 5.0f;
-    s.displayMode = 2;
-    s.displayDecimals = 3;
-    s.displayContrast = -3;
-    s.displayUpdateInterval = 1200;
-    s.displayLines = {1, 245};
-    s.burstControlCode = 1;
-    s.burstCommand = 9;
-    s.countryCode = "FR";
-    s.siUnitsOnly = 1;
-    return s;
-}
-
-/// How many values of the device the instance file `path` records.
-int recordedDeviceValues(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string key = "FDTONLINEDATA_COUNT\" = I4 ";
-    const auto at = text.find(key);
-    return at == std::string::npos ? -1 : std::stoi(text.substr(at + key.size()));
-}
-
-/// The settings in which `after` differs from `before`.
-std::vector<std::string> changedSettings(const devices::sim::DeviceState& before,
-                                         const devices::sim::DeviceState& after) {
-    std::vector<std::string> changed;
-    const auto was = settingsOf(before);
-    for (const auto& [name, value] : settingsOf(after))
-        if (was.at(name) != value)
-            changed.push_back(name);
-    return changed;
-}
 
 TEST_F(DownloadValuesTest, ANewPollingAddressGoesOutWithTheLoopCurrentModeTheInstanceHolds) {
     // The device takes command 6 without the mode as "loop current off" for any address but 0;
