@@ -559,6 +559,7 @@ TEST_F(BusinessObjectPersistTest, ImportGivesTheUserWhatTheDataHoldAsGivenUnless
         bool markedInC;
         ValueGiver giver; ///< in C after the import
         bool marked;
+        const char* unitInA = nullptr; ///< the unit A holds the value in, when not C's
     } rows[] = {
         // Given in A, held by C's device: stays the device's, not to be written.
         {"pv_damping", Variant(2.75f), ValueGiver::Device, Variant(2.75f), ValueGiver::Device,
@@ -570,11 +571,16 @@ TEST_F(BusinessObjectPersistTest, ImportGivesTheUserWhatTheDataHoldAsGivenUnless
          Variant(std::string("FROM C")), ValueGiver::Device, false, ValueGiver::User, true},
         {"upper_range_value", asDefault, ValueGiver::User, asDefault, ValueGiver::Nobody, false,
          ValueGiver::User, true},
+        {"longTag", Variant(std::string("SAME LONG TAG")), ValueGiver::Device,
+         Variant(std::string("SAME LONG TAG")), ValueGiver::User, true, ValueGiver::User, true},
+        // The same number in another unit is another value.
+        {"pressure_unit", Variant(std::int32_t{6}), ValueGiver::Device, asDefault,
+         ValueGiver::Device, false, ValueGiver::User, true},
         {"lower_range_value", Variant(100.0f), ValueGiver::Device, Variant(100.0f),
-         ValueGiver::User, true, ValueGiver::User, true},
+         ValueGiver::Device, false, ValueGiver::User, true, "psi"},
         // Nobody's in A: nobody's in C, unless C held the same value, which stays as it was.
-        {"longTag", asDefault, ValueGiver::Nobody, Variant(std::string("C LONG TAG")),
-         ValueGiver::Device, false, ValueGiver::Nobody, false},
+        {"display_update_interval", asDefault, ValueGiver::Nobody, Variant(2.5), ValueGiver::Device,
+         false, ValueGiver::Nobody, false},
         {"country_code", asDefault, ValueGiver::Nobody, asDefault, ValueGiver::User, true,
          ValueGiver::User, true},
     };
@@ -587,6 +593,8 @@ TEST_F(BusinessObjectPersistTest, ImportGivesTheUserWhatTheDataHoldAsGivenUnless
         edit(*a, row.variable, [&](auto& v) {
             if (!row.inA.isEmpty())
                 v.SetValue(row.inA);
+            if (row.unitInA)
+                v.SetUnitText(row.unitInA);
             v.SetGiver(row.giverInA);
         });
         edit(*c, row.variable, [&](auto& v) {
