@@ -207,8 +207,8 @@ public:
         /// The instance's own file: the instance holds it all, its copy of the device's values
         /// too.
         Loaded,
-        /// Data imported into it: the DTM takes no device values from them, and marks each value
-        /// they change to be written.
+        /// Data imported into it: the DTM takes no device values from them, and decides itself
+        /// who gave each value and whether it is to be written.
         Imported
     };
     /// Checks that the open instance holds every value `stored` (read from `origin`, each

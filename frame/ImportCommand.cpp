@@ -68,8 +68,9 @@ int run(CommandContext& context) {
         return dtm.finish(kExitFailed);
     }
     // A value the DTM passed over is not saved as if it had been imported. The DTM takes no
-    // device values from imported data: its own copy stays as it was. It marks each value the
-    // data change to be written, so that `write` sends them.
+    // device values from imported data: its own copy stays as it was. It gives its user each
+    // value the data hold as given, marked to be written unless its device holds it already, so
+    // that `write` sends them.
     if (!dtm.holdsWhole(data, lines, context.arguments[0], DtmInstance::Given::Imported))
         return dtm.finish(kExitFailed);
     dtm.markChanged();

@@ -642,9 +642,9 @@ std::string withoutMark(std::string attributes) {
     return attributes;
 }
 
-/// Whether a DTM holds the stored attributes `stored` as `held`. From imported data (`imported`)
-/// it may have marked the variable to be written, and it gives the values the import changed to
-/// its user and keeps the givers of the others; from a file that names no giver it infers one.
+/// Whether a DTM holds the stored attributes `stored` as `held`. Imported data give it their
+/// values, and it decides itself who gave each and whether to write it: whether its own device
+/// holds the value already; from a file that names no giver it infers one.
 bool takesAttributes(const Variant& held, const Variant& stored, bool imported) {
     if (!held.isText() || !stored.isText())
         return false;
@@ -654,7 +654,11 @@ bool takesAttributes(const Variant& held, const Variant& stored, bool imported) 
         kept = withoutGiver(kept);
         given = withoutGiver(given);
     }
-    return kept == given || (imported && withoutMark(kept) == given);
+    if (imported) {
+        kept = withoutMark(kept);
+        given = withoutMark(given);
+    }
+    return kept == given;
 }
 
 /// Compares what a DTM holds after it was loaded with what it was loaded from.

@@ -43,6 +43,7 @@
 #include <charconv>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace lib {
@@ -91,13 +92,39 @@ bool isClassName(std::string_view name) {
     return true;
 }
 
+/// Whether `a` and `b` are the same value of `variable`: alike as the device carries them.
+bool sameValue(const DDVariable& variable, const Variant& a, const Variant& b) {
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return CCommunicationObject::SameWhenCarried(variable, a, b);
+}
+
+/// Who gave the value of a variable of a data set whose items do not say, judged with the data
+/// set's own record of its device `record` and the variable as its items left it: a value
+/// marked to be written is the user's, one the record holds alike the device's, any other the
+/// user's when it differs from the DD's default, else nobody's.
+FDT12Utils::GiverInference giverInference(const PersistItems& record) {
+    return [&record](const DDVariable& variable) {
+        if (variable.ToBeWritten())
+            return ValueGiver::User;
+        std::optional<Variant> recorded;
+        ignoreErrors([&] { recorded = FDT12Utils::StoredValue(record, variable); });
+        if (recorded && sameValue(variable, variable.Value(), *recorded))
+            return ValueGiver::Device;
+        return sameValue(variable, variable.Value(), variable.DefaultValue()) ? ValueGiver::Nobody
+                                                                              : ValueGiver::User;
+    };
+}
+
 /// What the data set held of a variable before an import.
 struct HeldValue {
     Variant value;
+    std::string unit;
     ValueGiver giver = ValueGiver::Nobody;
+    bool marked = false;
 };
 
-/// The value and giver of each variable `db` holds, by name.
+/// The value, unit, giver and mark of each variable `db` holds, by name.
 std::map<std::string, HeldValue> heldValues(platform::hart::IDDWorkerDB& db) {
     std::map<std::string, HeldValue> values;
     for (auto index = db.FindNextObject(1, DDObjectKind::Variable); index != -1;
@@ -105,67 +132,83 @@ std::map<std::string, HeldValue> heldValues(platform::hart::IDDWorkerDB& db) {
         const auto entry = db.Object(index);
         const auto& variable = entry.MakeVariable();
         values.emplace(entry.ObjectDefinition().Name(),
-                       HeldValue{variable.Value(), variable.Giver()});
+                       HeldValue{variable.Value(), variable.UnitText(), variable.Giver(),
+                                 variable.ToBeWritten()});
     }
     return values;
 }
 
-/// Whether an import left the value `now` of a variable as `before` held it.
-bool keptByImport(const std::map<std::string, HeldValue>& before, const std::string& name,
-                  const Variant& now) {
-    const auto was = before.find(name);
-    bool same = false;
-    if (was != before.end())
-        ignoreErrors([&] { same = platform::com::variantsEqual(was->second.value, now); });
-    return same;
-}
-
-/// Marks to be written each variable of the up/download menu of `set` whose value differs from
-/// `before` and that a download may write: imported data change the instance as edits would,
-/// and a write of its changes sends them. The data carry their own marks too, which stay.
-void markImportedChanges(platform::hart::IDDComponents& set,
-                         const std::map<std::string, HeldValue>& before) {
+/// The variables of the up/download menu of `set` that a write of the changes may send, with
+/// the values the set holds now (the scaled range is of no use while scaling is off).
+std::set<std::string> writableVariables(platform::hart::IDDComponents& set) {
+    std::set<std::string> names;
     const auto guard = set.DDKernelExtension();
-    const auto db = set.DDWorkerDB();
     const auto menu = guard->GetMenu(UpDownloadMenu(set));
     if (!menu)
-        return;
+        return names;
     for (const auto& item : menu->Items()) {
         if (item.Reference().Kind() != DDObjectKind::Variable)
             continue;
         const auto variable = guard->GetVariable(item.Reference());
-        if (!variable || variable->ToBeWritten() || !holdsValue(*variable) ||
-            !mayBeWritten(*variable, item))
-            continue;
-        if (!keptByImport(before, item.Reference().Name(), variable->Value()))
-            db->SetVariableToBeWritten(item.Reference(), true);
+        if (variable && holdsValue(*variable) && mayBeWritten(*variable, item))
+            names.insert(item.Reference().Name());
     }
+    return names;
 }
 
-/// Gives the user each value an import changed: the imported data may name another device or
-/// nobody as its giver, but in this instance the user brought it. A value the import left as
-/// it was keeps the giver it had, whatever the imported data say.
-void giveImportedChanges(platform::hart::IDDWorkerDB& db,
-                         const std::map<std::string, HeldValue>& before) {
-    for (auto index = db.FindNextObject(1, DDObjectKind::Variable); index != -1;
-         index = db.FindNextObject(index + 1, DDObjectKind::Variable)) {
-        auto entry = db.Object(index);
+/// Gives each value imported into `set` from `items` (whose record of their device is `record`)
+/// its giver and mark in this instance. A value the imported data hold as given, by their device
+/// or their user, is the user's here and marked to be written where a write may send it (or
+/// where the data mark it), as a typed value is, unless this instance holds it as its device's
+/// already (the device's, unmarked, the same value in the same unit): that stays so. A value
+/// the imported data hold as nobody's is nobody's here and unmarked, unless this instance held
+/// the same value: that keeps its giver and mark. `before` is what the set held before the
+/// import; empty when it held nothing of this DD.
+void giveImportedValues(platform::hart::IDDComponents& set, const PersistItems& items,
+                        const PersistItems& record,
+                        const std::map<std::string, HeldValue>& before) {
+    const auto db = set.DDWorkerDB();
+    std::set<std::string> writable;
+    ignoreErrors([&] { writable = writableVariables(set); });
+    const auto inferGiver = giverInference(record);
+    for (auto index = db->FindNextObject(1, DDObjectKind::Variable); index != -1;
+         index = db->FindNextObject(index + 1, DDObjectKind::Variable)) {
+        auto entry = db->Object(index);
         auto& variable = entry.MakeVariable();
         const auto& name = entry.ObjectDefinition().Name();
-        const ValueGiver giver =
-            keptByImport(before, name, variable.Value()) ? before.at(name).giver : ValueGiver::User;
-        if (variable.Giver() == giver)
+        // Only a value the import restored: one it could not take stays as it was.
+        std::optional<Variant> imported;
+        ignoreErrors([&] { imported = FDT12Utils::StoredValue(items, variable); });
+        if (!imported)
+            continue;
+        // The variable holds the imported value, unit and mark here. A change the data mark to
+        // be written is given, whoever they say gave it.
+        const bool importedMark = variable.ToBeWritten();
+        const auto storedGiver = FDT12Utils::StoredGiver(items, name);
+        const bool given = importedMark || (storedGiver ? *storedGiver : inferGiver(variable)) !=
+                                               ValueGiver::Nobody;
+        const auto held = before.find(name);
+        const bool asHeld = held != before.end() && held->second.unit == variable.UnitText() &&
+                            sameValue(variable, variable.Value(), held->second.value);
+        ValueGiver giver = ValueGiver::Nobody;
+        bool marked = false;
+        if (!given) {
+            if (asHeld) {
+                giver = held->second.giver;
+                marked = held->second.marked;
+            }
+        } else {
+            const bool deviceHolds =
+                asHeld && held->second.giver == ValueGiver::Device && !held->second.marked;
+            giver = deviceHolds ? ValueGiver::Device : ValueGiver::User;
+            marked = !deviceHolds && (importedMark || writable.contains(name));
+        }
+        if (variable.Giver() == giver && variable.ToBeWritten() == marked)
             continue;
         variable.SetGiver(giver);
-        db.WriteObject(entry);
+        variable.SetToBeWritten(marked);
+        db->WriteObject(entry);
     }
-}
-
-/// Whether `a` and `b` are the same value of `variable`: alike as the device carries them.
-bool sameValue(const DDVariable& variable, const Variant& a, const Variant& b) {
-    if (a.isNull() || b.isNull())
-        return a.isNull() && b.isNull();
-    return CCommunicationObject::SameWhenCarried(variable, a, b);
 }
 
 /// Adds to `record` the entries of `previous`, each a value item and its attribute item, of the
@@ -421,16 +464,7 @@ void DtmPersistence::Class_ReadProperties(const PropertyBag& bag) {
 }
 
 FDT12Utils::GiverInference DtmPersistence::dataSetGiverInference() const {
-    return [this](const DDVariable& variable) {
-        if (variable.ToBeWritten())
-            return ValueGiver::User;
-        std::optional<Variant> recorded;
-        ignoreErrors([&] { recorded = FDT12Utils::StoredValue(m_OnlinePersistItems, variable); });
-        if (recorded && sameValue(variable, variable.Value(), *recorded))
-            return ValueGiver::Device;
-        return sameValue(variable, variable.Value(), variable.DefaultValue()) ? ValueGiver::Nobody
-                                                                              : ValueGiver::User;
-    };
+    return giverInference(m_OnlinePersistItems);
 }
 
 // ---- saving -------------------------------------------------------------------------------------
@@ -573,22 +607,36 @@ bool DtmPersistence::Import(const std::shared_ptr<platform::com::Stream>& stream
             ignoreErrors([&] {
                 PropertyBag bag;
                 bag.setContentsText(platform::com::StreamAdapter().LoadTextFromStream(stream));
+                StoredData data = readStoredData(bag);
+                // The imported values are judged against what this instance holds: its data set
+                // is built first from its own data where it is not yet, unless the imported
+                // data are of another DD, of which it holds nothing.
+                const bool builtFirst = !sets().offline() && !sets().DDClass().empty() &&
+                                        (data.ddClass.empty() || data.ddClass == sets().DDClass());
+                if (builtFirst)
+                    sets().GetOfflineComponents();
+                std::shared_ptr<platform::hart::IDDComponents> offline = sets().offline();
+                std::map<std::string, HeldValue> before;
+                if (offline)
+                    before = heldValues(*offline->DDWorkerDB());
                 // The imported data bring another instance's record of its device: this
                 // instance keeps the record of its own.
                 PersistItems ownRecord = m_OnlinePersistItems;
-                Class_ReadProperties(bag);
-                m_OnlinePersistItems = std::move(ownRecord);
-                std::shared_ptr<platform::hart::IDDComponents> offline = sets().offline();
+                applyStoredData(std::move(data));
+                const PersistItems importedRecord =
+                    std::exchange(m_OnlinePersistItems, std::move(ownRecord));
                 if (offline) {
-                    const auto db = offline->DDWorkerDB();
-                    const auto before = heldValues(*db);
-                    FDT12Utils::RestoreVariables(m_OfflinePersistItems, *db);
-                    markImportedChanges(*offline, before);
-                    giveImportedChanges(*db, before);
+                    FDT12Utils::RestoreVariables(m_OfflinePersistItems, *offline->DDWorkerDB());
+                    if (builtFirst) {
+                        // As a data set the import builds takes them.
+                        modFDTDataModel::SetDataSetState(offline, m_DataSetStateToRestore);
+                        modFDTDataModel::SetStorageState(offline, m_StorageStateToRestore);
+                    }
                 } else
                     offline = sets().GetOfflineComponents(); // its build restores the loaded items
                 if (!offline)
                     return;
+                giveImportedValues(*offline, m_OfflinePersistItems, importedRecord, before);
                 setDirty(*offline, true);
                 result = true;
             });

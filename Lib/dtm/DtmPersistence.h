@@ -48,6 +48,11 @@ public:
     // ---- IDtmImportExport and IInternalFDT12Util
     // ----------------------------------------------------
     bool Export(const std::shared_ptr<platform::com::Stream>& stream);
+    /// Takes the values of exported data into the data set (built first from the instance's own
+    /// data where it is not yet): a value the data hold as given, by their device or their
+    /// user, is the user's and marked to be written, unless the instance holds it as its
+    /// device's already; one they hold as nobody's is nobody's. Data without givers have them
+    /// inferred from their own marks and record of their device; the instance keeps its own.
     bool Import(const std::shared_ptr<platform::com::Stream>& stream);
     Variant GetPersistentData();
     void SetPersistentData(const Variant& data);

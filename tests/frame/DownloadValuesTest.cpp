@@ -1,7 +1,10 @@
 // What `write` and `download` send: every write command in its full form with the instance's
 // values, nothing the instance holds no value for, and no change left unsent while the command
 // says it is done.
+#include "frame/InstanceFile.h"
 #include "frame/ParameterDocument.h"
+#include "frame/WholeFile.h"
+#include "platform/com/PropertyBag.h"
 #include "tests/support/ConfiguredDevice.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/TempDir.h"
@@ -147,6 +150,68 @@ TEST_F(DownloadValuesTest, AWriteAfterAnImportSendsWhatTheImportChanged) {
     EXPECT_THAT(again.err, HasSubstr("nothing to write"));
     EXPECT_THAT(again.err, Not(HasSubstr("dialog:")));
     EXPECT_TRUE(line.device().requestLog().empty());
+}
+
+TEST_F(DownloadValuesTest, AnImportedTemplateIsWrittenToAConfiguredDevice) {
+    // A template uploaded from a device at its factory settings, the DD's defaults most of them:
+    // imported into a new instance, every value it holds is the user's, and a write puts it on a
+    // device configured since. One exported from an untouched new instance holds nobody's values
+    // only: it changes nothing on the device.
+    const auto folder = file.parent_path();
+    testsupport::FdtframeLine line;
+    const auto on = [&](const std::filesystem::path& instance, std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"-q", "--instance", instance.string()});
+        return line.run(arguments);
+    };
+    const auto uploaded = folder / "uploaded.data";
+    const auto untouched = folder / "untouched.data";
+    ASSERT_EQ(on(folder / "factory.inst", {"upload"}).exitCode, 0);
+    ASSERT_EQ(on(folder / "factory.inst", {"export", uploaded.string()}).exitCode, 0);
+    ASSERT_EQ(on(folder / "untouched.inst", {"new"}).exitCode, 0);
+    ASSERT_EQ(on(folder / "untouched.inst", {"export", untouched.string()}).exitCode, 0);
+    // The attributes the instance file stores of `variable`.
+    const auto storedAttributes = [&](const std::string& variable) {
+        const auto bag = frame::InstanceFile::bagOf(frame::readWholeFile(file), file.string());
+        const std::string name = "TSY\u2020" + variable + "\u2020Attrs\u2020";
+        for (std::int32_t i = 1; i <= bag.Read("FDTDATA_COUNT").toInt32(); ++i)
+            if (bag.Read("FDTDATA_NAME" + std::to_string(i)).toString() == name)
+                return bag.Read("FDTDATA_DATA" + std::to_string(i)).toString();
+        return std::string();
+    };
+
+    for (const auto& data : {uploaded, untouched}) {
+        const bool fromUpload = data == uploaded;
+        SCOPED_TRACE(fromUpload ? "uploaded template" : "untouched new instance's data");
+        std::filesystem::remove(file);
+        line.device().state() = configured();
+        ASSERT_EQ(run(line, {"new"}).exitCode, 0);
+        const auto imported = run(line, {"import", data.string()});
+        ASSERT_EQ(imported.exitCode, 0) << imported.err;
+        line.device().clearLog();
+        const auto written = run(line, {"write"});
+        EXPECT_EQ(written.exitCode, 0) << written.err;
+        if (!fromUpload) {
+            EXPECT_THAT(written.err, HasSubstr("nothing to write"));
+            EXPECT_TRUE(line.device().requestLog().empty());
+            EXPECT_THAT(changedSettings(configured(), line.device().state()), ::testing::IsEmpty());
+            continue;
+        }
+        const devices::sim::DeviceState factory;
+        const auto& device = line.device().state();
+        EXPECT_EQ(device.damping, factory.damping);
+        EXPECT_EQ(device.pressureUnit, factory.pressureUnit);
+        EXPECT_NEAR(device.upperRangeValue, factory.upperRangeValue, 1e-3);
+        EXPECT_NEAR(device.lowerRangeValue, factory.lowerRangeValue, 1e-3);
+        EXPECT_EQ(device.scalingMode, factory.scalingMode);
+        EXPECT_THAT(changedSettings(factory, device), ::testing::IsEmpty());
+        for (const char* variable : {"pv_damping", "upper_range_value", "lower_range_value",
+                                     "pressure_unit", "scaling_mode"}) {
+            SCOPED_TRACE(variable);
+            const auto attributes = storedAttributes(variable);
+            EXPECT_THAT(attributes, HasSubstr(std::string("TBWr\u2020") + "0"));
+            EXPECT_THAT(attributes, HasSubstr(std::string("Givr\u2020") + "D"));
+        }
+    }
 }
 
 TEST_F(DownloadValuesTest, ADevicesWarningIsToldAndTheCommandStillSucceeds) {

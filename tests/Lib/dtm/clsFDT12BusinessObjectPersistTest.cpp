@@ -72,6 +72,14 @@ PropertyBag withoutGivers(PropertyBag bag) {
     return bag;
 }
 
+/// A stream that holds `bag` as an export writes it, read from its start.
+std::shared_ptr<platform::com::Stream> streamOf(const PropertyBag& bag) {
+    auto stream = std::make_shared<platform::com::Stream>();
+    platform::com::StreamAdapter().SaveToStream(stream, bag.contents());
+    stream->Seek(0);
+    return stream;
+}
+
 /// The record of the device `bag` stores: the data of each item by its name.
 std::map<std::string, Variant> recordOf(const PropertyBag& bag) {
     std::map<std::string, Variant> items;
@@ -112,6 +120,12 @@ protected:
         if (!entry)
             throw std::logic_error("the sample DD lacks " + name);
         return entry->MakeVariable();
+    }
+
+    /// Takes the frame's user into `instance`, as a frame does when it asks for the functions of
+    /// an instance it opens: with it, what the user may change.
+    static void withUser(lib::clsFDT12BusinessObject& instance) {
+        instance.GetFunctions(frame::operationStateDocument("engineering"));
     }
 
     /// Changes a variable of the offline data set as an editor does.
@@ -532,61 +546,124 @@ TEST_F(BusinessObjectPersistTest, ExportedDataImportIntoAnotherInstance) {
     EXPECT_EQ(fdtCalls().back(), "IDtmImportExport_Import\r\nresult: True");
 }
 
-TEST_F(BusinessObjectPersistTest, ImportKeepsTheInstancesRecordAndGivesItsChangesToTheUser) {
-    const auto a = newInstance("PT-A");
-    fromDevice(*a, "descriptor", Variant(std::string("A'S DEVICE")));
-    const auto c = newInstance("PT-C");
-    fromDevice(*c, "upper_range_value", Variant(500.0f));
+TEST_F(BusinessObjectPersistTest, ImportGivesTheUserWhatTheDataHoldAsGivenUnlessTheDeviceHoldsIt) {
+    // Each value is taken; who gave it here, and whether it is to be written, follows from who
+    // gave it in A and whether C's device is known to hold it.
+    const Variant asDefault; // Empty: the DD's default, as a new instance holds it
     const struct {
         const char* variable;
         Variant inA;
         ValueGiver giverInA;
-        Variant inC; ///< Empty: as C starts
+        Variant inC;
         ValueGiver giverInC;
-        ValueGiver afterImport;
+        bool markedInC;
+        ValueGiver giver; ///< in C after the import
+        bool marked;
+        const char* unitInA = nullptr; ///< the unit A holds the value in, when not C's
     } rows[] = {
-        {"pv_damping", Variant(2.75f), ValueGiver::Device, Variant(1.5f), ValueGiver::Device,
-         ValueGiver::User},
-        {"message", Variant(std::string("FROM A")), ValueGiver::User, Variant(), ValueGiver::Nobody,
-         ValueGiver::User},
+        // Given in A, held by C's device: stays the device's, not to be written.
+        {"pv_damping", Variant(2.75f), ValueGiver::Device, Variant(2.75f), ValueGiver::Device,
+         false, ValueGiver::Device, false},
         {"descriptor", Variant(std::string("SAME")), ValueGiver::User, Variant(std::string("SAME")),
-         ValueGiver::Device, ValueGiver::Device},
-        {"final_assembly_number", Variant(), ValueGiver::User, Variant(), ValueGiver::Nobody,
-         ValueGiver::Nobody},
+         ValueGiver::Device, false, ValueGiver::Device, false},
+        // Given in A, not held by C's device: the user's, to be written, the DD's default too.
+        {"message", Variant(std::string("FROM A")), ValueGiver::Device,
+         Variant(std::string("FROM C")), ValueGiver::Device, false, ValueGiver::User, true},
+        {"upper_range_value", asDefault, ValueGiver::User, asDefault, ValueGiver::Nobody, false,
+         ValueGiver::User, true},
+        {"longTag", Variant(std::string("SAME LONG TAG")), ValueGiver::Device,
+         Variant(std::string("SAME LONG TAG")), ValueGiver::User, true, ValueGiver::User, true},
+        // The same number in another unit is another value.
+        {"pressure_unit", Variant(std::int32_t{6}), ValueGiver::Device, asDefault,
+         ValueGiver::Device, false, ValueGiver::User, true},
+        {"lower_range_value", Variant(100.0f), ValueGiver::Device, Variant(100.0f),
+         ValueGiver::Device, false, ValueGiver::User, true, "psi"},
+        // Nobody's in A: nobody's in C, unless C held the same value, which stays as it was.
+        {"display_update_interval", asDefault, ValueGiver::Nobody, Variant(2.5), ValueGiver::Device,
+         false, ValueGiver::Nobody, false},
+        {"country_code", asDefault, ValueGiver::Nobody, asDefault, ValueGiver::User, true,
+         ValueGiver::User, true},
     };
+    const auto a = newInstance("PT-A");
+    fromDevice(*a, "descriptor", Variant(std::string("A'S DEVICE")));
+    const auto c = newInstance("PT-C");
+    withUser(*c);
+    fromDevice(*c, "upper_range_value", Variant(500.0f));
     for (const auto& row : rows) {
         edit(*a, row.variable, [&](auto& v) {
             if (!row.inA.isEmpty())
                 v.SetValue(row.inA);
+            if (row.unitInA)
+                v.SetUnitText(row.unitInA);
             v.SetGiver(row.giverInA);
         });
         edit(*c, row.variable, [&](auto& v) {
             if (!row.inC.isEmpty())
                 v.SetValue(row.inC);
             v.SetGiver(row.giverInC);
+            v.SetToBeWritten(row.markedInC);
         });
     }
-    const auto recordOfC = recordOf(saved(*c));
-    ASSERT_FALSE(recordOf(saved(*a)).empty());
-    const auto stream = std::make_shared<platform::com::Stream>();
-    ASSERT_TRUE(a->Export(stream));
-    stream->Seek(0);
-    ASSERT_TRUE(c->Import(stream));
+    const auto data = saved(*a);
+    const auto ofC = saved(*c);
+    ASSERT_FALSE(recordOf(data).empty());
+    // Into C's data set, and into an instance loaded from C whose data set is not built (its
+    // build failed, say): it is built from C's data before the import.
+    for (const bool built : {true, false}) {
+        SCOPED_TRACE(built ? "data set built" : "data set not built");
+        const auto into = built ? c : loadedInstance("PT-D", ofC);
+        if (!built) {
+            into->sets().terminate();
+            ASSERT_FALSE(into->sets().offline());
+        }
+        ASSERT_TRUE(into->Import(streamOf(data)));
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.variable);
+            const auto held = variable(*into, row.variable);
+            EXPECT_EQ(held.Value(), variable(*a, row.variable).Value());
+            EXPECT_EQ(held.Giver(), row.giver);
+            // What the user may change is known once the frame asked for the functions.
+            if (built)
+                EXPECT_EQ(held.ToBeWritten(), row.marked);
+        }
+        EXPECT_EQ(recordOf(saved(*into)), recordOf(ofC)) << "A's record of its device stays A's";
+    }
+}
+
+TEST_F(BusinessObjectPersistTest, ImportedDataWithoutGiversAreJudgedByTheirOwnMarksAndRecord) {
+    const auto a = newInstance("PT-A");
+    fromDevice(*a, "pv_damping", Variant(2.75f));
+    edit(*a, "pv_damping", [](auto& v) { v.SetValue(Variant(2.75f)); });
+    edit(*a, "message", [](auto& v) { v.SetToBeWritten(true); });
+    edit(*a, "upper_range_value", [](auto& v) { v.SetValue(Variant(500.0f)); });
+    const auto c = newInstance("PT-C");
+    withUser(*c);
+    edit(*c, "pv_damping", [](auto& v) {
+        v.SetValue(Variant(1.5f));
+        v.SetGiver(ValueGiver::Device);
+    });
+    // C's device is known to hold the default descriptor that A holds as nobody's.
+    fromDevice(*c, "descriptor", variable(*c, "descriptor").Value());
+    ASSERT_TRUE(c->Import(streamOf(withoutGivers(saved(*a)))));
+    const struct {
+        const char* variable;
+        ValueGiver giver;
+        bool marked;
+    } rows[] = {
+        {"pv_damping", ValueGiver::User, true},        // A's device gave it, C's holds another
+        {"message", ValueGiver::User, true},           // marked in A
+        {"upper_range_value", ValueGiver::User, true}, // not A's device's, not the default
+        {"descriptor", ValueGiver::Nobody, false},     // the default, unmarked, not A's device's
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.variable);
-        EXPECT_EQ(variable(*c, row.variable).Giver(), row.afterImport);
+        EXPECT_EQ(variable(*c, row.variable).Giver(), row.giver);
+        EXPECT_EQ(variable(*c, row.variable).ToBeWritten(), row.marked);
     }
-    EXPECT_EQ(recordOf(saved(*c)), recordOfC) << "A's record of its device stays A's";
 }
 
 TEST_F(BusinessObjectPersistTest, RefusedImportsAndExportsChangeNothing) {
     const auto block = saved(*editedInstance("PT-A"));
-    const auto streamOf = [](const PropertyBag& bag) {
-        auto stream = std::make_shared<platform::com::Stream>();
-        platform::com::StreamAdapter().SaveToStream(stream, bag.contents());
-        stream->Seek(0);
-        return stream;
-    };
     auto newer = block;
     newer.Write(kVersionKey, Variant(std::int16_t{2}));
     auto otherDD = block;
