@@ -11,6 +11,8 @@
 #include "platform/hart/IDDWorkerDB.h"
 #include "platform/hart/KernelInformation.h"
 
+#include <algorithm>
+
 namespace lib {
 
 using platform::hart::DDObjectKind;
@@ -25,6 +27,11 @@ DDObjectRef UpDownloadMenu(platform::hart::IDDComponents& set) {
     if (!information)
         throw ComError(E_POINTER, "CDDComponents", "the component set has no DD information");
     return {StripMenuName(information->MenuName(kUpDownloadMenuNumber)), DDObjectKind::Menu};
+}
+
+bool listed(const std::vector<DDObjectRef>& list, const DDObjectRef& reference) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const DDObjectRef& each) { return each.Compare(reference); });
 }
 
 std::optional<platform::hart::DDMenu> ComputedMenu(platform::hart::IDDWorkerDB& db,

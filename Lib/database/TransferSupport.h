@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::hart {
 class DDVariable;
@@ -33,6 +34,10 @@ std::optional<platform::hart::DDMenu> ComputedMenu(platform::hart::IDDWorkerDB& 
 /// the run reach the caller (through the kernel guard there are none).
 bool RunDDMethod(platform::hart::IDDWorkerDB& db, platform::hart::IDDKernel& kernel,
                  const std::string& name);
+
+/// Whether `list` holds `reference` (compared as DD objects are: by name and kind).
+bool listed(const std::vector<platform::hart::DDObjectRef>& list,
+            const platform::hart::DDObjectRef& reference);
 
 /// Whether `variable` is local: the host's own, never read from or written to the device.
 bool isLocal(const platform::hart::DDVariable& variable);

@@ -243,16 +243,22 @@ private:
     /// The audit-trail events of the variables a download's write transaction wrote.
     void auditWrittenVariables(const CJobStatusClass& job,
                                const platform::hart::DDTransactionDef& finished);
-    /// Whether `finished` is a write the device took: answered, neither busy nor with an error
+    /// Whether the device answered `finished` and carried it out: neither busy nor with an error
     /// of its response code or of a reply value.
+    bool acknowledged(const platform::hart::DDTransactionDef& finished);
+    /// Whether `finished` is a write the device took (acknowledged).
     bool acknowledgedWrite(const platform::hart::DDTransactionDef& finished);
     /// A download's write the device took with a warning of its response code: the frame is
     /// told the warning's text.
     void tellWarning(const CJobStatusClass& job, const platform::hart::DDTransactionDef& finished);
-    /// A download's write the device took: what its request carried counts as sent.
-    void recordSentValues(CJobStatusClass& job, const platform::hart::DDTransactionDef& finished);
+    /// A download's transaction the device acknowledged: what a write's request carried counts
+    /// as sent, what a read's reply brought back as answered.
+    void recordAnswer(CJobStatusClass& job, const platform::hart::DDTransactionDef& finished);
     /// Whether a write of `job` that the device took carried `reference`.
     static bool wasSent(const CJobStatusClass& job, const platform::hart::DDObjectRef& reference);
+    /// Whether a read of `job` that the device answered brought `reference` back.
+    static bool wasAnswered(const CJobStatusClass& job,
+                            const platform::hart::DDObjectRef& reference);
     /// Starts the job's current transaction once more when it ended busy or without a device
     /// within the repeat window; true when it did.
     bool repeatTransaction(CJobStatusClass& job);
@@ -450,8 +456,8 @@ private:
     /// "LABEL (NAME) = VALUE UNIT: not written: REASON" on a line of its own; empty when every
     /// change went out.
     std::string unsentChanges(const CJobStatusClass& job);
-    /// The device image forgets the data set's values it held only for the requests of `job`
-    /// (its context), except those a write carried to the device.
+    /// The device image forgets the data set's values it held only for the transfer of `job`
+    /// (its context), except those the device took with a write or gave back with a read.
     void forgetContext(CJobStatusClass& job);
     /// Fills the job's follow-ups from the refresh relations that watch a variable of `worker`
     /// marked to be written, and appends those the menu lacks to it, read-only, so that the
@@ -473,7 +479,7 @@ private:
     /// error.
     static bool readIntact(const platform::hart::DDVariable& image);
     /// The variables of the job whose value in the device image is the device's: written and
-    /// taken, or read for a request.
+    /// taken, or read (for a request, or by the transfer).
     std::vector<platform::hart::DDObjectRef> valuesTheDeviceHolds(const CJobStatusClass& job);
     /// Whether `reference` is one of the job's follow-ups.
     static bool isFollowUp(const CJobStatusClass& job,

@@ -100,12 +100,6 @@ std::optional<Variant> asTyped(const DDVariable& variable) {
     return value;
 }
 
-/// Whether `list` holds `reference`.
-bool listed(const std::vector<DDObjectRef>& list, const DDObjectRef& reference) {
-    return std::any_of(list.begin(), list.end(),
-                       [&](const DDObjectRef& each) { return each.Compare(reference); });
-}
-
 /// What a write of the changes carries besides them, as the data set `dataSet` and the device
 /// image knew it before the image forgets it for the transfer: the request items of the changes'
 /// write commands, which of them are the units of others and which units carry a value someone
@@ -284,6 +278,7 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
         }
     job.Changes = offline ? markedVariables(*offline) : std::vector<DDObjectRef>();
     job.Sent.clear();
+    job.Answered.clear();
     job.Context.clear();
     const auto online = onlineParts("Download Job");
     const auto& db = online.db;
@@ -333,17 +328,19 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
                 if (changesOnly && change && !variable->Valid() && !isLocal(*variable) &&
                     variable->HasHandling(DDHandling::Write) && !item.IsReadOnly())
                     variable->SetToBeWritten(true);
+                auto besides = Besides::AsHeld;
                 if (changesOnly && !variable->ToBeWritten()) {
-                    const auto besides =
-                        given ? besidesTheChanges(*variable, *given, *offline->DDWorkerDB())
-                              : Besides::AsHeld;
-                    if (besides == Besides::AsHeld)
-                        job.Context.push_back(item.Reference());
-                    else
+                    if (given)
+                        besides = besidesTheChanges(*variable, *given, *offline->DDWorkerDB());
+                    if (besides != Besides::AsHeld)
                         job.FromDevice.push_back(item.Reference());
                     if (besides == Besides::ReadFirst)
                         continue;
                 }
+                // The data set's value is known in the image for the transfer only: until the
+                // device takes it or gives it back, it is not the device's.
+                if (besides == Besides::AsHeld && variable->Available())
+                    job.Context.push_back(item.Reference());
                 db->WriteObject(variable->Entry());
             }
         }
@@ -993,7 +990,7 @@ std::vector<DDObjectRef> CAsnycDataHandler::valuesTheDeviceHolds(const CJobStatu
     const auto db = online ? online->DDWorkerDB() : nullptr;
     if (!db)
         return known;
-    for (const auto* list : {&job.Sent, &job.FromDevice})
+    for (const auto* list : {&job.Sent, &job.Answered, &job.FromDevice})
         for (const auto& reference : *list) {
             const auto image = db->ReadObject(reference);
             if (holdsVariable(image) && readIntact(image->MakeVariable()))
@@ -1003,8 +1000,7 @@ std::vector<DDObjectRef> CAsnycDataHandler::valuesTheDeviceHolds(const CJobStatu
 }
 
 bool CAsnycDataHandler::isFollowUp(const CJobStatusClass& job, const DDObjectRef& reference) {
-    return std::any_of(job.FollowUps.begin(), job.FollowUps.end(),
-                       [&](const DDObjectRef& followUp) { return followUp.Compare(reference); });
+    return listed(job.FollowUps, reference);
 }
 
 void CAsnycDataHandler::addRefreshFollowUps(CJobStatusClass& job, DDMenu& worker,

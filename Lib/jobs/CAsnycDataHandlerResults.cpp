@@ -290,7 +290,7 @@ void CAsnycDataHandler::forgetContext(CJobStatusClass& job) {
     const auto db = online ? online->DDWorkerDB() : nullptr;
     if (db)
         for (const auto& reference : job.Context)
-            if (!wasSent(job, reference))
+            if (!wasSent(job, reference) && !wasAnswered(job, reference))
                 ignoreErrors([&] { db->SetVariableAvailable(reference, false); });
     job.Context.clear();
 }

@@ -13,6 +13,7 @@
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/common/modDDPrintF.h"
+#include "Lib/database/TransferSupport.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
 #include "platform/fdt/IDtmEvents.h"
@@ -98,7 +99,7 @@ void CAsnycDataHandler::LifeSignal(std::int32_t LifeSignalCode, const Variant& S
                                "Reply check of job " + job->InvokeID + ": " + error.description());
                });
     ignoreErrors([&] { auditWrittenVariables(*job, *finished); });
-    ignoreErrors([&] { recordSentValues(*job, *finished); });
+    ignoreErrors([&] { recordAnswer(*job, *finished); });
     ignoreErrors([&] { tellWarning(*job, *finished); });
     // Whatever the checks met, the job must go on: a transaction never left undone.
     job->TransactionDone = true;
@@ -160,14 +161,17 @@ const DDVariable& CAsnycDataHandler::refusedOne(const std::vector<const DDVariab
 }
 
 bool CAsnycDataHandler::acknowledgedWrite(const DDTransactionDef& finished) {
-    if (finished.Command().Operation() != platform::hart::kOperationWrite)
-        return false;
+    return finished.Command().Operation() == platform::hart::kOperationWrite &&
+           acknowledged(finished);
+}
+
+bool CAsnycDataHandler::acknowledged(const DDTransactionDef& finished) {
     const auto* transaction = finished.Transaction();
     if (!transaction)
         return false;
     const auto set = onlineSet();
-    // Only a write the device acknowledged is one: not one it never answered, answered busy or
-    // with an error, whatever the request carried.
+    // Only an exchange the device acknowledged is one: not one it never answered, answered busy
+    // or with an error, whatever the request carried.
     if (const auto channel = set ? set->HARTComm() : nullptr;
         !channel || channel->LastResult() == kChannelNoResponse ||
         channel->LastResult() == kChannelNoDevice)
@@ -274,19 +278,28 @@ std::string CAsnycDataHandler::exactValue(const DDVariable& variable, const Vari
     return shown;
 }
 
-void CAsnycDataHandler::recordSentValues(CJobStatusClass& job, const DDTransactionDef& finished) {
-    if (job.Kind != jkDownload || !acknowledgedWrite(finished))
+void CAsnycDataHandler::recordAnswer(CJobStatusClass& job, const DDTransactionDef& finished) {
+    if (job.Kind != jkDownload || !acknowledged(finished))
         return;
-    for (const auto& item : finished.Transaction()->RequestItems())
+    const auto operation = finished.Command().Operation();
+    const bool write = operation == platform::hart::kOperationWrite;
+    if (!write && operation != platform::hart::kOperationRead)
+        return;
+    const auto* transaction = finished.Transaction();
+    auto& list = write ? job.Sent : job.Answered;
+    for (const auto& item : write ? transaction->RequestItems() : transaction->ReplyItems())
         if (item.Kind() == DDDataItemKind::Reference && !item.Info() && !item.Index() &&
             item.Reference() && item.Reference()->Kind() == DDObjectKind::Variable &&
-            !wasSent(job, *item.Reference()))
-            job.Sent.push_back(*item.Reference());
+            !listed(list, *item.Reference()))
+            list.push_back(*item.Reference());
 }
 
 bool CAsnycDataHandler::wasSent(const CJobStatusClass& job, const DDObjectRef& reference) {
-    return std::any_of(job.Sent.begin(), job.Sent.end(),
-                       [&](const DDObjectRef& sent) { return sent.Compare(reference); });
+    return listed(job.Sent, reference);
+}
+
+bool CAsnycDataHandler::wasAnswered(const CJobStatusClass& job, const DDObjectRef& reference) {
+    return listed(job.Answered, reference);
 }
 
 void CAsnycDataHandler::auditWrittenVariables(const CJobStatusClass& job,

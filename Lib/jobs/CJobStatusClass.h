@@ -78,10 +78,14 @@ struct CJobStatusClass {
     std::vector<platform::hart::DDObjectRef> Changes;
     /// A download: the variables that a write the device acknowledged carried to it.
     std::vector<platform::hart::DDObjectRef> Sent;
-    /// A write of the changes: the data set's values that the device image holds only so that
-    /// the requests carry them (what a write command sends besides a change, the values that
-    /// decide whether a variable is valid). The image forgets those not sent when the job ends:
-    /// they are not what the device told.
+    /// A download: the variables whose value a read of the job brought back from the device,
+    /// answered without an error.
+    std::vector<platform::hart::DDObjectRef> Answered;
+    /// A download: the data set's values that the device image holds as known only so that the
+    /// transfer can send them (the values to write, what a write command sends besides a change,
+    /// the values that decide whether a variable is valid). The image forgets those the device
+    /// neither took nor gave back when the job ends, however it ends: they are not what the
+    /// device told, and the instance keeps what the image knows as its record of the device.
     std::vector<platform::hart::DDObjectRef> Context;
     /// A write of the changes: the variables the data set holds only as the DD's default of a
     /// new instance, which nobody gave. A request that carries one besides a change sends the

@@ -15,6 +15,7 @@
 #include "frame/WholeFile.h"
 #include "platform/async/VirtualClock.h"
 #include "platform/com/PropertyBag.h"
+#include "tests/support/ConfiguredDevice.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/FrameDtmTest.h"
 #include "tests/support/ScopedClassRegistration.h"
@@ -382,6 +383,115 @@ TEST_F(DownloadCommandTest, ASignalDuringAnUploadLeavesTheFileAsItWas) {
                                      "the exchange under way, and nothing more is sent\n"));
     EXPECT_THAT(requestsAfter(15), ::testing::Each(::testing::AnyOfArray(kReleaseReads)));
     EXPECT_EQ(frame::readWholeFile(file), saved);
+}
+
+/// A write or download that ends part-way - by a signal after the device took the damping
+/// (command 34), before the descriptor (command 18) is sent, by the device refusing command 18,
+/// or by the device falling silent there - leaves the instance's record of the device with what
+/// the device answered only: the damping it took, the descriptor it still holds. The data set
+/// keeps the descriptor marked, so that the next write sends it, and that alone.
+TEST_F(DownloadCommandTest, ATransferEndedPartWayRecordsOnlyWhatTheDeviceAnswered) {
+    using Transfer = frame::DtmInstance::Transfer;
+    enum class Fault { Signal, Refused, Silent };
+    const struct {
+        const char* name;
+        Transfer kind;
+        Fault fault;
+        int exitCode;
+    } cases[] = {
+        {"write, SIGINT", Transfer::WriteChanges, Fault::Signal, 130},
+        {"download, SIGINT", Transfer::Download, Fault::Signal, 130},
+        {"write, 18 refused", Transfer::WriteChanges, Fault::Refused, 1},
+        {"download, 18 refused", Transfer::Download, Fault::Refused, 1},
+        {"write, 18 unanswered", Transfer::WriteChanges, Fault::Silent, 1},
+        {"download, 18 unanswered", Transfer::Download, Fault::Silent, 1},
+    };
+    const auto folder = testsupport::makeTempDir("ended part-way");
+    const auto recorded = [](const std::filesystem::path& file) {
+        return testsupport::storedVariables(file, "FDTONLINEDATA");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = folder / (std::string(c.name) + ".dtm");
+        line.device().clearScript();
+        line.device().state() = testsupport::configured();
+        ASSERT_EQ(frame::uploadDevice(frameSide, line.communication(), out, err, file), 0)
+            << err.str();
+        const auto before = recorded(file);
+        ASSERT_TRUE(before.contains("descriptor"));
+        line.device().clearLog();
+        err.str("");
+        auto channel = line.communication();
+        if (c.fault == Fault::Signal)
+            channel = std::make_shared<SignallingChannel>(line.sharedLoop(), 34, SIGINT);
+        else if (c.fault == Fault::Refused)
+            line.device().forceCode(18, 7);
+        else
+            line.device().silent(devices::sim::SimHartDevice::kForever, {18});
+        EXPECT_EQ(frame::changeDevice(frameSide, channel,
+                                      {{"pv_damping", "3"}, {"descriptor", "INTDESC"}}, c.kind, out,
+                                      err, file),
+                  c.exitCode)
+            << err.str();
+        EXPECT_FLOAT_EQ(line.device().state().damping, 3.0f);
+        EXPECT_EQ(line.device().state().descriptor, testsupport::configured().descriptor);
+        if (c.fault == Fault::Signal) {
+            EXPECT_EQ(line.device().requestCount(18), 0) << "the descriptor is not sent";
+        }
+
+        const auto after = recorded(file);
+        ASSERT_TRUE(after.contains("pv_damping"));
+        EXPECT_EQ(after.at("pv_damping").value, "R4 3") << "the device took it";
+        ASSERT_TRUE(after.contains("descriptor")) << "the earlier entry stays";
+        EXPECT_EQ(after.at("descriptor").value, before.at("descriptor").value);
+        EXPECT_FALSE(after.at("descriptor").marked);
+        EXPECT_GE(after.size(), before.size());
+        // Whatever else the record changed, the device answered it: an upload reads it so. (Two
+        // uploads tell which values the device changes by itself: those are left out, as is
+        // the status whose configuration-changed bit the next reader clears.)
+        line.device().clearScript();
+        const auto check = [&](const char* name) {
+            const auto upload = folder / (std::string(c.name) + name);
+            EXPECT_EQ(frame::uploadDevice(frameSide, line.communication(), out, err, upload), 0)
+                << err.str();
+            return recorded(upload);
+        };
+        const auto device = check(".check");
+        const auto again = check(".again");
+        for (const auto& [name, entry] : after) {
+            const auto was = before.find(name);
+            if ((was != before.end() && was->second.value == entry.value) ||
+                name == "device_status")
+                continue;
+            const auto held = device.find(name);
+            const auto heldAgain = again.find(name);
+            if (held != device.end() && heldAgain != again.end() &&
+                held->second.value != heldAgain->second.value)
+                continue;
+            ASSERT_NE(held, device.end()) << name;
+            EXPECT_EQ(entry.value, held->second.value) << name;
+        }
+
+        // The data set: the damping as written, the descriptor still to be written; the next
+        // write sends that alone, and the record then holds it.
+        const auto damping = testsupport::storedVariable(file, "FDTDATA", "pv_damping");
+        ASSERT_TRUE(damping);
+        EXPECT_FALSE(damping->marked);
+        const auto descriptor = testsupport::storedVariable(file, "FDTDATA", "descriptor");
+        ASSERT_TRUE(descriptor);
+        EXPECT_TRUE(descriptor->marked);
+        EXPECT_EQ(descriptor->value, "BSTR \"INTDESC         \"");
+        line.device().clearLog();
+        err.str("");
+        EXPECT_EQ(frame::changeDevice(frameSide, line.communication(), {}, Transfer::WriteChanges,
+                                      out, err, file),
+                  0)
+            << err.str();
+        EXPECT_EQ(line.device().requestCount(18), 1);
+        EXPECT_EQ(line.device().requestCount(34), 0);
+        EXPECT_EQ(line.device().state().descriptor.substr(0, 7), "INTDESC");
+        EXPECT_EQ(recorded(file).at("descriptor").value, descriptor->value);
+    }
 }
 
 /// A user who does not wait for the exchange under way ends the process with a second signal.
@@ -1200,6 +1310,29 @@ TEST_F(InstanceWriteTest, ANewInstanceDownloadsAndTheDeviceHoldsItsValues) {
 } // namespace
 
 namespace {
+
+/// A download that succeeds records what the device took and gave, not the rest of the data set:
+/// a value the DD lets no download write (the access code a new instance holds empty, the
+/// transfer function) never went to the device.
+TEST_F(InstanceWriteTest, ADownloadRecordsOnlyWhatTheDeviceTookOrGave) {
+    line.device().state() = testsupport::configured();
+    ASSERT_EQ(run({"new"}).exitCode, 0);
+    const auto download = run({"download"});
+    ASSERT_EQ(download.exitCode, 0) << download.err;
+    const auto record = testsupport::storedVariables(file, "FDTONLINEDATA");
+    const auto uploaded = file.parent_path() / "uploaded.inst";
+    ASSERT_EQ(line.run({"--instance", uploaded.string(), "upload"}).exitCode, 0);
+    const auto device = testsupport::storedVariables(uploaded, "FDTONLINEDATA");
+    ASSERT_GT(record.size(), 3u);
+    for (const auto& [name, entry] : record) {
+        // What the device changes as it is written and read.
+        if (name == "config_change_counter" || name == "device_status")
+            continue;
+        const auto held = device.find(name);
+        ASSERT_NE(held, device.end()) << name << " is not the device's";
+        EXPECT_EQ(entry.value, held->second.value) << name;
+    }
+}
 
 TEST_F(InstanceWriteTest, APollingAddressAndLongTagChangedOfflineAreWrittenToTheDevice) {
     const std::string longTag = "FEED LINE 7 NORTH";

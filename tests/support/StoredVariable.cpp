@@ -33,21 +33,53 @@ bool flag(const std::string& attributes, const std::string& tag) {
     return attributes.find("\\0" + tag + "\xE2\x80\xA0" + "1") != std::string::npos;
 }
 
+std::string contentOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+const std::string kItemPrefix = "TSY\xE2\x80\xA0";
+const std::string kAttributesSuffix = "\xE2\x80\xA0"
+                                      "Attrs\xE2\x80\xA0";
+
+std::optional<StoredVariable> variableIn(const std::string& text, const std::string& list,
+                                         const std::string& name) {
+    const std::string item = kItemPrefix + name;
+    const auto value = itemData(text, list, item);
+    if (!value)
+        return std::nullopt;
+    const auto attributes = itemData(text, list, item + kAttributesSuffix).value_or("");
+    return StoredVariable{*value, flag(attributes, "TBWr"), flag(attributes, "Avai")};
+}
+
 } // namespace
 
 std::optional<StoredVariable> storedVariable(const std::filesystem::path& file,
                                              const std::string& list, const std::string& name) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    const auto text = content.str();
-    const std::string item = "TSY\xE2\x80\xA0" + name;
-    const auto value = itemData(text, list, item);
-    if (!value)
-        return std::nullopt;
-    const auto attributes =
-        itemData(text, list, item + "\xE2\x80\xA0" + "Attrs\xE2\x80\xA0").value_or("");
-    return StoredVariable{*value, flag(attributes, "TBWr"), flag(attributes, "Avai")};
+    return variableIn(contentOf(file), list, name);
+}
+
+std::map<std::string, StoredVariable> storedVariables(const std::filesystem::path& file,
+                                                      const std::string& list) {
+    const auto text = contentOf(file);
+    std::map<std::string, StoredVariable> variables;
+    const auto marker = "\"" + list + "_NAME";
+    const std::string opening = "\" = BSTR \"" + kItemPrefix;
+    for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+        const auto end = text.find('"', at + marker.size());
+        if (end == std::string::npos || text.compare(end, opening.size(), opening) != 0)
+            continue;
+        const auto from = end + opening.size();
+        const auto name = text.substr(from, text.find('"', from) - from);
+        // A variable's name holds no dagger: the attributes items are left out.
+        if (name.find("\xE2\x80\xA0") != std::string::npos)
+            continue;
+        if (auto variable = variableIn(text, list, name))
+            variables.emplace(name, std::move(*variable));
+    }
+    return variables;
 }
 
 } // namespace testsupport

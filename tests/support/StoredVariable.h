@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -21,5 +22,9 @@ struct StoredVariable {
 /// "FDTONLINEDATA"); nullopt when the list holds no value of it.
 std::optional<StoredVariable> storedVariable(const std::filesystem::path& file,
                                              const std::string& list, const std::string& name);
+
+/// Every variable the instance file `file` stores in its list `list`, by name.
+std::map<std::string, StoredVariable> storedVariables(const std::filesystem::path& file,
+                                                      const std::string& list);
 
 } // namespace testsupport
