@@ -574,61 +574,90 @@ bool DtmInstance::transfer(Transfer kind) {
         });
         done = runTransfer(kind, *heard);
     }
+    m_transferred = kind;
+    // A signal that came after the DTM reported the end counts as one during the transfer.
+    if (done && caughtOnceEnded())
+        done = false;
     const auto taken = valuesTaken();
     if (kind != Transfer::Upload && !taken.empty()) {
         m_takenUnsaved = taken;
         m_takenIn = kind;
     }
     if (!done) {
-        if (kind != Transfer::Upload) {
-            // Only what the device acknowledged is known to have reached it; a request it left
-            // unanswered may have reached it all the same.
-            std::vector<std::optional<int>> unanswered;
-            if (m_channel)
-                unanswered = unansweredRequests(*m_channel, callsBefore);
-            const auto silence = unanswered.empty()
-                                     ? std::string()
-                                     : "the device gave no answer to " + requestsText(unanswered) +
-                                           ", which may have reached it all the same";
-            if (taken.empty())
-                report("no value is known to have reached the device" +
-                       (silence.empty() ? std::string() : "; " + silence));
-            else
-                report("these values reached the device (the device took them):\n" + listed(taken) +
-                       (silence.empty() ? std::string() : "\n" + silence));
-        }
-        // The held save is dropped: the file keeps what it held before the transfer.
-        if (m_file.empty() || m_state.unsaved() || m_use == FileUse::ReadOnly)
-            return false;
-        // What the device took is the device's now: a file that kept it marked would have the
-        // next write send it again, and hold an old record of the device.
-        if (kind != Transfer::Upload && !taken.empty()) {
-            if (save() && std::exchange(m_state.saveUntold, false)) {
-                std::vector<std::string> marked;
-                platform::com::ignoreErrors([&] { marked = variablesToBeWritten(); });
-                std::string others;
-                for (const auto& name : marked)
-                    others += (others.empty() ? "" : ", ") + name;
-                report("saved the instance in " + m_file.string() +
-                       ": the values the device took are no longer marked to be written" +
-                       (others.empty() ? std::string(", and no other is")
-                                       : ", the others still are (" + others + ")"));
-                m_state.fileToldOf = true;
-            }
-            return false;
-        }
-        if (!m_keptEdits.empty())
-            report("the instance file " + m_file.string() + " holds " + m_keptEdits +
-                   ", still marked to be written; the " + transferName(kind) +
-                   " changed nothing else in it");
-        else
-            report("the instance file " + m_file.string() + " is left as it was");
-        m_state.fileToldOf = true;
+        // Only what the device acknowledged is known to have reached it; a request it left
+        // unanswered may have reached it all the same.
+        std::vector<std::optional<int>> unanswered;
+        if (m_channel && kind != Transfer::Upload)
+            unanswered = unansweredRequests(*m_channel, callsBefore);
+        keepAfterFailure(taken, unanswered.empty()
+                                    ? std::string()
+                                    : "the device gave no answer to " + requestsText(unanswered) +
+                                          ", which may have reached it all the same");
+        // The file keeps what it should: a signal now ends the run as it would have during the
+        // transfer, and the signals do as before.
+        caughtOnceEnded();
+        m_interrupts.reset();
         return false;
     }
+    // The device took nothing in an upload: nothing is lost when a signal ends the run now.
+    if (kind == Transfer::Upload)
+        m_interrupts.reset();
     if (saveHeld && m_use == FileUse::Existing)
         return save();
     m_state.requested = m_state.requested || saveHeld;
+    return true;
+}
+
+void DtmInstance::keepAfterFailure(const std::vector<DtmNotices::ValueTaken>& taken,
+                                   const std::string& silence) {
+    const auto kind = m_transferred;
+    if (kind != Transfer::Upload) {
+        if (taken.empty())
+            report("no value is known to have reached the device" +
+                   (silence.empty() ? std::string() : "; " + silence));
+        else
+            report("these values reached the device (the device took them):\n" + listed(taken) +
+                   (silence.empty() ? std::string() : "\n" + silence));
+    }
+    // The held save is dropped: the file keeps what it held before the transfer.
+    if (m_file.empty() || m_state.unsaved() || m_use == FileUse::ReadOnly)
+        return;
+    // What the device took is the device's now: a file that kept it marked would have the next
+    // write send it again, and hold an old record of the device. A save made already (the one
+    // a signal came during) is only told of.
+    if (kind != Transfer::Upload && !taken.empty()) {
+        if ((m_takenUnsaved.empty() || save()) && std::exchange(m_state.saveUntold, false)) {
+            std::vector<std::string> marked;
+            platform::com::ignoreErrors([&] { marked = variablesToBeWritten(); });
+            std::string others;
+            for (const auto& name : marked)
+                others += (others.empty() ? "" : ", ") + name;
+            report("saved the instance in " + m_file.string() +
+                   ": the values the device took are no longer marked to be written" +
+                   (others.empty() ? std::string(", and no other is")
+                                   : ", the others still are (" + others + ")"));
+            m_state.fileToldOf = true;
+        }
+        return;
+    }
+    if (m_state.saveUntold)
+        return; // close() tells of the save
+    if (!m_keptEdits.empty())
+        report("the instance file " + m_file.string() + " holds " + m_keptEdits +
+               ", still marked to be written; the " + transferName(kind) +
+               " changed nothing else in it");
+    else
+        report("the instance file " + m_file.string() + " is left as it was");
+    m_state.fileToldOf = true;
+}
+
+bool DtmInstance::caughtOnceEnded() {
+    const int signal = m_interrupts ? TransferInterrupts::caught() : 0;
+    if (signal == 0 || m_interruption != 0)
+        return false;
+    m_interruption = signal;
+    report("interrupted by " + TransferInterrupts::name(signal) + ": the " +
+           transferName(m_transferred) + " had ended already");
     return true;
 }
 
@@ -648,7 +677,9 @@ bool DtmInstance::runTransfer(Transfer kind, const DtmNotices& heard) {
     // is no failure to connect.
     const bool onlineBefore = m_frame->onlineState(m_tag) == true;
     const auto timesOnline = m_frame->timesOnline(m_tag);
-    const TransferInterrupts interrupts;
+    // Taken over until the file keeps what the device took (transfer(), finish()).
+    if (!m_interrupts)
+        m_interrupts.emplace();
     // The DTM connects first when it has not yet: the frame only waits for the end it reports.
     const bool requested = kind == Transfer::Upload ? online->UploadRequest(invokeId, "")
                                                     : online->DownloadRequest(invokeId, "");
@@ -779,6 +810,7 @@ void DtmInstance::tellSaved() {
 }
 
 bool DtmInstance::close() {
+    m_interrupts.reset();
     tellSaved();
     if (!m_open)
         return true;
@@ -803,10 +835,23 @@ int DtmInstance::finish(int exitCode, int failed) {
     const bool refused = m_frame->violations().size() != m_violationsAtOpen;
     if (refused && exitCode != kExitUsage)
         exitCode = failed;
+    // A signal that came after a download or write had ended, before its save, ends the run as
+    // one during it does, once the file keeps what the device took; so does one that came during
+    // the save, once it is done.
+    const auto interrupted = [&] {
+        if (!caughtOnceEnded())
+            return false;
+        keepAfterFailure(valuesTaken(), {});
+        exitCode = failed = transferFailure();
+        return true;
+    };
+    interrupted();
     // A new instance goes into its file once a command has done its job with it.
     const bool wanted = exitCode == kExitDone && m_use != FileUse::ReadOnly &&
                         (m_state.changed || m_state.requested || m_state.unsaved());
     const bool saved = !wanted || save();
+    if (saved)
+        interrupted();
     // A command that may write the file says what it did to it; one that only reads it, nothing.
     if (loaded() && m_state.written == SaveState::Written::Nothing && !m_state.fileToldOf &&
         m_use != FileUse::ReadOnly && !m_file.empty())
