@@ -584,19 +584,46 @@ bool DtmInstance::transfer(Transfer kind) {
         m_takenIn = kind;
     }
     if (!done) {
-        // Only what the device acknowledged is known to have reached it; a request it left
-        // unanswered may have reached it all the same.
-        std::vector<std::optional<int>> unanswered;
-        if (m_channel && kind != Transfer::Upload)
-            unanswered = unansweredRequests(*m_channel, callsBefore);
-        keepAfterFailure(taken, unanswered.empty()
-                                    ? std::string()
-                                    : "the device gave no answer to " + requestsText(unanswered) +
-                                          ", which may have reached it all the same");
-        // The file keeps what it should: a signal now ends the run as it would have during the
-        // transfer, and the signals do as before.
-        caughtOnceEnded();
-        m_interrupts.reset();
+        // Once the file keeps what it should, a signal that came meanwhile ends the run as one
+        // during the transfer does, and the signals do as before.
+        const platform::com::ScopeExit settled([this] {
+            caughtOnceEnded();
+            m_interrupts.reset();
+        });
+        if (kind != Transfer::Upload) {
+            // Only what the device acknowledged is known to have reached it; a request it left
+            // unanswered may have reached it all the same.
+            std::vector<std::optional<int>> unanswered;
+            if (m_channel)
+                unanswered = unansweredRequests(*m_channel, callsBefore);
+            const auto silence = unanswered.empty()
+                                     ? std::string()
+                                     : "the device gave no answer to " + requestsText(unanswered) +
+                                           ", which may have reached it all the same";
+            if (taken.empty())
+                report("no value is known to have reached the device" +
+                       (silence.empty() ? std::string() : "; " + silence));
+            else
+                report("these values reached the device (the device took them):\n" + listed(taken) +
+                       (silence.empty() ? std::string() : "\n" + silence));
+        }
+        // The held save is dropped: the file keeps what it held before the transfer.
+        if (m_file.empty() || m_state.unsaved() || m_use == FileUse::ReadOnly)
+            return false;
+        // What the device took is the device's now: a file that kept it marked would have the
+        // next write send it again, and hold an old record of the device.
+        if (kind != Transfer::Upload && !taken.empty()) {
+            if (save())
+                tellTakenSaved();
+            return false;
+        }
+        if (!m_keptEdits.empty())
+            report("the instance file " + m_file.string() + " holds " + m_keptEdits +
+                   ", still marked to be written; the " + transferName(kind) +
+                   " changed nothing else in it");
+        else
+            report("the instance file " + m_file.string() + " is left as it was");
+        m_state.fileToldOf = true;
         return false;
     }
     // The device took nothing in an upload: nothing is lost when a signal ends the run now.
@@ -608,46 +635,18 @@ bool DtmInstance::transfer(Transfer kind) {
     return true;
 }
 
-void DtmInstance::keepAfterFailure(const std::vector<DtmNotices::ValueTaken>& taken,
-                                   const std::string& silence) {
-    const auto kind = m_transferred;
-    if (kind != Transfer::Upload) {
-        if (taken.empty())
-            report("no value is known to have reached the device" +
-                   (silence.empty() ? std::string() : "; " + silence));
-        else
-            report("these values reached the device (the device took them):\n" + listed(taken) +
-                   (silence.empty() ? std::string() : "\n" + silence));
-    }
-    // The held save is dropped: the file keeps what it held before the transfer.
-    if (m_file.empty() || m_state.unsaved() || m_use == FileUse::ReadOnly)
+void DtmInstance::tellTakenSaved() {
+    if (!std::exchange(m_state.saveUntold, false))
         return;
-    // What the device took is the device's now: a file that kept it marked would have the next
-    // write send it again, and hold an old record of the device. A save made already (the one
-    // a signal came during) is only told of.
-    if (kind != Transfer::Upload && !taken.empty()) {
-        if ((m_takenUnsaved.empty() || save()) && std::exchange(m_state.saveUntold, false)) {
-            std::vector<std::string> marked;
-            platform::com::ignoreErrors([&] { marked = variablesToBeWritten(); });
-            std::string others;
-            for (const auto& name : marked)
-                others += (others.empty() ? "" : ", ") + name;
-            report("saved the instance in " + m_file.string() +
-                   ": the values the device took are no longer marked to be written" +
-                   (others.empty() ? std::string(", and no other is")
-                                   : ", the others still are (" + others + ")"));
-            m_state.fileToldOf = true;
-        }
-        return;
-    }
-    if (m_state.saveUntold)
-        return; // close() tells of the save
-    if (!m_keptEdits.empty())
-        report("the instance file " + m_file.string() + " holds " + m_keptEdits +
-               ", still marked to be written; the " + transferName(kind) +
-               " changed nothing else in it");
-    else
-        report("the instance file " + m_file.string() + " is left as it was");
+    std::vector<std::string> marked;
+    platform::com::ignoreErrors([&] { marked = variablesToBeWritten(); });
+    std::string others;
+    for (const auto& name : marked)
+        others += (others.empty() ? "" : ", ") + name;
+    report("saved the instance in " + m_file.string() +
+           ": the values the device took are no longer marked to be written" +
+           (others.empty() ? std::string(", and no other is")
+                           : ", the others still are (" + others + ")"));
     m_state.fileToldOf = true;
 }
 
@@ -835,15 +834,19 @@ int DtmInstance::finish(int exitCode, int failed) {
     const bool refused = m_frame->violations().size() != m_violationsAtOpen;
     if (refused && exitCode != kExitUsage)
         exitCode = failed;
-    // A signal that came after a download or write had ended, before its save, ends the run as
-    // one during it does, once the file keeps what the device took; so does one that came during
-    // the save, once it is done.
+    // A signal that came after a download or write succeeded, before its save, ends the run as
+    // one during the transfer does, once the file keeps what the device took; so does one that
+    // came during the save, once it is done.
     const auto interrupted = [&] {
         if (!caughtOnceEnded())
-            return false;
-        keepAfterFailure(valuesTaken(), {});
+            return;
         exitCode = failed = transferFailure();
-        return true;
+        const auto taken = valuesTaken();
+        if (taken.empty())
+            return;
+        report("these values reached the device (the device took them):\n" + listed(taken));
+        if (!m_state.unsaved() && (m_takenUnsaved.empty() || save()))
+            tellTakenSaved();
     };
     interrupted();
     // A new instance goes into its file once a command has done its job with it.

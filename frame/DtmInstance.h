@@ -233,11 +233,9 @@ private:
     /// meanwhile. A signal that interrupts it (TransferInterrupts) cancels the request, and the
     /// answer is false once the DTM has ended its job.
     bool runTransfer(Transfer kind, const DtmNotices& heard);
-    /// What a download or write that failed (the latest transfer) leaves in the file, said on
-    /// `err`: the values the device took (`taken`), saved as the device's, or the file as it was.
-    /// `silence` names the requests the device left unanswered; empty for none.
-    void keepAfterFailure(const std::vector<DtmNotices::ValueTaken>& taken,
-                          const std::string& silence);
+    /// Says that the save the command has not told of yet keeps the values the device took as
+    /// the device's, and which values are still marked to be written; nothing without one.
+    void tellTakenSaved();
     /// Whether a signal was caught after the latest transfer had ended, while the signals are
     /// still taken over: it is then the one that interrupted it (transferFailure()), as said.
     bool caughtOnceEnded();
@@ -302,7 +300,7 @@ private:
     /// The kind of the latest transfer.
     Transfer m_transferred = Transfer::Upload;
     /// SIGINT, SIGTERM and SIGHUP, taken over while a transfer runs and, after a download or a
-    /// write, until the file keeps what the device took.
+    /// write that succeeded, until finish() has saved what the device took.
     std::optional<TransferInterrupts> m_interrupts;
     /// The reason the last save failed, reported once however often the save is tried again.
     std::string m_saveFailure;

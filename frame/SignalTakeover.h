@@ -17,9 +17,6 @@ public:
     SignalTakeover(const SignalTakeover&) = delete;
     SignalTakeover& operator=(const SignalTakeover&) = delete;
 
-    /// Whether `handler` took the signal over.
-    bool taken() const noexcept { return m_taken; }
-
 private:
     int m_signal;
     bool m_taken = false;
