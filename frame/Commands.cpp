@@ -200,14 +200,16 @@ std::string frameUsage() {
             "  3  a command that answers a question could not find the answer (the reason\n"
             "     is on stderr, nothing on stdout)\n"
             "  128 + the signal (130 for Ctrl-C): SIGINT, SIGTERM or SIGHUP came while the\n"
-            "     DTM read or wrote the device; the exchange under way ends, nothing more is\n"
-            "     sent, and the instance file keeps what the device took (a second signal ends\n"
-            "     the run at once). At any other time the signals end the run as usual\n"
+            "     DTM read or wrote the device, or after a write before its save; the exchange\n"
+            "     under way ends, nothing more is sent, and the instance file keeps what the\n"
+            "     device took (a second signal ends the run at once). At any other time the\n"
+            "     signals end the run as usual; one the process ignores stays ignored (nohup)\n"
             "An output that could not be written to stdout whole (a full disk, the file size\n"
             "limit, an I/O error) fails the command: stderr names the system's reason, and the\n"
             "exit code is 1 (3 for a question), whatever the command did, which stays done.\n"
             "When the reader of a pipe goes away, the command finishes its work and ends\n"
-            "quietly, killed by SIGPIPE as other tools are. An output asked for that goes to\n"
+            "quietly, killed by SIGPIPE as other tools are (started with SIGPIPE ignored, it\n"
+            "fails as for a write that failed). An output asked for that goes to\n"
             "a closed stream (stdout, or stderr with --events; a shell's '>&-') fails the\n"
             "command alike.\n";
     return text;
@@ -356,9 +358,10 @@ int notDelivered(int code, const RunShape& shape) {
 
 /// The exit code of the run that exited with `code` once its output is known to be whole or not:
 /// an output that did not reach stdout whole fails a run that succeeded, and leaves a question
-/// unanswered; the reason goes on `err`, unless the reader of a pipe went away, which a tool
-/// does not report.
-int checkedOutputs(int code, std::ostream& out, std::ostream& err, const RunShape& shape) {
+/// unanswered; the reason goes on `err`, unless the reader of a pipe went away and SIGPIPE ends
+/// the run (`pipeKills`), which a tool does not report.
+int checkedOutputs(int code, std::ostream& out, std::ostream& err, const RunShape& shape,
+                   bool pipeKills) {
     out.flush();
     if (const auto failure = writeFailure(out)) {
         const std::string prefix =
@@ -367,7 +370,7 @@ int checkedOutputs(int code, std::ostream& out, std::ostream& err, const RunShap
             err << prefix
                 << "stdout is closed (as a shell's '>&-' leaves it): the output asked for "
                    "reached nobody\n";
-        else if (failure->error != EPIPE)
+        else if (failure->error != EPIPE || !pipeKills)
             err << prefix << "cannot write its output to stdout: "
                 << (failure->error != 0 ? std::strerror(failure->error) : "the stream failed")
                 << " (the output is not whole)\n";
@@ -381,16 +384,25 @@ int checkedOutputs(int code, std::ostream& out, std::ostream& err, const RunShap
     return code;
 }
 
+/// runFdtFrame(), where a broken pipe goes unsaid when SIGPIPE ends the run (`pipeKills`).
+int runChecked(const std::vector<std::string>& arguments, platform::async::Clock& clock,
+               std::ostream& out, std::ostream& err,
+               std::shared_ptr<devices::sim::SimHartLoop> device, bool errIsTerminal,
+               std::istream* in, bool standardStreams, bool pipeKills) {
+    RunShape shape;
+    const int code = runArguments(arguments, clock, out, err, std::move(device), errIsTerminal, in,
+                                  standardStreams, shape);
+    return checkedOutputs(code, out, err, shape, pipeKills);
+}
+
 } // namespace
 
 int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Clock& clock,
                 std::ostream& out, std::ostream& err,
                 std::shared_ptr<devices::sim::SimHartLoop> device, bool errIsTerminal,
                 std::istream* in, bool standardStreams) {
-    RunShape shape;
-    const int code = runArguments(arguments, clock, out, err, std::move(device), errIsTerminal, in,
-                                  standardStreams, shape);
-    return checkedOutputs(code, out, err, shape);
+    return runChecked(arguments, clock, out, err, std::move(device), errIsTerminal, in,
+                      standardStreams, /*pipeKills=*/true);
 }
 
 namespace {
@@ -462,8 +474,9 @@ int runFdtFrameProcess(const std::vector<std::string>& arguments, platform::asyn
     // A write into a pipe that nobody reads any more, or beyond the file size limit, fails with
     // its reason instead of killing the process in the middle of its command: the command
     // finishes what it does to the instance file and says so, and the run ends as the check of
-    // its outputs decides.
-    std::signal(SIGPIPE, SIG_IGN);
+    // its outputs decides. A process started with SIGPIPE ignored asked not to be killed by it:
+    // its broken pipe is a write that failed, said and failing the run.
+    const bool pipeKills = std::signal(SIGPIPE, SIG_IGN) != SIG_IGN;
     std::signal(SIGXFSZ, SIG_IGN);
     int code = kExitFailed;
     bool brokenPipe = false;
@@ -471,10 +484,10 @@ int runFdtFrameProcess(const std::vector<std::string>& arguments, platform::asyn
         InstalledBuffer out(std::cout, STDOUT_FILENO, DescriptorBuffer::flushFor(STDOUT_FILENO),
                             closed.out);
         InstalledBuffer err(std::cerr, STDERR_FILENO, DescriptorBuffer::Flush::Always, closed.err);
-        code = runFdtFrame(arguments, clock, std::cout, std::cerr, nullptr,
-                           ::isatty(STDERR_FILENO) == 1, &std::cin,
-                           /*standardStreams=*/true);
-        brokenPipe = out.failure() == EPIPE;
+        code = runChecked(arguments, clock, std::cout, std::cerr, nullptr,
+                          ::isatty(STDERR_FILENO) == 1, &std::cin,
+                          /*standardStreams=*/true, pipeKills);
+        brokenPipe = pipeKills && out.failure() == EPIPE;
     }
     if (brokenPipe) {
         // The reader went away: the run ends as other tools end then, quietly by the signal,

@@ -138,7 +138,9 @@ int runFdtFrame(const std::vector<std::string>& arguments, platform::async::Cloc
 /// `clock`, with a fresh simulated device. A write that fails (a full disk, the file size limit,
 /// an I/O error) never kills the process: the command goes on, and the run ends as runFdtFrame()
 /// checks its outputs. Once stdout's reader went away (a pipe closed early), the run ends
-/// quietly when the command is done, killed by SIGPIPE as other tools end then. A standard
+/// quietly when the command is done, killed by SIGPIPE as other tools end then; a process started
+/// with SIGPIPE ignored is not killed: the broken pipe fails the run as a write that failed does,
+/// said on stderr. A standard
 /// stream the process was started without is opened on the null device first, before any file
 /// is, so that no file of the run takes its place; what is written to a closed stdout (or, with
 /// --events, stderr) fails the run as a write that failed does, stdout's said as closed. Where

@@ -45,9 +45,9 @@ const FrameCommand kDownload{
     "  or the instance could not be saved (nothing is sent to a FILE that cannot take it); 2\n"
     "  usage, or an edit the DTM refuses (an unknown or read-only parameter, a value it cannot\n"
     "  take): nothing is sent; 128 + the signal (130 for SIGINT) when SIGINT, SIGTERM or SIGHUP\n"
-    "  came during the transfer: it ends with the exchange under way, stderr names what the\n"
-    "  device took, and FILE holds that as written and the rest still marked (a second signal\n"
-    "  ends the run at once)\n",
+    "  came during the transfer, or after it before the save: it ends with the exchange under\n"
+    "  way, stderr names what the device took, and FILE holds that as written and the rest\n"
+    "  still marked (a second signal ends the run at once; an ignored signal stays ignored)\n",
     runDownload};
 
 const FrameCommand kWrite{

@@ -574,12 +574,22 @@ bool DtmInstance::transfer(Transfer kind) {
         });
         done = runTransfer(kind, *heard);
     }
+    m_transferred = kind;
+    // A signal that came after the DTM reported the end counts as one during the transfer.
+    if (done && caughtOnceEnded())
+        done = false;
     const auto taken = valuesTaken();
     if (kind != Transfer::Upload && !taken.empty()) {
         m_takenUnsaved = taken;
         m_takenIn = kind;
     }
     if (!done) {
+        // Once the file keeps what it should, a signal that came meanwhile ends the run as one
+        // during the transfer does, and the signals do as before.
+        const platform::com::ScopeExit settled([this] {
+            caughtOnceEnded();
+            m_interrupts.reset();
+        });
         if (kind != Transfer::Upload) {
             // Only what the device acknowledged is known to have reached it; a request it left
             // unanswered may have reached it all the same.
@@ -603,18 +613,8 @@ bool DtmInstance::transfer(Transfer kind) {
         // What the device took is the device's now: a file that kept it marked would have the
         // next write send it again, and hold an old record of the device.
         if (kind != Transfer::Upload && !taken.empty()) {
-            if (save() && std::exchange(m_state.saveUntold, false)) {
-                std::vector<std::string> marked;
-                platform::com::ignoreErrors([&] { marked = variablesToBeWritten(); });
-                std::string others;
-                for (const auto& name : marked)
-                    others += (others.empty() ? "" : ", ") + name;
-                report("saved the instance in " + m_file.string() +
-                       ": the values the device took are no longer marked to be written" +
-                       (others.empty() ? std::string(", and no other is")
-                                       : ", the others still are (" + others + ")"));
-                m_state.fileToldOf = true;
-            }
+            if (save())
+                tellTakenSaved();
             return false;
         }
         if (!m_keptEdits.empty())
@@ -626,9 +626,37 @@ bool DtmInstance::transfer(Transfer kind) {
         m_state.fileToldOf = true;
         return false;
     }
+    // The device took nothing in an upload: nothing is lost when a signal ends the run now.
+    if (kind == Transfer::Upload)
+        m_interrupts.reset();
     if (saveHeld && m_use == FileUse::Existing)
         return save();
     m_state.requested = m_state.requested || saveHeld;
+    return true;
+}
+
+void DtmInstance::tellTakenSaved() {
+    if (!std::exchange(m_state.saveUntold, false))
+        return;
+    std::vector<std::string> marked;
+    platform::com::ignoreErrors([&] { marked = variablesToBeWritten(); });
+    std::string others;
+    for (const auto& name : marked)
+        others += (others.empty() ? "" : ", ") + name;
+    report("saved the instance in " + m_file.string() +
+           ": the values the device took are no longer marked to be written" +
+           (others.empty() ? std::string(", and no other is")
+                           : ", the others still are (" + others + ")"));
+    m_state.fileToldOf = true;
+}
+
+bool DtmInstance::caughtOnceEnded() {
+    const int signal = m_interrupts ? TransferInterrupts::caught() : 0;
+    if (signal == 0 || m_interruption != 0)
+        return false;
+    m_interruption = signal;
+    report("interrupted by " + TransferInterrupts::name(signal) + ": the " +
+           transferName(m_transferred) + " had ended already");
     return true;
 }
 
@@ -648,7 +676,9 @@ bool DtmInstance::runTransfer(Transfer kind, const DtmNotices& heard) {
     // is no failure to connect.
     const bool onlineBefore = m_frame->onlineState(m_tag) == true;
     const auto timesOnline = m_frame->timesOnline(m_tag);
-    const TransferInterrupts interrupts;
+    // Taken over until the file keeps what the device took (transfer(), finish()).
+    if (!m_interrupts)
+        m_interrupts.emplace();
     // The DTM connects first when it has not yet: the frame only waits for the end it reports.
     const bool requested = kind == Transfer::Upload ? online->UploadRequest(invokeId, "")
                                                     : online->DownloadRequest(invokeId, "");
@@ -779,6 +809,7 @@ void DtmInstance::tellSaved() {
 }
 
 bool DtmInstance::close() {
+    m_interrupts.reset();
     tellSaved();
     if (!m_open)
         return true;
@@ -803,10 +834,27 @@ int DtmInstance::finish(int exitCode, int failed) {
     const bool refused = m_frame->violations().size() != m_violationsAtOpen;
     if (refused && exitCode != kExitUsage)
         exitCode = failed;
+    // A signal that came after a download or write succeeded, before its save, ends the run as
+    // one during the transfer does, once the file keeps what the device took; so does one that
+    // came during the save, once it is done.
+    const auto interrupted = [&] {
+        if (!caughtOnceEnded())
+            return;
+        exitCode = failed = transferFailure();
+        const auto taken = valuesTaken();
+        if (taken.empty())
+            return;
+        report("these values reached the device (the device took them):\n" + listed(taken));
+        if (!m_state.unsaved() && (m_takenUnsaved.empty() || save()))
+            tellTakenSaved();
+    };
+    interrupted();
     // A new instance goes into its file once a command has done its job with it.
     const bool wanted = exitCode == kExitDone && m_use != FileUse::ReadOnly &&
                         (m_state.changed || m_state.requested || m_state.unsaved());
     const bool saved = !wanted || save();
+    if (saved)
+        interrupted();
     // A command that may write the file says what it did to it; one that only reads it, nothing.
     if (loaded() && m_state.written == SaveState::Written::Nothing && !m_state.fileToldOf &&
         m_use != FileUse::ReadOnly && !m_file.empty())

@@ -6,6 +6,7 @@
 #include "frame/InstanceContent.h"
 #include "frame/InstanceFile.h"
 #include "frame/ParameterDocument.h"
+#include "frame/TransferInterrupts.h"
 
 #include <chrono>
 #include <filesystem>
@@ -148,7 +149,9 @@ public:
     /// file stays as it was before the transfer, which the report says: as the command found
     /// it, or with the edits keepEdits() saved. Only when the device took values before a
     /// download or write failed (valuesTaken()) is the instance saved as the DTM holds it then,
-    /// so that the file keeps them as the device's, no longer to be written.
+    /// so that the file keeps them as the device's, no longer to be written. The signals stay
+    /// taken over (TransferInterrupts) from the request until the file keeps what the device
+    /// took: after a download or write that succeeded, until finish() has saved the instance.
     bool transfer(Transfer kind);
     /// The exit code of a command whose transfer() failed: 128 + the signal that interrupted it
     /// (130 for SIGINT, see TransferInterrupts), otherwise kExitFailed.
@@ -195,7 +198,10 @@ public:
     /// a usage error), the save failed or the DTM did not confirm its release, or the usage
     /// error's exit code when open() refused the file because the run's output goes into it. A
     /// command prints its result, or puts its output file in place, only when this answers 0
-    /// (or, for a command that answers a question, the answer's code).
+    /// (or, for a command that answers a question, the answer's code). A signal that came after
+    /// a download or write succeeded, before this saved the instance or while it did, ends the
+    /// command as one during the transfer does (transferFailure()), once the file keeps what the
+    /// device took, with the same report.
     int finish(int exitCode, int failed = 1);
     /// Reports `problem` on `err` after the prefix, as the instance reports its own failures.
     void report(const std::string& problem) const;
@@ -227,6 +233,12 @@ private:
     /// meanwhile. A signal that interrupts it (TransferInterrupts) cancels the request, and the
     /// answer is false once the DTM has ended its job.
     bool runTransfer(Transfer kind, const DtmNotices& heard);
+    /// Says that the save the command has not told of yet keeps the values the device took as
+    /// the device's, and which values are still marked to be written; nothing without one.
+    void tellTakenSaved();
+    /// Whether a signal was caught after the latest transfer had ended, while the signals are
+    /// still taken over: it is then the one that interrupted it (transferFailure()), as said.
+    bool caughtOnceEnded();
     /// Turns the dispatcher until the DTM has ended the job `invokeId` that the frame cancelled.
     void waitForCancelledJob(const DtmNotices& heard, const std::string& invokeId);
     /// Where the DTM looked for its device and what the frame's channel found there.
@@ -285,6 +297,11 @@ private:
     Transfer m_takenIn = Transfer::WriteChanges;
     /// The signal that interrupted the latest transfer; 0 for none.
     int m_interruption = 0;
+    /// The kind of the latest transfer.
+    Transfer m_transferred = Transfer::Upload;
+    /// SIGINT, SIGTERM and SIGHUP, taken over while a transfer runs and, after a download or a
+    /// write that succeeded, until finish() has saved what the device took.
+    std::optional<TransferInterrupts> m_interrupts;
     /// The reason the last save failed, reported once however often the save is tried again.
     std::string m_saveFailure;
 

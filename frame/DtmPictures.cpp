@@ -18,6 +18,9 @@ constexpr std::size_t kUniqueDigits = 8;
 /// A bitmap's file header and the information header that follows it.
 constexpr std::size_t kHeaderSize = 54;
 constexpr std::uint32_t kInformationSize = 40;
+/// The resolution of each picture, across and down, in pixels a metre: the DTM draws its pictures
+/// offscreen, at 96 dots an inch.
+constexpr std::uint32_t kResolution = 3780;
 
 std::uint32_t u32At(const std::array<unsigned char, kHeaderSize>& header, std::size_t at) {
     return static_cast<std::uint32_t>(header[at]) |
@@ -57,7 +60,8 @@ bool holdsDtmPictureSignature(int descriptor, std::uintmax_t size) {
     return declared == kHeaderSize + pixels && size <= declared && u32At(header, 6) == 0 &&
            u32At(header, 10) == kHeaderSize && u32At(header, 14) == kInformationSize &&
            u16At(header, 26) == 1 && u16At(header, 28) == 24 && u32At(header, 30) == 0 &&
-           u32At(header, 34) == pixels && u32At(header, 46) == 0 && u32At(header, 50) == 0;
+           u32At(header, 34) == pixels && u32At(header, 38) == kResolution &&
+           u32At(header, 42) == kResolution && u32At(header, 46) == 0 && u32At(header, 50) == 0;
 }
 
 std::size_t removeDtmPicturesLeftBehind(const std::filesystem::path& folder) {

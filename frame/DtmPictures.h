@@ -14,9 +14,8 @@ bool isDtmPictureName(std::string_view name);
 /// True when the file open as `descriptor`, `size` bytes long, starts as every picture the DTM
 /// draws for its documentation does: a Windows bitmap of 24-bit pixels, uncompressed, its header
 /// whole and each of its fields as the DTM writes it (the header's and the pixels' sizes agreeing
-/// with its width and height, the file's size with them) but for the resolution, which says
-/// nothing of the format; the file may end early, as the write of a run killed meanwhile leaves
-/// it, never late.
+/// with its width and height, the file's size with them, the resolution of 96 dots an inch); the
+/// file may end early, as the write of a run killed meanwhile leaves it, never late.
 bool holdsDtmPictureSignature(int descriptor, std::uintmax_t size);
 
 /// Removes from `folder` (the temporary folder the DTM writes into) the pictures of the DTM that

@@ -8,6 +8,7 @@
 #include "frame/FrameDocuments.h"
 #include "frame/HartChannel.h"
 #include "frame/NearestNames.h"
+#include "frame/SignalTakeover.h"
 
 #include "platform/async/Clock.h"
 #include "platform/async/Dispatcher.h"
@@ -84,26 +85,20 @@ void onInterrupt(int) {
 }
 
 /// Turns Ctrl-C and a termination request into the end of the run for its lifetime, so that
-/// the instance is released and the device disconnected before the tool exits.
+/// the instance is released and the device disconnected before the tool exits. A signal the
+/// process ignores stays ignored (SignalTakeover): a monitor under `nohup`, or a script's
+/// background job, runs its time.
 class InterruptGuard {
 public:
-    InterruptGuard()
-        : m_interrupt(std::signal(SIGINT, onInterrupt)),
-          m_terminate(std::signal(SIGTERM, onInterrupt)) {
-        g_interrupted = 0;
-    }
-    ~InterruptGuard() {
-        std::signal(SIGINT, m_interrupt);
-        std::signal(SIGTERM, m_terminate);
-    }
+    InterruptGuard() { g_interrupted = 0; }
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;
 
     static bool interrupted() noexcept { return g_interrupted != 0; }
 
 private:
-    void (*m_interrupt)(int);
-    void (*m_terminate)(int);
+    SignalTakeover m_interrupt{SIGINT, onInterrupt, SA_RESTART};
+    SignalTakeover m_terminate{SIGTERM, onInterrupt, SA_RESTART};
 };
 
 /// The seconds of "--seconds N": a whole number from 1 on.

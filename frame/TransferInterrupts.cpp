@@ -19,27 +19,17 @@ extern "C" void onInterrupt(int signal) {
     ::raise(signal);
 }
 
-void install(int signal, struct sigaction& previous) {
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, &previous);
-}
-
 } // namespace
 
-TransferInterrupts::TransferInterrupts() {
+TransferInterrupts::Forget::Forget() noexcept {
     g_caught = 0;
-    install(SIGINT, m_interrupt);
-    install(SIGTERM, m_terminate);
-    install(SIGHUP, m_hangUp);
 }
 
-TransferInterrupts::~TransferInterrupts() {
-    ::sigaction(SIGINT, &m_interrupt, nullptr);
-    ::sigaction(SIGTERM, &m_terminate, nullptr);
-    ::sigaction(SIGHUP, &m_hangUp, nullptr);
-}
+TransferInterrupts::TransferInterrupts()
+    : m_interrupt(SIGINT, onInterrupt), m_terminate(SIGTERM, onInterrupt),
+      m_hangUp(SIGHUP, onInterrupt) {}
+
+TransferInterrupts::~TransferInterrupts() = default;
 
 int TransferInterrupts::caught() noexcept {
     return g_caught;

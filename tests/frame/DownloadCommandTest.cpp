@@ -301,30 +301,49 @@ TEST_F(DownloadCommandTest, AWriteStartedElsewhereKeepsWhatTheDeviceTookInTheFil
     expectDampingWrittenMessageMarked(file);
 }
 
-/// The frame's channel to the device of a line that raises `signal`, `times` times, once the
-/// device has taken the first request for `command`: the user's Ctrl-C (or a termination or
+/// The frame's channel to the device of a line that raises `signals`, one after the other, once
+/// the device has taken the first request for `command`: the user's Ctrl-C (or a termination or
 /// hang-up) coming while the DTM waits for the answer.
 class SignallingChannel : public frame::HartChannel {
 public:
-    SignallingChannel(std::shared_ptr<devices::sim::SimHartLoop> loop, int command, int signal,
-                      int times = 1)
-        : HartChannel(std::move(loop)), m_command(command), m_signal(signal), m_times(times) {}
+    SignallingChannel(std::shared_ptr<devices::sim::SimHartLoop> loop, int command,
+                      std::vector<int> signals)
+        : HartChannel(std::move(loop)), m_command(command), m_signals(std::move(signals)) {}
 
     bool TransactionRequest(const std::string& invokeId,
                             const std::string& fieldbusFrame) override {
         const bool taken = HartChannel::TransactionRequest(invokeId, fieldbusFrame);
         if (taken && frame::parseDataExchangeRequest(fieldbusFrame).commandNumber == m_command &&
             !std::exchange(m_raised, true))
-            for (int time = 0; time < m_times; ++time)
-                std::raise(m_signal);
+            for (const int signal : m_signals)
+                std::raise(signal);
         return taken;
     }
 
 private:
     int m_command;
-    int m_signal;
-    int m_times;
+    std::vector<int> m_signals;
     bool m_raised = false;
+};
+
+/// Ignores `signals` while it lives, as `nohup` (SIGHUP) or a shell starting a script's
+/// background job (SIGINT) leaves them to the process.
+class IgnoredSignals {
+public:
+    explicit IgnoredSignals(std::vector<int> signals) : m_signals(std::move(signals)) {
+        for (const int signal : m_signals)
+            m_previous.push_back(std::signal(signal, SIG_IGN));
+    }
+    ~IgnoredSignals() {
+        for (std::size_t i = 0; i < m_signals.size(); ++i)
+            std::signal(m_signals[i], m_previous[i]);
+    }
+    IgnoredSignals(const IgnoredSignals&) = delete;
+    IgnoredSignals& operator=(const IgnoredSignals&) = delete;
+
+private:
+    std::vector<int> m_signals;
+    std::vector<void (*)(int)> m_previous;
 };
 
 /// A signal after the device took the first of two writes: the second is not sent, the instance
@@ -345,7 +364,8 @@ TEST_F(DownloadCommandTest, ASignalDuringAWriteEndsItAndKeepsWhatTheDeviceTook) 
             << err.str();
         line.device().clearLog();
         err.str("");
-        const auto channel = std::make_shared<SignallingChannel>(line.sharedLoop(), 34, c.signal);
+        const auto channel =
+            std::make_shared<SignallingChannel>(line.sharedLoop(), 34, std::vector<int>{c.signal});
         EXPECT_EQ(frame::changeDevice(frameSide, channel,
                                       {{"pv_damping", "3"}, {"message", "NEVER SENT"}},
                                       frame::DtmInstance::Transfer::WriteChanges, out, err, file),
@@ -377,7 +397,8 @@ TEST_F(DownloadCommandTest, ASignalDuringAnUploadLeavesTheFileAsItWas) {
     line.device().clearLog();
     err.str("");
     // Command 15 reads the range, in the midst of the upload.
-    const auto channel = std::make_shared<SignallingChannel>(line.sharedLoop(), 15, SIGINT);
+    const auto channel =
+        std::make_shared<SignallingChannel>(line.sharedLoop(), 15, std::vector<int>{SIGINT});
     EXPECT_EQ(frame::uploadDevice(frameSide, channel, out, err, file), 130) << err.str();
     EXPECT_THAT(err.str(), HasSubstr("fdtframe upload: interrupted by SIGINT: the upload ends with "
                                      "the exchange under way, and nothing more is sent\n"));
@@ -497,11 +518,122 @@ TEST_F(DownloadCommandTest, ATransferEndedPartWayRecordsOnlyWhatTheDeviceAnswere
 /// A user who does not wait for the exchange under way ends the process with a second signal.
 TEST_F(DownloadCommandTest, ASecondSignalDuringATransferEndsTheProcessAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto channel = std::make_shared<SignallingChannel>(line.sharedLoop(), 34, SIGINT, 2);
+    const auto channel = std::make_shared<SignallingChannel>(line.sharedLoop(), 34,
+                                                             std::vector<int>{SIGINT, SIGINT});
     EXPECT_EXIT(
         {
             frame::changeDevice(frameSide, channel, {{"pv_damping", "3"}},
                                 frame::DtmInstance::Transfer::WriteChanges, out, err);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
+}
+
+/// Signals the process ignores (a run under `nohup`, a script's background job) stay ignored:
+/// the write goes to its end, and the instance file keeps every value as the device's. The one
+/// left at its default action still interrupts.
+TEST_F(DownloadCommandTest, AnIgnoredSignalLeavesTheTransferToItsEnd) {
+    const auto file = testsupport::makeTempDir("ignored") / "pt.dtm";
+    line.device().state() = testsupport::configured();
+    ASSERT_EQ(frame::uploadDevice(frameSide, line.communication(), out, err, file), 0) << err.str();
+    const IgnoredSignals ignored({SIGINT, SIGHUP});
+    err.str("");
+    out.str("");
+    const auto channel = std::make_shared<SignallingChannel>(line.sharedLoop(), 34,
+                                                             std::vector<int>{SIGINT, SIGHUP});
+    EXPECT_EQ(
+        frame::changeDevice(frameSide, channel,
+                            {{"pv_damping", "3"}, {"message", "ALL SENT"}, {"descriptor", "NOHUP"}},
+                            frame::DtmInstance::Transfer::WriteChanges, out, err, file),
+        0)
+        << err.str();
+    EXPECT_THAT(err.str(), ::testing::Not(HasSubstr("interrupted")));
+    EXPECT_THAT(out.str(), HasSubstr("message = ALL SENT\n"));
+    const auto& device = line.device().state();
+    EXPECT_FLOAT_EQ(device.damping, 3.0f);
+    EXPECT_EQ(device.message.substr(0, 8), "ALL SENT");
+    EXPECT_EQ(device.descriptor.substr(0, 5), "NOHUP");
+    for (const char* name : {"pv_damping", "message", "descriptor"}) {
+        const auto stored = testsupport::storedVariable(file, "FDTDATA", name);
+        ASSERT_TRUE(stored) << name;
+        EXPECT_FALSE(stored->marked) << name;
+    }
+    for (const int signal : {SIGINT, SIGHUP}) {
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_IGN) << "ignored still: " << signal;
+    }
+
+    // SIGTERM, left at its default action, still ends the write with the exchange under way.
+    err.str("");
+    const auto terminated = std::make_shared<SignallingChannel>(
+        line.sharedLoop(), 34, std::vector<int>{SIGINT, SIGHUP, SIGTERM});
+    EXPECT_EQ(frame::changeDevice(frameSide, terminated,
+                                  {{"pv_damping", "4"}, {"message", "NOT SENT"}},
+                                  frame::DtmInstance::Transfer::WriteChanges, out, err, file),
+              128 + SIGTERM)
+        << err.str();
+    EXPECT_THAT(err.str(), HasSubstr("fdtframe write: interrupted by SIGTERM: "));
+    EXPECT_EQ(line.device().state().message.substr(0, 8), "ALL SENT");
+}
+
+/// A signal after the device answered the last request of a write, before the instance is
+/// saved: the run ends as one during the write does, once the file holds what the device took
+/// as written; it says so and exits with 128 + the signal.
+TEST_F(DownloadCommandTest, ASignalAfterTheLastAnswerWaitsForTheSaveOfWhatTheDeviceTook) {
+    const struct {
+        int signal;
+        const char* name;
+    } cases[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    const auto folder = testsupport::makeTempDir("late signal");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = folder / (std::string(c.name) + ".dtm");
+        line.device().state() = testsupport::configured();
+        ASSERT_EQ(frame::uploadDevice(frameSide, line.communication(), out, err, file), 0)
+            << err.str();
+        err.str("");
+        frame::DtmInstance dtm(frameSide, err, "test: ", file);
+        ASSERT_TRUE(dtm.open(line.communication())) << err.str();
+        frame::applyEdits(dtm, {{"pv_damping", "3"}, {"message", "TAKEN"}});
+        dtm.markChanged();
+        ASSERT_TRUE(dtm.keepEdits("the edits"));
+        ASSERT_TRUE(dtm.transfer(frame::DtmInstance::Transfer::WriteChanges)) << err.str();
+        std::raise(c.signal);
+        EXPECT_EQ(dtm.finish(frame::kExitDone), 128 + c.signal);
+        EXPECT_THAT(err.str(), HasSubstr("test: interrupted by " + std::string(c.name) +
+                                         ": the write had ended already\n"
+                                         "test: these values reached the device (the device "
+                                         "took them):\n"));
+        EXPECT_THAT(err.str(), HasSubstr("\n  Damping = 3.0 s\n"));
+        EXPECT_THAT(err.str(), HasSubstr("test: saved the instance in " + file.string() +
+                                         ": the values the device took are no longer marked to "
+                                         "be written, and no other is\n"));
+        for (const char* name : {"pv_damping", "message"}) {
+            const auto stored = testsupport::storedVariable(file, "FDTDATA", name);
+            ASSERT_TRUE(stored) << name;
+            EXPECT_FALSE(stored->marked) << name;
+        }
+        EXPECT_EQ(testsupport::storedVariable(file, "FDTDATA", "pv_damping")->value, "R8 3");
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(c.signal, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << "once saved, the signal ends the process";
+    }
+}
+
+/// A user who does not wait for the save ends the process with a second signal.
+TEST_F(DownloadCommandTest, ASecondSignalBeforeTheSaveEndsTheProcessAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            frame::DtmInstance dtm(frameSide, err, "test: ");
+            if (dtm.open(line.communication())) {
+                frame::applyEdits(dtm, {{"pv_damping", "3"}});
+                if (dtm.transfer(frame::DtmInstance::Transfer::WriteChanges)) {
+                    std::raise(SIGINT);
+                    std::raise(SIGINT);
+                }
+            }
             std::_Exit(0);
         },
         ::testing::KilledBySignal(SIGINT), "");

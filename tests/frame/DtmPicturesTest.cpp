@@ -58,11 +58,9 @@ TEST(DtmPictures, WhatAKilledRunLeftGoesAndNothingOfTheUsers) {
     for (const char* name : {"TSY0123ABC.BMP", "TSY0123ABCG.BMP", "TSY0123abcd.BMP",
                              "tsy0123ABCD.bmp", "TSY0123ABCD.BMP.orig", "XSY0123ABCD.BMP"})
         kept.push_back(left(name, picture));
-    // The DTM's name, and a look-alike that differs in one byte of the picture's signature: its
-    // headers but for the resolution, which tells nothing of the format.
+    // The DTM's name, and a look-alike that differs in one byte of the picture's signature: any
+    // byte of its headers, the resolution's too.
     for (std::size_t at = 0; at < 54; ++at) {
-        if (at >= 38 && at < 46)
-            continue;
         auto lookAlike = picture;
         lookAlike[at] = static_cast<char>(lookAlike[at] + 1);
         char name[32];

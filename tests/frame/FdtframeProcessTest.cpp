@@ -242,6 +242,28 @@ TEST(FdtframeProcess, ABrokenPipeEndsTheRunQuietlyOnceTheInstanceIsSaved) {
     ::close(ends[1]);
 }
 
+/// A process started with SIGPIPE ignored asked not to be killed by it: a reader that went away
+/// fails the run as another write that failed does, with the reason, once the command is done.
+TEST(FdtframeProcess, ABrokenPipeFailsTheRunWhenSIGPIPEIsIgnored) {
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const auto ignorePipe = [] { std::signal(SIGPIPE, SIG_IGN); };
+    const auto file = (testsupport::makeTempDir("piped, ignored") / "piped.dtm").string();
+    const auto upload = runInChild({"--instance", file, "upload"}, ends[1], ignorePipe);
+    EXPECT_EQ(upload.signal, 0) << upload.err;
+    EXPECT_EQ(upload.exitCode, frame::kExitFailed) << upload.err;
+    EXPECT_THAT(upload.err, HasSubstr("created the instance file " + file));
+    EXPECT_THAT(upload.err, HasSubstr("fdtframe upload: cannot write its output to stdout: Broken "
+                                      "pipe (the output is not whole)\n"));
+
+    const auto monitor = runInChild({"monitor"}, ends[1], ignorePipe);
+    EXPECT_EQ(monitor.signal, 0) << monitor.err;
+    EXPECT_EQ(monitor.exitCode, frame::kExitFailed) << monitor.err;
+    EXPECT_THAT(monitor.err, HasSubstr("Broken pipe"));
+    ::close(ends[1]);
+}
+
 /// The device takes a changed damping, then the save of the instance fails (the file size limit
 /// stands for a full disk): the command names what the device took, and the file stays as it was,
 /// the damping still marked to be written.

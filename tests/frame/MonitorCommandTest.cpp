@@ -4,6 +4,8 @@
 #include "frame/Console.h"
 #include "frame/FdtFrame.h"
 #include "frame/HartChannel.h"
+#include "platform/async/Clock.h"
+#include "platform/async/VirtualClock.h"
 
 #include "tests/support/SampleDD.h"
 #include "tests/support/SimulatedFrameChannel.h"
@@ -12,8 +14,12 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -194,6 +200,57 @@ TEST_F(MonitorCommandTest, ItsLabelsAreCheckedHoweverLongTheConnectTakes) {
         if (c.exitCode == 0) {
             EXPECT_THAT(run.out.str(), ::testing::StartsWith("Pressure = "));
         }
+    }
+}
+
+/// The time of a VirtualClock, on which the user presses Ctrl-C (raises SIGINT) once, in the
+/// first pause that reaches `at`.
+class InterruptingClock final : public platform::async::Clock {
+public:
+    InterruptingClock(platform::async::VirtualClock& time, std::chrono::milliseconds at)
+        : m_time(time), m_at(at) {}
+
+    std::chrono::milliseconds now() const override { return m_time.now(); }
+    void sleep(std::chrono::milliseconds duration) override {
+        m_time.sleep(duration);
+        if (m_time.now() >= m_at && !std::exchange(m_raised, true))
+            std::raise(SIGINT);
+    }
+    bool isVirtual() const override { return true; }
+    std::uint32_t tickCount() const override { return m_time.tickCount(); }
+    double localNow() const override { return m_time.localNow(); }
+
+    bool raised() const noexcept { return m_raised; }
+
+private:
+    platform::async::VirtualClock& m_time;
+    std::chrono::milliseconds m_at;
+    bool m_raised = false;
+};
+
+/// A Ctrl-C a second into the run ends it; one the process ignores (a script's background job,
+/// `nohup`) leaves it its three seconds.
+TEST_F(MonitorCommandTest, AnIgnoredInterruptLeavesTheRunItsTime) {
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "ignored" : "at its default action");
+        testsupport::SimulatedFrameChannel line(clock);
+        line.device().setPressure(250.0);
+        const auto start = clock.now();
+        InterruptingClock interrupting(clock, start + 1s);
+        const auto previous = std::signal(SIGINT, ignored ? SIG_IGN : SIG_DFL);
+        std::ostringstream out;
+        std::ostringstream err;
+        const int exitCode = frame::runFdtFrame({"-q", "monitor", "pressure", "--seconds", "3"},
+                                                interrupting, out, err, line.sharedLoop());
+        const auto after = std::signal(SIGINT, previous);
+        EXPECT_EQ(exitCode, 0) << err.str();
+        EXPECT_TRUE(interrupting.raised());
+        EXPECT_EQ(out.str(), "Pressure = 250.000 kPa\n");
+        if (ignored)
+            EXPECT_GE(clock.now() - start, 3s);
+        else
+            EXPECT_LT(clock.now() - start, 2s);
+        EXPECT_EQ(after, ignored ? SIG_IGN : SIG_DFL) << "as it was before the run";
     }
 }
 
