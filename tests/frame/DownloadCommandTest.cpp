@@ -444,7 +444,8 @@ TEST_F(DownloadCommandTest, ATransferEndedPartWayRecordsOnlyWhatTheDeviceAnswere
         err.str("");
         auto channel = line.communication();
         if (c.fault == Fault::Signal)
-            channel = std::make_shared<SignallingChannel>(line.sharedLoop(), 34, SIGINT);
+            channel = std::make_shared<SignallingChannel>(line.sharedLoop(), 34,
+                                                          std::vector<int>{SIGINT});
         else if (c.fault == Fault::Refused)
             line.device().forceCode(18, 7);
         else
