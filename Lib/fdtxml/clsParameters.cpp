@@ -737,7 +737,8 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         // again, is no change that mends it. What a document that hands every value back
         // leaves as it was is none given, and the device's own value of a variable the DD does
         // not use now (the scaled unit "not used" while scaling is off) is what it takes back.
-        if (unchanged && (wholeDataSet || !variable.Valid()))
+        if (unchanged && (wholeDataSet ||
+                          (!variable.Valid() && asTheDeviceGaveIt(variable, m_DeviceCopy.get()))))
             continue;
         // Checked here rather than after the write: a value the variable would refuse, or one
         // it would keep changed, refuses the whole document before the data set is touched.
