@@ -95,14 +95,17 @@ int runWrite(CommandContext& context) {
 }
 
 /// What mends the values the DTM's verification `findings` name ("Variable : NAME - HAS INVALID
-/// VALUE"): `set` gives a variable the frame may change another value; a read-only value, and a
+/// VALUE"): `set` gives a variable the frame may change another value; a read-only value, a
 /// change the verification says cannot be written ("VARIABLE NAME: the change cannot be
-/// written: ..."), only an upload replaces, by the device's value. "`set` mends pv_damping; an
-/// upload mends alarm_selection".
+/// written: ...") and a value of a variable the DD does not use with the other values ("VARIABLE
+/// NAME: the value ...; it is not valid with the other values of the data set"), where an edit
+/// would make such a change, only an upload replaces, by the device's value. "`set` mends
+/// pv_damping; an upload mends alarm_selection".
 std::string mends(const ParameterDocument& document, const std::string& findings) {
     constexpr std::string_view kNamed = "Variable : ";
     constexpr std::string_view kInvalid = " - HAS INVALID VALUE";
-    constexpr std::string_view kChange = ": the change cannot be written: ";
+    constexpr std::string_view kChange = "the change cannot be written: ";
+    constexpr std::string_view kNotUsed = "; it is not valid with the other values of the data set";
     std::vector<std::string_view> lines;
     for (std::size_t start = 0; start < findings.size();) {
         const auto end = std::min(findings.find('\n', start), findings.size());
@@ -115,10 +118,13 @@ std::string mends(const ParameterDocument& document, const std::string& findings
         if (!line.starts_with(kNamed) || !line.ends_with(kInvalid))
             continue;
         const auto name = line.substr(kNamed.size(), line.size() - kNamed.size() - kInvalid.size());
-        const std::string change = "VARIABLE " + std::string(name) + std::string(kChange);
+        const std::string named = "VARIABLE " + std::string(name) + ": ";
+        const std::string change = named + std::string(kChange);
         const bool unwritable =
-            std::any_of(lines.begin(), lines.end(),
-                        [&](std::string_view other) { return other.starts_with(change); });
+            std::any_of(lines.begin(), lines.end(), [&](std::string_view other) {
+                return other.starts_with(change) ||
+                       (other.starts_with(named) && other.ends_with(kNotUsed));
+            });
         const auto* variable = document.find(name);
         auto& group = variable && variable->writable && !unwritable ? settable : uploaded;
         group += (group.empty() ? "" : ", ") + std::string(name);

@@ -65,22 +65,6 @@ void checkDocumentText(const DocumentVariable& variable, std::string_view text) 
     }
 }
 
-/// Refuses the text `text` of `variable`, a text of the document, for a character the variable's
-/// HART type cannot carry: packed ASCII holds the 64 characters from " " to "_", the other texts
-/// Latin-1 without control characters.
-void checkHeldText(const DocumentVariable& variable, std::string_view text) {
-    const bool packed = variable.dataType == "packedAscii";
-    for (std::size_t at = 0; at < text.size();) {
-        const auto start = at;
-        const char32_t c = platform::win::nextCodePoint(text, at);
-        if (packed ? c >= 0x20 && c <= 0x5F : (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF))
-            continue;
-        refuse(inQuotes(text) + " holds " + inQuotes(text.substr(start, at - start)) + ", which " +
-               (packed ? "HART packed ASCII" : "a HART text (Latin-1)") +
-               " cannot carry: " + inQuotes(variable.name) + " cannot take it");
-    }
-}
-
 /// The first child element called `name` (without its prefix); empty when there is none.
 pugi::xml_node child(pugi::xml_node parent, std::string_view name) {
     for (auto node : parent.children())
@@ -217,12 +201,12 @@ double checkedNumber(const DocumentVariable& variable, std::string_view text, bo
     if (whole && variable.dataType != "int" && *value < 0)
         refuse(inQuotes(text) + " is no number from 0 on for " + inQuotes(variable.name));
     // A value and its range come in one scale; where the value held lies outside its own range
-    // anyway (a document that wrote a stored count beside a scaled range), the two cannot be
-    // trusted to agree, and the range of a new value is left to the DTM's own check. The value
-    // held itself, given again, is checked here all the same: the DTM takes a value equal to the
-    // one it holds as no change, without a look. A limit of a 4-byte float is shown with the 7
-    // digits the float holds: a number that shows as the limit at that precision is the limit to
-    // whoever typed it, and the DTM takes it as the limit.
+    // anyway (a document that wrote a stored count beside a scaled range, or a hand that wrote
+    // the value into the instance file), the two cannot be trusted to agree, and the range is
+    // left to the DTM's own check, which judges a value equal to the one held as well. A limit
+    // of a 4-byte float is shown with the 7 digits the float holds: a number that shows as the
+    // limit at that precision is the limit to whoever typed it, and the DTM takes it as the
+    // limit.
     const char* shownWith = variable.dataType == "float"    ? ".7g"
                             : variable.dataType == "double" ? ".15g"
                                                             : nullptr;
@@ -242,7 +226,7 @@ double checkedNumber(const DocumentVariable& variable, std::string_view text, bo
                beyond(number, variable.upper, /*below=*/false);
     };
     const auto current = number(variable.value);
-    if (current && (!outside(*current) || same(*current, *value)) && outside(*value)) {
+    if (current && !outside(*current) && outside(*value)) {
         std::string range = " (";
         range += variable.lower ? numberText(*variable.lower) : std::string("...");
         range += " to ";
@@ -333,10 +317,6 @@ void writeValue(pugi::xml_node element, const DocumentVariable& variable, std::s
         checkDocumentText(variable, text);
         const std::string value =
             type == "packedAscii" ? platform::hart::packedAsciiCapitals(text) : std::string(text);
-        // The DTM takes the text it holds, given again, as no change, without a look: what it
-        // would refuse in a new text is refused here.
-        if (withoutTrailingBlanks(value) == variable.value)
-            checkHeldText(variable, value);
         auto node = data("StringData");
         if (!node.attribute("string"))
             node.append_attribute("string");

@@ -71,6 +71,28 @@ bool nobodyGave(const platform::hart::DDVariable& variable) {
            variable.Giver() == platform::hart::ValueGiver::Nobody;
 }
 
+Variant typedValue(const platform::hart::DDVariable& variable) {
+    if (!variable.Value().isText())
+        return variable.Value();
+    auto text = variable.Value().toString();
+    return Variant(text.substr(0, text.find_last_not_of('\0') + 1));
+}
+
+bool asTheDeviceGaveIt(const platform::hart::DDVariable& variable,
+                       platform::hart::IDDWorkerDB* device) {
+    if (!device)
+        return true;
+    const auto held = device->ReadObject(variable.Definition());
+    if (!held || held->ObjectDefinition().Kind() != DDObjectKind::Variable ||
+        !held->MakeVariable().Available() || !holdsValue(held->MakeVariable()))
+        return true;
+    bool same = false;
+    ignoreErrors([&] {
+        same = platform::com::variantsEqual(typedValue(held->MakeVariable()), typedValue(variable));
+    });
+    return same;
+}
+
 bool mayBeWritten(const platform::hart::DDVariable& variable,
                   const platform::hart::DDMenuItem& item) {
     return !isLocal(variable) && variable.HasHandling(platform::hart::DDHandling::Write) &&
@@ -88,7 +110,7 @@ std::optional<std::string> unsendableChangeReason(const platform::hart::DDVariab
     // The DD does not use it with the values the data set holds (a scaled range while scaling
     // is off): a write sends it only along with a change the DD takes.
     if (!variable.Valid())
-        return "it is not valid with the other values of the data set";
+        return kNotValidReason;
     if (!holdsValue(variable))
         return "no value of it is known to send";
     return std::nullopt;

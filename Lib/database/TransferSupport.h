@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lib/common/PlatformNames.h"
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/DDObjectRef.h"
 
@@ -47,6 +48,17 @@ bool isLocal(const platform::hart::DDVariable& variable);
 /// device's. A value the device cannot give is the data set's whatever it is.
 bool nobodyGave(const platform::hart::DDVariable& variable);
 
+/// The value of `variable` as an edit would have given it: a HART text comes filled with NULs
+/// to its size, which no edit types.
+Variant typedValue(const platform::hart::DDVariable& variable);
+
+/// Whether `variable` of the data set holds the value the device gave the instance, as far as
+/// `device` (the instance's copy of the device's values; nullptr when it has none) tells: the
+/// same value, or none to tell by. A value that differs from the device's was written by someone
+/// else: a hand or a tool.
+bool asTheDeviceGaveIt(const platform::hart::DDVariable& variable,
+                       platform::hart::IDDWorkerDB* device);
+
 /// Whether a download may write `variable`, the variable of the up/download menu's `item`: one
 /// that is not local, that its handling and the item let be written, and that the DD holds
 /// valid now.
@@ -62,5 +74,8 @@ std::optional<std::string> unsendableChangeReason(const platform::hart::DDVariab
 
 /// The reason of a change that no write command of the DD carries.
 inline constexpr char kNoWriteCommandReason[] = "no write command of the DD carries it";
+/// The reason of a change the DD does not use with the other values of the data set (a scaled
+/// range while scaling is off).
+inline constexpr char kNotValidReason[] = "it is not valid with the other values of the data set";
 
 } // namespace lib

@@ -43,32 +43,6 @@ bool skippedByNarrowVerify(const DDVariable& variable) {
            variable.IsClass(platform::hart::DDVariableClass::Dynamic);
 }
 
-/// The value of `variable` as an edit would have given it: a HART text comes filled with NULs
-/// to its size, which no edit types.
-Variant typedValue(const DDVariable& variable) {
-    if (!variable.Value().isText())
-        return variable.Value();
-    auto text = variable.Value().toString();
-    return Variant(text.substr(0, text.find_last_not_of('\0') + 1));
-}
-
-/// Whether `variable` of the data set holds the value the device gave the instance, as far as
-/// `device` (the instance's copy of the device's values) tells: the same value, or none to tell
-/// by. A value that differs from the device's was written by someone else: a hand or a tool.
-bool asTheDeviceGaveIt(const DDVariable& variable, platform::hart::IDDWorkerDB* device) {
-    if (!device)
-        return true;
-    const auto held = device->ReadObject(variable.Definition());
-    if (!held || held->ObjectDefinition().Kind() != DDObjectKind::Variable ||
-        !held->MakeVariable().Available() || !holdsValue(held->MakeVariable()))
-        return true;
-    bool same = false;
-    ignoreErrors([&] {
-        same = platform::com::variantsEqual(typedValue(held->MakeVariable()), typedValue(variable));
-    });
-    return same;
-}
-
 /// A change the data set marks to be written that a download or write sends to the device: the
 /// host's own values and local ones never go there.
 bool isChange(const DDVariable& variable) {
@@ -200,7 +174,12 @@ bool DataSetVerification::run(const platform::hart::DDMenu& menu, bool writableO
         if (variable->Valid() || byUser) {
             const auto value = typedValue(*variable);
             if (const auto broken = brokenValueRule(*variable, value)) {
-                if (!refuse(variable->Definition().Name(), valueRefusal(*variable, value, *broken)))
+                // Where the DD does not use the variable now, an edit would only make a change it
+                // does not use either: the reason says so, for the refusal to name what mends it.
+                auto reason = valueRefusal(*variable, value, *broken);
+                if (!variable->Valid())
+                    reason += std::string("; ") + kNotValidReason;
+                if (!refuse(variable->Definition().Name(), reason))
                     return false;
                 continue;
             }

@@ -757,6 +757,8 @@ bool DtmPersistence::writeParameters(const std::string& parameterPath,
             parameters.SetFDTBusinessObject(m_owner.shared_from_this());
             parameters.SetUseLongTag(sets().PrmUseLongTag());
             parameters.SetSchemaPath(life().schemaPath());
+            if (const auto& device = sets().online())
+                parameters.SetDeviceCopy(device->DDWorkerDB());
             result = parameters.SetParameters(parameterPath, xmlDocument);
         } catch (const std::exception&) {
             // A write that broke off counts as failed; the lock still goes back below. The

@@ -722,15 +722,23 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
             variable.IsClass(platform::hart::DDVariableClass::Local) || wholeDataSet;
         // A text comes without the blanks that fill the device's field: the same text so given
         // is no change, and a new one is kept filled, as the device will hold it.
-        if (deviceHolds && SameFieldText(variable.TypeInfo(), value, variable.Value()))
-            continue;
+        const bool sameText =
+            deviceHolds && SameFieldText(variable.TypeInfo(), value, variable.Value());
         value = FilledToField(variable.TypeInfo(), value);
         // A number given in another unit is decided on when it is written, in the unit the
         // variable has then: the document may change the unit first.
         const bool otherUnit = documentUnit && workerDB->UnitOf(variable) != documentUnit;
         // A limit as it is shown is the limit: given for a value at the limit, it is no change.
         value = atShownLimit(variable, value);
-        if (!otherUnit && deviceHolds && !differs(value, variable.Value()))
+        const bool unchanged =
+            sameText || (!otherUnit && deviceHolds && !differs(value, variable.Value()));
+        // A value equal to the one held is judged all the same, as the verification judges
+        // it: the file may hold it edited by hand, and a value its variable cannot take, given
+        // again, is no change that mends it. What a document that hands every value back
+        // leaves as it was is none given, and the device's own value of a variable the DD does
+        // not use now (the scaled unit "not used" while scaling is off) is what it takes back.
+        if (unchanged && (wholeDataSet ||
+                          (!variable.Valid() && asTheDeviceGaveIt(variable, m_DeviceCopy.get()))))
             continue;
         // Checked here rather than after the write: a value the variable would refuse, or one
         // it would keep changed, refuses the whole document before the data set is touched.
@@ -740,6 +748,8 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
                              documentUnit ? TranslateText(documentUnit->Name()) : std::string());
             return;
         }
+        if (unchanged)
+            continue;
         import.changes.push_back({variable.Definition(), std::move(value),
                                   documentUnit ? std::optional(documentUnit->code()) : std::nullopt,
                                   given});

@@ -12,6 +12,7 @@
 namespace platform::hart {
 class DDMenu;
 class DDVariable;
+class IDDWorkerDB;
 class KernelInformation;
 } // namespace platform::hart
 
@@ -47,6 +48,11 @@ public:
     void SetDDMenu(std::optional<platform::hart::DDMenu> menu);
     /// The folder of the FDT schema files the imported document names.
     void SetSchemaPath(std::string path) { m_SchemaPath = std::move(path); }
+    /// The instance's copy of the device's values, which tells an import the value the device
+    /// gave a variable from one written into the data set by hand; none tells nothing.
+    void SetDeviceCopy(std::shared_ptr<platform::hart::IDDWorkerDB> device) {
+        m_DeviceCopy = std::move(device);
+    }
 
     /// True once GetParameters met an exported variable that carries its error flag.
     bool ErrorsDetected() const noexcept { return m_ErrorsDetected; }
@@ -96,6 +102,7 @@ private:
     std::weak_ptr<IFdtModelProvider> m_BusinessObject;
     std::unique_ptr<platform::hart::DDMenu> m_Menu;
     std::string m_SchemaPath;
+    std::shared_ptr<platform::hart::IDDWorkerDB> m_DeviceCopy;
     clsXmlConverter m_XmlConverter;
     std::string m_LanguageID = "en";
     bool m_UseLongTag = false;

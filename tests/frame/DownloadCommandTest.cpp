@@ -729,6 +729,15 @@ protected:
         handEdit(text.substr(value, text.find('\n', value) - value), line + data);
     }
 
+    /// A new instance file of the configured device, in which the stored value of the offline
+    /// variable `name` is then set to `data` by hand.
+    void uploadHandEdited(const std::string& name, const std::string& data) {
+        std::filesystem::remove(file);
+        line.device().state() = testsupport::configured();
+        ASSERT_EQ(run({"upload"}).exitCode, 0);
+        handEditValue(name, data);
+    }
+
     /// Marks the offline variable `name` to be written by hand.
     void handMark(const std::string& name) {
         const auto text = frame::readWholeFile(file);
@@ -991,39 +1000,123 @@ TEST_F(InstanceWriteTest, AStoredValueItsVariableCannotTakeIsRefusedBeforeAnythi
         }
 }
 
-/// The DTM takes a value equal to the one it holds as no change, without a look: `set` refuses
-/// such a value that its variable cannot take all the same, and takes a new one that mends it.
+/// A value written by hand into the file that its variable cannot take is refused by `set` given
+/// again, with the reason, whatever rule it breaks: the DTM judges a value equal to the one it
+/// holds as `verify` judges it, rather than take it for no change. `write` names `set` as what
+/// mends it, and a value it can take does.
 TEST_F(InstanceWriteTest, SetRefusesAValueItsVariableCannotTakeAlsoWhenTheFileHoldsItAlready) {
+    const std::string longDescriptor = "ABCDEFGHIJKLMNOPQRSTU";                            // 21
+    const std::string longMessage = "THE MESSAGE OF THIS DEVICE IS LONGER THAN ITS FIELD"; // 51
+    const std::string longTag = "PT-101 feed line pressure, north loop, second section.";  // 55
     const struct {
         const char* variable;
-        std::string held; // as the file stores it, edited by hand
-        const char* set;
-        int exitCode;
-        const char* says;
+        std::string held;  // as the file stores it, edited by hand
+        std::string given; // the same value, as `set` is given it
+        std::string says;
+        const char* mend; // a value it can take
     } cases[] = {
-        {"pv_damping", "R4 99", "pv_damping=99", 2, "'99' is out of the range of 'pv_damping'"},
-        {"pv_damping", "R4 -1", "pv_damping=-1.0", 2, "is out of the range of 'pv_damping'"},
-        {"descriptor", "BSTR \"LOW~R\"", "descriptor=low~r", 2,
-         "'LOW~R' holds '~', which HART packed ASCII cannot carry"},
-        {"longTag", "BSTR \"FEED \xE2\x82\xAC\"", "longTag=FEED \xE2\x82\xAC", 2,
-         "which a HART text (Latin-1) cannot carry"},
-        // A value it can take mends it, and the value held given again is no fault of its own.
-        {"pv_damping", "R4 99", "pv_damping=3", 0, "saved the instance"},
-        {"descriptor", "BSTR \"LOW~R\"", "descriptor=LOWER", 0, "saved the instance"},
-        {"pv_damping", "R4 2.5", "pv_damping=2.5", 0, "saved the instance"},
+        {"descriptor", "BSTR \"" + longDescriptor + "\"", longDescriptor,
+         "VARIABLE descriptor: the value '" + longDescriptor + "' is longer than its 16 characters",
+         "LINE 4"},
+        {"message", "BSTR \"" + longMessage + "\"", longMessage,
+         "VARIABLE message: the value '" + longMessage + "' is longer than its 32 characters",
+         "A SHORT ONE"},
+        {"longTag", "BSTR \"" + longTag + "\"", longTag,
+         "VARIABLE longTag: the value '" + longTag + "' is longer than its 32 characters",
+         "PT-101"},
+        {"country_code", "BSTR \"FRANCE\"", "FRANCE",
+         "VARIABLE country_code: the value 'FRANCE' is longer than its 2 characters", "FR"},
+        {"final_assembly_number", "I4 16777216", "16777216",
+         "VARIABLE final_assembly_number: the value '16777216' does not fit its 3 bytes (0 to "
+         "16777215)",
+         "16777215"},
+        {"display_mode", "I4 99", "99", "'99' is no entry of 'display_mode'", "PV"},
+        {"pv_damping", "R4 99", "99",
+         "VARIABLE pv_damping: the value '99' is outside the range 0 to 32 s", "3"},
+        {"pv_damping", "R4 -1", "-1.0",
+         "VARIABLE pv_damping: the value '-1' is outside the range 0 to 32 s", "0"},
+        {"descriptor", "BSTR \"LOW~R\"", "low~r",
+         "VARIABLE descriptor: the value 'LOW~R' holds '~', which HART packed ASCII cannot carry",
+         "LOWER"},
+        {"longTag", "BSTR \"FEED \xE2\x82\xAC\"", "FEED \xE2\x82\xAC",
+         "holds '\xE2\x82\xAC', which a HART text (Latin-1) cannot carry", "FEED"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.set);
-        std::filesystem::remove(file);
-        ASSERT_EQ(run({"upload"}).exitCode, 0);
-        handEditValue(c.variable, c.held);
+        SCOPED_TRACE(c.says);
+        ASSERT_NO_FATAL_FAILURE(uploadHandEdited(c.variable, c.held));
         const auto content = frame::readWholeFile(file);
-        const auto result = run({"set", c.set});
-        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
-        EXPECT_THAT(result.err, HasSubstr(c.says));
-        if (c.exitCode != 0) {
-            EXPECT_EQ(frame::readWholeFile(file), content);
+        const auto refused = run({"set", std::string(c.variable) + "=" + c.given});
+        EXPECT_EQ(refused.exitCode, 2) << refused.err;
+        EXPECT_THAT(refused.err, HasSubstr(c.says));
+        EXPECT_TRUE(frame::readWholeFile(file) == content) << "the file changed";
+
+        const auto written = run({"write"});
+        EXPECT_EQ(written.exitCode, 1) << written.err;
+        EXPECT_THAT(written.err, HasSubstr(std::string("(`set` mends ") + c.variable + ")"));
+        const auto mended = run({"set", std::string(c.variable) + "=" + c.mend});
+        EXPECT_EQ(mended.exitCode, 0) << mended.err;
+        EXPECT_EQ(run({"verify"}).out, "valid\n");
+    }
+
+    // The value held given again, one its variable can take, is no fault.
+    std::filesystem::remove(file);
+    ASSERT_EQ(run({"upload"}).exitCode, 0);
+    handEditValue("pv_damping", "R4 2.5");
+    const auto same = run({"set", "pv_damping=2.5"});
+    EXPECT_EQ(same.exitCode, 0) << same.err;
+    EXPECT_EQ(same.out, "pv_damping = 2.5 s\n");
+}
+
+/// `write` and `download` given the value held by hand that its variable cannot take refuse it
+/// as `set` does, before anything is sent; so does the DTM for a parameter document that gives
+/// it. A document that hands every value back (the instance's own) gives none that is equal: it
+/// is taken, so that a frame's copy with one value mended mends it.
+TEST_F(InstanceWriteTest, AValueHeldByHandThatItsVariableCannotTakeIsRefusedByEveryEdit) {
+    const struct {
+        const char* variable;
+        const char* held;
+        const char* given;
+        const char* says;
+        const char* stand;     // a value it takes, that the document of the edit carries
+        const char* standText; // and as the document writes it
+        const char* heldText;  // and the value held as a document writes it
+    } cases[] = {
+        {"descriptor", "BSTR \"ABCDEFGHIJKLMNOPQRSTU\"", "ABCDEFGHIJKLMNOPQRSTU",
+         "is longer than its 16 characters", "XYZZY", "string=\"XYZZY\"",
+         "string=\"ABCDEFGHIJKLMNOPQRSTU\""},
+        {"final_assembly_number", "I4 16777216", "16777216", "does not fit its 3 bytes", "4242",
+         "number=\"4242\"", "number=\"16777216\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        ASSERT_NO_FATAL_FAILURE(uploadHandEdited(c.variable, c.held));
+        const auto content = frame::readWholeFile(file);
+        for (const char* command : {"write", "download"}) {
+            SCOPED_TRACE(command);
+            line.device().clearLog();
+            const auto refused = run({command, std::string(c.variable) + "=" + c.given});
+            EXPECT_EQ(refused.exitCode, 2) << refused.err;
+            EXPECT_THAT(refused.err, HasSubstr(c.says));
+            EXPECT_TRUE(line.device().requestLog().empty());
+            EXPECT_TRUE(frame::readWholeFile(file) == content) << "the file changed";
         }
+
+        const auto shown = run({"parameters"});
+        ASSERT_EQ(shown.exitCode, 0) << shown.err;
+        auto edit = frame::ParameterDocument(shown.out).changed({{c.variable, c.stand}});
+        const auto at = edit.find(c.standText);
+        ASSERT_NE(at, std::string::npos) << edit;
+        edit.replace(at, std::string(c.standText).size(), c.heldText);
+        const auto document = testsupport::writeFile(file.parent_path() / "edit.xml", edit);
+        const auto given = run({"set-parameters", document.string()});
+        EXPECT_EQ(given.exitCode, 1) << given.err;
+        EXPECT_THAT(given.err, HasSubstr(c.says));
+        EXPECT_TRUE(frame::readWholeFile(file) == content) << "the file changed";
+
+        const auto copy = testsupport::writeFile(file.parent_path() / "copy.xml", shown.out);
+        const auto handedBack = run({"set-parameters", copy.string()});
+        EXPECT_EQ(handedBack.exitCode, 0) << handedBack.err;
+        EXPECT_EQ(run({"verify"}).exitCode, 1);
     }
 }
 
@@ -1163,6 +1256,15 @@ TEST_F(InstanceWriteTest,
          "transfer_function",
          "VARIABLE transfer_function: the value '9' is no entry of its enumeration",
          "an upload mends transfer_function"},
+        {"a scaled unit out of its list while scaling is off",
+         {},
+         {"scaled_unit", "I4 999"},
+         false,
+         {},
+         "scaled_unit",
+         "VARIABLE scaled_unit: the value '999' is no entry of its enumeration; it is not valid "
+         "with the other values of the data set",
+         "an upload mends scaled_unit"},
         {"a read-only value of its list, marked to be written",
          {},
          {"alarm_selection", "I4 1"},

@@ -208,11 +208,12 @@ TEST_F(VerifyTest, EveryValueIsCheckedAsAnEditOfItIs) {
     EXPECT_FALSE(diagnosis(kTag).Verify());
     const std::string packedAscii =
         "VARIABLE descriptor: the value 'LINE~3' holds '~', which HART packed ASCII cannot carry";
-    EXPECT_THAT(
-        errorMessages(),
-        testing::ElementsAre(packedAscii, invalid("descriptor"),
-                             "VARIABLE scaled_unit: the value '999' is no entry of its enumeration",
-                             invalid("scaled_unit")));
+    EXPECT_THAT(errorMessages(),
+                testing::ElementsAre(
+                    packedAscii, invalid("descriptor"),
+                    "VARIABLE scaled_unit: the value '999' is no entry of its enumeration; "
+                    "it is not valid with the other values of the data set",
+                    invalid("scaled_unit")));
 
     business(frame->dtm(kTag))
         ->OfflineComponentsObject()
