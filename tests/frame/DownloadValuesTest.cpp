@@ -164,6 +164,26 @@ TEST_F(DownloadValuesTest, ADevicesWarningIsToldAndTheCommandStillSucceeds) {
     EXPECT_THAT(plain.err, Not(HasSubstr("the device took it and answered")));
 }
 
+TEST_F(DownloadValuesTest, AWarningTheDDDoesNotDescribeIsToldByItsNumber) {
+    // HART keeps codes 96 to 111 for warnings; the DD describes none of them for command 34, and
+    // no text of the library is HART's for them: each is told as a warning with its number (the
+    // ids of the library's response-code texts end with code 64, and other texts lie beyond).
+    testsupport::FdtframeLine line;
+    line.device().state() = configured();
+    ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+    for (int code = 100; code <= 111; ++code) {
+        SCOPED_TRACE(code);
+        line.device().forceCode(34, static_cast<std::uint8_t>(code));
+        const auto damping = std::to_string(1 + (code - 100) / 10.0).substr(0, 3);
+        const auto written = run(line, {"write", "pv_damping=" + damping});
+        EXPECT_EQ(written.exitCode, 0) << written.err;
+        EXPECT_THAT(written.err, HasSubstr("Write damping: the device took it and answered: "
+                                           "Warning (response code " +
+                                           std::to_string(code) + ")\n"));
+        EXPECT_EQ(line.device().state().damping, std::stof(damping));
+    }
+}
+
 TEST_F(DownloadValuesTest, NoRequestCarriesAValueTheInstanceDoesNotHold) {
     // The access code cannot be read from the device, and nobody gave the instance one.
     testsupport::FdtframeLine line;
