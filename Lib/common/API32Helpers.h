@@ -33,4 +33,9 @@ bool IsNotANumber(const Variant& value);
 /// table has no row for it. Never throws.
 std::string LoadResourceText(std::int32_t id);
 
+/// The string table's text of the response code `code` (1700 + code), for a code the DD does
+/// not describe: an empty text for a code without one, and for every code above 64, the last
+/// the response-code texts reach, whose ids hold other texts. Never throws.
+std::string ResponseCodeText(std::int32_t code);
+
 } // namespace lib

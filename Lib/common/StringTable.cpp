@@ -1,6 +1,7 @@
 #include "Lib/common/API32Helpers.h"
 
 #include "Lib/common/StringRows.h"
+#include "Lib/common/interfaces/HartEnums.h"
 
 namespace lib {
 
@@ -329,6 +330,15 @@ static_assert(sortedById(kRows), "string table rows must be sorted by id, each i
 
 std::string LoadResourceText(std::int32_t id) {
     return findStringRow(kRows, id);
+}
+
+std::string ResponseCodeText(std::int32_t code) {
+    // The response-code texts end with 64, "Command not implemented": from 1800 on (code 100)
+    // the ids are the labels of host variables and other texts.
+    constexpr std::int32_t kLastCodeWithText = 64;
+    if (code < 1 || code > kLastCodeWithText)
+        return {};
+    return LoadResourceText(idResponseCodeEntry + code);
 }
 
 } // namespace lib

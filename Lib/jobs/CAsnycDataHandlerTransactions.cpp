@@ -223,7 +223,7 @@ void CAsnycDataHandler::tellWarning(const CJobStatusClass& job, const DDTransact
         } else if (!defined) {
             // A warning HART reserves that the DD does not describe: its number says which.
             const auto number = code->Value().toInt32();
-            auto generic = LoadResourceText(idResponseCodeEntry + number);
+            auto generic = ResponseCodeText(number);
             if (generic.empty())
                 generic = LoadResourceText(idResponseCodeEntry + 8);
             text = languageText(generic) + " (response code " + std::to_string(number) + ")";

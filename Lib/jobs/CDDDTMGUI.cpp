@@ -742,8 +742,8 @@ void CDDDTMGUI::ResponseCodeError(const platform::hart::StatusByteArray& StatusB
         });
 
         if (!definition) {
-            std::string text = LoadResourceText(
-                (code & kDeviceBusyBit) ? (idResponseCodeEntry + 32) : idResponseCodeEntry + code);
+            std::string text = (code & kDeviceBusyBit) ? LoadResourceText(idResponseCodeEntry + 32)
+                                                       : ResponseCodeText(code);
             if (text.empty())
                 text = LoadResourceText(idErrorUnknown);
             const std::string prompt = head + translated(text);

@@ -289,6 +289,54 @@ std::uint64_t generationOf(const CDDWorkerDB* db) {
     return db ? db->ChangeGeneration() : 0;
 }
 
+/// What a variable holds as against what the DD computes of it: its value and the value's state.
+struct HeldValue {
+    Variant value;
+    bool available;
+    double timeStamp;
+    bool toBeWritten;
+    bool initial;
+    platform::hart::ValueGiver giver;
+    std::int32_t errorCode;
+    std::string errorText;
+
+    static HeldValue of(const DDVariable& variable) {
+        return {variable.Value(),       variable.Available(),    variable.TimeStamp(),
+                variable.ToBeWritten(), variable.InitialValue(), variable.Giver(),
+                variable.ErrorCode(),   variable.ErrorText()};
+    }
+    bool operator==(const HeldValue& other) const {
+        return available == other.available && timeStamp == other.timeStamp &&
+               toBeWritten == other.toBeWritten && initial == other.initial &&
+               giver == other.giver && errorCode == other.errorCode &&
+               errorText == other.errorText && platform::com::variantsEqual(value, other.value);
+    }
+    void into(DDVariable& variable) const {
+        variable.SetValue(value);
+        variable.SetAvailable(available);
+        variable.SetTimeStamp(timeStamp);
+        variable.SetToBeWritten(toBeWritten);
+        variable.SetInitialValue(initial);
+        variable.SetGiver(giver);
+        variable.SetErrorCode(errorCode);
+        variable.SetErrorText(errorText);
+    }
+};
+
+/// `variable`, computed from a copy of its entry that held `before`, takes the value the
+/// database holds now (`stored`) when that changed meanwhile. The computation may read the
+/// device, and the relations of what it reads may change this very value (a unit relation
+/// converts it into a unit the device answered): the copy would store the old number under the
+/// new unit. A value the data models set themselves is theirs.
+void takeValueChangedMeanwhile(const WorkerDBEntry* stored, const HeldValue& before,
+                               DDVariable& variable) {
+    if (!stored || stored->ObjectDefinition().Kind() != DDObjectKind::Variable ||
+        !(HeldValue::of(variable) == before))
+        return;
+    if (const auto now = HeldValue::of(stored->MakeVariable()); !(now == before))
+        now.into(variable);
+}
+
 } // namespace
 
 const WorkerDBEntry* CHARTKernel::peekObject(platform::hart::IDDWorkerDB& db,
@@ -714,6 +762,12 @@ void CHARTKernel::computeObject(WorkerDBEntry& entry,
         marked = true;
     }
 
+    // What the variable held when its computation began, to tell whether the value stored
+    // changed while it was computed.
+    std::optional<HeldValue> heldBefore;
+    if constexpr (isVariable)
+        heldBefore = HeldValue::of(object);
+
     const std::shared_ptr<platform::hart::IDDKernel> self = shared_from_this();
     const std::string& name = own.Name();
     bool present = false;
@@ -731,6 +785,12 @@ void CHARTKernel::computeObject(WorkerDBEntry& entry,
         step([&] { RecordStaticObject(entry); });
     if (present && m_HostDataModel)
         step([&] { present = ((*m_HostDataModel).*Kind::compute)(self, set, name, object); });
+    if constexpr (isVariable)
+        if (present)
+            step([&] {
+                std::optional<WorkerDBEntry> copy;
+                takeValueChangedMeanwhile(peekObject(db, own, copy), *heldBefore, object);
+            });
 
     if (!present) {
         // The data models answered no object: nothing is cached, so a later call asks again.

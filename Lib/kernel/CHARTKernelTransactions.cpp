@@ -687,7 +687,7 @@ void CHARTKernel::EvaluateResponse(DDTransactionDef& definition) {
             // A code the DD does not describe is a warning where HART makes it one for every
             // command: the device took the request.
             result = isWarningResponseCode(code) ? 0 : code;
-            text = LoadResourceText(idResponseCodeEntry + code);
+            text = ResponseCodeText(code);
             if (text.empty())
                 text = LoadResourceText(idErrorUnknown);
         } else {

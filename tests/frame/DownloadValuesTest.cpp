@@ -229,6 +229,26 @@ TEST_F(DownloadValuesTest, ADevicesWarningIsToldAndTheCommandStillSucceeds) {
     EXPECT_THAT(plain.err, Not(HasSubstr("the device took it and answered")));
 }
 
+TEST_F(DownloadValuesTest, AWarningTheDDDoesNotDescribeIsToldByItsNumber) {
+    // HART keeps codes 96 to 111 for warnings; the DD describes none of them for command 34, and
+    // no text of the library is HART's for them: each is told as a warning with its number (the
+    // ids of the library's response-code texts end with code 64, and other texts lie beyond).
+    testsupport::FdtframeLine line;
+    line.device().state() = configured();
+    ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+    for (int code = 100; code <= 111; ++code) {
+        SCOPED_TRACE(code);
+        line.device().forceCode(34, static_cast<std::uint8_t>(code));
+        const auto damping = std::to_string(1 + (code - 100) / 10.0).substr(0, 3);
+        const auto written = run(line, {"write", "pv_damping=" + damping});
+        EXPECT_EQ(written.exitCode, 0) << written.err;
+        EXPECT_THAT(written.err, HasSubstr("Write damping: the device took it and answered: "
+                                           "Warning (response code " +
+                                           std::to_string(code) + ")\n"));
+        EXPECT_EQ(line.device().state().damping, std::stof(damping));
+    }
+}
+
 TEST_F(DownloadValuesTest, NoRequestCarriesAValueTheInstanceDoesNotHold) {
     // The access code cannot be read from the device, and nobody gave the instance one.
     testsupport::FdtframeLine line;
@@ -696,6 +716,82 @@ TEST_F(DownloadValuesTest, AWarningAnsweredWithOtherValuesIsTakenAndTheInstanceH
             ASSERT_TRUE(document.find(name)) << name;
             EXPECT_EQ(document.find(name)->value, value) << name;
         }
+    }
+}
+
+/// The HART float at `offset` of `data`.
+float floatAt(const std::vector<std::uint8_t>& data, std::size_t offset) {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        bits = bits << 8 | data.at(offset + i);
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+TEST_F(DownloadValuesTest, TheRangeGoesInTheUnitItsRequestCarriesWhateverUnitTheDeviceAnswered) {
+    // The device answers command 44 with psi for the kPa sent (code 0, or the warning 8), and
+    // then reports psi when read, as a device that took the unit otherwise would, or its own
+    // unit, bar, as the sample device does (the scripted answer leaves its unit alone).
+    // Whichever unit command 35 carries, its numbers are in it, and the device gets the range
+    // the user asked for: 0 to 100 kPa.
+    constexpr double kPsi = 0.14503774; // psi in a kPa
+    const std::map<int, double> inAKPa{{6, kPsi}, {7, 0.01}, {12, 1.0}};
+    const auto psi = [&](double kPa) { return floatBytes(static_cast<float>(kPa * kPsi)); };
+    const std::vector<std::string> unitThenRange{"pressure_unit=kPa", "upper_range_value=100",
+                                                 "lower_range_value=0"};
+    // Given before the unit, the range is in the unit the instance holds: bar.
+    const std::vector<std::string> rangeThenUnit{"upper_range_value=1", "lower_range_value=0",
+                                                 "pressure_unit=kPa"};
+    const struct {
+        const char* name;
+        std::uint8_t code; // of the answer to 44
+        bool readsPsi;     // the device reports psi when read afterwards
+        bool uploaded;
+        const char* command;
+        const std::vector<std::string>& edits;
+    } cases[] = {
+        {"write, unit then range", 0, false, true, "write", unitThenRange},
+        {"write, unit then range, a warning", 8, false, true, "write", unitThenRange},
+        {"write, range then unit", 0, false, true, "write", rangeThenUnit},
+        {"write, reads psi", 8, true, true, "write", unitThenRange},
+        {"write, a new instance", 8, false, false, "write", unitThenRange},
+        {"set, then download", 8, false, true, "download", unitThenRange},
+        {"set, then download, reads psi", 0, true, true, "download", rangeThenUnit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        testsupport::FdtframeLine line;
+        line.device().state() = configured();
+        if (c.uploaded) {
+            ASSERT_EQ(run(line, {"upload"}).exitCode, 0);
+        }
+        std::vector<std::string> command{c.command};
+        command.insert(command.end(), c.edits.begin(), c.edits.end());
+        if (command.front() == "download") {
+            command.front() = "set";
+            ASSERT_EQ(run(line, command).exitCode, 0);
+            command = {"download"};
+        }
+        line.device().answerWith(44, {6});
+        line.device().forceCode(44, c.code);
+        if (c.readsPsi)
+            line.device().answerWith(14,
+                                     joined({{0, 0xA1, 0xB2, 6}, psi(2000), psi(-100), psi(20)}));
+        line.device().clearLog();
+        const auto result = run(line, command);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        const auto sent = requests(line.device(), 35);
+        ASSERT_EQ(sent.size(), 1u);
+        ASSERT_EQ(sent[0].size(), 9u);
+        ASSERT_TRUE(inAKPa.contains(sent[0][0])) << +sent[0][0];
+        const double perKPa = inAKPa.at(sent[0][0]);
+        EXPECT_NEAR(floatAt(sent[0], 1) / perKPa, 100.0, 1e-3);
+        EXPECT_NEAR(floatAt(sent[0], 5) / perKPa, 0.0, 1e-3);
+        EXPECT_EQ(sent[0][0], c.readsPsi ? 6 : 7);
+        EXPECT_NEAR(line.device().state().upperRangeValue, 100.0, 1e-3);
+        EXPECT_NEAR(line.device().state().lowerRangeValue, 0.0, 1e-3);
     }
 }
 

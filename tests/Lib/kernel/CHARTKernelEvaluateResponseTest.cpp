@@ -45,6 +45,11 @@ TEST_F(CHARTKernelEvaluateResponse, ForcedRepliesGiveTheirResultCodeAndText) {
          "Access restricted"},
         {"an undefined code without a text of its own", [](auto& d) { d.forceCode(1, 9); }, 9,
          "specific error"},
+        // Past code 64 the ids 1700 + code hold other texts (host labels from 1800 on).
+        {"a warning HART keeps, past the response-code texts",
+         [](auto& d) { d.forceCode(1, 111, 1, true); }, 0, "specific error"},
+        {"an undefined code past the response-code texts", [](auto& d) { d.forceCode(1, 117); },
+         117, "specific error"},
         // Busy five times: every send is used up, and the last answer is judged.
         {"busy, which the command does not define", [](auto& d) { d.forceCode(1, 32, 5); }, 32,
          "Device is busy"},
