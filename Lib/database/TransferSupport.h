@@ -3,10 +3,13 @@
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/DDObjectRef.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace platform::hart {
+class DDDataItem;
+class DDTransactionDef;
 class DDVariable;
 class IDDComponents;
 class IDDKernel;
@@ -54,6 +57,16 @@ bool mayBeWritten(const platform::hart::DDVariable& variable,
 /// may go out: whether a write command carries it is the caller's to find.
 std::optional<std::string> unsendableChangeReason(const platform::hart::DDVariable& variable,
                                                   const platform::hart::DDMenuItem* item);
+
+/// The variable of a reply item from 3 on that carries the outcome of its transaction (a value
+/// the device answered, with the error the evaluation of the reply gave it); nullptr for an item
+/// that carries none.
+const platform::hart::DDVariable* outcomeVariable(const platform::hart::DDDataItem& item);
+
+/// Whether `finished` is a write the device took: answered (the command channel's last result
+/// `lastResult` tells of a reply), neither busy nor with an error of its response code (a
+/// warning is no error) or of a reply value.
+bool acknowledgedWrite(const platform::hart::DDTransactionDef& finished, std::int32_t lastResult);
 
 /// The reason of a change that no write command of the DD carries.
 inline constexpr char kNoWriteCommandReason[] = "no write command of the DD carries it";

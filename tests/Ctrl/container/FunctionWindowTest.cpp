@@ -11,17 +11,23 @@
 #include "Ctrl/message/clsMsgBox.h"
 #include "Ctrl/message/frmModalMessage.h"
 #include "Ctrl/monitor/simulation/ctrlSimulation.h"
+#include "frame/DownloadCommand.h"
 #include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
 #include "frame/FrameDocuments.h"
+#include "frame/ParameterEdits.h"
 #include "frame/UserInterfaceWindow.h"
+#include "frame/WholeFile.h"
 #include "platform/async/Asynchronizer.h"
 #include "platform/async/ScopedDispatcher.h"
+#include "platform/com/PropertyBag.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/QtEventPump.h"
+#include "tests/support/ConfiguredDevice.h"
 #include "tests/support/EventPauseClock.h"
 #include "tests/support/FrameDtmTest.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/qt/DialogWatchdog.h"
 #include "tests/support/qt/KeyInput.h"
 #include "tests/support/qt/TestImages.h"
@@ -43,12 +49,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -84,6 +93,18 @@ void clickAction(frame::UserInterfaceWindow& window, const std::string& name) {
     QWidget* action = shownItem(window, name);
     ASSERT_NE(action, nullptr) << name;
     action->findChild<QPushButton*>("caption")->click();
+}
+
+/// The values `device` was asked to take in `command`, a request that begins with a float, in
+/// order.
+std::vector<float> sentFloats(const devices::sim::SimHartDevice& device, int command) {
+    std::vector<float> values;
+    for (const auto& request : device.requestLog())
+        if (request.command == command && request.data.size() >= 4)
+            values.push_back(std::bit_cast<float>(
+                std::uint32_t{request.data[0]} << 24 | std::uint32_t{request.data[1]} << 16 |
+                std::uint32_t{request.data[2]} << 8 | std::uint32_t{request.data[3]}));
+    return values;
 }
 
 /// What a message showed when the user came to it.
@@ -211,15 +232,7 @@ protected:
     }
 
     /// The currents the device was asked to take in `command` (a float request), in order.
-    std::vector<float> sentCurrents(int command) {
-        std::vector<float> currents;
-        for (const auto& request : line.device().requestLog())
-            if (request.command == command && request.data.size() >= 4)
-                currents.push_back(std::bit_cast<float>(
-                    std::uint32_t{request.data[0]} << 24 | std::uint32_t{request.data[1]} << 16 |
-                    std::uint32_t{request.data[2]} << 8 | std::uint32_t{request.data[3]}));
-        return currents;
-    }
+    std::vector<float> sentCurrents(int command) { return sentFloats(line.device(), command); }
 
     platform::ui::QtEventPump pump{dispatcher};
     testsupport::DialogWatchdog dialogWatchdog;
@@ -837,5 +850,169 @@ INSTANTIATE_TEST_SUITE_P(
                                     test.click("signal_condition_menu");
                                 }}),
     [](const testing::TestParamInfo<WaitingCall>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+/// The instance that `file` holds, as a property bag.
+platform::com::PropertyBag storedBag(const std::filesystem::path& file) {
+    const auto text = frame::readWholeFile(file);
+    // Below its checksum line.
+    return platform::com::PropertyBag::fromText(text.substr(text.find('\n') + 1));
+}
+
+/// The data of the item `name` of the list `list` of `bag` ("FDTDATA", the data set;
+/// "FDTONLINEDATA", the record of the device); Empty when the list holds none.
+platform::com::Variant storedItem(const platform::com::PropertyBag& bag, const std::string& list,
+                                  const std::string& name) {
+    const auto count = bag.Read(list + "_COUNT").toInt32();
+    for (std::int32_t i = 1; i <= count; ++i)
+        if (bag.Read(list + "_NAME" + std::to_string(i)).toString() == name)
+            return bag.Read(list + "_DATA" + std::to_string(i));
+    return {};
+}
+
+/// The value of the variable `name` in the list `list` of `bag`, and its attributes as text.
+std::pair<platform::com::Variant, std::string> storedVariable(const platform::com::PropertyBag& bag,
+                                                              const std::string& list,
+                                                              const std::string& name) {
+    const std::string key = "TSY\u2020" + name;
+    const auto attributes = storedItem(bag, list, key + "\u2020Attrs\u2020");
+    return {storedItem(bag, list, key), attributes.isText() ? attributes.toString() : ""};
+}
+
+/// An instance file the window is opened on, and the damping its data set holds.
+struct KeptWriteCase {
+    const char* name;
+    bool uploaded; // read from the device; else new, with the DD's defaults
+    const char* damping;
+};
+
+void PrintTo(const KeptWriteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WindowWriteTest : public testsupport::FrameDtmTest,
+                        public testing::WithParamInterface<KeptWriteCase> {
+protected:
+    WindowWriteTest() { line.device().state() = testsupport::configured(); }
+    ~WindowWriteTest() override {
+        if (window)
+            window->close();
+        window.reset();
+    }
+
+    platform::ui::QtEventPump pump{dispatcher};
+    testsupport::DialogWatchdog dialogWatchdog;
+    std::filesystem::path file = testsupport::makeTempDir("window-write") / "pt.inst";
+    std::unique_ptr<frame::UserInterfaceWindow> window;
+};
+
+/// `fdtframe --instance pt.inst open 64` as the command runs it (the instance file opened as an
+/// existing one, its DTM connected, the function's window), on a device configured away from
+/// its factory settings: the user sets the damping on the Signal condition page and presses
+/// Enter. The device takes it, and the file records it as the device's; the data set keeps its
+/// own value, no longer taken for the device's: a download leaves it out, and the same value set
+/// again is a change that the next write sends.
+TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOwnForTheDevices) {
+    const KeptWriteCase& c = GetParam();
+    {
+        frame::DtmInstance made(frameSide, err, "test: ", file);
+        ASSERT_TRUE(made.open()) << err.str();
+        if (c.uploaded) {
+            ASSERT_TRUE(made.setCommunication(line.communication())) << err.str();
+            ASSERT_TRUE(made.transfer(frame::DtmInstance::Transfer::Upload)) << err.str();
+        }
+        ASSERT_EQ(made.finish(0), 0) << err.str();
+    }
+    const double held = std::stod(c.damping);
+    ASSERT_FLOAT_EQ(storedVariable(storedBag(file), "FDTDATA", "pv_damping").first.toDouble(),
+                    held);
+
+    {
+        frame::DtmInstance dtm(frameSide, err, "test: ", file, frame::DtmInstance::kSystemTag,
+                               frame::DtmInstance::FileUse::Existing);
+        ASSERT_TRUE(dtm.open()) << err.str();
+        ASSERT_TRUE(dtm.setCommunication(line.communication())) << err.str();
+        ASSERT_TRUE(dtm.connect()) << err.str();
+        window = std::make_unique<frame::UserInterfaceWindow>(frameSide, dtm.dtm());
+        std::string problem;
+        ASSERT_TRUE(window->open(64, problem)) << problem;
+        ASSERT_TRUE(window->waitForFirstRefresh(30s));
+        runFor(3s);
+        for (const char* menu : {"detailed_setup_menu", "signal_condition_menu"}) {
+            clickAction(*window, menu);
+            runFor(5s);
+        }
+        line.device().clearLog();
+        auto* damping = dynamic_cast<ctrl::DisplayItemPart*>(shownItem(*window, "pv_damping"));
+        ASSERT_NE(damping, nullptr);
+        damping->SetFocus();
+        runFor(0ms);
+        QWidget& editor = *damping->ValueItem().editor();
+        testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
+        testsupport::typeText(editor, "3.5");
+        testsupport::pressKey(editor, Qt::Key_Return);
+        runFor(6s);
+        EXPECT_EQ(sentFloats(line.device(), 34), std::vector<float>{3.5f});
+        EXPECT_EQ(line.device().state().damping, 3.5f);
+        EXPECT_EQ(damping->ValueText(), "3.5");
+        ASSERT_TRUE(window->close());
+        window.reset();
+        err.str("");
+        EXPECT_EQ(dtm.finish(0), 0) << err.str();
+        EXPECT_THAT(err.str(), HasSubstr("saved the instance in " + file.string()));
+        EXPECT_THAT(err.str(), HasSubstr("= 3.5 s"));
+    }
+    const auto bag = storedBag(file);
+    const auto [recorded, recordedAttributes] = storedVariable(bag, "FDTONLINEDATA", "pv_damping");
+    EXPECT_FLOAT_EQ(recorded.toDouble(), 3.5) << "the record of the device holds what it took";
+    EXPECT_THAT(recordedAttributes, HasSubstr("Givr\u2020D"));
+    const auto [kept, keptAttributes] = storedVariable(bag, "FDTDATA", "pv_damping");
+    EXPECT_FLOAT_EQ(kept.toDouble(), held) << "the data set keeps its own value";
+    EXPECT_THAT(keptAttributes, HasSubstr("Avai\u20200")) << "no longer known to be current";
+    EXPECT_THAT(keptAttributes, HasSubstr("Givr\u2020N")) << "no longer the device's";
+    EXPECT_THAT(keptAttributes, HasSubstr("TBWr\u20200"));
+
+    // A download leaves the value out: the device keeps what it took from the window. The user
+    // takes the loop off automatic control when the DTM asks, before the transfers.
+    MethodUser user;
+    for (int i = 0; i < 8; ++i)
+        user.then(User::ok);
+    line.device().clearLog();
+    std::ostringstream out;
+    EXPECT_EQ(frame::changeDevice(frameSide, line.communication(), {},
+                                  frame::DtmInstance::Transfer::Download, out, err, file),
+              0)
+        << err.str();
+    EXPECT_THAT(sentFloats(line.device(), 34), IsEmpty());
+    EXPECT_EQ(line.device().state().damping, 3.5f);
+
+    // The data set's own value set again is a change, which a write sends.
+    {
+        frame::DtmInstance set(frameSide, err, "test: ", file);
+        ASSERT_TRUE(set.open()) << err.str();
+        frame::applyEdits(set, {{"pv_damping", c.damping}});
+        set.markChanged();
+        ASSERT_EQ(set.finish(0), 0) << err.str();
+    }
+    line.device().clearLog();
+    err.str("");
+    EXPECT_EQ(frame::changeDevice(frameSide, line.communication(), {},
+                                  frame::DtmInstance::Transfer::WriteChanges, out, err, file),
+              0)
+        << err.str();
+    EXPECT_THAT(err.str(), testing::Not(HasSubstr("nothing to write")));
+    EXPECT_EQ(sentFloats(line.device(), 34), std::vector<float>{static_cast<float>(held)});
+    EXPECT_FLOAT_EQ(line.device().state().damping, static_cast<float>(held));
+}
+
+INSTANTIATE_TEST_SUITE_P(InstanceFiles, WindowWriteTest,
+                         testing::Values(KeptWriteCase{"NewInstance", false, "0.4"},
+                                         KeptWriteCase{"UploadedInstance", true, "1.7"}),
+                         [](const testing::TestParamInfo<KeptWriteCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
