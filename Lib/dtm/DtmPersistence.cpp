@@ -498,8 +498,12 @@ void DtmPersistence::collectDataSetItems() {
              index = db->FindNextObject(index + 1, DDObjectKind::Variable)) {
             auto entry = db->Object(index);
             const auto& variable = entry.MakeVariable();
+            // A value the device gave that has aged since is still the last it gave (a write of
+            // a window long open): its time stamp tells how old it is.
+            const bool lastGiven = variable.Available() && variable.ErrorCode() == 0 &&
+                                   variable.Giver() == ValueGiver::Device && holdsValue(variable);
             if (!variable.IsClass(platform::hart::DDVariableClass::Local) &&
-                variable.IsAvailableNow(now))
+                (variable.IsAvailableNow(now) || lastGiven))
                 current.Add(entry.ObjectDefinition());
         }
         FDT12Utils::StoreVariables(m_OnlinePersistItems, *db, current, /*withTimeStamp=*/true);
