@@ -204,6 +204,30 @@ void keepRecordedEntries(PersistItems& record, const PersistItems& previous,
     }
 }
 
+/// Adds to `record` each value of the online image `online` that the device gave and that has
+/// aged since, where `previous` holds another value of it or none: the last value the device gave
+/// stays on record with its time stamp, also when the window that had the device take it stayed
+/// open long after. One `previous` holds as it is keeps its entry there.
+void recordAgedValues(PersistItems& record, const PersistItems& previous,
+                      platform::hart::IDDWorkerDB& online) {
+    const double now = platform::async::Dispatcher::current().clock().localNow();
+    for (auto index = online.FindNextObject(1, DDObjectKind::Variable); index != -1;
+         index = online.FindNextObject(index + 1, DDObjectKind::Variable)) {
+        const auto entry = online.Object(index);
+        const auto& variable = entry.MakeVariable();
+        if (variable.IsClass(platform::hart::DDVariableClass::Local) || !variable.Available() ||
+            variable.ErrorCode() != 0 || variable.Giver() != ValueGiver::Device ||
+            !holdsValue(variable) || variable.IsAvailableNow(now) ||
+            record.contains(std::string(FDT12Utils::kItemPrefix) + entry.ObjectDefinition().Name()))
+            continue;
+        std::optional<Variant> recorded;
+        ignoreErrors([&] { recorded = FDT12Utils::StoredValue(previous, variable); });
+        if (recorded && sameValue(variable, *recorded, variable.Value()))
+            continue;
+        ignoreErrors([&] { FDT12Utils::StoreVariable(record, variable, /*withTimeStamp=*/true); });
+    }
+}
+
 Variant readStored(const PropertyBag& bag, std::string_view key,
                    const Variant& defaultValue = Variant::missing()) {
     return clsFDT12PersistData::ReadStored(bag, key, defaultValue);
@@ -446,6 +470,8 @@ void DtmPersistence::collectPersistItems() {
         if (const auto set = sets().online())
             online = set->DDWorkerDB();
     });
+    if (online)
+        recordAgedValues(m_OnlinePersistItems, previousRecord, *online);
     keepRecordedEntries(m_OnlinePersistItems, previousRecord, online.get());
 }
 
@@ -498,12 +524,8 @@ void DtmPersistence::collectDataSetItems() {
              index = db->FindNextObject(index + 1, DDObjectKind::Variable)) {
             auto entry = db->Object(index);
             const auto& variable = entry.MakeVariable();
-            // A value the device gave that has aged since is still the last it gave (a write of
-            // a window long open): its time stamp tells how old it is.
-            const bool lastGiven = variable.Available() && variable.ErrorCode() == 0 &&
-                                   variable.Giver() == ValueGiver::Device && holdsValue(variable);
             if (!variable.IsClass(platform::hart::DDVariableClass::Local) &&
-                (variable.IsAvailableNow(now) || lastGiven))
+                variable.IsAvailableNow(now))
                 current.Add(entry.ObjectDefinition());
         }
         FDT12Utils::StoreVariables(m_OnlinePersistItems, *db, current, /*withTimeStamp=*/true);

@@ -988,6 +988,9 @@ TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOw
         << err.str();
     EXPECT_THAT(sentFloats(line.device(), 34), IsEmpty());
     EXPECT_EQ(line.device().state().damping, 3.5f);
+    EXPECT_THAT(storedVariable(storedBag(file), "FDTDATA", "pv_damping").second,
+                HasSubstr("Avai\u20200"))
+        << "what the download left out is no more current than before";
 
     // The data set's own value set again is a change, which a write sends.
     {
