@@ -799,8 +799,8 @@ void DtmInstance::tellSaved() {
     }
     // The data set does not follow the device: the user learns what it holds now.
     report("saved the instance in " + m_file.string() +
-           ", with these values the device took as the device's; its data set keeps its own "
-           "value of each (a download leaves out one that differs until it is set again, an "
+           ", recording these values the device took as the device's; its data set keeps its "
+           "own value of each (a download leaves out one that differs until it is set again, an "
            "upload takes the device's):\n" +
            listed(taken));
 }

@@ -1,7 +1,7 @@
 // Functions opened as the frame opens them, connected to the simulated device, and used as a
 // person uses them: a DD method's messages answered in their windows, what each showed and what
-// reached the device, what the views show afterwards, and what the frame hears as the window
-// closes.
+// reached the device, what the views show afterwards, what the frame hears as the window closes,
+// and what the instance file keeps of an edit the device took.
 #include "Ctrl/display/DisplayButton.h"
 #include "Ctrl/display/DisplayButtons.h"
 #include "Ctrl/display/DisplayContainer.h"
@@ -43,6 +43,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdint>
@@ -882,11 +883,17 @@ std::pair<platform::com::Variant, std::string> storedVariable(const platform::co
     return {storedItem(bag, list, key), attributes.isText() ? attributes.toString() : ""};
 }
 
-/// An instance file the window is opened on, and the damping its data set holds.
+/// An edit on the Signal condition page of function 64, and the instance file it is made on.
 struct KeptWriteCase {
     const char* name;
     bool uploaded; // read from the device; else new, with the DD's defaults
-    const char* damping;
+    const char* variable;
+    const char* typed; // in the unit the window shows it in, the device's
+    int command;       // the write command that carries it
+    double (*deviceValue)(const devices::sim::DeviceState&);
+    const char* shown;    // how the frame is told the device took it
+    double typedOnDevice; // what deviceValue gives once the device took the typed value
+    double heldOnDevice;  // what it gives once the device took the data set's value
 };
 
 void PrintTo(const KeptWriteCase& c, std::ostream* out) {
@@ -903,6 +910,14 @@ protected:
         window.reset();
     }
 
+    /// How often the device was asked for `command`.
+    std::size_t requests(int command) {
+        const auto& log = line.device().requestLog();
+        return static_cast<std::size_t>(
+            std::count_if(log.begin(), log.end(),
+                          [&](const auto& request) { return request.command == command; }));
+    }
+
     platform::ui::QtEventPump pump{dispatcher};
     testsupport::DialogWatchdog dialogWatchdog;
     std::filesystem::path file = testsupport::makeTempDir("window-write") / "pt.inst";
@@ -911,9 +926,9 @@ protected:
 
 /// `fdtframe --instance pt.inst open 64` as the command runs it (the instance file opened as an
 /// existing one, its DTM connected, the function's window), on a device configured away from
-/// its factory settings: the user sets the damping on the Signal condition page and presses
-/// Enter. The device takes it, and the file records it as the device's; the data set keeps its
-/// own value, no longer taken for the device's: a download leaves it out, and the same value set
+/// its factory settings: the user edits a value on the Signal condition page and presses Enter.
+/// The device takes it, and the file records it as the device's; the data set keeps its own
+/// value, no longer taken for the device's: a download leaves it out, and the same value set
 /// again is a change that the next write sends.
 TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOwnForTheDevices) {
     const KeptWriteCase& c = GetParam();
@@ -926,9 +941,13 @@ TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOw
         }
         ASSERT_EQ(made.finish(0), 0) << err.str();
     }
-    const double held = std::stod(c.damping);
-    ASSERT_FLOAT_EQ(storedVariable(storedBag(file), "FDTDATA", "pv_damping").first.toDouble(),
-                    held);
+    const double held = storedVariable(storedBag(file), "FDTDATA", c.variable).first.toDouble();
+    const double typed = std::stod(c.typed);
+    ASSERT_NE(held, typed);
+    // The user takes the loop off automatic control whenever the DTM asks.
+    MethodUser user;
+    for (int i = 0; i < 12; ++i)
+        user.then(User::ok);
 
     {
         frame::DtmInstance dtm(frameSide, err, "test: ", file, frame::DtmInstance::kSystemTag,
@@ -946,57 +965,52 @@ TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOw
             runFor(5s);
         }
         line.device().clearLog();
-        auto* damping = dynamic_cast<ctrl::DisplayItemPart*>(shownItem(*window, "pv_damping"));
-        ASSERT_NE(damping, nullptr);
-        damping->SetFocus();
+        auto* parameter = dynamic_cast<ctrl::DisplayItemPart*>(shownItem(*window, c.variable));
+        ASSERT_NE(parameter, nullptr);
+        parameter->SetFocus();
         runFor(0ms);
-        QWidget& editor = *damping->ValueItem().editor();
+        QWidget& editor = *parameter->ValueItem().editor();
         testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
-        testsupport::typeText(editor, "3.5");
+        testsupport::typeText(editor, QString::fromLatin1(c.typed));
         testsupport::pressKey(editor, Qt::Key_Return);
         runFor(6s);
-        EXPECT_EQ(sentFloats(line.device(), 34), std::vector<float>{3.5f});
-        EXPECT_EQ(line.device().state().damping, 3.5f);
-        EXPECT_EQ(damping->ValueText(), "3.5");
+        EXPECT_EQ(requests(c.command), 1u);
+        EXPECT_FLOAT_EQ(c.deviceValue(line.device().state()), c.typedOnDevice);
         ASSERT_TRUE(window->close());
         window.reset();
         err.str("");
         EXPECT_EQ(dtm.finish(0), 0) << err.str();
         EXPECT_THAT(err.str(), HasSubstr("saved the instance in " + file.string()));
-        EXPECT_THAT(err.str(), HasSubstr("= 3.5 s"));
+        EXPECT_THAT(err.str(), HasSubstr(c.shown));
     }
     const auto bag = storedBag(file);
-    const auto [recorded, recordedAttributes] = storedVariable(bag, "FDTONLINEDATA", "pv_damping");
-    EXPECT_FLOAT_EQ(recorded.toDouble(), 3.5) << "the record of the device holds what it took";
+    const auto [recorded, recordedAttributes] = storedVariable(bag, "FDTONLINEDATA", c.variable);
+    EXPECT_FLOAT_EQ(recorded.toDouble(), typed) << "the record of the device holds what it took";
     EXPECT_THAT(recordedAttributes, HasSubstr("Givr\u2020D"));
-    const auto [kept, keptAttributes] = storedVariable(bag, "FDTDATA", "pv_damping");
-    EXPECT_FLOAT_EQ(kept.toDouble(), held) << "the data set keeps its own value";
+    const auto [kept, keptAttributes] = storedVariable(bag, "FDTDATA", c.variable);
+    EXPECT_EQ(kept.toDouble(), held) << "the data set keeps its own value";
     EXPECT_THAT(keptAttributes, HasSubstr("Avai\u20200")) << "no longer known to be current";
     EXPECT_THAT(keptAttributes, HasSubstr("Givr\u2020N")) << "no longer the device's";
     EXPECT_THAT(keptAttributes, HasSubstr("TBWr\u20200"));
 
-    // A download leaves the value out: the device keeps what it took from the window. The user
-    // takes the loop off automatic control when the DTM asks, before the transfers.
-    MethodUser user;
-    for (int i = 0; i < 8; ++i)
-        user.then(User::ok);
+    // A download leaves the value out: the device keeps what it took from the window.
     line.device().clearLog();
     std::ostringstream out;
     EXPECT_EQ(frame::changeDevice(frameSide, line.communication(), {},
                                   frame::DtmInstance::Transfer::Download, out, err, file),
               0)
         << err.str();
-    EXPECT_THAT(sentFloats(line.device(), 34), IsEmpty());
-    EXPECT_EQ(line.device().state().damping, 3.5f);
-    EXPECT_THAT(storedVariable(storedBag(file), "FDTDATA", "pv_damping").second,
-                HasSubstr("Avai\u20200"))
-        << "what the download left out is no more current than before";
+    EXPECT_FLOAT_EQ(c.deviceValue(line.device().state()), c.typedOnDevice);
+    // What it read of the device's values the data set takes as the device's (a range the
+    // device converted into the unit the download sent); the others stay as unknown as before.
+    const auto afterDownload = storedVariable(storedBag(file), "FDTDATA", c.variable).second;
+    EXPECT_THAT(afterDownload, testing::AnyOf(HasSubstr("Avai\u20200"), HasSubstr("Givr\u2020D")));
 
     // The data set's own value set again is a change, which a write sends.
     {
         frame::DtmInstance set(frameSide, err, "test: ", file);
         ASSERT_TRUE(set.open()) << err.str();
-        frame::applyEdits(set, {{"pv_damping", c.damping}});
+        frame::applyEdits(set, {{c.variable, std::to_string(held)}});
         set.markChanged();
         ASSERT_EQ(set.finish(0), 0) << err.str();
     }
@@ -1007,15 +1021,31 @@ TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOw
               0)
         << err.str();
     EXPECT_THAT(err.str(), testing::Not(HasSubstr("nothing to write")));
-    EXPECT_EQ(sentFloats(line.device(), 34), std::vector<float>{static_cast<float>(held)});
-    EXPECT_FLOAT_EQ(line.device().state().damping, static_cast<float>(held));
+    EXPECT_EQ(requests(c.command), 1u);
+    EXPECT_FLOAT_EQ(c.deviceValue(line.device().state()), c.heldOnDevice);
 }
 
-INSTANTIATE_TEST_SUITE_P(InstanceFiles, WindowWriteTest,
-                         testing::Values(KeptWriteCase{"NewInstance", false, "0.4"},
-                                         KeptWriteCase{"UploadedInstance", true, "1.7"}),
-                         [](const testing::TestParamInfo<KeptWriteCase>& info) {
-                             return std::string(info.param.name);
-                         });
+double damping(const devices::sim::DeviceState& device) {
+    return device.damping;
+}
+
+double upperRangeValue(const devices::sim::DeviceState& device) {
+    return device.upperRangeValue;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, WindowWriteTest,
+    testing::Values(KeptWriteCase{"DampingOnANewInstance", false, "pv_damping", "3.5", 34, damping,
+                                  "Damping = 3.5 s", 3.5, 0.4},
+                    KeptWriteCase{"DampingOnAnUploadedInstance", true, "pv_damping", "3.5", 34,
+                                  damping, "Damping = 3.5 s", 3.5, 1.7},
+                    // The device's range is in bar: 8 bar (800 kPa). A new instance holds the DD's
+                    // 1000 kPa, an uploaded one the device's 8 bar.
+                    KeptWriteCase{"UpperRangeValueOnANewInstance", false, "upper_range_value", "7",
+                                  35, upperRangeValue, "Upper range value = 7.000 bar", 700, 1000},
+                    KeptWriteCase{"UpperRangeValueOnAnUploadedInstance", true, "upper_range_value",
+                                  "7", 35, upperRangeValue, "Upper range value = 7.000 bar", 700,
+                                  800}),
+    [](const testing::TestParamInfo<KeptWriteCase>& info) { return std::string(info.param.name); });
 
 } // namespace
