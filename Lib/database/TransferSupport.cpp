@@ -105,13 +105,16 @@ const platform::hart::DDVariable* outcomeVariable(const platform::hart::DDDataIt
 }
 
 bool acknowledgedWrite(const platform::hart::DDTransactionDef& finished, std::int32_t lastResult) {
-    if (finished.Command().Operation() != platform::hart::kOperationWrite)
-        return false;
+    return finished.Command().Operation() == platform::hart::kOperationWrite &&
+           acknowledged(finished, lastResult);
+}
+
+bool acknowledged(const platform::hart::DDTransactionDef& finished, std::int32_t lastResult) {
     const auto* transaction = finished.Transaction();
     if (!transaction)
         return false;
-    // Only a write the device acknowledged is one: not one it never answered, answered busy or
-    // with an error, whatever the request carried.
+    // Only an exchange the device acknowledged is one: not one it never answered, answered busy
+    // or with an error, whatever the request carried.
     if (lastResult == kChannelNoResponse || lastResult == kChannelNoDevice)
         return false;
     const auto& replies = transaction->ReplyItems();

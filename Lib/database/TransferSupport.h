@@ -63,9 +63,12 @@ std::optional<std::string> unsendableChangeReason(const platform::hart::DDVariab
 /// that carries none.
 const platform::hart::DDVariable* outcomeVariable(const platform::hart::DDDataItem& item);
 
-/// Whether `finished` is a write the device took: answered (the command channel's last result
-/// `lastResult` tells of a reply), neither busy nor with an error of its response code (a
+/// Whether the device acknowledged the exchange `finished`: answered (the command channel's last
+/// result `lastResult` tells of a reply), neither busy nor with an error of its response code (a
 /// warning is no error) or of a reply value.
+bool acknowledged(const platform::hart::DDTransactionDef& finished, std::int32_t lastResult);
+
+/// Whether `finished` is a write the device took: a write it acknowledged (acknowledged()).
 bool acknowledgedWrite(const platform::hart::DDTransactionDef& finished, std::int32_t lastResult);
 
 /// The reason of a change that no write command of the DD carries.
