@@ -253,6 +253,8 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
     }
     m_open = true;
     m_state.origin = isNew ? Origin::New : Origin::Loaded;
+    if (m_use == FileUse::Existing)
+        m_heardSinceOpen = m_frame->listen(m_tag);
     m_violationsAtOpen = m_frame->violations().size();
     if (!m_file.empty())
         m_frame->onSaveRequest(m_tag, [this] { return saveRequested(); });
@@ -477,8 +479,10 @@ bool DtmInstance::save() {
     try {
         const auto bag = m_frame->saveInstance(m_tag);
         // The DTM asks for a save whenever its data set is marked changed; only a change of the
-        // data set itself is the user's.
-        if (m_use != FileUse::Existing || withoutDeviceCopy(bag) != m_loadedData) {
+        // data set itself is the user's, and so is a value the user had the device take, which
+        // its record of the device holds.
+        if (m_use != FileUse::Existing || withoutDeviceCopy(bag) != m_loadedData ||
+            !valuesTakenSinceOpen().empty()) {
             m_store.save(bag);
             // Said once, when the command is done with the file (tellSaved()): a command may
             // save several times, as the DTM asks.
@@ -497,7 +501,13 @@ bool DtmInstance::save() {
             report(failure);
             // The device holds what it took whatever becomes of the file: the user must learn
             // that the file does not know it, and will have a write send it again.
-            if (!m_takenUnsaved.empty())
+            const auto taken = valuesTakenSinceOpen();
+            if (m_takenUnsaved.empty() && !taken.empty() &&
+                m_state.written == SaveState::Written::Nothing)
+                report("the device took these values, but the instance file does not record "
+                       "them:\n" +
+                       listed(taken));
+            else if (!m_takenUnsaved.empty())
                 report(std::string("the device took these values, but ") +
                        (m_state.unsaved()
                             ? "no instance file records them:\n"
@@ -756,6 +766,11 @@ std::vector<DtmNotices::ValueTaken> DtmInstance::valuesTaken() const {
     return m_transferNotices.valuesTaken();
 }
 
+std::vector<DtmNotices::ValueTaken> DtmInstance::valuesTakenSinceOpen() const {
+    return m_heardSinceOpen ? m_heardSinceOpen->valuesTaken()
+                            : std::vector<DtmNotices::ValueTaken>();
+}
+
 std::vector<std::string> DtmInstance::variables() {
     return storedVariables(held());
 }
@@ -803,9 +818,21 @@ DtmInstance::ParameterAnswer DtmInstance::setParameters(const std::string& docum
 void DtmInstance::tellSaved() {
     if (!std::exchange(m_state.saveUntold, false))
         return;
-    report(m_state.written == SaveState::Written::Created
-               ? "created the instance file " + m_file.string()
-               : "saved the instance in " + m_file.string());
+    if (m_state.written == SaveState::Written::Created) {
+        report("created the instance file " + m_file.string());
+        return;
+    }
+    const auto taken = valuesTakenSinceOpen();
+    if (taken.empty()) {
+        report("saved the instance in " + m_file.string());
+        return;
+    }
+    // The data set does not follow the device: the user learns what it holds now.
+    report("saved the instance in " + m_file.string() +
+           ", recording these values the device took as the device's; its data set keeps its "
+           "own value of each (a download leaves out one that differs until it is set again, an "
+           "upload takes the device's):\n" +
+           listed(taken));
 }
 
 bool DtmInstance::close() {

@@ -88,7 +88,9 @@ public:
     /// must exist and is never written (the DTM's SaveRequest is refused). Create: the file must
     /// not exist yet; the new instance goes into it. Existing: the file must exist, and is
     /// written only when the DTM asks for a save and its data set differs from the one loaded
-    /// (the user changed it): a look at the device alone leaves the file as it was.
+    /// (the user changed it) or the device took a value from the DTM since it was opened (a
+    /// window's write, which the DTM's record of the device holds): a look at the device alone
+    /// leaves the file as it was.
     enum class FileUse { LoadAndSave, ReadOnly, Create, Existing };
 
     /// An instance of `frame` under `systemTag`, kept in `file` unless that is empty; failures
@@ -159,6 +161,9 @@ public:
     /// What the DTM told the frame the device took during the latest transfer(), as its audit
     /// trail (which every instance runs with) told each value; empty when it told of none.
     std::vector<DtmNotices::ValueTaken> valuesTaken() const;
+    /// For FileUse::Existing: what the DTM told the frame the device took since open() (a
+    /// window's writes), as valuesTaken() tells it; empty for another use.
+    std::vector<DtmNotices::ValueTaken> valuesTakenSinceOpen() const;
     /// The variables of the open instance's data set, as its DTM saves it: every variable of its
     /// DD, also one that holds no value yet (which its parameter document leaves out), and the
     /// DTM's own items. Asks nothing of the device. Raises ComError when the DTM saves nothing.
@@ -287,6 +292,9 @@ private:
     std::size_t m_violationsAtOpen = 0;
     /// For FileUse::Existing: the loaded instance's text without what only the device renews.
     std::string m_loadedData;
+    /// For FileUse::Existing: what the DTM told the frame since open(), the values the device
+    /// took among it.
+    std::shared_ptr<DtmNotices> m_heardSinceOpen;
     /// What keepEdits() saved into the file; empty when it saved nothing.
     std::string m_keptEdits;
     /// What the DTM told the frame during the latest transfer.

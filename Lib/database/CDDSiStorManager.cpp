@@ -1,7 +1,10 @@
 #include "Lib/database/CDDSiStorManager.h"
 
+#include "Lib/common/ValueCodec.h"
+#include "Lib/common/ValueRules.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/database/CDDWorkerDB.h"
+#include "Lib/database/TransferSupport.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDComponents.h"
@@ -12,6 +15,8 @@ namespace lib {
 
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
+using platform::hart::DDVariable;
+using platform::hart::ValueGiver;
 using platform::hart::WorkerDBEntry;
 
 namespace {
@@ -105,6 +110,33 @@ void CDDSiStorManager::UploadVariableValue(const DDObjectRef& Definition, const 
     auto& variable = entry->MakeVariable();
     variable.SetValue(Value);
     offline.WriteObject(*entry);
+}
+
+void CDDSiStorManager::deviceTook(const DDVariable& taken) {
+    auto& offline = database(kOfflineDataSet, "CDDSiStorManager.deviceTook");
+    auto entry = offline.ReadObject(taken.Definition());
+    // A single-storage variable holds the device's value in both sets already.
+    if (!entry || entry->ObjectDefinition().Kind() != DDObjectKind::Variable ||
+        !holdsValue(taken) || IsSingleStorageObject(taken.Definition()))
+        return;
+    auto& held = entry->MakeVariable();
+    if (held.ToBeWritten() || isLocal(held))
+        return;
+    const auto& type = held.TypeInfo();
+    bool same = false;
+    ignoreErrors([&] {
+        same = holdsValue(held) && (SameToDevice(type, held.Value(), taken.Value()) ||
+                                    SameFieldText(type, held.Value(), taken.Value()));
+    });
+    const auto giver = same ? ValueGiver::Device : ValueGiver::Nobody;
+    if (held.Available() == same && held.Giver() == giver)
+        return;
+    held.SetAvailable(same);
+    held.SetGiver(giver);
+    offline.WriteObject(*entry);
+    if (const auto gui = set(kOfflineDataSet, "CDDSiStorManager.deviceTook").DDGUI())
+        if (const auto shown = offline.ReadObject(taken.Definition()))
+            gui->ShowObject(*shown);
 }
 
 std::optional<WorkerDBEntry> CDDSiStorManager::ReadObject(std::int32_t AccessMode,

@@ -12,8 +12,9 @@
 #include <string_view>
 
 namespace platform::hart {
+class DDVariable;
 class IDDComponents;
-}
+} // namespace platform::hart
 
 namespace lib {
 
@@ -61,6 +62,14 @@ public:
     /// single-storage variable travels on into the online set). Anything but a variable of the
     /// offline set is left alone.
     void UploadVariableValue(const platform::hart::DDObjectRef& Definition, const Variant& Value);
+    /// The device took `taken`, a variable of the online set, from a write outside a transfer (a
+    /// window's edit, a method): the data set does not follow the device, but it must not take
+    /// its own value for the device's either. The offline set's value becomes the device's when
+    /// it is the same; another one, unless it is a change still to be written (the user's, for
+    /// the device), is no longer known to be current: not available, and nobody's, so that a
+    /// download leaves it out and a write sends the device's value in its place. Anything but a
+    /// variable of the offline set is left alone.
+    void deviceTook(const platform::hart::DDVariable& taken);
     /// The entry of the online (any mode but 0) or the offline (0) database; none for a name it
     /// does not hold.
     std::optional<platform::hart::WorkerDBEntry>

@@ -4,7 +4,12 @@
 #include "Lib/common/ValueRules.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
+#include "platform/hart/DDCommand.h"
+#include "platform/hart/DDDataItem.h"
+#include "platform/hart/DDEnums.h"
 #include "platform/hart/DDMethod.h"
+#include "platform/hart/DDTransaction.h"
+#include "platform/hart/DDTransactionDef.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDKernel.h"
@@ -18,7 +23,12 @@ namespace lib {
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 
-namespace {}
+namespace {
+
+/// The highest type of a DD response code that is a warning: the request was carried out.
+constexpr std::int32_t kLastWarningType = 2;
+
+} // namespace
 
 DDObjectRef UpDownloadMenu(platform::hart::IDDComponents& set) {
     // The DD names its menu with the control that shows it ("name [class]"); only the name is
@@ -114,6 +124,50 @@ std::optional<std::string> unsendableChangeReason(const platform::hart::DDVariab
     if (!holdsValue(variable))
         return "no value of it is known to send";
     return std::nullopt;
+}
+
+const platform::hart::DDVariable* outcomeVariable(const platform::hart::DDDataItem& item) {
+    if (item.Kind() != platform::hart::DDDataItemKind::Reference || item.Info() || item.Index() ||
+        !item.Variable())
+        return nullptr;
+    return &*item.Variable();
+}
+
+bool acknowledgedWrite(const platform::hart::DDTransactionDef& finished, std::int32_t lastResult) {
+    return finished.Command().Operation() == platform::hart::kOperationWrite &&
+           acknowledged(finished, lastResult);
+}
+
+bool acknowledged(const platform::hart::DDTransactionDef& finished, std::int32_t lastResult) {
+    const auto* transaction = finished.Transaction();
+    if (!transaction)
+        return false;
+    // Only an exchange the device acknowledged is one: not one it never answered, answered busy
+    // or with an error, whatever the request carried.
+    if (lastResult == kChannelNoResponse || lastResult == kChannelNoDevice)
+        return false;
+    const auto& replies = transaction->ReplyItems();
+    if (replies.Count() >= 1) {
+        if (const auto& code = replies.Item(1).Variable(); code && !code->Value().isEmpty()) {
+            const auto first = code->Value().toInt32();
+            if ((first & 0x80) != 0 || first == kResponseBusy)
+                return false;
+            // A write without reply values carries its outcome in the response code alone: an
+            // error the DD defines (or one it does not know) is no acknowledgement.
+            if (first != 0) {
+                const auto* defined = transaction->ResponseCodes().ItemByCode(first);
+                if (!defined)
+                    defined = finished.Command().ResponseCodes().ItemByCode(first);
+                if (defined ? defined->Type() > kLastWarningType : !isWarningResponseCode(first))
+                    return false;
+            }
+        }
+    }
+    for (std::int32_t i = 3; i <= replies.Count(); ++i)
+        if (const auto* variable = outcomeVariable(replies.Item(i));
+            variable && variable->ErrorCode() != 0)
+            return false;
+    return true;
 }
 
 } // namespace lib

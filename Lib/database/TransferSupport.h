@@ -4,11 +4,14 @@
 #include "platform/hart/DDMenu.h"
 #include "platform/hart/DDObjectRef.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace platform::hart {
+class DDDataItem;
+class DDTransactionDef;
 class DDVariable;
 class IDDComponents;
 class IDDKernel;
@@ -71,6 +74,19 @@ bool mayBeWritten(const platform::hart::DDVariable& variable,
 /// may go out: whether a write command carries it is the caller's to find.
 std::optional<std::string> unsendableChangeReason(const platform::hart::DDVariable& variable,
                                                   const platform::hart::DDMenuItem* item);
+
+/// The variable of a reply item from 3 on that carries the outcome of its transaction (a value
+/// the device answered, with the error the evaluation of the reply gave it); nullptr for an item
+/// that carries none.
+const platform::hart::DDVariable* outcomeVariable(const platform::hart::DDDataItem& item);
+
+/// Whether the device acknowledged the exchange `finished`: answered (the command channel's last
+/// result `lastResult` tells of a reply), neither busy nor with an error of its response code (a
+/// warning is no error) or of a reply value.
+bool acknowledged(const platform::hart::DDTransactionDef& finished, std::int32_t lastResult);
+
+/// Whether `finished` is a write the device took: a write it acknowledged (acknowledged()).
+bool acknowledgedWrite(const platform::hart::DDTransactionDef& finished, std::int32_t lastResult);
 
 /// The reason of a change that no write command of the DD carries.
 inline constexpr char kNoWriteCommandReason[] = "no write command of the DD carries it";

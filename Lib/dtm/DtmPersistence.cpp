@@ -247,6 +247,30 @@ void keepRecordedEntries(PersistItems& record, const PersistItems& previous,
     }
 }
 
+/// Adds to `record` each value of the online image `online` that the device gave and that has
+/// aged since, where `previous` holds another value of it or none: the last value the device gave
+/// stays on record with its time stamp, also when the window that had the device take it stayed
+/// open long after. One `previous` holds as it is keeps its entry there.
+void recordAgedValues(PersistItems& record, const PersistItems& previous,
+                      platform::hart::IDDWorkerDB& online) {
+    const double now = platform::async::Dispatcher::current().clock().localNow();
+    for (auto index = online.FindNextObject(1, DDObjectKind::Variable); index != -1;
+         index = online.FindNextObject(index + 1, DDObjectKind::Variable)) {
+        const auto entry = online.Object(index);
+        const auto& variable = entry.MakeVariable();
+        if (variable.IsClass(platform::hart::DDVariableClass::Local) || !variable.Available() ||
+            variable.ErrorCode() != 0 || variable.Giver() != ValueGiver::Device ||
+            !holdsValue(variable) || variable.IsAvailableNow(now) ||
+            record.contains(std::string(FDT12Utils::kItemPrefix) + entry.ObjectDefinition().Name()))
+            continue;
+        std::optional<Variant> recorded;
+        ignoreErrors([&] { recorded = FDT12Utils::StoredValue(previous, variable); });
+        if (recorded && sameValue(variable, *recorded, variable.Value()))
+            continue;
+        ignoreErrors([&] { FDT12Utils::StoreVariable(record, variable, /*withTimeStamp=*/true); });
+    }
+}
+
 Variant readStored(const PropertyBag& bag, std::string_view key,
                    const Variant& defaultValue = Variant::missing()) {
     return clsFDT12PersistData::ReadStored(bag, key, defaultValue);
@@ -480,6 +504,8 @@ void DtmPersistence::collectPersistItems() {
         if (const auto set = sets().online())
             online = set->DDWorkerDB();
     });
+    if (online)
+        recordAgedValues(m_OnlinePersistItems, previousRecord, *online);
     keepRecordedEntries(m_OnlinePersistItems, previousRecord, online.get());
 }
 

@@ -90,7 +90,8 @@ private:
     void applyStoredData(StoredData data);
     /// Rebuilds both item lists from the live sets; every step's failure only leaves its items out.
     /// The record of the device keeps each entry of the one before that the device gave and
-    /// whose variable the online image no longer holds as available.
+    /// whose variable the online image no longer holds as available, unless the image holds a
+    /// later value the device gave, aged since, which it records in its place.
     void collectPersistItems();
     /// The data-set part of collectPersistItems.
     void collectDataSetItems();

@@ -910,7 +910,9 @@ void CAsnycDataHandler::carryBackDownload(CJobStatusClass& job, DDMenu& menu) {
         } else {
             if (wasWritten(variable) && wasSent(job, item.Reference()))
                 takeAnsweredValue(*offlineDB, item.Reference(), cached);
-            if (wasWritten(variable) && !keepMark)
+            // Only what went to the device is current now: a value the transfer left out (one
+            // no longer known to be the device's) stays as it was.
+            if (wasWritten(variable) && wasSent(job, item.Reference()) && !keepMark)
                 offlineDB->SetVariableAvailable(item.Reference(), true);
             if (!keepMark)
                 offlineDB->SetVariableToBeWritten(item.Reference(), false);

@@ -43,15 +43,6 @@ constexpr std::int32_t kCommandErrorTitle = 1400;
 /// A busy or unanswered transaction is repeated until this long after its first start: a device
 /// that answers "busy" for ever must not hold the job queue for ever.
 constexpr std::chrono::seconds kRepeatWindow{20};
-/// The highest type of a DD response code that is a warning: the request was carried out.
-constexpr std::int32_t kLastWarningType = 2;
-
-/// A reply item from 3 on that carries the outcome of its transaction in its variable.
-const DDVariable* outcomeVariable(const DDDataItem& item) {
-    if (item.Kind() != DDDataItemKind::Reference || item.Info() || item.Index() || !item.Variable())
-        return nullptr;
-    return &*item.Variable();
-}
 
 } // namespace
 
@@ -161,43 +152,15 @@ const DDVariable& CAsnycDataHandler::refusedOne(const std::vector<const DDVariab
 }
 
 bool CAsnycDataHandler::acknowledgedWrite(const DDTransactionDef& finished) {
-    return finished.Command().Operation() == platform::hart::kOperationWrite &&
-           acknowledged(finished);
+    const auto set = onlineSet();
+    const auto channel = set ? set->HARTComm() : nullptr;
+    return channel && lib::acknowledgedWrite(finished, channel->LastResult());
 }
 
 bool CAsnycDataHandler::acknowledged(const DDTransactionDef& finished) {
-    const auto* transaction = finished.Transaction();
-    if (!transaction)
-        return false;
     const auto set = onlineSet();
-    // Only an exchange the device acknowledged is one: not one it never answered, answered busy
-    // or with an error, whatever the request carried.
-    if (const auto channel = set ? set->HARTComm() : nullptr;
-        !channel || channel->LastResult() == kChannelNoResponse ||
-        channel->LastResult() == kChannelNoDevice)
-        return false;
-    const auto& replies = transaction->ReplyItems();
-    if (replies.Count() >= 1) {
-        if (const auto& code = replies.Item(1).Variable(); code && !code->Value().isEmpty()) {
-            const auto first = code->Value().toInt32();
-            if ((first & 0x80) != 0 || first == kResponseBusy)
-                return false;
-            // A write without reply values carries its outcome in the response code alone: an
-            // error the DD defines (or one it does not know) is no acknowledgement.
-            if (first != 0) {
-                const auto* defined = transaction->ResponseCodes().ItemByCode(first);
-                if (!defined)
-                    defined = finished.Command().ResponseCodes().ItemByCode(first);
-                if (defined ? defined->Type() > kLastWarningType : !isWarningResponseCode(first))
-                    return false;
-            }
-        }
-    }
-    for (std::int32_t i = 3; i <= replies.Count(); ++i)
-        if (const auto* variable = outcomeVariable(replies.Item(i));
-            variable && variable->ErrorCode() != 0)
-            return false;
-    return true;
+    const auto channel = set ? set->HARTComm() : nullptr;
+    return channel && lib::acknowledged(finished, channel->LastResult());
 }
 
 void CAsnycDataHandler::tellWarning(const CJobStatusClass& job, const DDTransactionDef& finished) {

@@ -517,6 +517,11 @@ private:
                             KernelTraceScope& scope, const char* invalidRequestExit,
                             const char* invalidReplyExit);
     void processReply(platform::hart::DDTransactionDef& definition);
+    /// After a write of the online set that the device took outside a transfer (`definition`,
+    /// as the synchronous ExecuteCommand ran it): tells the data set each value the device holds
+    /// since (CDDSiStorManager::deviceTook), so that it no longer takes another value of its own
+    /// for the device's. Nothing happens in the offline set or without a link to the data set.
+    void tellDataSetWhatTheDeviceTook(const platform::hart::DDTransactionDef& definition);
     std::shared_ptr<platform::hart::IDDCommWrapper> channel(const char* member) const;
 
     std::weak_ptr<platform::hart::IDDComponents> m_ComponentModel;

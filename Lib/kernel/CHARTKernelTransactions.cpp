@@ -10,8 +10,10 @@
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
 #include "Lib/common/modDDPrintF.h"
+#include "Lib/database/CDDSiStorManager.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/database/COptCommandData.h"
+#include "Lib/database/TransferSupport.h"
 #include "Lib/kernel/KernelTraceScope.h"
 #include "Lib/kernel/modFDTDataModel.h"
 #include "platform/com/ScopeExit.h"
@@ -22,6 +24,7 @@
 #include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDWorkerDB.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -869,6 +872,7 @@ void CHARTKernel::ExecuteCommand(DDCommand& Cmd, std::int16_t Tno) {
 
     DDTransactionDef definition(Cmd, Tno);
     processReply(definition);
+    ignoreErrors([&] { tellDataSetWhatTheDeviceTook(definition); });
     Cmd = definition.Command();
 
     // The caller reads this exchange's status from the command, whatever ran meanwhile.
@@ -896,6 +900,38 @@ void CHARTKernel::ExecuteCommand(DDCommand& Cmd, std::int16_t Tno) {
         scope.Text(
             2, [&] { return "COMMAND " + name + " Result:" + done->TraceText(scope.InfoLevel()); });
     scope.Exit("IDDKernel_ExecuteCommand: Exit(2)");
+}
+
+void CHARTKernel::tellDataSetWhatTheDeviceTook(const DDTransactionDef& definition) {
+    if (m_DataSetRole != kOnlineDataSet ||
+        !acknowledgedWrite(definition, channel("IDDKernel.ExecuteCommand")->LastResult()))
+        return;
+    const auto db = std::dynamic_pointer_cast<CDDWorkerDB>(workerDB("IDDKernel.ExecuteCommand"));
+    const auto manager =
+        db ? std::dynamic_pointer_cast<CDDSiStorManager>(db->SingleStorageManager()) : nullptr;
+    if (!manager)
+        return;
+    // As the device answered, before relations read anything again.
+    const auto* answered = definition.Answered() ? definition.Answered() : definition.Transaction();
+    if (!answered)
+        return;
+    const auto& replies = answered->ReplyItems();
+    std::vector<const DDVariable*> taken;
+    for (std::int32_t i = 3; i <= replies.Count(); ++i)
+        if (const auto* variable = outcomeVariable(replies.Item(i)))
+            taken.push_back(variable);
+    // A value the reply does not bring back the device took as it was sent.
+    for (const auto& item : answered->RequestItems()) {
+        const auto* variable = isVariableItem(item) ? outcomeVariable(item) : nullptr;
+        if (variable && std::none_of(taken.begin(), taken.end(), [&](const DDVariable* other) {
+                return other->Definition().Compare(variable->Definition());
+            }))
+            taken.push_back(variable);
+    }
+    for (const auto* variable : taken)
+        if (variable->Definition().Kind() == DDObjectKind::Variable &&
+            !variable->Definition().Name().starts_with(kHostPrefix))
+            ignoreErrors([&] { manager->deviceTook(*variable); });
 }
 
 void CHARTKernel::AsyncExecuteCommandStart(const std::shared_ptr<DDTransactionDef>& Trans) {

@@ -1,7 +1,7 @@
 // Functions opened as the frame opens them, connected to the simulated device, and used as a
 // person uses them: a DD method's messages answered in their windows, what each showed and what
-// reached the device, what the views show afterwards, and what the frame hears as the window
-// closes.
+// reached the device, what the views show afterwards, what the frame hears as the window closes,
+// and what the instance file keeps of an edit the device took.
 #include "Ctrl/display/DisplayButton.h"
 #include "Ctrl/display/DisplayButtons.h"
 #include "Ctrl/display/DisplayContainer.h"
@@ -11,17 +11,23 @@
 #include "Ctrl/message/clsMsgBox.h"
 #include "Ctrl/message/frmModalMessage.h"
 #include "Ctrl/monitor/simulation/ctrlSimulation.h"
+#include "frame/DownloadCommand.h"
 #include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
 #include "frame/FrameDocuments.h"
+#include "frame/ParameterEdits.h"
 #include "frame/UserInterfaceWindow.h"
+#include "frame/WholeFile.h"
 #include "platform/async/Asynchronizer.h"
 #include "platform/async/ScopedDispatcher.h"
+#include "platform/com/PropertyBag.h"
 #include "platform/fdt/IDtm.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/QtEventPump.h"
+#include "tests/support/ConfiguredDevice.h"
 #include "tests/support/EventPauseClock.h"
 #include "tests/support/FrameDtmTest.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/qt/DialogWatchdog.h"
 #include "tests/support/qt/KeyInput.h"
 #include "tests/support/qt/TestImages.h"
@@ -37,18 +43,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -84,6 +94,18 @@ void clickAction(frame::UserInterfaceWindow& window, const std::string& name) {
     QWidget* action = shownItem(window, name);
     ASSERT_NE(action, nullptr) << name;
     action->findChild<QPushButton*>("caption")->click();
+}
+
+/// The values `device` was asked to take in `command`, a request that begins with a float, in
+/// order.
+std::vector<float> sentFloats(const devices::sim::SimHartDevice& device, int command) {
+    std::vector<float> values;
+    for (const auto& request : device.requestLog())
+        if (request.command == command && request.data.size() >= 4)
+            values.push_back(std::bit_cast<float>(
+                std::uint32_t{request.data[0]} << 24 | std::uint32_t{request.data[1]} << 16 |
+                std::uint32_t{request.data[2]} << 8 | std::uint32_t{request.data[3]}));
+    return values;
 }
 
 /// What a message showed when the user came to it.
@@ -211,15 +233,7 @@ protected:
     }
 
     /// The currents the device was asked to take in `command` (a float request), in order.
-    std::vector<float> sentCurrents(int command) {
-        std::vector<float> currents;
-        for (const auto& request : line.device().requestLog())
-            if (request.command == command && request.data.size() >= 4)
-                currents.push_back(std::bit_cast<float>(
-                    std::uint32_t{request.data[0]} << 24 | std::uint32_t{request.data[1]} << 16 |
-                    std::uint32_t{request.data[2]} << 8 | std::uint32_t{request.data[3]}));
-        return currents;
-    }
+    std::vector<float> sentCurrents(int command) { return sentFloats(line.device(), command); }
 
     platform::ui::QtEventPump pump{dispatcher};
     testsupport::DialogWatchdog dialogWatchdog;
@@ -837,5 +851,201 @@ INSTANTIATE_TEST_SUITE_P(
                                     test.click("signal_condition_menu");
                                 }}),
     [](const testing::TestParamInfo<WaitingCall>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+/// The instance that `file` holds, as a property bag.
+platform::com::PropertyBag storedBag(const std::filesystem::path& file) {
+    const auto text = frame::readWholeFile(file);
+    // Below its checksum line.
+    return platform::com::PropertyBag::fromText(text.substr(text.find('\n') + 1));
+}
+
+/// The data of the item `name` of the list `list` of `bag` ("FDTDATA", the data set;
+/// "FDTONLINEDATA", the record of the device); Empty when the list holds none.
+platform::com::Variant storedItem(const platform::com::PropertyBag& bag, const std::string& list,
+                                  const std::string& name) {
+    const auto count = bag.Read(list + "_COUNT").toInt32();
+    for (std::int32_t i = 1; i <= count; ++i)
+        if (bag.Read(list + "_NAME" + std::to_string(i)).toString() == name)
+            return bag.Read(list + "_DATA" + std::to_string(i));
+    return {};
+}
+
+/// The value of the variable `name` in the list `list` of `bag`, and its attributes as text.
+std::pair<platform::com::Variant, std::string> storedVariable(const platform::com::PropertyBag& bag,
+                                                              const std::string& list,
+                                                              const std::string& name) {
+    const std::string key = "TSY\u2020" + name;
+    const auto attributes = storedItem(bag, list, key + "\u2020Attrs\u2020");
+    return {storedItem(bag, list, key), attributes.isText() ? attributes.toString() : ""};
+}
+
+/// An edit on the Signal condition page of function 64, and the instance file it is made on.
+struct KeptWriteCase {
+    const char* name;
+    bool uploaded; // read from the device; else new, with the DD's defaults
+    const char* variable;
+    const char* typed; // in the unit the window shows it in, the device's
+    int command;       // the write command that carries it
+    double (*deviceValue)(const devices::sim::DeviceState&);
+    const char* shown;    // how the frame is told the device took it
+    double typedOnDevice; // what deviceValue gives once the device took the typed value
+    double heldOnDevice;  // what it gives once the device took the data set's value
+};
+
+void PrintTo(const KeptWriteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WindowWriteTest : public testsupport::FrameDtmTest,
+                        public testing::WithParamInterface<KeptWriteCase> {
+protected:
+    WindowWriteTest() { line.device().state() = testsupport::configured(); }
+    ~WindowWriteTest() override {
+        if (window)
+            window->close();
+        window.reset();
+    }
+
+    /// How often the device was asked for `command`.
+    std::size_t requests(int command) {
+        const auto& log = line.device().requestLog();
+        return static_cast<std::size_t>(
+            std::count_if(log.begin(), log.end(),
+                          [&](const auto& request) { return request.command == command; }));
+    }
+
+    platform::ui::QtEventPump pump{dispatcher};
+    testsupport::DialogWatchdog dialogWatchdog;
+    std::filesystem::path file = testsupport::makeTempDir("window-write") / "pt.inst";
+    std::unique_ptr<frame::UserInterfaceWindow> window;
+};
+
+/// `fdtframe --instance pt.inst open 64` as the command runs it (the instance file opened as an
+/// existing one, its DTM connected, the function's window), on a device configured away from
+/// its factory settings: the user edits a value on the Signal condition page and presses Enter.
+/// The device takes it, and the file records it as the device's; the data set keeps its own
+/// value, no longer taken for the device's: a download leaves it out, and the same value set
+/// again is a change that the next write sends.
+TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOwnForTheDevices) {
+    const KeptWriteCase& c = GetParam();
+    {
+        frame::DtmInstance made(frameSide, err, "test: ", file);
+        ASSERT_TRUE(made.open()) << err.str();
+        if (c.uploaded) {
+            ASSERT_TRUE(made.setCommunication(line.communication())) << err.str();
+            ASSERT_TRUE(made.transfer(frame::DtmInstance::Transfer::Upload)) << err.str();
+        }
+        ASSERT_EQ(made.finish(0), 0) << err.str();
+    }
+    const double held = storedVariable(storedBag(file), "FDTDATA", c.variable).first.toDouble();
+    const double typed = std::stod(c.typed);
+    ASSERT_NE(held, typed);
+    // The user takes the loop off automatic control whenever the DTM asks.
+    MethodUser user;
+    for (int i = 0; i < 12; ++i)
+        user.then(User::ok);
+
+    {
+        frame::DtmInstance dtm(frameSide, err, "test: ", file, frame::DtmInstance::kSystemTag,
+                               frame::DtmInstance::FileUse::Existing);
+        ASSERT_TRUE(dtm.open()) << err.str();
+        ASSERT_TRUE(dtm.setCommunication(line.communication())) << err.str();
+        ASSERT_TRUE(dtm.connect()) << err.str();
+        window = std::make_unique<frame::UserInterfaceWindow>(frameSide, dtm.dtm());
+        std::string problem;
+        ASSERT_TRUE(window->open(64, problem)) << problem;
+        ASSERT_TRUE(window->waitForFirstRefresh(30s));
+        runFor(3s);
+        for (const char* menu : {"detailed_setup_menu", "signal_condition_menu"}) {
+            clickAction(*window, menu);
+            runFor(5s);
+        }
+        line.device().clearLog();
+        auto* parameter = dynamic_cast<ctrl::DisplayItemPart*>(shownItem(*window, c.variable));
+        ASSERT_NE(parameter, nullptr);
+        parameter->SetFocus();
+        runFor(0ms);
+        QWidget& editor = *parameter->ValueItem().editor();
+        testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
+        testsupport::typeText(editor, QString::fromLatin1(c.typed));
+        testsupport::pressKey(editor, Qt::Key_Return);
+        runFor(6s);
+        EXPECT_EQ(requests(c.command), 1u);
+        EXPECT_FLOAT_EQ(c.deviceValue(line.device().state()), c.typedOnDevice);
+        ASSERT_TRUE(window->close());
+        window.reset();
+        err.str("");
+        EXPECT_EQ(dtm.finish(0), 0) << err.str();
+        EXPECT_THAT(err.str(), HasSubstr("saved the instance in " + file.string()));
+        EXPECT_THAT(err.str(), HasSubstr(c.shown));
+    }
+    const auto bag = storedBag(file);
+    const auto [recorded, recordedAttributes] = storedVariable(bag, "FDTONLINEDATA", c.variable);
+    EXPECT_FLOAT_EQ(recorded.toDouble(), typed) << "the record of the device holds what it took";
+    EXPECT_THAT(recordedAttributes, HasSubstr("Givr\u2020D"));
+    const auto [kept, keptAttributes] = storedVariable(bag, "FDTDATA", c.variable);
+    EXPECT_EQ(kept.toDouble(), held) << "the data set keeps its own value";
+    EXPECT_THAT(keptAttributes, HasSubstr("Avai\u20200")) << "no longer known to be current";
+    EXPECT_THAT(keptAttributes, HasSubstr("Givr\u2020N")) << "no longer the device's";
+    EXPECT_THAT(keptAttributes, HasSubstr("TBWr\u20200"));
+
+    // A download leaves the value out: the device keeps what it took from the window.
+    line.device().clearLog();
+    std::ostringstream out;
+    EXPECT_EQ(frame::changeDevice(frameSide, line.communication(), {},
+                                  frame::DtmInstance::Transfer::Download, out, err, file),
+              0)
+        << err.str();
+    EXPECT_FLOAT_EQ(c.deviceValue(line.device().state()), c.typedOnDevice);
+    // What it read of the device's values the data set takes as the device's (a range the
+    // device converted into the unit the download sent); the others stay as unknown as before.
+    const auto afterDownload = storedVariable(storedBag(file), "FDTDATA", c.variable).second;
+    EXPECT_THAT(afterDownload, testing::AnyOf(HasSubstr("Avai\u20200"), HasSubstr("Givr\u2020D")));
+
+    // The data set's own value set again is a change, which a write sends.
+    {
+        frame::DtmInstance set(frameSide, err, "test: ", file);
+        ASSERT_TRUE(set.open()) << err.str();
+        frame::applyEdits(set, {{c.variable, std::to_string(held)}});
+        set.markChanged();
+        ASSERT_EQ(set.finish(0), 0) << err.str();
+    }
+    line.device().clearLog();
+    err.str("");
+    EXPECT_EQ(frame::changeDevice(frameSide, line.communication(), {},
+                                  frame::DtmInstance::Transfer::WriteChanges, out, err, file),
+              0)
+        << err.str();
+    EXPECT_THAT(err.str(), testing::Not(HasSubstr("nothing to write")));
+    EXPECT_EQ(requests(c.command), 1u);
+    EXPECT_FLOAT_EQ(c.deviceValue(line.device().state()), c.heldOnDevice);
+}
+
+double damping(const devices::sim::DeviceState& device) {
+    return device.damping;
+}
+
+double upperRangeValue(const devices::sim::DeviceState& device) {
+    return device.upperRangeValue;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, WindowWriteTest,
+    testing::Values(KeptWriteCase{"DampingOnANewInstance", false, "pv_damping", "3.5", 34, damping,
+                                  "Damping = 3.5 s", 3.5, 0.4},
+                    KeptWriteCase{"DampingOnAnUploadedInstance", true, "pv_damping", "3.5", 34,
+                                  damping, "Damping = 3.5 s", 3.5, 1.7},
+                    // The device's range is in bar: 8 bar (800 kPa). A new instance holds the DD's
+                    // 1000 kPa, an uploaded one the device's 8 bar.
+                    KeptWriteCase{"UpperRangeValueOnANewInstance", false, "upper_range_value", "7",
+                                  35, upperRangeValue, "Upper range value = 7.000 bar", 700, 1000},
+                    KeptWriteCase{"UpperRangeValueOnAnUploadedInstance", true, "upper_range_value",
+                                  "7", 35, upperRangeValue, "Upper range value = 7.000 bar", 700,
+                                  800}),
+    [](const testing::TestParamInfo<KeptWriteCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -386,6 +386,49 @@ TEST_F(DeviceValuesPersistTest, ValuesOfTheDeviceKeepTheTimeTheyWereRead) {
     EXPECT_NEAR(restored->MakeVariable().TimeStamp(), readAt, 0.5 / 86'400);
 }
 
+/// A write of the device image that the device took outside a transfer (a window's edit, a
+/// method's): the record of the device holds the value, also once it has aged past its
+/// availability; the data set keeps its own, no longer taken for the device's; the same value
+/// written again makes the data set's the device's once more.
+TEST_F(DeviceValuesPersistTest, AWriteTheDeviceTookIsRecordedAndTheDataSetNoLongerTakenForIt) {
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(connect());
+    const DDObjectRef damping("pv_damping", DDObjectKind::Variable);
+    auto& instance = *business(dtm);
+    const auto dataSet = [&] {
+        return instance.OfflineComponentsObject()
+            ->DDWorkerDB()
+            ->ReadObject(damping)
+            ->MakeVariable();
+    };
+    const auto before = dataSet();
+    ASSERT_FLOAT_EQ(before.Value().toDouble(), 0.4);
+    instance.OnlineComponentsObject()->DDKernel()->WriteVariable(damping, Variant(3.5f));
+    ASSERT_EQ(link.device().state().damping, 3.5f);
+    EXPECT_FLOAT_EQ(dataSet().Value().toDouble(), 0.4);
+    EXPECT_FALSE(dataSet().Available());
+    EXPECT_EQ(dataSet().Giver(), ValueGiver::Nobody);
+    EXPECT_FALSE(dataSet().ToBeWritten());
+
+    clock.advance(2h);
+    PropertyBag bag;
+    instance.Class_WriteProperties(bag);
+    const auto record = recordOf(bag);
+    ASSERT_TRUE(record.contains("TSY\u2020pv_damping"));
+    EXPECT_EQ(record.at("TSY\u2020pv_damping"), Variant(3.5f));
+
+    // The data set's own value written again: the data set's value is the device's.
+    instance.OnlineComponentsObject()->DDKernel()->WriteVariable(damping, before.Value());
+    EXPECT_TRUE(dataSet().Available());
+    EXPECT_EQ(dataSet().Giver(), ValueGiver::Device);
+    // A change still to be written stays the user's, whatever the device took meanwhile.
+    const auto offline = instance.OfflineComponentsObject()->DDWorkerDB();
+    offline->SetVariableToBeWritten(damping, true);
+    instance.OnlineComponentsObject()->DDKernel()->WriteVariable(damping, Variant(2.5f));
+    EXPECT_TRUE(dataSet().ToBeWritten());
+    EXPECT_TRUE(dataSet().Available());
+}
+
 TEST_F(BusinessObjectPersistTest, OlderLayoutWithNestedItemsLoads) {
     // Items 1 and 2 are read; without an item 3 the list ends, so item 4 is never seen.
     const auto bag =
