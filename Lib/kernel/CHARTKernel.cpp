@@ -763,8 +763,10 @@ void CHARTKernel::computeObject(WorkerDBEntry& entry,
     }
 
     // What the variable held when its computation began, to tell whether the value stored
-    // changed while it was computed.
+    // changed while it was computed. A plain worker database whose generation did not move
+    // changed no value: nothing to look up then.
     std::optional<HeldValue> heldBefore;
+    const auto generationBefore = generationOf(recording);
     if constexpr (isVariable)
         heldBefore = HeldValue::of(object);
 
@@ -786,7 +788,7 @@ void CHARTKernel::computeObject(WorkerDBEntry& entry,
     if (present && m_HostDataModel)
         step([&] { present = ((*m_HostDataModel).*Kind::compute)(self, set, name, object); });
     if constexpr (isVariable)
-        if (present)
+        if (present && (!recording || generationOf(recording) != generationBefore))
             step([&] {
                 std::optional<WorkerDBEntry> copy;
                 takeValueChangedMeanwhile(peekObject(db, own, copy), *heldBefore, object);
