@@ -245,10 +245,30 @@ void addSystemMenus(DDBuilder& b) {
     b.menu("__TSY__ExportedVariables", "Exported variables|de|Exportierte Variablen")
         .items(uploadItems());
     b.menu("__TSY__OfflineCompareMenu", "Compare|de|Vergleichen|fr|Comparer")
-        .items({"tag", "descriptor", "message", "date", "pressure_unit", "temperature_unit",
-                "upper_range_value", "lower_range_value", "pv_damping", "transfer_function",
-                "polling_address", "loop_current_mode", "scaling_mode", "scaled_unit",
-                "scaled_upper", "scaled_lower"});
+        .items({"tag",
+                "descriptor",
+                "message",
+                "date",
+                "pressure_unit",
+                "temperature_unit",
+                "upper_range_value",
+                "lower_range_value",
+                "pv_damping",
+                "transfer_function",
+                "polling_address",
+                "loop_current_mode",
+                "scaling_mode",
+                "scaled_unit",
+                "scaled_upper",
+                "scaled_lower",
+                "display_mode",
+                "display_decimals",
+                "display_contrast",
+                "display_update_interval",
+                "display_line1_var",
+                "display_line2_var",
+                "burst_mode_select",
+                "burst_mode_control_code"});
     b.menu("__TSY__OnlineCompareMenu", "Compare|de|Vergleichen|fr|Comparer")
         .items({"tag", "descriptor", "pressure_unit", "upper_range_value", "lower_range_value",
                 "pv_damping", "transfer_function", "polling_address", "loop_current_mode"});

@@ -18,6 +18,7 @@
 #include "tests/support/ConfiguredDevice.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/FrameDtmTest.h"
+#include "tests/support/HandEditedFile.h"
 #include "tests/support/ScopedClassRegistration.h"
 #include "tests/support/StoredVariable.h"
 #include "tests/support/TempDir.h"
@@ -700,33 +701,14 @@ protected:
         return at == std::string::npos ? "none" : text.substr(at, text.find('\n', at) - at);
     }
 
-    /// Replaces each `stored` of the instance file by `edited`, as a tool that made the checksum
-    /// anew would.
+    /// Replaces each `stored` of the instance file by `edited` (testsupport::handEdit()).
     void handEdit(const std::string& stored, const std::string& edited) {
-        auto text = frame::readWholeFile(file);
-        text.erase(0, text.find('\n') + 1); // the checksum line
-        std::size_t found = 0;
-        for (auto at = text.find(stored); at != std::string::npos;
-             at = text.find(stored, at + edited.size())) {
-            text.replace(at, stored.size(), edited);
-            ++found;
-        }
-        ASSERT_GT(found, 0u) << stored;
-        testsupport::writeFile(file, frame::InstanceFile::textOf(
-                                         platform::com::PropertyBag::fromText(text, "edited")));
+        testsupport::handEdit(file, stored, edited);
     }
 
     /// Sets the stored value of the offline variable `name` to `data` ("I2 999") by hand.
     void handEditValue(const std::string& name, const std::string& data) {
-        const auto text = frame::readWholeFile(file);
-        const auto at = text.find("= BSTR \"TSY\u2020" + name + "\"\n");
-        ASSERT_NE(at, std::string::npos) << name;
-        const auto key = text.rfind("\"FDTDATA_NAME", at);
-        const auto line =
-            "\"FDTDATA_DATA" + std::to_string(std::stoi(text.substr(key + 13))) + "\" = ";
-        const auto value = text.find(line, at);
-        ASSERT_NE(value, std::string::npos) << name;
-        handEdit(text.substr(value, text.find('\n', value) - value), line + data);
+        testsupport::handEditValue(file, name, data);
     }
 
     /// A new instance file of the configured device, in which the stored value of the offline
