@@ -205,7 +205,7 @@ void giveImportedValues(platform::hart::IDDComponents& set, const PersistItems& 
         }
         if (variable.Giver() == giver && variable.ToBeWritten() == marked)
             continue;
-        variable.SetGiver(giver);
+        FDT12Utils::SetRestoredGiver(variable, giver);
         variable.SetToBeWritten(marked);
         db->WriteObject(entry);
     }

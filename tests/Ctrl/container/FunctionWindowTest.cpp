@@ -1048,4 +1048,56 @@ INSTANTIATE_TEST_SUITE_P(
                                   800}),
     [](const testing::TestParamInfo<KeptWriteCase>& info) { return std::string(info.param.name); });
 
+class InitialValueMarkTest : public testsupport::FrameDtmTest {
+protected:
+    InitialValueMarkTest() { line.device().state() = testsupport::configured(); }
+    ~InitialValueMarkTest() override {
+        if (window)
+            window->close();
+        window.reset();
+    }
+
+    platform::ui::QtEventPump pump{dispatcher};
+    testsupport::DialogWatchdog dialogWatchdog;
+    std::filesystem::path file = testsupport::makeTempDir("initial-value") / "pt.inst";
+    std::unique_ptr<frame::UserInterfaceWindow> window;
+};
+
+/// `fdtframe --instance pt.inst open 1` on a new instance file and on an uploaded one: the
+/// Offline Parameters window marks the DD's defaults a new instance holds as initial values, and
+/// no value the device gave.
+TEST_F(InitialValueMarkTest, OnlyAValueNobodyGaveIsMarkedAsTheInitialOne) {
+    for (const bool uploaded : {false, true}) {
+        SCOPED_TRACE(uploaded ? "uploaded" : "new");
+        std::filesystem::remove(file);
+        {
+            frame::DtmInstance made(frameSide, err, "test: ", file);
+            ASSERT_TRUE(made.open()) << err.str();
+            if (uploaded) {
+                ASSERT_TRUE(made.setCommunication(line.communication())) << err.str();
+                ASSERT_TRUE(made.transfer(frame::DtmInstance::Transfer::Upload)) << err.str();
+            }
+            ASSERT_EQ(made.finish(0), 0) << err.str();
+        }
+        frame::DtmInstance dtm(frameSide, err, "test: ", file, frame::DtmInstance::kSystemTag,
+                               frame::DtmInstance::FileUse::Existing);
+        ASSERT_TRUE(dtm.open()) << err.str();
+        window = std::make_unique<frame::UserInterfaceWindow>(frameSide, dtm.dtm());
+        std::string problem;
+        ASSERT_TRUE(window->open(1, problem)) << problem;
+        ASSERT_TRUE(window->waitForFirstRefresh(30s));
+        runFor(1s);
+        for (const char* name : {"tag", "polling_address"}) {
+            SCOPED_TRACE(name);
+            auto* parameter = dynamic_cast<ctrl::DisplayItemPart*>(shownItem(*window, name));
+            ASSERT_NE(parameter, nullptr);
+            EXPECT_EQ((parameter->ParamState() & ctrl::DisplayItemPart::kInitialValue) != 0,
+                      !uploaded);
+        }
+        ASSERT_TRUE(window->close());
+        window.reset();
+        EXPECT_EQ(dtm.finish(0), 0) << err.str();
+    }
+}
+
 } // namespace
