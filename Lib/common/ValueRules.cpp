@@ -1,5 +1,6 @@
 #include "Lib/common/ValueRules.h"
 
+#include "Lib/common/STRING_UTIL.h"
 #include "Lib/common/modDDPrintF.h"
 
 #include "platform/com/Locale.h"
@@ -149,6 +150,26 @@ std::optional<std::string> numberRule(const DDVariable& variable, const Variant&
 }
 
 } // namespace
+
+std::string variableNameText(const DDVariable& variable, const Variant& language) {
+    return SelectLanguageText(variable.Label(), language) + " (" + variable.Definition().Name() +
+           ")";
+}
+
+std::string variableValueText(const DDVariable& variable, const Variant& language) {
+    auto shown =
+        std::string(trimBlanks(SelectLanguageText(VariableDisplayText(variable), language)));
+    if (!variable.UnitText().empty())
+        shown += " " + SelectLanguageText(variable.UnitText(), language);
+    return shown;
+}
+
+std::string replacedChangeText(const DDVariable& change, const DDVariable& replacement,
+                               std::string_view source, const Variant& language) {
+    return variableNameText(change, language) + " = " + variableValueText(change, language) +
+           ", not yet written to the device, is replaced by " + std::string(source) + " " +
+           variableValueText(replacement, language);
+}
 
 Variant atShownLimit(const DDVariable& variable, const Variant& value) {
     const auto& type = variable.TypeInfo();

@@ -38,6 +38,21 @@ std::string quotedValue(const Variant& value);
 std::string valueRefusal(const platform::hart::DDVariable& variable, const Variant& value,
                          std::string_view rule, std::string_view unit = {});
 
+/// "LABEL (NAME)" of `variable` as a user reads it: its label in `language` (a language code, see
+/// SelectLanguageText()) and its DD name.
+std::string variableNameText(const platform::hart::DDVariable& variable, const Variant& language);
+
+/// "VALUE UNIT" of `variable` as a user reads it: its display text (VariableDisplayText()) and
+/// its unit, in `language`.
+std::string variableValueText(const platform::hart::DDVariable& variable, const Variant& language);
+
+/// The notice that `change`, a value not yet written to the device, gives way to the value of
+/// `replacement`, which comes from `source` ("the device's value", "the imported value"):
+/// "LABEL (NAME) = VALUE UNIT, not yet written to the device, is replaced by SOURCE VALUE UNIT".
+std::string replacedChangeText(const platform::hart::DDVariable& change,
+                               const platform::hart::DDVariable& replacement,
+                               std::string_view source, const Variant& language);
+
 /// `value` as `variable` takes it at a limit of its ranges: a number beyond a limit that shows as
 /// that limit at the precision of the variable's type (7 significant digits for a 4-byte float,
 /// 15 for a double) is the limit itself, so that a limit can be typed back as it is shown, and

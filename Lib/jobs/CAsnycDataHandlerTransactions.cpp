@@ -356,14 +356,11 @@ std::string CAsnycDataHandler::refusedByDevice(const CJobStatusClass& job) {
 }
 
 std::string CAsnycDataHandler::nameText(const DDVariable& variable) {
-    return languageText(variable.Label()) + " (" + variable.Definition().Name() + ")";
+    return variableNameText(variable, languageCode());
 }
 
 std::string CAsnycDataHandler::shownValue(const DDVariable& variable) {
-    auto shown = std::string(trimBlanks(languageText(VariableDisplayText(variable))));
-    if (!variable.UnitText().empty())
-        shown += " " + languageText(variable.UnitText());
-    return shown;
+    return variableValueText(variable, languageCode());
 }
 
 std::string CAsnycDataHandler::valueText(const DDVariable& variable) {

@@ -1350,6 +1350,28 @@ TEST_F(InstanceWriteTest, AnUploadNamesEachEditNotYetWrittenThatItReplaces) {
     }
 }
 
+TEST_F(InstanceWriteTest, AnImportNamesEachEditNotYetWrittenThatItReplaces) {
+    // Data exported from an upload of a device as it comes from the factory, imported into an
+    // upload of a configured one that holds two edits not yet written.
+    const auto data = file.parent_path() / "factory.data";
+    const auto factory = file.parent_path() / "factory.inst";
+    ASSERT_EQ(line.run({"--instance", factory.string(), "upload"}).exitCode, 0);
+    ASSERT_EQ(line.run({"--instance", factory.string(), "export", data.string()}).exitCode, 0);
+    line.device().state() = testsupport::configured();
+    ASSERT_EQ(run({"upload"}).exitCode, 0);
+    ASSERT_EQ(run({"set", "message=PENDMSG", "pv_damping=7"}).exitCode, 0);
+    const auto imported = run({"import", data.string()});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_THAT(imported.err, HasSubstr("Message (message) = PENDMSG, not yet written to the "
+                                        "device, is replaced by the imported value TPX-700 "
+                                        "SAMPLE DEVICE\n"));
+    EXPECT_THAT(imported.err, HasSubstr("Damping (pv_damping) = 7.0 s, not yet written to the "
+                                        "device, is replaced by the imported value 0.4 s\n"));
+    // What it replaced that was no change of the user's is not named.
+    EXPECT_THAT(imported.err, Not(HasSubstr("(descriptor)")));
+    EXPECT_EQ(stored("pv_damping"), std::make_pair(std::string("R4 0.4"), true));
+}
+
 TEST_F(InstanceWriteTest, AReadOnlyValueMarkedByHandIsNamedAndNeverSent) {
     ASSERT_EQ(run({"upload"}).exitCode, 0);
     // The alarm selection (a jumper of the device, read-only) set to "Low" in the file, marked
