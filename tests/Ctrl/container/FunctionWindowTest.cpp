@@ -894,6 +894,7 @@ struct KeptWriteCase {
     const char* shown;    // how the frame is told the device took it
     double typedOnDevice; // what deviceValue gives once the device took the typed value
     double heldOnDevice;  // what it gives once the device took the data set's value
+    const char* leftOut;  // how a download names the data set's value it leaves out
 };
 
 void PrintTo(const KeptWriteCase& c, std::ostream* out) {
@@ -993,14 +994,19 @@ TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOw
     EXPECT_THAT(keptAttributes, HasSubstr("Givr\u2020N")) << "no longer the device's";
     EXPECT_THAT(keptAttributes, HasSubstr("TBWr\u20200"));
 
-    // A download leaves the value out: the device keeps what it took from the window.
+    // A download leaves the value out, and says so: the device keeps what it took from the
+    // window.
     line.device().clearLog();
+    err.str("");
     std::ostringstream out;
     EXPECT_EQ(frame::changeDevice(frameSide, line.communication(), {},
                                   frame::DtmInstance::Transfer::Download, out, err, file),
               0)
         << err.str();
     EXPECT_FLOAT_EQ(c.deviceValue(line.device().state()), c.typedOnDevice);
+    EXPECT_THAT(err.str(), HasSubstr(std::string(c.leftOut) +
+                                     ": left out of the download: the data set does not know its "
+                                     "value to be current\n"));
     // What it read of the device's values the data set takes as the device's (a range the
     // device converted into the unit the download sent); the others stay as unknown as before.
     const auto afterDownload = storedVariable(storedBag(file), "FDTDATA", c.variable).second;
@@ -1036,16 +1042,18 @@ double upperRangeValue(const devices::sim::DeviceState& device) {
 INSTANTIATE_TEST_SUITE_P(
     Edits, WindowWriteTest,
     testing::Values(KeptWriteCase{"DampingOnANewInstance", false, "pv_damping", "3.5", 34, damping,
-                                  "Damping = 3.5 s", 3.5, 0.4},
+                                  "Damping = 3.5 s", 3.5, 0.4, "Damping (pv_damping) = 0.4 s"},
                     KeptWriteCase{"DampingOnAnUploadedInstance", true, "pv_damping", "3.5", 34,
-                                  damping, "Damping = 3.5 s", 3.5, 1.7},
+                                  damping, "Damping = 3.5 s", 3.5, 1.7,
+                                  "Damping (pv_damping) = 1.7 s"},
                     // The device's range is in bar: 8 bar (800 kPa). A new instance holds the DD's
                     // 1000 kPa, an uploaded one the device's 8 bar.
                     KeptWriteCase{"UpperRangeValueOnANewInstance", false, "upper_range_value", "7",
-                                  35, upperRangeValue, "Upper range value = 7.000 bar", 700, 1000},
+                                  35, upperRangeValue, "Upper range value = 7.000 bar", 700, 1000,
+                                  "Upper range value (upper_range_value) = 1000.000 kPa"},
                     KeptWriteCase{"UpperRangeValueOnAnUploadedInstance", true, "upper_range_value",
                                   "7", 35, upperRangeValue, "Upper range value = 7.000 bar", 700,
-                                  800}),
+                                  800, "Upper range value (upper_range_value) = 8.000 bar"}),
     [](const testing::TestParamInfo<KeptWriteCase>& info) { return std::string(info.param.name); });
 
 class InitialValueMarkTest : public testsupport::FrameDtmTest {
