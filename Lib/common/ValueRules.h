@@ -31,10 +31,16 @@ std::optional<std::string> brokenValueRule(const platform::hart::DDVariable& var
 /// platform::win::excerpt()); "?" for a value that has no text.
 std::string quotedValue(const Variant& value);
 
+/// `value` of `variable` as a message quotes it (see quotedValue()): a number of a scaled type in
+/// the scale of its unit, as the ranges of brokenValueRule() are told, so that value, ranges and
+/// unit read in one scale; a whole number of a date type as the day, month and year it holds
+/// ("30.2.2024"), which need not form a date.
+std::string quotedValueOf(const platform::hart::DDVariable& variable, const Variant& value);
+
 /// How the data set refuses `value` of `variable`, which breaks `rule` (the phrase
-/// brokenValueRule() gives): "VARIABLE name: the value 'value' rule". `unit`, the unit the value
-/// was given in, follows the value when it is not empty. A whole number of a date type is shown
-/// as the day, month and year it holds ("30.2.2024"), which need not form a date.
+/// brokenValueRule() gives): "VARIABLE name: the value 'value' rule", the value as
+/// quotedValueOf() gives it. `unit`, the unit the value was given in, follows the value when it
+/// is not empty.
 std::string valueRefusal(const platform::hart::DDVariable& variable, const Variant& value,
                          std::string_view rule, std::string_view unit = {});
 

@@ -540,10 +540,13 @@ CAsnycDataHandler::unsendableValue(platform::hart::IDDComponents& offline,
         if (!typed)
             continue;
         if (const auto broken = brokenValueRule(*variable, *typed)) {
-            std::string shown = "?";
-            ignoreErrors([&] { shown = variable->Value().toString(Locale::invariant()); });
-            return nameText(*variable) + ": not written: the value '" +
-                   std::string(trimBlanks(shown)) + "' " + *broken;
+            std::string shown = "'?'";
+            ignoreErrors([&] {
+                shown = variable->Value().isText()
+                            ? "'" + std::string(trimBlanks(variable->Value().toString())) + "'"
+                            : quotedValueOf(*variable, variable->Value());
+            });
+            return nameText(*variable) + ": not written: the value " + shown + " " + *broken;
         }
     }
     return std::nullopt;
