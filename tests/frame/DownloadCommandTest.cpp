@@ -412,6 +412,28 @@ TEST_F(DownloadCommandTest, ASignalDuringAnUploadLeavesTheFileAsItWas) {
 /// or by the device falling silent there - leaves the instance's record of the device with what
 /// the device answered only: the damping it took, the descriptor it still holds. The data set
 /// keeps the descriptor marked, so that the next write sends it, and that alone.
+/// A transfer interrupted as the scaling goes out: the device took every value of that command,
+/// the scaled range it carried beside the new scaling included, and each is named.
+TEST_F(DownloadCommandTest, AnInterruptedTransferNamesEveryValueTheLastAnsweredCommandCarried) {
+    for (const auto kind :
+         {frame::DtmInstance::Transfer::Download, frame::DtmInstance::Transfer::WriteChanges}) {
+        const auto file = testsupport::makeTempDir("scaling interrupted") / "pt.dtm";
+        line.device().state() = testsupport::configured();
+        line.device().state().scalingMode = 0;
+        ASSERT_EQ(frame::uploadDevice(frameSide, line.communication(), out, err, file), 0)
+            << err.str();
+        err.str("");
+        const auto channel =
+            std::make_shared<SignallingChannel>(line.sharedLoop(), 131, std::vector<int>{SIGINT});
+        EXPECT_EQ(frame::changeDevice(frameSide, channel, {{"scaling_mode", "Linear"}}, kind, out,
+                                      err, file),
+                  130);
+        EXPECT_EQ(line.device().state().scalingMode, 1);
+        EXPECT_THAT(err.str(), HasSubstr("  Scaling = Linear\n  Scaled unit = m\n  Scaled upper "
+                                         "value = 50.000 m\n  Scaled lower value = 5.000 m\n"));
+    }
+}
+
 TEST_F(DownloadCommandTest, ATransferEndedPartWayRecordsOnlyWhatTheDeviceAnswered) {
     using Transfer = frame::DtmInstance::Transfer;
     enum class Fault { Signal, Refused, Silent };
