@@ -901,16 +901,44 @@ void PrintTo(const KeptWriteCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class WindowWriteTest : public testsupport::FrameDtmTest,
-                        public testing::WithParamInterface<KeptWriteCase> {
+/// A window of the DTM on a device configured away from its factory settings.
+class ConfiguredWindowTest : public testsupport::FrameDtmTest {
 protected:
-    WindowWriteTest() { line.device().state() = testsupport::configured(); }
-    ~WindowWriteTest() override {
+    ConfiguredWindowTest() { line.device().state() = testsupport::configured(); }
+    ~ConfiguredWindowTest() override {
         if (window)
             window->close();
         window.reset();
     }
 
+    /// Creates the instance file `file` as `fdtframe new` does, or as `upload` does.
+    void makeInstance(const std::filesystem::path& file, bool uploaded) {
+        frame::DtmInstance made(frameSide, err, "test: ", file);
+        ASSERT_TRUE(made.open()) << err.str();
+        if (uploaded) {
+            ASSERT_TRUE(made.setCommunication(line.communication())) << err.str();
+            ASSERT_TRUE(made.transfer(frame::DtmInstance::Transfer::Upload)) << err.str();
+        }
+        ASSERT_EQ(made.finish(0), 0) << err.str();
+    }
+    /// Opens function `id` of the DTM of `dtm` as `fdtframe open` does, and lets the window read
+    /// what it shows.
+    void openFunction(frame::DtmInstance& dtm, std::int32_t id) {
+        window = std::make_unique<frame::UserInterfaceWindow>(frameSide, dtm.dtm());
+        std::string problem;
+        ASSERT_TRUE(window->open(id, problem)) << problem;
+        ASSERT_TRUE(window->waitForFirstRefresh(30s));
+        runFor(3s);
+    }
+
+    platform::ui::QtEventPump pump{dispatcher};
+    testsupport::DialogWatchdog dialogWatchdog;
+    std::unique_ptr<frame::UserInterfaceWindow> window;
+};
+
+class WindowWriteTest : public ConfiguredWindowTest,
+                        public testing::WithParamInterface<KeptWriteCase> {
+protected:
     /// How often the device was asked for `command`.
     std::size_t requests(int command) {
         const auto& log = line.device().requestLog();
@@ -919,10 +947,7 @@ protected:
                           [&](const auto& request) { return request.command == command; }));
     }
 
-    platform::ui::QtEventPump pump{dispatcher};
-    testsupport::DialogWatchdog dialogWatchdog;
     std::filesystem::path file = testsupport::makeTempDir("window-write") / "pt.inst";
-    std::unique_ptr<frame::UserInterfaceWindow> window;
 };
 
 /// `fdtframe --instance pt.inst open 64` as the command runs it (the instance file opened as an
@@ -933,15 +958,7 @@ protected:
 /// again is a change that the next write sends.
 TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOwnForTheDevices) {
     const KeptWriteCase& c = GetParam();
-    {
-        frame::DtmInstance made(frameSide, err, "test: ", file);
-        ASSERT_TRUE(made.open()) << err.str();
-        if (c.uploaded) {
-            ASSERT_TRUE(made.setCommunication(line.communication())) << err.str();
-            ASSERT_TRUE(made.transfer(frame::DtmInstance::Transfer::Upload)) << err.str();
-        }
-        ASSERT_EQ(made.finish(0), 0) << err.str();
-    }
+    ASSERT_NO_FATAL_FAILURE(makeInstance(file, c.uploaded));
     const double held = storedVariable(storedBag(file), "FDTDATA", c.variable).first.toDouble();
     const double typed = std::stod(c.typed);
     ASSERT_NE(held, typed);
@@ -956,11 +973,7 @@ TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOw
         ASSERT_TRUE(dtm.open()) << err.str();
         ASSERT_TRUE(dtm.setCommunication(line.communication())) << err.str();
         ASSERT_TRUE(dtm.connect()) << err.str();
-        window = std::make_unique<frame::UserInterfaceWindow>(frameSide, dtm.dtm());
-        std::string problem;
-        ASSERT_TRUE(window->open(64, problem)) << problem;
-        ASSERT_TRUE(window->waitForFirstRefresh(30s));
-        runFor(3s);
+        ASSERT_NO_FATAL_FAILURE(openFunction(dtm, 64));
         for (const char* menu : {"detailed_setup_menu", "signal_condition_menu"}) {
             clickAction(*window, menu);
             runFor(5s);
@@ -1056,19 +1069,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   800, "Upper range value (upper_range_value) = 8.000 bar"}),
     [](const testing::TestParamInfo<KeptWriteCase>& info) { return std::string(info.param.name); });
 
-class InitialValueMarkTest : public testsupport::FrameDtmTest {
+class InitialValueMarkTest : public ConfiguredWindowTest {
 protected:
-    InitialValueMarkTest() { line.device().state() = testsupport::configured(); }
-    ~InitialValueMarkTest() override {
-        if (window)
-            window->close();
-        window.reset();
-    }
-
-    platform::ui::QtEventPump pump{dispatcher};
-    testsupport::DialogWatchdog dialogWatchdog;
     std::filesystem::path file = testsupport::makeTempDir("initial-value") / "pt.inst";
-    std::unique_ptr<frame::UserInterfaceWindow> window;
 };
 
 /// `fdtframe --instance pt.inst open 1` on a new instance file and on an uploaded one: the
@@ -1078,23 +1081,11 @@ TEST_F(InitialValueMarkTest, OnlyAValueNobodyGaveIsMarkedAsTheInitialOne) {
     for (const bool uploaded : {false, true}) {
         SCOPED_TRACE(uploaded ? "uploaded" : "new");
         std::filesystem::remove(file);
-        {
-            frame::DtmInstance made(frameSide, err, "test: ", file);
-            ASSERT_TRUE(made.open()) << err.str();
-            if (uploaded) {
-                ASSERT_TRUE(made.setCommunication(line.communication())) << err.str();
-                ASSERT_TRUE(made.transfer(frame::DtmInstance::Transfer::Upload)) << err.str();
-            }
-            ASSERT_EQ(made.finish(0), 0) << err.str();
-        }
+        ASSERT_NO_FATAL_FAILURE(makeInstance(file, uploaded));
         frame::DtmInstance dtm(frameSide, err, "test: ", file, frame::DtmInstance::kSystemTag,
                                frame::DtmInstance::FileUse::Existing);
         ASSERT_TRUE(dtm.open()) << err.str();
-        window = std::make_unique<frame::UserInterfaceWindow>(frameSide, dtm.dtm());
-        std::string problem;
-        ASSERT_TRUE(window->open(1, problem)) << problem;
-        ASSERT_TRUE(window->waitForFirstRefresh(30s));
-        runFor(1s);
+        ASSERT_NO_FATAL_FAILURE(openFunction(dtm, 1));
         for (const char* name : {"tag", "polling_address"}) {
             SCOPED_TRACE(name);
             auto* parameter = dynamic_cast<ctrl::DisplayItemPart*>(shownItem(*window, name));
