@@ -175,6 +175,14 @@ void DisplayValueItem::SetListCount(std::int32_t count) {
     showValue();
 }
 
+void DisplayValueItem::SetUnlistedText(std::string_view text) {
+    if (text == m_unlistedText)
+        return;
+    m_unlistedText = text;
+    if (!m_changed)
+        showValue();
+}
+
 void DisplayValueItem::checkIndex(std::int32_t index) const {
     if (index < 0 || index >= ListCount())
         throw ComError(platform::com::kSubscriptOutOfRange, "DisplayValueItem",
@@ -224,7 +232,8 @@ std::string DisplayValueItem::ValueText() const {
         return text;
     }
     if (m_combo)
-        return utf8(entryText(m_combo->currentIndex()));
+        return m_combo->currentIndex() < 0 ? m_unlistedText
+                                           : utf8(entryText(m_combo->currentIndex()));
     // Until the row is first shown, the value is what an editor would show of it.
     const QString text = m_lineEdit ? m_lineEdit->text() : shownText();
     if (m_password)
@@ -397,7 +406,10 @@ std::int32_t DisplayValueItem::shownIndex() const {
 }
 
 QString DisplayValueItem::shownText() const {
-    return m_rules.kind == kList ? entryText(shownIndex()) : qt(displayText(m_value, m_rules));
+    if (m_rules.kind != kList)
+        return qt(displayText(m_value, m_rules));
+    const std::int32_t index = shownIndex();
+    return index >= 0 && index < ListCount() ? entryText(index) : qt(m_unlistedText);
 }
 
 QString DisplayValueItem::entryText(std::int32_t index) const {
@@ -418,6 +430,7 @@ void DisplayValueItem::showValue() {
         m_combo->clear();
         for (std::size_t i = 0; i < m_entries.size(); ++i)
             m_combo->addItem(qt(m_entries[i].text));
+        m_combo->setPlaceholderText(qt(m_unlistedText));
         m_combo->setCurrentIndex(index >= 0 && index < ListCount() ? index : -1);
     } else if (m_bits) {
         m_bits->clear();

@@ -83,6 +83,12 @@ public:
     Variant ListValue(std::int32_t index) const;
     void SetListValue(std::int32_t index, const Variant& value);
 
+    /// What a list of values (kind 8) shows while its value is no entry of it: the value the
+    /// host holds, which the list lacks ("77 (not in its list)"), so that the list does not stand
+    /// empty as if nothing were held. No entry: the user cannot choose it. Empty: nothing shows.
+    const std::string& UnlistedText() const { return m_unlistedText; }
+    void SetUnlistedText(std::string_view text);
+
     /// True while Enter belongs to the editor and must not end the entry: while the host set it,
     /// or while a list's choices are open.
     bool CommitBlocked() const;
@@ -98,8 +104,9 @@ public:
     /// entry's check result until the user changes it again. Ignored while the value is the
     /// host's own or for kNoError.
     void RefuseEntry(std::int32_t error);
-    /// The value as the editor shows it: a list's entry text, the texts of the bits that are on
-    /// joined by ", ", one "*" per character of a password.
+    /// The value as the editor shows it: a list's entry text (its UnlistedText() while no entry
+    /// is chosen), the texts of the bits that are on joined by ", ", one "*" per character of a
+    /// password.
     std::string ValueText() const;
 
     bool ReadOnly() const { return m_readOnly; }
@@ -153,6 +160,7 @@ private:
     ValueInput::Rules m_rules;
     Variant m_value;
     std::vector<ListEntry> m_entries;
+    std::string m_unlistedText;
     std::string m_helpText;
     QString m_labelText;
     QString m_unitText;

@@ -5,6 +5,7 @@
 #include "Ctrl/paramview/ToolsModule.h"
 #include "Lib/common/ValueCodec.h"
 #include "Lib/common/_Tools.h"
+#include "Lib/common/modDDPrintF.h"
 #include "platform/hart/ByteBuffer.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/HartDate.h"
@@ -284,16 +285,25 @@ void show(DisplayItemPart& item, const DDVariable& variable, const DDVariable* p
         ToolsModule::SetDisplayFormat(control, variable);
         return;
     }
-    case ddvTEnumerated:
+    case ddvTEnumerated: {
         control.SetValueKind(kList);
-        item.SetParamValue(Variant(showEnumeration(control, type, value, previous)));
+        const std::int32_t selected = showEnumeration(control, type, value, previous);
+        // A number the list lacks (a device's newer firmware, a hand edit) shows as held, apart
+        // from the entries, rather than as an empty list.
+        std::string unlisted;
+        if (selected < 0 && !hasNoValue(value))
+            ignoreErrors([&] { unlisted = lib::unlistedEntryText(value.toInt32()); });
+        control.SetUnlistedText(unlisted);
+        item.SetParamValue(Variant(selected));
         return;
+    }
     case ddvTBitEnumerated:
         control.SetValueKind(kBitList);
         item.SetParamValue(showBits(control, type, value));
         return;
     case ddvTIndex:
         control.SetValueKind(kList);
+        control.SetUnlistedText({});
         item.SetParamValue(Variant(showIndex(control, type, value)));
         return;
     // A text shows as it reads, without the blanks that fill the device's field.

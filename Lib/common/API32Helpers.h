@@ -38,4 +38,10 @@ std::string LoadResourceText(std::int32_t id);
 /// the response-code texts reach, whose ids hold other texts. Never throws.
 std::string ResponseCodeText(std::int32_t code);
 
+/// The text of the response code `code` where the DD does not describe it: its
+/// ResponseCodeText(), else the string table's text `fallbackId`, and in every language the
+/// code's number after it ("specific error (response code 117)"), so that codes without a text
+/// of their own are told apart. Never throws.
+std::string UndescribedResponseCodeText(std::int32_t code, std::int32_t fallbackId);
+
 } // namespace lib

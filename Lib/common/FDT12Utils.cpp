@@ -184,7 +184,7 @@ void applyAttributes(const std::string& name, std::string_view text, DDVariable&
             const auto giver = giverOfCode(*value);
             if (!giver)
                 refuseField(name, part, "'" + std::string(*value) + "' names no giver");
-            variable.SetGiver(*giver);
+            SetRestoredGiver(variable, *giver);
         }
     }
 }
@@ -301,6 +301,11 @@ std::optional<ValueGiver> StoredGiver(const PersistItems& items, const std::stri
     return std::nullopt;
 }
 
+void SetRestoredGiver(DDVariable& variable, platform::hart::ValueGiver giver) {
+    variable.SetGiver(giver);
+    variable.SetInitialValue(giver == platform::hart::ValueGiver::Nobody);
+}
+
 void RestoreVariable(const PersistItems& items, DDVariable& variable) {
     const std::string name = variableName(variable);
     if (auto value = StoredValue(items, variable))
@@ -333,7 +338,7 @@ void RestoreVariables(const PersistItems& items, platform::hart::IDDWorkerDB& wo
         if (inferGiver && !StoredGiver(items, name))
             ignoreErrors([&] {
                 auto& variable = entry->MakeVariable();
-                variable.SetGiver(inferGiver(variable));
+                SetRestoredGiver(variable, inferGiver(variable));
             });
         workerDB.WriteObject(*entry);
         const auto set = workerDB.ComponentModel();

@@ -81,6 +81,11 @@ std::optional<Variant> StoredValue(const PersistItems& items,
 std::optional<platform::hart::ValueGiver> StoredGiver(const PersistItems& items,
                                                       const std::string& name);
 
+/// Gives a restored variable's value its giver `giver`, and with it the mark of an initial value,
+/// which no item keeps: a value the device or the user gave is no longer the one the variable
+/// was set up with, and only a value nobody gave still counts as that.
+void SetRestoredGiver(platform::hart::DDVariable& variable, platform::hart::ValueGiver giver);
+
 /// Who gave the value of a restored variable whose items do not say: called with the variable
 /// as its items left it.
 using GiverInference =
@@ -102,7 +107,8 @@ void RestoreVariable(const PersistItems& items, platform::hart::DDVariable& vari
 /// written back, so one bad item costs nothing else of the set. Raises only when writing back
 /// or showing fails (E_POINTER when the database has no component set with a GUI bridge).
 /// With `inferGiver`, a variable whose items name no giver takes the one it answers; without,
-/// such a variable keeps the giver it had.
+/// such a variable keeps the giver it had. A variable holds its initial value only when nobody
+/// gave it (SetRestoredGiver()).
 void RestoreVariables(const PersistItems& items, platform::hart::IDDWorkerDB& workerDB,
                       const GiverInference& inferGiver = {});
 

@@ -341,4 +341,24 @@ std::string ResponseCodeText(std::int32_t code) {
     return LoadResourceText(idResponseCodeEntry + code);
 }
 
+std::string UndescribedResponseCodeText(std::int32_t code, std::int32_t fallbackId) {
+    auto text = ResponseCodeText(code);
+    if (text.empty())
+        text = LoadResourceText(fallbackId);
+    // A text of several languages is "text|code|text|...": each language's text takes it.
+    const std::string number = " (response code " + std::to_string(code) + ")";
+    std::string told;
+    std::size_t part = 0;
+    for (std::size_t start = 0;; ++part) {
+        const auto end = text.find('|', start);
+        told += text.substr(start, end - start);
+        if (part % 2 == 0)
+            told += number;
+        if (end == std::string::npos)
+            return told;
+        told += '|';
+        start = end + 1;
+    }
+}
+
 } // namespace lib

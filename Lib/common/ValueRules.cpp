@@ -1,5 +1,7 @@
 #include "Lib/common/ValueRules.h"
 
+#include "Lib/common/STRING_UTIL.h"
+#include "Lib/common/ValueCodec.h"
 #include "Lib/common/modDDPrintF.h"
 
 #include "platform/com/Locale.h"
@@ -35,12 +37,13 @@ std::string boundText(const Variant& bound) {
     return bound.isNull() ? std::string() : bound.toString(Locale::invariant());
 }
 
-/// The type's ranges as "0 to 63", "0 to 63 or 100 to 200"; open sides as "up to 5".
+/// The type's ranges as "0 to 63", "0 to 63 or 100 to 200"; open sides as "up to 5". In the
+/// scale of the unit, as the value is quoted (quotedValueOf()).
 std::string rangesText(const DDVariableType& type) {
     std::string text;
     for (std::int32_t i = 0; i < type.RangeCount(); ++i) {
-        const auto low = boundText(type.MinValue(i));
-        const auto high = boundText(type.MaxValue(i));
+        const auto low = boundText(ScaleValue(type, type.MinValue(i)));
+        const auto high = boundText(ScaleValue(type, type.MaxValue(i)));
         if (!text.empty())
             text += " or ";
         if (!low.empty() && !high.empty())
@@ -150,6 +153,26 @@ std::optional<std::string> numberRule(const DDVariable& variable, const Variant&
 
 } // namespace
 
+std::string variableNameText(const DDVariable& variable, const Variant& language) {
+    return SelectLanguageText(variable.Label(), language) + " (" + variable.Definition().Name() +
+           ")";
+}
+
+std::string variableValueText(const DDVariable& variable, const Variant& language) {
+    auto shown =
+        std::string(trimBlanks(SelectLanguageText(VariableDisplayText(variable), language)));
+    if (!variable.UnitText().empty())
+        shown += " " + SelectLanguageText(variable.UnitText(), language);
+    return shown;
+}
+
+std::string replacedChangeText(const DDVariable& change, const DDVariable& replacement,
+                               std::string_view source, const Variant& language) {
+    return variableNameText(change, language) + " = " + variableValueText(change, language) +
+           ", not yet written to the device, is replaced by " + std::string(source) + " " +
+           variableValueText(replacement, language);
+}
+
 Variant atShownLimit(const DDVariable& variable, const Variant& value) {
     const auto& type = variable.TypeInfo();
     const char* shownWith = type.TypeCode() == ddvTFloat    ? ".7g"
@@ -204,20 +227,25 @@ std::string quotedValue(const Variant& value) {
     return "'" + platform::win::excerpt(text) + "'";
 }
 
-std::string valueRefusal(const DDVariable& variable, const Variant& value, std::string_view rule,
-                         std::string_view unit) {
-    std::string shown;
-    if (variable.TypeInfo().TypeCode() == ddvTDate && value.isNumberType()) {
+std::string quotedValueOf(const DDVariable& variable, const Variant& value) {
+    const auto& type = variable.TypeInfo();
+    if (type.TypeCode() == ddvTDate && value.isNumberType()) {
         const double number = value.toDouble(Locale::invariant());
         if (number >= 0 && number <= 0xFFFFFF && number == std::floor(number)) {
             const auto bytes = HartDate::bytesOf(static_cast<std::int64_t>(number));
-            shown = "'" + std::to_string(bytes.day) + "." + std::to_string(bytes.month) + "." +
-                    std::to_string(bytes.year) + "'";
+            return "'" + std::to_string(bytes.day) + "." + std::to_string(bytes.month) + "." +
+                   std::to_string(bytes.year) + "'";
         }
     }
-    if (shown.empty())
-        shown = quotedValue(value);
-    std::string text = "VARIABLE " + variable.Definition().Name() + ": the value " + shown;
+    if (value.isNumberType())
+        return quotedValue(ScaleValue(type, value));
+    return quotedValue(value);
+}
+
+std::string valueRefusal(const DDVariable& variable, const Variant& value, std::string_view rule,
+                         std::string_view unit) {
+    std::string text = "VARIABLE " + variable.Definition().Name() + ": the value " +
+                       quotedValueOf(variable, value);
     if (!unit.empty())
         text += " " + std::string(unit);
     return text + " " + std::string(rule);

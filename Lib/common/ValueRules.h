@@ -31,12 +31,33 @@ std::optional<std::string> brokenValueRule(const platform::hart::DDVariable& var
 /// platform::win::excerpt()); "?" for a value that has no text.
 std::string quotedValue(const Variant& value);
 
+/// `value` of `variable` as a message quotes it (see quotedValue()): a number of a scaled type in
+/// the scale of its unit, as the ranges of brokenValueRule() are told, so that value, ranges and
+/// unit read in one scale; a whole number of a date type as the day, month and year it holds
+/// ("30.2.2024"), which need not form a date.
+std::string quotedValueOf(const platform::hart::DDVariable& variable, const Variant& value);
+
 /// How the data set refuses `value` of `variable`, which breaks `rule` (the phrase
-/// brokenValueRule() gives): "VARIABLE name: the value 'value' rule". `unit`, the unit the value
-/// was given in, follows the value when it is not empty. A whole number of a date type is shown
-/// as the day, month and year it holds ("30.2.2024"), which need not form a date.
+/// brokenValueRule() gives): "VARIABLE name: the value 'value' rule", the value as
+/// quotedValueOf() gives it. `unit`, the unit the value was given in, follows the value when it
+/// is not empty.
 std::string valueRefusal(const platform::hart::DDVariable& variable, const Variant& value,
                          std::string_view rule, std::string_view unit = {});
+
+/// "LABEL (NAME)" of `variable` as a user reads it: its label in `language` (a language code, see
+/// SelectLanguageText()) and its DD name.
+std::string variableNameText(const platform::hart::DDVariable& variable, const Variant& language);
+
+/// "VALUE UNIT" of `variable` as a user reads it: its display text (VariableDisplayText()) and
+/// its unit, in `language`.
+std::string variableValueText(const platform::hart::DDVariable& variable, const Variant& language);
+
+/// The notice that `change`, a value not yet written to the device, gives way to the value of
+/// `replacement`, which comes from `source` ("the device's value", "the imported value"):
+/// "LABEL (NAME) = VALUE UNIT, not yet written to the device, is replaced by SOURCE VALUE UNIT".
+std::string replacedChangeText(const platform::hart::DDVariable& change,
+                               const platform::hart::DDVariable& replacement,
+                               std::string_view source, const Variant& language);
 
 /// `value` as `variable` takes it at a limit of its ranges: a number beyond a limit that shows as
 /// that limit at the precision of the variable's type (7 significant digits for a 4-byte float,

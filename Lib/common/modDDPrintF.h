@@ -101,6 +101,13 @@ std::string ValueDisplayText(const Variant& value, const platform::hart::DDVaria
 /// ValueDisplayText of the variable's value and type information.
 std::string VariableDisplayText(const platform::hart::DDVariable& variable);
 
+/// What stands for `value`, a whole number its enumeration has no entry for (a device's newer
+/// firmware may report one, a hand may edit one into a file), where the name of its entry would
+/// stand: in a document's current entry, in a list that shows no entry chosen. It names the
+/// number held and that the list lacks it, "77 (not in its list)", so that nobody takes it for
+/// an entry and a document handed back gives the number back as it was.
+std::string unlistedEntryText(std::int64_t value);
+
 /// A 32-bit value read as unsigned: a negative value gives value + 4294967296.
 double UnsignedLongValue(const Variant& value);
 

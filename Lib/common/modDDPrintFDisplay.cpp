@@ -132,4 +132,8 @@ std::string VariableDisplayText(const DDVariable& variable) {
     return ValueDisplayText(variable.Value(), variable.TypeInfo());
 }
 
+std::string unlistedEntryText(std::int64_t value) {
+    return std::to_string(value) + " (not in its list)";
+}
+
 } // namespace lib

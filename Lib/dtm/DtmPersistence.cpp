@@ -45,6 +45,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace lib {
 
@@ -205,10 +206,39 @@ void giveImportedValues(platform::hart::IDDComponents& set, const PersistItems& 
         }
         if (variable.Giver() == giver && variable.ToBeWritten() == marked)
             continue;
-        variable.SetGiver(giver);
+        FDT12Utils::SetRestoredGiver(variable, giver);
         variable.SetToBeWritten(marked);
         db->WriteObject(entry);
     }
+}
+
+/// The changes not yet written to the device that `set` held before an import (`before`) and
+/// that the import replaced by another value or unit, each told as the upload tells the changes
+/// it replaces ("LABEL (NAME) = VALUE, not yet written to the device, is replaced by the imported
+/// value VALUE"), in the order of the data set, in `language`.
+std::vector<std::string> replacedChanges(platform::hart::IDDComponents& set,
+                                         const std::map<std::string, HeldValue>& before,
+                                         const Variant& language) {
+    std::vector<std::string> texts;
+    const auto db = set.DDWorkerDB();
+    for (auto index = db->FindNextObject(1, DDObjectKind::Variable); index != -1;
+         index = db->FindNextObject(index + 1, DDObjectKind::Variable)) {
+        const auto entry = db->Object(index);
+        const auto& variable = entry.MakeVariable();
+        const auto held = before.find(entry.ObjectDefinition().Name());
+        if (held == before.end() || !held->second.marked)
+            continue;
+        if (held->second.unit == variable.UnitText() &&
+            sameValue(variable, held->second.value, variable.Value()))
+            continue;
+        DDVariable change = variable;
+        change.SetValue(held->second.value);
+        change.SetUnitText(held->second.unit);
+        ignoreErrors([&] {
+            texts.push_back(replacedChangeText(change, variable, "the imported value", language));
+        });
+    }
+    return texts;
 }
 
 /// Adds to `record` the entries of `previous`, each a value item and its attribute item, of the
@@ -665,6 +695,12 @@ bool DtmPersistence::Import(const std::shared_ptr<platform::com::Stream>& stream
                 giveImportedValues(*offline, m_OfflinePersistItems, importedRecord, before);
                 setDirty(*offline, true);
                 result = true;
+                // A change the user made and had not yet written is lost to the import: the
+                // user hears of each one.
+                if (const auto events = life().frameEvents())
+                    for (const auto& text :
+                         replacedChanges(*offline, before, Variant(life().languageCode())))
+                        events->OnErrorMessage(life().systemTag(), text);
             });
         }
         life().TraceFdtCall("IDtmImportExport_Import\r\nresult: " + resultText(result));

@@ -218,12 +218,18 @@ std::string clsXmlConverter::xmlConvertEnumeratorVariable(const DDVariable& vari
     std::string current;
     const DDEnumItem* item = nullptr;
     std::int32_t value = 0;
-    ignoreErrors([&] {
+    const bool number = ignoreErrors([&] {
         value = variable.Value().toInt32();
         item = list.ItemByValue(value);
     });
+    const bool held = number && !variable.Value().isEmpty() && !variable.Value().isNull();
     if (item) {
         current = xmlConvertVariable(value, item->Description(), item->Help());
+    } else if (held && !list.IsEmpty()) {
+        // A number the list lacks is shown as held, under a name that says so: neither the
+        // default's entry nor the first one, which a frame would show as the value and hand back
+        // as a change nobody made.
+        current = xmlConvertVariable(value, unlistedEntryText(value), variable.Help());
     } else {
         // The entry of the default value names an unknown value. The default is looked up as a
         // value, like the current one, so that the entry's index and name always belong together.

@@ -216,6 +216,8 @@ private:
     std::shared_ptr<platform::hart::IDDCommWrapper> onlineChannel(std::string_view what) const;
     std::shared_ptr<IFDTCommWrapper> onlineConnection(std::string_view what) const;
     std::shared_ptr<JobEngineOwner> requireBusinessObject(std::string_view what) const;
+    /// The instance language's code, as SelectLanguageText() takes it.
+    Variant languageCode() const;
     /// The text of a multi-language text in the instance language.
     std::string languageText(std::string_view text) const;
 

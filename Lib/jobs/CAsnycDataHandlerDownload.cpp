@@ -33,6 +33,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace lib {
 
@@ -61,6 +64,25 @@ bool isError(std::int32_t code) {
     return code != 0 && code != kResponseBusy;
 }
 
+/// Why a variable that may be written and is not marked stays unwritten: it holds no value, its
+/// value is not known to be current, or (unless all are to be written) its value is not known
+/// (`known`: its availability tells) or older than its availability time; nullopt when it is
+/// written. The texts follow the value's name in a message.
+std::optional<std::string> leftOutReason(const DDVariable& variable, bool writeAll, double now,
+                                         bool known) {
+    // Only a value the data set knows goes out, also when all are to be written: in place of
+    // one nobody gave (never read, or one that cannot be read) the device would get blanks,
+    // zeros or a default, and lose what it holds.
+    if (!holdsValue(variable))
+        return "the data set holds no value of it";
+    if (!variable.Available())
+        return "the data set does not know its value to be current";
+    if ((known && variable.IsAvailableNow(now)) || writeAll)
+        return std::nullopt;
+    return known ? "its value is older than the time it counts as current"
+                 : "only the changes are written";
+}
+
 /// Whether the variable of a download-menu item is to be written: a variable the data set
 /// holds marked stays marked; another one is marked when its value is known (`known`: its
 /// availability tells), or when the configuration says to write all; what cannot or must not be
@@ -69,14 +91,7 @@ bool marked(const DDVariable& variable, const DDMenuItem& item, bool writeAll, d
             bool known) {
     if (!mayBeWritten(variable, item))
         return false;
-    if (variable.ToBeWritten())
-        return true;
-    // Only a value the data set knows goes out, also when all are to be written: in place of
-    // one nobody gave (never read, or one that cannot be read) the device would get blanks,
-    // zeros or a default, and lose what it holds.
-    if (!variable.Available() || !holdsValue(variable))
-        return false;
-    return (known && variable.IsAvailableNow(now)) || writeAll;
+    return variable.ToBeWritten() || !leftOutReason(variable, writeAll, now, known);
 }
 
 void applyMarkRule(DDVariable& variable, const DDMenuItem& item, bool writeAll, double now,
@@ -306,6 +321,7 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
         return;
     }
     const double now = dateSerialNow();
+    std::vector<std::string> leftOut;
     // The data set's values and marks go into the device image.
     if (menuReference && offlineGuard)
         if (const auto menu = offlineGuard->GetMenu(*menuReference)) {
@@ -322,6 +338,13 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
                 variable->SetErrorText(std::string());
                 const bool change = variable->ToBeWritten();
                 applyMarkRule(*variable, item, writeAll, now, /*known=*/!changesOnly);
+                // A whole download that leaves a value out says which and why: the device keeps
+                // its own value of it.
+                if (!changesOnly && !variable->ToBeWritten() && mayBeWritten(*variable, item))
+                    if (const auto reason = leftOutReason(*variable, writeAll, now, true))
+                        leftOut.push_back(
+                            (holdsValue(*variable) ? valueText(*variable) : nameText(*variable)) +
+                            ": left out of the download: " + *reason);
                 // A change the DD does not use with the data set's values may be used with the
                 // device's, which a write of the changes sends besides it where nobody gave the
                 // data set's: the image decides, with the values it holds for the write.
@@ -344,6 +367,9 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
                 db->WriteObject(variable->Entry());
             }
         }
+    if (m_FrameEvents)
+        for (const auto& text : leftOut)
+            m_FrameEvents->OnErrorMessage(m_SystemTag, text);
     if (!RunHookMethod("__TSY__pre_download")) {
         job.JobStatus = jsFailed;
         return;
@@ -514,10 +540,13 @@ CAsnycDataHandler::unsendableValue(platform::hart::IDDComponents& offline,
         if (!typed)
             continue;
         if (const auto broken = brokenValueRule(*variable, *typed)) {
-            std::string shown = "?";
-            ignoreErrors([&] { shown = variable->Value().toString(Locale::invariant()); });
-            return nameText(*variable) + ": not written: the value '" +
-                   std::string(trimBlanks(shown)) + "' " + *broken;
+            std::string shown = "'?'";
+            ignoreErrors([&] {
+                shown = variable->Value().isText()
+                            ? "'" + std::string(trimBlanks(variable->Value().toString())) + "'"
+                            : quotedValueOf(*variable, variable->Value());
+            });
+            return nameText(*variable) + ": not written: the value " + shown + " " + *broken;
         }
     }
     return std::nullopt;

@@ -89,10 +89,13 @@ CAsnycDataHandler::requireBusinessObject(std::string_view what) const {
     return owner;
 }
 
-std::string CAsnycDataHandler::languageText(std::string_view text) const {
+Variant CAsnycDataHandler::languageCode() const {
     // Until the bridge passes the instance language on, it is the instance's default.
-    return SelectLanguageText(text,
-                              Variant(m_LanguageID.empty() ? std::string("en") : m_LanguageID));
+    return Variant(m_LanguageID.empty() ? std::string("en") : m_LanguageID);
+}
+
+std::string CAsnycDataHandler::languageText(std::string_view text) const {
+    return SelectLanguageText(text, languageCode());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -185,11 +185,8 @@ void CAsnycDataHandler::tellWarning(const CJobStatusClass& job, const DDTransact
                 text += " (" + help + ")";
         } else if (!defined) {
             // A warning HART reserves that the DD does not describe: its number says which.
-            const auto number = code->Value().toInt32();
-            auto generic = ResponseCodeText(number);
-            if (generic.empty())
-                generic = LoadResourceText(idResponseCodeEntry + 8);
-            text = languageText(generic) + " (response code " + std::to_string(number) + ")";
+            text = languageText(
+                UndescribedResponseCodeText(code->Value().toInt32(), idResponseCodeEntry + 8));
         }
     }
     // A value it set otherwise than it was sent, which the data set takes: both are named.
@@ -356,14 +353,11 @@ std::string CAsnycDataHandler::refusedByDevice(const CJobStatusClass& job) {
 }
 
 std::string CAsnycDataHandler::nameText(const DDVariable& variable) {
-    return languageText(variable.Label()) + " (" + variable.Definition().Name() + ")";
+    return variableNameText(variable, languageCode());
 }
 
 std::string CAsnycDataHandler::shownValue(const DDVariable& variable) {
-    auto shown = std::string(trimBlanks(languageText(VariableDisplayText(variable))));
-    if (!variable.UnitText().empty())
-        shown += " " + languageText(variable.UnitText());
-    return shown;
+    return variableValueText(variable, languageCode());
 }
 
 std::string CAsnycDataHandler::valueText(const DDVariable& variable) {

@@ -6,6 +6,7 @@
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/DDItemKinds.h"
+#include "Lib/common/ValueRules.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/interfaces/IFdtModelProvider.h"
 #include "Lib/common/interfaces/IKernelAuditTrail.h"
@@ -270,11 +271,9 @@ void CAsnycDataHandler::copyUploadedValues(CJobStatusClass& job, DDMenu& menu) {
                 const auto& edited = stored->MakeVariable();
                 if (platform::com::variantsEqual(edited.Value(), variable.Value()))
                     return;
-                m_FrameEvents->OnErrorMessage(m_SystemTag,
-                                              valueText(edited) +
-                                                  ", not yet written to the device, is replaced "
-                                                  "by the device's value " +
-                                                  shownValue(variable));
+                m_FrameEvents->OnErrorMessage(
+                    m_SystemTag,
+                    replacedChangeText(edited, variable, "the device's value", languageCode()));
             });
         offlineDB->WriteObject(dataSetCopy(cached));
         if (auditInstance && !platform::com::variantsEqual(oldValue, variable.Value()))

@@ -690,9 +690,7 @@ void CHARTKernel::EvaluateResponse(DDTransactionDef& definition) {
             // A code the DD does not describe is a warning where HART makes it one for every
             // command: the device took the request.
             result = isWarningResponseCode(code) ? 0 : code;
-            text = ResponseCodeText(code);
-            if (text.empty())
-                text = LoadResourceText(idErrorUnknown);
+            text = UndescribedResponseCodeText(code, idErrorUnknown);
         } else {
             text = defined->Description() + ":" + defined->Help();
             result = defined->Value();

@@ -26,6 +26,12 @@ std::vector<ItemName> joined(std::vector<ItemName> head, const std::vector<ItemN
     return head;
 }
 
+/// The settings of the device's display.
+std::vector<ItemName> displaySettings() {
+    return {"display_mode",      "display_decimals", "display_contrast", "display_update_interval",
+            "display_line1_var", "display_line2_var"};
+}
+
 /// What an upload reads: the DD's up/download menu. The DTM exports these variables to the frame
 /// in its parameter document too, so that a frame sees the values the upload read.
 std::vector<ItemName> uploadItems() {
@@ -51,33 +57,17 @@ std::vector<ItemName> uploadItems() {
                           ro("minimum_span"),
                           ro("sensor_serial_number")},
                          identityItems());
-    upload = joined(std::move(upload), {"scaling_mode",
-                                        "scaled_unit",
-                                        "scaled_upper",
-                                        "scaled_lower",
-                                        "display_mode",
-                                        "display_decimals",
-                                        "display_contrast",
-                                        "display_update_interval",
-                                        "display_line1_var",
-                                        "display_line2_var",
-                                        "burst_mode_control_code",
-                                        "burst_mode_select",
-                                        ro("burst_mode"),
-                                        "country_code",
-                                        "si_units_only",
-                                        ro("sensor_fill_fluid"),
-                                        ro("sensor_isolator_material"),
-                                        ro("sensor_module_type"),
-                                        ro("sensor_cal_coefficient_a"),
-                                        ro("temperature_offset"),
-                                        ro("calibration_date"),
-                                        ro("info_serial_number"),
-                                        ro("info_order_code"),
-                                        ro("info_production_date"),
-                                        ro("info_hw_build"),
-                                        "__TSY__HostLocale",
-                                        "TSYsingleStorage_expert_view"});
+    upload =
+        joined(std::move(upload), {"scaling_mode", "scaled_unit", "scaled_upper", "scaled_lower"});
+    upload = joined(std::move(upload), displaySettings());
+    upload =
+        joined(std::move(upload),
+               {"burst_mode_control_code", "burst_mode_select", ro("burst_mode"), "country_code",
+                "si_units_only", ro("sensor_fill_fluid"), ro("sensor_isolator_material"),
+                ro("sensor_module_type"), ro("sensor_cal_coefficient_a"), ro("temperature_offset"),
+                ro("calibration_date"), ro("info_serial_number"), ro("info_order_code"),
+                ro("info_production_date"), ro("info_hw_build"), "__TSY__HostLocale",
+                "TSYsingleStorage_expert_view"});
     return upload;
 }
 
@@ -91,31 +81,15 @@ void addUpDownloadMenus(DDBuilder& b) {
     if (b.hasFlag("bad_download_order"))
         // A faulty DD: the range values go out before the unit they are given in.
         std::rotate(unitsAndRange.begin(), unitsAndRange.begin() + 1, unitsAndRange.end());
+    auto download = joined(std::move(unitsAndRange),
+                           {"scaled_upper", "scaled_lower", "pv_damping", "tag", "longTag",
+                            "descriptor", "message", "date", "final_assembly_number",
+                            "polling_address", "loop_current_mode"});
+    download = joined(std::move(download), displaySettings());
     b.menu("download_variables", "Download|de|Herunterladen|fr|Téléchargement vers l'appareil")
-        .items(joined(std::move(unitsAndRange), {"scaled_upper",
-                                                 "scaled_lower",
-                                                 "pv_damping",
-                                                 "tag",
-                                                 "longTag",
-                                                 "descriptor",
-                                                 "message",
-                                                 "date",
-                                                 "final_assembly_number",
-                                                 "polling_address",
-                                                 "loop_current_mode",
-                                                 "display_mode",
-                                                 "display_decimals",
-                                                 "display_contrast",
-                                                 "display_update_interval",
-                                                 "display_line1_var",
-                                                 "display_line2_var",
-                                                 "burst_mode_select",
-                                                 "burst_mode_control_code",
-                                                 "country_code",
-                                                 "si_units_only",
-                                                 "access_code",
-                                                 ro("transfer_function"),
-                                                 ro("device_id")}));
+        .items(joined(std::move(download),
+                      {"burst_mode_select", "burst_mode_control_code", "country_code",
+                       "si_units_only", "access_code", ro("transfer_function"), ro("device_id")}));
 }
 
 void addParameterMenus(DDBuilder& b) {
@@ -244,11 +218,15 @@ void addSystemMenus(DDBuilder& b) {
     // The DTM exports what an upload reads.
     b.menu("__TSY__ExportedVariables", "Exported variables|de|Exportierte Variablen")
         .items(uploadItems());
-    b.menu("__TSY__OfflineCompareMenu", "Compare|de|Vergleichen|fr|Comparer")
-        .items({"tag", "descriptor", "message", "date", "pressure_unit", "temperature_unit",
+    // The data set's settings a download sends, to compare with another instance's.
+    auto compared =
+        joined({"tag", "descriptor", "message", "date", "pressure_unit", "temperature_unit",
                 "upper_range_value", "lower_range_value", "pv_damping", "transfer_function",
                 "polling_address", "loop_current_mode", "scaling_mode", "scaled_unit",
-                "scaled_upper", "scaled_lower"});
+                "scaled_upper", "scaled_lower"},
+               displaySettings());
+    b.menu("__TSY__OfflineCompareMenu", "Compare|de|Vergleichen|fr|Comparer")
+        .items(joined(std::move(compared), {"burst_mode_select", "burst_mode_control_code"}));
     b.menu("__TSY__OnlineCompareMenu", "Compare|de|Vergleichen|fr|Comparer")
         .items({"tag", "descriptor", "pressure_unit", "upper_range_value", "lower_range_value",
                 "pv_damping", "transfer_function", "polling_address", "loop_current_mode"});

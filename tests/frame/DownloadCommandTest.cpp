@@ -18,6 +18,7 @@
 #include "tests/support/ConfiguredDevice.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/FrameDtmTest.h"
+#include "tests/support/HandEditedFile.h"
 #include "tests/support/ScopedClassRegistration.h"
 #include "tests/support/StoredVariable.h"
 #include "tests/support/TempDir.h"
@@ -411,6 +412,28 @@ TEST_F(DownloadCommandTest, ASignalDuringAnUploadLeavesTheFileAsItWas) {
 /// or by the device falling silent there - leaves the instance's record of the device with what
 /// the device answered only: the damping it took, the descriptor it still holds. The data set
 /// keeps the descriptor marked, so that the next write sends it, and that alone.
+/// A transfer interrupted as the scaling goes out: the device took every value of that command,
+/// the scaled range it carried beside the new scaling included, and each is named.
+TEST_F(DownloadCommandTest, AnInterruptedTransferNamesEveryValueTheLastAnsweredCommandCarried) {
+    for (const auto kind :
+         {frame::DtmInstance::Transfer::Download, frame::DtmInstance::Transfer::WriteChanges}) {
+        const auto file = testsupport::makeTempDir("scaling interrupted") / "pt.dtm";
+        line.device().state() = testsupport::configured();
+        line.device().state().scalingMode = 0;
+        ASSERT_EQ(frame::uploadDevice(frameSide, line.communication(), out, err, file), 0)
+            << err.str();
+        err.str("");
+        const auto channel =
+            std::make_shared<SignallingChannel>(line.sharedLoop(), 131, std::vector<int>{SIGINT});
+        EXPECT_EQ(frame::changeDevice(frameSide, channel, {{"scaling_mode", "Linear"}}, kind, out,
+                                      err, file),
+                  130);
+        EXPECT_EQ(line.device().state().scalingMode, 1);
+        EXPECT_THAT(err.str(), HasSubstr("  Scaling = Linear\n  Scaled unit = m\n  Scaled upper "
+                                         "value = 50.000 m\n  Scaled lower value = 5.000 m\n"));
+    }
+}
+
 TEST_F(DownloadCommandTest, ATransferEndedPartWayRecordsOnlyWhatTheDeviceAnswered) {
     using Transfer = frame::DtmInstance::Transfer;
     enum class Fault { Signal, Refused, Silent };
@@ -700,33 +723,14 @@ protected:
         return at == std::string::npos ? "none" : text.substr(at, text.find('\n', at) - at);
     }
 
-    /// Replaces each `stored` of the instance file by `edited`, as a tool that made the checksum
-    /// anew would.
+    /// Replaces each `stored` of the instance file by `edited` (testsupport::handEdit()).
     void handEdit(const std::string& stored, const std::string& edited) {
-        auto text = frame::readWholeFile(file);
-        text.erase(0, text.find('\n') + 1); // the checksum line
-        std::size_t found = 0;
-        for (auto at = text.find(stored); at != std::string::npos;
-             at = text.find(stored, at + edited.size())) {
-            text.replace(at, stored.size(), edited);
-            ++found;
-        }
-        ASSERT_GT(found, 0u) << stored;
-        testsupport::writeFile(file, frame::InstanceFile::textOf(
-                                         platform::com::PropertyBag::fromText(text, "edited")));
+        testsupport::handEdit(file, stored, edited);
     }
 
     /// Sets the stored value of the offline variable `name` to `data` ("I2 999") by hand.
     void handEditValue(const std::string& name, const std::string& data) {
-        const auto text = frame::readWholeFile(file);
-        const auto at = text.find("= BSTR \"TSY\u2020" + name + "\"\n");
-        ASSERT_NE(at, std::string::npos) << name;
-        const auto key = text.rfind("\"FDTDATA_NAME", at);
-        const auto line =
-            "\"FDTDATA_DATA" + std::to_string(std::stoi(text.substr(key + 13))) + "\" = ";
-        const auto value = text.find(line, at);
-        ASSERT_NE(value, std::string::npos) << name;
-        handEdit(text.substr(value, text.find('\n', value) - value), line + data);
+        testsupport::handEditValue(file, name, data);
     }
 
     /// A new instance file of the configured device, in which the stored value of the offline
@@ -1366,6 +1370,28 @@ TEST_F(InstanceWriteTest, AnUploadNamesEachEditNotYetWrittenThatItReplaces) {
         EXPECT_EQ(again.exitCode, 0) << again.err;
         EXPECT_THAT(again.err, Not(HasSubstr("not yet written")));
     }
+}
+
+TEST_F(InstanceWriteTest, AnImportNamesEachEditNotYetWrittenThatItReplaces) {
+    // Data exported from an upload of a device as it comes from the factory, imported into an
+    // upload of a configured one that holds two edits not yet written.
+    const auto data = file.parent_path() / "factory.data";
+    const auto factory = file.parent_path() / "factory.inst";
+    ASSERT_EQ(line.run({"--instance", factory.string(), "upload"}).exitCode, 0);
+    ASSERT_EQ(line.run({"--instance", factory.string(), "export", data.string()}).exitCode, 0);
+    line.device().state() = testsupport::configured();
+    ASSERT_EQ(run({"upload"}).exitCode, 0);
+    ASSERT_EQ(run({"set", "message=PENDMSG", "pv_damping=7"}).exitCode, 0);
+    const auto imported = run({"import", data.string()});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_THAT(imported.err, HasSubstr("Message (message) = PENDMSG, not yet written to the "
+                                        "device, is replaced by the imported value TPX-700 "
+                                        "SAMPLE DEVICE\n"));
+    EXPECT_THAT(imported.err, HasSubstr("Damping (pv_damping) = 7.0 s, not yet written to the "
+                                        "device, is replaced by the imported value 0.4 s\n"));
+    // What it replaced that was no change of the user's is not named.
+    EXPECT_THAT(imported.err, Not(HasSubstr("(descriptor)")));
+    EXPECT_EQ(stored("pv_damping"), std::make_pair(std::string("R4 0.4"), true));
 }
 
 TEST_F(InstanceWriteTest, AReadOnlyValueMarkedByHandIsNamedAndNeverSent) {

@@ -229,7 +229,7 @@ TEST_F(DownloadValuesTest, ADevicesWarningIsToldAndTheCommandStillSucceeds) {
     EXPECT_THAT(plain.err, Not(HasSubstr("the device took it and answered")));
 }
 
-TEST_F(DownloadValuesTest, AWarningTheDDDoesNotDescribeIsToldByItsNumber) {
+TEST_F(DownloadValuesTest, AResponseCodeTheDDDoesNotDescribeIsToldByItsNumber) {
     // HART keeps codes 96 to 111 for warnings; the DD describes none of them for command 34, and
     // no text of the library is HART's for them: each is told as a warning with its number (the
     // ids of the library's response-code texts end with code 64, and other texts lie beyond).
@@ -247,6 +247,12 @@ TEST_F(DownloadValuesTest, AWarningTheDDDoesNotDescribeIsToldByItsNumber) {
                                            std::to_string(code) + ")\n"));
         EXPECT_EQ(line.device().state().damping, std::stof(damping));
     }
+    // An error it does not describe is refused, and told by its number as well.
+    line.device().forceCode(34, 117);
+    const auto refused = run(line, {"write", "pv_damping=3"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_THAT(refused.err, HasSubstr("(pv_damping) = 3.0 s: not written: specific error "
+                                       "(response code 117)"));
 }
 
 TEST_F(DownloadValuesTest, NoRequestCarriesAValueTheInstanceDoesNotHold) {

@@ -4,14 +4,18 @@
 
 #include "frame/ParameterDocument.h"
 #include "frame/WholeFile.h"
+#include "tests/support/ConfiguredDevice.h"
 #include "tests/support/FdtTestSchemas.h"
 #include "tests/support/FdtframeRun.h"
+#include "tests/support/HandEditedFile.h"
+#include "tests/support/StoredVariable.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -83,6 +87,86 @@ TEST_F(ParametersCommandTest, AnUploadedDocumentWrittenBackChangesNothing) {
     EXPECT_EQ(parameters(), before);
     const auto compared = run({"compare-online"});
     EXPECT_EQ(compared.exitCode, 0) << compared.out;
+}
+
+/// An enumeration value its list lacks, as the device reports it and as a hand leaves it in the
+/// file: shown as the number held wherever the document goes, told apart from the list's entries
+/// by `compare`, given back unchanged by a frame that hands the document back, and named by the
+/// checks before anything is sent.
+TEST_F(ParametersCommandTest, AValueItsListLacksIsShownAndHandedBackAsHeld) {
+    using devices::sim::DeviceState;
+    // Values a device of newer firmware may report, and values a hand may leave in the file.
+    const struct {
+        const char* variable;
+        std::uint8_t DeviceState::*setting;
+        int reported;
+        int edited;
+    } cases[] = {
+        {"pressure_unit", &DeviceState::pressureUnit, 99, 99},
+        {"display_mode", &DeviceState::displayMode, 7, 77},
+        {"scaling_mode", &DeviceState::scalingMode, 5, 5},
+        {"burst_mode_select", &DeviceState::burstCommand, 77, 77},
+    };
+    // The configured device as it is, with every value of its lists.
+    const auto listed = folder / "listed.inst";
+    line.device().state() = testsupport::configured();
+    ASSERT_EQ(line.run({"--instance", listed.string(), "upload"}).exitCode, 0);
+    for (const auto& c : cases) {
+        for (const bool byHand : {false, true}) {
+            const int held = byHand ? c.edited : c.reported;
+            SCOPED_TRACE(std::string(c.variable) + (byHand ? " edited " : " reported ") +
+                         std::to_string(held));
+            const std::string shown = std::to_string(held) + " (not in its list)";
+            line.device().state() = testsupport::configured();
+            std::filesystem::copy_file(listed, instance,
+                                       std::filesystem::copy_options::overwrite_existing);
+            if (byHand) {
+                testsupport::handEditValue(instance, c.variable, "I4 " + std::to_string(held));
+            } else {
+                line.device().state().*c.setting = static_cast<std::uint8_t>(held);
+                const auto uploaded = run({"upload"});
+                EXPECT_THAT(uploaded.out, ::testing::HasSubstr(c.variable + (" = " + shown)))
+                    << uploaded.err;
+                const auto readBack = run({"read", c.variable});
+                EXPECT_EQ(readBack.out, c.variable + (" = " + shown + "\n")) << readBack.err;
+            }
+            const auto stored = testsupport::storedVariable(instance, "FDTDATA", c.variable);
+            ASSERT_TRUE(stored);
+            const auto text = parameters();
+            EXPECT_EQ(testsupport::FdtTestSchemas().refusal(text), "");
+            const frame::ParameterDocument read(text);
+            const auto* variable = read.find(c.variable);
+            ASSERT_TRUE(variable);
+            EXPECT_EQ(variable->value, shown);
+
+            const auto compared = run({"compare", listed.string()});
+            EXPECT_EQ(compared.exitCode, 1) << compared.err;
+            EXPECT_THAT(compared.out,
+                        ::testing::HasSubstr(std::string("COMPARE FAILED (VALUE): VARIABLE ") +
+                                             c.variable));
+
+            // Handed back as printed, the document changes nothing and marks nothing.
+            const auto document = testsupport::writeFile(folder / "held.xml", text);
+            const auto handedBack = run({"set-parameters", document.string()});
+            EXPECT_EQ(handedBack.exitCode, 0) << handedBack.err;
+            EXPECT_EQ(testsupport::storedVariable(instance, "FDTDATA", c.variable)->value,
+                      stored->value);
+            for (const auto& [name, kept] : testsupport::storedVariables(instance, "FDTDATA"))
+                EXPECT_FALSE(kept.marked) << name;
+            // Both name the value, and nothing reaches the device.
+            const auto refusal = std::string("VARIABLE ") + c.variable + ": the value '" +
+                                 std::to_string(held) + "' is no entry of its enumeration";
+            const auto verified = run({"verify"});
+            EXPECT_EQ(verified.exitCode, 1);
+            EXPECT_THAT(verified.out, ::testing::HasSubstr(refusal));
+            const auto before = line.device().state();
+            const auto written = run({"write"});
+            EXPECT_EQ(written.exitCode, 1);
+            EXPECT_THAT(written.err, ::testing::HasSubstr(refusal));
+            EXPECT_EQ(testsupport::changedSettings(before, line.device().state()),
+                      std::vector<std::string>());
+        }
+    }
 }
 
 TEST_F(ParametersCommandTest, NoAttributeValueCarriesBlanksAroundIt) {

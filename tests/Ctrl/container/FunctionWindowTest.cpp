@@ -894,22 +894,51 @@ struct KeptWriteCase {
     const char* shown;    // how the frame is told the device took it
     double typedOnDevice; // what deviceValue gives once the device took the typed value
     double heldOnDevice;  // what it gives once the device took the data set's value
+    const char* leftOut;  // how a download names the data set's value it leaves out
 };
 
 void PrintTo(const KeptWriteCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class WindowWriteTest : public testsupport::FrameDtmTest,
-                        public testing::WithParamInterface<KeptWriteCase> {
+/// A window of the DTM on a device configured away from its factory settings.
+class ConfiguredWindowTest : public testsupport::FrameDtmTest {
 protected:
-    WindowWriteTest() { line.device().state() = testsupport::configured(); }
-    ~WindowWriteTest() override {
+    ConfiguredWindowTest() { line.device().state() = testsupport::configured(); }
+    ~ConfiguredWindowTest() override {
         if (window)
             window->close();
         window.reset();
     }
 
+    /// Creates the instance file `file` as `fdtframe new` does, or as `upload` does.
+    void makeInstance(const std::filesystem::path& file, bool uploaded) {
+        frame::DtmInstance made(frameSide, err, "test: ", file);
+        ASSERT_TRUE(made.open()) << err.str();
+        if (uploaded) {
+            ASSERT_TRUE(made.setCommunication(line.communication())) << err.str();
+            ASSERT_TRUE(made.transfer(frame::DtmInstance::Transfer::Upload)) << err.str();
+        }
+        ASSERT_EQ(made.finish(0), 0) << err.str();
+    }
+    /// Opens function `id` of the DTM of `dtm` as `fdtframe open` does, and lets the window read
+    /// what it shows.
+    void openFunction(frame::DtmInstance& dtm, std::int32_t id) {
+        window = std::make_unique<frame::UserInterfaceWindow>(frameSide, dtm.dtm());
+        std::string problem;
+        ASSERT_TRUE(window->open(id, problem)) << problem;
+        ASSERT_TRUE(window->waitForFirstRefresh(30s));
+        runFor(3s);
+    }
+
+    platform::ui::QtEventPump pump{dispatcher};
+    testsupport::DialogWatchdog dialogWatchdog;
+    std::unique_ptr<frame::UserInterfaceWindow> window;
+};
+
+class WindowWriteTest : public ConfiguredWindowTest,
+                        public testing::WithParamInterface<KeptWriteCase> {
+protected:
     /// How often the device was asked for `command`.
     std::size_t requests(int command) {
         const auto& log = line.device().requestLog();
@@ -918,10 +947,7 @@ protected:
                           [&](const auto& request) { return request.command == command; }));
     }
 
-    platform::ui::QtEventPump pump{dispatcher};
-    testsupport::DialogWatchdog dialogWatchdog;
     std::filesystem::path file = testsupport::makeTempDir("window-write") / "pt.inst";
-    std::unique_ptr<frame::UserInterfaceWindow> window;
 };
 
 /// `fdtframe --instance pt.inst open 64` as the command runs it (the instance file opened as an
@@ -932,15 +958,7 @@ protected:
 /// again is a change that the next write sends.
 TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOwnForTheDevices) {
     const KeptWriteCase& c = GetParam();
-    {
-        frame::DtmInstance made(frameSide, err, "test: ", file);
-        ASSERT_TRUE(made.open()) << err.str();
-        if (c.uploaded) {
-            ASSERT_TRUE(made.setCommunication(line.communication())) << err.str();
-            ASSERT_TRUE(made.transfer(frame::DtmInstance::Transfer::Upload)) << err.str();
-        }
-        ASSERT_EQ(made.finish(0), 0) << err.str();
-    }
+    ASSERT_NO_FATAL_FAILURE(makeInstance(file, c.uploaded));
     const double held = storedVariable(storedBag(file), "FDTDATA", c.variable).first.toDouble();
     const double typed = std::stod(c.typed);
     ASSERT_NE(held, typed);
@@ -955,11 +973,7 @@ TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOw
         ASSERT_TRUE(dtm.open()) << err.str();
         ASSERT_TRUE(dtm.setCommunication(line.communication())) << err.str();
         ASSERT_TRUE(dtm.connect()) << err.str();
-        window = std::make_unique<frame::UserInterfaceWindow>(frameSide, dtm.dtm());
-        std::string problem;
-        ASSERT_TRUE(window->open(64, problem)) << problem;
-        ASSERT_TRUE(window->waitForFirstRefresh(30s));
-        runFor(3s);
+        ASSERT_NO_FATAL_FAILURE(openFunction(dtm, 64));
         for (const char* menu : {"detailed_setup_menu", "signal_condition_menu"}) {
             clickAction(*window, menu);
             runFor(5s);
@@ -993,14 +1007,19 @@ TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOw
     EXPECT_THAT(keptAttributes, HasSubstr("Givr\u2020N")) << "no longer the device's";
     EXPECT_THAT(keptAttributes, HasSubstr("TBWr\u20200"));
 
-    // A download leaves the value out: the device keeps what it took from the window.
+    // A download leaves the value out, and says so: the device keeps what it took from the
+    // window.
     line.device().clearLog();
+    err.str("");
     std::ostringstream out;
     EXPECT_EQ(frame::changeDevice(frameSide, line.communication(), {},
                                   frame::DtmInstance::Transfer::Download, out, err, file),
               0)
         << err.str();
     EXPECT_FLOAT_EQ(c.deviceValue(line.device().state()), c.typedOnDevice);
+    EXPECT_THAT(err.str(), HasSubstr(std::string(c.leftOut) +
+                                     ": left out of the download: the data set does not know its "
+                                     "value to be current\n"));
     // What it read of the device's values the data set takes as the device's (a range the
     // device converted into the unit the download sent); the others stay as unknown as before.
     const auto afterDownload = storedVariable(storedBag(file), "FDTDATA", c.variable).second;
@@ -1036,16 +1055,48 @@ double upperRangeValue(const devices::sim::DeviceState& device) {
 INSTANTIATE_TEST_SUITE_P(
     Edits, WindowWriteTest,
     testing::Values(KeptWriteCase{"DampingOnANewInstance", false, "pv_damping", "3.5", 34, damping,
-                                  "Damping = 3.5 s", 3.5, 0.4},
+                                  "Damping = 3.5 s", 3.5, 0.4, "Damping (pv_damping) = 0.4 s"},
                     KeptWriteCase{"DampingOnAnUploadedInstance", true, "pv_damping", "3.5", 34,
-                                  damping, "Damping = 3.5 s", 3.5, 1.7},
+                                  damping, "Damping = 3.5 s", 3.5, 1.7,
+                                  "Damping (pv_damping) = 1.7 s"},
                     // The device's range is in bar: 8 bar (800 kPa). A new instance holds the DD's
                     // 1000 kPa, an uploaded one the device's 8 bar.
                     KeptWriteCase{"UpperRangeValueOnANewInstance", false, "upper_range_value", "7",
-                                  35, upperRangeValue, "Upper range value = 7.000 bar", 700, 1000},
+                                  35, upperRangeValue, "Upper range value = 7.000 bar", 700, 1000,
+                                  "Upper range value (upper_range_value) = 1000.000 kPa"},
                     KeptWriteCase{"UpperRangeValueOnAnUploadedInstance", true, "upper_range_value",
                                   "7", 35, upperRangeValue, "Upper range value = 7.000 bar", 700,
-                                  800}),
+                                  800, "Upper range value (upper_range_value) = 8.000 bar"}),
     [](const testing::TestParamInfo<KeptWriteCase>& info) { return std::string(info.param.name); });
+
+class InitialValueMarkTest : public ConfiguredWindowTest {
+protected:
+    std::filesystem::path file = testsupport::makeTempDir("initial-value") / "pt.inst";
+};
+
+/// `fdtframe --instance pt.inst open 1` on a new instance file and on an uploaded one: the
+/// Offline Parameters window marks the DD's defaults a new instance holds as initial values, and
+/// no value the device gave.
+TEST_F(InitialValueMarkTest, OnlyAValueNobodyGaveIsMarkedAsTheInitialOne) {
+    for (const bool uploaded : {false, true}) {
+        SCOPED_TRACE(uploaded ? "uploaded" : "new");
+        std::filesystem::remove(file);
+        ASSERT_NO_FATAL_FAILURE(makeInstance(file, uploaded));
+        frame::DtmInstance dtm(frameSide, err, "test: ", file, frame::DtmInstance::kSystemTag,
+                               frame::DtmInstance::FileUse::Existing);
+        ASSERT_TRUE(dtm.open()) << err.str();
+        ASSERT_NO_FATAL_FAILURE(openFunction(dtm, 1));
+        for (const char* name : {"tag", "polling_address"}) {
+            SCOPED_TRACE(name);
+            auto* parameter = dynamic_cast<ctrl::DisplayItemPart*>(shownItem(*window, name));
+            ASSERT_NE(parameter, nullptr);
+            EXPECT_EQ((parameter->ParamState() & ctrl::DisplayItemPart::kInitialValue) != 0,
+                      !uploaded);
+        }
+        ASSERT_TRUE(window->close());
+        window.reset();
+        EXPECT_EQ(dtm.finish(0), 0) << err.str();
+    }
+}
 
 } // namespace

@@ -230,7 +230,7 @@ std::vector<Row> rows() {
         {.name = "EnumerationWithoutTheValue",
          .variable = variable(ddvTEnumerated, Variant(7)),
          .kind = kList,
-         .shown = "",
+         .shown = "7 (not in its list)",
          .state = 0x20,
          .tip = "range check failed ()",
          .back = {}},
@@ -768,6 +768,30 @@ TEST_F(ItemValueTest, AnUnchangedEnumerationListIsKept) {
     UpdateControl(item, shown.Entry(), &view, false);
     EXPECT_EQ(item.ParamValue(), Variant(-1));
     EXPECT_EQ(item.ValueItem().ListText(1), "On");
+}
+
+TEST_F(ItemValueTest, AValueTheListLacksShowsAsHeldButIsNoEntryToChoose) {
+    DisplayItemPart& item = addItem("Var^I0001");
+    DDVariable shown = variable(ddvTEnumerated, Variant(9));
+    UpdateControl(item, shown.Entry(), &view, false);
+    DisplayValueItem& control = item.ValueItem();
+    auto* list = dynamic_cast<QComboBox*>(control.editor());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentIndex(), -1);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->placeholderText().toStdString(), "9 (not in its list)");
+    EXPECT_EQ(item.ValueText(), "9 (not in its list)");
+    control.SetReadOnly(true);
+    auto* field = dynamic_cast<QLineEdit*>(control.editor());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text().toStdString(), "9 (not in its list)");
+
+    // A value of the list shows as its entry, and nothing else.
+    control.SetReadOnly(false);
+    shown.SetValue(Variant(0));
+    UpdateControl(item, shown.Entry(), &view, false);
+    EXPECT_EQ(item.ValueText(), "Off");
+    EXPECT_EQ(control.UnlistedText(), "");
 }
 
 TEST_F(ItemValueTest, PagesOfReviewMenusAndEditDisplaysChangeTheState) {

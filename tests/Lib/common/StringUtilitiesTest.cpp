@@ -6,10 +6,12 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/VirtualTimeTest.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -203,6 +205,20 @@ TEST(StringTable, LoadsRowsWholeAndMissingIdsAsEmpty) {
     EXPECT_EQ(lib::SelectLanguageText(lib::LoadResourceText(25001), Variant("en")),
               "Unknown persistent data stream version. ");
     EXPECT_EQ(lib::CompatResourceText(1400).toString(), lib::LoadResourceText(1400));
+}
+
+TEST(StringTable, AResponseCodeTheDDDoesNotDescribeCarriesItsNumberInEveryLanguage) {
+    // 1350: "specific error"; 16 has a text of its own.
+    for (const auto& [code, english, german] :
+         {std::tuple{117, "specific error", "spezifischer Fehler"},
+          std::tuple{16, "Access restricted", "Zugriff eingeschr"}}) {
+        SCOPED_TRACE(code);
+        const auto text = lib::UndescribedResponseCodeText(code, 1350);
+        const auto number = " (response code " + std::to_string(code) + ")";
+        EXPECT_EQ(lib::SelectLanguageText(text, Variant("en")), english + number);
+        EXPECT_THAT(lib::SelectLanguageText(text, Variant("de")),
+                    ::testing::AllOf(::testing::StartsWith(german), ::testing::EndsWith(number)));
+    }
 }
 
 TEST(PlinthLibCompat, ForwardsUnderTheOldNames) {

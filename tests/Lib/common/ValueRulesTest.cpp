@@ -53,6 +53,18 @@ TEST(ValueRules, ARefusedNumberNamesTheLimitsThatRefuseIt) {
                                       Variant(-8388608.0)));
 }
 
+TEST(ValueRules, AScaledValueIsToldInTheScaleOfItsRangeAndUnit) {
+    using namespace platform::hart;
+    // Counted in milliseconds, shown in seconds.
+    auto variable =
+        DDVariableBuilder("interval", ddvTUnsigned).size(2).range(100, 10000).unit("s").build();
+    variable.TypeInfo().SetScalingFactor(Variant(0.001));
+    const auto broken = lib::brokenValueRule(variable, Variant(99));
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(lib::valueRefusal(variable, Variant(99), *broken),
+              "VARIABLE interval: the value '0.099' is outside the range 0.1 to 10 s");
+}
+
 TEST(ValueRules, ANumberThatShowsAsALimitIsTheLimit) {
     using namespace platform::hart;
     // 2000 and -100 kPa in psi; a 4-byte float shows them as 290.0755 and -14.50377.

@@ -162,21 +162,22 @@ TEST_F(clsXmlConverterTest, EveryTypeCodeGivesItsValueFragmentAndReadsBack) {
                                    "</fdt:EnumeratorVariable>"),
          Variant(std::int16_t{7}),
          true},
-        // No entry for the value: the entry of the default value (kPa) stands for it.
+        // No entry for the value: the value as held, named as none of the list, whatever the
+        // default is; it reads back as it was.
         {"pressure_unit",
          Variant(99),
          {},
          "rw",
-         variant("enumerator", "<fdt:EnumeratorVariable>" + current("12", "kPa") + kPressureUnits +
-                                   "</fdt:EnumeratorVariable>"),
-         Variant(std::int16_t{12}),
-         false},
-        // Neither value nor default has an entry: the first entry's text, the own value.
+         variant("enumerator", "<fdt:EnumeratorVariable>" + current("99", "99 (not in its list)") +
+                                   kPressureUnits + "</fdt:EnumeratorVariable>"),
+         Variant(std::int16_t{99}),
+         true},
         {"scaled_unit", Variant(252),
          [](DDVariable& v) { v.SetHelp("Unit of the scaled value|de|Einheit"); }, "rw",
          variant("enumerator",
                  "<fdt:EnumeratorVariable><fdt:Variable><fdt:EnumeratorEntry index=\"252\" "
-                 "name=\"%\" descriptor=\"Unit of the scaled value\"/></fdt:Variable>"
+                 "name=\"252 (not in its list)\" descriptor=\"Unit of the scaled value\"/>"
+                 "</fdt:Variable>"
                  "<fdt:EnumeratorEntries>" +
                      entry("57", "%") + entry("45", "m") + entry("41", "l") + entry("40", "gal") +
                      "</fdt:EnumeratorEntries></fdt:EnumeratorVariable>"),

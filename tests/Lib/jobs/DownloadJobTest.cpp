@@ -25,6 +25,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 using Edits = std::vector<std::pair<std::string, Variant>>;
@@ -47,6 +48,15 @@ protected:
         link.device().clearLog();
         frame->log().clear();
         clearTraces();
+    }
+    /// The frame's messages but the notices of the values the download leaves out, which after
+    /// edit() are every value but the edits.
+    std::vector<std::string> reports() const {
+        std::vector<std::string> texts;
+        for (auto& text : errorMessages())
+            if (text.find(": left out of the download: ") == std::string::npos)
+                texts.push_back(std::move(text));
+        return texts;
     }
     /// Queues the download "DL-1" and runs it to its end.
     void download() {
@@ -86,7 +96,14 @@ TEST_F(DownloadTest, WritesTheOfflineEditsAndTheDeviceHoldsThem) {
     EXPECT_EQ(device.pressureUnit, 7);
     EXPECT_DOUBLE_EQ(device.upperRangeValue, 500.0); // kPa
     EXPECT_THAT(finished(), ElementsAre("DL-1 true"));
-    EXPECT_THAT(errorMessages(), IsEmpty());
+    // Every value but the edits is left out, and named with the reason.
+    EXPECT_THAT(reports(), IsEmpty());
+    EXPECT_THAT(errorMessages(), Contains("Tag (tag) = PT-101: left out of the download: the data "
+                                          "set does not know its value to be current"));
+    EXPECT_THAT(errorMessages(), Contains("Access code (access_code): left out of the download: "
+                                          "the data set holds no value of it"));
+    for (const auto* name : {"(pv_damping)", "(pressure_unit)", "(upper_range_value)"})
+        EXPECT_THAT(errorMessages(), Not(Contains(HasSubstr(name))));
     EXPECT_THAT(business->onlineActions, ElementsAre("begin DL-1 1", "end DL-1 1 true"));
     for (const auto* name : {"pv_damping", "pressure_unit", "upper_range_value"}) {
         SCOPED_TRACE(name);
@@ -191,7 +208,7 @@ TEST_F(DownloadContinuingAfterErrors, CancelKeepsTheUnsentMarksAndReportsThem) {
     EXPECT_THAT(finished(), IsEmpty());
     EXPECT_THAT(stored(online(), "hook_call_log").Value().toString(),
                 HasSubstr("__TSY__post_user_cancel_download;"));
-    EXPECT_THAT(errorMessages(),
+    EXPECT_THAT(reports(),
                 ElementsAre("One or more parameter values were not written to the device:\r\n"
                             "Parameter Name, Reason\r\n\r\n\r\n" +
                             label(names[2]) + ", Cancel by User\r\n" + label(names[3]) +
@@ -344,14 +361,14 @@ TEST_P(DownloadWithFailingWrite, FailsKeepsTheMarksAndReportsAsConfigured) {
     EXPECT_TRUE(markedOffline("access_code"));
     if (continueAfterError) {
         // The report first, then the failure.
-        ASSERT_EQ(errorMessages().size(), 2u);
-        EXPECT_THAT(errorMessages()[0],
+        ASSERT_EQ(reports().size(), 2u);
+        EXPECT_THAT(reports()[0],
                     StartsWith("One or more parameter values were not written to the device:"));
-        EXPECT_THAT(errorMessages()[0], HasSubstr(label("message") + ", "));
-        EXPECT_THAT(errorMessages()[0], HasSubstr(label("access_code") + ", Communication Error"));
-        EXPECT_THAT(errorMessages()[1], StartsWith("Download Failed"));
+        EXPECT_THAT(reports()[0], HasSubstr(label("message") + ", "));
+        EXPECT_THAT(reports()[0], HasSubstr(label("access_code") + ", Communication Error"));
+        EXPECT_THAT(reports()[1], StartsWith("Download Failed"));
     } else {
-        EXPECT_THAT(errorMessages(),
+        EXPECT_THAT(reports(),
                     ElementsAre(AllOf(StartsWith("Download Failed"),
                                       HasSubstr("(message) = REJECTED: not written: "))));
     }
@@ -375,8 +392,8 @@ TEST_F(DownloadTest, ARefusalOfARangeNamesTheValueTheDeviceRefused) {
         edit({{"upper_range_value", Variant(900.0f)}, {"lower_range_value", Variant(10.0f)}});
         link.device().forceCode(writeCommand("lower_range_value"), c.code, 1);
         download();
-        ASSERT_EQ(errorMessages().size(), 1u);
-        EXPECT_THAT(errorMessages()[0], HasSubstr(c.named));
+        ASSERT_EQ(reports().size(), 1u);
+        EXPECT_THAT(reports()[0], HasSubstr(c.named));
     }
 }
 
