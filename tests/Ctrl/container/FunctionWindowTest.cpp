@@ -11,6 +11,7 @@
 #include "Ctrl/message/clsMsgBox.h"
 #include "Ctrl/message/frmModalMessage.h"
 #include "Ctrl/monitor/simulation/ctrlSimulation.h"
+#include "devices/SamplePT7/SampleUnits.h"
 #include "frame/DownloadCommand.h"
 #include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
@@ -26,12 +27,14 @@
 #include "platform/ui/QtEventPump.h"
 #include "tests/support/ConfiguredDevice.h"
 #include "tests/support/EventPauseClock.h"
+#include "tests/support/FdtframeRun.h"
 #include "tests/support/FrameDtmTest.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/DialogWatchdog.h"
 #include "tests/support/qt/KeyInput.h"
 #include "tests/support/qt/TestImages.h"
 
+#include <QComboBox>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
@@ -46,6 +49,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +60,7 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -900,11 +905,13 @@ void PrintTo(const KeptWriteCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class WindowWriteTest : public testsupport::FrameDtmTest,
-                        public testing::WithParamInterface<KeptWriteCase> {
+/// `fdtframe --instance pt.inst open 64` as the command runs it (the instance file opened as an
+/// existing one, its DTM connected, the function's window), on a device configured away from its
+/// factory settings, and the tool's other commands on the same file and device.
+class WindowEditTest : public testsupport::FrameDtmTest {
 protected:
-    WindowWriteTest() { line.device().state() = testsupport::configured(); }
-    ~WindowWriteTest() override {
+    WindowEditTest() { line.device().state() = testsupport::configured(); }
+    ~WindowEditTest() override {
         if (window)
             window->close();
         window.reset();
@@ -918,11 +925,94 @@ protected:
                           [&](const auto& request) { return request.command == command; }));
     }
 
+    /// The data of each request for `command` the device was asked, in order.
+    std::vector<std::vector<std::uint8_t>> sent(int command) {
+        std::vector<std::vector<std::uint8_t>> data;
+        for (const auto& request : line.device().requestLog())
+            if (request.command == command)
+                data.push_back(request.data);
+        return data;
+    }
+
+    /// A new instance in `file`, with the DD's defaults, or one uploaded from the device.
+    void makeInstance(bool uploaded) {
+        frame::DtmInstance made(frameSide, err, "test: ", file);
+        ASSERT_TRUE(made.open()) << err.str();
+        if (uploaded) {
+            ASSERT_TRUE(made.setCommunication(line.communication())) << err.str();
+            ASSERT_TRUE(made.transfer(frame::DtmInstance::Transfer::Upload)) << err.str();
+        }
+        ASSERT_EQ(made.finish(0), 0) << err.str();
+    }
+
+    /// `fdtframe -q --instance FILE ARGUMENTS...` on the device of the test, whose log starts
+    /// anew with it.
+    testsupport::FdtframeRun tool(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"-q", "--instance", file.string()});
+        line.device().clearLog();
+        std::ostringstream toolOut;
+        std::ostringstream toolErr;
+        const int code = frame::runFdtFrame(arguments, clock, toolOut, toolErr, line.sharedLoop());
+        return {code, toolOut.str(), toolErr.str()};
+    }
+
+    /// Function 64 of `file` in its window, on the page that `menus` lead to: `edit` acts there
+    /// (the device's log starts anew with it), then the window closes and the command finishes.
+    /// The user takes the loop off automatic control whenever the DTM asks. Answers what the
+    /// command said.
+    std::string inWindow(const std::vector<const char*>& menus, const std::function<void()>& edit) {
+        MethodUser user;
+        for (int i = 0; i < 12; ++i)
+            user.then(User::ok);
+        err.str("");
+        frame::DtmInstance dtm(frameSide, err, "test: ", file, frame::DtmInstance::kSystemTag,
+                               frame::DtmInstance::FileUse::Existing);
+        EXPECT_TRUE(dtm.open()) << err.str();
+        EXPECT_TRUE(dtm.setCommunication(line.communication())) << err.str();
+        EXPECT_TRUE(dtm.connect()) << err.str();
+        window = std::make_unique<frame::UserInterfaceWindow>(frameSide, dtm.dtm());
+        std::string problem;
+        EXPECT_TRUE(window->open(64, problem)) << problem;
+        EXPECT_TRUE(window->waitForFirstRefresh(30s));
+        runFor(3s);
+        for (const char* menu : menus) {
+            clickAction(*window, menu);
+            runFor(5s);
+        }
+        line.device().clearLog();
+        edit();
+        runFor(6s);
+        EXPECT_TRUE(window->close());
+        window.reset();
+        EXPECT_EQ(dtm.finish(0), 0) << err.str();
+        return err.str();
+    }
+
+    /// The parameter `name` of the shown page.
+    ctrl::DisplayItemPart& parameter(const std::string& name) {
+        auto* shown = dynamic_cast<ctrl::DisplayItemPart*>(shownItem(*window, name));
+        EXPECT_NE(shown, nullptr) << name;
+        return *shown;
+    }
+
+    /// `text` typed over the value of the parameter `name` of the shown page, and Enter.
+    void type(const std::string& name, const QString& text) {
+        auto& typedInto = parameter(name);
+        typedInto.SetFocus();
+        runFor(0ms);
+        QWidget& editor = *typedInto.ValueItem().editor();
+        testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
+        testsupport::typeText(editor, text);
+        testsupport::pressKey(editor, Qt::Key_Return);
+    }
+
     platform::ui::QtEventPump pump{dispatcher};
     testsupport::DialogWatchdog dialogWatchdog;
     std::filesystem::path file = testsupport::makeTempDir("window-write") / "pt.inst";
     std::unique_ptr<frame::UserInterfaceWindow> window;
 };
+
+class WindowWriteTest : public WindowEditTest, public testing::WithParamInterface<KeptWriteCase> {};
 
 /// `fdtframe --instance pt.inst open 64` as the command runs it (the instance file opened as an
 /// existing one, its DTM connected, the function's window), on a device configured away from
@@ -1047,5 +1137,312 @@ INSTANTIATE_TEST_SUITE_P(
                                   "7", 35, upperRangeValue, "Upper range value = 7.000 bar", 700,
                                   800}),
     [](const testing::TestParamInfo<KeptWriteCase>& info) { return std::string(info.param.name); });
+
+/// The unit text of a stored variable's attributes `attributes`.
+std::string unitIn(const std::string& attributes) {
+    const std::string tag = "Unit\u2020";
+    const auto at = attributes.find(tag);
+    if (at == std::string::npos)
+        return {};
+    const auto from = at + tag.size();
+    return attributes.substr(from, attributes.find('\0', from) - from);
+}
+
+/// The DD's pressure unit of `code`.
+const samplept7::SampleUnit& pressureUnit(int code) {
+    for (const auto& unit : samplept7::sampleUnits())
+        if (unit.code == code)
+            return unit;
+    throw std::invalid_argument("no pressure unit " + std::to_string(code));
+}
+
+/// `value`, given in the unit named `unitText`, in kPa; NAN for a text that names no unit.
+double inKPa(double value, const std::string& unitText) {
+    for (const auto& unit : samplept7::sampleUnits())
+        if (unitText == unit.name)
+            return value / unit.factor - unit.offset;
+    return NAN;
+}
+
+/// The float of `data` at `offset`, as HART sends it.
+double floatAt(const std::vector<std::uint8_t>& data, std::size_t offset) {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        bits = bits << 8 | data.at(offset + i);
+    return std::bit_cast<float>(bits);
+}
+
+/// The number a parameter document gives the variable `name` and the code of the unit it gives
+/// it in (-1 without one).
+std::pair<double, int> documented(const std::string& document, const std::string& name) {
+    const auto at = document.find("name=\"" + name + "\"");
+    if (at == std::string::npos)
+        return {NAN, -1};
+    const auto end = document.find("</fdt:DtmVariable>", at);
+    const auto number = document.find("NumberData number=\"", at);
+    const auto unit = document.find("<fdt:Unit", at);
+    const auto index = document.find("index=\"", unit);
+    if (number > end)
+        return {NAN, -1};
+    const auto value = std::stod(document.substr(number + 19));
+    return {value, unit > end ? -1 : std::stoi(document.substr(index + 7))};
+}
+
+/// A data set and what a window's unit does to it.
+struct WindowUnitCase {
+    const char* name;
+    bool uploaded;
+    /// A range change set offline before the window, still to be written; none when empty.
+    const char* marked;
+    int unit;     // of the data set
+    double upper; // of the data set, in its unit
+    double lower;
+};
+
+void PrintTo(const WindowUnitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WindowUnitTest : public WindowEditTest, public testing::WithParamInterface<WindowUnitCase> {
+protected:
+    /// The instance file's numbers in their units: the data set holds its own unit, and each
+    /// value given in it in that unit, its range as the row has it; the record of the device
+    /// holds each number in a unit that makes it what the device holds.
+    void expectFileAgrees() {
+        const WindowUnitCase& c = GetParam();
+        const auto bag = storedBag(file);
+        const auto [unit, unitAttributes] = storedVariable(bag, "FDTDATA", "pressure_unit");
+        EXPECT_EQ(unit.toInt32(), c.unit);
+        EXPECT_THAT(unitAttributes, HasSubstr("Avai\u20201")) << "the unit of its values";
+        const std::string unitName = pressureUnit(c.unit).name;
+        for (const char* name : {"upper_range_value", "lower_range_value", "upper_sensor_limit",
+                                 "lower_sensor_limit", "minimum_span"}) {
+            SCOPED_TRACE(name);
+            const auto [value, attributes] = storedVariable(bag, "FDTDATA", name);
+            EXPECT_EQ(unitIn(attributes), unitName);
+            EXPECT_THAT(attributes, HasSubstr("Avai\u20201"));
+        }
+        EXPECT_FLOAT_EQ(storedVariable(bag, "FDTDATA", "upper_range_value").first.toDouble(),
+                        c.upper);
+        EXPECT_FLOAT_EQ(storedVariable(bag, "FDTDATA", "lower_range_value").first.toDouble(),
+                        c.lower);
+
+        const auto& device = line.device().state();
+        EXPECT_EQ(storedVariable(bag, "FDTONLINEDATA", "pressure_unit").first.toInt32(),
+                  device.pressureUnit);
+        const struct {
+            const char* name;
+            double kPa;
+        } held[] = {{"upper_range_value", device.upperRangeValue},
+                    {"lower_range_value", device.lowerRangeValue},
+                    {"upper_sensor_limit", device.upperSensorLimit},
+                    {"lower_sensor_limit", device.lowerSensorLimit}};
+        for (const auto& h : held) {
+            SCOPED_TRACE(h.name);
+            const auto [value, attributes] = storedVariable(bag, "FDTONLINEDATA", h.name);
+            if (!value.isEmpty()) {
+                EXPECT_NEAR(inKPa(value.toDouble(), unitIn(attributes)), h.kPa, 1e-3);
+            }
+        }
+    }
+
+    /// The file's verification and parameter document take the data set as it is.
+    void expectVerifiedAndDocumented() {
+        const WindowUnitCase& c = GetParam();
+        const auto verified = tool({"verify"});
+        EXPECT_EQ(verified.exitCode, 0) << verified.err;
+        EXPECT_EQ(verified.out, "valid\n");
+        const auto document = tool({"parameters"});
+        ASSERT_EQ(document.exitCode, 0) << document.err;
+        for (const auto& [name, value] :
+             {std::pair{"upper_range_value", c.upper}, {"lower_range_value", c.lower}}) {
+            SCOPED_TRACE(name);
+            const auto [number, unit] = documented(document.out, name);
+            EXPECT_FLOAT_EQ(number, value);
+            EXPECT_EQ(unit, c.unit);
+        }
+    }
+
+    /// A range request: its unit code and its two numbers.
+    void expectRange(const std::vector<std::uint8_t>& request, int unit, double upper,
+                     double lower) {
+        ASSERT_EQ(request.size(), 9u);
+        EXPECT_EQ(request[0], unit);
+        EXPECT_FLOAT_EQ(floatAt(request, 1), static_cast<float>(upper));
+        EXPECT_FLOAT_EQ(floatAt(request, 5), static_cast<float>(lower));
+    }
+};
+
+/// The user picks another pressure unit in function 64 and the device takes it. The data set
+/// keeps its own unit and the range given in it (the two are the data set's, the unit no longer
+/// the device's), the record of the device holds the device's unit, and each number of the file
+/// means in its unit what it meant. `verify` and `parameters` take the data set so; a `write` of
+/// a range change sends it in the data set's unit; a `download` sends the unit with the range
+/// given in it, and the device ends with the data set's range in the data set's unit.
+TEST_P(WindowUnitTest, AUnitTheDeviceTookLeavesEveryNumberOfTheFileInItsUnit) {
+    const WindowUnitCase& c = GetParam();
+    makeInstance(c.uploaded);
+    if (*c.marked) {
+        ASSERT_EQ(tool({"set", c.marked}).exitCode, 0);
+    }
+    const int inH2O = 1;
+    const auto said = inWindow({"basic_setup_menu"}, [&] {
+        auto* combo = qobject_cast<QComboBox*>(parameter("pressure_unit").ValueItem().editor());
+        ASSERT_NE(combo, nullptr);
+        const int entry = combo->findText("inH2O", Qt::MatchStartsWith);
+        ASSERT_GE(entry, 0);
+        combo->setCurrentIndex(entry);
+        emit combo->activated(entry);
+        testsupport::pressKey(*combo, Qt::Key_Return);
+    });
+    EXPECT_EQ(requests(44), 1u);
+    EXPECT_EQ(line.device().state().pressureUnit, inH2O);
+    EXPECT_THAT(said, HasSubstr("Pressure unit = inH2O (68 \u00B0F)"));
+    expectFileAgrees();
+    expectVerifiedAndDocumented();
+
+    if (*c.marked) {
+        const auto written = tool({"write"});
+        EXPECT_EQ(written.exitCode, 0) << written.err;
+        ASSERT_EQ(sent(35).size(), 1u);
+        expectRange(sent(35)[0], c.unit, c.upper, c.lower);
+        EXPECT_EQ(line.device().state().pressureUnit, inH2O) << "a write sends only the change";
+        expectFileAgrees();
+    }
+
+    const auto downloaded = tool({"download"});
+    EXPECT_EQ(downloaded.exitCode, 0) << downloaded.err;
+    ASSERT_EQ(sent(44).size(), 1u);
+    EXPECT_EQ(sent(44)[0].at(0), c.unit);
+    ASSERT_EQ(sent(35).size(), 1u);
+    expectRange(sent(35)[0], c.unit, c.upper, c.lower);
+    const auto& device = line.device().state();
+    EXPECT_EQ(device.pressureUnit, c.unit);
+    EXPECT_NEAR(device.upperRangeValue, c.upper / pressureUnit(c.unit).factor, 1e-3);
+    EXPECT_NEAR(device.lowerRangeValue, c.lower / pressureUnit(c.unit).factor, 1e-3);
+    expectFileAgrees();
+    expectVerifiedAndDocumented();
+}
+
+// The configured device holds 800/50 kPa in bar.
+INSTANTIATE_TEST_SUITE_P(Edits, WindowUnitTest,
+                         testing::Values(WindowUnitCase{"OnANewInstance", false, "", 12, 1000, 0},
+                                         WindowUnitCase{"OnAnUploadedInstance", true, "", 7, 8,
+                                                        0.5},
+                                         WindowUnitCase{"WithARangeChangeMarkedBefore", true,
+                                                        "upper_range_value=9", 7, 9, 0.5}),
+                         [](const testing::TestParamInfo<WindowUnitCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+/// A window's edit whose write request carries values of the device besides the one changed.
+struct CarriedValueCase {
+    const char* name;
+    std::vector<const char*> menus;
+    std::function<void(WindowEditTest&)> edit;
+    int command;
+    const char* changed;
+    std::vector<const char*> carried;
+    /// What the device holds after the window and after the download.
+    std::function<void(const devices::sim::DeviceState&)> afterWindow, afterDownload;
+};
+
+void PrintTo(const CarriedValueCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CarriedValueTest : public WindowEditTest,
+                         public testing::WithParamInterface<CarriedValueCase> {
+public:
+    using WindowEditTest::parameter;
+    using WindowEditTest::runFor;
+    using WindowEditTest::type;
+    using WindowEditTest::window;
+};
+
+/// A new instance, and the user changes one value in the window: the device takes it with the
+/// others its write request carries as the device holds them. Only the value changed stops
+/// counting as the device's in the data set; the values carried stay as they were, and the next
+/// download sends them: the device ends with the data set's, the changed one as the window left
+/// it.
+TEST_P(CarriedValueTest, OnlyTheValueChangedInAWindowIsNoLongerTheDevicesInTheDataSet) {
+    const CarriedValueCase& c = GetParam();
+    makeInstance(/*uploaded=*/false);
+    const auto before = storedBag(file);
+    inWindow(c.menus, [&] { c.edit(*this); });
+    EXPECT_EQ(requests(c.command), 1u);
+    c.afterWindow(line.device().state());
+    const auto after = storedBag(file);
+    EXPECT_THAT(storedVariable(after, "FDTDATA", c.changed).second,
+                testing::AllOf(HasSubstr("Avai\u20200"), HasSubstr("Givr\u2020N")));
+    for (const char* carried : c.carried) {
+        SCOPED_TRACE(carried);
+        EXPECT_EQ(storedVariable(after, "FDTDATA", carried),
+                  storedVariable(before, "FDTDATA", carried));
+        EXPECT_THAT(storedVariable(after, "FDTONLINEDATA", carried).second,
+                    HasSubstr("Givr\u2020D"))
+            << "the record of the device holds what the device gave back";
+    }
+
+    const auto downloaded = tool({"download"});
+    EXPECT_EQ(downloaded.exitCode, 0) << downloaded.err;
+    EXPECT_EQ(requests(c.command), 1u);
+    c.afterDownload(line.device().state());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, CarriedValueTest,
+    testing::Values(
+        // 35 carries the unit and the lower range value; the device's range is 800/50 kPa in
+        // bar, the new instance's 1000/0 kPa.
+        CarriedValueCase{"UpperRangeValue",
+                         {"detailed_setup_menu", "signal_condition_menu"},
+                         [](WindowEditTest& test) {
+                             static_cast<CarriedValueTest&>(test).type("upper_range_value", "7");
+                         },
+                         35,
+                         "upper_range_value",
+                         {"lower_range_value", "pressure_unit"},
+                         [](const devices::sim::DeviceState& device) {
+                             EXPECT_DOUBLE_EQ(device.upperRangeValue, 700);
+                             EXPECT_DOUBLE_EQ(device.lowerRangeValue, 50);
+                         },
+                         [](const devices::sim::DeviceState& device) {
+                             EXPECT_DOUBLE_EQ(device.upperRangeValue, 700);
+                             EXPECT_DOUBLE_EQ(device.lowerRangeValue, 0);
+                         }},
+        // 18 carries the tag and the date; the device's date is 3 July 2023, the new
+        // instance's 1 January 2024.
+        CarriedValueCase{"DescriptorInTheIdentificationEditDisplay",
+                         {"basic_setup_menu", "tag_edit_display"},
+                         [](WindowEditTest& test) {
+                             auto& t = static_cast<CarriedValueTest&>(test);
+                             t.type("descriptor", "WINDOW DESC");
+                             t.runFor(1s);
+                             for (QPushButton* button :
+                                  t.window->window().findChildren<QPushButton*>()) {
+                                 if (button->isVisible() && button->text() == "OK") {
+                                     button->click();
+                                     return;
+                                 }
+                             }
+                             ADD_FAILURE() << "no OK button";
+                         },
+                         18,
+                         "descriptor",
+                         {"tag", "date"},
+                         [](const devices::sim::DeviceState& device) {
+                             EXPECT_EQ(device.descriptor.substr(0, 11), "WINDOW DESC");
+                             EXPECT_EQ(device.date.year, 123);
+                         },
+                         [](const devices::sim::DeviceState& device) {
+                             EXPECT_EQ(device.descriptor.substr(0, 11), "WINDOW DESC");
+                             EXPECT_EQ(device.date.day, 1);
+                             EXPECT_EQ(device.date.month, 1);
+                             EXPECT_EQ(device.date.year, 124);
+                         }}),
+    [](const testing::TestParamInfo<CarriedValueCase>& info) {
+        return std::string(info.param.name);
+    });
 
 } // namespace
