@@ -29,11 +29,13 @@
 #include "tests/support/EventPauseClock.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/FrameDtmTest.h"
+#include "tests/support/IgnoredSignals.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/DialogWatchdog.h"
 #include "tests/support/qt/KeyInput.h"
 #include "tests/support/qt/TestImages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -50,6 +52,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -1444,5 +1447,205 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CarriedValueCase>& info) {
         return std::string(info.param.name);
     });
+
+} // namespace
+
+namespace {
+
+/// The item of a shown window of the process whose key begins with `name`; nullptr when none
+/// shows.
+QWidget* shownAnywhere(const std::string& name) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QWidget* each : top->findChildren<QWidget*>())
+            if (each->isVisible() &&
+                each->objectName().startsWith(QString::fromStdString(name + "^I")))
+                return each;
+    return nullptr;
+}
+
+/// The person at the window of a run of the tool: from inside the run, once it turns Qt's
+/// events, takes each step in turn, a step each tenth of a second of the run's time, until a
+/// step answers that it is done.
+class RunUser {
+public:
+    using Step = std::function<bool()>;
+
+    explicit RunUser(std::vector<Step> steps) : m_steps(std::move(steps)) {
+        m_timer.setHandlers([this] { tick(); }, nullptr);
+        // The run's dispatcher is the one current once the run turns Qt's events.
+        QTimer::singleShot(0, qApp, [this] { m_timer.Start(100); });
+    }
+
+    /// The steps done.
+    std::size_t done() const { return m_next; }
+
+private:
+    void tick() {
+        // A step may open a dialog whose loop ticks on: the next step is taken there.
+        if (m_next >= m_steps.size())
+            return;
+        const auto step = m_next++;
+        if (!m_steps[step]() && m_next == step + 1)
+            m_next = step;
+    }
+
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    platform::async::Asynchronizer m_timer;
+};
+
+/// A signal to `fdtframe open 64` and how the run ends.
+struct OpenSignalCase {
+    const char* name;
+    int signal;
+    bool ignored;
+    int exitCode;
+};
+
+void PrintTo(const OpenSignalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OpenSignalTest : public testing::TestWithParam<OpenSignalCase> {};
+
+/// `fdtframe --instance pt.inst open 64` on an uploaded instance of the configured device: the
+/// user types a damping of 3.5 s on the Signal condition page, the device takes it, and then
+/// the signal comes (a terminal's Ctrl-C, a logout, a shutdown). The run ends as a close of the
+/// window does: the file records the value as the device's, stderr names it, the run exits with
+/// 128 + the signal, and a following download leaves the value out. A signal the run was started
+/// with ignored changes nothing: the window stays until its time is over.
+TEST_P(OpenSignalTest, ASignalAfterAWindowsWriteEndsTheRunAsACloseDoes) {
+    const OpenSignalCase& c = GetParam();
+    testsupport::FdtframeLine line;
+    line.device().state() = testsupport::configured();
+    const auto file = testsupport::makeTempDir("open-signal") / "pt.inst";
+    ASSERT_EQ(line.run({"-q", "--instance", file.string(), "upload"}).exitCode, 0);
+    std::optional<testsupport::IgnoredSignals> ignored;
+    if (c.ignored)
+        ignored.emplace(std::vector<int>{c.signal});
+    bool openAfterTheSignal = false;
+    int waited = 0;
+    const auto click = [](const char* name) {
+        return [name] {
+            QWidget* action = shownAnywhere(name);
+            if (!action)
+                return false;
+            action->findChild<QPushButton*>("caption")->click();
+            return true;
+        };
+    };
+    RunUser user({click("detailed_setup_menu"), click("signal_condition_menu"),
+                  [] {
+                      auto* damping =
+                          dynamic_cast<ctrl::DisplayItemPart*>(shownAnywhere("pv_damping"));
+                      if (!damping)
+                          return false;
+                      damping->SetFocus();
+                      return true;
+                  },
+                  [] {
+                      auto* damping =
+                          dynamic_cast<ctrl::DisplayItemPart*>(shownAnywhere("pv_damping"));
+                      QWidget& editor = *damping->ValueItem().editor();
+                      testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
+                      testsupport::typeText(editor, "3.5");
+                      testsupport::pressKey(editor, Qt::Key_Return);
+                      return true;
+                  },
+                  [&] {
+                      if (line.device().state().damping != 3.5f)
+                          return false;
+                      std::raise(c.signal);
+                      return true;
+                  },
+                  [&] {
+                      // A second after the signal.
+                      if (++waited < 10)
+                          return false;
+                      openAfterTheSignal = shownAnywhere("pv_damping") != nullptr;
+                      return true;
+                  }});
+    const auto run = line.run({"--instance", file.string(), "open", "64", "--seconds", "60"});
+    EXPECT_GE(user.done(), 5u) << "the device took the damping, and the signal came";
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_FLOAT_EQ(line.device().state().damping, 3.5f);
+    EXPECT_EQ(openAfterTheSignal, c.ignored);
+    if (!c.ignored) {
+        EXPECT_THAT(run.err, HasSubstr("fdtframe open: interrupted by " + std::string(c.name) +
+                                       ": the window closes, as a close does\n"));
+    }
+    EXPECT_THAT(run.err, HasSubstr("fdtframe open: saved the instance in " + file.string()));
+    EXPECT_THAT(run.err, HasSubstr("Damping = 3.5 s"));
+    const auto bag = storedBag(file);
+    EXPECT_FLOAT_EQ(storedVariable(bag, "FDTONLINEDATA", "pv_damping").first.toDouble(), 3.5);
+    EXPECT_THAT(storedVariable(bag, "FDTDATA", "pv_damping").second,
+                testing::AllOf(HasSubstr("Avai\u20200"), HasSubstr("Givr\u2020N")));
+
+    // The signal does what it did before.
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(c.signal, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, c.ignored ? SIG_IGN : SIG_DFL);
+    ignored.reset();
+
+    const auto downloaded = line.run({"-q", "--instance", file.string(), "download"});
+    EXPECT_EQ(downloaded.exitCode, 0) << downloaded.err;
+    EXPECT_FLOAT_EQ(line.device().state().damping, 3.5f) << "left out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Open, OpenSignalTest,
+                         testing::Values(OpenSignalCase{"SIGINT", SIGINT, false, 130},
+                                         OpenSignalCase{"SIGTERM", SIGTERM, false, 143},
+                                         OpenSignalCase{"IgnoredSIGINT", SIGINT, true, 0}),
+                         [](const testing::TestParamInfo<OpenSignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+
+namespace {
+
+/// A signal while a dialog of the DTM waits for its answer (the question before an edit of the
+/// range): the dialog's own loop learns of it at once, the dialog is cancelled, the window
+/// closes, and the run exits with 128 + the signal, the file as it was.
+TEST(OpenSignal, ASignalWhileADialogWaitsCancelsItAndClosesTheWindow) {
+    testsupport::FdtframeLine line;
+    line.device().state() = testsupport::configured();
+    const auto file = testsupport::makeTempDir("open-signal-dialog") / "pt.inst";
+    ASSERT_EQ(line.run({"-q", "--instance", file.string(), "upload"}).exitCode, 0);
+    const auto before = frame::readWholeFile(file);
+    const auto click = [](const char* name) {
+        return [name] {
+            QWidget* action = shownAnywhere(name);
+            if (!action)
+                return false;
+            action->findChild<QPushButton*>("caption")->click();
+            return true;
+        };
+    };
+    RunUser user({click("detailed_setup_menu"), click("signal_condition_menu"),
+                  [] {
+                      auto* upper =
+                          dynamic_cast<ctrl::DisplayItemPart*>(shownAnywhere("upper_range_value"));
+                      if (!upper)
+                          return false;
+                      upper->SetFocus();
+                      return true;
+                  },
+                  [] {
+                      if (frmModalMessage::openWindows().empty())
+                          return false;
+                      std::raise(SIGINT);
+                      return true;
+                  }});
+    const auto start = line.clock().now();
+    const auto run = line.run({"--instance", file.string(), "open", "64", "--seconds", "600"});
+    EXPECT_EQ(user.done(), 4u);
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("fdtframe open: interrupted by SIGINT: the window closes, as "
+                                   "a close does\n"));
+    EXPECT_THAT(run.err, HasSubstr("(interrupted by SIGINT)"));
+    EXPECT_EQ(frame::readWholeFile(file), before);
+    EXPECT_LT(line.clock().now() - start, std::chrono::minutes(5)) << "long before its time";
+}
 
 } // namespace
