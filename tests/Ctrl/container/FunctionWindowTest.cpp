@@ -1365,15 +1365,19 @@ public:
 
 /// A new instance, and the user changes one value in the window: the device takes it with the
 /// others its write request carries as the device holds them. Only the value changed stops
-/// counting as the device's in the data set; the values carried stay as they were, and the next
-/// download sends them: the device ends with the data set's, the changed one as the window left
-/// it.
+/// counting as the device's in the data set, and `open` names it; the values carried stay as
+/// they were, and the next download sends them: the device ends with the data set's, the
+/// changed one as the window left it.
 TEST_P(CarriedValueTest, OnlyTheValueChangedInAWindowIsNoLongerTheDevicesInTheDataSet) {
     const CarriedValueCase& c = GetParam();
     makeInstance(/*uploaded=*/false);
     const auto before = storedBag(file);
-    inWindow(c.menus, [&] { c.edit(*this); });
+    const auto said = inWindow(c.menus, [&] { c.edit(*this); });
     EXPECT_EQ(requests(c.command), 1u);
+    // The changed value and nothing else, also where the DTM tells the frame nothing of it.
+    EXPECT_THAT(said, HasSubstr(" no longer counts its own value of these as the device's, and a "
+                                "download leaves each out until it is set again: " +
+                                std::string(c.changed) + "\n"));
     c.afterWindow(line.device().state());
     const auto after = storedBag(file);
     EXPECT_THAT(storedVariable(after, "FDTDATA", c.changed).second,
