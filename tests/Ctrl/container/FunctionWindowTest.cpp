@@ -913,7 +913,12 @@ void PrintTo(const KeptWriteCase& c, std::ostream* out) {
 /// factory settings, and the tool's other commands on the same file and device.
 class WindowEditTest : public testsupport::FrameDtmTest {
 protected:
-    WindowEditTest() { line.device().state() = testsupport::configured(); }
+    WindowEditTest() {
+        line.device().state() = testsupport::configured();
+        // The user takes the loop off automatic control whenever the DTM asks.
+        for (int i = 0; i < 24; ++i)
+            user.then(User::ok);
+    }
     ~WindowEditTest() override {
         if (window)
             window->close();
@@ -961,12 +966,8 @@ protected:
 
     /// Function 64 of `file` in its window, on the page that `menus` lead to: `edit` acts there
     /// (the device's log starts anew with it), then the window closes and the command finishes.
-    /// The user takes the loop off automatic control whenever the DTM asks. Answers what the
-    /// command said.
+    /// Answers what the command said.
     std::string inWindow(const std::vector<const char*>& menus, const std::function<void()>& edit) {
-        MethodUser user;
-        for (int i = 0; i < 12; ++i)
-            user.then(User::ok);
         err.str("");
         frame::DtmInstance dtm(frameSide, err, "test: ", file, frame::DtmInstance::kSystemTag,
                                frame::DtmInstance::FileUse::Existing);
@@ -1011,6 +1012,7 @@ protected:
 
     platform::ui::QtEventPump pump{dispatcher};
     testsupport::DialogWatchdog dialogWatchdog;
+    MethodUser user;
     std::filesystem::path file = testsupport::makeTempDir("window-write") / "pt.inst";
     std::unique_ptr<frame::UserInterfaceWindow> window;
 };
@@ -1025,57 +1027,16 @@ class WindowWriteTest : public WindowEditTest, public testing::WithParamInterfac
 /// again is a change that the next write sends.
 TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOwnForTheDevices) {
     const KeptWriteCase& c = GetParam();
-    {
-        frame::DtmInstance made(frameSide, err, "test: ", file);
-        ASSERT_TRUE(made.open()) << err.str();
-        if (c.uploaded) {
-            ASSERT_TRUE(made.setCommunication(line.communication())) << err.str();
-            ASSERT_TRUE(made.transfer(frame::DtmInstance::Transfer::Upload)) << err.str();
-        }
-        ASSERT_EQ(made.finish(0), 0) << err.str();
-    }
+    ASSERT_NO_FATAL_FAILURE(makeInstance(c.uploaded));
     const double held = storedVariable(storedBag(file), "FDTDATA", c.variable).first.toDouble();
     const double typed = std::stod(c.typed);
     ASSERT_NE(held, typed);
-    // The user takes the loop off automatic control whenever the DTM asks.
-    MethodUser user;
-    for (int i = 0; i < 12; ++i)
-        user.then(User::ok);
-
-    {
-        frame::DtmInstance dtm(frameSide, err, "test: ", file, frame::DtmInstance::kSystemTag,
-                               frame::DtmInstance::FileUse::Existing);
-        ASSERT_TRUE(dtm.open()) << err.str();
-        ASSERT_TRUE(dtm.setCommunication(line.communication())) << err.str();
-        ASSERT_TRUE(dtm.connect()) << err.str();
-        window = std::make_unique<frame::UserInterfaceWindow>(frameSide, dtm.dtm());
-        std::string problem;
-        ASSERT_TRUE(window->open(64, problem)) << problem;
-        ASSERT_TRUE(window->waitForFirstRefresh(30s));
-        runFor(3s);
-        for (const char* menu : {"detailed_setup_menu", "signal_condition_menu"}) {
-            clickAction(*window, menu);
-            runFor(5s);
-        }
-        line.device().clearLog();
-        auto* parameter = dynamic_cast<ctrl::DisplayItemPart*>(shownItem(*window, c.variable));
-        ASSERT_NE(parameter, nullptr);
-        parameter->SetFocus();
-        runFor(0ms);
-        QWidget& editor = *parameter->ValueItem().editor();
-        testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
-        testsupport::typeText(editor, QString::fromLatin1(c.typed));
-        testsupport::pressKey(editor, Qt::Key_Return);
-        runFor(6s);
-        EXPECT_EQ(requests(c.command), 1u);
-        EXPECT_FLOAT_EQ(c.deviceValue(line.device().state()), c.typedOnDevice);
-        ASSERT_TRUE(window->close());
-        window.reset();
-        err.str("");
-        EXPECT_EQ(dtm.finish(0), 0) << err.str();
-        EXPECT_THAT(err.str(), HasSubstr("saved the instance in " + file.string()));
-        EXPECT_THAT(err.str(), HasSubstr(c.shown));
-    }
+    const auto said = inWindow({"detailed_setup_menu", "signal_condition_menu"},
+                               [&] { type(c.variable, QString::fromLatin1(c.typed)); });
+    EXPECT_EQ(requests(c.command), 1u);
+    EXPECT_FLOAT_EQ(c.deviceValue(line.device().state()), c.typedOnDevice);
+    EXPECT_THAT(said, HasSubstr("saved the instance in " + file.string()));
+    EXPECT_THAT(said, HasSubstr(c.shown));
     const auto bag = storedBag(file);
     const auto [recorded, recordedAttributes] = storedVariable(bag, "FDTONLINEDATA", c.variable);
     EXPECT_FLOAT_EQ(recorded.toDouble(), typed) << "the record of the device holds what it took";
@@ -1284,7 +1245,7 @@ protected:
 /// given in it, and the device ends with the data set's range in the data set's unit.
 TEST_P(WindowUnitTest, AUnitTheDeviceTookLeavesEveryNumberOfTheFileInItsUnit) {
     const WindowUnitCase& c = GetParam();
-    makeInstance(c.uploaded);
+    ASSERT_NO_FATAL_FAILURE(makeInstance(c.uploaded));
     if (*c.marked) {
         ASSERT_EQ(tool({"set", c.marked}).exitCode, 0);
     }
@@ -1370,7 +1331,7 @@ public:
 /// changed one as the window left it.
 TEST_P(CarriedValueTest, OnlyTheValueChangedInAWindowIsNoLongerTheDevicesInTheDataSet) {
     const CarriedValueCase& c = GetParam();
-    makeInstance(/*uploaded=*/false);
+    ASSERT_NO_FATAL_FAILURE(makeInstance(/*uploaded=*/false));
     const auto before = storedBag(file);
     const auto said = inWindow(c.menus, [&] { c.edit(*this); });
     EXPECT_EQ(requests(c.command), 1u);
@@ -1483,6 +1444,40 @@ public:
     /// The steps done.
     std::size_t done() const { return m_next; }
 
+    /// A click on the shown action item `name` (a menu), once it shows.
+    static Step click(const char* name) {
+        return [name] {
+            QWidget* action = shownAnywhere(name);
+            if (!action)
+                return false;
+            action->findChild<QPushButton*>("caption")->click();
+            return true;
+        };
+    }
+    /// The focus on the shown parameter `name`, once it shows: its edit begins.
+    static Step focus(const char* name) {
+        return [name] {
+            auto* parameter = dynamic_cast<ctrl::DisplayItemPart*>(shownAnywhere(name));
+            if (!parameter)
+                return false;
+            parameter->SetFocus();
+            return true;
+        };
+    }
+    /// `text` typed over the value of the shown parameter `name` (focused before), and Enter.
+    static Step type(const char* name, const char* text) {
+        return [name, text] {
+            auto* parameter = dynamic_cast<ctrl::DisplayItemPart*>(shownAnywhere(name));
+            if (!parameter)
+                return false;
+            QWidget& editor = *parameter->ValueItem().editor();
+            testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
+            testsupport::typeText(editor, QString::fromLatin1(text));
+            testsupport::pressKey(editor, Qt::Key_Return);
+            return true;
+        };
+    }
+
 private:
     void tick() {
         // A step may open a dialog whose loop ticks on: the next step is taken there.
@@ -1510,7 +1505,19 @@ void PrintTo(const OpenSignalCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class OpenSignalTest : public testing::TestWithParam<OpenSignalCase> {};
+/// Runs of the tool against the configured device, on an instance uploaded from it.
+class OpenRunTest : public testing::Test {
+protected:
+    void SetUp() override {
+        line.device().state() = testsupport::configured();
+        ASSERT_EQ(line.run({"-q", "--instance", file.string(), "upload"}).exitCode, 0);
+    }
+
+    testsupport::FdtframeLine line;
+    std::filesystem::path file = testsupport::makeTempDir("open-signal") / "pt.inst";
+};
+
+class OpenSignalTest : public OpenRunTest, public testing::WithParamInterface<OpenSignalCase> {};
 
 /// `fdtframe --instance pt.inst open 64` on an uploaded instance of the configured device: the
 /// user types a damping of 3.5 s on the Signal condition page, the device takes it, and then
@@ -1520,42 +1527,13 @@ class OpenSignalTest : public testing::TestWithParam<OpenSignalCase> {};
 /// with ignored changes nothing: the window stays until its time is over.
 TEST_P(OpenSignalTest, ASignalAfterAWindowsWriteEndsTheRunAsACloseDoes) {
     const OpenSignalCase& c = GetParam();
-    testsupport::FdtframeLine line;
-    line.device().state() = testsupport::configured();
-    const auto file = testsupport::makeTempDir("open-signal") / "pt.inst";
-    ASSERT_EQ(line.run({"-q", "--instance", file.string(), "upload"}).exitCode, 0);
     std::optional<testsupport::IgnoredSignals> ignored;
     if (c.ignored)
         ignored.emplace(std::vector<int>{c.signal});
     bool openAfterTheSignal = false;
     int waited = 0;
-    const auto click = [](const char* name) {
-        return [name] {
-            QWidget* action = shownAnywhere(name);
-            if (!action)
-                return false;
-            action->findChild<QPushButton*>("caption")->click();
-            return true;
-        };
-    };
-    RunUser user({click("detailed_setup_menu"), click("signal_condition_menu"),
-                  [] {
-                      auto* damping =
-                          dynamic_cast<ctrl::DisplayItemPart*>(shownAnywhere("pv_damping"));
-                      if (!damping)
-                          return false;
-                      damping->SetFocus();
-                      return true;
-                  },
-                  [] {
-                      auto* damping =
-                          dynamic_cast<ctrl::DisplayItemPart*>(shownAnywhere("pv_damping"));
-                      QWidget& editor = *damping->ValueItem().editor();
-                      testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
-                      testsupport::typeText(editor, "3.5");
-                      testsupport::pressKey(editor, Qt::Key_Return);
-                      return true;
-                  },
+    RunUser user({RunUser::click("detailed_setup_menu"), RunUser::click("signal_condition_menu"),
+                  RunUser::focus("pv_damping"), RunUser::type("pv_damping", "3.5"),
                   [&] {
                       if (line.device().state().damping != 3.5f)
                           return false;
@@ -1611,31 +1589,10 @@ namespace {
 /// A signal while a dialog of the DTM waits for its answer (the question before an edit of the
 /// range): the dialog's own loop learns of it at once, the dialog is cancelled, the window
 /// closes, and the run exits with 128 + the signal, the file as it was.
-TEST(OpenSignal, ASignalWhileADialogWaitsCancelsItAndClosesTheWindow) {
-    testsupport::FdtframeLine line;
-    line.device().state() = testsupport::configured();
-    const auto file = testsupport::makeTempDir("open-signal-dialog") / "pt.inst";
-    ASSERT_EQ(line.run({"-q", "--instance", file.string(), "upload"}).exitCode, 0);
+TEST_F(OpenRunTest, ASignalWhileADialogWaitsCancelsItAndClosesTheWindow) {
     const auto before = frame::readWholeFile(file);
-    const auto click = [](const char* name) {
-        return [name] {
-            QWidget* action = shownAnywhere(name);
-            if (!action)
-                return false;
-            action->findChild<QPushButton*>("caption")->click();
-            return true;
-        };
-    };
-    RunUser user({click("detailed_setup_menu"), click("signal_condition_menu"),
-                  [] {
-                      auto* upper =
-                          dynamic_cast<ctrl::DisplayItemPart*>(shownAnywhere("upper_range_value"));
-                      if (!upper)
-                          return false;
-                      upper->SetFocus();
-                      return true;
-                  },
-                  [] {
+    RunUser user({RunUser::click("detailed_setup_menu"), RunUser::click("signal_condition_menu"),
+                  RunUser::focus("upper_range_value"), [] {
                       if (frmModalMessage::openWindows().empty())
                           return false;
                       std::raise(SIGINT);
