@@ -24,7 +24,6 @@
 #include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDWorkerDB.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
