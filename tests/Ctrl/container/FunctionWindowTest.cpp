@@ -39,6 +39,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -1437,8 +1438,9 @@ public:
 
     explicit RunUser(std::vector<Step> steps) : m_steps(std::move(steps)) {
         m_timer.setHandlers([this] { tick(); }, nullptr);
-        // The run's dispatcher is the one current once the run turns Qt's events.
-        QTimer::singleShot(0, qApp, [this] { m_timer.Start(100); });
+        // The run's dispatcher is the one current once the run turns Qt's events; a run that
+        // never did leaves nothing behind for a later one.
+        QTimer::singleShot(0, &m_context, [this] { m_timer.Start(100); });
     }
 
     /// The steps done.
@@ -1491,6 +1493,7 @@ private:
     std::vector<Step> m_steps;
     std::size_t m_next = 0;
     platform::async::Asynchronizer m_timer;
+    QObject m_context;
 };
 
 /// A signal to `fdtframe open 64` and how the run ends.
