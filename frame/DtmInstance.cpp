@@ -230,8 +230,10 @@ bool DtmInstance::open(const std::shared_ptr<platform::fdt::IFdtCommunication>& 
             m_store.close();
             return false;
         }
-        if (m_use == FileUse::Existing)
+        if (m_use == FileUse::Existing) {
             m_loadedData = withoutDeviceCopy(stored);
+            m_notTheDevicesAtOpen = valuesNotTheDevices(stored);
+        }
         if (!isNew && m_use == FileUse::Create) {
             m_store.close();
             report("the instance file " + m_file.string() + " exists already");
@@ -484,6 +486,13 @@ bool DtmInstance::save() {
         if (m_use != FileUse::Existing || withoutDeviceCopy(bag) != m_loadedData ||
             !valuesTakenSinceOpen().empty()) {
             m_store.save(bag);
+            if (m_use == FileUse::Existing) {
+                m_noLongerTheDevices.clear();
+                for (auto& name : valuesNotTheDevices(bag))
+                    if (std::find(m_notTheDevicesAtOpen.begin(), m_notTheDevicesAtOpen.end(),
+                                  name) == m_notTheDevicesAtOpen.end())
+                        m_noLongerTheDevices.push_back(std::move(name));
+            }
             // Said once, when the command is done with the file (tellSaved()): a command may
             // save several times, as the DTM asks.
             if (m_state.written == SaveState::Written::Nothing)
@@ -823,16 +832,27 @@ void DtmInstance::tellSaved() {
         return;
     }
     const auto taken = valuesTakenSinceOpen();
-    if (taken.empty()) {
+    if (taken.empty() && m_noLongerTheDevices.empty()) {
         report("saved the instance in " + m_file.string());
         return;
     }
-    // The data set does not follow the device: the user learns what it holds now.
-    report("saved the instance in " + m_file.string() +
-           ", recording these values the device took as the device's; its data set keeps its "
-           "own value of each (a download leaves out one that differs until it is set again, an "
-           "upload takes the device's):\n" +
-           listed(taken));
+    // The data set does not follow the device: the user learns what it holds now. The DTM tells
+    // the frame the values a window's edit had the device take; those of an edit display or a
+    // method only show in the data set, which no longer counts its own as the device's.
+    std::string said = "saved the instance in " + m_file.string() +
+                       ", recording the values the device took as the device's; the data set "
+                       "keeps its own values (an upload takes the device's, and a download sends "
+                       "a unit of its own with the values given in it)";
+    if (!taken.empty())
+        said += ":\n" + listed(taken);
+    if (!m_noLongerTheDevices.empty()) {
+        said += std::string(taken.empty() ? "; it" : "\nthe data set") +
+                " no longer counts its own value of these as the device's, and a download leaves "
+                "each out until it is set again:";
+        for (std::size_t i = 0; i < m_noLongerTheDevices.size(); ++i)
+            said += (i == 0 ? " " : ", ") + m_noLongerTheDevices[i];
+    }
+    report(said);
 }
 
 bool DtmInstance::close() {

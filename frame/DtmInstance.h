@@ -292,6 +292,12 @@ private:
     std::size_t m_violationsAtOpen = 0;
     /// For FileUse::Existing: the loaded instance's text without what only the device renews.
     std::string m_loadedData;
+    /// For FileUse::Existing: the variables whose values the loaded data set did not count as
+    /// the device's (valuesNotTheDevices()).
+    std::vector<std::string> m_notTheDevicesAtOpen;
+    /// For FileUse::Existing: those the data set saved last no longer counts as the device's
+    /// besides.
+    std::vector<std::string> m_noLongerTheDevices;
     /// For FileUse::Existing: what the DTM told the frame since open(), the values the device
     /// took among it.
     std::shared_ptr<DtmNotices> m_heardSinceOpen;

@@ -928,6 +928,27 @@ std::optional<std::int64_t> storedItemCount(const PropertyBag& bag, std::string_
     return count;
 }
 
+std::vector<std::string> valuesNotTheDevices(const PropertyBag& bag) {
+    std::vector<std::string> names;
+    for (const auto& item : storedItems(bag, kOffline)) {
+        const auto variable = variableOfItem(item.name);
+        if (!variable || !variable->attributes || !item.value.isText())
+            continue;
+        // What a window's write the device took leaves of the data set's own value: the flags
+        // nothing else sets together on a value of the data set.
+        const auto text = item.value.toString();
+        const auto fields = attributeFields(text);
+        const auto has = [&](std::string_view field, std::string_view content) {
+            return std::any_of(fields.begin(), fields.end(), [&](std::string_view each) {
+                return each.starts_with(field) && each.substr(field.size()) == content;
+            });
+        };
+        if (has(kAvailableField, "0") && has(kGiverField, "N"))
+            names.push_back(variable->name);
+    }
+    return names;
+}
+
 std::vector<std::string> storedVariables(const PropertyBag& bag) {
     std::vector<std::string> names;
     for (const auto& item : storedItems(bag, kOffline))

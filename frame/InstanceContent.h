@@ -101,6 +101,11 @@ platform::com::PropertyBag withDeviceValuesCurrent(const platform::com::Property
 /// left out.
 std::vector<std::string> variablesToBeWritten(const platform::com::PropertyBag& bag);
 
+/// The variables whose values the data set of `bag` does not count as the device's (not
+/// available and nobody's: the device took another value of each outside a transfer, from a
+/// window), in the order `bag` holds them. A download leaves their values out.
+std::vector<std::string> valuesNotTheDevices(const platform::com::PropertyBag& bag);
+
 /// True for a key of the bag itself that a saved instance may hold, in either of the DTM's
 /// layouts.
 bool isInstanceKey(std::string_view key);

@@ -3,6 +3,7 @@
 #include "frame/FdtFrame.h"
 #include "frame/FrameDocuments.h"
 #include "frame/HartChannel.h"
+#include "frame/TransferInterrupts.h"
 #include "frame/UnattendedDialogs.h"
 #include "frame/UserInterfaceWindow.h"
 #include "frame/WholeFile.h"
@@ -19,6 +20,9 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QSocketNotifier>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -42,7 +46,10 @@ const FrameCommand kOpen{
     "  is connected (disabled offline) connects to the simulated device first.\n"
     "  With --instance FILE, FILE keeps what the user changed in the window: an edit of the\n"
     "  data set, and a value the device took, recorded as the device's (the data set keeps\n"
-    "  its own value of it, which a download leaves out until it is set again).\n"
+    "  its own value of it, which a download leaves out until it is set again; a unit goes\n"
+    "  with the data set's values given in it). SIGINT, SIGTERM or SIGHUP closes the window as\n"
+    "  a close does (a dialog waiting then is cancelled), and FILE keeps the same; a second\n"
+    "  one ends the run at once. A signal the process ignores stays ignored.\n"
     "  --language LCID     the DTM's language: LCID (1031 German, 1033 English), set before\n"
     "                      it connects, as a frame does\n"
     "  --seconds N         close the window after N seconds (0 to 3600)\n"
@@ -57,7 +64,8 @@ const FrameCommand kOpen{
     "exit codes: 0 opened and closed (also when a dialog was cancelled); 1 the DTM offers no\n"
     "            control for the function, the control failed or the PNG could not be\n"
     "            written, or the function reaches the device and the instance file could not\n"
-    "            be saved (refused before it connects); 2 usage\n",
+    "            be saved (refused before it connects); 2 usage; 128 + the signal (130 for\n"
+    "            Ctrl-C) when a signal closed the window\n",
     run};
 
 /// Whether the function works on the device itself: the function list of a DTM that is not
@@ -189,6 +197,11 @@ int run(CommandContext& context) {
     if (online && (!dtm.savable() || !dtm.setCommunication(channel) || !dtm.connect()))
         return dtm.finish(1);
 
+    // SIGINT, SIGTERM and SIGHUP end the run as a close of the window does: what the device took
+    // from it is saved (and named) before the run ends with 128 + the signal. Taken over until
+    // the file keeps it.
+    const TransferInterrupts interrupts;
+    int interrupted = 0;
     int code = 0;
     // The picture is put in place once the command has succeeded: a run that fails leaves the
     // file as it was.
@@ -205,6 +218,35 @@ int run(CommandContext& context) {
             dtm.report(problem);
             return dtm.finish(1);
         }
+        // Nobody answers the dialogs waiting now any more, and the window is asked to close as
+        // its close box asks: a call of the DTM under way (a method waiting for the device)
+        // ends first. The loop the signal finds running, a dialog's too, learns of it at once.
+        const auto endAtSignal = [&] {
+            const int signal = TransferInterrupts::caught();
+            if (signal == 0 || interrupted != 0)
+                return;
+            interrupted = signal;
+            const auto reason = "interrupted by " + TransferInterrupts::name(signal);
+            dtm.report(reason + ": the window closes, as a close does");
+            dialogs.start(reason);
+            window.requestClose();
+        };
+        std::optional<QSocketNotifier> signalled;
+        if (const int wake = TransferInterrupts::wakeDescriptor(); wake >= 0) {
+            signalled.emplace(wake, QSocketNotifier::Read);
+            QObject::connect(&*signalled, &QSocketNotifier::activated, [wake, &endAtSignal] {
+                char bytes[8];
+                while (::read(wake, bytes, sizeof bytes) > 0) {
+                }
+                endAtSignal();
+            });
+        }
+        // The window has closed, or a signal asked for a close that the control refused.
+        const auto ended = [&] {
+            endAtSignal();
+            return !window.isOpen() || (interrupted != 0 && !window.isClosing());
+        };
+
         auto& dispatcher = platform::async::Dispatcher::current();
         bool pictureTaken = false;
         const auto takePicture = [&] {
@@ -256,13 +298,14 @@ int run(CommandContext& context) {
             code = 1;
         }
         if (seconds)
-            dispatcher.runUntil([&] { return secondsOver || !window.isOpen(); },
+            dispatcher.runUntil([&] { return secondsOver || ended(); },
                                 std::chrono::seconds(*seconds));
         else if (screenshot.empty())
-            dispatcher.runUntil([&] { return !window.isOpen(); }, std::chrono::hours(24 * 365));
+            dispatcher.runUntil(ended, std::chrono::hours(24 * 365));
         else if (channel)
             waitForQuietChannel(*channel, dispatcher);
-        if (code == 0 && !screenshot.empty() && !pictureTaken && window.isOpen()) {
+        if (code == 0 && interrupted == 0 && !screenshot.empty() && !pictureTaken &&
+            window.isOpen()) {
             // Views lay out what the refresh changed once control is back in the event loop:
             // let that happen before the picture is taken.
             QCoreApplication::sendPostedEvents();
@@ -277,7 +320,14 @@ int run(CommandContext& context) {
             code = 1;
         }
     }
+    if (const int signal = TransferInterrupts::caught(); signal != 0 && interrupted == 0) {
+        interrupted = signal;
+        dtm.report("interrupted by " + TransferInterrupts::name(signal) +
+                   ": the window had closed already");
+    }
     code = dtm.finish(code);
+    if (const int signal = TransferInterrupts::caught(); signal != 0)
+        return 128 + signal;
     if (code != 0 || !picture)
         return code;
     try {

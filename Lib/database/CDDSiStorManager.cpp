@@ -6,10 +6,12 @@
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/database/TransferSupport.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/hart/DDUnitRelation.h"
 #include "platform/hart/DDVariable.h"
 #include "platform/hart/IDDComponents.h"
 #include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDKernel.h"
+#include "platform/hart/IDDWorkerDB.h"
 
 namespace lib {
 
@@ -30,6 +32,17 @@ std::shared_ptr<CDDWorkerDB> ownDatabase(platform::hart::IDDComponents& set) {
         throw ComError(kTypeMismatch, "CDDSiStorManager.Initialize",
                        "the component set's worker database is not the library's own");
     return database;
+}
+
+/// Whether `unit` is the unit of other values of `db`, by a unit relation of the DD.
+bool isUnitOfOthers(platform::hart::IDDWorkerDB& db, const DDObjectRef& unit) {
+    for (auto index = db.FindNextObject(1, DDObjectKind::UnitRelation); index != -1;
+         index = db.FindNextObject(index + 1, DDObjectKind::UnitRelation))
+        if (const auto entry = db.Object(index);
+            entry.ObjectDefinition().Kind() == DDObjectKind::UnitRelation &&
+            entry.MakeUnitRelation().UnitVariable().Compare(unit))
+            return true;
+    return false;
 }
 
 [[noreturn]] void notLinked(const char* member) {
@@ -129,9 +142,14 @@ void CDDSiStorManager::deviceTook(const DDVariable& taken) {
                                     SameFieldText(type, held.Value(), taken.Value()));
     });
     const auto giver = same ? ValueGiver::Device : ValueGiver::Nobody;
-    if (held.Available() == same && held.Giver() == giver)
+    // A value of the data set is known only with its unit: a unit the device no longer holds
+    // stays the known unit of the data set's values, which keep what they mean.
+    bool available = same;
+    if (!same && held.Available())
+        ignoreErrors([&] { available = isUnitOfOthers(offline, taken.Definition()); });
+    if (held.Available() == available && held.Giver() == giver)
         return;
-    held.SetAvailable(same);
+    held.SetAvailable(available);
     held.SetGiver(giver);
     offline.WriteObject(*entry);
     if (const auto gui = set(kOfflineDataSet, "CDDSiStorManager.deviceTook").DDGUI())

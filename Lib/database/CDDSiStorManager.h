@@ -67,8 +67,9 @@ public:
     /// its own value for the device's either. The offline set's value becomes the device's when
     /// it is the same; another one, unless it is a change still to be written (the user's, for
     /// the device), is no longer known to be current: not available, and nobody's, so that a
-    /// download leaves it out and a write sends the device's value in its place. Anything but a
-    /// variable of the offline set is left alone.
+    /// download leaves it out and a write sends the device's value in its place. A unit of other
+    /// values of the data set only becomes nobody's: they are known only with it, and go to the
+    /// device with it. Anything but a variable of the offline set is left alone.
     void deviceTook(const platform::hart::DDVariable& taken);
     /// The entry of the online (any mode but 0) or the offline (0) database; none for a name it
     /// does not hold.

@@ -17,6 +17,8 @@
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 
+#include <vector>
+
 namespace lib {
 
 using platform::hart::DDObjectKind;
@@ -288,11 +290,39 @@ std::string CAsnycDataHandler::unsentChanges(const CJobStatusClass& job) {
 void CAsnycDataHandler::forgetContext(CJobStatusClass& job) {
     const auto online = onlineSet();
     const auto db = online ? online->DDWorkerDB() : nullptr;
-    if (db)
-        for (const auto& reference : job.Context)
-            if (!wasSent(job, reference) && !wasAnswered(job, reference))
-                ignoreErrors([&] { db->SetVariableAvailable(reference, false); });
+    if (!db) {
+        job.Context.clear();
+        return;
+    }
+    const auto current = [&](const DDObjectRef& reference) {
+        return wasSent(job, reference) || wasAnswered(job, reference);
+    };
+    std::vector<DDObjectRef> forgotten;
+    for (const auto& reference : job.Context)
+        if (!current(reference)) {
+            ignoreErrors([&] { db->SetVariableAvailable(reference, false); });
+            forgotten.push_back(reference);
+        }
     job.Context.clear();
+    // A value is known only with its unit. One the image holds in a unit of the data set it
+    // forgets now, and that the transfer neither sent nor had answered, the device gave in its
+    // own unit: under the data set's it would be a number in a unit it is not in.
+    if (forgotten.empty())
+        return;
+    std::vector<DDObjectRef> inForgottenUnits;
+    ignoreErrors([&] {
+        for (auto index = db->FindNextObject(1, DDObjectKind::Variable); index != -1;
+             index = db->FindNextObject(index + 1, DDObjectKind::Variable)) {
+            const auto entry = db->Object(index);
+            const auto& variable = entry.MakeVariable();
+            if (const auto& unit = variable.UnitVariable(); unit && variable.Available() &&
+                                                            listed(forgotten, *unit) &&
+                                                            !current(entry.ObjectDefinition()))
+                inForgottenUnits.push_back(entry.ObjectDefinition());
+        }
+    });
+    for (const auto& reference : inForgottenUnits)
+        ignoreErrors([&] { db->SetVariableAvailable(reference, false); });
 }
 
 } // namespace lib

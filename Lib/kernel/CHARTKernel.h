@@ -518,10 +518,13 @@ private:
                             const char* invalidReplyExit);
     void processReply(platform::hart::DDTransactionDef& definition);
     /// After a write of the online set that the device took outside a transfer (`definition`,
-    /// as the synchronous ExecuteCommand ran it): tells the data set each value the device holds
-    /// since (CDDSiStorManager::deviceTook), so that it no longer takes another value of its own
-    /// for the device's. Nothing happens in the offline set or without a link to the data set.
-    void tellDataSetWhatTheDeviceTook(const platform::hart::DDTransactionDef& definition);
+    /// as the synchronous ExecuteCommand ran it): tells the data set each of the request's
+    /// `changes` (the values waiting to be written when it went out) as the device holds it since
+    /// (CDDSiStorManager::deviceTook), so that it no longer takes another value of its own for
+    /// the device's. A value the request only carried besides them changes nothing in the data
+    /// set. Nothing happens in the offline set or without a link to the data set.
+    void tellDataSetWhatTheDeviceTook(const platform::hart::DDTransactionDef& definition,
+                                      const std::vector<DDObjectRef>& changes);
     std::shared_ptr<platform::hart::IDDCommWrapper> channel(const char* member) const;
 
     std::weak_ptr<platform::hart::IDDComponents> m_ComponentModel;

@@ -24,7 +24,6 @@
 #include "platform/hart/IDDDTMGUI.h"
 #include "platform/hart/IDDWorkerDB.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -861,6 +860,13 @@ void CHARTKernel::ExecuteCommand(DDCommand& Cmd, std::int16_t Tno) {
                        "the command has no transaction " + std::to_string(Tno));
     DDTransaction transaction = *listed;
     prepareTransaction(Cmd, transaction, false, scope, "IDDKernel_ExecuteCommand: Exit(1)", "");
+    // What the request changes: the values waiting to be written when it goes out. The others it
+    // only carries, as the device holds them or as the set holds them besides.
+    std::vector<DDObjectRef> changes;
+    for (const auto& item : transaction.RequestItems())
+        if (isVariableItem(item) && !item.Info() && !item.Index() && item.Reference() &&
+            item.Variable() && item.Variable()->ToBeWritten())
+            changes.push_back(*item.Reference());
     channel("IDDKernel.ExecuteCommand")->ExecuteCommand(Cmd.Number(), transaction);
     if (transaction.ReplyItems().Count() < 2)
         throw ComError(kSubscriptOutOfRange, kSource, "the transaction has no status items");
@@ -870,7 +876,7 @@ void CHARTKernel::ExecuteCommand(DDCommand& Cmd, std::int16_t Tno) {
 
     DDTransactionDef definition(Cmd, Tno);
     processReply(definition);
-    ignoreErrors([&] { tellDataSetWhatTheDeviceTook(definition); });
+    ignoreErrors([&] { tellDataSetWhatTheDeviceTook(definition, changes); });
     Cmd = definition.Command();
 
     // The caller reads this exchange's status from the command, whatever ran meanwhile.
@@ -900,8 +906,9 @@ void CHARTKernel::ExecuteCommand(DDCommand& Cmd, std::int16_t Tno) {
     scope.Exit("IDDKernel_ExecuteCommand: Exit(2)");
 }
 
-void CHARTKernel::tellDataSetWhatTheDeviceTook(const DDTransactionDef& definition) {
-    if (m_DataSetRole != kOnlineDataSet ||
+void CHARTKernel::tellDataSetWhatTheDeviceTook(const DDTransactionDef& definition,
+                                               const std::vector<DDObjectRef>& changes) {
+    if (changes.empty() || m_DataSetRole != kOnlineDataSet ||
         !acknowledgedWrite(definition, channel("IDDKernel.ExecuteCommand")->LastResult()))
         return;
     const auto db = std::dynamic_pointer_cast<CDDWorkerDB>(workerDB("IDDKernel.ExecuteCommand"));
@@ -913,23 +920,23 @@ void CHARTKernel::tellDataSetWhatTheDeviceTook(const DDTransactionDef& definitio
     const auto* answered = definition.Answered() ? definition.Answered() : definition.Transaction();
     if (!answered)
         return;
-    const auto& replies = answered->ReplyItems();
-    std::vector<const DDVariable*> taken;
-    for (std::int32_t i = 3; i <= replies.Count(); ++i)
-        if (const auto* variable = outcomeVariable(replies.Item(i)))
-            taken.push_back(variable);
-    // A value the reply does not bring back the device took as it was sent.
-    for (const auto& item : answered->RequestItems()) {
-        const auto* variable = isVariableItem(item) ? outcomeVariable(item) : nullptr;
-        if (variable && std::none_of(taken.begin(), taken.end(), [&](const DDVariable* other) {
-                return other->Definition().Compare(variable->Definition());
-            }))
-            taken.push_back(variable);
-    }
-    for (const auto* variable : taken)
-        if (variable->Definition().Kind() == DDObjectKind::Variable &&
+    // Each change as the device gave it back; one the reply does not bring back, as it was sent.
+    const auto find = [](const DDDataItemList& items, std::int32_t from,
+                         const DDObjectRef& reference) -> const DDVariable* {
+        for (std::int32_t i = from; i <= items.Count(); ++i)
+            if (const auto* variable = outcomeVariable(items.Item(i));
+                variable && variable->Definition().Compare(reference))
+                return variable;
+        return nullptr;
+    };
+    for (const auto& change : changes) {
+        const auto* variable = find(answered->ReplyItems(), 3, change);
+        if (!variable)
+            variable = find(answered->RequestItems(), 1, change);
+        if (variable && variable->Definition().Kind() == DDObjectKind::Variable &&
             !variable->Definition().Name().starts_with(kHostPrefix))
             ignoreErrors([&] { manager->deviceTook(*variable); });
+    }
 }
 
 void CHARTKernel::AsyncExecuteCommandStart(const std::shared_ptr<DDTransactionDef>& Trans) {

@@ -19,6 +19,7 @@
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/FrameDtmTest.h"
 #include "tests/support/HandEditedFile.h"
+#include "tests/support/IgnoredSignals.h"
 #include "tests/support/ScopedClassRegistration.h"
 #include "tests/support/StoredVariable.h"
 #include "tests/support/TempDir.h"
@@ -327,26 +328,6 @@ private:
     bool m_raised = false;
 };
 
-/// Ignores `signals` while it lives, as `nohup` (SIGHUP) or a shell starting a script's
-/// background job (SIGINT) leaves them to the process.
-class IgnoredSignals {
-public:
-    explicit IgnoredSignals(std::vector<int> signals) : m_signals(std::move(signals)) {
-        for (const int signal : m_signals)
-            m_previous.push_back(std::signal(signal, SIG_IGN));
-    }
-    ~IgnoredSignals() {
-        for (std::size_t i = 0; i < m_signals.size(); ++i)
-            std::signal(m_signals[i], m_previous[i]);
-    }
-    IgnoredSignals(const IgnoredSignals&) = delete;
-    IgnoredSignals& operator=(const IgnoredSignals&) = delete;
-
-private:
-    std::vector<int> m_signals;
-    std::vector<void (*)(int)> m_previous;
-};
-
 /// A signal after the device took the first of two writes: the second is not sent, the instance
 /// file holds the first as written and the second still marked, the command says which and exits
 /// with 128 + the signal. Afterwards the signal does what it did before.
@@ -560,7 +541,7 @@ TEST_F(DownloadCommandTest, AnIgnoredSignalLeavesTheTransferToItsEnd) {
     const auto file = testsupport::makeTempDir("ignored") / "pt.dtm";
     line.device().state() = testsupport::configured();
     ASSERT_EQ(frame::uploadDevice(frameSide, line.communication(), out, err, file), 0) << err.str();
-    const IgnoredSignals ignored({SIGINT, SIGHUP});
+    const testsupport::IgnoredSignals ignored({SIGINT, SIGHUP});
     err.str("");
     out.str("");
     const auto channel = std::make_shared<SignallingChannel>(line.sharedLoop(), 34,

@@ -11,6 +11,7 @@
 #include "Ctrl/message/clsMsgBox.h"
 #include "Ctrl/message/frmModalMessage.h"
 #include "Ctrl/monitor/simulation/ctrlSimulation.h"
+#include "devices/SamplePT7/SampleUnits.h"
 #include "frame/DownloadCommand.h"
 #include "frame/DtmInstance.h"
 #include "frame/FdtFrame.h"
@@ -26,14 +27,19 @@
 #include "platform/ui/QtEventPump.h"
 #include "tests/support/ConfiguredDevice.h"
 #include "tests/support/EventPauseClock.h"
+#include "tests/support/FdtframeRun.h"
 #include "tests/support/FrameDtmTest.h"
+#include "tests/support/IgnoredSignals.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/DialogWatchdog.h"
 #include "tests/support/qt/KeyInput.h"
 #include "tests/support/qt/TestImages.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -46,6 +52,8 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +64,7 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -901,18 +910,42 @@ void PrintTo(const KeptWriteCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-/// A window of the DTM on a device configured away from its factory settings.
-class ConfiguredWindowTest : public testsupport::FrameDtmTest {
+/// `fdtframe --instance pt.inst open 64` as the command runs it (the instance file opened as an
+/// existing one, its DTM connected, the function's window), on a device configured away from its
+/// factory settings, and the tool's other commands on the same file and device.
+class WindowEditTest : public testsupport::FrameDtmTest {
 protected:
-    ConfiguredWindowTest() { line.device().state() = testsupport::configured(); }
-    ~ConfiguredWindowTest() override {
+    WindowEditTest() {
+        line.device().state() = testsupport::configured();
+        // The user takes the loop off automatic control whenever the DTM asks.
+        for (int i = 0; i < 24; ++i)
+            user.then(User::ok);
+    }
+    ~WindowEditTest() override {
         if (window)
             window->close();
         window.reset();
     }
 
-    /// Creates the instance file `file` as `fdtframe new` does, or as `upload` does.
-    void makeInstance(const std::filesystem::path& file, bool uploaded) {
+    /// How often the device was asked for `command`.
+    std::size_t requests(int command) {
+        const auto& log = line.device().requestLog();
+        return static_cast<std::size_t>(
+            std::count_if(log.begin(), log.end(),
+                          [&](const auto& request) { return request.command == command; }));
+    }
+
+    /// The data of each request for `command` the device was asked, in order.
+    std::vector<std::vector<std::uint8_t>> sent(int command) {
+        std::vector<std::vector<std::uint8_t>> data;
+        for (const auto& request : line.device().requestLog())
+            if (request.command == command)
+                data.push_back(request.data);
+        return data;
+    }
+
+    /// A new instance in `file`, with the DD's defaults, or one uploaded from the device.
+    void makeInstance(bool uploaded) {
         frame::DtmInstance made(frameSide, err, "test: ", file);
         ASSERT_TRUE(made.open()) << err.str();
         if (uploaded) {
@@ -921,6 +954,64 @@ protected:
         }
         ASSERT_EQ(made.finish(0), 0) << err.str();
     }
+
+    /// `fdtframe -q --instance FILE ARGUMENTS...` on the device of the test, whose log starts
+    /// anew with it.
+    testsupport::FdtframeRun tool(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"-q", "--instance", file.string()});
+        line.device().clearLog();
+        std::ostringstream toolOut;
+        std::ostringstream toolErr;
+        const int code = frame::runFdtFrame(arguments, clock, toolOut, toolErr, line.sharedLoop());
+        return {code, toolOut.str(), toolErr.str()};
+    }
+
+    /// Function 64 of `file` in its window, on the page that `menus` lead to: `edit` acts there
+    /// (the device's log starts anew with it), then the window closes and the command finishes.
+    /// Answers what the command said.
+    std::string inWindow(const std::vector<const char*>& menus, const std::function<void()>& edit) {
+        err.str("");
+        frame::DtmInstance dtm(frameSide, err, "test: ", file, frame::DtmInstance::kSystemTag,
+                               frame::DtmInstance::FileUse::Existing);
+        EXPECT_TRUE(dtm.open()) << err.str();
+        EXPECT_TRUE(dtm.setCommunication(line.communication())) << err.str();
+        EXPECT_TRUE(dtm.connect()) << err.str();
+        window = std::make_unique<frame::UserInterfaceWindow>(frameSide, dtm.dtm());
+        std::string problem;
+        EXPECT_TRUE(window->open(64, problem)) << problem;
+        EXPECT_TRUE(window->waitForFirstRefresh(30s));
+        runFor(3s);
+        for (const char* menu : menus) {
+            clickAction(*window, menu);
+            runFor(5s);
+        }
+        line.device().clearLog();
+        edit();
+        runFor(6s);
+        EXPECT_TRUE(window->close());
+        window.reset();
+        EXPECT_EQ(dtm.finish(0), 0) << err.str();
+        return err.str();
+    }
+
+    /// The parameter `name` of the shown page.
+    ctrl::DisplayItemPart& parameter(const std::string& name) {
+        auto* shown = dynamic_cast<ctrl::DisplayItemPart*>(shownItem(*window, name));
+        EXPECT_NE(shown, nullptr) << name;
+        return *shown;
+    }
+
+    /// `text` typed over the value of the parameter `name` of the shown page, and Enter.
+    void type(const std::string& name, const QString& text) {
+        auto& typedInto = parameter(name);
+        typedInto.SetFocus();
+        runFor(0ms);
+        QWidget& editor = *typedInto.ValueItem().editor();
+        testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
+        testsupport::typeText(editor, text);
+        testsupport::pressKey(editor, Qt::Key_Return);
+    }
+
     /// Opens function `id` of the DTM of `dtm` as `fdtframe open` does, and lets the window read
     /// what it shows.
     void openFunction(frame::DtmInstance& dtm, std::int32_t id) {
@@ -933,22 +1024,12 @@ protected:
 
     platform::ui::QtEventPump pump{dispatcher};
     testsupport::DialogWatchdog dialogWatchdog;
+    MethodUser user;
+    std::filesystem::path file = testsupport::makeTempDir("window-write") / "pt.inst";
     std::unique_ptr<frame::UserInterfaceWindow> window;
 };
 
-class WindowWriteTest : public ConfiguredWindowTest,
-                        public testing::WithParamInterface<KeptWriteCase> {
-protected:
-    /// How often the device was asked for `command`.
-    std::size_t requests(int command) {
-        const auto& log = line.device().requestLog();
-        return static_cast<std::size_t>(
-            std::count_if(log.begin(), log.end(),
-                          [&](const auto& request) { return request.command == command; }));
-    }
-
-    std::filesystem::path file = testsupport::makeTempDir("window-write") / "pt.inst";
-};
+class WindowWriteTest : public WindowEditTest, public testing::WithParamInterface<KeptWriteCase> {};
 
 /// `fdtframe --instance pt.inst open 64` as the command runs it (the instance file opened as an
 /// existing one, its DTM connected, the function's window), on a device configured away from
@@ -958,45 +1039,16 @@ protected:
 /// again is a change that the next write sends.
 TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOwnForTheDevices) {
     const KeptWriteCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(makeInstance(file, c.uploaded));
+    ASSERT_NO_FATAL_FAILURE(makeInstance(c.uploaded));
     const double held = storedVariable(storedBag(file), "FDTDATA", c.variable).first.toDouble();
     const double typed = std::stod(c.typed);
     ASSERT_NE(held, typed);
-    // The user takes the loop off automatic control whenever the DTM asks.
-    MethodUser user;
-    for (int i = 0; i < 12; ++i)
-        user.then(User::ok);
-
-    {
-        frame::DtmInstance dtm(frameSide, err, "test: ", file, frame::DtmInstance::kSystemTag,
-                               frame::DtmInstance::FileUse::Existing);
-        ASSERT_TRUE(dtm.open()) << err.str();
-        ASSERT_TRUE(dtm.setCommunication(line.communication())) << err.str();
-        ASSERT_TRUE(dtm.connect()) << err.str();
-        ASSERT_NO_FATAL_FAILURE(openFunction(dtm, 64));
-        for (const char* menu : {"detailed_setup_menu", "signal_condition_menu"}) {
-            clickAction(*window, menu);
-            runFor(5s);
-        }
-        line.device().clearLog();
-        auto* parameter = dynamic_cast<ctrl::DisplayItemPart*>(shownItem(*window, c.variable));
-        ASSERT_NE(parameter, nullptr);
-        parameter->SetFocus();
-        runFor(0ms);
-        QWidget& editor = *parameter->ValueItem().editor();
-        testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
-        testsupport::typeText(editor, QString::fromLatin1(c.typed));
-        testsupport::pressKey(editor, Qt::Key_Return);
-        runFor(6s);
-        EXPECT_EQ(requests(c.command), 1u);
-        EXPECT_FLOAT_EQ(c.deviceValue(line.device().state()), c.typedOnDevice);
-        ASSERT_TRUE(window->close());
-        window.reset();
-        err.str("");
-        EXPECT_EQ(dtm.finish(0), 0) << err.str();
-        EXPECT_THAT(err.str(), HasSubstr("saved the instance in " + file.string()));
-        EXPECT_THAT(err.str(), HasSubstr(c.shown));
-    }
+    const auto said = inWindow({"detailed_setup_menu", "signal_condition_menu"},
+                               [&] { type(c.variable, QString::fromLatin1(c.typed)); });
+    EXPECT_EQ(requests(c.command), 1u);
+    EXPECT_FLOAT_EQ(c.deviceValue(line.device().state()), c.typedOnDevice);
+    EXPECT_THAT(said, HasSubstr("saved the instance in " + file.string()));
+    EXPECT_THAT(said, HasSubstr(c.shown));
     const auto bag = storedBag(file);
     const auto [recorded, recordedAttributes] = storedVariable(bag, "FDTONLINEDATA", c.variable);
     EXPECT_FLOAT_EQ(recorded.toDouble(), typed) << "the record of the device holds what it took";
@@ -1069,10 +1121,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   800, "Upper range value (upper_range_value) = 8.000 bar"}),
     [](const testing::TestParamInfo<KeptWriteCase>& info) { return std::string(info.param.name); });
 
-class InitialValueMarkTest : public ConfiguredWindowTest {
-protected:
-    std::filesystem::path file = testsupport::makeTempDir("initial-value") / "pt.inst";
-};
+using InitialValueMarkTest = WindowEditTest;
 
 /// `fdtframe --instance pt.inst open 1` on a new instance file and on an uploaded one: the
 /// Offline Parameters window marks the DD's defaults a new instance holds as initial values, and
@@ -1081,7 +1130,7 @@ TEST_F(InitialValueMarkTest, OnlyAValueNobodyGaveIsMarkedAsTheInitialOne) {
     for (const bool uploaded : {false, true}) {
         SCOPED_TRACE(uploaded ? "uploaded" : "new");
         std::filesystem::remove(file);
-        ASSERT_NO_FATAL_FAILURE(makeInstance(file, uploaded));
+        ASSERT_NO_FATAL_FAILURE(makeInstance(uploaded));
         frame::DtmInstance dtm(frameSide, err, "test: ", file, frame::DtmInstance::kSystemTag,
                                frame::DtmInstance::FileUse::Existing);
         ASSERT_TRUE(dtm.open()) << err.str();
@@ -1097,6 +1146,515 @@ TEST_F(InitialValueMarkTest, OnlyAValueNobodyGaveIsMarkedAsTheInitialOne) {
         window.reset();
         EXPECT_EQ(dtm.finish(0), 0) << err.str();
     }
+}
+
+/// The unit text of a stored variable's attributes `attributes`.
+std::string unitIn(const std::string& attributes) {
+    const std::string tag = "Unit\u2020";
+    const auto at = attributes.find(tag);
+    if (at == std::string::npos)
+        return {};
+    const auto from = at + tag.size();
+    return attributes.substr(from, attributes.find('\0', from) - from);
+}
+
+/// The DD's pressure unit of `code`.
+const samplept7::SampleUnit& pressureUnit(int code) {
+    for (const auto& unit : samplept7::sampleUnits())
+        if (unit.code == code)
+            return unit;
+    throw std::invalid_argument("no pressure unit " + std::to_string(code));
+}
+
+/// `value`, given in the unit named `unitText`, in kPa; NAN for a text that names no unit.
+double inKPa(double value, const std::string& unitText) {
+    for (const auto& unit : samplept7::sampleUnits())
+        if (unitText == unit.name)
+            return value / unit.factor - unit.offset;
+    return NAN;
+}
+
+/// The float of `data` at `offset`, as HART sends it.
+double floatAt(const std::vector<std::uint8_t>& data, std::size_t offset) {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        bits = bits << 8 | data.at(offset + i);
+    return std::bit_cast<float>(bits);
+}
+
+/// The number a parameter document gives the variable `name` and the code of the unit it gives
+/// it in (-1 without one).
+std::pair<double, int> documented(const std::string& document, const std::string& name) {
+    const auto at = document.find("name=\"" + name + "\"");
+    if (at == std::string::npos)
+        return {NAN, -1};
+    const auto end = document.find("</fdt:DtmVariable>", at);
+    const auto number = document.find("NumberData number=\"", at);
+    const auto unit = document.find("<fdt:Unit", at);
+    const auto index = document.find("index=\"", unit);
+    if (number > end)
+        return {NAN, -1};
+    const auto value = std::stod(document.substr(number + 19));
+    return {value, unit > end ? -1 : std::stoi(document.substr(index + 7))};
+}
+
+/// A data set and what a window's unit does to it.
+struct WindowUnitCase {
+    const char* name;
+    bool uploaded;
+    /// A range change set offline before the window, still to be written; none when empty.
+    const char* marked;
+    int unit;     // of the data set
+    double upper; // of the data set, in its unit
+    double lower;
+};
+
+void PrintTo(const WindowUnitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WindowUnitTest : public WindowEditTest, public testing::WithParamInterface<WindowUnitCase> {
+protected:
+    /// The instance file's numbers in their units: the data set holds its own unit, and each
+    /// value given in it in that unit, its range as the row has it; the record of the device
+    /// holds each number in a unit that makes it what the device holds.
+    void expectFileAgrees() {
+        const WindowUnitCase& c = GetParam();
+        const auto bag = storedBag(file);
+        const auto [unit, unitAttributes] = storedVariable(bag, "FDTDATA", "pressure_unit");
+        EXPECT_EQ(unit.toInt32(), c.unit);
+        EXPECT_THAT(unitAttributes, HasSubstr("Avai\u20201")) << "the unit of its values";
+        const std::string unitName = pressureUnit(c.unit).name;
+        for (const char* name : {"upper_range_value", "lower_range_value", "upper_sensor_limit",
+                                 "lower_sensor_limit", "minimum_span"}) {
+            SCOPED_TRACE(name);
+            const auto [value, attributes] = storedVariable(bag, "FDTDATA", name);
+            EXPECT_EQ(unitIn(attributes), unitName);
+            EXPECT_THAT(attributes, HasSubstr("Avai\u20201"));
+        }
+        EXPECT_FLOAT_EQ(storedVariable(bag, "FDTDATA", "upper_range_value").first.toDouble(),
+                        c.upper);
+        EXPECT_FLOAT_EQ(storedVariable(bag, "FDTDATA", "lower_range_value").first.toDouble(),
+                        c.lower);
+
+        const auto& device = line.device().state();
+        EXPECT_EQ(storedVariable(bag, "FDTONLINEDATA", "pressure_unit").first.toInt32(),
+                  device.pressureUnit);
+        const struct {
+            const char* name;
+            double kPa;
+        } held[] = {{"upper_range_value", device.upperRangeValue},
+                    {"lower_range_value", device.lowerRangeValue},
+                    {"upper_sensor_limit", device.upperSensorLimit},
+                    {"lower_sensor_limit", device.lowerSensorLimit}};
+        for (const auto& h : held) {
+            SCOPED_TRACE(h.name);
+            const auto [value, attributes] = storedVariable(bag, "FDTONLINEDATA", h.name);
+            if (!value.isEmpty()) {
+                EXPECT_NEAR(inKPa(value.toDouble(), unitIn(attributes)), h.kPa, 1e-3);
+            }
+        }
+    }
+
+    /// The file's verification and parameter document take the data set as it is.
+    void expectVerifiedAndDocumented() {
+        const WindowUnitCase& c = GetParam();
+        const auto verified = tool({"verify"});
+        EXPECT_EQ(verified.exitCode, 0) << verified.err;
+        EXPECT_EQ(verified.out, "valid\n");
+        const auto document = tool({"parameters"});
+        ASSERT_EQ(document.exitCode, 0) << document.err;
+        for (const auto& [name, value] :
+             {std::pair{"upper_range_value", c.upper}, {"lower_range_value", c.lower}}) {
+            SCOPED_TRACE(name);
+            const auto [number, unit] = documented(document.out, name);
+            EXPECT_FLOAT_EQ(number, value);
+            EXPECT_EQ(unit, c.unit);
+        }
+    }
+
+    /// A range request: its unit code and its two numbers.
+    void expectRange(const std::vector<std::uint8_t>& request, int unit, double upper,
+                     double lower) {
+        ASSERT_EQ(request.size(), 9u);
+        EXPECT_EQ(request[0], unit);
+        EXPECT_FLOAT_EQ(floatAt(request, 1), static_cast<float>(upper));
+        EXPECT_FLOAT_EQ(floatAt(request, 5), static_cast<float>(lower));
+    }
+};
+
+/// The user picks another pressure unit in function 64 and the device takes it. The data set
+/// keeps its own unit and the range given in it (the two are the data set's, the unit no longer
+/// the device's), the record of the device holds the device's unit, and each number of the file
+/// means in its unit what it meant. `verify` and `parameters` take the data set so; a `write` of
+/// a range change sends it in the data set's unit; a `download` sends the unit with the range
+/// given in it, and the device ends with the data set's range in the data set's unit.
+TEST_P(WindowUnitTest, AUnitTheDeviceTookLeavesEveryNumberOfTheFileInItsUnit) {
+    const WindowUnitCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(makeInstance(c.uploaded));
+    if (*c.marked) {
+        ASSERT_EQ(tool({"set", c.marked}).exitCode, 0);
+    }
+    const int inH2O = 1;
+    const auto said = inWindow({"basic_setup_menu"}, [&] {
+        auto* combo = qobject_cast<QComboBox*>(parameter("pressure_unit").ValueItem().editor());
+        ASSERT_NE(combo, nullptr);
+        const int entry = combo->findText("inH2O", Qt::MatchStartsWith);
+        ASSERT_GE(entry, 0);
+        combo->setCurrentIndex(entry);
+        emit combo->activated(entry);
+        testsupport::pressKey(*combo, Qt::Key_Return);
+    });
+    EXPECT_EQ(requests(44), 1u);
+    EXPECT_EQ(line.device().state().pressureUnit, inH2O);
+    EXPECT_THAT(said, HasSubstr("Pressure unit = inH2O (68 \u00B0F)"));
+    expectFileAgrees();
+    expectVerifiedAndDocumented();
+
+    if (*c.marked) {
+        const auto written = tool({"write"});
+        EXPECT_EQ(written.exitCode, 0) << written.err;
+        ASSERT_EQ(sent(35).size(), 1u);
+        expectRange(sent(35)[0], c.unit, c.upper, c.lower);
+        EXPECT_EQ(line.device().state().pressureUnit, inH2O) << "a write sends only the change";
+        expectFileAgrees();
+    }
+
+    const auto downloaded = tool({"download"});
+    EXPECT_EQ(downloaded.exitCode, 0) << downloaded.err;
+    ASSERT_EQ(sent(44).size(), 1u);
+    EXPECT_EQ(sent(44)[0].at(0), c.unit);
+    ASSERT_EQ(sent(35).size(), 1u);
+    expectRange(sent(35)[0], c.unit, c.upper, c.lower);
+    const auto& device = line.device().state();
+    EXPECT_EQ(device.pressureUnit, c.unit);
+    EXPECT_NEAR(device.upperRangeValue, c.upper / pressureUnit(c.unit).factor, 1e-3);
+    EXPECT_NEAR(device.lowerRangeValue, c.lower / pressureUnit(c.unit).factor, 1e-3);
+    expectFileAgrees();
+    expectVerifiedAndDocumented();
+}
+
+// The configured device holds 800/50 kPa in bar.
+INSTANTIATE_TEST_SUITE_P(Edits, WindowUnitTest,
+                         testing::Values(WindowUnitCase{"OnANewInstance", false, "", 12, 1000, 0},
+                                         WindowUnitCase{"OnAnUploadedInstance", true, "", 7, 8,
+                                                        0.5},
+                                         WindowUnitCase{"WithARangeChangeMarkedBefore", true,
+                                                        "upper_range_value=9", 7, 9, 0.5}),
+                         [](const testing::TestParamInfo<WindowUnitCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+/// A window's edit whose write request carries values of the device besides the one changed.
+struct CarriedValueCase {
+    const char* name;
+    std::vector<const char*> menus;
+    std::function<void(WindowEditTest&)> edit;
+    int command;
+    const char* changed;
+    std::vector<const char*> carried;
+    /// What the device holds after the window and after the download.
+    std::function<void(const devices::sim::DeviceState&)> afterWindow, afterDownload;
+};
+
+void PrintTo(const CarriedValueCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CarriedValueTest : public WindowEditTest,
+                         public testing::WithParamInterface<CarriedValueCase> {
+public:
+    using WindowEditTest::parameter;
+    using WindowEditTest::runFor;
+    using WindowEditTest::type;
+    using WindowEditTest::window;
+};
+
+/// A new instance, and the user changes one value in the window: the device takes it with the
+/// others its write request carries as the device holds them. Only the value changed stops
+/// counting as the device's in the data set, and `open` names it; the values carried stay as
+/// they were, and the next download sends them: the device ends with the data set's, the
+/// changed one as the window left it.
+TEST_P(CarriedValueTest, OnlyTheValueChangedInAWindowIsNoLongerTheDevicesInTheDataSet) {
+    const CarriedValueCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(makeInstance(/*uploaded=*/false));
+    const auto before = storedBag(file);
+    const auto said = inWindow(c.menus, [&] { c.edit(*this); });
+    EXPECT_EQ(requests(c.command), 1u);
+    // The changed value and nothing else, also where the DTM tells the frame nothing of it.
+    EXPECT_THAT(said, HasSubstr(" no longer counts its own value of these as the device's, and a "
+                                "download leaves each out until it is set again: " +
+                                std::string(c.changed) + "\n"));
+    c.afterWindow(line.device().state());
+    const auto after = storedBag(file);
+    EXPECT_THAT(storedVariable(after, "FDTDATA", c.changed).second,
+                testing::AllOf(HasSubstr("Avai\u20200"), HasSubstr("Givr\u2020N")));
+    for (const char* carried : c.carried) {
+        SCOPED_TRACE(carried);
+        EXPECT_EQ(storedVariable(after, "FDTDATA", carried),
+                  storedVariable(before, "FDTDATA", carried));
+        EXPECT_THAT(storedVariable(after, "FDTONLINEDATA", carried).second,
+                    HasSubstr("Givr\u2020D"))
+            << "the record of the device holds what the device gave back";
+    }
+
+    const auto downloaded = tool({"download"});
+    EXPECT_EQ(downloaded.exitCode, 0) << downloaded.err;
+    EXPECT_EQ(requests(c.command), 1u);
+    c.afterDownload(line.device().state());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, CarriedValueTest,
+    testing::Values(
+        // 35 carries the unit and the lower range value; the device's range is 800/50 kPa in
+        // bar, the new instance's 1000/0 kPa.
+        CarriedValueCase{"UpperRangeValue",
+                         {"detailed_setup_menu", "signal_condition_menu"},
+                         [](WindowEditTest& test) {
+                             static_cast<CarriedValueTest&>(test).type("upper_range_value", "7");
+                         },
+                         35,
+                         "upper_range_value",
+                         {"lower_range_value", "pressure_unit"},
+                         [](const devices::sim::DeviceState& device) {
+                             EXPECT_DOUBLE_EQ(device.upperRangeValue, 700);
+                             EXPECT_DOUBLE_EQ(device.lowerRangeValue, 50);
+                         },
+                         [](const devices::sim::DeviceState& device) {
+                             EXPECT_DOUBLE_EQ(device.upperRangeValue, 700);
+                             EXPECT_DOUBLE_EQ(device.lowerRangeValue, 0);
+                         }},
+        // 18 carries the tag and the date; the device's date is 3 July 2023, the new
+        // instance's 1 January 2024.
+        CarriedValueCase{"DescriptorInTheIdentificationEditDisplay",
+                         {"basic_setup_menu", "tag_edit_display"},
+                         [](WindowEditTest& test) {
+                             auto& t = static_cast<CarriedValueTest&>(test);
+                             t.type("descriptor", "WINDOW DESC");
+                             t.runFor(1s);
+                             for (QPushButton* button :
+                                  t.window->window().findChildren<QPushButton*>()) {
+                                 if (button->isVisible() && button->text() == "OK") {
+                                     button->click();
+                                     return;
+                                 }
+                             }
+                             ADD_FAILURE() << "no OK button";
+                         },
+                         18,
+                         "descriptor",
+                         {"tag", "date"},
+                         [](const devices::sim::DeviceState& device) {
+                             EXPECT_EQ(device.descriptor.substr(0, 11), "WINDOW DESC");
+                             EXPECT_EQ(device.date.year, 123);
+                         },
+                         [](const devices::sim::DeviceState& device) {
+                             EXPECT_EQ(device.descriptor.substr(0, 11), "WINDOW DESC");
+                             EXPECT_EQ(device.date.day, 1);
+                             EXPECT_EQ(device.date.month, 1);
+                             EXPECT_EQ(device.date.year, 124);
+                         }}),
+    [](const testing::TestParamInfo<CarriedValueCase>& info) {
+        return std::string(info.param.name);
+    });
+
+} // namespace
+
+namespace {
+
+/// The item of a shown window of the process whose key begins with `name`; nullptr when none
+/// shows.
+QWidget* shownAnywhere(const std::string& name) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QWidget* each : top->findChildren<QWidget*>())
+            if (each->isVisible() &&
+                each->objectName().startsWith(QString::fromStdString(name + "^I")))
+                return each;
+    return nullptr;
+}
+
+/// The person at the window of a run of the tool: from inside the run, once it turns Qt's
+/// events, takes each step in turn, a step each tenth of a second of the run's time, until a
+/// step answers that it is done.
+class RunUser {
+public:
+    using Step = std::function<bool()>;
+
+    explicit RunUser(std::vector<Step> steps) : m_steps(std::move(steps)) {
+        m_timer.setHandlers([this] { tick(); }, nullptr);
+        // The run's dispatcher is the one current once the run turns Qt's events; a run that
+        // never did leaves nothing behind for a later one.
+        QTimer::singleShot(0, &m_context, [this] { m_timer.Start(100); });
+    }
+
+    /// The steps done.
+    std::size_t done() const { return m_next; }
+
+    /// A click on the shown action item `name` (a menu), once it shows.
+    static Step click(const char* name) {
+        return [name] {
+            QWidget* action = shownAnywhere(name);
+            if (!action)
+                return false;
+            action->findChild<QPushButton*>("caption")->click();
+            return true;
+        };
+    }
+    /// The focus on the shown parameter `name`, once it shows: its edit begins.
+    static Step focus(const char* name) {
+        return [name] {
+            auto* parameter = dynamic_cast<ctrl::DisplayItemPart*>(shownAnywhere(name));
+            if (!parameter)
+                return false;
+            parameter->SetFocus();
+            return true;
+        };
+    }
+    /// `text` typed over the value of the shown parameter `name` (focused before), and Enter.
+    static Step type(const char* name, const char* text) {
+        return [name, text] {
+            auto* parameter = dynamic_cast<ctrl::DisplayItemPart*>(shownAnywhere(name));
+            if (!parameter)
+                return false;
+            QWidget& editor = *parameter->ValueItem().editor();
+            testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
+            testsupport::typeText(editor, QString::fromLatin1(text));
+            testsupport::pressKey(editor, Qt::Key_Return);
+            return true;
+        };
+    }
+
+private:
+    void tick() {
+        // A step may open a dialog whose loop ticks on: the next step is taken there.
+        if (m_next >= m_steps.size())
+            return;
+        const auto step = m_next++;
+        if (!m_steps[step]() && m_next == step + 1)
+            m_next = step;
+    }
+
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    platform::async::Asynchronizer m_timer;
+    QObject m_context;
+};
+
+/// A signal to `fdtframe open 64` and how the run ends.
+struct OpenSignalCase {
+    const char* name;
+    int signal;
+    bool ignored;
+    int exitCode;
+};
+
+void PrintTo(const OpenSignalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+/// Runs of the tool against the configured device, on an instance uploaded from it.
+class OpenRunTest : public testing::Test {
+protected:
+    void SetUp() override {
+        line.device().state() = testsupport::configured();
+        ASSERT_EQ(line.run({"-q", "--instance", file.string(), "upload"}).exitCode, 0);
+    }
+
+    testsupport::FdtframeLine line;
+    std::filesystem::path file = testsupport::makeTempDir("open-signal") / "pt.inst";
+};
+
+class OpenSignalTest : public OpenRunTest, public testing::WithParamInterface<OpenSignalCase> {};
+
+/// `fdtframe --instance pt.inst open 64` on an uploaded instance of the configured device: the
+/// user types a damping of 3.5 s on the Signal condition page, the device takes it, and then
+/// the signal comes (a terminal's Ctrl-C, a logout, a shutdown). The run ends as a close of the
+/// window does: the file records the value as the device's, stderr names it, the run exits with
+/// 128 + the signal, and a following download leaves the value out. A signal the run was started
+/// with ignored changes nothing: the window stays until its time is over.
+TEST_P(OpenSignalTest, ASignalAfterAWindowsWriteEndsTheRunAsACloseDoes) {
+    const OpenSignalCase& c = GetParam();
+    std::optional<testsupport::IgnoredSignals> ignored;
+    if (c.ignored)
+        ignored.emplace(std::vector<int>{c.signal});
+    bool openAfterTheSignal = false;
+    int waited = 0;
+    RunUser user({RunUser::click("detailed_setup_menu"), RunUser::click("signal_condition_menu"),
+                  RunUser::focus("pv_damping"), RunUser::type("pv_damping", "3.5"),
+                  [&] {
+                      if (line.device().state().damping != 3.5f)
+                          return false;
+                      std::raise(c.signal);
+                      return true;
+                  },
+                  [&] {
+                      // A second after the signal.
+                      if (++waited < 10)
+                          return false;
+                      openAfterTheSignal = shownAnywhere("pv_damping") != nullptr;
+                      return true;
+                  }});
+    const auto run = line.run({"--instance", file.string(), "open", "64", "--seconds", "60"});
+    EXPECT_GE(user.done(), 5u) << "the device took the damping, and the signal came";
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_FLOAT_EQ(line.device().state().damping, 3.5f);
+    EXPECT_EQ(openAfterTheSignal, c.ignored);
+    if (!c.ignored) {
+        EXPECT_THAT(run.err, HasSubstr("fdtframe open: interrupted by " + std::string(c.name) +
+                                       ": the window closes, as a close does\n"));
+    }
+    EXPECT_THAT(run.err, HasSubstr("fdtframe open: saved the instance in " + file.string()));
+    EXPECT_THAT(run.err, HasSubstr("Damping = 3.5 s"));
+    const auto bag = storedBag(file);
+    EXPECT_FLOAT_EQ(storedVariable(bag, "FDTONLINEDATA", "pv_damping").first.toDouble(), 3.5);
+    EXPECT_THAT(storedVariable(bag, "FDTDATA", "pv_damping").second,
+                testing::AllOf(HasSubstr("Avai\u20200"), HasSubstr("Givr\u2020N")));
+
+    // The signal does what it did before.
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(c.signal, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, c.ignored ? SIG_IGN : SIG_DFL);
+    ignored.reset();
+
+    const auto downloaded = line.run({"-q", "--instance", file.string(), "download"});
+    EXPECT_EQ(downloaded.exitCode, 0) << downloaded.err;
+    EXPECT_FLOAT_EQ(line.device().state().damping, 3.5f) << "left out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Open, OpenSignalTest,
+                         testing::Values(OpenSignalCase{"SIGINT", SIGINT, false, 130},
+                                         OpenSignalCase{"SIGTERM", SIGTERM, false, 143},
+                                         OpenSignalCase{"IgnoredSIGINT", SIGINT, true, 0}),
+                         [](const testing::TestParamInfo<OpenSignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+
+namespace {
+
+/// A signal while a dialog of the DTM waits for its answer (the question before an edit of the
+/// range): the dialog's own loop learns of it at once, the dialog is cancelled, the window
+/// closes, and the run exits with 128 + the signal, the file as it was.
+TEST_F(OpenRunTest, ASignalWhileADialogWaitsCancelsItAndClosesTheWindow) {
+    const auto before = frame::readWholeFile(file);
+    RunUser user({RunUser::click("detailed_setup_menu"), RunUser::click("signal_condition_menu"),
+                  RunUser::focus("upper_range_value"), [] {
+                      if (frmModalMessage::openWindows().empty())
+                          return false;
+                      std::raise(SIGINT);
+                      return true;
+                  }});
+    const auto start = line.clock().now();
+    const auto run = line.run({"--instance", file.string(), "open", "64", "--seconds", "600"});
+    EXPECT_EQ(user.done(), 4u);
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("fdtframe open: interrupted by SIGINT: the window closes, as "
+                                   "a close does\n"));
+    EXPECT_THAT(run.err, HasSubstr("(interrupted by SIGINT)"));
+    EXPECT_EQ(frame::readWholeFile(file), before);
+    EXPECT_LT(line.clock().now() - start, std::chrono::minutes(5)) << "long before its time";
 }
 
 } // namespace
