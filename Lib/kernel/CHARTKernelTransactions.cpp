@@ -622,8 +622,43 @@ void CHARTKernel::prepareTransaction(const DDCommand& command, DDTransaction& tr
     for (auto& item : transaction.RequestItems())
         if (isVariableItem(item) && !item.Info() && item.Reference())
             item.SetVariable(GetVariable(*item.Reference()));
-    if (command.Operation() != platform::hart::kOperationRead)
+    if (command.Operation() != platform::hart::kOperationRead) {
         refuseValuesNotHeld(transaction.RequestItems());
+        carryInRequestUnits(transaction.RequestItems());
+    }
+}
+
+void CHARTKernel::carryInRequestUnits(DDDataItemList& request) {
+    const auto db =
+        std::dynamic_pointer_cast<CDDWorkerDB>(workerDB("CHARTKernel.PrepareTransaction"));
+    if (!db)
+        return;
+    for (auto& item : request) {
+        if (!isVariableItem(item) || !item.Variable() || !item.Variable()->UnitVariable())
+            continue;
+        DDVariable& bound = *item.Variable();
+        const auto unitItem =
+            std::find_if(request.begin(), request.end(), [&](const DDDataItem& unit) {
+                return &unit != &item && isItemOf(unit, *bound.UnitVariable()) && unit.Variable();
+            });
+        if (unitItem == request.end() || !holdsValue(*unitItem->Variable()))
+            continue;
+        // The device reads the numbers in the unit whose code goes with them, whoever gave the
+        // code and whoever gave each number.
+        auto unitText = VariableDisplayText(*unitItem->Variable());
+        if (bound.UnitText() == unitText)
+            continue;
+        const auto value = db->ValueInUnit(bound, unitText);
+        if (!value) {
+            const std::string reason = "its value in " + bound.UnitText() + " cannot be given in " +
+                                       unitText + ", the unit its request carries";
+            db->SetVariableError(bound.Definition(), kErrorNoValueToSend, reason);
+            throw ComError(platform::com::E_ABORT, "CHARTKernel.PrepareTransaction",
+                           bound.Definition().Name() + ": " + reason);
+        }
+        bound.SetValue(*value);
+        bound.SetUnitText(std::move(unitText));
+    }
 }
 
 void CHARTKernel::refuseValuesNotHeld(const DDDataItemList& request) {
