@@ -715,11 +715,10 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         if (documentUnit)
             value = Variant(inUnitOf(*workerDB, variable, value, *documentUnit));
         // A value given equal to the one held is no change only where the device is known to
-        // hold it: the DD's default of a new instance, or a change not yet written, is given
-        // again, and goes to the device as given.
-        const bool deviceHolds =
-            (variable.Giver() == platform::hart::ValueGiver::Device && !variable.ToBeWritten()) ||
-            variable.IsClass(platform::hart::DDVariableClass::Local) || wholeDataSet;
+        // hold it: the DD's default of a new instance, a change not yet written, or a value the
+        // device no longer holds (changed since, or edited by hand), is given again, and goes to
+        // the device as given.
+        const bool deviceHolds = heldAsGiven(variable, wholeDataSet);
         // A text comes without the blanks that fill the device's field: the same text so given
         // is no change, and a new one is kept filled, as the device will hold it.
         const bool sameText =
@@ -754,6 +753,12 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
                                   documentUnit ? std::optional(documentUnit->code()) : std::nullopt,
                                   given});
     }
+}
+
+bool clsParameters::heldAsGiven(const DDVariable& variable, bool wholeDataSet) const {
+    // A local value (the DTM's own) never goes to the device: given again, it stays as it was.
+    return wholeDataSet || variable.IsClass(platform::hart::DDVariableClass::Local) ||
+           deviceHolds(variable, m_DeviceCopy.get());
 }
 
 void clsParameters::ApplyImport(const Import& import) {
@@ -798,13 +803,7 @@ void clsParameters::ApplyImport(const Import& import) {
         if (!before)
             continue;
         const Variant oldValue = before->MakeVariable().Value();
-        // A local value (the DTM's own) never goes to the device: given again, it stays as it
-        // was.
-        const bool deviceHeld =
-            (before->MakeVariable().Giver() == platform::hart::ValueGiver::Device &&
-             !before->MakeVariable().ToBeWritten()) ||
-            before->MakeVariable().IsClass(platform::hart::DDVariableClass::Local) ||
-            import.wholeDataSet;
+        const bool deviceHeld = heldAsGiven(before->MakeVariable(), import.wholeDataSet);
         Variant value = change.value;
         if (const auto* unit = change.unitCode && workerDB && workerDB->Units()
                                    ? workerDB->Units()->findByCode(*change.unitCode)

@@ -280,6 +280,7 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
     job.Sent.clear();
     job.Answered.clear();
     job.Context.clear();
+    job.ContextAnswered.clear();
     const auto online = onlineParts("Download Job");
     const auto& db = online.db;
     const auto& guard = online.guard;
@@ -338,9 +339,14 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
                         continue;
                 }
                 // The data set's value is known in the image for the transfer only: until the
-                // device takes it or gives it back, it is not the device's.
-                if (besides == Besides::AsHeld && variable->Available())
+                // device takes it or gives it back, it is not the device's. What the device
+                // answered of it since the image forgot what it knew comes back then.
+                if (besides == Besides::AsHeld && variable->Available()) {
                     job.Context.push_back(item.Reference());
+                    if (const auto answered = db->ReadObject(item.Reference());
+                        holdsVariable(answered) && readIntact(answered->MakeVariable()))
+                        job.ContextAnswered.push_back(*answered);
+                }
                 db->WriteObject(variable->Entry());
             }
         }

@@ -17,11 +17,14 @@
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 
+#include <algorithm>
+
 namespace lib {
 
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 using platform::hart::DDVariable;
+using platform::hart::WorkerDBEntry;
 
 namespace {
 
@@ -289,10 +292,23 @@ void CAsnycDataHandler::forgetContext(CJobStatusClass& job) {
     const auto online = onlineSet();
     const auto db = online ? online->DDWorkerDB() : nullptr;
     if (db)
-        for (const auto& reference : job.Context)
-            if (!wasSent(job, reference) && !wasAnswered(job, reference))
-                ignoreErrors([&] { db->SetVariableAvailable(reference, false); });
+        for (const auto& reference : job.Context) {
+            if (wasSent(job, reference) || wasAnswered(job, reference))
+                continue;
+            const auto answered =
+                std::find_if(job.ContextAnswered.begin(), job.ContextAnswered.end(),
+                             [&](const WorkerDBEntry& entry) {
+                                 return entry.ObjectDefinition().Compare(reference);
+                             });
+            ignoreErrors([&] {
+                if (answered != job.ContextAnswered.end())
+                    db->WriteObject(*answered);
+                else
+                    db->SetVariableAvailable(reference, false);
+            });
+        }
     job.Context.clear();
+    job.ContextAnswered.clear();
 }
 
 } // namespace lib

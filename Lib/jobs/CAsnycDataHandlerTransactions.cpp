@@ -279,7 +279,7 @@ void CAsnycDataHandler::auditWrittenVariables(const CJobStatusClass& job,
     const Variant language(bridge ? bridge->LanguageID() : std::string());
     for (const auto& item : transaction->ReplyItems()) {
         if (item.Info() || item.Kind() != DDDataItemKind::Reference || !item.Variable() ||
-            !item.Reference())
+            !item.Reference() || describesRequest(*transaction, item))
             continue;
         const auto& name = item.Reference()->Name();
         if (name == "device_status" || name == "response_code")

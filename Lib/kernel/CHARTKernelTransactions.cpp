@@ -822,8 +822,13 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
         showVariable(*bridge, bound);
     }
     UpdateReplyUnitTexts(transaction->ReplyItems());
+    // A write's answer to what its request said of its numbers (a range's unit code) is no value
+    // of the device: command 35 carries the unit of its numbers and leaves the device's own.
+    const auto describes = [&](const DDDataItem& item) {
+        return operation != platform::hart::kOperationRead && describesRequest(*transaction, item);
+    };
     for (auto& item : transaction->ReplyItems()) {
-        if (!isBoundVariable(item))
+        if (!isBoundVariable(item) || describes(item))
             continue;
         if (operation != platform::hart::kOperationRead) {
             stamp(*item.Variable());
@@ -852,7 +857,7 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
     transaction = definition.Transaction();
     std::vector<DDObjectRef> answered;
     for (const auto& item : transaction->ReplyItems())
-        if (isBoundVariable(item) && item.Variable()->Available())
+        if (isBoundVariable(item) && item.Variable()->Available() && !describes(item))
             answered.push_back(*item.Reference());
     for (const auto& ref : answered)
         ExecuteRelations(ref);
@@ -953,7 +958,8 @@ void CHARTKernel::tellDataSetWhatTheDeviceTook(const DDTransactionDef& definitio
     const auto& replies = answered->ReplyItems();
     std::vector<const DDVariable*> taken;
     for (std::int32_t i = 3; i <= replies.Count(); ++i)
-        if (const auto* variable = outcomeVariable(replies.Item(i)))
+        if (const auto* variable = outcomeVariable(replies.Item(i));
+            variable && !describesRequest(*answered, replies.Item(i)))
             taken.push_back(variable);
     // A value the reply does not bring back the device took as it was sent.
     for (const auto& item : answered->RequestItems()) {
