@@ -288,6 +288,31 @@ std::string CAsnycDataHandler::unsentChanges(const CJobStatusClass& job) {
     return lines;
 }
 
+void CAsnycDataHandler::keepContextCarried(const CJobStatusClass& job) {
+    const auto [onlineDB, offlineDB] = databases();
+    const auto* transaction =
+        job.CurrentTransaction ? job.CurrentTransaction->Transaction() : nullptr;
+    if (!onlineDB || !offlineDB || !transaction ||
+        job.CurrentTransaction->Command().Operation() != platform::hart::kOperationWrite)
+        return;
+    for (const auto& item : transaction->RequestItems()) {
+        if (item.Kind() != platform::hart::DDDataItemKind::Reference || !item.Reference() ||
+            !listed(job.Context, *item.Reference()) || wasSent(job, *item.Reference()))
+            continue;
+        const auto& reference = *item.Reference();
+        auto image = onlineDB->ReadObject(reference);
+        const auto held = offlineDB->ReadObject(reference);
+        if (!holdsVariable(image) || !holdsVariable(held) || image->MakeVariable().Available())
+            continue;
+        // In the data set's unit: the kernel gives it the image's as it binds it.
+        auto& variable = image->MakeVariable();
+        variable.SetValue(held->MakeVariable().Value());
+        variable.SetUnitText(held->MakeVariable().UnitText());
+        variable.SetAvailable(true);
+        ignoreErrors([&] { onlineDB->WriteObject(*image); });
+    }
+}
+
 void CAsnycDataHandler::forgetContext(CJobStatusClass& job) {
     const auto online = onlineSet();
     const auto db = online ? online->DDWorkerDB() : nullptr;

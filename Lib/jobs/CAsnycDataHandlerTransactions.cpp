@@ -303,6 +303,8 @@ void CAsnycDataHandler::startTransaction(CJobStatusClass& job) {
     const auto guard = set->DDKernelExtension();
     if (!guard)
         throw ComError(E_POINTER, kSource, "transaction: the online set has ended");
+    if (job.Kind == jkDownload)
+        keepContextCarried(job);
     // Cleared before the start: a transaction that ends inside the start call is still seen.
     job.TransactionDone = false;
     guard->AsyncExecuteCommandStart(job.CurrentTransaction);
