@@ -5,6 +5,7 @@
 #include "frame/WholeFile.h"
 #include "tests/support/ConfiguredDevice.h"
 #include "tests/support/FdtframeRun.h"
+#include "tests/support/ResealedFile.h"
 #include "tests/support/StoredVariable.h"
 #include "tests/support/TempDir.h"
 
@@ -134,7 +135,7 @@ protected:
     testsupport::StoredVariable stored(const std::string& list, const std::string& name) {
         const auto variable = testsupport::storedVariable(file, list, name);
         EXPECT_TRUE(variable) << list << " holds no " << name;
-        return variable.value_or(testsupport::StoredVariable{"R8 0"});
+        return variable.value_or(testsupport::StoredVariable{"R8 0", false, false, ""});
     }
     /// The pressure `stored` holds, in kPa.
     static double inKPa(const testsupport::StoredVariable& stored) {
@@ -303,5 +304,159 @@ TEST_P(RequestUnitsTest, EachRequestCarriesItsNumbersInTheUnitItsCodeNames) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, RequestUnitsTest, ::testing::ValuesIn(allRows()),
                          [](const auto& info) { return nameOf(info.param); });
+
+/// `text` (an instance file's body, or exported data) without the givers of its values, as
+/// versions that did not store them wrote it.
+std::string withoutGivers(std::string text) {
+    const std::string field = "Givr\xE2\x80\xA0";
+    for (auto at = text.find(field); at != std::string::npos; at = text.find(field, at))
+        text.erase(at, text.find("\\0", at) + 2 - at);
+    return text;
+}
+
+/// Whether the device holds a value, as an instance judges it when the value is given again.
+class DeviceHoldsTest : public ::testing::Test {
+protected:
+    testsupport::FdtframeRun run(const std::filesystem::path& instance,
+                                 std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"-q", "--instance", instance.string()});
+        return line.run(arguments);
+    }
+    /// The commands the device received, in order.
+    std::vector<int> commands() {
+        std::vector<int> sent;
+        for (const auto& request : line.device().requestLog())
+            sent.push_back(request.command);
+        return sent;
+    }
+    /// Whether the device received `command`.
+    bool received(int command) { return line.device().requestCount(command) > 0; }
+
+    testsupport::FdtframeLine line;
+    std::filesystem::path folder = testsupport::makeTempDir("device-holds");
+    std::filesystem::path file = folder / "pt.inst";
+};
+
+TEST_F(DeviceHoldsTest, OlderDataHoldAValueAUnitChangeConvertedAsNobodys) {
+    // A new instance in psi, the range values converted and nobody's: an instance file and
+    // exported data of a version that stored no givers, loaded or imported, write the unit
+    // alone, and the device converts its own range.
+    line.device().state() = testsupport::configured();
+    ASSERT_EQ(run(file, {"set", "pressure_unit=psi"}).exitCode, 0);
+    const auto data = folder / "psi.data";
+    ASSERT_EQ(run(file, {"export", data.string()}).exitCode, 0);
+    const auto older = folder / "older.inst";
+    std::ofstream(older) << testsupport::resealed(frame::readWholeFile(file), withoutGivers);
+    // Exported data count their bytes in the four that precede them.
+    const auto exported = withoutGivers(frame::readWholeFile(data).substr(4));
+    std::string length;
+    for (int i = 0; i < 4; ++i)
+        length += static_cast<char>(exported.size() >> (8 * i) & 0xFF);
+    std::ofstream(data, std::ios::trunc | std::ios::binary) << length << exported;
+    ASSERT_EQ(frame::readWholeFile(older).find("Givr"), std::string::npos);
+    const auto imported = folder / "imported.inst";
+    ASSERT_EQ(run(imported, {"new"}).exitCode, 0);
+    const auto importRun = run(imported, {"import", data.string()});
+    ASSERT_EQ(importRun.exitCode, 0) << importRun.err;
+
+    for (const auto& instance : {older, imported}) {
+        SCOPED_TRACE(instance.filename().string());
+        line.device().state() = testsupport::configured();
+        line.device().clearLog();
+        const auto written = run(instance, {"write"});
+        EXPECT_EQ(written.exitCode, 0) << written.err;
+        EXPECT_TRUE(received(44));
+        EXPECT_FALSE(received(35));
+        EXPECT_EQ(line.device().state().pressureUnit, 6);
+        EXPECT_NEAR(line.device().state().upperRangeValue, 800.0, 1e-3);
+        EXPECT_NEAR(line.device().state().lowerRangeValue, 50.0, 1e-3);
+    }
+}
+
+TEST_F(DeviceHoldsTest, AUnitARangeRequestCarriedIsNotTheDevicesAndGivenAgainIsWritten) {
+    // Uploaded in psi; the device is in bar since. Command 35 carries psi, the unit of its
+    // numbers, and leaves the device in bar: the record of the device says bar, and psi given
+    // again goes out.
+    auto state = testsupport::configured();
+    state.pressureUnit = 6;
+    line.device().state() = state;
+    ASSERT_EQ(run(file, {"upload"}).exitCode, 0);
+    line.device().state().pressureUnit = 7;
+    ASSERT_EQ(run(file, {"set", "upper_range_value=90"}).exitCode, 0);
+    const auto written = run(file, {"write"});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(line.device().state().pressureUnit, 7);
+    EXPECT_NEAR(line.device().state().upperRangeValue, 90 / kPerKPa.at(6), 1e-3);
+    const auto recorded = testsupport::storedVariable(file, "FDTONLINEDATA", "pressure_unit");
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->value, "I4 7");
+
+    line.device().clearLog();
+    const auto unit = run(file, {"write", "pressure_unit=psi"});
+    EXPECT_EQ(unit.exitCode, 0) << unit.err;
+    EXPECT_THAT(commands(), ::testing::Contains(44));
+    EXPECT_EQ(line.device().state().pressureUnit, 6);
+    EXPECT_NEAR(line.device().state().upperRangeValue, 90 / kPerKPa.at(6), 1e-3);
+}
+
+TEST_F(DeviceHoldsTest, AValueEditedByHandIsAChangeWhenGivenAgain) {
+    // The file holds a damping of 7.5 as the device's, edited by hand; its record of the device
+    // keeps the 1.7 the device gave.
+    line.device().state() = testsupport::configured();
+    ASSERT_EQ(run(file, {"upload"}).exitCode, 0);
+    const auto edited = testsupport::resealed(frame::readWholeFile(file), [](std::string body) {
+        const std::string item = "BSTR \"TSY\xE2\x80\xA0pv_damping\"\n";
+        const auto value = body.find("= R4 1.7\n", body.find(item));
+        body.replace(value, 9, "= R4 7.5\n");
+        return body;
+    });
+    std::ofstream(file, std::ios::trunc) << edited;
+    ASSERT_EQ(testsupport::storedVariable(file, "FDTDATA", "pv_damping")->value, "R4 7.5");
+
+    const auto set = run(file, {"set", "pv_damping=7.5"});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_TRUE(testsupport::storedVariable(file, "FDTDATA", "pv_damping")->marked);
+    line.device().clearLog();
+    const auto written = run(file, {"write"});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(line.device().requestCount(34), 1);
+    EXPECT_EQ(line.device().state().damping, 7.5f);
+}
+
+TEST_F(DeviceHoldsTest, ARangeTheDeviceRefusesIsNamedWithItsReasonOnEveryPath) {
+    const auto data = folder / "template.data";
+    const auto document = folder / "template.xml";
+    {
+        const auto template_ = folder / "template.inst";
+        ASSERT_EQ(run(template_, {"set", "upper_range_value=300"}).exitCode, 0);
+        ASSERT_EQ(run(template_, {"export", data.string()}).exitCode, 0);
+        std::ofstream(document) << run(template_, {"parameters"}).out;
+    }
+    const struct {
+        const char* name;
+        std::vector<std::string> given;
+        std::vector<std::string> transfer;
+    } paths[] = {
+        {"set, write", {"set", "upper_range_value=300"}, {"write"}},
+        {"write NAME=VALUE", {}, {"write", "upper_range_value=300"}},
+        {"set, download", {"set", "upper_range_value=300"}, {"download"}},
+        {"set-parameters, write", {"set-parameters", document.string()}, {"write"}},
+        {"import, write", {"import", data.string()}, {"write"}},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        std::filesystem::remove(file);
+        line.device().state() = testsupport::configured();
+        if (!path.given.empty()) {
+            ASSERT_EQ(run(file, path.given).exitCode, 0);
+        }
+        line.device().forceCode(35, 11);
+        const auto refused = run(file, path.transfer);
+        EXPECT_EQ(refused.exitCode, 1) << refused.err;
+        EXPECT_THAT(refused.err, HasSubstr("(upper_range_value) = "));
+        EXPECT_THAT(refused.err, HasSubstr("Upper range value too high"));
+        EXPECT_NEAR(line.device().state().upperRangeValue, 800.0, 1e-3);
+    }
+}
 
 } // namespace
