@@ -801,6 +801,10 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
     const auto offlineDB = offline ? offline->DDWorkerDB() : nullptr;
     if (!job.WorkerObject || !offlineDB || job.JobStatus == jsAborted) {
         sendProgressBar(std::string(), 0, false);
+        // Ended from outside (the link lost): what the device took before is written all the
+        // same, and no longer marked.
+        ClearWrittenMarksInDataSet(job);
+        keepValuesRead(job);
         SetVariablesToBeWritten(false);
         forgetContext(job);
         owner->EndOnlineAction(job.InvokeID, jkDownload, false);
