@@ -115,10 +115,11 @@ public:
     DeviceGiven(platform::hart::IDDWorkerDB& image, platform::hart::IDDWorkerDB& dataSet,
                 WriteRequests requests, double now)
         : m_requests(std::move(requests)) {
+        // A read the device answered with an error gave nothing.
         for (const auto& reference : m_requests.carried)
-            if (const auto held = image.ReadObject(reference); holdsVariable(held) &&
-                                                               held->MakeVariable().Available() &&
-                                                               holdsValue(held->MakeVariable()))
+            if (const auto held = image.ReadObject(reference);
+                holdsVariable(held) && held->MakeVariable().Available() &&
+                held->MakeVariable().ErrorCode() == 0 && holdsValue(held->MakeVariable()))
                 m_held.push_back({held->MakeVariable(), held->MakeVariable().IsAvailableNow(now)});
         // A unit nobody gave goes as the device holds it, unless a value given in the data
         // set's unit goes with it and the unit table can tell the device what that value is in

@@ -297,9 +297,19 @@ void CAsnycDataHandler::keepContextCarried(const CJobStatusClass& job) {
         return;
     for (const auto& item : transaction->RequestItems()) {
         if (item.Kind() != platform::hart::DDDataItemKind::Reference || !item.Reference() ||
-            !listed(job.Context, *item.Reference()) || wasSent(job, *item.Reference()))
+            wasSent(job, *item.Reference()))
             continue;
         const auto& reference = *item.Reference();
+        // A value nobody gave goes as the device gives it: one whose read failed meanwhile is
+        // read again, and without the device's answer the request is not sent.
+        if (listed(job.FromDevice, reference)) {
+            if (const auto image = onlineDB->ReadObject(reference);
+                holdsVariable(image) && image->MakeVariable().ErrorCode() != 0)
+                ignoreErrors([&] { onlineDB->SetVariableAvailable(reference, false); });
+            continue;
+        }
+        if (!listed(job.Context, reference))
+            continue;
         auto image = onlineDB->ReadObject(reference);
         const auto held = offlineDB->ReadObject(reference);
         if (!holdsVariable(image) || !holdsVariable(held) || image->MakeVariable().Available())

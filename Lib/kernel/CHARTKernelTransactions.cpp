@@ -563,6 +563,8 @@ void CHARTKernel::prepareTransaction(const DDCommand& command, DDTransaction& tr
                                      const char* invalidRequestExit, const char* invalidReplyExit) {
     const auto db = workerDB("CHARTKernel.PrepareTransaction");
     const auto bridge = gui("CHARTKernel.PrepareTransaction");
+    // The values the device was asked for here and did not give.
+    std::vector<DDObjectRef> unread;
     for (auto& item : transaction.RequestItems()) {
         if (!isVariableItem(item) || !item.Reference())
             continue;
@@ -584,8 +586,11 @@ void CHARTKernel::prepareTransaction(const DDCommand& command, DDTransaction& tr
         if (bound.UnitVariable())
             if (const auto unit = GetVariable(*bound.UnitVariable()))
                 skipRead = unit->ToBeWritten() && VariableDisplayText(*unit) == bound.UnitText();
-        if (!skipRead)
-            item.SetVariable(ReadVariable(*item.Reference()));
+        if (skipRead)
+            continue;
+        item.SetVariable(ReadVariable(*item.Reference()));
+        if (item.Variable() && item.Variable()->ErrorCode() != 0 && !item.Variable()->ToBeWritten())
+            unread.push_back(*item.Reference());
     }
     for (auto& item : transaction.ReplyItems()) {
         if (!isVariableItem(item) || !item.Reference())
@@ -623,7 +628,7 @@ void CHARTKernel::prepareTransaction(const DDCommand& command, DDTransaction& tr
         if (isVariableItem(item) && !item.Info() && item.Reference())
             item.SetVariable(GetVariable(*item.Reference()));
     if (command.Operation() != platform::hart::kOperationRead) {
-        refuseValuesNotHeld(transaction.RequestItems());
+        refuseValuesNotHeld(transaction.RequestItems(), unread);
         carryInRequestUnits(transaction.RequestItems());
     }
 }
@@ -661,7 +666,8 @@ void CHARTKernel::carryInRequestUnits(DDDataItemList& request) {
     }
 }
 
-void CHARTKernel::refuseValuesNotHeld(const DDDataItemList& request) {
+void CHARTKernel::refuseValuesNotHeld(const DDDataItemList& request,
+                                      const std::vector<DDObjectRef>& unread) {
     for (const auto& item : request) {
         // A local value is the host's own, set by a method or left at the DD's choice.
         if (!isVariableItem(item) || !item.Variable() ||
@@ -672,16 +678,20 @@ void CHARTKernel::refuseValuesNotHeld(const DDDataItemList& request) {
         // that nobody set and the set never held, would go out as blanks or zeros that nobody
         // chose, overwriting what the device holds: the request is not sent. The others were
         // read above when they were not known (a refresh may have made one unknown again since
-        // it was read); an item the caller bound (INFO) is sent as bound.
+        // it was read); an item the caller bound (INFO) is sent as bound. One the device did
+        // not give when asked is no better known than one that cannot be asked for.
         const bool readable = bound.HasHandling(platform::hart::DDHandling::Read);
-        if (holdsValue(bound) &&
+        const bool notGiven = item.Reference() && listed(unread, *item.Reference());
+        if (holdsValue(bound) && !notGiven &&
             (item.Info() || bound.ToBeWritten() || bound.Available() || readable))
             continue;
-        constexpr const char* kReason = "no value of it is known to send";
+        const std::string reason =
+            notGiven ? "it could not be read from the device: " + bound.ErrorText()
+                     : std::string("no value of it is known to send");
         workerDB("CHARTKernel.PrepareTransaction")
-            ->SetVariableError(bound.Definition(), kErrorNoValueToSend, kReason);
+            ->SetVariableError(bound.Definition(), kErrorNoValueToSend, reason);
         throw ComError(platform::com::E_ABORT, "CHARTKernel.PrepareTransaction",
-                       bound.Definition().Name() + ": " + kReason);
+                       bound.Definition().Name() + ": " + reason);
     }
 }
 
