@@ -910,6 +910,31 @@ protected:
         window.reset();
     }
 
+    /// Opens function 64 of the instance `dtm` on the Signal condition page.
+    void openSignalCondition(frame::DtmInstance& dtm) {
+        window = std::make_unique<frame::UserInterfaceWindow>(frameSide, dtm.dtm());
+        std::string problem;
+        ASSERT_TRUE(window->open(64, problem)) << problem;
+        ASSERT_TRUE(window->waitForFirstRefresh(30s));
+        runFor(3s);
+        for (const char* menu : {"detailed_setup_menu", "signal_condition_menu"}) {
+            clickAction(*window, menu);
+            runFor(5s);
+        }
+    }
+    /// Types `typed` into the page's editor of `variable` and presses Enter.
+    void enter(const char* variable, const char* typed) {
+        auto* parameter = dynamic_cast<ctrl::DisplayItemPart*>(shownItem(*window, variable));
+        ASSERT_NE(parameter, nullptr);
+        parameter->SetFocus();
+        runFor(0ms);
+        QWidget& editor = *parameter->ValueItem().editor();
+        testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
+        testsupport::typeText(editor, QString::fromLatin1(typed));
+        testsupport::pressKey(editor, Qt::Key_Return);
+        runFor(6s);
+    }
+
     /// How often the device was asked for `command`.
     std::size_t requests(int command) {
         const auto& log = line.device().requestLog();
@@ -955,25 +980,9 @@ TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOw
         ASSERT_TRUE(dtm.open()) << err.str();
         ASSERT_TRUE(dtm.setCommunication(line.communication())) << err.str();
         ASSERT_TRUE(dtm.connect()) << err.str();
-        window = std::make_unique<frame::UserInterfaceWindow>(frameSide, dtm.dtm());
-        std::string problem;
-        ASSERT_TRUE(window->open(64, problem)) << problem;
-        ASSERT_TRUE(window->waitForFirstRefresh(30s));
-        runFor(3s);
-        for (const char* menu : {"detailed_setup_menu", "signal_condition_menu"}) {
-            clickAction(*window, menu);
-            runFor(5s);
-        }
+        ASSERT_NO_FATAL_FAILURE(openSignalCondition(dtm));
         line.device().clearLog();
-        auto* parameter = dynamic_cast<ctrl::DisplayItemPart*>(shownItem(*window, c.variable));
-        ASSERT_NE(parameter, nullptr);
-        parameter->SetFocus();
-        runFor(0ms);
-        QWidget& editor = *parameter->ValueItem().editor();
-        testsupport::pressKey(editor, Qt::Key_A, Qt::ControlModifier);
-        testsupport::typeText(editor, QString::fromLatin1(c.typed));
-        testsupport::pressKey(editor, Qt::Key_Return);
-        runFor(6s);
+        ASSERT_NO_FATAL_FAILURE(enter(c.variable, c.typed));
         EXPECT_EQ(requests(c.command), 1u);
         EXPECT_FLOAT_EQ(c.deviceValue(line.device().state()), c.typedOnDevice);
         ASSERT_TRUE(window->close());
@@ -1023,6 +1032,47 @@ TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOw
     EXPECT_THAT(err.str(), testing::Not(HasSubstr("nothing to write")));
     EXPECT_EQ(requests(c.command), 1u);
     EXPECT_FLOAT_EQ(c.deviceValue(line.device().state()), c.heldOnDevice);
+}
+
+/// Two writes from the window: the second puts back the value the data set holds. The device
+/// holds that one, and `open` saves it so: the record of the device holds it, and the data set's
+/// own value is the device's again.
+TEST_F(WindowWriteTest, ASecondWriteOfTheValueTheDataSetHoldsIsSavedAsTheDevices) {
+    {
+        frame::DtmInstance made(frameSide, err, "test: ", file);
+        ASSERT_TRUE(made.open()) << err.str();
+        ASSERT_TRUE(made.setCommunication(line.communication())) << err.str();
+        ASSERT_TRUE(made.transfer(frame::DtmInstance::Transfer::Upload)) << err.str();
+        ASSERT_EQ(made.finish(0), 0) << err.str();
+    }
+    MethodUser user;
+    for (int i = 0; i < 12; ++i)
+        user.then(User::ok);
+    {
+        frame::DtmInstance dtm(frameSide, err, "test: ", file, frame::DtmInstance::kSystemTag,
+                               frame::DtmInstance::FileUse::Existing);
+        ASSERT_TRUE(dtm.open()) << err.str();
+        ASSERT_TRUE(dtm.setCommunication(line.communication())) << err.str();
+        ASSERT_TRUE(dtm.connect()) << err.str();
+        ASSERT_NO_FATAL_FAILURE(openSignalCondition(dtm));
+        line.device().clearLog();
+        ASSERT_NO_FATAL_FAILURE(enter("pv_damping", "3.5"));
+        ASSERT_NO_FATAL_FAILURE(enter("pv_damping", "1.7"));
+        EXPECT_EQ(requests(34), 2u);
+        EXPECT_FLOAT_EQ(line.device().state().damping, 1.7f);
+        ASSERT_TRUE(window->close());
+        window.reset();
+        err.str("");
+        EXPECT_EQ(dtm.finish(0), 0) << err.str();
+        EXPECT_THAT(err.str(), HasSubstr("saved the instance in " + file.string()));
+    }
+    const auto bag = storedBag(file);
+    const auto [recorded, recordedAttributes] = storedVariable(bag, "FDTONLINEDATA", "pv_damping");
+    EXPECT_FLOAT_EQ(recorded.toFloat(), 1.7f) << "the record holds what the device took last";
+    const auto [kept, keptAttributes] = storedVariable(bag, "FDTDATA", "pv_damping");
+    EXPECT_FLOAT_EQ(kept.toFloat(), 1.7f);
+    EXPECT_THAT(keptAttributes, HasSubstr("Givr\u2020D")) << "the device's again";
+    EXPECT_THAT(keptAttributes, HasSubstr("TBWr\u20200"));
 }
 
 double damping(const devices::sim::DeviceState& device) {
