@@ -18,7 +18,6 @@
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/database/TransferSupport.h"
-#include "Lib/database/UnitTable.h"
 #include "Lib/kernel/CHARTKernel.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
@@ -175,17 +174,12 @@ private:
 /// The value the device gave as `given`, in the unit text `unitText` of the unit table of
 /// `units`; the device's number as it is when the table cannot convert it (a unit without an
 /// entry, which a device only names anew).
-Variant inUnit(const DDVariable& variable, const DDVariable& given, const std::string& unitText,
+Variant inUnit(const DDVariable& given, const std::string& unitText,
                platform::hart::IDDWorkerDB& units) {
-    if (given.UnitText() == unitText)
-        return given.Value();
     const auto table = dynamic_cast<CDDWorkerDB*>(&units);
-    const auto* from = table ? table->UnitOf(given) : nullptr;
-    const auto* to = table ? table->UnitOf(variable) : nullptr;
-    if (!from || !to)
-        return given.Value();
     std::optional<Variant> converted;
-    ignoreErrors([&] { converted = Variant(UnitTable::convert(given.Value(), from, to)); });
+    if (table)
+        ignoreErrors([&] { converted = table->ValueInUnit(given, unitText); });
     return converted ? *converted : given.Value();
 }
 
@@ -224,7 +218,7 @@ Besides besidesTheChanges(DDVariable& variable, const DeviceGiven& given,
     const auto& unitVariable = *variable.UnitVariable();
     const bool deviceUnit = given.carried(unitVariable) && given.unitFromDevice(unitVariable);
     variable.SetValue(deviceUnit ? held->variable.Value()
-                                 : inUnit(variable, held->variable, variable.UnitText(), dataSet));
+                                 : inUnit(held->variable, variable.UnitText(), dataSet));
     return Besides::FromDevice;
 }
 

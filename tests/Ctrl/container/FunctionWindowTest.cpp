@@ -903,16 +903,37 @@ void PrintTo(const KeptWriteCase& c, std::ostream* out) {
 class WindowWriteTest : public testsupport::FrameDtmTest,
                         public testing::WithParamInterface<KeptWriteCase> {
 protected:
-    WindowWriteTest() { line.device().state() = testsupport::configured(); }
+    WindowWriteTest() {
+        line.device().state() = testsupport::configured();
+        // The user takes the loop off automatic control whenever the DTM asks.
+        for (int i = 0; i < 12; ++i)
+            user.then(User::ok);
+    }
     ~WindowWriteTest() override {
         if (window)
             window->close();
         window.reset();
     }
 
-    /// Opens function 64 of the instance `dtm` on the Signal condition page.
-    void openSignalCondition(frame::DtmInstance& dtm) {
-        window = std::make_unique<frame::UserInterfaceWindow>(frameSide, dtm.dtm());
+    /// Makes the instance file: a new instance, or one uploaded from the device.
+    void makeInstanceFile(bool uploaded) {
+        frame::DtmInstance made(frameSide, err, "test: ", file);
+        ASSERT_TRUE(made.open()) << err.str();
+        if (uploaded) {
+            ASSERT_TRUE(made.setCommunication(line.communication())) << err.str();
+            ASSERT_TRUE(made.transfer(frame::DtmInstance::Transfer::Upload)) << err.str();
+        }
+        ASSERT_EQ(made.finish(0), 0) << err.str();
+    }
+    /// Opens the instance file as `open` does, connected, with function 64 on the Signal
+    /// condition page.
+    void openSignalCondition(std::optional<frame::DtmInstance>& dtm) {
+        dtm.emplace(frameSide, err, "test: ", file, frame::DtmInstance::kSystemTag,
+                    frame::DtmInstance::FileUse::Existing);
+        ASSERT_TRUE(dtm->open()) << err.str();
+        ASSERT_TRUE(dtm->setCommunication(line.communication())) << err.str();
+        ASSERT_TRUE(dtm->connect()) << err.str();
+        window = std::make_unique<frame::UserInterfaceWindow>(frameSide, dtm->dtm());
         std::string problem;
         ASSERT_TRUE(window->open(64, problem)) << problem;
         ASSERT_TRUE(window->waitForFirstRefresh(30s));
@@ -921,6 +942,14 @@ protected:
             clickAction(*window, menu);
             runFor(5s);
         }
+    }
+    /// Closes the window and ends the instance `dtm` as `open` does, which saves it.
+    void closeAndSave(std::optional<frame::DtmInstance>& dtm) {
+        ASSERT_TRUE(window->close());
+        window.reset();
+        err.str("");
+        EXPECT_EQ(dtm->finish(0), 0) << err.str();
+        EXPECT_THAT(err.str(), HasSubstr("saved the instance in " + file.string()));
     }
     /// Types `typed` into the page's editor of `variable` and presses Enter.
     void enter(const char* variable, const char* typed) {
@@ -947,6 +976,7 @@ protected:
     testsupport::DialogWatchdog dialogWatchdog;
     std::filesystem::path file = testsupport::makeTempDir("window-write") / "pt.inst";
     std::unique_ptr<frame::UserInterfaceWindow> window;
+    MethodUser user;
 };
 
 /// `fdtframe --instance pt.inst open 64` as the command runs it (the instance file opened as an
@@ -957,39 +987,18 @@ protected:
 /// again is a change that the next write sends.
 TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOwnForTheDevices) {
     const KeptWriteCase& c = GetParam();
-    {
-        frame::DtmInstance made(frameSide, err, "test: ", file);
-        ASSERT_TRUE(made.open()) << err.str();
-        if (c.uploaded) {
-            ASSERT_TRUE(made.setCommunication(line.communication())) << err.str();
-            ASSERT_TRUE(made.transfer(frame::DtmInstance::Transfer::Upload)) << err.str();
-        }
-        ASSERT_EQ(made.finish(0), 0) << err.str();
-    }
+    ASSERT_NO_FATAL_FAILURE(makeInstanceFile(c.uploaded));
     const double held = storedVariable(storedBag(file), "FDTDATA", c.variable).first.toDouble();
     const double typed = std::stod(c.typed);
     ASSERT_NE(held, typed);
-    // The user takes the loop off automatic control whenever the DTM asks.
-    MethodUser user;
-    for (int i = 0; i < 12; ++i)
-        user.then(User::ok);
-
     {
-        frame::DtmInstance dtm(frameSide, err, "test: ", file, frame::DtmInstance::kSystemTag,
-                               frame::DtmInstance::FileUse::Existing);
-        ASSERT_TRUE(dtm.open()) << err.str();
-        ASSERT_TRUE(dtm.setCommunication(line.communication())) << err.str();
-        ASSERT_TRUE(dtm.connect()) << err.str();
+        std::optional<frame::DtmInstance> dtm;
         ASSERT_NO_FATAL_FAILURE(openSignalCondition(dtm));
         line.device().clearLog();
         ASSERT_NO_FATAL_FAILURE(enter(c.variable, c.typed));
         EXPECT_EQ(requests(c.command), 1u);
         EXPECT_FLOAT_EQ(c.deviceValue(line.device().state()), c.typedOnDevice);
-        ASSERT_TRUE(window->close());
-        window.reset();
-        err.str("");
-        EXPECT_EQ(dtm.finish(0), 0) << err.str();
-        EXPECT_THAT(err.str(), HasSubstr("saved the instance in " + file.string()));
+        ASSERT_NO_FATAL_FAILURE(closeAndSave(dtm));
         EXPECT_THAT(err.str(), HasSubstr(c.shown));
     }
     const auto bag = storedBag(file);
@@ -1038,33 +1047,16 @@ TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOw
 /// holds that one, and `open` saves it so: the record of the device holds it, and the data set's
 /// own value is the device's again.
 TEST_F(WindowWriteTest, ASecondWriteOfTheValueTheDataSetHoldsIsSavedAsTheDevices) {
+    ASSERT_NO_FATAL_FAILURE(makeInstanceFile(/*uploaded=*/true));
     {
-        frame::DtmInstance made(frameSide, err, "test: ", file);
-        ASSERT_TRUE(made.open()) << err.str();
-        ASSERT_TRUE(made.setCommunication(line.communication())) << err.str();
-        ASSERT_TRUE(made.transfer(frame::DtmInstance::Transfer::Upload)) << err.str();
-        ASSERT_EQ(made.finish(0), 0) << err.str();
-    }
-    MethodUser user;
-    for (int i = 0; i < 12; ++i)
-        user.then(User::ok);
-    {
-        frame::DtmInstance dtm(frameSide, err, "test: ", file, frame::DtmInstance::kSystemTag,
-                               frame::DtmInstance::FileUse::Existing);
-        ASSERT_TRUE(dtm.open()) << err.str();
-        ASSERT_TRUE(dtm.setCommunication(line.communication())) << err.str();
-        ASSERT_TRUE(dtm.connect()) << err.str();
+        std::optional<frame::DtmInstance> dtm;
         ASSERT_NO_FATAL_FAILURE(openSignalCondition(dtm));
         line.device().clearLog();
         ASSERT_NO_FATAL_FAILURE(enter("pv_damping", "3.5"));
         ASSERT_NO_FATAL_FAILURE(enter("pv_damping", "1.7"));
         EXPECT_EQ(requests(34), 2u);
         EXPECT_FLOAT_EQ(line.device().state().damping, 1.7f);
-        ASSERT_TRUE(window->close());
-        window.reset();
-        err.str("");
-        EXPECT_EQ(dtm.finish(0), 0) << err.str();
-        EXPECT_THAT(err.str(), HasSubstr("saved the instance in " + file.string()));
+        ASSERT_NO_FATAL_FAILURE(closeAndSave(dtm));
     }
     const auto bag = storedBag(file);
     const auto [recorded, recordedAttributes] = storedVariable(bag, "FDTONLINEDATA", "pv_damping");
