@@ -718,11 +718,11 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         // hold it: the DD's default of a new instance, a change not yet written, or a value the
         // device no longer holds (changed since, or edited by hand), is given again, and goes to
         // the device as given.
-        const bool deviceHolds = heldAsGiven(variable, wholeDataSet);
+        const bool heldByDevice = heldAsGiven(variable, wholeDataSet);
         // A text comes without the blanks that fill the device's field: the same text so given
         // is no change, and a new one is kept filled, as the device will hold it.
         const bool sameText =
-            deviceHolds && SameFieldText(variable.TypeInfo(), value, variable.Value());
+            heldByDevice && SameFieldText(variable.TypeInfo(), value, variable.Value());
         value = FilledToField(variable.TypeInfo(), value);
         // A number given in another unit is decided on when it is written, in the unit the
         // variable has then: the document may change the unit first.
@@ -730,7 +730,7 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         // A limit as it is shown is the limit: given for a value at the limit, it is no change.
         value = atShownLimit(variable, value);
         const bool unchanged =
-            sameText || (!otherUnit && deviceHolds && !differs(value, variable.Value()));
+            sameText || (!otherUnit && heldByDevice && !differs(value, variable.Value()));
         // A value equal to the one held is judged all the same, as the verification judges
         // it: the file may hold it edited by hand, and a value its variable cannot take, given
         // again, is no change that mends it. What a document that hands every value back

@@ -289,7 +289,9 @@ std::string CAsnycDataHandler::unsentChanges(const CJobStatusClass& job) {
 }
 
 void CAsnycDataHandler::keepContextCarried(const CJobStatusClass& job) {
-    const auto [onlineDB, offlineDB] = databases();
+    const auto sets = databases();
+    const auto& onlineDB = sets.online;
+    const auto& offlineDB = sets.offline;
     const auto* transaction =
         job.CurrentTransaction ? job.CurrentTransaction->Transaction() : nullptr;
     if (!onlineDB || !offlineDB || !transaction ||
