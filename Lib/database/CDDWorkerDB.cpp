@@ -4,6 +4,7 @@
 #include "Lib/common/CIniCollection.h"
 #include "Lib/common/CPlinthParams.h"
 #include "Lib/common/DDItemKinds.h"
+#include "Lib/common/ValueRules.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/SingleStorageLink.h"
@@ -960,13 +961,18 @@ void CDDWorkerDB::SetUnit(const DDObjectRef& RightVarDef, const DDObjectRef& Lef
         WorkerDBEntry& entry = entryOrThrow(ref, kSource);
         if (entry.MakeVariable().TypeInfo().TypeCode() == ddvTNotComputed) {
             // The guard computes the type and stores the variable back: look it up afresh. The
-            // computation names the unit the unit variable holds now; the value is still in the
-            // unit it was given in, which the conversion below starts from.
+            // computation gives the value the unit the unit variable holds now; the conversion
+            // below starts from the unit it was given in, with the number given in it, so that
+            // the relation does what it does for a value converted anew.
             const std::string unitText = entry.MakeVariable().UnitText();
+            const Variant value = entry.MakeVariable().Value();
             kernelGuard(kSource)->GetVariable(ref);
             WorkerDBEntry& computed = entryOrThrow(ref, kSource);
-            if (computed.MakeVariable().UnitVariable())
+            if (computed.MakeVariable().UnitVariable() &&
+                computed.MakeVariable().UnitText() != unitText) {
                 computed.MakeVariable().SetUnitText(unitText);
+                computed.MakeVariable().SetValue(value);
+            }
             return computed;
         }
         return entry;
@@ -1056,6 +1062,35 @@ double CDDWorkerDB::ConvertUnitValue(const DDVariable& variable, const std::stri
     if (!target)
         target = source;
     return UnitTable::convert(variable.Value(), source, target);
+}
+
+std::optional<Variant> CDDWorkerDB::ValueInUnit(const DDVariable& variable,
+                                                const std::string& unitText) {
+    if (variable.UnitText().empty() || variable.UnitText() == unitText ||
+        !lib::holdsValue(variable))
+        return variable.Value();
+    const CHartUnit* source = UnitOf(variable);
+    const CHartUnit* target = nullptr;
+    ignoreErrors([&] {
+        if (m_units)
+            target = m_units->findByName(SelectLanguageText(unitText, Variant(languageId())));
+    });
+    if (!source && !target)
+        return variable.Value();
+    if (!source || !target)
+        return std::nullopt;
+    return Variant(UnitTable::convert(variable.Value(), source, target));
+}
+
+void CDDWorkerDB::NameUnit(DDVariable& variable, std::string unitText) {
+    if (!m_unitRecalculationOff) {
+        const auto value = ValueInUnit(variable, unitText);
+        // No scale turns the number into the new unit: it keeps the name of the one it is in.
+        if (!value)
+            return;
+        variable.SetValue(*value);
+    }
+    variable.SetUnitText(std::move(unitText));
 }
 
 const CHartUnit* CDDWorkerDB::UnitOf(const DDVariable& variable) {

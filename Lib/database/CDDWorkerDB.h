@@ -211,6 +211,17 @@ public:
     /// The variable's value converted from its current unit into `newUnitText` with the unit
     /// table; the value unchanged when a unit is not in the table.
     double ConvertUnitValue(const DDVariable& variable, const std::string& newUnitText);
+    /// The variable's value expressed in the unit named `unitText` (a unit variable's display
+    /// text): converted with the unit table where the table knows both that unit and the one the
+    /// variable holds its value in now; as it is where that is the same unit, where the variable
+    /// names no unit yet, or where the table knows neither (a unit it lacks, such as a scaled
+    /// range's, has no scale: a new one only names the number anew). Nullopt where the table
+    /// knows only one of the two, which leaves no way to tell the number in the other.
+    std::optional<Variant> ValueInUnit(const DDVariable& variable, const std::string& unitText);
+    /// Gives `variable` the unit named `unitText`, its value converted into it (ValueInUnit())
+    /// unless the unit recalculation is off: a number stays what it stands for under the name of
+    /// its new unit. A value the table cannot give in that unit keeps its number and its unit.
+    void NameUnit(DDVariable& variable, std::string unitText);
     /// The unit of the unit table that `variable` holds its value in now (by its unit text, in
     /// the user interface's language); nullptr when the table does not know it.
     const CHartUnit* UnitOf(const DDVariable& variable);

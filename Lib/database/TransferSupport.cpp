@@ -1,9 +1,11 @@
 #include "Lib/database/TransferSupport.h"
 
 #include "Lib/common/PlatformNames.h"
+#include "Lib/common/ValueCodec.h"
 #include "Lib/common/ValueRules.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
+#include "Lib/database/CDDWorkerDB.h"
 #include "platform/hart/DDCommand.h"
 #include "platform/hart/DDDataItem.h"
 #include "platform/hart/DDEnums.h"
@@ -88,19 +90,49 @@ Variant typedValue(const platform::hart::DDVariable& variable) {
     return Variant(text.substr(0, text.find_last_not_of('\0') + 1));
 }
 
-bool asTheDeviceGaveIt(const platform::hart::DDVariable& variable,
-                       platform::hart::IDDWorkerDB* device) {
-    if (!device)
-        return true;
-    const auto held = device->ReadObject(variable.Definition());
-    if (!held || held->ObjectDefinition().Kind() != DDObjectKind::Variable ||
-        !held->MakeVariable().Available() || !holdsValue(held->MakeVariable()))
-        return true;
+bool sameValue(const platform::hart::DDVariable& variable, const platform::hart::DDVariable& other,
+               platform::hart::IDDWorkerDB* units) {
+    std::optional<Variant> value = other.Value();
+    if (!other.UnitText().empty() && !variable.UnitText().empty() &&
+        other.UnitText() != variable.UnitText()) {
+        // Only a conversion the table makes relates two units: a unit it lacks has no scale.
+        auto* table = dynamic_cast<CDDWorkerDB*>(units);
+        if (!table || !table->UnitOf(other) || !table->UnitOf(variable))
+            return false;
+        value = table->ValueInUnit(other, variable.UnitText());
+    }
+    if (!value)
+        return false;
+    auto converted = other;
+    converted.SetValue(*value);
     bool same = false;
     ignoreErrors([&] {
-        same = platform::com::variantsEqual(typedValue(held->MakeVariable()), typedValue(variable));
+        const auto& type = variable.TypeInfo();
+        same = platform::com::variantsEqual(typedValue(converted), typedValue(variable)) ||
+               SameToDevice(type, *value, variable.Value()) ||
+               SameFieldText(type, *value, variable.Value());
     });
     return same;
+}
+
+std::optional<bool> recordedAlike(const platform::hart::DDVariable& variable,
+                                  platform::hart::IDDWorkerDB& device) {
+    const auto held = device.ReadObject(variable.Definition());
+    if (!held || held->ObjectDefinition().Kind() != DDObjectKind::Variable ||
+        !held->MakeVariable().Available() || !holdsValue(held->MakeVariable()))
+        return std::nullopt;
+    return sameValue(variable, held->MakeVariable(), &device);
+}
+
+bool deviceHolds(const platform::hart::DDVariable& variable, platform::hart::IDDWorkerDB* device) {
+    if (!device)
+        return variable.Giver() == platform::hart::ValueGiver::Device && !variable.ToBeWritten();
+    return recordedAlike(variable, *device).value_or(false);
+}
+
+bool asTheDeviceGaveIt(const platform::hart::DDVariable& variable,
+                       platform::hart::IDDWorkerDB* device) {
+    return !device || recordedAlike(variable, *device).value_or(true);
 }
 
 bool mayBeWritten(const platform::hart::DDVariable& variable,
@@ -131,6 +163,18 @@ const platform::hart::DDVariable* outcomeVariable(const platform::hart::DDDataIt
         !item.Variable())
         return nullptr;
     return &*item.Variable();
+}
+
+bool describesRequest(const platform::hart::DDTransaction& transaction,
+                      const platform::hart::DDDataItem& reply) {
+    if (reply.Kind() != platform::hart::DDDataItemKind::Reference || !reply.Reference())
+        return false;
+    const auto& requests = transaction.RequestItems();
+    return std::any_of(
+        requests.begin(), requests.end(), [&](const platform::hart::DDDataItem& item) {
+            return item.Kind() == platform::hart::DDDataItemKind::Reference && item.Info() &&
+                   item.Reference() && item.Reference()->Compare(*reply.Reference());
+        });
 }
 
 bool acknowledgedWrite(const platform::hart::DDTransactionDef& finished, std::int32_t lastResult) {

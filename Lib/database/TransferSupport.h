@@ -11,6 +11,7 @@
 
 namespace platform::hart {
 class DDDataItem;
+class DDTransaction;
 class DDTransactionDef;
 class DDVariable;
 class IDDComponents;
@@ -55,10 +56,32 @@ bool nobodyGave(const platform::hart::DDVariable& variable);
 /// to its size, which no edit types.
 Variant typedValue(const platform::hart::DDVariable& variable);
 
+/// Whether `other`, a value of `variable` as another holds it (the record of the device, the
+/// DD's default) with the unit it names, is the value `variable` holds: the same value in the
+/// same unit, `other` converted into the unit of `variable` first with the unit table of `units`
+/// (nullptr: none), and compared as the device takes them (numbers that go out as the same
+/// float, texts that differ only in what fills their field). A number in another unit that the
+/// table cannot convert (a scaled range's) is another value.
+bool sameValue(const platform::hart::DDVariable& variable, const platform::hart::DDVariable& other,
+               platform::hart::IDDWorkerDB* units);
+
+/// What the instance's record of its device `device` (its copy of the device's values) tells of
+/// `variable` of the data set: whether the device holds the same value in the same unit
+/// (sameValue()); nullopt when the record holds no value of it.
+std::optional<bool> recordedAlike(const platform::hart::DDVariable& variable,
+                                  platform::hart::IDDWorkerDB& device);
+
+/// Whether the device holds the value `variable` of the data set holds: as the record of the
+/// device `device` tells (recordedAlike(); a value it holds none of is not known to be held).
+/// Without a record (nullptr), a value the device gave that is not marked to be written. A value
+/// the data set takes for the device's that the device no longer holds (changed since, or edited
+/// by hand) is no longer held: given again, it is a change.
+bool deviceHolds(const platform::hart::DDVariable& variable, platform::hart::IDDWorkerDB* device);
+
 /// Whether `variable` of the data set holds the value the device gave the instance, as far as
 /// `device` (the instance's copy of the device's values; nullptr when it has none) tells: the
-/// same value, or none to tell by. A value that differs from the device's was written by someone
-/// else: a hand or a tool.
+/// same value in the same unit, or none to tell by. A value that differs from the device's was
+/// written by someone else: a hand or a tool.
 bool asTheDeviceGaveIt(const platform::hart::DDVariable& variable,
                        platform::hart::IDDWorkerDB* device);
 
@@ -79,6 +102,12 @@ std::optional<std::string> unsendableChangeReason(const platform::hart::DDVariab
 /// the device answered, with the error the evaluation of the reply gave it); nullptr for an item
 /// that carries none.
 const platform::hart::DDVariable* outcomeVariable(const platform::hart::DDDataItem& item);
+
+/// Whether the reply item `reply` of `transaction` only describes the request: it answers an
+/// item the request carried as INFO (the unit code of the range values a request sends, which the
+/// device does not take for its own unit), and tells nothing the device holds.
+bool describesRequest(const platform::hart::DDTransaction& transaction,
+                      const platform::hart::DDDataItem& reply);
 
 /// Whether the device acknowledged the exchange `finished`: answered (the command channel's last
 /// result `lastResult` tells of a reply), neither busy nor with an error of its response code (a

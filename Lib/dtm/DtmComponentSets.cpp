@@ -191,8 +191,9 @@ std::shared_ptr<CDDComponents> DtmComponentSets::buildOfflineSet() {
     m_owner.SetLanguage(m_owner.lifeCycle().languageLcid());
     set->DDWorkerDB()->SetVariableAvailable(std::nullopt, true);
     ignoreErrors([&] {
-        FDT12Utils::RestoreVariables(m_owner.persistence().offlineItems(), *set->DDWorkerDB(),
-                                     m_owner.persistence().dataSetGiverInference());
+        FDT12Utils::RestoreVariables(
+            m_owner.persistence().offlineItems(), *set->DDWorkerDB(),
+            m_owner.persistence().dataSetGiverInference(*set->DDWorkerDB()));
     });
     ignoreErrors([&] {
         std::int32_t polling = 0;

@@ -5,6 +5,7 @@
 #include "Lib/comm/CCommunicationObject.h"
 #include "Lib/common/API32Helpers.h"
 #include "Lib/common/CPlinthParams.h"
+#include "Lib/common/DDItemKinds.h"
 #include "Lib/common/FDT12Utils.h"
 #include "Lib/common/FileUtil.h"
 #include "Lib/common/FramewrightError.h"
@@ -17,6 +18,7 @@
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/common/xmlTools.h"
 #include "Lib/database/CDDComponents.h"
+#include "Lib/database/CDDWorkerDB.h"
 #include "Lib/database/TransferSupport.h"
 #include "Lib/fdtxml/CXMLTester.h"
 #include "Lib/fdtxml/clsParameters.h"
@@ -100,20 +102,47 @@ bool sameValue(const DDVariable& variable, const Variant& a, const Variant& b) {
     return CCommunicationObject::SameWhenCarried(variable, a, b);
 }
 
-/// Who gave the value of a variable of a data set whose items do not say, judged with the data
-/// set's own record of its device `record` and the variable as its items left it: a value
-/// marked to be written is the user's, one the record holds alike the device's, any other the
-/// user's when it differs from the DD's default, else nobody's.
-FDT12Utils::GiverInference giverInference(const PersistItems& record) {
-    return [&record](const DDVariable& variable) {
+/// `variable` holding the DD's default, under the unit the DD's default of its unit variable
+/// names: a default is a number in the DD's default unit.
+DDVariable asTheDDsDefault(const DDVariable& variable, platform::hart::IDDWorkerDB& dataSet) {
+    auto copy = variable;
+    copy.SetValue(variable.DefaultValue());
+    const auto* table = dynamic_cast<CDDWorkerDB*>(&dataSet);
+    if (variable.UnitVariable() && table && table->Units())
+        ignoreErrors([&] {
+            const auto unit = dataSet.ReadObject(*variable.UnitVariable());
+            if (holdsVariable(unit))
+                if (const auto* named =
+                        table->Units()->findByCode(unit->MakeVariable().DefaultValue().toInt32()))
+                    copy.SetUnitText(named->Name());
+        });
+    return copy;
+}
+
+/// Who gave the value of a variable of the data set `dataSet` whose items do not say, judged
+/// with the data set's own record of its device `record` and the variable as its items left it:
+/// a value marked to be written is the user's, one the record holds alike the device's, any
+/// other the user's when it differs from the DD's default, else nobody's. Alike and differing
+/// as sameValue() judges, each number in its own unit: a value a unit change converted is the
+/// same value.
+FDT12Utils::GiverInference giverInference(const PersistItems& record,
+                                          platform::hart::IDDWorkerDB& dataSet) {
+    return [&record, &dataSet](const DDVariable& variable) {
         if (variable.ToBeWritten())
             return ValueGiver::User;
-        std::optional<Variant> recorded;
-        ignoreErrors([&] { recorded = FDT12Utils::StoredValue(record, variable); });
-        if (recorded && sameValue(variable, variable.Value(), *recorded))
+        std::optional<DDVariable> recorded;
+        ignoreErrors([&] {
+            if (FDT12Utils::StoredValue(record, variable)) {
+                auto copy = variable;
+                FDT12Utils::RestoreVariable(record, copy);
+                recorded = std::move(copy);
+            }
+        });
+        if (recorded && lib::sameValue(variable, *recorded, &dataSet))
             return ValueGiver::Device;
-        return sameValue(variable, variable.Value(), variable.DefaultValue()) ? ValueGiver::Nobody
-                                                                              : ValueGiver::User;
+        return lib::sameValue(variable, asTheDDsDefault(variable, dataSet), &dataSet)
+                   ? ValueGiver::Nobody
+                   : ValueGiver::User;
     };
 }
 
@@ -160,18 +189,18 @@ std::set<std::string> writableVariables(platform::hart::IDDComponents& set) {
 /// Gives each value imported into `set` from `items` (whose record of their device is `record`)
 /// its giver and mark in this instance. A value the imported data hold as given, by their device
 /// or their user, is the user's here and marked to be written where a write may send it (or
-/// where the data mark it), as a typed value is, unless this instance holds it as its device's
-/// already (the device's, unmarked, the same value in the same unit): that stays so. A value
-/// the imported data hold as nobody's is nobody's here and unmarked, unless this instance held
-/// the same value: that keeps its giver and mark. `before` is what the set held before the
-/// import; empty when it held nothing of this DD.
+/// where the data mark it), as a typed value is, unless this instance's device holds it already
+/// (deviceHolds() with `device`, the instance's own record of it): that is the device's,
+/// unmarked. A value the imported data hold as nobody's is nobody's here and unmarked, unless
+/// this instance held the same value: that keeps its giver and mark. `before` is what the set
+/// held before the import; empty when it held nothing of this DD.
 void giveImportedValues(platform::hart::IDDComponents& set, const PersistItems& items,
-                        const PersistItems& record,
-                        const std::map<std::string, HeldValue>& before) {
+                        const PersistItems& record, const std::map<std::string, HeldValue>& before,
+                        platform::hart::IDDWorkerDB* device) {
     const auto db = set.DDWorkerDB();
     std::set<std::string> writable;
     ignoreErrors([&] { writable = writableVariables(set); });
-    const auto inferGiver = giverInference(record);
+    const auto inferGiver = giverInference(record, *db);
     for (auto index = db->FindNextObject(1, DDObjectKind::Variable); index != -1;
          index = db->FindNextObject(index + 1, DDObjectKind::Variable)) {
         auto entry = db->Object(index);
@@ -199,10 +228,11 @@ void giveImportedValues(platform::hart::IDDComponents& set, const PersistItems& 
                 marked = held->second.marked;
             }
         } else {
-            const bool deviceHolds =
-                asHeld && held->second.giver == ValueGiver::Device && !held->second.marked;
-            giver = deviceHolds ? ValueGiver::Device : ValueGiver::User;
-            marked = !deviceHolds && (importedMark || writable.contains(name));
+            auto unmarked = variable;
+            unmarked.SetToBeWritten(false);
+            const bool deviceHas = lib::deviceHolds(unmarked, device);
+            giver = deviceHas ? ValueGiver::Device : ValueGiver::User;
+            marked = !deviceHas && (importedMark || writable.contains(name));
         }
         if (variable.Giver() == giver && variable.ToBeWritten() == marked)
             continue;
@@ -517,8 +547,9 @@ void DtmPersistence::Class_ReadProperties(const PropertyBag& bag) {
     applyStoredData(readStoredData(bag));
 }
 
-FDT12Utils::GiverInference DtmPersistence::dataSetGiverInference() const {
-    return giverInference(m_OnlinePersistItems);
+FDT12Utils::GiverInference
+DtmPersistence::dataSetGiverInference(platform::hart::IDDWorkerDB& dataSet) const {
+    return giverInference(m_OnlinePersistItems, dataSet);
 }
 
 // ---- saving -------------------------------------------------------------------------------------
@@ -692,7 +723,13 @@ bool DtmPersistence::Import(const std::shared_ptr<platform::com::Stream>& stream
                     offline = sets().GetOfflineComponents(); // its build restores the loaded items
                 if (!offline)
                     return;
-                giveImportedValues(*offline, m_OfflinePersistItems, importedRecord, before);
+                std::shared_ptr<platform::hart::IDDWorkerDB> device;
+                ignoreErrors([&] {
+                    if (const auto online = sets().online())
+                        device = online->DDWorkerDB();
+                });
+                giveImportedValues(*offline, m_OfflinePersistItems, importedRecord, before,
+                                   device.get());
                 setDirty(*offline, true);
                 result = true;
                 // A change the user made and had not yet written is lost to the import: the

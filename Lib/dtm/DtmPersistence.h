@@ -13,6 +13,10 @@ class PropertyBag;
 class Stream;
 } // namespace platform::com
 
+namespace platform::hart {
+class IDDWorkerDB;
+} // namespace platform::hart
+
 namespace lib {
 
 class DtmCommunication;
@@ -72,11 +76,11 @@ public:
     std::int32_t storageStateToRestore() const noexcept { return m_StorageStateToRestore; }
     /// The device SDK manager's data as the bag held them; missing when it held none.
     const Variant& sdkManagerData() const noexcept { return m_SDKManagerPersistent; }
-    /// Who gave a value of the data set that a file written before givers were stored holds: a
-    /// value marked to be written is the user's, one the instance's record of the device holds
-    /// alike the device's, any other the user's when it differs from the DD's default, else
-    /// nobody's.
-    FDT12Utils::GiverInference dataSetGiverInference() const;
+    /// Who gave a value of the data set `dataSet` that a file written before givers were stored
+    /// holds: a value marked to be written is the user's, one the instance's record of the
+    /// device holds alike the device's, any other the user's when it differs from the DD's
+    /// default, else nobody's; each compared in its own unit.
+    FDT12Utils::GiverInference dataSetGiverInference(platform::hart::IDDWorkerDB& dataSet) const;
 
 private:
     DtmLifeCycle& life() const noexcept;

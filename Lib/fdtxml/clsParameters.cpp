@@ -715,15 +715,14 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         if (documentUnit)
             value = Variant(inUnitOf(*workerDB, variable, value, *documentUnit));
         // A value given equal to the one held is no change only where the device is known to
-        // hold it: the DD's default of a new instance, or a change not yet written, is given
-        // again, and goes to the device as given.
-        const bool deviceHolds =
-            (variable.Giver() == platform::hart::ValueGiver::Device && !variable.ToBeWritten()) ||
-            variable.IsClass(platform::hart::DDVariableClass::Local) || wholeDataSet;
+        // hold it: the DD's default of a new instance, a change not yet written, or a value the
+        // device no longer holds (changed since, or edited by hand), is given again, and goes to
+        // the device as given.
+        const bool heldByDevice = heldAsGiven(variable, wholeDataSet);
         // A text comes without the blanks that fill the device's field: the same text so given
         // is no change, and a new one is kept filled, as the device will hold it.
         const bool sameText =
-            deviceHolds && SameFieldText(variable.TypeInfo(), value, variable.Value());
+            heldByDevice && SameFieldText(variable.TypeInfo(), value, variable.Value());
         value = FilledToField(variable.TypeInfo(), value);
         // A number given in another unit is decided on when it is written, in the unit the
         // variable has then: the document may change the unit first.
@@ -731,7 +730,7 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
         // A limit as it is shown is the limit: given for a value at the limit, it is no change.
         value = atShownLimit(variable, value);
         const bool unchanged =
-            sameText || (!otherUnit && deviceHolds && !differs(value, variable.Value()));
+            sameText || (!otherUnit && heldByDevice && !differs(value, variable.Value()));
         // A value equal to the one held is judged all the same, as the verification judges
         // it: the file may hold it edited by hand, and a value its variable cannot take, given
         // again, is no change that mends it. What a document that hands every value back
@@ -754,6 +753,12 @@ void clsParameters::ReadDocument(const std::string& text, Import& import) const 
                                   documentUnit ? std::optional(documentUnit->code()) : std::nullopt,
                                   given});
     }
+}
+
+bool clsParameters::heldAsGiven(const DDVariable& variable, bool wholeDataSet) const {
+    // A local value (the DTM's own) never goes to the device: given again, it stays as it was.
+    return wholeDataSet || variable.IsClass(platform::hart::DDVariableClass::Local) ||
+           deviceHolds(variable, m_DeviceCopy.get());
 }
 
 void clsParameters::ApplyImport(const Import& import) {
@@ -798,13 +803,7 @@ void clsParameters::ApplyImport(const Import& import) {
         if (!before)
             continue;
         const Variant oldValue = before->MakeVariable().Value();
-        // A local value (the DTM's own) never goes to the device: given again, it stays as it
-        // was.
-        const bool deviceHeld =
-            (before->MakeVariable().Giver() == platform::hart::ValueGiver::Device &&
-             !before->MakeVariable().ToBeWritten()) ||
-            before->MakeVariable().IsClass(platform::hart::DDVariableClass::Local) ||
-            import.wholeDataSet;
+        const bool deviceHeld = heldAsGiven(before->MakeVariable(), import.wholeDataSet);
         Variant value = change.value;
         if (const auto* unit = change.unitCode && workerDB && workerDB->Units()
                                    ? workerDB->Units()->findByCode(*change.unitCode)

@@ -48,8 +48,9 @@ public:
     void SetDDMenu(std::optional<platform::hart::DDMenu> menu);
     /// The folder of the FDT schema files the imported document names.
     void SetSchemaPath(std::string path) { m_SchemaPath = std::move(path); }
-    /// The instance's copy of the device's values, which tells an import the value the device
-    /// gave a variable from one written into the data set by hand; none tells nothing.
+    /// The instance's copy of the device's values, which tells an import whether the device
+    /// holds a value, and the value the device gave a variable from one written into the data
+    /// set by hand; without one, a value the device gave counts as held.
     void SetDeviceCopy(std::shared_ptr<platform::hart::IDDWorkerDB> device) {
         m_DeviceCopy = std::move(device);
     }
@@ -94,6 +95,10 @@ private:
 
     void ReadDocument(const std::string& text, Import& import) const;
     void ApplyImport(const Import& import);
+    /// Whether `variable` given its own value again is no change: the device holds that value
+    /// (deviceHolds() with the device copy), the variable is the DTM's own, or the document
+    /// hands back the whole data set.
+    bool heldAsGiven(const platform::hart::DDVariable& variable, bool wholeDataSet) const;
     void ReportUndefined(const std::string& name) const;
     /// Tells the frame (OnErrorMessage) why the import was refused.
     void ReportRefused(const std::string& message) const;

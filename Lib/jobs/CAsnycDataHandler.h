@@ -461,6 +461,11 @@ private:
     /// The device image forgets the data set's values it held only for the transfer of `job`
     /// (its context), except those the device took with a write or gave back with a read.
     void forgetContext(CJobStatusClass& job);
+    /// Before the write `job` starts now, what its request carries besides the changes: each
+    /// context value that the image no longer holds as the data set's (a relation of a value
+    /// written before made it to be read again) is the data set's again, and each value that
+    /// goes as the device gives it but whose read failed is to be read again.
+    void keepContextCarried(const CJobStatusClass& job);
     /// Fills the job's follow-ups from the refresh relations that watch a variable of `worker`
     /// marked to be written, and appends those the menu lacks to it, read-only, so that the
     /// transfer reads them after the writes.

@@ -18,7 +18,6 @@
 #include "Lib/common/modDDPrintF.h"
 #include "Lib/database/CDDWorkerDB.h"
 #include "Lib/database/TransferSupport.h"
-#include "Lib/database/UnitTable.h"
 #include "Lib/kernel/CHARTKernel.h"
 #include "platform/fdt/IDtmEvents.h"
 #include "platform/fdt/IFdtContainer.h"
@@ -130,10 +129,11 @@ public:
     DeviceGiven(platform::hart::IDDWorkerDB& image, platform::hart::IDDWorkerDB& dataSet,
                 WriteRequests requests, double now)
         : m_requests(std::move(requests)) {
+        // A read the device answered with an error gave nothing.
         for (const auto& reference : m_requests.carried)
-            if (const auto held = image.ReadObject(reference); holdsVariable(held) &&
-                                                               held->MakeVariable().Available() &&
-                                                               holdsValue(held->MakeVariable()))
+            if (const auto held = image.ReadObject(reference);
+                holdsVariable(held) && held->MakeVariable().Available() &&
+                held->MakeVariable().ErrorCode() == 0 && holdsValue(held->MakeVariable()))
                 m_held.push_back({held->MakeVariable(), held->MakeVariable().IsAvailableNow(now)});
         // A unit nobody gave goes as the device holds it, unless a value given in the data
         // set's unit goes with it and the unit table can tell the device what that value is in
@@ -189,17 +189,12 @@ private:
 /// The value the device gave as `given`, in the unit text `unitText` of the unit table of
 /// `units`; the device's number as it is when the table cannot convert it (a unit without an
 /// entry, which a device only names anew).
-Variant inUnit(const DDVariable& variable, const DDVariable& given, const std::string& unitText,
+Variant inUnit(const DDVariable& given, const std::string& unitText,
                platform::hart::IDDWorkerDB& units) {
-    if (given.UnitText() == unitText)
-        return given.Value();
     const auto table = dynamic_cast<CDDWorkerDB*>(&units);
-    const auto* from = table ? table->UnitOf(given) : nullptr;
-    const auto* to = table ? table->UnitOf(variable) : nullptr;
-    if (!from || !to)
-        return given.Value();
     std::optional<Variant> converted;
-    ignoreErrors([&] { converted = Variant(UnitTable::convert(given.Value(), from, to)); });
+    if (table)
+        ignoreErrors([&] { converted = table->ValueInUnit(given, unitText); });
     return converted ? *converted : given.Value();
 }
 
@@ -238,7 +233,7 @@ Besides besidesTheChanges(DDVariable& variable, const DeviceGiven& given,
     const auto& unitVariable = *variable.UnitVariable();
     const bool deviceUnit = given.carried(unitVariable) && given.unitFromDevice(unitVariable);
     variable.SetValue(deviceUnit ? held->variable.Value()
-                                 : inUnit(variable, held->variable, variable.UnitText(), dataSet));
+                                 : inUnit(held->variable, variable.UnitText(), dataSet));
     return Besides::FromDevice;
 }
 
@@ -295,6 +290,7 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
     job.Sent.clear();
     job.Answered.clear();
     job.Context.clear();
+    job.ContextAnswered.clear();
     const auto online = onlineParts("Download Job");
     const auto& db = online.db;
     const auto& guard = online.guard;
@@ -361,9 +357,14 @@ void CAsnycDataHandler::DoStartDownload(CJobStatusClass& job) {
                         continue;
                 }
                 // The data set's value is known in the image for the transfer only: until the
-                // device takes it or gives it back, it is not the device's.
-                if (besides == Besides::AsHeld && variable->Available())
+                // device takes it or gives it back, it is not the device's. What the device
+                // answered of it since the image forgot what it knew comes back then.
+                if (besides == Besides::AsHeld && variable->Available()) {
                     job.Context.push_back(item.Reference());
+                    if (const auto answered = db->ReadObject(item.Reference());
+                        holdsVariable(answered) && readIntact(answered->MakeVariable()))
+                        job.ContextAnswered.push_back(*answered);
+                }
                 db->WriteObject(variable->Entry());
             }
         }
@@ -824,6 +825,10 @@ void CAsnycDataHandler::DoEndDownload(CJobStatusClass& job) {
     const auto offlineDB = offline ? offline->DDWorkerDB() : nullptr;
     if (!job.WorkerObject || !offlineDB || job.JobStatus == jsAborted) {
         sendProgressBar(std::string(), 0, false);
+        // Ended from outside (the link lost): what the device took before is written all the
+        // same, and no longer marked.
+        ClearWrittenMarksInDataSet(job);
+        keepValuesRead(job);
         SetVariablesToBeWritten(false);
         forgetContext(job);
         owner->EndOnlineAction(job.InvokeID, jkDownload, false);

@@ -17,6 +17,7 @@
 #include "platform/hart/IDDKernel.h"
 #include "platform/hart/IDDWorkerDB.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace lib {
@@ -24,6 +25,7 @@ namespace lib {
 using platform::hart::DDObjectKind;
 using platform::hart::DDObjectRef;
 using platform::hart::DDVariable;
+using platform::hart::WorkerDBEntry;
 
 namespace {
 
@@ -287,23 +289,72 @@ std::string CAsnycDataHandler::unsentChanges(const CJobStatusClass& job) {
     return lines;
 }
 
+void CAsnycDataHandler::keepContextCarried(const CJobStatusClass& job) {
+    const auto sets = databases();
+    const auto& onlineDB = sets.online;
+    const auto& offlineDB = sets.offline;
+    const auto* transaction =
+        job.CurrentTransaction ? job.CurrentTransaction->Transaction() : nullptr;
+    if (!onlineDB || !offlineDB || !transaction ||
+        job.CurrentTransaction->Command().Operation() != platform::hart::kOperationWrite)
+        return;
+    for (const auto& item : transaction->RequestItems()) {
+        if (item.Kind() != platform::hart::DDDataItemKind::Reference || !item.Reference() ||
+            wasSent(job, *item.Reference()))
+            continue;
+        const auto& reference = *item.Reference();
+        // A value nobody gave goes as the device gives it: one whose read failed meanwhile is
+        // read again, and without the device's answer the request is not sent.
+        if (listed(job.FromDevice, reference)) {
+            if (const auto image = onlineDB->ReadObject(reference);
+                holdsVariable(image) && image->MakeVariable().ErrorCode() != 0)
+                ignoreErrors([&] { onlineDB->SetVariableAvailable(reference, false); });
+            continue;
+        }
+        if (!listed(job.Context, reference))
+            continue;
+        auto image = onlineDB->ReadObject(reference);
+        const auto held = offlineDB->ReadObject(reference);
+        if (!holdsVariable(image) || !holdsVariable(held) || image->MakeVariable().Available())
+            continue;
+        // In the data set's unit: the kernel gives it the image's as it binds it.
+        auto& variable = image->MakeVariable();
+        variable.SetValue(held->MakeVariable().Value());
+        variable.SetUnitText(held->MakeVariable().UnitText());
+        variable.SetAvailable(true);
+        ignoreErrors([&] { onlineDB->WriteObject(*image); });
+    }
+}
+
 void CAsnycDataHandler::forgetContext(CJobStatusClass& job) {
     const auto online = onlineSet();
     const auto db = online ? online->DDWorkerDB() : nullptr;
     if (!db) {
         job.Context.clear();
+        job.ContextAnswered.clear();
         return;
     }
     const auto current = [&](const DDObjectRef& reference) {
         return wasSent(job, reference) || wasAnswered(job, reference);
     };
+    // What the device answered before the data set's value went into the image for the transfer
+    // comes back; a value the device never gave is forgotten.
     std::vector<DDObjectRef> forgotten;
-    for (const auto& reference : job.Context)
-        if (!current(reference)) {
+    for (const auto& reference : job.Context) {
+        if (current(reference))
+            continue;
+        const auto answered = std::find_if(
+            job.ContextAnswered.begin(), job.ContextAnswered.end(),
+            [&](const WorkerDBEntry& entry) { return entry.ObjectDefinition().Compare(reference); });
+        if (answered != job.ContextAnswered.end()) {
+            ignoreErrors([&] { db->WriteObject(*answered); });
+        } else {
             ignoreErrors([&] { db->SetVariableAvailable(reference, false); });
             forgotten.push_back(reference);
         }
+    }
     job.Context.clear();
+    job.ContextAnswered.clear();
     // A value is known only with its unit. One the image holds in a unit of the data set it
     // forgets now, and that the transfer neither sent nor had answered, the device gave in its
     // own unit: under the data set's it would be a number in a unit it is not in.

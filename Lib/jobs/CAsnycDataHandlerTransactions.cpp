@@ -276,7 +276,7 @@ void CAsnycDataHandler::auditWrittenVariables(const CJobStatusClass& job,
     const Variant language(bridge ? bridge->LanguageID() : std::string());
     for (const auto& item : transaction->ReplyItems()) {
         if (item.Info() || item.Kind() != DDDataItemKind::Reference || !item.Variable() ||
-            !item.Reference())
+            !item.Reference() || describesRequest(*transaction, item))
             continue;
         const auto& name = item.Reference()->Name();
         if (name == "device_status" || name == "response_code")
@@ -300,6 +300,8 @@ void CAsnycDataHandler::startTransaction(CJobStatusClass& job) {
     const auto guard = set->DDKernelExtension();
     if (!guard)
         throw ComError(E_POINTER, kSource, "transaction: the online set has ended");
+    if (job.Kind == jkDownload)
+        keepContextCarried(job);
     // Cleared before the start: a transaction that ends inside the start call is still seen.
     job.TransactionDone = false;
     guard->AsyncExecuteCommandStart(job.CurrentTransaction);

@@ -87,6 +87,10 @@ struct CJobStatusClass {
     /// neither took nor gave back when the job ends, however it ends: they are not what the
     /// device told, and the instance keeps what the image knows as its record of the device.
     std::vector<platform::hart::DDObjectRef> Context;
+    /// What the image held of a Context variable when the data set's value took its place, as
+    /// the device answered it during this job: a Context variable the device neither took nor
+    /// gave back again holds this once more when the job ends.
+    std::vector<platform::hart::WorkerDBEntry> ContextAnswered;
     /// A write of the changes: the variables the data set holds only as the DD's default of a
     /// new instance, which nobody gave. A request that carries one besides a change sends the
     /// device's value, read first, and the data set takes what was read.

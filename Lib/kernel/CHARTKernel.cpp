@@ -299,17 +299,19 @@ struct HeldValue {
     platform::hart::ValueGiver giver;
     std::int32_t errorCode;
     std::string errorText;
+    std::string unitText;
 
     static HeldValue of(const DDVariable& variable) {
         return {variable.Value(),       variable.Available(),    variable.TimeStamp(),
                 variable.ToBeWritten(), variable.InitialValue(), variable.Giver(),
-                variable.ErrorCode(),   variable.ErrorText()};
+                variable.ErrorCode(),   variable.ErrorText(),    variable.UnitText()};
     }
     bool operator==(const HeldValue& other) const {
         return available == other.available && timeStamp == other.timeStamp &&
                toBeWritten == other.toBeWritten && initial == other.initial &&
                giver == other.giver && errorCode == other.errorCode &&
-               errorText == other.errorText && platform::com::variantsEqual(value, other.value);
+               errorText == other.errorText && unitText == other.unitText &&
+               platform::com::variantsEqual(value, other.value);
     }
     void into(DDVariable& variable) const {
         variable.SetValue(value);
@@ -320,6 +322,7 @@ struct HeldValue {
         variable.SetGiver(giver);
         variable.SetErrorCode(errorCode);
         variable.SetErrorText(errorText);
+        variable.SetUnitText(unitText);
     }
 };
 
@@ -576,7 +579,18 @@ void CHARTKernel::applyUnitVariable(DDVariable& variable) {
         return;
     if (!unit->Available())
         variable.SetAvailable(false);
-    variable.SetUnitText(VariableDisplayText(*unit));
+    nameUnit(variable, *unit);
+}
+
+void CHARTKernel::nameUnit(DDVariable& variable, const DDVariable& unit) {
+    // A value given in one unit and named by another would stand for another quantity: written
+    // into the device image in the data set's unit while the device gave the image its own, it
+    // would reach the device under the device's unit code.
+    auto text = VariableDisplayText(unit);
+    if (const auto db = std::dynamic_pointer_cast<CDDWorkerDB>(workerDB("CHARTKernel.GetVariable")))
+        db->NameUnit(variable, std::move(text));
+    else
+        variable.SetUnitText(std::move(text));
 }
 
 void CHARTKernel::showComputed(const WorkerDBEntry& entry, bool valid, const char* member) {
@@ -1546,7 +1560,7 @@ void CHARTKernel::prepareUnitVariable(DDVariable& variable) {
         if (const auto* entry = peekObject(*db, *unitRef, copy))
             unit = entry->MakeVariable();
     }
-    variable.SetUnitText(VariableDisplayText(*unit));
+    nameUnit(variable, *unit);
 }
 
 bool CHARTKernel::channelEmulates() const {

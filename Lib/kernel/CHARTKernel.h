@@ -348,6 +348,9 @@ private:
     bool endsCycle(T& object, const WorkerDBEntry& entry, bool& ownsRecursionMode);
     /// The unit text of the variable's unit variable; a unit not available makes it unavailable.
     void applyUnitVariable(platform::hart::DDVariable& variable);
+    /// Gives `variable` the unit the unit variable `unit` names, its value converted into it
+    /// (CDDWorkerDB::NameUnit).
+    void nameUnit(platform::hart::DDVariable& variable, const platform::hart::DDVariable& unit);
     /// The bridge shows a valid computed object and hides an invalid one.
     void showComputed(const WorkerDBEntry& entry, bool valid, const char* member);
     /// The object an array element or collection member refers to, computed first when it is an
@@ -447,10 +450,17 @@ private:
     TransactionDefPtr MatchFullestWrite(const platform::hart::DDCommand& command,
                                         const DDObjectRef& variable);
     /// Raises E_ABORT, before anything is sent, when a device variable of `request` holds no
-    /// value: an empty one, one no command could read, or one that cannot be read from the
-    /// device and was neither set nor known. That variable carries the error
-    /// kErrorNoValueToSend with the reason. Local variables are the host's and pass.
-    void refuseValuesNotHeld(const platform::hart::DDDataItemList& request);
+    /// value: an empty one, one no command could read, one that cannot be read from the device
+    /// and was neither set nor known, or one of `unread`, read for the request without an
+    /// answer. That variable carries the error kErrorNoValueToSend with the reason. Local
+    /// variables are the host's and pass.
+    void refuseValuesNotHeld(const platform::hart::DDDataItemList& request,
+                             const std::vector<DDObjectRef>& unread);
+    /// Expresses each number of `request` whose unit variable the request carries too in the unit
+    /// that variable's value names (CDDWorkerDB::ValueInUnit). A number the unit table cannot
+    /// give in it raises E_ABORT before anything is sent; its variable carries the error
+    /// kErrorNoValueToSend with the reason.
+    void carryInRequestUnits(platform::hart::DDDataItemList& request);
     TransactionDefPtr MatchIndexed(bool write, platform::hart::DDCommand& command,
                                    platform::hart::DDTransaction& transaction,
                                    const DDObjectRef& target);

@@ -562,6 +562,8 @@ void CHARTKernel::prepareTransaction(const DDCommand& command, DDTransaction& tr
                                      const char* invalidRequestExit, const char* invalidReplyExit) {
     const auto db = workerDB("CHARTKernel.PrepareTransaction");
     const auto bridge = gui("CHARTKernel.PrepareTransaction");
+    // The values the device was asked for here and did not give.
+    std::vector<DDObjectRef> unread;
     for (auto& item : transaction.RequestItems()) {
         if (!isVariableItem(item) || !item.Reference())
             continue;
@@ -583,8 +585,11 @@ void CHARTKernel::prepareTransaction(const DDCommand& command, DDTransaction& tr
         if (bound.UnitVariable())
             if (const auto unit = GetVariable(*bound.UnitVariable()))
                 skipRead = unit->ToBeWritten() && VariableDisplayText(*unit) == bound.UnitText();
-        if (!skipRead)
-            item.SetVariable(ReadVariable(*item.Reference()));
+        if (skipRead)
+            continue;
+        item.SetVariable(ReadVariable(*item.Reference()));
+        if (item.Variable() && item.Variable()->ErrorCode() != 0 && !item.Variable()->ToBeWritten())
+            unread.push_back(*item.Reference());
     }
     for (auto& item : transaction.ReplyItems()) {
         if (!isVariableItem(item) || !item.Reference())
@@ -621,11 +626,47 @@ void CHARTKernel::prepareTransaction(const DDCommand& command, DDTransaction& tr
     for (auto& item : transaction.RequestItems())
         if (isVariableItem(item) && !item.Info() && item.Reference())
             item.SetVariable(GetVariable(*item.Reference()));
-    if (command.Operation() != platform::hart::kOperationRead)
-        refuseValuesNotHeld(transaction.RequestItems());
+    if (command.Operation() != platform::hart::kOperationRead) {
+        refuseValuesNotHeld(transaction.RequestItems(), unread);
+        carryInRequestUnits(transaction.RequestItems());
+    }
 }
 
-void CHARTKernel::refuseValuesNotHeld(const DDDataItemList& request) {
+void CHARTKernel::carryInRequestUnits(DDDataItemList& request) {
+    const auto db =
+        std::dynamic_pointer_cast<CDDWorkerDB>(workerDB("CHARTKernel.PrepareTransaction"));
+    if (!db)
+        return;
+    for (auto& item : request) {
+        if (!isVariableItem(item) || !item.Variable() || !item.Variable()->UnitVariable())
+            continue;
+        DDVariable& bound = *item.Variable();
+        const auto unitItem =
+            std::find_if(request.begin(), request.end(), [&](const DDDataItem& unit) {
+                return &unit != &item && isItemOf(unit, *bound.UnitVariable()) && unit.Variable();
+            });
+        if (unitItem == request.end() || !holdsValue(*unitItem->Variable()))
+            continue;
+        // The device reads the numbers in the unit whose code goes with them, whoever gave the
+        // code and whoever gave each number.
+        auto unitText = VariableDisplayText(*unitItem->Variable());
+        if (bound.UnitText() == unitText)
+            continue;
+        const auto value = db->ValueInUnit(bound, unitText);
+        if (!value) {
+            const std::string reason = "its value in " + bound.UnitText() + " cannot be given in " +
+                                       unitText + ", the unit its request carries";
+            db->SetVariableError(bound.Definition(), kErrorNoValueToSend, reason);
+            throw ComError(platform::com::E_ABORT, "CHARTKernel.PrepareTransaction",
+                           bound.Definition().Name() + ": " + reason);
+        }
+        bound.SetValue(*value);
+        bound.SetUnitText(std::move(unitText));
+    }
+}
+
+void CHARTKernel::refuseValuesNotHeld(const DDDataItemList& request,
+                                      const std::vector<DDObjectRef>& unread) {
     for (const auto& item : request) {
         // A local value is the host's own, set by a method or left at the DD's choice.
         if (!isVariableItem(item) || !item.Variable() ||
@@ -636,16 +677,20 @@ void CHARTKernel::refuseValuesNotHeld(const DDDataItemList& request) {
         // that nobody set and the set never held, would go out as blanks or zeros that nobody
         // chose, overwriting what the device holds: the request is not sent. The others were
         // read above when they were not known (a refresh may have made one unknown again since
-        // it was read); an item the caller bound (INFO) is sent as bound.
+        // it was read); an item the caller bound (INFO) is sent as bound. One the device did
+        // not give when asked is no better known than one that cannot be asked for.
         const bool readable = bound.HasHandling(platform::hart::DDHandling::Read);
-        if (holdsValue(bound) &&
+        const bool notGiven = item.Reference() && listed(unread, *item.Reference());
+        if (holdsValue(bound) && !notGiven &&
             (item.Info() || bound.ToBeWritten() || bound.Available() || readable))
             continue;
-        constexpr const char* kReason = "no value of it is known to send";
+        const std::string reason =
+            notGiven ? "it could not be read from the device: " + bound.ErrorText()
+                     : std::string("no value of it is known to send");
         workerDB("CHARTKernel.PrepareTransaction")
-            ->SetVariableError(bound.Definition(), kErrorNoValueToSend, kReason);
+            ->SetVariableError(bound.Definition(), kErrorNoValueToSend, reason);
         throw ComError(platform::com::E_ABORT, "CHARTKernel.PrepareTransaction",
-                       bound.Definition().Name() + ": " + kReason);
+                       bound.Definition().Name() + ": " + reason);
     }
 }
 
@@ -784,8 +829,13 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
         showVariable(*bridge, bound);
     }
     UpdateReplyUnitTexts(transaction->ReplyItems());
+    // A write's answer to what its request said of its numbers (a range's unit code) is no value
+    // of the device: command 35 carries the unit of its numbers and leaves the device's own.
+    const auto describes = [&](const DDDataItem& item) {
+        return operation != platform::hart::kOperationRead && describesRequest(*transaction, item);
+    };
     for (auto& item : transaction->ReplyItems()) {
-        if (!isBoundVariable(item))
+        if (!isBoundVariable(item) || describes(item))
             continue;
         if (operation != platform::hart::kOperationRead) {
             stamp(*item.Variable());
@@ -814,7 +864,7 @@ void CHARTKernel::processReply(DDTransactionDef& definition) {
     transaction = definition.Transaction();
     std::vector<DDObjectRef> answered;
     for (const auto& item : transaction->ReplyItems())
-        if (isBoundVariable(item) && item.Variable()->Available())
+        if (isBoundVariable(item) && item.Variable()->Available() && !describes(item))
             answered.push_back(*item.Reference());
     for (const auto& ref : answered)
         ExecuteRelations(ref);
@@ -921,18 +971,20 @@ void CHARTKernel::tellDataSetWhatTheDeviceTook(const DDTransactionDef& definitio
     if (!answered)
         return;
     // Each change as the device gave it back; one the reply does not bring back, as it was sent.
-    const auto find = [](const DDDataItemList& items, std::int32_t from,
-                         const DDObjectRef& reference) -> const DDVariable* {
+    // A reply item that only names the unit of the request's numbers is no value the device took.
+    const auto find = [&](const DDDataItemList& items, std::int32_t from,
+                          const DDObjectRef& reference, bool reply) -> const DDVariable* {
         for (std::int32_t i = from; i <= items.Count(); ++i)
             if (const auto* variable = outcomeVariable(items.Item(i));
-                variable && variable->Definition().Compare(reference))
+                variable && variable->Definition().Compare(reference) &&
+                !(reply && describesRequest(*answered, items.Item(i))))
                 return variable;
         return nullptr;
     };
     for (const auto& change : changes) {
-        const auto* variable = find(answered->ReplyItems(), 3, change);
+        const auto* variable = find(answered->ReplyItems(), 3, change, true);
         if (!variable)
-            variable = find(answered->RequestItems(), 1, change);
+            variable = find(answered->RequestItems(), 1, change, false);
         if (variable && variable->Definition().Kind() == DDObjectKind::Variable &&
             !variable->Definition().Name().starts_with(kHostPrefix))
             ignoreErrors([&] { manager->deviceTook(*variable); });

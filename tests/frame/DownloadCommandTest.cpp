@@ -15,6 +15,7 @@
 #include "frame/WholeFile.h"
 #include "platform/async/VirtualClock.h"
 #include "platform/com/PropertyBag.h"
+#include "platform/fdt/IDtm.h"
 #include "tests/support/ConfiguredDevice.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/FrameDtmTest.h"
@@ -328,6 +329,30 @@ private:
     bool m_raised = false;
 };
 
+/// The frame's channel to the device of a line on which the request for `command` never reaches
+/// the device: `instead` runs in its place (the frame loses the link, or releases the instance's
+/// communication), and the request stays unanswered.
+class InterruptedChannel : public frame::HartChannel {
+public:
+    InterruptedChannel(std::shared_ptr<devices::sim::SimHartLoop> loop, int command,
+                       std::function<void(InterruptedChannel&)> instead)
+        : HartChannel(std::move(loop)), m_command(command), m_instead(std::move(instead)) {}
+
+    bool TransactionRequest(const std::string& invokeId,
+                            const std::string& fieldbusFrame) override {
+        if (frame::parseDataExchangeRequest(fieldbusFrame).commandNumber != m_command ||
+            std::exchange(m_interrupted, true))
+            return HartChannel::TransactionRequest(invokeId, fieldbusFrame);
+        m_instead(*this);
+        return true;
+    }
+
+private:
+    int m_command;
+    std::function<void(InterruptedChannel&)> m_instead;
+    bool m_interrupted = false;
+};
+
 /// A signal after the device took the first of two writes: the second is not sent, the instance
 /// file holds the first as written and the second still marked, the command says which and exits
 /// with 128 + the signal. Afterwards the signal does what it did before.
@@ -388,11 +413,6 @@ TEST_F(DownloadCommandTest, ASignalDuringAnUploadLeavesTheFileAsItWas) {
     EXPECT_EQ(frame::readWholeFile(file), saved);
 }
 
-/// A write or download that ends part-way - by a signal after the device took the damping
-/// (command 34), before the descriptor (command 18) is sent, by the device refusing command 18,
-/// or by the device falling silent there - leaves the instance's record of the device with what
-/// the device answered only: the damping it took, the descriptor it still holds. The data set
-/// keeps the descriptor marked, so that the next write sends it, and that alone.
 /// A transfer interrupted as the scaling goes out: the device took every value of that command,
 /// the scaled range it carried beside the new scaling included, and each is named.
 TEST_F(DownloadCommandTest, AnInterruptedTransferNamesEveryValueTheLastAnsweredCommandCarried) {
@@ -415,9 +435,15 @@ TEST_F(DownloadCommandTest, AnInterruptedTransferNamesEveryValueTheLastAnsweredC
     }
 }
 
+/// A write or download that ends part-way - by a signal after the device took the damping
+/// (command 34), before the descriptor (command 18) is sent, by the device refusing command 18,
+/// by the device falling silent there, by the frame losing the link or releasing the instance's
+/// communication there - leaves the instance's record of the device with what the device
+/// answered only: the damping it took, the descriptor it still holds. The data set keeps the
+/// descriptor marked, so that the next write sends it, and that alone.
 TEST_F(DownloadCommandTest, ATransferEndedPartWayRecordsOnlyWhatTheDeviceAnswered) {
     using Transfer = frame::DtmInstance::Transfer;
-    enum class Fault { Signal, Refused, Silent };
+    enum class Fault { Signal, Refused, Silent, LinkLost, Released };
     const struct {
         const char* name;
         Transfer kind;
@@ -430,6 +456,10 @@ TEST_F(DownloadCommandTest, ATransferEndedPartWayRecordsOnlyWhatTheDeviceAnswere
         {"download, 18 refused", Transfer::Download, Fault::Refused, 1},
         {"write, 18 unanswered", Transfer::WriteChanges, Fault::Silent, 1},
         {"download, 18 unanswered", Transfer::Download, Fault::Silent, 1},
+        {"write, link lost at 18", Transfer::WriteChanges, Fault::LinkLost, 1},
+        {"download, link lost at 18", Transfer::Download, Fault::LinkLost, 1},
+        {"write, released at 18", Transfer::WriteChanges, Fault::Released, 1},
+        {"download, released at 18", Transfer::Download, Fault::Released, 1},
     };
     const auto folder = testsupport::makeTempDir("ended part-way");
     const auto recorded = [](const std::filesystem::path& file) {
@@ -452,8 +482,19 @@ TEST_F(DownloadCommandTest, ATransferEndedPartWayRecordsOnlyWhatTheDeviceAnswere
                                                           std::vector<int>{SIGINT});
         else if (c.fault == Fault::Refused)
             line.device().forceCode(18, 7);
-        else
+        else if (c.fault == Fault::Silent)
             line.device().silent(devices::sim::SimHartDevice::kForever, {18});
+        else if (c.fault == Fault::LinkLost)
+            channel = std::make_shared<InterruptedChannel>(
+                line.sharedLoop(), 18, [](InterruptedChannel& link) {
+                    for (const auto& reference : link.connections())
+                        link.loseConnection(reference);
+                });
+        else
+            channel = std::make_shared<InterruptedChannel>(
+                line.sharedLoop(), 18, [this](InterruptedChannel&) {
+                    frameSide->dtm(frame::DtmInstance::kSystemTag)->PrepareToReleaseCommunication();
+                });
         EXPECT_EQ(frame::changeDevice(frameSide, channel,
                                       {{"pv_damping", "3"}, {"descriptor", "INTDESC"}}, c.kind, out,
                                       err, file),

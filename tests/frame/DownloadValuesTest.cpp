@@ -470,6 +470,34 @@ TEST_F(DownloadValuesTest, ANewInstancesRangeValueGoesWithTheDevicesOtherInTheUn
     }
 }
 
+TEST_F(DownloadValuesTest, AValueNobodyGaveThatCouldNotBeReadIsNeverSentAsTheDataSetHoldsIt) {
+    // A new instance holds the DD's default lower range value, nobody's. The device refuses to
+    // read the range before the write: the request that carries the value reads it again and
+    // sends the device's, or, while the device refuses still, is not sent.
+    for (const int refusals : {1, devices::sim::SimHartDevice::kForever}) {
+        SCOPED_TRACE(refusals == 1 ? "refused once" : "refused every time");
+        std::filesystem::remove(file);
+        testsupport::FdtframeLine line;
+        line.device().state() = configured();
+        ASSERT_EQ(run(line, {"set", "upper_range_value=300"}).exitCode, 0);
+        line.device().forceCode(15, 6, refusals);
+        const auto written = run(line, {"write"});
+        const auto sent = requests(line.device(), 35);
+        EXPECT_NEAR(line.device().state().lowerRangeValue, configured().lowerRangeValue, 1e-3);
+        if (refusals == 1) {
+            EXPECT_EQ(written.exitCode, 0) << written.err;
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_NEAR(line.device().state().upperRangeValue, 300.0, 1e-3);
+            continue;
+        }
+        EXPECT_EQ(written.exitCode, 1) << written.err;
+        EXPECT_TRUE(sent.empty());
+        EXPECT_THAT(written.err, HasSubstr("(upper_range_value) = 300.000 kPa: not written"));
+        EXPECT_THAT(written.err, HasSubstr("(lower_range_value), and it could not be read"));
+        EXPECT_NEAR(line.device().state().upperRangeValue, configured().upperRangeValue, 1e-3);
+    }
+}
+
 TEST_F(DownloadValuesTest, ANewInstanceWritesToAConfiguredDeviceOnlyTheValueSet) {
     // The DD's defaults of a new instance are nobody's: what a write command carries besides the
     // value set goes as the device holds it, converted into the unit the request carries, and

@@ -13,6 +13,7 @@
 #include "platform/fdt/IFdtContainer.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/FrameDtmTest.h"
+#include "tests/support/ResealedFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -37,6 +38,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testsupport::resealed;
 
 /// `text` with the first `from` replaced by `to`.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -115,14 +117,6 @@ std::string indexIn(const std::string& text, const std::string& list, const std:
     }
     ADD_FAILURE() << list << " holds no item " << name;
     return "0";
-}
-
-/// The file `saved` with `edit` made to the text below its checksum line and the checksum made
-/// anew, as a hand or another tool may leave it.
-std::string resealed(const std::string& saved,
-                     const std::function<std::string(const std::string&)>& edit) {
-    const auto body = edit(withoutFirstLine(saved));
-    return frame::InstanceFile::checksumLine(body) + body;
 }
 
 /// The name of a stored variable's value item, and of its attributes item.

@@ -33,6 +33,16 @@ bool flag(const std::string& attributes, const std::string& tag) {
     return attributes.find("\\0" + tag + "\xE2\x80\xA0" + "1") != std::string::npos;
 }
 
+/// The text of the field `tag` ("Unit") of the attributes text `attributes`; empty without one.
+std::string field(const std::string& attributes, const std::string& tag) {
+    const auto marker = "\\0" + tag + "\xE2\x80\xA0";
+    const auto at = attributes.find(marker);
+    if (at == std::string::npos)
+        return {};
+    const auto from = at + marker.size();
+    return attributes.substr(from, attributes.find("\\0", from) - from);
+}
+
 std::string contentOf(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream content;
@@ -51,7 +61,8 @@ std::optional<StoredVariable> variableIn(const std::string& text, const std::str
     if (!value)
         return std::nullopt;
     const auto attributes = itemData(text, list, item + kAttributesSuffix).value_or("");
-    return StoredVariable{*value, flag(attributes, "TBWr"), flag(attributes, "Avai")};
+    return StoredVariable{*value, flag(attributes, "TBWr"), flag(attributes, "Avai"),
+                          field(attributes, "Unit")};
 }
 
 } // namespace

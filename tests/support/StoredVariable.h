@@ -16,6 +16,8 @@ struct StoredVariable {
     bool marked = false;
     /// Known: in the record of the device, a value the device gave or took.
     bool available = false;
+    /// The unit the value is in, as its attributes name it; empty for a value without one.
+    std::string unit;
 };
 
 /// The variable `name` as the instance file `file` stores it in its list `list` ("FDTDATA",

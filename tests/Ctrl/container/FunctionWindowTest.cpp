@@ -1096,6 +1096,28 @@ TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOw
     EXPECT_FLOAT_EQ(c.deviceValue(line.device().state()), c.heldOnDevice);
 }
 
+/// Two writes from the window: the second puts back the value the data set holds. The device
+/// holds that one, and `open` saves it so: the record of the device holds it, and the data set's
+/// own value is the device's again.
+TEST_F(WindowEditTest, ASecondWriteOfTheValueTheDataSetHoldsIsSavedAsTheDevices) {
+    ASSERT_NO_FATAL_FAILURE(makeInstance(/*uploaded=*/true));
+    const auto said = inWindow({"detailed_setup_menu", "signal_condition_menu"}, [&] {
+        type("pv_damping", "3.5");
+        runFor(6s);
+        type("pv_damping", "1.7");
+    });
+    EXPECT_EQ(requests(34), 2u);
+    EXPECT_FLOAT_EQ(line.device().state().damping, 1.7f);
+    EXPECT_THAT(said, HasSubstr("saved the instance in " + file.string()));
+    const auto bag = storedBag(file);
+    const auto [recorded, recordedAttributes] = storedVariable(bag, "FDTONLINEDATA", "pv_damping");
+    EXPECT_FLOAT_EQ(recorded.toFloat(), 1.7f) << "the record holds what the device took last";
+    const auto [kept, keptAttributes] = storedVariable(bag, "FDTDATA", "pv_damping");
+    EXPECT_FLOAT_EQ(kept.toFloat(), 1.7f);
+    EXPECT_THAT(keptAttributes, HasSubstr("Givr\u2020D")) << "the device's again";
+    EXPECT_THAT(keptAttributes, HasSubstr("TBWr\u20200"));
+}
+
 double damping(const devices::sim::DeviceState& device) {
     return device.damping;
 }

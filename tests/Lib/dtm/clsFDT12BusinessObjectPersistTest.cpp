@@ -603,6 +603,8 @@ TEST_F(BusinessObjectPersistTest, ImportGivesTheUserWhatTheDataHoldAsGivenUnless
         ValueGiver giver; ///< in C after the import
         bool marked;
         const char* unitInA = nullptr; ///< the unit A holds the value in, when not C's
+        /// What C's record of its device holds, when not the value C holds as the device's.
+        Variant recordedInC = Variant();
     } rows[] = {
         // Given in A, held by C's device: stays the device's, not to be written.
         {"pv_damping", Variant(2.75f), ValueGiver::Device, Variant(2.75f), ValueGiver::Device,
@@ -621,6 +623,11 @@ TEST_F(BusinessObjectPersistTest, ImportGivesTheUserWhatTheDataHoldAsGivenUnless
          ValueGiver::Device, false, ValueGiver::User, true},
         {"lower_range_value", Variant(100.0f), ValueGiver::Device, Variant(100.0f),
          ValueGiver::Device, false, ValueGiver::User, true, "psi"},
+        // C holds it as its device's, but its record of the device holds another (a hand edit
+        // of the file, or a device changed since): not held.
+        {"final_assembly_number", Variant(std::int32_t{4711}), ValueGiver::Device,
+         Variant(std::int32_t{4711}), ValueGiver::Device, false, ValueGiver::User, true, nullptr,
+         Variant(std::int32_t{1234})},
         // Nobody's in A: nobody's in C, unless C held the same value, which stays as it was.
         {"display_update_interval", asDefault, ValueGiver::Nobody, Variant(2.5), ValueGiver::Device,
          false, ValueGiver::Nobody, false},
@@ -646,6 +653,11 @@ TEST_F(BusinessObjectPersistTest, ImportGivesTheUserWhatTheDataHoldAsGivenUnless
             v.SetGiver(row.giverInC);
             v.SetToBeWritten(row.markedInC);
         });
+        // What C holds as its device's, its record of the device holds.
+        if (row.giverInC == ValueGiver::Device && !row.markedInC)
+            fromDevice(*c, row.variable,
+                       row.recordedInC.isEmpty() ? variable(*c, row.variable).Value()
+                                                 : row.recordedInC);
     }
     const auto data = saved(*a);
     const auto ofC = saved(*c);

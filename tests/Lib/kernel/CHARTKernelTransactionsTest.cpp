@@ -236,6 +236,67 @@ TEST_F(KernelTransactions, ARequestValueTheSetDoesNotHoldKeepsTheWholeRequestFro
     EXPECT_EQ(device().requestCount(137), 1);
 }
 
+TEST_F(KernelTransactions, ARequestCarriesEachNumberInTheUnitItsCodeNames) {
+    // The set holds psi as the unit and the range in another unit, as a transfer may put the
+    // device's unit beside the data set's numbers: command 35 carries the psi code, and its
+    // numbers in psi. A number the unit table cannot give in psi keeps the request from the
+    // device.
+    const struct {
+        const char* unit;
+        double upper;
+        double lower;
+        bool psiInTable;
+    } cases[] = {{"kPa", 200, 50, true},
+                 {"bar", 2, 0.5, true},
+                 {"psi", 29.007548, 7.251887, true},
+                 {"kPa", 200, 50, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.unit) + (c.psiInTable ? "" : ", psi not in the table"));
+        restart();
+        db->AddUnit(lib::CHartUnit(12, 1, 0, "kPa", ""));
+        db->AddUnit(lib::CHartUnit(7, 0.01, 0, "bar", ""));
+        if (c.psiInTable)
+            db->AddUnit(lib::CHartUnit(6, 0.14503774, 0, "psi", ""));
+        // Known, so that nothing is read from the device first.
+        const auto put = [&](const char* name, Variant value, const char* unit, bool change) {
+            auto entry = *db->ReadObject(var(name));
+            auto& variable = entry.MakeVariable();
+            variable.SetValue(std::move(value));
+            variable.SetUnitText(unit);
+            variable.SetAvailable(true);
+            variable.SetStaticAvailTime(-1);
+            variable.SetDynAvailTime(-1);
+            variable.SetToBeWritten(change);
+            db->WriteObject(entry);
+        };
+        put("pressure_unit", Variant(std::uint8_t{6}), "", false);
+        put("upper_sensor_limit", Variant(290.07548), "psi", false);
+        put("lower_sensor_limit", Variant(-14.503774), "psi", false);
+        put("upper_range_value", Variant(c.upper), c.unit, true);
+        put("lower_range_value", Variant(c.lower), c.unit, true);
+        auto command =
+            kernel->GetSafeCommand(DDObjectRef("write_pv_range_values", DDObjectKind::Command));
+        ASSERT_TRUE(command);
+        if (!c.psiInTable) {
+            EXPECT_THAT([&] { kernel->ExecuteCommand(*command, 0); },
+                        throwsComError(platform::com::E_ABORT));
+            EXPECT_EQ(device().requestCount(35), 0);
+            EXPECT_EQ(stored("upper_range_value").ErrorCode(), lib::kErrorNoValueToSend);
+            EXPECT_THAT(stored("upper_range_value").ErrorText(), ::testing::HasSubstr("psi"));
+            continue;
+        }
+        kernel->ExecuteCommand(*command, 0);
+        ASSERT_EQ(device().requestCount(35), 1);
+        const auto& log = device().requestLog();
+        EXPECT_EQ(
+            std::find_if(log.begin(), log.end(), [](const auto& r) { return r.command == 35; })
+                ->data.at(0),
+            6);
+        EXPECT_NEAR(device().state().upperRangeValue, 200.0, 1e-3);
+        EXPECT_NEAR(device().state().lowerRangeValue, 50.0, 1e-3);
+    }
+}
+
 TEST_F(KernelTransactions, ANameInAnotherCaseReachesTheSameVariableAndCommands) {
     const auto readsSoFar = [&] {
         int count = 0;
