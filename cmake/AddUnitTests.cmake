@@ -21,8 +21,12 @@
 # time rather than GoogleTest's sharding by count: the longest first, each to the shard with the
 # least so far, so that the shards take about as long as each other and the cores that run them
 # finish together. A suite the list lacks runs in the shard that has least.
+# SECONDS: with TSY_TEST_PER_PROGRAM, what the program took under the sanitizers (one run of
+# `ctest --preset asan -j 4` on a busy machine: only the order of the figures counts). CTest
+# starts the tests of the highest cost first; without one, a test waits for its place in the
+# order of the folders, so that a long program declared late runs last beside an idle core.
 function(add_unit_tests name)
-    cmake_parse_arguments(ARG "QT" "SHARDS" "SOURCES;LIBS;SHARD_SECONDS" ${ARGN})
+    cmake_parse_arguments(ARG "QT" "SHARDS;SECONDS" "SOURCES;LIBS;SHARD_SECONDS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_QT)
         # Qt asks for position-independent code, so widget suites share a header of their own.
@@ -80,13 +84,17 @@ function(add_unit_tests name)
                 ENVIRONMENT "${environment};${share}" COST ${cost} TIMEOUT 1200)
         endforeach()
     elseif(TSY_TEST_PER_PROGRAM)
+        if(NOT ARG_SECONDS)
+            set(ARG_SECONDS 0)
+        endif()
         add_test(NAME ${name} COMMAND ${name})
         # A suite that hangs fails after 20 minutes instead of holding the whole run.
-        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1200)
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1200
+                                                COST ${ARG_SECONDS})
         if(ARG_QT)
             add_test(NAME ${name}_scaled_dark COMMAND ${name} ${look})
             set_tests_properties(${name}_scaled_dark PROPERTIES ENVIRONMENT "${environment}"
-                                                                TIMEOUT 1200)
+                                                                TIMEOUT 1200 COST ${ARG_SECONDS})
         endif()
     else()
         include(GoogleTest)
