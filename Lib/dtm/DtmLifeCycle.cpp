@@ -145,9 +145,7 @@ void LoadFdtSchemas(const std::string& folder) {
     // Each is compiled once a document names it: most documents a DTM or its frame read name
     // only a few of them. A missing file leaves its documents unvalidated; the others still load.
     for (const char* file : kFdtSchemas)
-        ignoreErrors([&] {
-            cache->preload(std::string("x-schema:") + file, loader.location(file).string());
-        });
+        cache->preload(std::string("x-schema:") + file, loader.location(file).string());
 }
 
 std::string resultText(bool answer) {

@@ -92,8 +92,12 @@ std::string readWholeFile(int descriptor, const std::filesystem::path& path, std
 }
 
 std::optional<std::string> readWholeFileIfAny(const std::filesystem::path& path) noexcept {
+    // A file that is not there is the case its readers expect most: it costs no error.
+    const OwnDescriptor handle(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (handle.get() < 0)
+        return std::nullopt;
     try {
-        return readWholeFile(path);
+        return readWholeFile(handle.get(), path);
     } catch (const std::exception&) {
         // A ComError for what the file is, or bad_alloc: either way there is no content.
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "platform/xml/SchemaCache.h"
 
 #include "platform/com/ComError.h"
+#include "platform/com/WholeFile.h"
 #include "platform/xml/XdrSchema.h"
 
 #include <deque>
@@ -87,13 +88,15 @@ void SchemaCache::add(const std::string& namespaceURI, const std::string& locati
     m_schemas.insert_or_assign(namespaceURI, Held{location, std::move(text), std::move(schema)});
 }
 
-void SchemaCache::preload(const std::string& namespaceURI, const std::string& location) {
-    auto text = XdrSchema::readFile(location);
-    if (holds(namespaceURI, location, text)) {
+bool SchemaCache::preload(const std::string& namespaceURI, const std::string& location) {
+    auto text = com::readWholeFileIfAny(location);
+    if (!text)
+        return false;
+    if (holds(namespaceURI, location, *text))
         m_preloaded.erase(namespaceURI);
-        return;
-    }
-    m_preloaded.insert_or_assign(namespaceURI, Held{location, std::move(text), nullptr});
+    else
+        m_preloaded.insert_or_assign(namespaceURI, Held{location, std::move(*text), nullptr});
+    return true;
 }
 
 bool SchemaCache::holds(std::string_view namespaceURI, const std::string& location,

@@ -33,11 +33,11 @@ public:
     /// The same file with the same text as the one held is not compiled again.
     void add(const std::string& namespaceURI, const std::string& location);
 
-    /// add() for a schema that the thread's documents may never name: the file is read now,
-    /// raising as add() does when it cannot be, and compiled when a document first names the
-    /// namespace. A text that is no valid XDR schema leaves the namespace as it was, as add()
-    /// does, only without an error.
-    void preload(const std::string& namespaceURI, const std::string& location);
+    /// add() for a schema that the thread's documents may never name: the file is read now and
+    /// compiled when a document first names the namespace. False when the file cannot be read,
+    /// which changes nothing. A text that is no valid XDR schema leaves the namespace as it was,
+    /// as add() does, only without an error.
+    bool preload(const std::string& namespaceURI, const std::string& location);
 
     /// The schema kept under `namespaceURI`; nullptr when there is none.
     std::shared_ptr<const XdrSchema> get(std::string_view namespaceURI) const;

@@ -189,16 +189,18 @@ TEST_F(SchemaCacheTest, AFileIsCompiledOnceForEveryCacheOfTheProcess) {
 }
 
 TEST_F(SchemaCacheTest, APreloadedSchemaServesDocumentsAsAnAddedOneDoes) {
-    cache->preload("x-schema:T.xml", (folder / "T.xml").string());
-    cache->preload("x-schema:D.xml", (folder / "D.xml").string());
+    EXPECT_TRUE(cache->preload("x-schema:T.xml", (folder / "T.xml").string()));
+    EXPECT_TRUE(cache->preload("x-schema:D.xml", (folder / "D.xml").string()));
     auto doc = boundDocument();
     EXPECT_TRUE(doc.loadXML(xdrtest::validDocument())) << doc.parseError().reason;
     EXPECT_EQ(cache->length(), 2);
 
-    // A file that cannot be read raises at once, as add() does.
-    EXPECT_THROW(cache->preload("x-schema:Missing.xml", (folder / "Missing.xml").string()),
-                 ComError);
+    // A file that cannot be read is told at once and changes nothing.
+    EXPECT_FALSE(cache->preload("x-schema:Missing.xml", (folder / "Missing.xml").string()));
+    EXPECT_FALSE(cache->preload("x-schema:T.xml", (folder / "Missing.xml").string()));
     EXPECT_FALSE(cache->get("x-schema:Missing.xml"));
+    EXPECT_TRUE(doc.loadXML(xdrtest::validDocument())) << doc.parseError().reason;
+    EXPECT_EQ(cache->length(), 2);
 }
 
 TEST_F(SchemaCacheTest, APreloadedTextThatIsNoSchemaLeavesTheNamespaceAsItWas) {
