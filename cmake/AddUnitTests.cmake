@@ -14,10 +14,19 @@
 # that every widget test also tries a HiDPI screen and the user's colours. The look goes as
 # arguments, which the suite's main turns into its environment.
 # SHARDS: with TSY_TEST_PER_PROGRAM, the program is registered as <n> CTest tests
-# ("<name>_shard<i>"), each running its share of the tests (GoogleTest's own sharding), so that
-# a program whose tests take long runs on every core that `ctest -j` gives.
+# ("<name>_shard<i>"), each running its share of the tests, so that a program whose tests take
+# long runs on every core that `ctest -j` gives.
+# SHARD_SECONDS: with SHARDS, what the program's test suites (or single tests, "Suite.Test")
+# took under the sanitizers, as pairs "<name> <seconds>". The shards then get the suites by that
+# time rather than GoogleTest's sharding by count: the longest first, each to the shard with the
+# least so far, so that the shards take about as long as each other and the cores that run them
+# finish together. A suite the list lacks runs in the shard that has least.
+# SECONDS: with TSY_TEST_PER_PROGRAM, what the program took under the sanitizers (one run of
+# `ctest --preset asan -j 4` on a busy machine: only the order of the figures counts). CTest
+# starts the tests of the highest cost first; without one, a test waits for its place in the
+# order of the folders, so that a long program declared late runs last beside an idle core.
 function(add_unit_tests name)
-    cmake_parse_arguments(ARG "QT" "SHARDS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "QT" "SHARDS;SECONDS" "SOURCES;LIBS;SHARD_SECONDS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_QT)
         # Qt asks for position-independent code, so widget suites share a header of their own.
@@ -42,22 +51,50 @@ function(add_unit_tests name)
     set(look --palette=dark --scale-factor=2)
     if(TSY_TEST_PER_PROGRAM AND ARG_SHARDS)
         math(EXPR last "${ARG_SHARDS} - 1")
+        if(ARG_SHARD_SECONDS)
+            _tsy_shards_by_seconds(${ARG_SHARDS} ${ARG_SHARD_SECONDS})
+        endif()
+        if(ARG_SHARD_SECONDS)
+            # The shards' filters between them run each test of the program exactly once.
+            set(filters)
+            foreach(shard RANGE ${last})
+                list(APPEND filters "${shard_filter_${shard}}")
+            endforeach()
+            list(JOIN filters "|" filters)
+            add_test(NAME ${name}_shards_run_each_test_once
+                     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DFILTERS=${filters}
+                             -P ${PROJECT_SOURCE_DIR}/cmake/ShardCover.cmake)
+            set_tests_properties(${name}_shards_run_each_test_once PROPERTIES
+                                 ENVIRONMENT "${environment}")
+        endif()
         foreach(shard RANGE ${last})
             add_test(NAME ${name}_shard${shard} COMMAND ${name})
-            # Started first (a high cost), so that the short suites fill the cores beside them
-            # instead of leaving the long shards to run last, one core idle.
+            if(ARG_SHARD_SECONDS)
+                set(share "GTEST_FILTER=${shard_filter_${shard}}")
+                set(seconds ${shard_seconds_${shard}})
+            else()
+                set(share "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+                set(seconds 0)
+            endif()
+            # Started first (a high cost), the longest of them first, so that the short suites
+            # fill the cores beside them instead of leaving the long shards to run last, one core
+            # idle.
+            math(EXPR cost "1000 + ${seconds}")
             set_tests_properties(${name}_shard${shard} PROPERTIES
-                ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}"
-                COST 1000 TIMEOUT 1200)
+                ENVIRONMENT "${environment};${share}" COST ${cost} TIMEOUT 1200)
         endforeach()
     elseif(TSY_TEST_PER_PROGRAM)
+        if(NOT ARG_SECONDS)
+            set(ARG_SECONDS 0)
+        endif()
         add_test(NAME ${name} COMMAND ${name})
         # A suite that hangs fails after 20 minutes instead of holding the whole run.
-        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1200)
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1200
+                                                COST ${ARG_SECONDS})
         if(ARG_QT)
             add_test(NAME ${name}_scaled_dark COMMAND ${name} ${look})
             set_tests_properties(${name}_scaled_dark PROPERTIES ENVIRONMENT "${environment}"
-                                                                TIMEOUT 1200)
+                                                                TIMEOUT 1200 COST ${ARG_SECONDS})
         endif()
     else()
         include(GoogleTest)
@@ -83,4 +120,83 @@ function(_tsy_unit_test_pch pch main)
     if(main STREQUAL testsupport_qt)
         tsy_precompile_headers(${pch} PRIVATE ${TSY_QT_PRECOMPILED_HEADERS})
     endif()
+endfunction()
+
+# Deals the pairs "<suite> <seconds>" of ARGN to `shards` shards, the longest first, each to the
+# shard with the least seconds so far. Sets, in the caller's scope, shard_filter_<i> (the
+# GoogleTest filter of shard i) and shard_seconds_<i> (its share of the seconds). The shard with
+# the least at the end also takes every suite the list lacks: its filter is everything but what
+# the others run.
+function(_tsy_shards_by_seconds shards)
+    set(pairs ${ARGN})
+    list(LENGTH pairs count)
+    math(EXPR odd "${count} % 2")
+    if(odd OR count EQUAL 0)
+        message(FATAL_ERROR "SHARD_SECONDS takes pairs of a suite and its seconds")
+    endif()
+    set(entries)
+    math(EXPR lastPair "${count} - 2")
+    foreach(i RANGE 0 ${lastPair} 2)
+        math(EXPR j "${i} + 1")
+        list(GET pairs ${i} suite)
+        list(GET pairs ${j} seconds)
+        if(NOT seconds MATCHES "^[0-9]+$")
+            message(FATAL_ERROR "SHARD_SECONDS: '${seconds}' of ${suite} is no whole number")
+        endif()
+        list(APPEND entries "${seconds}|${suite}")
+    endforeach()
+    list(SORT entries COMPARE NATURAL ORDER DESCENDING)
+    # A suite is listed whole or test by test: its pattern would run its listed tests twice.
+    foreach(entry ${entries})
+        string(REGEX REPLACE "^[0-9]+\\|" "" suite "${entry}")
+        if(NOT suite MATCHES "\\." AND entries MATCHES "\\|${suite}\\.")
+            message(FATAL_ERROR "SHARD_SECONDS lists ${suite} whole and some of its tests alone")
+        endif()
+    endforeach()
+    math(EXPR last "${shards} - 1")
+    foreach(shard RANGE ${last})
+        set(load_${shard} 0)
+        set(patterns_${shard})
+    endforeach()
+    foreach(entry ${entries})
+        string(REPLACE "|" ";" parts "${entry}")
+        list(GET parts 0 seconds)
+        list(GET parts 1 suite)
+        if(NOT suite MATCHES "\\.")
+            string(APPEND suite ".*")
+        endif()
+        _tsy_least_loaded(least ${last})
+        math(EXPR load_${least} "${load_${least}} + ${seconds}")
+        list(APPEND patterns_${least} "${suite}")
+    endforeach()
+    _tsy_least_loaded(rest ${last})
+    foreach(shard RANGE ${last})
+        if(shard EQUAL rest)
+            set(others)
+            foreach(other RANGE ${last})
+                if(NOT other EQUAL rest)
+                    list(APPEND others ${patterns_${other}})
+                endif()
+            endforeach()
+            list(JOIN others ":" negative)
+            set(filter "*-${negative}")
+        elseif(patterns_${shard})
+            list(JOIN patterns_${shard} ":" filter)
+        else()
+            set(filter "-*")
+        endif()
+        set(shard_filter_${shard} "${filter}" PARENT_SCOPE)
+        set(shard_seconds_${shard} ${load_${shard}} PARENT_SCOPE)
+    endforeach()
+endfunction()
+
+# The first of the shards 0 to `last` whose load_<i> (of the caller) is least, into `out`.
+function(_tsy_least_loaded out last)
+    set(least 0)
+    foreach(shard RANGE ${last})
+        if(load_${shard} LESS load_${least})
+            set(least ${shard})
+        endif()
+    endforeach()
+    set(${out} ${least} PARENT_SCOPE)
 endfunction()

@@ -142,10 +142,10 @@ bool IsLanguageSupported(platform::hart::KernelInformation& information, std::in
 void LoadFdtSchemas(const std::string& folder) {
     const platform::xml::SchemaFolderLoader loader(folder);
     const auto cache = platform::xml::SchemaCache::forThread();
+    // Each is compiled once a document names it: most documents a DTM or its frame read name
+    // only a few of them. A missing file leaves its documents unvalidated; the others still load.
     for (const char* file : kFdtSchemas)
-        // A missing file leaves its documents unvalidated; the others still load.
-        ignoreErrors(
-            [&] { cache->add(std::string("x-schema:") + file, loader.location(file).string()); });
+        cache->preload(std::string("x-schema:") + file, loader.location(file).string());
 }
 
 std::string resultText(bool answer) {

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <vector>
 
 namespace platform::com {
 
@@ -65,12 +64,17 @@ std::string readWholeFile(int descriptor, const std::filesystem::path& path, std
     };
     if (static_cast<std::uintmax_t>(status.st_size) > limit)
         tooLarge();
+    // Read straight into the text, one byte more than the file holds so that its end shows
+    // at once; a file that grows meanwhile is read on in steps of kStep.
+    constexpr std::size_t kStep = 64 * 1024;
     std::string content;
-    content.reserve(static_cast<std::size_t>(status.st_size));
-    std::vector<char> buffer(64 * 1024);
-    off_t offset = 0;
+    std::size_t size = 0;
+    content.resize(static_cast<std::size_t>(status.st_size) + 1);
     for (;;) {
-        const auto got = ::pread(descriptor, buffer.data(), buffer.size(), offset);
+        if (content.size() == size)
+            content.resize(size + kStep);
+        const auto got = ::pread(descriptor, content.data() + size, content.size() - size,
+                                 static_cast<off_t>(size));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -78,18 +82,22 @@ std::string readWholeFile(int descriptor, const std::filesystem::path& path, std
         }
         if (got == 0)
             break;
+        size += static_cast<std::size_t>(got);
         // The file may grow while it is read.
-        if (content.size() + static_cast<std::size_t>(got) > limit)
+        if (size > limit)
             tooLarge();
-        content.append(buffer.data(), static_cast<std::size_t>(got));
-        offset += got;
     }
+    content.resize(size);
     return content;
 }
 
 std::optional<std::string> readWholeFileIfAny(const std::filesystem::path& path) noexcept {
+    // A file that is not there is the case its readers expect most: it costs no error.
+    const OwnDescriptor handle(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (handle.get() < 0)
+        return std::nullopt;
     try {
-        return readWholeFile(path);
+        return readWholeFile(handle.get(), path);
     } catch (const std::exception&) {
         // A ComError for what the file is, or bad_alloc: either way there is no content.
         return std::nullopt;

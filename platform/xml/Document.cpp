@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -98,6 +99,9 @@ private:
     std::vector<const char*> m_slots;
 };
 
+/// Up to how many attributes an element is searched for a repeated name without a table.
+constexpr std::size_t kFewAttributes = 8;
+
 /// The first attribute of `element` whose name an earlier one has; empty when there is none.
 pugi::xml_attribute repeatedAttribute(pugi::xml_node element, AttributeNames& seen) {
     std::size_t count = 0;
@@ -106,6 +110,17 @@ pugi::xml_attribute repeatedAttribute(pugi::xml_node element, AttributeNames& se
         ++count;
     if (count < 2)
         return {};
+    // Most elements have a few attributes, which comparing each with those before it finds
+    // sooner than a table does.
+    if (count <= kFewAttributes) {
+        for (auto attribute = element.first_attribute().next_attribute(); attribute;
+             attribute = attribute.next_attribute())
+            for (auto before = element.first_attribute(); before != attribute;
+                 before = before.next_attribute())
+                if (std::strcmp(before.name(), attribute.name()) == 0)
+                    return attribute;
+        return {};
+    }
     seen.reset(count);
     for (auto attribute = element.first_attribute(); attribute;
          attribute = attribute.next_attribute())

@@ -13,6 +13,11 @@ class XdrSchema;
 /// ("x-schema:" + file name). Documents bound to it validate against these schemas and never
 /// load a schema themselves. It only grows, so a schema loaded once serves every later document
 /// of the thread.
+///
+/// Which schema a namespace stands for is the cache's own; the compiled schemas themselves are
+/// shared by every cache of the process. A compiled schema never changes, so the same file
+/// text under the same file name compiles to the same schema whichever cache adds it: it is
+/// compiled once a process, however many threads, frames and DTMs add it.
 class SchemaCache {
 public:
     /// The thread's cache, created empty on first use and kept for the thread's whole life.
@@ -28,11 +33,17 @@ public:
     /// The same file with the same text as the one held is not compiled again.
     void add(const std::string& namespaceURI, const std::string& location);
 
+    /// add() for a schema that the thread's documents may never name: the file is read now and
+    /// compiled when a document first names the namespace. False when the file cannot be read,
+    /// which changes nothing. A text that is no valid XDR schema leaves the namespace as it was,
+    /// as add() does, only without an error.
+    bool preload(const std::string& namespaceURI, const std::string& location);
+
     /// The schema kept under `namespaceURI`; nullptr when there is none.
     std::shared_ptr<const XdrSchema> get(std::string_view namespaceURI) const;
 
     /// The number of schemas held.
-    long length() const { return static_cast<long>(m_schemas.size()); }
+    long length() const;
 
 private:
     struct Hash {
@@ -47,7 +58,17 @@ private:
         std::string text;
         std::shared_ptr<const XdrSchema> schema;
     };
-    std::unordered_map<std::string, Held, Hash, std::equal_to<>> m_schemas;
+    using Map = std::unordered_map<std::string, Held, Hash, std::equal_to<>>;
+
+    /// True when `namespaceURI` holds the schema compiled from `text`, read at `location`.
+    bool holds(std::string_view namespaceURI, const std::string& location,
+               const std::string& text) const;
+    /// Compiles the preloaded schema of `namespaceURI`, if there is one, into m_schemas.
+    void settle(std::string_view namespaceURI) const;
+
+    mutable Map m_schemas;
+    /// What preload() read and no document has named yet, without its schema.
+    mutable Map m_preloaded;
 };
 
 } // namespace platform::xml

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace platform::xml {
@@ -60,10 +62,31 @@ bool isDeclarationStart(std::string_view rest) {
            lower(rest[3]) == 'm' && lower(rest[4]) == 'l' && (isBlank(rest[5]) || rest[5] == '?');
 }
 
+/// True when each of the eight bytes at `bytes` is from 0x20 to 0x7F.
+bool isPrintableAscii(const char* bytes) noexcept {
+    constexpr std::uint64_t kEach = 0x0101010101010101;
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, bytes, sizeof eight);
+    // With no byte of 0x80 or above, a byte below 0x20 is one whose subtraction borrows into
+    // its top bit, which the byte itself does not have.
+    return (eight & 0x80 * kEach) == 0 && ((eight - 0x20 * kEach) & ~eight & 0x80 * kEach) == 0;
+}
+
 std::optional<ParseError> badReference(std::string_view text, std::size_t at) {
     return notWellFormed("Reference to an undefined entity or a malformed character reference.",
                          text, at);
 }
+
+// What the parser takes for a node and for an attribute on a 64-bit system, and what the
+// validator keeps of each element and prefixed attribute for their typed values.
+constexpr std::size_t kNodeBytes = 64;
+constexpr std::size_t kAttributeBytes = 40;
+constexpr std::size_t kDeclarationBytes = 8;
+/// The most tree bytes one byte of text can come to: countMarkup() counts an element for a '<'
+/// of its own, an attribute for an '=' and any other node for at least one byte, and an
+/// element takes the most.
+constexpr std::size_t kMostTreeBytesPerTextByte = kNodeBytes + kDeclarationBytes;
+static_assert(kAttributeBytes + kDeclarationBytes <= kMostTreeBytesPerTextByte);
 
 } // namespace
 
@@ -74,6 +97,11 @@ bool isXmlCharacter(char32_t c) noexcept {
 
 std::optional<ParseError> checkCharacters(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
+        // Eight printable ASCII characters at a time, which is what documents are mostly made of.
+        if (pos + 8 <= text.size() && isPrintableAscii(text.data() + pos)) {
+            pos += 8;
+            continue;
+        }
         const auto byte = static_cast<unsigned char>(text[pos]);
         if (byte >= 0x20 && byte < 0x80) {
             ++pos;
@@ -239,11 +267,6 @@ MarkupCount countMarkup(std::string_view text) {
 }
 
 std::size_t treeBytes(const MarkupCount& count) {
-    // What the parser takes for a node and for an attribute on a 64-bit system, and what the
-    // validator keeps of each element and prefixed attribute for their typed values.
-    constexpr std::size_t kNodeBytes = 64;
-    constexpr std::size_t kAttributeBytes = 40;
-    constexpr std::size_t kDeclarationBytes = 8;
     return count.elements * (kNodeBytes + kDeclarationBytes) + count.otherNodes * kNodeBytes +
            count.attributes * kAttributeBytes + count.prefixedAttributes * kDeclarationBytes;
 }
@@ -254,6 +277,10 @@ std::size_t maxTreeBytes(std::size_t textBytes) {
 }
 
 std::optional<ParseError> checkTreeSize(std::string_view text) {
+    // A text too short to come to the bound even at the most a byte can take needs no count:
+    // every document FDT exchanges is one.
+    if (text.size() <= maxTreeBytes(text.size()) / kMostTreeBytesPerTextByte)
+        return std::nullopt;
     const auto count = countMarkup(text);
     const auto bytes = treeBytes(count);
     if (bytes <= maxTreeBytes(text.size()))

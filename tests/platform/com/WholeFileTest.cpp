@@ -28,6 +28,17 @@ TEST(ReadWholeFile, ReadsEveryByte) {
     EXPECT_EQ(readWholeFile(testsupport::writeFile(folder / "empty", "")), "");
 }
 
+TEST(ReadWholeFile, ReadsAFileLongerThanItsSizeSaid) {
+    // The system tells a size of 0 for its own files, which hold more when they are read: the
+    // read goes on to the end, and the limit still holds.
+    const std::filesystem::path status = "/proc/self/status";
+    const auto text = readWholeFile(status);
+    EXPECT_THAT(text, HasSubstr("Name:"));
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_THAT(readWholeFileIfAny(status).value_or(""), HasSubstr("Name:"));
+    EXPECT_THAT(failureOf([&] { readWholeFile(status, 10); }), HasSubstr("is larger than the 10"));
+}
+
 TEST(ReadWholeFile, RefusesWhatIsNoRegularFileOrTooLarge) {
     const auto folder = testsupport::makeTempDir("read");
     const auto fifo = folder / "fifo";

@@ -182,6 +182,11 @@ TEST(Document, ARepeatedAttributeIsFoundAmongManyWhereverItStands) {
         {element(20000, ""), nullptr},
         {element(20000, " a0='2'"), "a0"},
         {element(20000, " a19999='2'"), "a19999"},
+        // Few attributes are compared with each other, more go through a table.
+        {element(8, ""), nullptr},
+        {element(7, " a6='2'"), "a6"},
+        {element(8, " a0='2'"), "a0"},
+        {element(9, ""), nullptr},
         {"<a x='1' y='2' x='3'/>", "x"},
         {"<r><a x='1'/><a y='1' x='1' y='2'/></r>", "y"},
         {"<a xmlns:p='u' xmlns:p='v'/>", "xmlns:p"},

@@ -166,6 +166,68 @@ TEST_F(SchemaCacheTest, AddingANamespaceAgainReplacesItsSchemaUnlessItIsTheSameF
     EXPECT_EQ(cache->length(), 1);
 }
 
+TEST_F(SchemaCacheTest, AFileIsCompiledOnceForEveryCacheOfTheProcess) {
+    // Another cache, the same cache after a reset, another thread: one compiled schema, as long
+    // as the file name and the text are the same.
+    add("T.xml");
+    const auto first = cache->get("x-schema:T.xml");
+    const auto other = std::make_shared<SchemaCache>();
+    other->add("x-schema:Other.xml", (folder / "T.xml").string());
+    EXPECT_EQ(other->get("x-schema:Other.xml"), first);
+    std::shared_ptr<const platform::xml::XdrSchema> onThread;
+    std::thread([&] {
+        SchemaCache::forThread()->add("x-schema:T.xml", (folder / "T.xml").string());
+        onThread = SchemaCache::forThread()->get("x-schema:T.xml");
+    }).join();
+    EXPECT_EQ(onThread, first);
+
+    // The same text under another file name compiles anew: the file name is in its messages.
+    const auto copy = xdrtest::writeSchemaFolder("schemas-copy");
+    std::filesystem::copy_file(folder / "T.xml", copy / "T3.xml");
+    other->add("x-schema:T.xml", (copy / "T3.xml").string());
+    EXPECT_NE(other->get("x-schema:T.xml"), first);
+}
+
+TEST_F(SchemaCacheTest, APreloadedSchemaServesDocumentsAsAnAddedOneDoes) {
+    EXPECT_TRUE(cache->preload("x-schema:T.xml", (folder / "T.xml").string()));
+    EXPECT_TRUE(cache->preload("x-schema:D.xml", (folder / "D.xml").string()));
+    auto doc = boundDocument();
+    EXPECT_TRUE(doc.loadXML(xdrtest::validDocument())) << doc.parseError().reason;
+    EXPECT_EQ(cache->length(), 2);
+
+    // A file that cannot be read is told at once and changes nothing.
+    EXPECT_FALSE(cache->preload("x-schema:Missing.xml", (folder / "Missing.xml").string()));
+    EXPECT_FALSE(cache->preload("x-schema:T.xml", (folder / "Missing.xml").string()));
+    EXPECT_FALSE(cache->get("x-schema:Missing.xml"));
+    EXPECT_TRUE(doc.loadXML(xdrtest::validDocument())) << doc.parseError().reason;
+    EXPECT_EQ(cache->length(), 2);
+}
+
+TEST_F(SchemaCacheTest, APreloadedTextThatIsNoSchemaLeavesTheNamespaceAsItWas) {
+    testsupport::writeFile(folder / "Bad.xml", "<Schema/>");
+    // Where the namespace held nothing, it holds nothing.
+    cache->preload("x-schema:T.xml", (folder / "Bad.xml").string());
+    EXPECT_FALSE(cache->get("x-schema:T.xml"));
+    EXPECT_EQ(cache->length(), 0);
+    // Where it held a schema, it keeps it; a later preload of that schema's own file changes
+    // nothing, also after a faulty one came between.
+    add("T.xml");
+    const auto held = cache->get("x-schema:T.xml");
+    for (const char* file : {"Bad.xml", "T.xml"}) {
+        SCOPED_TRACE(file);
+        cache->preload("x-schema:T.xml", (folder / "Bad.xml").string());
+        cache->preload("x-schema:T.xml", (folder / file).string());
+        EXPECT_EQ(cache->get("x-schema:T.xml"), held);
+    }
+    cache->preload("x-schema:T.xml", (folder / "Bad.xml").string());
+    EXPECT_EQ(cache->length(), 1);
+    EXPECT_EQ(cache->get("x-schema:T.xml"), held);
+    // A document naming it is read against the schema held.
+    add("D.xml");
+    auto doc = boundDocument();
+    EXPECT_TRUE(doc.loadXML(xdrtest::validDocument())) << doc.parseError().reason;
+}
+
 TEST(SchemaCacheForThread, IsOnePerThreadUntilReset) {
     const auto cache = SchemaCache::forThread();
     EXPECT_EQ(SchemaCache::forThread(), cache);

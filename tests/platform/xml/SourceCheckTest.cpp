@@ -50,6 +50,38 @@ TEST(CountMarkup, TheLongestRunIsOneValueWhateverItHolds) {
     }
 }
 
+TEST(CheckCharacters, FindsWhatXmlDoesNotAllowWhereverItStandsInPlainText) {
+    // The check reads plain text eight bytes at a time: each character stands at every place
+    // of such a stretch, and at its end.
+    const struct {
+        std::string character;
+        bool allowed;
+    } cases[] = {
+        {"\x01", false},
+        {"\x1F", false},
+        {"\xC3", false},
+        {"\xEF\xBF\xBE", false},
+        {std::string(1, '\0'), false},
+        {"\x7F", true},
+        {"\t", true},
+        {"\n", true},
+        {"\xC3\xA9", true},
+        {"\xF0\x9F\x98\x80", true},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t at = 0; at <= 17; ++at) {
+            SCOPED_TRACE(testing::Message()
+                         << int(static_cast<unsigned char>(c.character[0])) << " at " << at);
+            const std::string text = std::string(at, 'a') + c.character + std::string(17 - at, 'b');
+            const auto error = platform::xml::checkCharacters(text);
+            EXPECT_EQ(!error, c.allowed);
+            if (error) {
+                EXPECT_EQ(error->linepos, static_cast<long>(at) + 1);
+            }
+        }
+    }
+}
+
 TEST(CheckTreeSize, ATextOfManyTinyNodesIsRefusedBeforeItIsParsed) {
     // Of one size, the text of tiny elements would take some 18 times its size once parsed; the
     // one of elements as documents have them less than four times.
@@ -70,6 +102,26 @@ TEST(CheckTreeSize, ATextOfManyTinyNodesIsRefusedBeforeItIsParsed) {
               "The document holds more elements, attributes and texts than a document of its "
               "size may: they would take 73 MiB, more than 25 MiB.");
     EXPECT_FALSE(platform::xml::checkTreeSize(usual));
+}
+
+TEST(CheckTreeSize, NoTextCountsMoreThanAnElementForEachOfItsBytes) {
+    // The check lets a short text pass without counting it: none of its bytes can come to more
+    // than an element, whatever the text holds. The densest texts of each kind of node, at the
+    // length of the largest text it lets pass so.
+    constexpr std::size_t kElementBytes = 72;
+    // The bound grows by four bytes for each byte of text.
+    const std::size_t size = platform::xml::maxTreeBytes(0) / (kElementBytes - 4);
+    ASSERT_LE(size * kElementBytes, platform::xml::maxTreeBytes(size));
+    for (const std::string unit : {"<", "<a/>", "<a x=y=z=", "x<", "<!", "<?", "<a:b p:q="}) {
+        SCOPED_TRACE(unit);
+        std::string text;
+        while (text.size() + unit.size() <= size)
+            text += unit;
+        const auto bytes = platform::xml::treeBytes(countMarkup(text));
+        EXPECT_LE(bytes, kElementBytes * text.size());
+        EXPECT_LE(bytes, platform::xml::maxTreeBytes(text.size()));
+        EXPECT_FALSE(platform::xml::checkTreeSize(text));
+    }
 }
 
 } // namespace
