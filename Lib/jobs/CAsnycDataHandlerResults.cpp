@@ -343,9 +343,10 @@ void CAsnycDataHandler::forgetContext(CJobStatusClass& job) {
     for (const auto& reference : job.Context) {
         if (current(reference))
             continue;
-        const auto answered = std::find_if(
-            job.ContextAnswered.begin(), job.ContextAnswered.end(),
-            [&](const WorkerDBEntry& entry) { return entry.ObjectDefinition().Compare(reference); });
+        const auto answered = std::find_if(job.ContextAnswered.begin(), job.ContextAnswered.end(),
+                                           [&](const WorkerDBEntry& entry) {
+                                               return entry.ObjectDefinition().Compare(reference);
+                                           });
         if (answered != job.ContextAnswered.end()) {
             ignoreErrors([&] { db->WriteObject(*answered); });
         } else {
