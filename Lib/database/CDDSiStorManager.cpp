@@ -1,6 +1,5 @@
 #include "Lib/database/CDDSiStorManager.h"
 
-#include "Lib/common/ValueCodec.h"
 #include "Lib/common/ValueRules.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/database/CDDWorkerDB.h"
@@ -135,12 +134,8 @@ void CDDSiStorManager::deviceTook(const DDVariable& taken) {
     auto& held = entry->MakeVariable();
     if (held.ToBeWritten() || isLocal(held))
         return;
-    const auto& type = held.TypeInfo();
-    bool same = false;
-    ignoreErrors([&] {
-        same = holdsValue(held) && (SameToDevice(type, held.Value(), taken.Value()) ||
-                                    SameFieldText(type, held.Value(), taken.Value()));
-    });
+    // The same quantity, whatever unit each is given in (the window shows the device's unit).
+    const bool same = holdsValue(held) && sameValue(held, taken, &offline);
     const auto giver = same ? ValueGiver::Device : ValueGiver::Nobody;
     // A value of the data set is known only with its unit: a unit the device no longer holds
     // stays the known unit of the data set's values, which keep what they mean.

@@ -1118,6 +1118,24 @@ TEST_F(WindowEditTest, ASecondWriteOfTheValueTheDataSetHoldsIsSavedAsTheDevices)
     EXPECT_THAT(keptAttributes, HasSubstr("TBWr\u20200"));
 }
 
+/// A window's value is the data set's own when it is the same quantity, whatever unit each gives
+/// it in: the window shows the device's bar, the new instance holds the DD's 1000 kPa, and the
+/// user types 10 bar. The data set's value is the device's from then on.
+TEST_F(WindowEditTest, AWindowsValueEqualToTheDataSetsInAnotherUnitMakesItTheDevices) {
+    ASSERT_NO_FATAL_FAILURE(makeInstance(/*uploaded=*/false));
+    const auto said = inWindow({"detailed_setup_menu", "signal_condition_menu"},
+                               [&] { type("upper_range_value", "10"); });
+    EXPECT_EQ(requests(35), 1u);
+    EXPECT_FLOAT_EQ(line.device().state().upperRangeValue, 1000.0f);
+    EXPECT_THAT(said, HasSubstr("saved the instance in " + file.string()));
+    const auto [kept, keptAttributes] =
+        storedVariable(storedBag(file), "FDTDATA", "upper_range_value");
+    EXPECT_FLOAT_EQ(kept.toFloat(), 1000.0f);
+    EXPECT_THAT(keptAttributes, HasSubstr("Unit\u2020kPa"));
+    EXPECT_THAT(keptAttributes, HasSubstr("Avai\u20201"));
+    EXPECT_THAT(keptAttributes, HasSubstr("Givr\u2020D")) << "the device holds it";
+}
+
 double damping(const devices::sim::DeviceState& device) {
     return device.damping;
 }
