@@ -73,6 +73,8 @@ protected:
     /// What the DTM may read as it lets a connection go, whatever it did before: where it finds
     /// the device next (loop configuration, the device's own address and tag).
     const std::vector<int> kReleaseReads{7, 130, 13};
+    /// The signal tests send what a user sends, whatever the suite was started with.
+    const testsupport::DefaultEndSignals defaultSignals;
 
     int download(const std::vector<frame::ParameterEdit>& edits) {
         return frame::changeDevice(frameSide, line.communication(), edits,

@@ -1601,6 +1601,8 @@ protected:
         ASSERT_EQ(line.run({"-q", "--instance", file.string(), "upload"}).exitCode, 0);
     }
 
+    /// The signal tests send what a user sends, whatever the suite was started with.
+    const testsupport::DefaultEndSignals defaultSignals;
     testsupport::FdtframeLine line;
     std::filesystem::path file = testsupport::makeTempDir("open-signal") / "pt.inst";
 };

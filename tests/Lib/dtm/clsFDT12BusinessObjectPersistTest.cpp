@@ -678,8 +678,9 @@ TEST_F(BusinessObjectPersistTest, ImportGivesTheUserWhatTheDataHoldAsGivenUnless
             EXPECT_EQ(held.Value(), variable(*a, row.variable).Value());
             EXPECT_EQ(held.Giver(), row.giver);
             // What the user may change is known once the frame asked for the functions.
-            if (built)
+            if (built) {
                 EXPECT_EQ(held.ToBeWritten(), row.marked);
+            }
         }
         EXPECT_EQ(recordOf(saved(*into)), recordOf(ofC)) << "A's record of its device stays A's";
     }
