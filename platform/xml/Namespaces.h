@@ -61,11 +61,18 @@ public:
     /// As namespaceOfPrefix(), for a child of the element entered last that is not entered yet.
     std::optional<std::string_view> lookupFor(pugi::xml_node child, std::string_view prefix) const;
 
+    /// The namespace that `element` itself binds to `prefix`; nullopt when it declares none
+    /// for it.
+    static std::optional<std::string_view> declaredOn(pugi::xml_node element,
+                                                      std::string_view prefix);
+
     /// As prefixOfNamespace(), for the element entered last.
     std::optional<std::string_view> prefixFor(std::string_view namespaceURI) const;
 
 private:
     static constexpr std::uint32_t kNone = UINT32_MAX;
+    /// Up to how many prefixes find() compares names instead of looking the table up.
+    static constexpr std::size_t kFewPrefixes = 8;
     /// A prefix declared somewhere in the walk, and its binding in scope (kNone: none).
     struct Prefix {
         std::string_view name;
