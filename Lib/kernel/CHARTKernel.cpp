@@ -16,6 +16,7 @@
 #include "platform/hart/IDDDataModel.h"
 #include "platform/hart/IDDWorkerDB.h"
 
+#include <algorithm>
 #include <typeinfo>
 #include <utility>
 
@@ -24,6 +25,7 @@ namespace lib {
 using platform::hart::DDArray;
 using platform::hart::DDCollection;
 using platform::hart::DDCommand;
+using platform::hart::DDDataItem;
 using platform::hart::DDDataItemKind;
 using platform::hart::DDDataItemList;
 using platform::hart::DDEditDisplay;
@@ -33,6 +35,7 @@ using platform::hart::DDObjectKind;
 using platform::hart::DDObjectList;
 using platform::hart::DDObjectRef;
 using platform::hart::DDRefreshRelation;
+using platform::hart::DDTransaction;
 using platform::hart::DDTransactionDef;
 using platform::hart::DDUnitRelation;
 using platform::hart::DDVariable;
@@ -157,6 +160,15 @@ template <> struct KindResolution<DDCollection> {
 /// Gives the INFO qualifier to every reply item that names a variable an INFO request item of
 /// the same transaction carries: such a value belongs to the transaction only, in both ways.
 void propagateInfo(DDCommand& command) {
+    // Looked at first, so that a command whose transactions stay as they are keeps sharing them
+    // with its copies.
+    const auto carriesInfo = [](const DDTransaction& transaction) {
+        return std::any_of(transaction.RequestItems().begin(), transaction.RequestItems().end(),
+                           [](const DDDataItem& item) { return item.Info(); });
+    };
+    const auto& transactions = std::as_const(command).Transactions();
+    if (std::none_of(transactions.begin(), transactions.end(), carriesInfo))
+        return;
     for (auto& transaction : command.Transactions()) {
         DDObjectList infoRequests;
         for (const auto& item : transaction.RequestItems())
