@@ -150,16 +150,35 @@ std::string ReadTemplateFile(std::string_view fileName, std::string_view folder)
 }
 
 std::string XmlEscape(const Variant& value) {
+    std::string out;
+    AppendXmlEscaped(out, value);
+    return out;
+}
+
+void AppendXmlEscaped(std::string& out, const Variant& value) {
+    const auto size = out.size();
     try {
-        RawText raw = rawText(value);
-        if (!raw.escape)
-            return raw.text;
-        std::string out;
-        out.reserve(raw.text.size() + raw.text.size() / 4);
-        appendEscaped(out, raw.text);
-        return out;
+        // A text is escaped where it stands; other values are made a text first.
+        if (value.vt() == VT_BSTR) {
+            appendEscaped(out, std::get<std::string>(value.storage()));
+            return;
+        }
+        const RawText raw = rawText(value);
+        if (raw.escape)
+            appendEscaped(out, raw.text);
+        else
+            out += raw.text;
     } catch (const std::exception&) {
-        return {};
+        out.resize(size);
+    }
+}
+
+void AppendXmlEscapedText(std::string& out, std::string_view text) {
+    const auto size = out.size();
+    try {
+        appendEscaped(out, text);
+    } catch (const std::exception&) {
+        out.resize(size);
     }
 }
 
