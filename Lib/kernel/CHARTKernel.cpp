@@ -1,5 +1,6 @@
 #include "Lib/kernel/CHARTKernel.h"
 
+#include "Lib/common/QuietTraceStack.h"
 #include "Lib/common/ValueAge.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
@@ -376,8 +377,25 @@ void CHARTKernel::showVariable(platform::hart::IDDDTMGUI& bridge, DDVariable& va
     bridge.ShowObject(shown);
 }
 
+const QuietTraceStack*
+CHARTKernel::quietTraceStack(const std::shared_ptr<platform::hart::IDDDTMGUI>& bridge) const {
+    // Asked at every call of the same bridge: the answer is kept while that bridge lives.
+    if (bridge.get() != m_QuietBridge || m_QuietBridgeAlive.expired()) {
+        m_QuietBridge = bridge.get();
+        m_QuietBridgeAlive = bridge;
+        m_QuietTraceStack = dynamic_cast<const QuietTraceStack*>(bridge.get());
+    }
+    return m_QuietTraceStack;
+}
+
 KernelTraceScope CHARTKernel::openScope(const char* name) const {
-    auto tracer = gui(name)->TraceObject();
+    const auto bridge = gui(name);
+    if (const auto* quiet = quietTraceStack(bridge)) {
+        std::int32_t infoLevel = 1;
+        if (auto stack = quiet->QuietStack(infoLevel))
+            return KernelTraceScope(std::move(stack), infoLevel, name);
+    }
+    auto tracer = bridge->TraceObject();
     if (!tracer)
         throw ComError(E_POINTER, kSource,
                        std::string(name) + ": the GUI bridge gave no trace object");
