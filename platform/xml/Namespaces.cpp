@@ -22,20 +22,6 @@ bool declares(std::string_view name, std::string_view prefix) {
 
 } // namespace
 
-std::string_view prefixOf(std::string_view qualifiedName) {
-    const auto colon = qualifiedName.find(':');
-    return colon == std::string_view::npos ? std::string_view() : qualifiedName.substr(0, colon);
-}
-
-std::string_view localNameOf(std::string_view qualifiedName) {
-    const auto colon = qualifiedName.find(':');
-    return colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
-}
-
-bool isNamespaceDeclaration(std::string_view attributeName) {
-    return attributeName == "xmlns" || attributeName.starts_with("xmlns:");
-}
-
 std::optional<std::string_view> namespaceOfPrefix(pugi::xml_node node, std::string_view prefix) {
     if (prefix == "xml")
         return kXmlNamespace;

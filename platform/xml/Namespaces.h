@@ -15,14 +15,26 @@ namespace platform::xml {
 inline constexpr std::string_view kXSchemaScheme = "x-schema:";
 inline constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
+// Asked for every element and attribute of every document checked: defined here, so that a
+// name is taken apart where it is read.
+
 /// "fdt" of "fdt:tag"; empty for a name without prefix.
-std::string_view prefixOf(std::string_view qualifiedName);
+inline std::string_view prefixOf(std::string_view qualifiedName) {
+    const auto colon = qualifiedName.find(':');
+    return colon == std::string_view::npos ? std::string_view() : qualifiedName.substr(0, colon);
+}
 
 /// "tag" of "fdt:tag"; the whole name when it has no prefix.
-std::string_view localNameOf(std::string_view qualifiedName);
+inline std::string_view localNameOf(std::string_view qualifiedName) {
+    const auto colon = qualifiedName.find(':');
+    return colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
+}
 
 /// True for "xmlns" and "xmlns:p", the attributes that declare namespaces.
-bool isNamespaceDeclaration(std::string_view attributeName);
+inline bool isNamespaceDeclaration(std::string_view attributeName) {
+    return attributeName.starts_with("xmlns") &&
+           (attributeName.size() == 5 || attributeName[5] == ':');
+}
 
 /// The namespace bound to `prefix` at `node` (declared on it or on an ancestor). An empty prefix
 /// without a default namespace answers the empty text (no namespace); an unbound prefix answers
