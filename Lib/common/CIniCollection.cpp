@@ -10,6 +10,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -100,6 +101,31 @@ std::vector<SectionLine> splitSection(std::string_view section) {
     return lines;
 }
 
+/// A section as ReadIniFile() read it last on this thread, and what it made of it: the offline
+/// and the online data set of a DTM read the same default file one after the other. The file is
+/// still read every time; only its conversion is kept, with all it depends on: the same text
+/// under the same name, read by an object that reads numbers the same way, gives the same values.
+/// Readers get copies, so nothing they do reaches the kept values.
+struct ReadSection {
+    std::string filename;
+    std::string key;
+    std::string text;
+    bool decimalPointIsDot = false;
+    Locale locale;
+    Collection<Variant> values;
+
+    bool matches(std::string_view otherFile, std::string_view otherKey, std::string_view otherText,
+                 bool otherPointIsDot, const Locale& otherLocale) const {
+        return filename == otherFile && key == otherKey && text == otherText &&
+               decimalPointIsDot == otherPointIsDot && locale == otherLocale;
+    }
+};
+
+std::optional<ReadSection>& lastReadSection() {
+    thread_local std::optional<ReadSection> last;
+    return last;
+}
+
 } // namespace
 
 CIniCollection::CIniCollection()
@@ -154,6 +180,12 @@ bool CIniCollection::ReadIniFile(std::string_view filename, std::string_view key
     col = Collection<Variant>();
     try {
         const std::string section = platform::win::readIniSection(filename, key);
+        auto& last = lastReadSection();
+        if (last && last->matches(filename, key, section, m_DecimalPointIsDot, Locale::user())) {
+            col = last->values;
+            return true;
+        }
+        last.reset();
         const std::vector<SectionLine> lines = splitSection(section);
 
         // Where each key occurs, in line order, so that "the first occurrence from this line on"
@@ -191,6 +223,8 @@ bool CIniCollection::ReadIniFile(std::string_view filename, std::string_view key
             const std::int32_t typeCode = typeLine ? parseTypeCode(typeLine->value) : 0;
             col.add(ValueFromText(typeCode, valueLine->value), name);
         }
+        last = ReadSection{std::string(filename), std::string(key), section,
+                           m_DecimalPointIsDot,   Locale::user(),   col};
         return true;
     } catch (const std::exception&) {
         return false;

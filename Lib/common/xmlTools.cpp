@@ -4,6 +4,7 @@
 #include "platform/win/Files.h"
 #include "platform/win/Utf8.h"
 
+#include <array>
 #include <cmath>
 
 namespace lib {
@@ -12,8 +13,26 @@ namespace {
 
 using namespace platform::com;
 
+/// The bytes that stand for themselves in an escaped text: ASCII from the blank on, but for the
+/// characters that become entities.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 32; c < 128; ++c)
+        plain[static_cast<std::size_t>(c)] = true;
+    for (const char c : std::string_view("\"&'/<=>"))
+        plain[static_cast<unsigned char>(c)] = false;
+    return plain;
+}();
+
 void appendEscaped(std::string& out, std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
+        // Most of a text stands for itself: such a run is appended in one go.
+        const std::size_t run = pos;
+        while (pos < text.size() && kPlainBytes[static_cast<unsigned char>(text[pos])])
+            ++pos;
+        out.append(text.substr(run, pos - run));
+        if (pos == text.size())
+            break;
         const std::size_t start = pos;
         const char32_t c = platform::win::nextCodePoint(text, pos);
         switch (c) {
@@ -150,16 +169,35 @@ std::string ReadTemplateFile(std::string_view fileName, std::string_view folder)
 }
 
 std::string XmlEscape(const Variant& value) {
+    std::string out;
+    AppendXmlEscaped(out, value);
+    return out;
+}
+
+void AppendXmlEscaped(std::string& out, const Variant& value) {
+    const auto size = out.size();
     try {
-        RawText raw = rawText(value);
-        if (!raw.escape)
-            return raw.text;
-        std::string out;
-        out.reserve(raw.text.size() + raw.text.size() / 4);
-        appendEscaped(out, raw.text);
-        return out;
+        // A text is escaped where it stands; other values are made a text first.
+        if (value.vt() == VT_BSTR) {
+            appendEscaped(out, std::get<std::string>(value.storage()));
+            return;
+        }
+        const RawText raw = rawText(value);
+        if (raw.escape)
+            appendEscaped(out, raw.text);
+        else
+            out += raw.text;
     } catch (const std::exception&) {
-        return {};
+        out.resize(size);
+    }
+}
+
+void AppendXmlEscapedText(std::string& out, std::string_view text) {
+    const auto size = out.size();
+    try {
+        appendEscaped(out, text);
+    } catch (const std::exception&) {
+        out.resize(size);
     }
 }
 

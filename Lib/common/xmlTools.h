@@ -34,6 +34,11 @@ std::string FillTemplate(std::string_view text, std::initializer_list<TemplateVa
 /// Null, arrays and other types give an empty text. Never throws.
 std::string XmlEscape(const Variant& value);
 
+/// Appends XmlEscape(value) to `out`, without a text of its own in between.
+void AppendXmlEscaped(std::string& out, const Variant& value);
+/// Appends XmlEscape(Variant(text)) to `out`.
+void AppendXmlEscapedText(std::string& out, std::string_view text);
+
 /// The text with one byte per character: the low byte of each character's code, bytes below 32
 /// as blanks, read back as Latin-1.
 std::string StripToAnsi(std::string_view text);

@@ -108,15 +108,32 @@ void clsXmlConverter::SetComponentModel(const std::shared_ptr<IDDComponents>& Mo
         const auto gui = Model->DDGUI();
         m_LanguageID = gui ? gui->LanguageID() : std::string();
     }
+    m_Language = Variant(m_LanguageID.empty() ? "en" : m_LanguageID);
 }
 
 std::string clsXmlConverter::TranslateText(const std::string& text) const {
-    return SelectLanguageText(text, Variant(m_LanguageID.empty() ? "en" : m_LanguageID));
+    return SelectLanguageText(text, m_Language);
 }
 
 std::string clsXmlConverter::xmlConvertAttribute(const std::string& name,
                                                  const Variant& value) const {
-    return " " + name + "=\"" + XmlEscape(value) + "\"";
+    std::string text;
+    appendAttribute(text, name, value);
+    return text;
+}
+
+void clsXmlConverter::appendAttribute(std::string& out, std::string_view name,
+                                      const Variant& value) {
+    out.append(" ").append(name).append("=\"");
+    AppendXmlEscaped(out, value);
+    out += '"';
+}
+
+void clsXmlConverter::appendTextAttribute(std::string& out, std::string_view name,
+                                          std::string_view text) {
+    out.append(" ").append(name).append("=\"");
+    AppendXmlEscapedText(out, text);
+    out += '"';
 }
 
 // ---- leaf fragments --------------------------------------------------------------------------
@@ -168,26 +185,30 @@ std::string clsXmlConverter::xmlConvertDisplay(const std::string& text) const {
 
 // ---- enumerations ----------------------------------------------------------------------------
 
-std::string clsXmlConverter::entryElement(const char* element, const Variant& index,
-                                          const std::string& name,
-                                          const std::string& descriptor) const {
-    std::string text = std::string("<") + element + xmlConvertAttribute("index", index) +
-                       xmlConvertAttribute("name", Variant(TranslateText(name)));
+void clsXmlConverter::appendEntry(std::string& out, const char* element, const Variant& index,
+                                  const std::string& name, const std::string& descriptor) const {
+    out.append("<").append(element);
+    appendAttribute(out, "index", index);
+    appendTextAttribute(out, "name", TranslateText(name));
     if (!descriptor.empty())
-        text += xmlConvertAttribute("descriptor", Variant(TranslateText(descriptor)));
-    return text + "/>";
+        appendTextAttribute(out, "descriptor", TranslateText(descriptor));
+    out += "/>";
 }
 
 std::string clsXmlConverter::xmlConvertEnumeratorEntry(const Variant& index,
                                                        const std::string& name,
                                                        const std::string& descriptor) const {
-    return entryElement("fdt:EnumeratorEntry", index, name, descriptor);
+    std::string text;
+    appendEntry(text, "fdt:EnumeratorEntry", index, name, descriptor);
+    return text;
 }
 
 std::string clsXmlConverter::xmlConvertBitEnumeratorEntry(std::int32_t index,
                                                           const std::string& name,
                                                           const std::string& descriptor) const {
-    return entryElement("fdt:BitEnumeratorEntry", Variant(index), name, descriptor);
+    std::string text;
+    appendEntry(text, "fdt:BitEnumeratorEntry", Variant(index), name, descriptor);
+    return text;
 }
 
 std::string clsXmlConverter::xmlConvertVariable(std::int32_t index, const std::string& name,
@@ -199,14 +220,16 @@ std::string clsXmlConverter::xmlConvertVariable(std::int32_t index, const std::s
 std::string clsXmlConverter::xmlConvertEnumeratorEntries(const DDEnumList& list) const {
     std::string text = "<fdt:EnumeratorEntries>";
     for (const DDEnumItem& item : list)
-        text += xmlConvertEnumeratorEntry(Variant(item.Value()), item.Description(), item.Help());
+        appendEntry(text, "fdt:EnumeratorEntry", Variant(item.Value()), item.Description(),
+                    item.Help());
     return text + "</fdt:EnumeratorEntries>";
 }
 
 std::string clsXmlConverter::xmlConvertBitEnumeratorEntries(const DDBitEnumList& list) const {
     std::string text = "<fdt:BitEnumeratorEntries>";
     for (const DDBitEnumItem& item : list)
-        text += xmlConvertEnumeratorEntry(Variant(item.BitMask()), item.Description(), item.Help());
+        appendEntry(text, "fdt:EnumeratorEntry", Variant(item.BitMask()), item.Description(),
+                    item.Help());
     return text + "</fdt:BitEnumeratorEntries>";
 }
 
@@ -387,12 +410,18 @@ clsXmlConverter::ValueContent clsXmlConverter::valueContent(const DDVariable& va
 
 std::string clsXmlConverter::valueElement(const DDVariable& variable, bool forceReadOnly,
                                           const std::string& content) const {
+    std::string text;
+    appendValueElement(text, variable, forceReadOnly, content);
+    return text;
+}
+
+void clsXmlConverter::appendValueElement(std::string& out, const DDVariable& variable,
+                                         bool forceReadOnly, const std::string& content) {
     const bool writable = !forceReadOnly && variable.HasHandling(DDHandling::Write);
-    return "<fdt:Value" +
-           xmlConvertAttribute("readAccess",
-                               Variant(variable.HasHandling(DDHandling::Read) ? "1" : "0")) +
-           xmlConvertAttribute("writeAccess", Variant(writable ? "1" : "0")) + ">" + content +
-           "</fdt:Value>";
+    out += "<fdt:Value";
+    appendTextAttribute(out, "readAccess", variable.HasHandling(DDHandling::Read) ? "1" : "0");
+    appendTextAttribute(out, "writeAccess", writable ? "1" : "0");
+    out.append(">").append(content).append("</fdt:Value>");
 }
 
 std::string clsXmlConverter::xmlConvertValue(const DDVariable& variable, bool forceReadOnly) const {
@@ -405,11 +434,12 @@ std::string clsXmlConverter::xmlConvertDtmVariable(const DDVariable& variable, b
                                                    const std::string& descriptor) const {
     const ValueContent value = valueContent(variable);
     const bool error = variable.ErrorCode() != 0 || value.failure;
-    std::string text = "<fdt:DtmVariable" +
-                       xmlConvertAttribute("name", Variant(variable.Definition().Name())) +
-                       xmlConvertAttribute("descriptor", Variant(descriptor)) +
-                       xmlConvertAttribute("statusFlag", Variant(error ? "error" : "ok")) + ">";
-    text += valueElement(variable, forceReadOnly, value.text);
+    std::string text = "<fdt:DtmVariable";
+    appendTextAttribute(text, "name", variable.Definition().Name());
+    appendTextAttribute(text, "descriptor", descriptor);
+    appendTextAttribute(text, "statusFlag", error ? "error" : "ok");
+    text += ">";
+    appendValueElement(text, variable, forceReadOnly, value.text);
     if (hasUnit(variable))
         text += xmlConvertUnit(variable);
     if (variable.TypeInfo().RangeUpperBound() >= 0)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform::hart {
 class DDBitEnumList;
@@ -177,8 +178,16 @@ private:
     ValueContent valueContent(const platform::hart::DDVariable& variable) const;
     std::string valueElement(const platform::hart::DDVariable& variable, bool forceReadOnly,
                              const std::string& content) const;
-    std::string entryElement(const char* element, const Variant& index, const std::string& name,
-                             const std::string& descriptor) const;
+    /// Appends `<element index=".." name=".." descriptor=".."/>`; texts translated, the
+    /// descriptor left out when it is empty.
+    void appendEntry(std::string& out, const char* element, const Variant& index,
+                     const std::string& name, const std::string& descriptor) const;
+    /// Appends what xmlConvertAttribute() answers, of a value or of a text.
+    static void appendAttribute(std::string& out, std::string_view name, const Variant& value);
+    static void appendTextAttribute(std::string& out, std::string_view name, std::string_view text);
+    /// Appends what valueElement() answers.
+    static void appendValueElement(std::string& out, const platform::hart::DDVariable& variable,
+                                   bool forceReadOnly, const std::string& content);
     std::string numberVariant(const char* dataType, const Variant& number) const;
     std::string statusEntry(std::int32_t code, const std::string& text) const;
     std::string statusPart(const platform::hart::DDVariable& variable,
@@ -191,6 +200,8 @@ private:
 
     std::weak_ptr<platform::hart::IDDComponents> m_ComponentModel;
     std::string m_LanguageID;
+    /// The language texts are translated into, as SelectLanguageText() takes it.
+    Variant m_Language = Variant("en");
 };
 
 } // namespace lib

@@ -28,6 +28,7 @@
 #include "platform/registry/RegistryKey.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace lib {
 
@@ -305,6 +306,19 @@ void CDDDTMGUI::SetLanguageID(const std::string& Language) {
 
 std::shared_ptr<platform::hart::IDDDebugTracer> CDDDTMGUI::TraceObject() {
     return CTraceObj::create(m_StackInformation, shared_from_this(), m_ExternalTracer);
+}
+
+std::shared_ptr<CallStack> CDDDTMGUI::QuietStack(std::int32_t& infoLevel) const {
+    // What CTraceObj::create() makes of this bridge's stack and connection: a trace object that
+    // passes nothing on and whose leveled texts nobody hears.
+    if (typeid(*this) != typeid(CDDDTMGUI))
+        return nullptr;
+    const CExtTraceConn* connection = m_ExternalTracer.get();
+    if (connection &&
+        (typeid(*connection) != typeid(CExtTraceConn) || connection->CheckConnection()))
+        return nullptr;
+    infoLevel = connection ? connection->GetTraceInfoLevel() : 1;
+    return m_StackInformation;
 }
 
 void CDDDTMGUI::ShowObject(const WorkerDBEntry& DDObject) {

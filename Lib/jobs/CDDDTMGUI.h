@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lib/common/PlatformNames.h"
+#include "Lib/common/QuietTraceStack.h"
 #include "Lib/common/interfaces/IGuiManager.h"
 #include "platform/async/Asynchronizer.h"
 #include "platform/hart/DDObjectList.h"
@@ -55,6 +56,7 @@ class CDDDTMGUI : public platform::hart::IDDDTMGUI,
                   public platform::hart::IDDDTMGUIUpdateControl,
                   public platform::hart::IDDPrint,
                   public IGuiManager,
+                  public QuietTraceStack,
                   public std::enable_shared_from_this<CDDDTMGUI> {
 public:
     /// Refresh interval of the values the open views show.
@@ -98,6 +100,10 @@ public:
         return m_StackInformation;
     }
     void SetStackInformation(std::shared_ptr<CallStack> stack);
+    /// The stack while a trace object of the bridge would only write it: no connection, or an
+    /// unconnected one. A class derived from the bridge has none, since it may hand out trace
+    /// objects of its own.
+    std::shared_ptr<CallStack> QuietStack(std::int32_t& infoLevel) const override;
 
     /// Registers `nobj` (a control implementing IDDDTMGUI; any other object is not registered)
     /// at the end of the order, once: a control registered already moves to the end. It gets the

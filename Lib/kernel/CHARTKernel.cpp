@@ -1,5 +1,6 @@
 #include "Lib/kernel/CHARTKernel.h"
 
+#include "Lib/common/QuietTraceStack.h"
 #include "Lib/common/ValueAge.h"
 #include "Lib/common/interfaces/HartEnums.h"
 #include "Lib/common/modDDPrintF.h"
@@ -16,6 +17,7 @@
 #include "platform/hart/IDDDataModel.h"
 #include "platform/hart/IDDWorkerDB.h"
 
+#include <algorithm>
 #include <typeinfo>
 #include <utility>
 
@@ -24,6 +26,7 @@ namespace lib {
 using platform::hart::DDArray;
 using platform::hart::DDCollection;
 using platform::hart::DDCommand;
+using platform::hart::DDDataItem;
 using platform::hart::DDDataItemKind;
 using platform::hart::DDDataItemList;
 using platform::hart::DDEditDisplay;
@@ -33,6 +36,7 @@ using platform::hart::DDObjectKind;
 using platform::hart::DDObjectList;
 using platform::hart::DDObjectRef;
 using platform::hart::DDRefreshRelation;
+using platform::hart::DDTransaction;
 using platform::hart::DDTransactionDef;
 using platform::hart::DDUnitRelation;
 using platform::hart::DDVariable;
@@ -157,6 +161,15 @@ template <> struct KindResolution<DDCollection> {
 /// Gives the INFO qualifier to every reply item that names a variable an INFO request item of
 /// the same transaction carries: such a value belongs to the transaction only, in both ways.
 void propagateInfo(DDCommand& command) {
+    // Looked at first, so that a command whose transactions stay as they are keeps sharing them
+    // with its copies.
+    const auto carriesInfo = [](const DDTransaction& transaction) {
+        return std::any_of(transaction.RequestItems().begin(), transaction.RequestItems().end(),
+                           [](const DDDataItem& item) { return item.Info(); });
+    };
+    const auto& transactions = std::as_const(command).Transactions();
+    if (std::none_of(transactions.begin(), transactions.end(), carriesInfo))
+        return;
     for (auto& transaction : command.Transactions()) {
         DDObjectList infoRequests;
         for (const auto& item : transaction.RequestItems())
@@ -364,8 +377,25 @@ void CHARTKernel::showVariable(platform::hart::IDDDTMGUI& bridge, DDVariable& va
     bridge.ShowObject(shown);
 }
 
+const QuietTraceStack*
+CHARTKernel::quietTraceStack(const std::shared_ptr<platform::hart::IDDDTMGUI>& bridge) const {
+    // Asked at every call of the same bridge: the answer is kept while that bridge lives.
+    if (bridge.get() != m_QuietBridge || m_QuietBridgeAlive.expired()) {
+        m_QuietBridge = bridge.get();
+        m_QuietBridgeAlive = bridge;
+        m_QuietTraceStack = dynamic_cast<const QuietTraceStack*>(bridge.get());
+    }
+    return m_QuietTraceStack;
+}
+
 KernelTraceScope CHARTKernel::openScope(const char* name) const {
-    auto tracer = gui(name)->TraceObject();
+    const auto bridge = gui(name);
+    if (const auto* quiet = quietTraceStack(bridge)) {
+        std::int32_t infoLevel = 1;
+        if (auto stack = quiet->QuietStack(infoLevel))
+            return KernelTraceScope(std::move(stack), infoLevel, name);
+    }
+    auto tracer = bridge->TraceObject();
     if (!tracer)
         throw ComError(E_POINTER, kSource,
                        std::string(name) + ": the GUI bridge gave no trace object");

@@ -37,6 +37,7 @@ class CDDWorkerDB;
 class COptCommandData;
 class IKernelAuditTrail;
 class KernelTraceScope;
+class QuietTraceStack;
 
 /// The ProgID the library registers the kernel under; component sets create it by this name.
 inline constexpr std::string_view ProgID_CHARTKernel = "TSYHKV_H__301Lib.CHARTKernel";
@@ -325,6 +326,9 @@ private:
                              platform::hart::DDVariable& variable);
     /// The trace entry of the member `name` (a literal: the scope keeps it as it is).
     KernelTraceScope openScope(const char* name) const;
+    /// The bridge as a QuietTraceStack; nullptr when it is none.
+    const QuietTraceStack*
+    quietTraceStack(const std::shared_ptr<platform::hart::IDDDTMGUI>& bridge) const;
 
     /// The resolution shared by the eight Get members.
     template <class T> std::optional<T> resolve(const DDObjectRef& Definition);
@@ -538,6 +542,10 @@ private:
     std::shared_ptr<platform::hart::IDDCommWrapper> channel(const char* member) const;
 
     std::weak_ptr<platform::hart::IDDComponents> m_ComponentModel;
+    /// The bridge quietTraceStack() answered for last, and its answer.
+    mutable const platform::hart::IDDDTMGUI* m_QuietBridge = nullptr;
+    mutable std::weak_ptr<platform::hart::IDDDTMGUI> m_QuietBridgeAlive;
+    mutable const QuietTraceStack* m_QuietTraceStack = nullptr;
     std::shared_ptr<platform::hart::IDDDataModel> m_DataModel;
     std::shared_ptr<platform::hart::IDDDataModel> m_HostDataModel;
     DDObjectCollection m_CommandList;

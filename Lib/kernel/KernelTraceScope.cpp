@@ -2,6 +2,7 @@
 
 #include "Lib/common/CExtTraceConn.h"
 #include "Lib/common/CTraceObj.h"
+#include "Lib/common/PlatformNames.h"
 
 #include <typeinfo>
 
@@ -21,17 +22,33 @@ KernelTraceScope::KernelTraceScope(std::shared_ptr<platform::hart::IDDDebugTrace
     m_tracer->AddStack(std::string("[ ").append(m_name));
 }
 
+KernelTraceScope::KernelTraceScope(std::shared_ptr<CallStack> stack, std::int32_t infoLevel,
+                                   std::string_view name)
+    : m_stack(std::move(stack)), m_name(name), m_infoLevel(infoLevel), m_textHeard(false) {
+    m_slot = m_stack->open("[ ", m_name);
+}
+
+KernelTraceScope::~KernelTraceScope() {
+    // What the trace object's end does: an entry an error left open goes into the one below.
+    if (m_stack)
+        ignoreErrors([&] { m_stack->foldFrom(m_slot); });
+}
+
 void KernelTraceScope::Line(const std::string& text) {
     if (!m_open)
         return;
-    if (m_stackWriter)
+    if (m_stack)
+        m_stack->writeLine(m_slot, [&](std::string& line) { line.append(text); });
+    else if (m_stackWriter)
         m_stackWriter->TraceStackWritten([&](std::string& line) { line.append(text); });
     else
         m_tracer->TraceStack(text);
 }
 
 void KernelTraceScope::Break() {
-    Line(std::string());
+    // An empty line asks a tracer for a break; in the stack alone it leaves nothing.
+    if (!m_stack)
+        Line(std::string());
 }
 
 void KernelTraceScope::ResultNothing() {
@@ -39,7 +56,8 @@ void KernelTraceScope::ResultNothing() {
 }
 
 void KernelTraceScope::Text(std::int32_t level, const std::string& text) {
-    m_tracer->TraceText(level, text);
+    if (m_tracer)
+        m_tracer->TraceText(level, text);
 }
 
 bool KernelTraceScope::TextHeard() {
@@ -66,6 +84,11 @@ void KernelTraceScope::Exit(std::string_view exitText) {
     if (!m_open)
         return;
     m_open = false;
+    if (m_stack) {
+        m_stack->removeFrom(m_slot);
+        m_slot = {};
+        return;
+    }
     // Most sessions run without a tracer: then the closing text is not even built.
     std::string text;
     if (TextHeard())

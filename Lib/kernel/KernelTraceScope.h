@@ -22,6 +22,16 @@ public:
     /// Opens the entry on `tracer`, which must not be nullptr. `name` is kept as it is given:
     /// it must outlive the scope (the members pass their own names, which are literals).
     KernelTraceScope(std::shared_ptr<platform::hart::IDDDebugTracer> tracer, std::string_view name);
+    /// Opens the entry on `stack` itself, as a trace object that passes nothing on and renders
+    /// objects at `infoLevel` would (QuietTraceStack): each line goes into the stack, nobody
+    /// hears a leveled text, and an entry still open when the scope ends is folded into the
+    /// one below. `stack` must not be nullptr.
+    KernelTraceScope(std::shared_ptr<CallStack> stack, std::int32_t infoLevel,
+                     std::string_view name);
+    ~KernelTraceScope();
+    // Opened in place by the kernel's members: an entry has one scope.
+    KernelTraceScope(const KernelTraceScope&) = delete;
+    KernelTraceScope& operator=(const KernelTraceScope&) = delete;
 
     /// The level at which objects render their trace texts here.
     std::int32_t InfoLevel() const noexcept { return m_infoLevel; }
@@ -38,7 +48,9 @@ public:
                 text.append(label);
                 object.AppendTraceText(text, m_infoLevel);
             };
-            if (m_stackWriter) {
+            if (m_stack) {
+                m_stack->writeLine(m_slot, write);
+            } else if (m_stackWriter) {
                 m_stackWriter->TraceStackWritten(write);
             } else {
                 std::string text;
@@ -58,7 +70,7 @@ public:
     /// it, and the results of the kernel's most frequent calls would cost more to write than
     /// to find.
     template <class T> void Return(const T& object, int number) {
-        if (!m_stackWriter || m_stackWriter->PassesOn())
+        if (!m_stack && (!m_stackWriter || m_stackWriter->PassesOn()))
             Result(object);
         Exit(number);
     }
@@ -84,6 +96,9 @@ public:
     void Exit(int number);
 
 private:
+    /// Without a trace object: the stack the entry is written into, and the entry's slot.
+    std::shared_ptr<CallStack> m_stack;
+    CallStack::Slot m_slot;
     std::shared_ptr<platform::hart::IDDDebugTracer> m_tracer;
     /// The tracer when it is exactly a CTraceObj, which takes texts built in place.
     CTraceObj* m_stackWriter = nullptr;

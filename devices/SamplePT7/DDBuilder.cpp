@@ -6,6 +6,7 @@
 #include "platform/com/ComError.h"
 
 #include <unordered_map>
+#include <utility>
 
 namespace samplept7 {
 
@@ -29,6 +30,7 @@ using platform::hart::DDResponseCode;
 using platform::hart::DDStatusClassItem;
 using platform::hart::DDStatusClassSet;
 using platform::hart::DDTransaction;
+using platform::hart::DDTransactionList;
 using platform::hart::DDVariable;
 using platform::hart::DDVariableClass;
 using platform::hart::DDVariableTypeCode;
@@ -535,7 +537,7 @@ void DDBuilder::finish() {
         auto& command = def.object;
         const auto& name = command.Definition().Name();
         const auto elements = c.elementItems.find(name);
-        if (elements != c.elementItems.end())
+        if (elements != c.elementItems.end()) {
             for (const auto& element : elements->second) {
                 const auto ref = resolveWithDefaults(c, element.path);
                 if (!ref)
@@ -545,7 +547,11 @@ void DDBuilder::finish() {
                     element.reply ? transaction->ReplyItems() : transaction->RequestItems();
                 items.Item(element.position).SetReference(*ref);
             }
-        for (const auto& transaction : command.Transactions())
+            // Changed in place above; a copy is transactions that the copies of the command,
+            // one for each component set, can share again.
+            command.SetTransactions(DDTransactionList(std::as_const(command).Transactions()));
+        }
+        for (const auto& transaction : std::as_const(command).Transactions())
             for (const auto* items : {&transaction.RequestItems(), &transaction.ReplyItems()})
                 for (const auto& item : *items)
                     if (item.Reference())

@@ -25,13 +25,18 @@ DDContent buildContent(const std::string& variant) {
 } // namespace
 
 const DDContent& sampleContent(const std::string& variant) {
-    // Nodes of the map never move, so the references handed out stay valid.
-    static std::mutex mutex;
-    static std::map<std::string, DDContent> built;
-    const std::lock_guard lock(mutex);
-    auto found = built.find(variant);
-    if (found == built.end())
-        found = built.emplace(variant, buildContent(variant)).first;
+    // Nodes of the map never move, so the references handed out stay valid. Never destroyed:
+    // they must stay valid for as long as a data model may read them, also while the process
+    // ends, and taking the whole DD apart at the end of every process is work nobody needs.
+    struct Built {
+        std::mutex mutex;
+        std::map<std::string, DDContent> contents;
+    };
+    static auto* const built = new Built;
+    const std::lock_guard lock(built->mutex);
+    auto found = built->contents.find(variant);
+    if (found == built->contents.end())
+        found = built->contents.emplace(variant, buildContent(variant)).first;
     return found->second;
 }
 

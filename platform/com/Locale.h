@@ -15,6 +15,8 @@ struct Locale {
     /// ISO 3166 territory ("DE", "US"); the geographic nation id is derived from it.
     std::string territory = "US";
 
+    bool operator==(const Locale& other) const = default;
+
     /// "." decimal point, no grouping, ISO dates: the form of every text in XML documents and
     /// files.
     static const Locale& invariant();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/hart/DDResponseCode.h"
-#include "platform/hart/OneBasedList.h"
+#include "platform/hart/SharedList.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,28 +9,28 @@
 
 namespace platform::hart {
 
-/// The response codes of a command or transaction; looked up by code.
-class DDResponseCodeList : public OneBasedList<DDResponseCode> {
+/// The response codes of a command or transaction; looked up by code. Copies share the codes
+/// until one of them changes (SharedList).
+class DDResponseCodeList : public SharedList<DDResponseCode> {
 public:
-    using OneBasedList::Add;
+    using SharedList::Add;
     /// Adds a code; a code already in the list takes the new type and texts.
     void Add(std::int16_t code, std::int32_t type, std::string description, std::string help = {}) {
         DDResponseCode entry(code, type, std::move(description), std::move(help));
-        if (auto* existing = findCode(code))
-            *existing = std::move(entry);
+        auto& all = own();
+        const auto found = std::find_if(
+            all.begin(), all.end(), [code](const DDResponseCode& e) { return e.Value() == code; });
+        if (found != all.end())
+            *found = std::move(entry);
         else
-            Add(std::move(entry));
+            all.push_back(std::move(entry));
     }
     /// The entry for response code `code`; nullptr when the DD defines none (a borrow).
     const DDResponseCode* ItemByCode(std::int32_t code) const noexcept {
-        return const_cast<DDResponseCodeList*>(this)->findCode(code);
-    }
-
-private:
-    DDResponseCode* findCode(std::int32_t code) noexcept {
+        const auto& all = items();
         const auto found = std::find_if(
-            begin(), end(), [code](const DDResponseCode& entry) { return entry.Value() == code; });
-        return found == end() ? nullptr : &*found;
+            all.begin(), all.end(), [code](const DDResponseCode& e) { return e.Value() == code; });
+        return found == all.end() ? nullptr : &*found;
     }
 };
 

@@ -32,7 +32,7 @@ public:
     const DDTransaction* Transaction() const noexcept {
         return m_command.Transactions().ItemByNumber(m_transactionNumber);
     }
-    DDTransaction* Transaction() noexcept {
+    DDTransaction* Transaction() {
         return m_command.Transactions().ItemByNumber(m_transactionNumber);
     }
 

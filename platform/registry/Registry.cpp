@@ -30,7 +30,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kHives{{
 struct KeyBuilder {
     std::string name;
     // The first spelling of a name stays; later files only replace the data.
-    std::map<std::string, platform::com::Variant, CaseInsensitiveLess> values;
+    using Values = std::map<std::string, platform::com::Variant, CaseInsensitiveLess>;
+    Values values;
     std::map<std::string, std::unique_ptr<KeyBuilder>, CaseInsensitiveLess> subKeys;
 
     KeyBuilder& subKey(const std::string& subName) {
@@ -43,26 +44,52 @@ struct KeyBuilder {
     }
 };
 
-// Recursion is bounded: the parser refuses keys deeper than RegFileParser::kMaxKeyDepth.
-std::shared_ptr<const RegistryKey> freeze(const KeyBuilder& builder, const KeyPath& path) {
+/// The key at `path` that `changes` makes of `base` (nullptr for none), as if `base` had been
+/// read into a builder first and `changes` after it: a value or sub-key name keeps the spelling
+/// `base` gives it, and every sub-key of `base` that `changes` does not reach is shared, not
+/// walked. Recursion is bounded: the parser refuses keys deeper than RegFileParser::kMaxKeyDepth.
+std::shared_ptr<const RegistryKey> merged(const RegistryKey* base, const KeyBuilder& changes,
+                                          const KeyPath& path) {
+    const auto* ownValues = &changes.values;
+    KeyBuilder::Values merging;
+    if (base && base->Values().Count() != 0) {
+        for (const auto& value : base->Values())
+            merging.insert_or_assign(value.Name(), value.Value());
+        for (const auto& [name, value] : changes.values)
+            merging.insert_or_assign(name, value);
+        ownValues = &merging;
+    }
     std::vector<RegistryValue> values;
-    values.reserve(builder.values.size());
-    for (const auto& [name, value] : builder.values)
+    values.reserve(ownValues->size());
+    for (const auto& [name, value] : *ownValues)
         values.emplace_back(name, value);
+
+    // Both lists are sorted by name without regard to case.
+    static const RegistryKey::KeyList kNone;
+    const auto& kept = base ? base->SubKeys() : kNone;
     RegistryKey::KeyList subKeys;
-    subKeys.reserve(builder.subKeys.size());
-    for (const auto& entry : builder.subKeys)
-        subKeys.push_back(freeze(*entry.second, path.child(entry.second->name)));
+    subKeys.reserve(kept.size() + changes.subKeys.size());
+    auto keptKey = kept.begin();
+    auto changed = changes.subKeys.begin();
+    while (keptKey != kept.end() || changed != changes.subKeys.end()) {
+        const int order = keptKey == kept.end() ? 1
+                          : changed == changes.subKeys.end()
+                              ? -1
+                              : CaseInsensitiveLess::compare((*keptKey)->Name(), changed->first);
+        if (order < 0) {
+            subKeys.push_back(*keptKey++);
+        } else if (order > 0) {
+            subKeys.push_back(merged(nullptr, *changed->second, path.child(changed->second->name)));
+            ++changed;
+        } else {
+            subKeys.push_back(
+                merged(keptKey->get(), *changed->second, path.child((*keptKey)->Name())));
+            ++keptKey;
+            ++changed;
+        }
+    }
     return std::make_shared<const RegistryKey>(path, RegistryValues(path, std::move(values)),
                                                std::move(subKeys));
-}
-
-// Bounded like freeze(): a frozen key is never deeper than the parser allows.
-void thaw(const RegistryKey& key, KeyBuilder& builder) {
-    for (const auto& value : key.Values())
-        builder.values.insert_or_assign(value.Name(), value.Value());
-    for (const auto& subKey : key.SubKeys())
-        thaw(*subKey, builder.subKey(subKey->Name()));
 }
 
 KeyBuilder emptyRoot() {
@@ -91,15 +118,12 @@ const char* configuredFolderVariable() {
 
 } // namespace
 
-Registry::Registry() : m_root(freeze(emptyRoot(), KeyPath())) {}
+Registry::Registry() : m_root(merged(nullptr, emptyRoot(), KeyPath())) {}
 
 std::shared_ptr<const Registry> Registry::build(const std::vector<File>& files,
                                                 std::vector<RegistryDiagnostic> diagnostics,
                                                 const Registry* base) {
     KeyBuilder root = emptyRoot();
-    if (base)
-        for (const auto& hive : base->m_root->SubKeys())
-            thaw(*hive, root.subKey(hive->Name()));
     for (const auto& [fileName, contents] : files) {
         auto parsed = RegFileParser::parse(contents, fileName);
         std::move(parsed.diagnostics.begin(), parsed.diagnostics.end(),
@@ -113,7 +137,8 @@ std::shared_ptr<const Registry> Registry::build(const std::vector<File>& files,
         }
     }
     auto registry = std::make_shared<Registry>();
-    registry->m_root = freeze(root, KeyPath());
+    // On top of another registry only what the files name is built anew.
+    registry->m_root = merged(base ? base->m_root.get() : nullptr, root, KeyPath());
     registry->m_diagnostics = std::move(diagnostics);
     return registry;
 }

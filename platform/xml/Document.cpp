@@ -8,6 +8,7 @@
 #include "platform/xml/XdrValidator.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -104,26 +105,27 @@ constexpr std::size_t kFewAttributes = 8;
 
 /// The first attribute of `element` whose name an earlier one has; empty when there is none.
 pugi::xml_attribute repeatedAttribute(pugi::xml_node element, AttributeNames& seen) {
-    std::size_t count = 0;
-    for (auto attribute = element.first_attribute(); attribute;
-         attribute = attribute.next_attribute())
-        ++count;
-    if (count < 2)
-        return {};
     // Most elements have a few attributes, which comparing each with those before it finds
-    // sooner than a table does.
-    if (count <= kFewAttributes) {
-        for (auto attribute = element.first_attribute().next_attribute(); attribute;
-             attribute = attribute.next_attribute())
-            for (auto before = element.first_attribute(); before != attribute;
-                 before = before.next_attribute())
-                if (std::strcmp(before.name(), attribute.name()) == 0)
-                    return attribute;
-        return {};
+    // sooner than a table does: their names are kept as they are read, in one pass.
+    std::array<const char*, kFewAttributes> few{};
+    std::size_t count = 0;
+    auto attribute = element.first_attribute();
+    for (; attribute && count < kFewAttributes; attribute = attribute.next_attribute()) {
+        const char* const name = attribute.name();
+        for (std::size_t before = 0; before < count; ++before)
+            if (std::strcmp(few[before], name) == 0)
+                return attribute;
+        few[count++] = name;
     }
-    seen.reset(count);
-    for (auto attribute = element.first_attribute(); attribute;
-         attribute = attribute.next_attribute())
+    if (!attribute)
+        return {};
+    std::size_t all = count;
+    for (auto rest = attribute; rest; rest = rest.next_attribute())
+        ++all;
+    seen.reset(all);
+    for (std::size_t known = 0; known < count; ++known)
+        seen.insert(few[known]);
+    for (; attribute; attribute = attribute.next_attribute())
         if (!seen.insert(attribute.name()))
             return attribute;
     return {};

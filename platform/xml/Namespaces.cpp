@@ -22,20 +22,6 @@ bool declares(std::string_view name, std::string_view prefix) {
 
 } // namespace
 
-std::string_view prefixOf(std::string_view qualifiedName) {
-    const auto colon = qualifiedName.find(':');
-    return colon == std::string_view::npos ? std::string_view() : qualifiedName.substr(0, colon);
-}
-
-std::string_view localNameOf(std::string_view qualifiedName) {
-    const auto colon = qualifiedName.find(':');
-    return colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
-}
-
-bool isNamespaceDeclaration(std::string_view attributeName) {
-    return attributeName == "xmlns" || attributeName.starts_with("xmlns:");
-}
-
 std::optional<std::string_view> namespaceOfPrefix(pugi::xml_node node, std::string_view prefix) {
     if (prefix == "xml")
         return kXmlNamespace;
@@ -73,8 +59,13 @@ std::optional<std::string_view> prefixOfNamespace(pugi::xml_node node,
 }
 
 std::uint32_t NamespaceScope::find(std::string_view prefix) const {
-    if (m_slots.empty())
+    // A document declares a few prefixes, which comparing finds sooner than hashing does.
+    if (m_prefixes.size() <= kFewPrefixes) {
+        for (std::size_t index = 0; index < m_prefixes.size(); ++index)
+            if (m_prefixes[index].name == prefix)
+                return static_cast<std::uint32_t>(index);
         return kNone;
+    }
     const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(prefix));
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -114,7 +105,8 @@ std::uint32_t NamespaceScope::findOrAdd(std::string_view prefix) {
 void NamespaceScope::enter(pugi::xml_node element) {
     m_marks.push_back(m_bindings.size());
     std::size_t declarations = 0;
-    for (const auto attribute : element.attributes())
+    for (auto attribute = element.first_attribute(); attribute;
+         attribute = attribute.next_attribute())
         declarations += isNamespaceDeclaration(attribute.name());
     if (declarations == 0)
         return;
@@ -126,7 +118,8 @@ void NamespaceScope::enter(pugi::xml_node element) {
     };
     makeRoom(m_bindings);
     makeRoom(m_prefixes);
-    for (const auto attribute : element.attributes()) {
+    for (auto attribute = element.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
         const std::string_view name = attribute.name();
         if (!isNamespaceDeclaration(name))
             continue;
@@ -160,10 +153,18 @@ std::optional<std::string_view> NamespaceScope::lookup(std::string_view prefix) 
 
 std::optional<std::string_view> NamespaceScope::lookupFor(pugi::xml_node child,
                                                           std::string_view prefix) const {
-    for (const auto attribute : child.attributes())
+    if (const auto own = declaredOn(child, prefix))
+        return own;
+    return lookup(prefix);
+}
+
+std::optional<std::string_view> NamespaceScope::declaredOn(pugi::xml_node element,
+                                                           std::string_view prefix) {
+    for (auto attribute = element.first_attribute(); attribute;
+         attribute = attribute.next_attribute())
         if (declares(attribute.name(), prefix))
             return std::string_view(attribute.value());
-    return lookup(prefix);
+    return std::nullopt;
 }
 
 std::optional<std::string_view> NamespaceScope::prefixFor(std::string_view namespaceURI) const {

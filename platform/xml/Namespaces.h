@@ -15,14 +15,26 @@ namespace platform::xml {
 inline constexpr std::string_view kXSchemaScheme = "x-schema:";
 inline constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
+// Asked for every element and attribute of every document checked: defined here, so that a
+// name is taken apart where it is read.
+
 /// "fdt" of "fdt:tag"; empty for a name without prefix.
-std::string_view prefixOf(std::string_view qualifiedName);
+inline std::string_view prefixOf(std::string_view qualifiedName) {
+    const auto colon = qualifiedName.find(':');
+    return colon == std::string_view::npos ? std::string_view() : qualifiedName.substr(0, colon);
+}
 
 /// "tag" of "fdt:tag"; the whole name when it has no prefix.
-std::string_view localNameOf(std::string_view qualifiedName);
+inline std::string_view localNameOf(std::string_view qualifiedName) {
+    const auto colon = qualifiedName.find(':');
+    return colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
+}
 
 /// True for "xmlns" and "xmlns:p", the attributes that declare namespaces.
-bool isNamespaceDeclaration(std::string_view attributeName);
+inline bool isNamespaceDeclaration(std::string_view attributeName) {
+    return attributeName.starts_with("xmlns") &&
+           (attributeName.size() == 5 || attributeName[5] == ':');
+}
 
 /// The namespace bound to `prefix` at `node` (declared on it or on an ancestor). An empty prefix
 /// without a default namespace answers the empty text (no namespace); an unbound prefix answers
@@ -61,11 +73,18 @@ public:
     /// As namespaceOfPrefix(), for a child of the element entered last that is not entered yet.
     std::optional<std::string_view> lookupFor(pugi::xml_node child, std::string_view prefix) const;
 
+    /// The namespace that `element` itself binds to `prefix`; nullopt when it declares none
+    /// for it.
+    static std::optional<std::string_view> declaredOn(pugi::xml_node element,
+                                                      std::string_view prefix);
+
     /// As prefixOfNamespace(), for the element entered last.
     std::optional<std::string_view> prefixFor(std::string_view namespaceURI) const;
 
 private:
     static constexpr std::uint32_t kNone = UINT32_MAX;
+    /// Up to how many prefixes find() compares names instead of looking the table up.
+    static constexpr std::size_t kFewPrefixes = 8;
     /// A prefix declared somewhere in the walk, and its binding in scope (kNone: none).
     struct Prefix {
         std::string_view name;

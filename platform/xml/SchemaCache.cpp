@@ -25,8 +25,10 @@ std::shared_ptr<SchemaCache>& threadCache() {
 class CompiledSchemas {
 public:
     static CompiledSchemas& instance() {
-        static CompiledSchemas schemas;
-        return schemas;
+        // Never destroyed: the schemas serve until the process ends, and taking them apart at
+        // its end is work nobody needs.
+        static auto* const schemas = new CompiledSchemas;
+        return *schemas;
     }
 
     /// The compiled `text`; raises XdrSchema::parse()'s ComError for a text that is no schema.

@@ -4,6 +4,7 @@
 #include "platform/win/Utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,6 +61,28 @@ bool isDeclarationStart(std::string_view rest) {
     const auto lower = [](char c) { return static_cast<char>(c | 0x20); };
     return rest.size() > 5 && rest.starts_with("<?") && lower(rest[2]) == 'x' &&
            lower(rest[3]) == 'm' && lower(rest[4]) == 'l' && (isBlank(rest[5]) || rest[5] == '?');
+}
+
+/// A set of bytes: which bytes end a run that checkMarkup() passes over.
+using ByteSet = std::array<bool, 256>;
+
+constexpr ByteSet byteSet(std::string_view members) {
+    ByteSet set{};
+    for (const char c : members)
+        set[static_cast<unsigned char>(c)] = true;
+    return set;
+}
+
+/// Where a start tag's run ends outside a quoted value, and inside one (the other quote ends
+/// it too, and is simply passed).
+constexpr ByteSet kTagStops = byteSet("\"'>");
+constexpr ByteSet kValueStops = byteSet("\"'<&");
+
+/// The position of the first byte of `stops` at or after `from`; the text's size without one.
+std::size_t nextOf(std::string_view text, std::size_t from, const ByteSet& stops) noexcept {
+    while (from < text.size() && !stops[static_cast<unsigned char>(text[from])])
+        ++from;
+    return from;
 }
 
 /// True when each of the eight bytes at `bytes` is from 0x20 to 0x7F.
@@ -125,15 +148,20 @@ std::optional<ParseError> checkMarkup(std::string_view text) {
         const auto rest = text.substr(i);
         const char c = text[i];
         if (c == '<') {
-            if (rest.starts_with("<!--")) {
+            // Most markup is start and end tags: the byte after '<' tells them from the rest.
+            const char next = rest.size() > 1 ? rest[1] : '\0';
+            if (next == '/') {
+                --depth;
+                i = past(text, i, ">");
+            } else if (next == '!' && rest.starts_with("<!--")) {
                 const auto end = past(text, i + 4, "-->");
                 const auto body = text.substr(i + 4, end - std::min(end, i + 7));
                 if (body.find("--") != std::string_view::npos || body.ends_with('-'))
                     return notWellFormed("A comment must not contain '--'.", text, i);
                 i = end;
-            } else if (rest.starts_with("<![CDATA[")) {
+            } else if (next == '!' && rest.starts_with("<![CDATA[")) {
                 i = past(text, i + 9, "]]>");
-            } else if (rest.starts_with("<?")) {
+            } else if (next == '?') {
                 const auto end = past(text, i + 2, "?>");
                 // The declaration holds names and plain values only; a '>' before its "?>"
                 // means the parser ended it elsewhere ("/>"), and what it then read as markup
@@ -141,14 +169,15 @@ std::optional<ParseError> checkMarkup(std::string_view text) {
                 if (isDeclarationStart(rest) && text.substr(i, end - i).find('>') < end - i - 1)
                     return notWellFormed("The XML declaration is malformed.", text, i);
                 i = end;
-            } else if (rest.starts_with("</")) {
-                --depth;
-                i = past(text, i, ">");
             } else {
-                // A start tag: quoted values may hold '>', never '<'.
+                // A start tag: quoted values may hold '>', never '<'. The bytes in between that
+                // need no look are passed over in one go.
                 char quote = 0;
                 std::size_t j = i + 1;
                 for (; j < text.size(); ++j) {
+                    j = nextOf(text, j, quote ? kValueStops : kTagStops);
+                    if (j == text.size())
+                        break;
                     const char t = text[j];
                     if (quote) {
                         if (t == quote)

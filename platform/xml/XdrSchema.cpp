@@ -1,6 +1,7 @@
 #include "platform/xml/XdrSchema.h"
 
 #include "platform/com/WholeFile.h"
+#include "platform/xml/ContentAutomaton.h"
 #include "platform/xml/Namespaces.h"
 #include "platform/xml/ParseError.h"
 #include "platform/xml/SourceCheck.h"
@@ -122,6 +123,10 @@ public:
             }
         }
         resolve(*schema, root);
+        // Once the declarations stand where they stay: an automaton points into its model.
+        for (auto& [name, decl] : schema->m_elements)
+            if (decl.content == ContentKind::EltOnly)
+                decl.automaton = std::make_shared<const ContentAutomaton>(decl.model);
         return schema;
     }
 

@@ -12,6 +12,8 @@
 
 namespace platform::xml {
 
+class ContentAutomaton;
+
 /// How an element's content may look ("content" of an ElementType).
 enum class ContentKind : std::uint8_t { Empty, TextOnly, EltOnly, Mixed };
 
@@ -65,6 +67,9 @@ struct ElementDecl {
     std::vector<AttributeDecl> localAttributes;
     std::vector<AttributeUse> attributes;
     std::vector<SchemaName> referencedElements; ///< every element the model names
+    /// The model compiled for reading children, for an element-only content; built with the
+    /// schema, which holds the model it points into.
+    std::shared_ptr<const ContentAutomaton> automaton;
 
     /// The attribute use for a name as the schema refers to it; nullptr when not declared.
     const AttributeUse* findAttribute(std::string_view namespaceURI,

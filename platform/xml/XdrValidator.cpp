@@ -119,19 +119,20 @@ std::optional<ParseError> XdrValidator::run() {
 }
 
 std::optional<ParseError> XdrValidator::validateElement(pugi::xml_node element) {
-    const auto ns = m_scope.lookup(prefixOf(element.name())).value_or(std::string_view());
+    const char* const name = element.name();
+    const auto ns = m_scope.lookup(prefixOf(name)).value_or(std::string_view());
     const ElementDecl* decl = nullptr;
     if (isXSchemaNamespace(ns)) {
         const auto* schema = findSchema(ns);
         if (!schema)
             return missingSchema(element, ns);
-        decl = schema->findElement(localNameOf(element.name()));
+        decl = schema->findElement(localNameOf(name));
         if (!decl)
-            return invalid(element, "Element '" + std::string(element.name()) +
+            return invalid(element, "Element '" + std::string(name) +
                                         "' is not declared in the schema '" + std::string(ns) +
                                         "'.");
     }
-    if (const auto offset = m_tree.offsetOf(element.name()))
+    if (const auto offset = m_tree.offsetOf(name))
         m_tree.elements.add(*offset, decl);
     if (auto error = validateAttributes(element, ns, decl))
         return error;
@@ -145,18 +146,21 @@ std::optional<ParseError> XdrValidator::validateElement(pugi::xml_node element) 
 std::optional<ParseError> XdrValidator::validateAttributes(pugi::xml_node element,
                                                            std::string_view namespaceURI,
                                                            const ElementDecl* decl) {
-    for (const auto attribute : element.attributes()) {
-        const std::string_view name = attribute.name();
-        if (isNamespaceDeclaration(name) || prefixOf(name) == "xml")
+    for (auto attribute = element.first_attribute(); attribute;
+         attribute = attribute.next_attribute()) {
+        const char* const raw = attribute.name();
+        const std::string_view name = raw;
+        const auto prefix = prefixOf(name);
+        if (prefix == "xml" || isNamespaceDeclaration(name))
             continue;
         const auto match = matchAttribute(
             namespaceURI, decl, name, [this](std::string_view p) { return m_scope.lookup(p); },
             [this](std::string_view ns) { return findSchema(ns); });
         if (!match.missingNamespace.empty())
             return missingSchema(element, match.missingNamespace);
-        if (const auto offset = m_tree.offsetOf(attribute.name());
-            offset && !prefixOf(name).empty())
-            m_tree.prefixedAttributes.add(*offset, match.decl);
+        if (!prefix.empty())
+            if (const auto offset = m_tree.offsetOf(raw))
+                m_tree.prefixedAttributes.add(*offset, match.decl);
         if (match.decl) {
             if (auto error = checkValue(element, *match.decl, name, attribute.value()))
                 return error;
@@ -193,7 +197,8 @@ std::optional<ParseError> XdrValidator::applyAttributeUses(pugi::xml_node elemen
             present = element.attribute(use.type.localName.c_str());
         }
         if (!present && !useNamespace.empty()) {
-            for (const auto attribute : element.attributes()) {
+            for (auto attribute = element.first_attribute(); attribute;
+                 attribute = attribute.next_attribute()) {
                 const std::string_view name = attribute.name();
                 const auto prefix = prefixOf(name);
                 if (prefix.empty() || isNamespaceDeclaration(name) ||
@@ -251,31 +256,58 @@ std::optional<ParseError> XdrValidator::checkValue(pugi::xml_node element,
 std::optional<ParseError> XdrValidator::validateContent(pugi::xml_node element,
                                                         std::string_view namespaceURI,
                                                         const ElementDecl& decl) {
-    const std::string name = element.name();
-    // A child's namespace, empty for the parent's own, and its local name.
+    const char* const name = element.name();
+    // A child's namespace, empty for the parent's own, and its local name. The children that
+    // declare no namespace of their own share the bindings in scope here, where each prefix
+    // they use answers the same.
+    std::optional<std::string_view> lastPrefix;
+    std::string_view lastNamespace;
     const auto nameOf = [&](pugi::xml_node child) {
-        auto ns = m_scope.lookupFor(child, prefixOf(child.name())).value_or(std::string_view());
+        const std::string_view qualified = child.name();
+        const auto prefix = prefixOf(qualified);
+        std::string_view ns;
+        if (const auto own = NamespaceScope::declaredOn(child, prefix)) {
+            ns = *own;
+        } else {
+            if (lastPrefix != prefix) {
+                lastNamespace = m_scope.lookup(prefix).value_or(std::string_view());
+                lastPrefix = prefix;
+            }
+            ns = lastNamespace;
+        }
         if (ns == namespaceURI)
             ns = {};
-        return std::pair(ns, localNameOf(child.name()));
+        return std::pair(ns, localNameOf(qualified));
     };
+    // Every child is checked against the names the model gives before the order is read, so
+    // that a child the model does not name at all is what an error reports first. The names of
+    // the children that the order then reads are kept from that first pass.
+    const bool namesChecked = !decl.open || decl.content == ContentKind::Empty;
+    const bool orderRead = decl.content == ContentKind::EltOnly;
+    m_children.clear();
     bool hasText = false;
-    for (const auto child : element.children()) {
-        if (isText(child)) {
+    for (auto child = element.first_child(); child; child = child.next_sibling()) {
+        const auto type = child.type();
+        if (type == pugi::node_pcdata || type == pugi::node_cdata) {
             hasText = hasText || !isBlank(child.value());
             continue;
         }
-        if (child.type() != pugi::node_element || (decl.open && decl.content != ContentKind::Empty))
+        if (type != pugi::node_element || (!namesChecked && !orderRead))
             continue;
-        if (const auto [ns, local] = nameOf(child); !decl.references(ns, local, namespaceURI))
+        const auto [ns, local] = nameOf(child);
+        // An open model lets elements it does not name stand between those it names.
+        const bool named = decl.references(ns, local, namespaceURI);
+        if (namesChecked && !named)
             return invalid(child, "Element '" + std::string(child.name()) +
                                       "' is not allowed in element '" + name + "'.");
+        if (orderRead && named)
+            m_children.push_back({child, ns, local});
     }
 
     switch (decl.content) {
     case ContentKind::Empty:
         if (hasText)
-            return invalid(element, "Element '" + name + "' must be empty.");
+            return invalid(element, "Element '" + std::string(name) + "' must be empty.");
         break;
     case ContentKind::TextOnly: {
         if (decl.type == DataType::None)
@@ -297,24 +329,15 @@ std::optional<ParseError> XdrValidator::validateContent(pugi::xml_node element,
     }
     case ContentKind::EltOnly: {
         if (hasText)
-            return invalid(element, "Text is not allowed in element '" + name + "'.");
-        auto automaton = m_automata.find(&decl);
-        if (automaton == m_automata.end())
-            automaton = m_automata.try_emplace(&decl, decl.model).first;
-        auto run = automaton->second.start(namespaceURI);
-        for (const auto child : element.children()) {
-            if (child.type() != pugi::node_element)
-                continue;
-            // An open model lets elements it does not name stand between those it names.
-            const auto [ns, local] = nameOf(child);
-            if (!decl.references(ns, local, namespaceURI))
-                continue;
+            return invalid(element, "Text is not allowed in element '" + std::string(name) + "'.");
+        auto run = decl.automaton->start(namespaceURI, m_runScratch);
+        for (const auto& [child, ns, local] : m_children)
             if (!run.take(ns, local))
                 return invalid(child, "Element '" + std::string(child.name()) +
                                           "' is unexpected in element '" + name + "'.");
-        }
         if (!run.complete())
-            return invalid(element, "The content of element '" + name + "' is incomplete.");
+            return invalid(element,
+                           "The content of element '" + std::string(name) + "' is incomplete.");
         break;
     }
     case ContentKind::Mixed:

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -76,8 +75,16 @@ private:
     std::unordered_set<std::string> m_ids;
     std::vector<PendingReference> m_references;
     NamespaceScope m_scope;
-    /// The content models read so far, compiled once for all elements of their type.
-    std::unordered_map<const ElementDecl*, ContentAutomaton> m_automata;
+    /// What reading the order of an element's children takes, kept from element to element.
+    ContentAutomaton::Scratch m_runScratch;
+    /// The children of the element whose content is read: each with its namespace (empty for
+    /// the element's own) and local name.
+    struct Child {
+        pugi::xml_node node;
+        std::string_view namespaceURI;
+        std::string_view localName;
+    };
+    std::vector<Child> m_children;
 };
 
 } // namespace platform::xml

@@ -20,10 +20,13 @@ namespace {
 /// Puts a user locale in place for one test and restores the previous one.
 class ScopedUserLocale {
 public:
-    explicit ScopedUserLocale(char decimalSeparator) : m_previous(Locale::user()) {
+    explicit ScopedUserLocale(char decimalSeparator, char thousandsSeparator = '\0')
+        : m_previous(Locale::user()) {
         Locale locale = m_previous;
         locale.decimalSeparator = decimalSeparator;
-        locale.thousandsSeparator = decimalSeparator == ',' ? '.' : ',';
+        locale.thousandsSeparator = thousandsSeparator        ? thousandsSeparator
+                                    : decimalSeparator == ',' ? '.'
+                                                              : ',';
         Locale::setUser(locale);
     }
     ~ScopedUserLocale() { Locale::setUser(m_previous); }
@@ -232,4 +235,39 @@ TEST_F(CIniCollectionTest, ReadIniFileOfAMissingFileOrSectionIsAnEmptySuccess) {
     write("[Other]\nA.TYPE=3\nA.Value=1\n");
     EXPECT_TRUE(ini.ReadIniFile(file, "Default", col));
     EXPECT_TRUE(col.empty());
+}
+
+TEST_F(CIniCollectionTest, ReadIniFileGivesWhatTheFileHoldsNowWhateverWasReadBefore) {
+    // Each step reads the section on top of the ones before it; the values must be those the
+    // entries give one by one, never those of an earlier read.
+    write("[Default]\nN.TYPE=5\nN.Value=1'500\nS.TYPE=8\nS.Value=text\n");
+    const auto expectEntries = [&](CIniCollection& ini, const Variant& number) {
+        Collection<Variant> col;
+        ASSERT_TRUE(ini.ReadIniFile(file, "Default", col));
+        ASSERT_EQ(col.count(), 2);
+        EXPECT_EQ(col.item("N"), number);
+        EXPECT_EQ(col.item("S"), Variant("text"));
+        // What a reader does with its values reaches no later read.
+        col.item("S") = Variant("changed");
+        col.remove("N");
+    };
+    CIniCollection point;
+    {
+        SCOPED_TRACE("the same section twice");
+        expectEntries(point, Variant(std::int16_t{0}));
+        expectEntries(point, Variant(std::int16_t{0}));
+    }
+    {
+        // A user locale that groups with "'" reads what the "." locale could not.
+        SCOPED_TRACE("another locale");
+        const ScopedUserLocale swiss(',', '\'');
+        CIniCollection ini;
+        expectEntries(ini, Variant(1500.0));
+        expectEntries(point, Variant(std::int16_t{0}));
+    }
+    {
+        SCOPED_TRACE("the file changed");
+        write("[Default]\nN.TYPE=5\nN.Value=2.500\nS.TYPE=8\nS.Value=text\n");
+        expectEntries(point, Variant(2.5));
+    }
 }

@@ -166,6 +166,57 @@ TEST(Registry, SubKeysAreSortedWithoutRegardToCaseAndKeysMerge) {
     EXPECT_EQ(describe(alpha.Values().Item("Twice").Value()), "BSTR:second");
 }
 
+TEST(Registry, OverlayAddsOnTopKeepingTheBasesSpellingsAndLeavesTheBaseAsItWas) {
+    const auto base = Registry::loadFromText(R"(Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\Test\alpha]
+"One"=dword:00000001
+"Kept"="base"
+[HKEY_LOCAL_MACHINE\SOFTWARE\Test\Gamma]
+"G"="g"
+[HKEY_LOCAL_MACHINE\SOFTWARE\Other]
+"O"="o"
+)");
+    const auto overlay = base->overlaid(R"(Windows Registry Editor Version 5.00
+
+[HKLM\software\TEST\ALPHA]
+"one"=dword:00000002
+"New"="n"
+[HKEY_LOCAL_MACHINE\SOFTWARE\Test\beta]
+[HKEY_LOCAL_MACHINE\SOFTWARE\Test\Zeta\Deep]
+"D"="d"
+[HKEY_CURRENT_USER\Fresh]
+"F"="f"
+)");
+    const std::string alpha = "\\HKLM\\SOFTWARE\\Test\\alpha";
+    const struct {
+        const Registry& registry;
+        std::string path, name, expected;
+    } cases[] = {
+        {*overlay, alpha, "One", "I4:2"},
+        {*overlay, alpha, "Kept", "BSTR:base"},
+        {*overlay, alpha, "New", "BSTR:n"},
+        {*overlay, "HKLM\\SOFTWARE\\Other", "O", "BSTR:o"},
+        {*overlay, "HKLM\\SOFTWARE\\Test\\Gamma", "G", "BSTR:g"},
+        {*overlay, "HKLM\\SOFTWARE\\Test\\Zeta\\Deep", "D", "BSTR:d"},
+        {*overlay, "HKCU\\Fresh", "F", "BSTR:f"},
+        {*base, alpha, "One", "I4:1"},
+        {*base, alpha, "New", "no value"},
+        {*base, "HKLM\\SOFTWARE\\Test\\beta", "", "no key"},
+        {*base, "HKCU\\Fresh", "F", "no key"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " / " + c.name);
+        EXPECT_EQ(lookup(c.registry, c.path, c.name), c.expected);
+    }
+    const auto test = overlay->keyFromPath("HKLM\\SOFTWARE\\TEST");
+    ASSERT_TRUE(test);
+    EXPECT_EQ(subKeyNames(*test), "alpha,beta,Gamma,Zeta");
+    EXPECT_EQ(test->SubKeys().front()->Path(), "\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Test\\alpha");
+    EXPECT_EQ(test->SubKeys().front()->Values().Item("ONE").Name(), "One");
+    EXPECT_EQ(test->SubKeys().front()->Values().Count(), 3u);
+}
+
 TEST(Registry, ReadsUtf16FilesWithByteOrderMarkAndUtf8WithSignature) {
     const std::u16string text = u"Windows Registry Editor Version 5.00\r\n\r\n"
                                 u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test]\r\n"
