@@ -7,6 +7,7 @@
 #include "platform/com/PropertyBag.h"
 #include "tests/support/ConfiguredDevice.h"
 #include "tests/support/FdtframeRun.h"
+#include "tests/support/HartFloat.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
@@ -753,16 +754,6 @@ TEST_F(DownloadValuesTest, AWarningAnsweredWithOtherValuesIsTakenAndTheInstanceH
     }
 }
 
-/// The HART float at `offset` of `data`.
-float floatAt(const std::vector<std::uint8_t>& data, std::size_t offset) {
-    std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        bits = bits << 8 | data.at(offset + i);
-    float value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 TEST_F(DownloadValuesTest, TheRangeGoesInTheUnitItsRequestCarriesWhateverUnitTheDeviceAnswered) {
     // The device answers command 44 with psi for the kPa sent (code 0, or the warning 8), and
     // then reports psi when read, as a device that took the unit otherwise would, or its own
@@ -821,8 +812,8 @@ TEST_F(DownloadValuesTest, TheRangeGoesInTheUnitItsRequestCarriesWhateverUnitThe
         ASSERT_EQ(sent[0].size(), 9u);
         ASSERT_TRUE(inAKPa.contains(sent[0][0])) << +sent[0][0];
         const double perKPa = inAKPa.at(sent[0][0]);
-        EXPECT_NEAR(floatAt(sent[0], 1) / perKPa, 100.0, 1e-3);
-        EXPECT_NEAR(floatAt(sent[0], 5) / perKPa, 0.0, 1e-3);
+        EXPECT_NEAR(testsupport::hartFloatAt(sent[0], 1) / perKPa, 100.0, 1e-3);
+        EXPECT_NEAR(testsupport::hartFloatAt(sent[0], 5) / perKPa, 0.0, 1e-3);
         EXPECT_EQ(sent[0][0], c.readsPsi ? 6 : 7);
         EXPECT_NEAR(line.device().state().upperRangeValue, 100.0, 1e-3);
         EXPECT_NEAR(line.device().state().lowerRangeValue, 0.0, 1e-3);

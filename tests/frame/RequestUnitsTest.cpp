@@ -5,13 +5,13 @@
 #include "frame/WholeFile.h"
 #include "tests/support/ConfiguredDevice.h"
 #include "tests/support/FdtframeRun.h"
+#include "tests/support/HartFloat.h"
 #include "tests/support/ResealedFile.h"
 #include "tests/support/StoredVariable.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
 
-#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -73,14 +73,6 @@ std::vector<Row> allRows() {
                       Path::SetParametersThenWrite, Path::Import})
                     rows.push_back({uploaded, unitTyped, upper, lower, path});
     return rows;
-}
-
-/// The HART float at `offset` of `data`.
-double floatAt(const std::vector<std::uint8_t>& data, std::size_t offset) {
-    std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        bits = bits << 8 | data.at(offset + i);
-    return std::bit_cast<float>(bits);
 }
 
 /// The number a stored value item holds ("R4 90", "I4 7").
@@ -262,8 +254,8 @@ TEST_P(RequestUnitsTest, EachRequestCarriesItsNumbersInTheUnitItsCodeNames) {
     ASSERT_EQ(range.size(), 1u);
     ASSERT_EQ(range[0].size(), 9u);
     ASSERT_TRUE(kPerKPa.contains(range[0][0])) << +range[0][0];
-    EXPECT_NEAR(floatAt(range[0], 1) / kPerKPa.at(range[0][0]), upper, 1e-3);
-    EXPECT_NEAR(floatAt(range[0], 5) / kPerKPa.at(range[0][0]), lower, 1e-3);
+    EXPECT_NEAR(testsupport::hartFloatAt(range[0], 1) / kPerKPa.at(range[0][0]), upper, 1e-3);
+    EXPECT_NEAR(testsupport::hartFloatAt(range[0], 5) / kPerKPa.at(range[0][0]), lower, 1e-3);
     const auto& device = line.device().state();
     EXPECT_EQ(device.pressureUnit, unit);
     EXPECT_NEAR(device.upperRangeValue, upper, 1e-3);
@@ -273,8 +265,8 @@ TEST_P(RequestUnitsTest, EachRequestCarriesItsNumbersInTheUnitItsCodeNames) {
     ASSERT_EQ(scaling[0].size(), 10u);
     EXPECT_EQ(scaling[0][0], 1);
     EXPECT_EQ(scaling[0][1], scaledUnit);
-    EXPECT_EQ(floatAt(scaling[0], 2), scaledUpper);
-    EXPECT_EQ(floatAt(scaling[0], 6), scaledLower);
+    EXPECT_EQ(testsupport::hartFloatAt(scaling[0], 2), scaledUpper);
+    EXPECT_EQ(testsupport::hartFloatAt(scaling[0], 6), scaledLower);
     EXPECT_EQ(device.scalingMode, 1);
     EXPECT_EQ(device.scaledUnit, scaledUnit);
     EXPECT_EQ(device.scaledUpper, scaledUpper);

@@ -3,11 +3,11 @@
 // the user cancels cancels the edit.
 #include "frame/WholeFile.h"
 #include "tests/support/FdtframeRun.h"
+#include "tests/support/HartFloat.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -27,14 +27,6 @@ const struct {
     {"upper_range_value", 1000.0},  {"lower_range_value", 0.0}, {"upper_sensor_limit", 2000.0},
     {"lower_sensor_limit", -100.0}, {"minimum_span", 20.0},
 };
-
-/// The float at `offset` of a reply's data, as HART sends it (big-endian IEEE 754).
-double replyFloat(const std::vector<std::uint8_t>& data, std::size_t offset) {
-    std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        bits = bits << 8 | data.at(offset + i);
-    return std::bit_cast<float>(bits);
-}
 
 bool nearly(double a, double b) {
     return std::abs(a - b) <= 1e-5 * std::max({1.0, std::abs(a), std::abs(b)});
@@ -81,7 +73,7 @@ protected:
                                    : name == "upper_sensor_limit" ? 4
                                    : name == "lower_sensor_limit" ? 8
                                                                   : 12;
-        return {replyFloat(reply.data, offset), reply.data.at(range ? 2 : 3)};
+        return {testsupport::hartFloatAt(reply.data, offset), reply.data.at(range ? 2 : 3)};
     }
 
     std::filesystem::path file = testsupport::makeTempDir("units") / "pt.inst";

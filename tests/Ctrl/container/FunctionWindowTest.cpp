@@ -29,6 +29,7 @@
 #include "tests/support/EventPauseClock.h"
 #include "tests/support/FdtframeRun.h"
 #include "tests/support/FrameDtmTest.h"
+#include "tests/support/HartFloat.h"
 #include "tests/support/IgnoredSignals.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/qt/DialogWatchdog.h"
@@ -50,7 +51,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -111,9 +111,7 @@ std::vector<float> sentFloats(const devices::sim::SimHartDevice& device, int com
     std::vector<float> values;
     for (const auto& request : device.requestLog())
         if (request.command == command && request.data.size() >= 4)
-            values.push_back(std::bit_cast<float>(
-                std::uint32_t{request.data[0]} << 24 | std::uint32_t{request.data[1]} << 16 |
-                std::uint32_t{request.data[2]} << 8 | std::uint32_t{request.data[3]}));
+            values.push_back(testsupport::hartFloatAt(request.data, 0));
     return values;
 }
 
@@ -1214,14 +1212,6 @@ double inKPa(double value, const std::string& unitText) {
     return NAN;
 }
 
-/// The float of `data` at `offset`, as HART sends it.
-double floatAt(const std::vector<std::uint8_t>& data, std::size_t offset) {
-    std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        bits = bits << 8 | data.at(offset + i);
-    return std::bit_cast<float>(bits);
-}
-
 /// The number a parameter document gives the variable `name` and the code of the unit it gives
 /// it in (-1 without one).
 std::pair<double, int> documented(const std::string& document, const std::string& name) {
@@ -1318,8 +1308,8 @@ protected:
                      double lower) {
         ASSERT_EQ(request.size(), 9u);
         EXPECT_EQ(request[0], unit);
-        EXPECT_FLOAT_EQ(floatAt(request, 1), static_cast<float>(upper));
-        EXPECT_FLOAT_EQ(floatAt(request, 5), static_cast<float>(lower));
+        EXPECT_FLOAT_EQ(testsupport::hartFloatAt(request, 1), static_cast<float>(upper));
+        EXPECT_FLOAT_EQ(testsupport::hartFloatAt(request, 5), static_cast<float>(lower));
     }
 };
 
