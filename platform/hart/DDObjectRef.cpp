@@ -44,8 +44,13 @@ const char* kindTraceName(DDObjectKind kind) noexcept {
     return kindWord(kind).data();
 }
 
+const std::string& DDObjectRef::emptyName() noexcept {
+    static const std::string empty;
+    return empty;
+}
+
 void DDObjectRef::AppendTraceText(std::string& out, std::int32_t level) const {
-    out.append(m_name);
+    out.append(Name());
     if (level > 0) {
         using namespace std::string_view_literals;
         out.append(" ["sv).append(kindWord(m_kind)).append("]"sv);
