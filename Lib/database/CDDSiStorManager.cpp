@@ -74,7 +74,7 @@ void CDDSiStorManager::DisConnect() noexcept {
 }
 
 bool CDDSiStorManager::IsSingleStorageObject(const DDObjectRef& Definition) {
-    return m_items.contains(Definition.Name());
+    return m_items.contains(Definition.FoldedName());
 }
 
 CDDWorkerDB& CDDSiStorManager::database(std::int32_t AccessMode, const char* member) const {

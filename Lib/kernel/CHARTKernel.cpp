@@ -631,7 +631,7 @@ void CHARTKernel::showComputed(const WorkerDBEntry& entry, bool valid, const cha
         bridge->HideObject(entry);
 }
 
-template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Definition) {
+template <class T, class Answer> Answer CHARTKernel::resolve(const DDObjectRef& Definition) {
     using Kind = KindResolution<T>;
     using Traits = ResolveTraits<T>;
 
@@ -657,7 +657,7 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
         throw missingObject<Kind>(Definition);
     CDDWorkerDB* const recording = Traits::isRecorded ? recordingDatabase(*db) : nullptr;
     // Every way out returns this one object, so that it is built in the caller's place.
-    std::optional<T> result;
+    Answer result;
     storedAnswer<T>(*stored, recording, scope, result);
     if (result)
         return result;
@@ -677,9 +677,9 @@ template <class T> std::optional<T> CHARTKernel::resolve(const DDObjectRef& Defi
     return result;
 }
 
-template <class T>
+template <class T, class Answer>
 void CHARTKernel::storedAnswer(const WorkerDBEntry& stored, CDDWorkerDB* recording,
-                               KernelTraceScope& scope, std::optional<T>& answer) {
+                               KernelTraceScope& scope, Answer& answer) {
     using Kind = KindResolution<T>;
     using Traits = ResolveTraits<T>;
     constexpr bool isVariable = Traits::isVariable;
@@ -729,11 +729,11 @@ void CHARTKernel::storedAnswer(const WorkerDBEntry& stored, CDDWorkerDB* recordi
     }
 }
 
-template <class T>
+template <class T, class Answer>
 void CHARTKernel::computeObject(WorkerDBEntry& entry,
                                 const std::shared_ptr<platform::hart::IDDComponents>& set,
                                 platform::hart::IDDWorkerDB& db, CDDWorkerDB* recording,
-                                KernelTraceScope& scope, std::optional<T>& answer) {
+                                KernelTraceScope& scope, Answer& answer) {
     using Kind = KindResolution<T>;
     using Traits = ResolveTraits<T>;
     constexpr bool isVariable = Traits::isVariable;
@@ -977,8 +977,9 @@ bool CHARTKernel::GetVariableValidity(const DDObjectRef& Definition) {
     auto scope = openScope("IDDKernel_GetVariableValidity");
     scope.Line("> Def: ", Definition);
     scope.Break();
-    const auto variable = GetVariable(Definition);
-    const bool valid = variable && variable->Valid();
+    // The variable GetVariable answers, without a copy of it.
+    const auto variable = resolve<DDVariable, ValidityAnswer<DDVariable>>(Definition);
+    const bool valid = variable && *variable.valid;
     scope.Line(std::string("<Result: ") + (valid ? "True" : "False"));
     scope.Exit(1);
     return valid;
@@ -988,8 +989,8 @@ bool CHARTKernel::GetMethodValidity(const DDObjectRef& Definition) {
     auto scope = openScope("IDDKernel_GetMethodValidity");
     scope.Line("> Def: ", Definition);
     scope.Break();
-    const auto method = GetMethod(Definition);
-    const bool valid = method && method->Valid();
+    const auto method = resolve<DDMethod, ValidityAnswer<DDMethod>>(Definition);
+    const bool valid = method && *method.valid;
     scope.Line(std::string("<Result: ") + (valid ? "True" : "False"));
     scope.Exit(1);
     return valid;

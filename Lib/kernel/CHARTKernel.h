@@ -330,22 +330,31 @@ private:
     const QuietTraceStack*
     quietTraceStack(const std::shared_ptr<platform::hart::IDDDTMGUI>& bridge) const;
 
-    /// The resolution shared by the eight Get members.
-    template <class T> std::optional<T> resolve(const DDObjectRef& Definition);
+    /// What the validity members keep of the object a resolution answers: its valid flag
+    /// alone, so that asking for it copies no object out of the worker database.
+    template <class T> struct ValidityAnswer {
+        std::optional<bool> valid;
+        void emplace(const T& object) { valid = object.Valid(); }
+        explicit operator bool() const noexcept { return valid.has_value(); }
+    };
+    /// The resolution shared by the eight Get members and the two validity members. `Answer`
+    /// receives the object answered (std::optional<T>: a copy of it).
+    template <class T, class Answer = std::optional<T>>
+    Answer resolve(const DDObjectRef& Definition);
     // Both put their answer into `answer`, the caller's result, which an object of the size of
     // a DD variable then reaches without being moved on the way.
     /// The stored object when it may be answered without computing it: its attributes are
     /// current, or its record shows that nothing it saw has changed. None: compute it.
-    template <class T>
+    template <class T, class Answer>
     void storedAnswer(const WorkerDBEntry& stored, CDDWorkerDB* recording, KernelTraceScope& scope,
-                      std::optional<T>& answer);
+                      Answer& answer);
     /// Computes the object in `entry` (the caller's copy) through the data models, stores it and
     /// keeps the record of what the computation saw. None when no data model knows the object.
-    template <class T>
+    template <class T, class Answer>
     void computeObject(WorkerDBEntry& entry,
                        const std::shared_ptr<platform::hart::IDDComponents>& set,
                        platform::hart::IDDWorkerDB& db, CDDWorkerDB* recording,
-                       KernelTraceScope& scope, std::optional<T>& answer);
+                       KernelTraceScope& scope, Answer& answer);
     /// A variable or command met again inside its own computation: True when the cycle ends here
     /// (the bridge hears of it); a variable's first repeat switches recursion mode on instead.
     template <class T>

@@ -5,38 +5,56 @@
 
 namespace platform::hart {
 
-const char* kindTraceName(DDObjectKind kind) noexcept {
+namespace {
+
+/// The word of `kind` with its length: traces append it at nearly every kernel call.
+std::string_view kindWord(DDObjectKind kind) noexcept {
+    using namespace std::string_view_literals;
     switch (kind) {
     case DDObjectKind::Variable:
-        return "VARIABLE";
+        return "VARIABLE"sv;
     case DDObjectKind::Command:
-        return "COMMAND";
+        return "COMMAND"sv;
     case DDObjectKind::Menu:
-        return "MENU";
+        return "MENU"sv;
     case DDObjectKind::EditDisplay:
-        return "EDIT_DISPLAY";
+        return "EDIT_DISPLAY"sv;
     case DDObjectKind::Method:
-        return "METHOD";
+        return "METHOD"sv;
     case DDObjectKind::RefreshRelation:
-        return "REFRESH";
+        return "REFRESH"sv;
     case DDObjectKind::UnitRelation:
-        return "UNIT";
+        return "UNIT"sv;
     case DDObjectKind::WriteAsOne:
-        return "WRITE_AS_ONE";
+        return "WRITE_AS_ONE"sv;
     case DDObjectKind::Array:
-        return "ARRAY";
+        return "ARRAY"sv;
     case DDObjectKind::Collection:
-        return "COLLECTION";
+        return "COLLECTION"sv;
     case DDObjectKind::Unset:
         break;
     }
-    return "UNSET";
+    return "UNSET"sv;
+}
+
+} // namespace
+
+const char* kindTraceName(DDObjectKind kind) noexcept {
+    // Each word is a literal: its data ends with the terminating zero.
+    return kindWord(kind).data();
+}
+
+const std::string& DDObjectRef::emptyName() noexcept {
+    static const std::string empty;
+    return empty;
 }
 
 void DDObjectRef::AppendTraceText(std::string& out, std::int32_t level) const {
-    out.append(m_name);
-    if (level > 0)
-        out.append(" [").append(kindTraceName(m_kind)).append("]");
+    out.append(Name());
+    if (level > 0) {
+        using namespace std::string_view_literals;
+        out.append(" ["sv).append(kindWord(m_kind)).append("]"sv);
+    }
 }
 
 std::size_t DDObjectRefHash::operator()(const DDObjectRef& ref) const noexcept {

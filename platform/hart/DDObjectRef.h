@@ -6,16 +6,20 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace platform::hart {
 
 /// The name and kind of one DD object: how every part of the system refers to a DD object.
-/// Names keep their exact case here; the worker database decides how it compares them.
+/// Names keep their exact case here; the worker database decides how it compares them. Copies
+/// share the name, which never changes once given (a new name replaces it): references are
+/// copied with nearly every DD object the kernel hands out.
 class DDObjectRef {
 public:
     DDObjectRef() = default;
-    DDObjectRef(std::string name, DDObjectKind kind) : m_name(std::move(name)), m_kind(kind) {}
+    DDObjectRef(std::string name, DDObjectKind kind)
+        : m_name(share(std::move(name))), m_kind(kind) {}
     DDObjectRef(const DDObjectRef& other)
         : m_name(other.m_name), m_kind(other.m_kind), m_nameHash(other.knownHash()) {}
     DDObjectRef(DDObjectRef&& other) noexcept
@@ -37,9 +41,9 @@ public:
     }
     ~DDObjectRef() = default;
 
-    const std::string& Name() const noexcept { return m_name; }
+    const std::string& Name() const noexcept { return m_name ? *m_name : emptyName(); }
     void SetName(std::string name) {
-        m_name = std::move(name);
+        m_name = share(std::move(name));
         forgetHash();
     }
     /// The name with its case-insensitive hash, as the name-keyed lists look it up. The hash is
@@ -49,23 +53,23 @@ public:
         auto hash = knownHash();
         if (hash == 0) {
             // A name whose hash is 0 is simply hashed at every use.
-            hash = com::hashIgnoringCase(m_name);
+            hash = com::hashIgnoringCase(Name());
             m_nameHash.store(hash, std::memory_order_relaxed);
         }
-        return com::FoldedKey(m_name, hash);
+        return com::FoldedKey(Name(), hash);
     }
     DDObjectKind Kind() const noexcept { return m_kind; }
     void SetKind(DDObjectKind kind) noexcept { m_kind = kind; }
 
     /// Sets up this reference in place (a new reference, or the empty one inside a new menu item).
     void Init(std::string name, DDObjectKind kind) {
-        m_name = std::move(name);
+        m_name = share(std::move(name));
         m_kind = kind;
         forgetHash();
     }
     /// True when both name the same object: same kind and the same name, case included.
     bool Compare(const DDObjectRef& other) const noexcept {
-        return m_kind == other.m_kind && m_name == other.m_name;
+        return m_kind == other.m_kind && (m_name == other.m_name || Name() == other.Name());
     }
     /// An independent copy.
     DDObjectRef Copy() const { return *this; }
@@ -83,10 +87,17 @@ public:
     bool operator==(const DDObjectRef& other) const noexcept { return Compare(other); }
 
 private:
+    using SharedName = std::shared_ptr<const std::string>;
+    /// The name as the references share it; the empty name is none at all.
+    static SharedName share(std::string name) {
+        return name.empty() ? nullptr : std::make_shared<const std::string>(std::move(name));
+    }
+    static const std::string& emptyName() noexcept;
+
     std::size_t knownHash() const noexcept { return m_nameHash.load(std::memory_order_relaxed); }
     void forgetHash() noexcept { m_nameHash.store(0, std::memory_order_relaxed); }
 
-    std::string m_name;
+    SharedName m_name;
     DDObjectKind m_kind = DDObjectKind::Unset;
     /// hashIgnoringCase(m_name), 0 while not known. Atomic: the first reader stores it, and a
     /// reference may be read by several threads at once.
