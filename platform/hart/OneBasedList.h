@@ -9,6 +9,16 @@
 
 namespace platform::hart {
 
+/// The index of `position` (1-based) in a list of `count` items; a position outside 1..count
+/// raises run-time error 9 (subscript out of range).
+inline std::size_t oneBasedIndex(std::int32_t position, std::int32_t count) {
+    if (position < 1 || position > count)
+        throw com::ComError(com::kSubscriptOutOfRange, "OneBasedList",
+                            "position " + std::to_string(position) + " outside 1.." +
+                                std::to_string(count));
+    return static_cast<std::size_t>(position - 1);
+}
+
 /// An ordered list addressed by positions 1..Count, the way the DD object model's lists are.
 /// Enumeration (begin/end) runs in insertion order. A position outside 1..Count raises run-time
 /// error 9 (subscript out of range), so a caller's off-by-one shows at once.
@@ -47,11 +57,7 @@ public:
 
 protected:
     std::size_t checkedIndex(std::int32_t position) const {
-        if (position < 1 || position > Count())
-            throw com::ComError(com::kSubscriptOutOfRange, "OneBasedList",
-                                "position " + std::to_string(position) + " outside 1.." +
-                                    std::to_string(Count()));
-        return static_cast<std::size_t>(position - 1);
+        return oneBasedIndex(position, Count());
     }
     std::vector<T>& items() noexcept { return m_items; }
     const std::vector<T>& items() const noexcept { return m_items; }

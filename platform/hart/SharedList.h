@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/com/ComError.h"
+#include "platform/hart/OneBasedList.h"
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -96,11 +95,7 @@ protected:
         return all;
     }
     std::size_t checkedIndex(std::int32_t position) const {
-        if (position < 1 || position > Count())
-            throw com::ComError(com::kSubscriptOutOfRange, "OneBasedList",
-                                "position " + std::to_string(position) + " outside 1.." +
-                                    std::to_string(Count()));
-        return static_cast<std::size_t>(position - 1);
+        return oneBasedIndex(position, Count());
     }
 
 private:
