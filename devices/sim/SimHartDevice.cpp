@@ -207,6 +207,14 @@ int SimHartDevice::requestCount(int command) const {
     return found == m_counts.end() ? 0 : found->second;
 }
 
+std::vector<std::vector<std::uint8_t>> SimHartDevice::requestData(int command) const {
+    std::vector<std::vector<std::uint8_t>> found;
+    for (const auto& request : m_log)
+        if (request.command == command)
+            found.push_back(request.data);
+    return found;
+}
+
 void SimHartDevice::clearLog() {
     m_log.clear();
     m_counts.clear();

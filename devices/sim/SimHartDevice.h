@@ -115,6 +115,8 @@ public:
     const std::vector<LoggedRequest>& requestLog() const { return m_log; }
     /// How many requests of `command` (full number) arrived, answered or not.
     int requestCount(int command) const;
+    /// The data of each request of `command` (full number) that arrived, in order, as logged.
+    std::vector<std::vector<std::uint8_t>> requestData(int command) const;
     void clearLog();
     DeviceState& state() { return m_state; }
     const DeviceState& state() const { return m_state; }

@@ -40,16 +40,6 @@ protected:
         arguments.insert(arguments.begin(), {"-q", "--instance", file.string()});
         return line.run(arguments);
     }
-    /// The data of each request of `command` the device received.
-    static std::vector<std::vector<std::uint8_t>> requests(devices::sim::SimHartDevice& device,
-                                                           int command) {
-        std::vector<std::vector<std::uint8_t>> found;
-        for (const auto& request : device.requestLog())
-            if (request.command == command)
-                found.push_back(request.data);
-        return found;
-    }
-
     std::filesystem::path file = testsupport::makeTempDir("values") / "pt.inst";
 };
 
@@ -76,7 +66,7 @@ TEST_F(DownloadValuesTest, ANewPollingAddressGoesOutWithTheLoopCurrentModeTheIns
         line.device().clearLog();
         const auto result = run(line, c.command);
         EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_THAT(requests(line.device(), 6),
+        EXPECT_THAT(line.device().requestData(6),
                     ::testing::ElementsAre(std::vector<std::uint8_t>{5, 1}));
         EXPECT_EQ(line.device().state().pollingAddress, 5);
         EXPECT_EQ(line.device().state().loopCurrentMode, 1);
@@ -101,7 +91,7 @@ TEST_F(DownloadValuesTest, AnAddressMoveSendsTheLoopCurrentModeTheInstanceHoldsN
         line.device().clearLog();
         const auto result = run(line, {command});
         EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_THAT(requests(line.device(), 6),
+        EXPECT_THAT(line.device().requestData(6),
                     ::testing::ElementsAre(std::vector<std::uint8_t>{5, 0}));
         EXPECT_EQ(line.device().state().pollingAddress, 5);
         EXPECT_EQ(line.device().state().loopCurrentMode, 0);
@@ -483,7 +473,7 @@ TEST_F(DownloadValuesTest, AValueNobodyGaveThatCouldNotBeReadIsNeverSentAsTheDat
         ASSERT_EQ(run(line, {"set", "upper_range_value=300"}).exitCode, 0);
         line.device().forceCode(15, 6, refusals);
         const auto written = run(line, {"write"});
-        const auto sent = requests(line.device(), 35);
+        const auto sent = line.device().requestData(35);
         EXPECT_NEAR(line.device().state().lowerRangeValue, configured().lowerRangeValue, 1e-3);
         if (refusals == 1) {
             EXPECT_EQ(written.exitCode, 0) << written.err;
@@ -737,7 +727,7 @@ TEST_F(DownloadValuesTest, AWarningAnsweredWithOtherValuesIsTakenAndTheInstanceH
         EXPECT_THAT(result.err, HasSubstr("the device took it and answered: Warning"));
         EXPECT_THAT(result.err, HasSubstr(c.named));
         // What follows goes in the unit the device holds: the range in psi.
-        for (const auto& data : requests(line.device(), 35))
+        for (const auto& data : line.device().requestData(35))
             if (c.replies.contains(44)) {
                 ASSERT_EQ(data.size(), 9u);
                 EXPECT_EQ(data[0], 6);
@@ -807,7 +797,7 @@ TEST_F(DownloadValuesTest, TheRangeGoesInTheUnitItsRequestCarriesWhateverUnitThe
         line.device().clearLog();
         const auto result = run(line, command);
         EXPECT_EQ(result.exitCode, 0) << result.err;
-        const auto sent = requests(line.device(), 35);
+        const auto sent = line.device().requestData(35);
         ASSERT_EQ(sent.size(), 1u);
         ASSERT_EQ(sent[0].size(), 9u);
         ASSERT_TRUE(inAKPa.contains(sent[0][0])) << +sent[0][0];

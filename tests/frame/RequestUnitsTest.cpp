@@ -115,14 +115,6 @@ protected:
         arguments.insert(arguments.begin(), {"-q", "--instance", instance.string()});
         return line.run(arguments);
     }
-    /// The data of each request of `command` the device received.
-    std::vector<std::vector<std::uint8_t>> requests(int command) {
-        std::vector<std::vector<std::uint8_t>> found;
-        for (const auto& request : line.device().requestLog())
-            if (request.command == command)
-                found.push_back(request.data);
-        return found;
-    }
     /// The variable `name` of the list `list` of the instance file, with a value.
     testsupport::StoredVariable stored(const std::string& list, const std::string& name) {
         const auto variable = testsupport::storedVariable(file, list, name);
@@ -250,7 +242,7 @@ TEST_P(RequestUnitsTest, EachRequestCarriesItsNumbersInTheUnitItsCodeNames) {
 
     // Command 35 carries its numbers in the unit whose code it carries, and the device takes the
     // range asked for; so does command 131.
-    const auto range = requests(35);
+    const auto range = line.device().requestData(35);
     ASSERT_EQ(range.size(), 1u);
     ASSERT_EQ(range[0].size(), 9u);
     ASSERT_TRUE(kPerKPa.contains(range[0][0])) << +range[0][0];
@@ -260,7 +252,7 @@ TEST_P(RequestUnitsTest, EachRequestCarriesItsNumbersInTheUnitItsCodeNames) {
     EXPECT_EQ(device.pressureUnit, unit);
     EXPECT_NEAR(device.upperRangeValue, upper, 1e-3);
     EXPECT_NEAR(device.lowerRangeValue, lower, 1e-3);
-    const auto scaling = requests(131);
+    const auto scaling = line.device().requestData(131);
     ASSERT_EQ(scaling.size(), 1u);
     ASSERT_EQ(scaling[0].size(), 10u);
     EXPECT_EQ(scaling[0][0], 1);

@@ -925,23 +925,6 @@ protected:
         window.reset();
     }
 
-    /// How often the device was asked for `command`.
-    std::size_t requests(int command) {
-        const auto& log = line.device().requestLog();
-        return static_cast<std::size_t>(
-            std::count_if(log.begin(), log.end(),
-                          [&](const auto& request) { return request.command == command; }));
-    }
-
-    /// The data of each request for `command` the device was asked, in order.
-    std::vector<std::vector<std::uint8_t>> sent(int command) {
-        std::vector<std::vector<std::uint8_t>> data;
-        for (const auto& request : line.device().requestLog())
-            if (request.command == command)
-                data.push_back(request.data);
-        return data;
-    }
-
     /// A new instance in `file`, with the DD's defaults, or one uploaded from the device.
     void makeInstance(bool uploaded) {
         frame::DtmInstance made(frameSide, err, "test: ", file);
@@ -1043,7 +1026,7 @@ TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOw
     ASSERT_NE(held, typed);
     const auto said = inWindow({"detailed_setup_menu", "signal_condition_menu"},
                                [&] { type(c.variable, QString::fromLatin1(c.typed)); });
-    EXPECT_EQ(requests(c.command), 1u);
+    EXPECT_EQ(line.device().requestCount(c.command), 1);
     EXPECT_FLOAT_EQ(c.deviceValue(line.device().state()), c.typedOnDevice);
     EXPECT_THAT(said, HasSubstr("saved the instance in " + file.string()));
     EXPECT_THAT(said, HasSubstr(c.shown));
@@ -1090,7 +1073,7 @@ TEST_P(WindowWriteTest, AValueTheDeviceTookIsKeptAndTheDataSetNoLongerTakesItsOw
               0)
         << err.str();
     EXPECT_THAT(err.str(), testing::Not(HasSubstr("nothing to write")));
-    EXPECT_EQ(requests(c.command), 1u);
+    EXPECT_EQ(line.device().requestCount(c.command), 1);
     EXPECT_FLOAT_EQ(c.deviceValue(line.device().state()), c.heldOnDevice);
 }
 
@@ -1104,7 +1087,7 @@ TEST_F(WindowEditTest, ASecondWriteOfTheValueTheDataSetHoldsIsSavedAsTheDevices)
         runFor(6s);
         type("pv_damping", "1.7");
     });
-    EXPECT_EQ(requests(34), 2u);
+    EXPECT_EQ(line.device().requestCount(34), 2);
     EXPECT_FLOAT_EQ(line.device().state().damping, 1.7f);
     EXPECT_THAT(said, HasSubstr("saved the instance in " + file.string()));
     const auto bag = storedBag(file);
@@ -1123,7 +1106,7 @@ TEST_F(WindowEditTest, AWindowsValueEqualToTheDataSetsInAnotherUnitMakesItTheDev
     ASSERT_NO_FATAL_FAILURE(makeInstance(/*uploaded=*/false));
     const auto said = inWindow({"detailed_setup_menu", "signal_condition_menu"},
                                [&] { type("upper_range_value", "10"); });
-    EXPECT_EQ(requests(35), 1u);
+    EXPECT_EQ(line.device().requestCount(35), 1);
     EXPECT_FLOAT_EQ(line.device().state().upperRangeValue, 1000.0f);
     EXPECT_THAT(said, HasSubstr("saved the instance in " + file.string()));
     const auto [kept, keptAttributes] =
@@ -1335,7 +1318,7 @@ TEST_P(WindowUnitTest, AUnitTheDeviceTookLeavesEveryNumberOfTheFileInItsUnit) {
         emit combo->activated(entry);
         testsupport::pressKey(*combo, Qt::Key_Return);
     });
-    EXPECT_EQ(requests(44), 1u);
+    EXPECT_EQ(line.device().requestCount(44), 1);
     EXPECT_EQ(line.device().state().pressureUnit, inH2O);
     EXPECT_THAT(said, HasSubstr("Pressure unit = inH2O (68 \u00B0F)"));
     expectFileAgrees();
@@ -1344,18 +1327,18 @@ TEST_P(WindowUnitTest, AUnitTheDeviceTookLeavesEveryNumberOfTheFileInItsUnit) {
     if (*c.marked) {
         const auto written = tool({"write"});
         EXPECT_EQ(written.exitCode, 0) << written.err;
-        ASSERT_EQ(sent(35).size(), 1u);
-        expectRange(sent(35)[0], c.unit, c.upper, c.lower);
+        ASSERT_EQ(line.device().requestData(35).size(), 1u);
+        expectRange(line.device().requestData(35)[0], c.unit, c.upper, c.lower);
         EXPECT_EQ(line.device().state().pressureUnit, inH2O) << "a write sends only the change";
         expectFileAgrees();
     }
 
     const auto downloaded = tool({"download"});
     EXPECT_EQ(downloaded.exitCode, 0) << downloaded.err;
-    ASSERT_EQ(sent(44).size(), 1u);
-    EXPECT_EQ(sent(44)[0].at(0), c.unit);
-    ASSERT_EQ(sent(35).size(), 1u);
-    expectRange(sent(35)[0], c.unit, c.upper, c.lower);
+    ASSERT_EQ(line.device().requestData(44).size(), 1u);
+    EXPECT_EQ(line.device().requestData(44)[0].at(0), c.unit);
+    ASSERT_EQ(line.device().requestData(35).size(), 1u);
+    expectRange(line.device().requestData(35)[0], c.unit, c.upper, c.lower);
     const auto& device = line.device().state();
     EXPECT_EQ(device.pressureUnit, c.unit);
     EXPECT_NEAR(device.upperRangeValue, c.upper / pressureUnit(c.unit).factor, 1e-3);
@@ -1410,7 +1393,7 @@ TEST_P(CarriedValueTest, OnlyTheValueChangedInAWindowIsNoLongerTheDevicesInTheDa
     ASSERT_NO_FATAL_FAILURE(makeInstance(/*uploaded=*/false));
     const auto before = storedBag(file);
     const auto said = inWindow(c.menus, [&] { c.edit(*this); });
-    EXPECT_EQ(requests(c.command), 1u);
+    EXPECT_EQ(line.device().requestCount(c.command), 1);
     // The changed value and nothing else, also where the DTM tells the frame nothing of it.
     EXPECT_THAT(said, HasSubstr(" no longer counts its own value of these as the device's, and a "
                                 "download leaves each out until it is set again: " +
@@ -1430,7 +1413,7 @@ TEST_P(CarriedValueTest, OnlyTheValueChangedInAWindowIsNoLongerTheDevicesInTheDa
 
     const auto downloaded = tool({"download"});
     EXPECT_EQ(downloaded.exitCode, 0) << downloaded.err;
-    EXPECT_EQ(requests(c.command), 1u);
+    EXPECT_EQ(line.device().requestCount(c.command), 1);
     c.afterDownload(line.device().state());
 }
 
